@@ -1,0 +1,24 @@
+#pragma once
+#include <string_view>
+
+namespace lumenvale {
+
+// How a segment's text became stable.
+enum class FreezeKind { none, soft, ours, engine };
+
+// Appended to a segment's text in diagnostic listings.
+constexpr std::string_view markerSuffix(FreezeKind kind) {
+    switch (kind) {
+        case FreezeKind::none:
+            return "";
+        case FreezeKind::soft:
+            return " \u25CC";
+        case FreezeKind::ours:
+            return " \U0001F512";
+        case FreezeKind::engine:
+            return " \U0001F3C1";
+    }
+    return "";
+}
+
+}  // namespace lumenvale
