@@ -1,5 +1,8 @@
 #include "Core/Translation/TranslationSupport.hpp"
 
+#include "Core/Caption/CoreLocalizationBundle.hpp"
+#include "Core/Caption/EmojiFlagSupport.hpp"
+
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -16,8 +19,7 @@ namespace {
 constexpr std::string_view appleBackendAlias = "Apple";
 constexpr std::string_view disabledBackendAlias = "Off";
 
-// Module texts are keyed by their Simplified-Chinese wording, which is also what shows without a table.
-std::string localized(std::string_view key) { return std::string(key); }
+std::string localized(std::string_view key) { return coreLocalized(key); }
 
 std::string replacingPlaceholder(std::string format, std::string_view value) {
     const auto at = format.find("%@");
@@ -37,8 +39,6 @@ std::string flag(char first, char second) {
     }
     return out;
 }
-
-std::string traditionalChineseFlag() { return flag('T', 'W'); }
 
 struct IdentifierRow {
     std::string_view code;
@@ -226,7 +226,7 @@ const std::vector<TranslationTargetLanguage>& targetLanguages() {
     static const std::vector<TranslationTargetLanguage> languages{
         {"zh-Hans", flag('C', 'N')}, {"ja", flag('J', 'P')},      {"ko", flag('K', 'R')},
         {"es", flag('E', 'S')},      {"fr", flag('F', 'R')},      {"de", flag('D', 'E')},
-        {"zh-Hant", traditionalChineseFlag()},
+        {"zh-Hant", std::string(EmojiFlagSupport::traditionalChineseFlag())},
         {"pt-BR", flag('B', 'R')},   {"it", flag('I', 'T')},      {"ru", flag('R', 'U')},
         {"ar", flag('S', 'A')},      {"hi", flag('I', 'N')},      {"vi", flag('V', 'N')},
         {"th", flag('T', 'H')},      {"id", flag('I', 'D')},      {"tr", flag('T', 'R')},

@@ -1,5 +1,7 @@
 #include "Core/Translation/TranslationSupport.hpp"
 
+#include "Core/Caption/EmojiFlagSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -103,8 +105,7 @@ TEST(TranslationSupportTests, TargetLanguagesInMenuOrderWithRegionalIndicatorFla
     EXPECT_EQ(languages[0].flag, "\U0001F1E8\U0001F1F3");
     EXPECT_EQ(languages[10].flag, "\U0001F1F8\U0001F1E6");
     EXPECT_EQ(languages[18].flag, "\U0001F1FA\U0001F1E6");
-    const std::set<std::string> traditionalFlags{"\U0001F1F9\U0001F1FC", "\U0001F1ED\U0001F1F0"};
-    EXPECT_TRUE(traditionalFlags.count(languages[6].flag));
+    EXPECT_EQ(languages[6].flag, EmojiFlagSupport::traditionalChineseFlag());
     EXPECT_EQ(&TS::targetLanguages(), &languages);
 
     ASSERT_TRUE(TS::targetLanguage("ja").has_value());
