@@ -1,0 +1,57 @@
+#include "Core/Caption/SentenceStabilityKey.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "Core/Caption/UnicodeText.hpp"
+
+namespace lumenvale::SentenceStabilityKey {
+
+namespace {
+
+bool isRemoved(char32_t scalar) {
+    switch (scalar) {
+        case U'.': case U',': case U'?': case U'!': case U';': case U':': case U'"': case U'\'':
+        case U'\u2026': case U'\u2014': case U'-':
+        case U'\uFF0C': case U'\u3002': case U'\uFF1F': case U'\uFF01': case U'\uFF1B': case U'\u3001':
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The white space of a regular expression's "\s": tab, line feed, form feed, carriage return and the Z categories.
+// Vertical tab and NEL are not part of it.
+bool isRegexSpace(char32_t scalar) {
+    if (scalar < 0x80) return scalar == U'\t' || scalar == U'\n' || scalar == U'\f' || scalar == U'\r' || scalar == U' ';
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_Z_MASK) != 0;
+}
+
+}  // namespace
+
+std::string normalize(std::string_view text) {
+    const std::string lower = UnicodeText::lowercased(text);
+    std::string key;
+    key.reserve(lower.size());
+    bool pendingBlank = false;
+    int32_t offset = 0;
+    const auto length = static_cast<int32_t>(lower.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(lower.data());
+    while (offset < length) {
+        const int32_t start = offset;
+        UChar32 scalar;
+        U8_NEXT(bytes, offset, length, scalar);
+        if (scalar >= 0 && isRemoved(static_cast<char32_t>(scalar))) continue;
+        if (scalar >= 0 && isRegexSpace(static_cast<char32_t>(scalar))) {
+            pendingBlank = true;
+            continue;
+        }
+        // A run of white space becomes one blank; at either end it is trimmed away.
+        if (pendingBlank && !key.empty()) key += ' ';
+        pendingBlank = false;
+        key.append(lower, static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
+    }
+    return UnicodeText::nfc(key);
+}
+
+}  // namespace lumenvale::SentenceStabilityKey

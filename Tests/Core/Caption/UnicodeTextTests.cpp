@@ -1,0 +1,53 @@
+#include "Core/Caption/UnicodeText.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumenvale {
+namespace {
+
+std::vector<std::string> texts(const std::vector<UnicodeText::Character>& characters) {
+    std::vector<std::string> result;
+    for (const auto& character : characters) result.emplace_back(character.text);
+    return result;
+}
+
+TEST(UnicodeTextTests, SplitsIntoGraphemeClusters) {
+    EXPECT_EQ(texts(UnicodeText::characters("ae\u0301\r\n🇺🇸👍🏽好")),
+              (std::vector<std::string>{"a", "e\u0301", "\r\n", "🇺🇸", "👍🏽", "好"}));
+    EXPECT_TRUE(UnicodeText::characters("").empty());
+    EXPECT_EQ(UnicodeText::characterCount("Go.\u0301 🇬🇧"), 5u);
+}
+
+TEST(UnicodeTextTests, DescribesCanonicalScalarAndWhiteSpace) {
+    const auto characters = UnicodeText::characters("\u037E\u3000\r\n?\u0301 \u00A0x");
+    ASSERT_EQ(characters.size(), 7u);
+    EXPECT_EQ(characters[0].scalar, U';');  // the Greek question mark is canonically a semicolon
+    EXPECT_TRUE(characters[1].whiteSpace);
+    EXPECT_TRUE(characters[2].whiteSpace);
+    EXPECT_EQ(characters[3].scalar, 0u);    // NFC keeps two scalars: no single one to compare
+    EXPECT_FALSE(characters[3].whiteSpace);
+    EXPECT_TRUE(characters[4].whiteSpace);
+    EXPECT_TRUE(characters[5].whiteSpace);  // no-break space
+    EXPECT_FALSE(characters[6].whiteSpace);
+}
+
+TEST(UnicodeTextTests, KeepsIllFormedBytes) {
+    const std::string text = "a\xFF\xC3 b\xE4\xBD";
+    std::string rejoined;
+    for (const auto& character : UnicodeText::characters(text)) rejoined += character.text;
+    EXPECT_EQ(rejoined, text);
+}
+
+TEST(UnicodeTextTests, TrimsLowerCasesAndComposes) {
+    EXPECT_EQ(UnicodeText::trimmed("\u3000 \n好 a\u00A0"), "好 a");
+    EXPECT_EQ(UnicodeText::trimmed(" \t "), "");
+    EXPECT_EQ(UnicodeText::lowercased("ÀB Σ"), "àb σ");
+    EXPECT_EQ(UnicodeText::nfc("e\u0301"), "\u00E9");
+    EXPECT_TRUE(UnicodeText::isLetterOrMark("e\u0301"));
+    EXPECT_TRUE(UnicodeText::isLetterOrMark("好"));
+    EXPECT_FALSE(UnicodeText::isLetterOrMark("1"));
+    EXPECT_FALSE(UnicodeText::isLetterOrMark(""));
+}
+
+}  // namespace
+}  // namespace lumenvale
