@@ -1,0 +1,51 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Core/Audio/AudioFormat.hpp"
+#include "Core/Audio/AudioPCMBuffer.hpp"
+#include "Platform/Audio/AudioServerInfo.hpp"
+#include "Platform/Audio/AudioSinkInfo.hpp"
+#include "Platform/Audio/AudioSourceInfo.hpp"
+
+namespace lumenvale {
+
+// One conversation with the sound server, split into the steps a capture walks through, so that every step can
+// fail on its own and be undone in order. Each step returns 0 or the server's error code. A backend is used by one
+// capture at a time; its steps are called from one thread at a time and block until the server answers.
+class AudioCaptureBackend {
+public:
+    // Receives captured audio on the backend's own thread. It must copy what it keeps and return quickly.
+    using BufferHandler = std::function<void(AudioPCMBuffer&&)>;
+
+    virtual ~AudioCaptureBackend() = default;
+
+    virtual int connect() = 0;
+    virtual int serverInfo(AudioServerInfo& info) = 0;
+    virtual int sources(std::vector<AudioSourceInfo>& list) = 0;  // in the server's order
+    virtual int sourceInfo(const std::string& name, AudioSourceInfo& info) = 0;
+    virtual int sinkInfo(const std::string& name, AudioSinkInfo& info) = 0;
+
+    // A record stream of 32-bit float samples in `format`; the server converts from the source's own format.
+    // Buffers of `framesPerBuffer` frames are handed over; 0 hands over whatever each read gives.
+    virtual int createStream(const std::string& streamName, const AudioFormat& format,
+                             std::size_t framesPerBuffer) = 0;
+    // Attaches the stream to a source, paused; `onBuffer` is called once the stream is started.
+    virtual int connectStream(const std::string& sourceName, BufferHandler onBuffer) = 0;
+    virtual int startStream() = 0;
+
+    // Undo steps, each safe to call when its step never happened. After disconnectStream() returns, the handler is
+    // neither running nor called again.
+    virtual void stopStream() = 0;
+    virtual void disconnectStream() = 0;
+    virtual void releaseStream() = 0;
+    virtual void disconnect() = 0;
+};
+
+// Makes a fresh backend for each capture start, device listing or probe.
+using AudioCaptureBackendFactory = std::function<std::unique_ptr<AudioCaptureBackend>()>;
+
+}  // namespace lumenvale

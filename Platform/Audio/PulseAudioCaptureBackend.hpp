@@ -1,0 +1,63 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioCaptureBackend.hpp"
+
+struct pa_threaded_mainloop;
+struct pa_context;
+struct pa_stream;
+struct pa_operation;
+
+namespace lumenvale {
+
+// The capture steps over the PulseAudio client API (PipeWire's pulse server speaks it too). Each backend runs its own
+// threaded main loop; the buffer handler runs on that loop's thread. The server is libpulse's usual choice
+// (PULSE_SERVER, then the user's runtime directory).
+class PulseAudioCaptureBackend final : public AudioCaptureBackend {
+public:
+    // Every wait for the server ends with PA_ERR_TIMEOUT after `timeoutSeconds`.
+    explicit PulseAudioCaptureBackend(double timeoutSeconds = 5.0);
+    ~PulseAudioCaptureBackend() override;
+    PulseAudioCaptureBackend(const PulseAudioCaptureBackend&) = delete;
+    PulseAudioCaptureBackend& operator=(const PulseAudioCaptureBackend&) = delete;
+
+    static AudioCaptureBackendFactory factory(double timeoutSeconds = 5.0);
+
+    int connect() override;
+    int serverInfo(AudioServerInfo& info) override;
+    int sources(std::vector<AudioSourceInfo>& list) override;
+    int sourceInfo(const std::string& name, AudioSourceInfo& info) override;
+    int sinkInfo(const std::string& name, AudioSinkInfo& info) override;
+    int createStream(const std::string& streamName, const AudioFormat& format, std::size_t framesPerBuffer) override;
+    int connectStream(const std::string& sourceName, BufferHandler onBuffer) override;
+    int startStream() override;
+    void stopStream() override;
+    void disconnectStream() override;
+    void releaseStream() override;
+    void disconnect() override;
+
+private:
+    template <class Done>
+    bool waitUntil(Done done);
+    int finish(pa_operation* operation);
+    int contextError(int fallback) const;
+    static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+    void append(const float* samples, std::size_t frames);
+
+    const double timeoutSeconds_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    bool streamConnected_ = false;
+
+    // Touched on the loop's thread while a stream runs, otherwise under the loop's lock.
+    AudioFormat format_;
+    std::size_t framesPerBuffer_ = 0;
+    BufferHandler onBuffer_;
+    AudioPCMBuffer pending_;
+    std::size_t pendingFrames_ = 0;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,246 @@
+#pragma once
+// A private PulseAudio daemon for integration tests: its own runtime, state and config folders under a temporary
+// folder, a null sink, a sine "microphone", and a unix socket that this process's libpulse clients are pointed at.
+// Header-only so that the platform and the app test programs can both use it.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace lumenvale::testing {
+
+class PulseAudioTestServer {
+public:
+    static constexpr const char* sinkName = "lumenvale_test_sink";
+    static constexpr const char* microphoneName = "lumenvale_test_mic";
+    static constexpr const char* microphoneDescription = "Lumenvale Test Microphone";
+    static constexpr double microphoneFrequency = 440;
+    static constexpr int sampleRate = 48000;
+
+    PulseAudioTestServer() {
+        char pattern[] = "/tmp/lumenvale-pulse-XXXXXX";
+        if (!mkdtemp(pattern)) {
+            error_ = "mkdtemp failed";
+            return;
+        }
+        root_ = pattern;
+        for (const char* sub : {"runtime", "state", "config", "xdg"}) {
+            std::filesystem::create_directories(root_ / sub);
+            chmod((root_ / sub).c_str(), 0700);
+        }
+        socket_ = (root_ / "native").string();
+        const auto script = root_ / "daemon.pa";
+        std::ofstream(script) << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket_ << "\n"
+                              << "load-module module-null-sink sink_name=" << sinkName << " rate=" << sampleRate
+                              << " channels=2\n"
+                              << "load-module module-sine-source source_name=" << microphoneName
+                              << " rate=" << sampleRate << " frequency=" << microphoneFrequency << "\n"
+                              << "update-source-proplist " << microphoneName << " device.description=\""
+                              << microphoneDescription << "\"\n"
+                              << "set-default-sink " << sinkName << "\n"
+                              << "set-default-source " << microphoneName << "\n";
+        // The daemon refuses to start without --system=false when run as root; it still runs as a per-user daemon.
+        std::vector<std::string> arguments = {"pulseaudio",
+                                              "--daemonize=no",
+                                              "--system=false",
+                                              "--exit-idle-time=-1",
+                                              "--high-priority=no",
+                                              "--realtime=no",
+                                              "--use-pid-file=no",
+                                              "--log-target=file:" + (root_ / "daemon.log").string(),
+                                              "-n",
+                                              "-F",
+                                              script.string()};
+        std::vector<std::string> environment = {
+            "HOME=" + root_.string(),
+            "XDG_RUNTIME_DIR=" + (root_ / "xdg").string(),
+            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+            "PULSE_RUNTIME_PATH=" + (root_ / "runtime").string(),
+            "PULSE_STATE_PATH=" + (root_ / "state").string(),
+            "PATH=/usr/bin:/bin",
+        };
+        pid_ = spawn(arguments, environment);
+        if (pid_ <= 0) {
+            error_ = "could not start pulseaudio";
+            return;
+        }
+        if (!waitForSocket(std::chrono::seconds(15))) {
+            error_ = "pulseaudio did not open its socket; log: " + log();
+            return;
+        }
+        pointClientsHere();
+        ready_ = true;
+    }
+
+    ~PulseAudioTestServer() {
+        restoreClientEnvironment();
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            if (!reap(std::chrono::seconds(5))) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+        }
+        if (!root_.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove_all(root_, ignored);
+        }
+    }
+
+    PulseAudioTestServer(const PulseAudioTestServer&) = delete;
+    PulseAudioTestServer& operator=(const PulseAudioTestServer&) = delete;
+
+    bool ready() const { return ready_; }
+    const std::string& error() const { return error_; }
+    const std::filesystem::path& folder() const { return root_; }
+    std::string monitorName() const { return std::string(sinkName) + ".monitor"; }
+
+    std::string log() const {
+        std::ifstream in(root_ / "daemon.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+    // Plays a file into the null sink with paplay and waits for it to finish; true on exit status 0.
+    bool play(const std::filesystem::path& file) const {
+        const pid_t child = spawn({"paplay", "--device=" + std::string(sinkName), file.string()}, currentEnvironment());
+        if (child <= 0) return false;
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) return false;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Runs a pactl command against the daemon; true on exit status 0.
+    bool pactl(std::vector<std::string> arguments) const {
+        arguments.insert(arguments.begin(), "pactl");
+        const pid_t child = spawn(arguments, currentEnvironment());
+        if (child <= 0) return false;
+        int status = 0;
+        if (waitpid(child, &status, 0) != child) return false;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+
+    // Writes mono 16-bit PCM; samples are clipped to -1 ... 1.
+    static void writeWav(const std::filesystem::path& file, const std::vector<float>& samples, int rate) {
+        std::ofstream out(file, std::ios::binary);
+        auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+        auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+        const auto dataBytes = static_cast<uint32_t>(samples.size() * 2);
+        out.write("RIFF", 4);
+        u32(36 + dataBytes);
+        out.write("WAVEfmt ", 8);
+        u32(16);
+        u16(1);
+        u16(1);
+        u32(static_cast<uint32_t>(rate));
+        u32(static_cast<uint32_t>(rate * 2));
+        u16(2);
+        u16(16);
+        out.write("data", 4);
+        u32(dataBytes);
+        for (float s : samples) {
+            const float clipped = s < -1 ? -1 : (s > 1 ? 1 : s);
+            u16(static_cast<uint16_t>(static_cast<int16_t>(std::lround(clipped * 32767))));
+        }
+    }
+
+private:
+    static pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+        std::vector<char*> argv;
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<char*> envp;
+        for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        pid_t pid = 0;
+        const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        return result == 0 ? pid : -1;
+    }
+
+    static std::vector<std::string> currentEnvironment() {
+        std::vector<std::string> environment;
+        for (char** e = environ; *e; ++e) environment.emplace_back(*e);
+        return environment;
+    }
+
+    bool waitForSocket(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return false;
+            }
+            const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
+            const bool accepted = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
+            close(fd);
+            if (accepted) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    bool reap(std::chrono::seconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // Clients of this process (and children it starts) reach this daemon only; nothing touches the user's own.
+    void pointClientsHere() {
+        for (const char* name : clientVariables) {
+            const char* value = std::getenv(name);
+            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
+        setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+        setenv("PULSE_COOKIE", (root_ / "cookie").c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", (root_ / "runtime").c_str(), 1);
+        setenv("PULSE_STATE_PATH", (root_ / "state").c_str(), 1);
+    }
+
+    void restoreClientEnvironment() {
+        for (std::size_t i = 0; i < saved_.size(); ++i) {
+            if (saved_[i]) setenv(clientVariables[i], saved_[i]->c_str(), 1);
+            else unsetenv(clientVariables[i]);
+        }
+        saved_.clear();
+    }
+
+    static constexpr const char* clientVariables[] = {"PULSE_SERVER", "PULSE_COOKIE", "PULSE_RUNTIME_PATH",
+                                                      "PULSE_STATE_PATH"};
+
+    std::filesystem::path root_;
+    std::string socket_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    std::string error_;
+    std::vector<std::optional<std::string>> saved_;
+};
+
+}  // namespace lumenvale::testing
