@@ -1,7 +1,6 @@
 #include "Core/Caption/SentencePipeline.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 #include "Core/Caption/SentenceSegmenter.hpp"
 
@@ -19,10 +18,6 @@ std::vector<std::string> keysOf(const std::vector<std::string>& sentences) {
 }  // namespace
 
 SentencePipeline::SentencePipeline(double freezeStableSeconds) : freezeStableSeconds(freezeStableSeconds) {}
-
-double SentencePipeline::wallClockNow() {
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-}
 
 void SentencePipeline::reset() {
     frozenSentenceNorms_.clear();

@@ -5,6 +5,7 @@
 
 #include "Core/Caption/BoundaryUnit.hpp"
 #include "Core/Caption/SentenceStabilityKey.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 
 namespace lumenvale {
 
@@ -25,15 +26,13 @@ public:
 
     static std::string normalizeForStability(std::string_view text) { return SentenceStabilityKey::normalize(text); }
 
-    // Wall-clock seconds since 1970, the clock a caller without its own uses.
-    static double wallClockNow();
-
     // Forgets everything but `freezeStableSeconds`; the caller does this between utterances.
     void reset();
 
     PartialResult ingestPartial(std::string_view text, bool segment, bool freeze, bool clauseLevel,
                                 bool cumulativePartials = false, int maxUnpunctuatedWords = 28,
-                                BoundaryUnit boundaryUnit = BoundaryUnit::words, double now = wallClockNow());
+                                BoundaryUnit boundaryUnit = BoundaryUnit::words,
+                                double now = SystemClock::shared().wallNow());
 
     // The sentences of a final result that still have to be committed. Reads the memory, changes nothing.
     std::vector<std::string> ingestFinal(std::string_view text, bool segment, bool freeze, bool clauseLevel,

@@ -101,6 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Ok.", numberedWords(48), "w49 w50 w51 w52 w53 w54 w55 w56 w57 w58 w59 w60"}},
         PiecesCase{"cjkTailAtCapPlusTwelveStaysWhole", repeated("字", 60), false, 48, C, {repeated("字", 60)}},
         PiecesCase{"cjkTailOf100", repeated("字", 100), false, 48, C, {repeated("字", 48), repeated("字", 52)}},
+        PiecesCase{"cjkTailRestKeepsThirteen", repeated("字", 108), false, 48, C,
+                   {repeated("字", 48), repeated("字", 60)}},
         PiecesCase{"cjkTailKeepsInnerSpacing", repeated("字", 47) + "a b" + repeated("字", 12), false, 48, C,
                    {repeated("字", 47) + "a", "b" + repeated("字", 12)}},
         PiecesCase{"capBelowOneCountsAsOne", numberedWords(10), false, 0, W,
