@@ -1,0 +1,61 @@
+#pragma once
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Platform/Speech/SpeechModelFiles.hpp"
+
+struct ps_decoder_s;
+
+namespace lumenvale {
+
+// Loaded pocketsphinx decoders kept for the life of the process, so a new session does not wait for the model to
+// load again. A decoder serves one session at a time.
+class PocketSphinxDecoderPool {
+public:
+    class Lease;
+
+    static PocketSphinxDecoderPool& shared();
+
+    explicit PocketSphinxDecoderPool(std::size_t maxIdle = 2);
+    ~PocketSphinxDecoderPool();
+    PocketSphinxDecoderPool(const PocketSphinxDecoderPool&) = delete;
+    PocketSphinxDecoderPool& operator=(const PocketSphinxDecoderPool&) = delete;
+
+    // An idle decoder of the model, or a newly loaded one; null when the model cannot be loaded. Blocking.
+    std::unique_ptr<Lease> acquire(const SpeechModelFiles& model);
+    // Loads one decoder of the model into the idle list unless one is there. Blocking; false when loading failed.
+    bool warm(const SpeechModelFiles& model);
+
+private:
+    struct Idle {
+        SpeechModelFiles model;
+        ps_decoder_s* decoder;
+    };
+    static ps_decoder_s* load(const SpeechModelFiles& model);
+    void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder);
+
+    std::mutex mutex_;
+    std::mutex loadMutex_;  // the library's logging set-up is process-wide
+    std::vector<Idle> idle_;
+    std::size_t maxIdle_;
+};
+
+// One decoder on loan; going out of scope returns it to its pool.
+class PocketSphinxDecoderPool::Lease {
+public:
+    Lease(PocketSphinxDecoderPool& pool, SpeechModelFiles model, ps_decoder_s* decoder)
+        : pool_(pool), model_(std::move(model)), decoder_(decoder) {}
+    ~Lease() { pool_.giveBack(model_, decoder_); }
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+
+    ps_decoder_s* decoder() const { return decoder_; }
+
+private:
+    PocketSphinxDecoderPool& pool_;
+    SpeechModelFiles model_;
+    ps_decoder_s* decoder_;
+};
+
+}  // namespace lumenvale

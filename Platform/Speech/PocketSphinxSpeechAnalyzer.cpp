@@ -1,0 +1,439 @@
+#include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
+
+#include <pocketsphinx.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+#include <sstream>
+#include <utility>
+
+#include "Platform/Speech/SpeechAnalyzerError.hpp"
+
+namespace lumenvale {
+
+struct PocketSphinxSpeechAnalyzer::Command {
+    enum class Kind { prepare, start, input, endOfInput, finalize, cancel, finish, cancelNow, quit };
+    Kind kind = Kind::quit;
+    std::optional<SpeechAnalyzerAudioFormat> format;
+    std::shared_ptr<AnalyzerInputStream> stream;
+    AnalyzerInput input;
+    double audioTime = 0;
+    Completion done;
+    std::function<void()> plainDone;
+};
+
+struct PocketSphinxSpeechAnalyzer::Mailbox {
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<Command> queue;
+    // Set by cancelAndFinishNow and teardown from any thread, so input still queued is skipped at once.
+    std::atomic<bool> dropInput{false};
+
+    void post(Command command) {
+        {
+            std::lock_guard lock(mutex);
+            queue.push_back(std::move(command));
+        }
+        ready.notify_one();
+    }
+
+    Command take() {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return !queue.empty(); });
+        Command command = std::move(queue.front());
+        queue.pop_front();
+        return command;
+    }
+
+    std::deque<Command> takeAll() {
+        std::lock_guard lock(mutex);
+        return std::exchange(queue, {});
+    }
+};
+
+namespace {
+
+std::exception_ptr analyzerError(SpeechAnalyzerError::Code code, const std::string& locale) {
+    return std::make_exception_ptr(SpeechAnalyzerError(code, locale));
+}
+
+bool isFiller(const std::string& word) {
+    return word.empty() || word.front() == '<' || word.front() == '[' || word.front() == '+';
+}
+
+// "read(2)" is the second pronunciation of "read".
+std::string withoutPronunciationSuffix(std::string word) {
+    if (!word.empty() && word.back() == ')') {
+        const auto open = word.rfind('(');
+        if (open != std::string::npos && open > 0) word.erase(open);
+    }
+    return word;
+}
+
+std::string spokenWords(const char* hypothesis) {
+    std::istringstream in(hypothesis ? hypothesis : "");
+    std::string word, text;
+    while (in >> word) {
+        if (isFiller(word)) continue;
+        if (!text.empty()) text += ' ';
+        text += withoutPronunciationSuffix(word);
+    }
+    return text;
+}
+
+void complete(const SpeechAnalyzer::Completion& done, std::exception_ptr error = nullptr) {
+    if (done) done(error);
+}
+
+void complete(const std::function<void()>& done) {
+    if (done) done();
+}
+
+}  // namespace
+
+// Everything the worker thread owns. It outlives the analyser handle when the handle is released from a
+// completion running on the worker itself.
+struct PocketSphinxSpeechAnalyzer::Decoding {
+    SpeechTranscriberConfiguration configuration;
+    SpeechModelFiles model;
+    PocketSphinxDecoderPool& pool;
+    std::shared_ptr<SpeechResultStream> results;
+    std::shared_ptr<Mailbox> mailbox;
+
+    std::unique_ptr<PocketSphinxDecoderPool::Lease> lease;
+    ps_decoder_t* ps = nullptr;
+    std::shared_ptr<AnalyzerInputStream> input;
+    double frameRate = 100;
+    bool running = false;
+    bool ended = false;
+    bool inputEnded = false;
+    bool inUtterance = false;
+    bool wasInSpeech = false;
+    std::int64_t processedSamples = 0;
+    double cancelledBefore = -std::numeric_limits<double>::infinity();
+    std::string lastVolatileHypothesis;
+    std::vector<std::pair<double, Completion>> pendingFinalizations;
+    std::vector<Completion> finishing;
+
+    double processedAudioTime() const { return static_cast<double>(processedSamples) / sampleRate; }
+
+    void run() {
+        while (true) {
+            Command command = mailbox->take();
+            if (command.kind == Command::Kind::quit) break;
+            handle(command);
+        }
+        teardown();
+    }
+
+    void handle(Command& command) {
+        using Kind = Command::Kind;
+        switch (command.kind) {
+            case Kind::prepare: return prepare(command.format, command.done);
+            case Kind::start: return start(std::move(command.stream), command.done);
+            case Kind::input: return process(command.input);
+            case Kind::endOfInput: return endOfInput();
+            case Kind::finalize: return finalize(command.audioTime, std::move(command.done));
+            case Kind::cancel:
+                cancelledBefore = std::max(cancelledBefore, command.audioTime);
+                return complete(command.plainDone);
+            case Kind::finish: return finish(std::move(command.done));
+            case Kind::cancelNow: return cancelNow(command.plainDone);
+            case Kind::quit: return;
+        }
+    }
+
+    void prepare(const std::optional<SpeechAnalyzerAudioFormat>& format, const Completion& done) {
+        if (format && !(*format == audioFormat())) {
+            return complete(done, analyzerError(SpeechAnalyzerError::Code::unsupportedFormat,
+                                                configuration.localeIdentifier));
+        }
+        if (!lease) {
+            if (model.acousticModel.empty()) {
+                return complete(done, analyzerError(SpeechAnalyzerError::Code::unsupportedLocale,
+                                                    configuration.localeIdentifier));
+            }
+            lease = pool.acquire(model);
+            if (!lease) {
+                return complete(done, analyzerError(SpeechAnalyzerError::Code::modelLoadFailed,
+                                                    configuration.localeIdentifier));
+            }
+            ps = lease->decoder();
+            frameRate = std::max(1, static_cast<int>(cmd_ln_int32_r(ps_get_config(ps), "-frate")));
+        }
+        complete(done);
+    }
+
+    void start(std::shared_ptr<AnalyzerInputStream> stream, const Completion& done) {
+        if (!ps || ended) {
+            return complete(done, analyzerError(SpeechAnalyzerError::Code::notPrepared,
+                                                configuration.localeIdentifier));
+        }
+        if (running) return complete(done);
+        running = true;
+        input = std::move(stream);
+        ps_start_stream(ps);
+        ps_start_utt(ps);
+        inUtterance = true;
+        requestInput();
+        complete(done);
+    }
+
+    void requestInput() {
+        if (!input || inputEnded || ended) return;
+        std::weak_ptr<Mailbox> weakMailbox = mailbox;
+        input->next([weakMailbox](AnalyzerInputStream::Element element) {
+            auto box = weakMailbox.lock();
+            if (!box) return;
+            Command command;
+            if (element.value) {
+                command.kind = Command::Kind::input;
+                command.input = std::move(*element.value);
+            } else {
+                command.kind = Command::Kind::endOfInput;
+            }
+            box->post(std::move(command));
+        });
+    }
+
+    void process(const AnalyzerInput& batch) {
+        if (!running || ended) return;
+        if (!mailbox->dropInput && batch.format == audioFormat() && !batch.samples.empty()) {
+            ps_process_raw(ps, batch.samples.data(), batch.samples.size(), FALSE, FALSE);
+            processedSamples += static_cast<std::int64_t>(batch.samples.size());
+            const bool inSpeech = ps_get_in_speech(ps) != 0;
+            if (wasInSpeech && !inSpeech) {
+                endUtterance(true);
+            } else {
+                if (configuration.volatileResults) reportVolatile();
+                wasInSpeech = inSpeech;
+            }
+            settleFinalizations(false);
+        }
+        requestInput();
+    }
+
+    void endOfInput() {
+        inputEnded = true;
+        settleFinalizations(true);
+        if (!finishing.empty()) completeFinish();
+    }
+
+    void finalize(double audioTime, Completion done) {
+        if (!running || ended) {
+            return complete(done, analyzerError(ended ? SpeechAnalyzerError::Code::cancelled
+                                                      : SpeechAnalyzerError::Code::notPrepared,
+                                                configuration.localeIdentifier));
+        }
+        pendingFinalizations.emplace_back(audioTime, std::move(done));
+        settleFinalizations(inputEnded);
+    }
+
+    // A finalisation waits until the decoder has heard its audio (or the input has ended), then ends the utterance.
+    void settleFinalizations(bool all) {
+        std::vector<Completion> settled;
+        auto it = pendingFinalizations.begin();
+        while (it != pendingFinalizations.end()) {
+            if (all || it->first <= processedAudioTime()) {
+                settled.push_back(std::move(it->second));
+                it = pendingFinalizations.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (settled.empty()) return;
+        endUtterance(true);
+        for (auto& done : settled) complete(done);
+    }
+
+    void finish(Completion done) {
+        if (ended || !running) {
+            if (!ended) endResults();
+            return complete(done);
+        }
+        finishing.push_back(std::move(done));
+        if (inputEnded) completeFinish();
+    }
+
+    void completeFinish() {
+        endUtterance(false);
+        endResults();
+        for (auto& done : std::exchange(finishing, {})) complete(done);
+    }
+
+    void cancelNow(const std::function<void()>& done) {
+        if (!ended) {
+            if (inUtterance) ps_end_utt(ps);
+            inUtterance = false;
+            endResults();
+            for (auto& [time, pending] : std::exchange(pendingFinalizations, {})) {
+                complete(pending, analyzerError(SpeechAnalyzerError::Code::cancelled, configuration.localeIdentifier));
+            }
+            for (auto& pending : std::exchange(finishing, {})) complete(pending);
+        }
+        complete(done);
+    }
+
+    void endResults() {
+        ended = true;
+        results->finish();
+        if (input) input->cancelWaiter();
+        input.reset();
+        ps = nullptr;
+        lease.reset();
+    }
+
+    void teardown() {
+        if (inUtterance && ps) ps_end_utt(ps);
+        inUtterance = false;
+        if (!ended) endResults();
+        const auto cancelled = analyzerError(SpeechAnalyzerError::Code::cancelled, configuration.localeIdentifier);
+        for (auto& [time, pending] : std::exchange(pendingFinalizations, {})) complete(pending, cancelled);
+        for (auto& pending : std::exchange(finishing, {})) complete(pending, cancelled);
+        for (auto& command : mailbox->takeAll()) {
+            complete(command.done, cancelled);
+            complete(command.plainDone);
+        }
+    }
+
+    void endUtterance(bool restart) {
+        if (!inUtterance) return;
+        ps_end_utt(ps);
+        inUtterance = false;
+        auto result = currentResult(true);
+        if (!result.runs.empty()) results->yield(std::move(result));
+        lastVolatileHypothesis.clear();
+        wasInSpeech = false;
+        if (restart) {
+            ps_start_utt(ps);
+            inUtterance = true;
+        }
+    }
+
+    void reportVolatile() {
+        std::int32_t score = 0;
+        const char* hypothesis = ps_get_hyp(ps, &score);
+        if (!hypothesis || !*hypothesis || lastVolatileHypothesis == hypothesis) return;
+        lastVolatileHypothesis = hypothesis;
+        auto result = currentResult(false);
+        if (!result.runs.empty()) results->yield(std::move(result));
+    }
+
+    SpeechTranscriptionResult currentResult(bool isFinal) {
+        SpeechTranscriptionResult result;
+        result.isFinal = isFinal;
+        logmath_t* logmath = ps_get_logmath(ps);
+        for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+            const char* raw = ps_seg_word(seg);
+            const std::string word = withoutPronunciationSuffix(raw ? raw : "");
+            if (isFiller(word)) continue;
+            int startFrame = 0, endFrame = 0;
+            ps_seg_frames(seg, &startFrame, &endFrame);
+            const double start = startFrame / frameRate;
+            const double end = std::max(start, (endFrame + 1) / frameRate);
+            if (end <= cancelledBefore) continue;
+            SpeechTranscriptionRun run;
+            run.text = result.runs.empty() ? word : " " + word;
+            if (configuration.audioTimeRange) run.audioTimeRange = SpeechAudioTimeRange{start, end};
+            if (isFinal && configuration.transcriptionConfidence) {
+                std::int32_t acoustic = 0, language = 0, backoff = 0;
+                const double posterior = logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff));
+                run.confidence = std::clamp(std::isfinite(posterior) ? posterior : 0.0, 0.0, 1.0);
+            }
+            result.runs.push_back(std::move(run));
+        }
+        if (isFinal && configuration.alternativeTranscriptions && !result.runs.empty()) {
+            result.alternatives = alternatives(result.plainText());
+        }
+        return result;
+    }
+
+    std::vector<std::string> alternatives(const std::string& best) {
+        constexpr std::size_t maxAlternatives = 3;
+        constexpr int maxExamined = 20;
+        std::vector<std::string> found;
+        std::set<std::string> seen{best};
+        ps_nbest_t* nbest = ps_nbest(ps);
+        for (int examined = 0; nbest && examined < maxExamined && found.size() < maxAlternatives; ++examined) {
+            std::int32_t score = 0;
+            const std::string text = spokenWords(ps_nbest_hyp(nbest, &score));
+            if (!text.empty() && seen.insert(text).second) found.push_back(text);
+            nbest = ps_nbest_next(nbest);  // frees the iterator when it runs out
+        }
+        if (nbest) ps_nbest_free(nbest);
+        return found;
+    }
+};
+
+PocketSphinxSpeechAnalyzer::PocketSphinxSpeechAnalyzer(SpeechTranscriberConfiguration configuration,
+                                                       SpeechModelFiles model, PocketSphinxDecoderPool& pool)
+    : configuration_(std::move(configuration)),
+      model_(std::move(model)),
+      pool_(pool),
+      mailbox_(std::make_shared<Mailbox>()) {
+    auto decoding = std::make_shared<Decoding>(Decoding{configuration_, model_, pool_, results_, mailbox_});
+    worker_ = std::thread([decoding] { decoding->run(); });
+}
+
+PocketSphinxSpeechAnalyzer::~PocketSphinxSpeechAnalyzer() {
+    mailbox_->dropInput = true;
+    post(Command{});  // quit
+    if (worker_.get_id() == std::this_thread::get_id()) {
+        worker_.detach();  // released from one of our own completions; the worker winds down by itself
+    } else {
+        worker_.join();
+    }
+}
+
+void PocketSphinxSpeechAnalyzer::post(Command command) { mailbox_->post(std::move(command)); }
+
+void PocketSphinxSpeechAnalyzer::prepareToAnalyze(std::optional<SpeechAnalyzerAudioFormat> format, Completion done) {
+    Command command;
+    command.kind = Command::Kind::prepare;
+    command.format = format;
+    command.done = std::move(done);
+    post(std::move(command));
+}
+
+void PocketSphinxSpeechAnalyzer::start(std::shared_ptr<AnalyzerInputStream> input, Completion done) {
+    Command command;
+    command.kind = Command::Kind::start;
+    command.stream = std::move(input);
+    command.done = std::move(done);
+    post(std::move(command));
+}
+
+void PocketSphinxSpeechAnalyzer::finalize(double audioTime, Completion done) {
+    Command command;
+    command.kind = Command::Kind::finalize;
+    command.audioTime = audioTime;
+    command.done = std::move(done);
+    post(std::move(command));
+}
+
+void PocketSphinxSpeechAnalyzer::cancelAnalysis(double audioTime, std::function<void()> done) {
+    Command command;
+    command.kind = Command::Kind::cancel;
+    command.audioTime = audioTime;
+    command.plainDone = std::move(done);
+    post(std::move(command));
+}
+
+void PocketSphinxSpeechAnalyzer::finalizeAndFinishThroughEndOfInput(Completion done) {
+    Command command;
+    command.kind = Command::Kind::finish;
+    command.done = std::move(done);
+    post(std::move(command));
+}
+
+void PocketSphinxSpeechAnalyzer::cancelAndFinishNow(std::function<void()> done) {
+    mailbox_->dropInput = true;
+    Command command;
+    command.kind = Command::Kind::cancelNow;
+    command.plainDone = std::move(done);
+    post(std::move(command));
+}
+
+}  // namespace lumenvale

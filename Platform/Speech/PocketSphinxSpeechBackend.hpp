@@ -1,0 +1,28 @@
+#pragma once
+#include <memory>
+
+#include "Platform/Speech/PocketSphinxAssetInventory.hpp"
+#include "Platform/Speech/PocketSphinxDecoderPool.hpp"
+#include "Platform/Speech/SpeechAnalyzerBackend.hpp"
+
+namespace lumenvale {
+
+// The on-device speech service of Linux: pocketsphinx with the models of SpeechModelTable.
+class PocketSphinxSpeechBackend final : public SpeechAnalyzerBackend {
+public:
+    static PocketSphinxSpeechBackend& shared();
+
+    explicit PocketSphinxSpeechBackend(PocketSphinxDecoderPool& pool = PocketSphinxDecoderPool::shared());
+
+    SpeechAssetInventory& assetInventory() override { return inventory_; }
+    // 16 kHz mono for every locale the table serves; nothing for the others.
+    std::optional<SpeechAnalyzerAudioFormat> bestAvailableAudioFormat(
+        const SpeechTranscriberConfiguration& configuration) override;
+    std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) override;
+
+private:
+    PocketSphinxDecoderPool& pool_;
+    PocketSphinxAssetInventory inventory_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,25 @@
+#pragma once
+#include <memory>
+#include <optional>
+
+#include "Platform/Speech/SpeechAnalyzer.hpp"
+#include "Platform/Speech/SpeechAnalyzerAudioFormat.hpp"
+#include "Platform/Speech/SpeechAssetInventory.hpp"
+#include "Platform/Speech/SpeechTranscriberConfiguration.hpp"
+
+namespace lumenvale {
+
+// The on-device speech service: model assets, analysers and the audio format they take.
+class SpeechAnalyzerBackend {
+public:
+    virtual ~SpeechAnalyzerBackend() = default;
+
+    virtual SpeechAssetInventory& assetInventory() = 0;
+    // The format the analyser prefers for this transcriber; absent when it offers none.
+    virtual std::optional<SpeechAnalyzerAudioFormat> bestAvailableAudioFormat(
+        const SpeechTranscriberConfiguration& configuration) = 0;
+    // A new, idle analyser session for one transcriber module.
+    virtual std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) = 0;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,20 @@
+#pragma once
+#include <string>
+
+namespace lumenvale {
+
+// What a transcriber module is asked to recognise and report.
+struct SpeechTranscriberConfiguration {
+    std::string localeIdentifier;
+    // Reporting options.
+    bool volatileResults = false;
+    bool fastResults = false;
+    bool alternativeTranscriptions = false;
+    // Result attributes.
+    bool audioTimeRange = false;
+    bool transcriptionConfidence = false;
+
+    friend bool operator==(const SpeechTranscriberConfiguration&, const SpeechTranscriberConfiguration&) = default;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,221 @@
+#include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+#include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Speech/SpeechAnalyzerError.hpp"
+#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+
+namespace lumenvale {
+namespace {
+
+using namespace std::chrono_literals;
+
+SpeechTranscriberConfiguration fullConfiguration(std::string locale = "en-US") {
+    SpeechTranscriberConfiguration configuration;
+    configuration.localeIdentifier = std::move(locale);
+    configuration.volatileResults = true;
+    configuration.fastResults = true;
+    configuration.audioTimeRange = true;
+    configuration.transcriptionConfidence = true;
+    configuration.alternativeTranscriptions = true;
+    return configuration;
+}
+
+// Waits for one completion of the analyser's thread.
+std::exception_ptr await(const std::function<void(SpeechAnalyzer::Completion)>& call) {
+    auto promise = std::make_shared<std::promise<std::exception_ptr>>();
+    auto future = promise->get_future();
+    call([promise](std::exception_ptr error) { promise->set_value(error); });
+    if (future.wait_for(60s) != std::future_status::ready) {
+        ADD_FAILURE() << "the analyser did not answer";
+        return nullptr;
+    }
+    return future.get();
+}
+
+// Collects every result until the sequence ends.
+class ResultCollector {
+public:
+    explicit ResultCollector(std::shared_ptr<SpeechResultStream> stream) : stream_(std::move(stream)) { pull(); }
+
+    std::vector<SpeechTranscriptionResult> waitForEnd() {
+        std::unique_lock lock(mutex_);
+        EXPECT_TRUE(changed_.wait_for(lock, 60s, [&] { return ended_; })) << "results never ended";
+        return results_;
+    }
+
+private:
+    void pull() {
+        stream_->next([this](SpeechResultStream::Element element) {
+            {
+                std::lock_guard lock(mutex_);
+                if (element.value) {
+                    results_.push_back(std::move(*element.value));
+                } else {
+                    ended_ = true;
+                }
+            }
+            changed_.notify_all();
+            if (element.value) pull();
+        });
+    }
+
+    std::shared_ptr<SpeechResultStream> stream_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<SpeechTranscriptionResult> results_;
+    bool ended_ = false;
+};
+
+// Feeds a clip in 10 ms buffers, as live capture would.
+void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, std::size_t chunk = 160) {
+    for (std::size_t offset = 0; offset < samples.size(); offset += chunk) {
+        AnalyzerInput batch;
+        batch.format = PocketSphinxSpeechAnalyzer::audioFormat();
+        const auto end = std::min(samples.size(), offset + chunk);
+        batch.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(offset),
+                             samples.begin() + static_cast<std::ptrdiff_t>(end));
+        input.yield(std::move(batch));
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, LiveClipGivesVolatileThenFinalResultsWithIncreasingWordTimes) {
+    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                 "sense_and_sensibility_01_austen_64kb-0870.wav");
+    ASSERT_GT(samples.size(), 16000u);
+    const double clipSeconds = static_cast<double>(samples.size()) / 16000.0;
+
+    PocketSphinxSpeechBackend backend;
+    const auto configuration = fullConfiguration();
+    ASSERT_EQ(backend.bestAvailableAudioFormat(configuration), PocketSphinxSpeechAnalyzer::audioFormat());
+    auto analyzer = backend.makeAnalyzer(configuration);
+    ResultCollector collector(analyzer->results());
+    auto input = std::make_shared<AnalyzerInputStream>();
+
+    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(PocketSphinxSpeechAnalyzer::audioFormat(), done); }),
+              nullptr);
+    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
+    feed(*input, samples);
+    input->finish();
+    ASSERT_EQ(await([&](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); }), nullptr);
+    const auto results = collector.waitForEnd();
+
+    std::size_t volatiles = 0, finals = 0;
+    double lastFinalEnd = 0;
+    for (const auto& result : results) {
+        ASSERT_FALSE(result.runs.empty());
+        (result.isFinal ? finals : volatiles) += 1;
+        EXPECT_EQ(result.plainText().find('('), std::string::npos) << result.plainText();
+        EXPECT_EQ(result.plainText().find('<'), std::string::npos) << result.plainText();
+        double previousStart = -1;
+        for (const auto& run : result.runs) {
+            ASSERT_TRUE(run.audioTimeRange) << run.text;
+            EXPECT_GE(run.audioTimeRange->start, previousStart);
+            EXPECT_LE(run.audioTimeRange->start, run.audioTimeRange->end);
+            EXPECT_LE(run.audioTimeRange->end, clipSeconds + 0.05);
+            EXPECT_EQ(run.confidence.has_value(), result.isFinal);
+            if (run.confidence) {
+                EXPECT_TRUE(*run.confidence >= 0 && *run.confidence <= 1);
+            }
+            previousStart = run.audioTimeRange->start;
+        }
+        if (result.isFinal) {
+            EXPECT_GE(result.runs.front().audioTimeRange->start, lastFinalEnd - 1e-9);
+            lastFinalEnd = result.runs.back().audioTimeRange->end;
+        }
+    }
+    EXPECT_GT(volatiles, 3u);
+    EXPECT_GE(finals, 1u);
+    EXPECT_TRUE(results.back().isFinal);
+    // Words of the transcription that even a rough decode of this clip finds.
+    std::string all;
+    for (const auto& result : results) {
+        if (result.isFinal) all += " " + result.plainText() + " ";
+    }
+    EXPECT_NE(all.find(" john "), std::string::npos) << all;
+    EXPECT_NE(all.find(" consider "), std::string::npos) << all;
+}
+
+TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard) {
+    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                 "sense_and_sensibility_01_austen_64kb-0920.wav");
+    ASSERT_GT(samples.size(), 3u * 16000u);
+    PocketSphinxSpeechBackend backend;
+    auto analyzer = backend.makeAnalyzer(fullConfiguration("en-GB"));
+    ResultCollector collector(analyzer->results());
+    auto input = std::make_shared<AnalyzerInputStream>();
+    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
+    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
+
+    // Half the clip, then a finalisation through 2.5 s: a final must come without any pause in the speech.
+    std::vector<std::int16_t> firstHalf(samples.begin(), samples.begin() + 3 * 16000);
+    feed(*input, firstHalf, 1360);
+    ASSERT_EQ(await([&](auto done) { analyzer->finalize(2.5, done); }), nullptr);
+    analyzer->cancelAndFinishNow([] {});
+    const auto results = collector.waitForEnd();
+    ASSERT_FALSE(results.empty());
+    const auto final = std::find_if(results.begin(), results.end(), [](const auto& r) { return r.isFinal; });
+    ASSERT_NE(final, results.end());
+    EXPECT_LE(final->runs.back().audioTimeRange->end, 3.0 + 1e-9);
+}
+
+TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
+    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                 "sense_and_sensibility_01_austen_64kb-0890.wav");
+    PocketSphinxSpeechBackend backend;
+    auto analyzer = backend.makeAnalyzer(fullConfiguration());
+    ResultCollector collector(analyzer->results());
+    auto input = std::make_shared<AnalyzerInputStream>();
+    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
+    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
+    std::promise<void> cancelled;
+    analyzer->cancelAnalysis(2.0, [&] { cancelled.set_value(); });
+    ASSERT_EQ(cancelled.get_future().wait_for(60s), std::future_status::ready);
+    feed(*input, samples, 1360);
+    input->finish();
+    ASSERT_EQ(await([&](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); }), nullptr);
+    for (const auto& result : collector.waitForEnd()) {
+        for (const auto& run : result.runs) EXPECT_GT(run.audioTimeRange->end, 2.0) << run.text;
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, RefusesFormatsAndLocalesItCannotServe) {
+    PocketSphinxSpeechBackend backend;
+    EXPECT_EQ(backend.bestAvailableAudioFormat(fullConfiguration("ja-JP")), std::nullopt);
+
+    auto german = backend.makeAnalyzer(fullConfiguration("de-DE"));
+    auto error = await([&](auto done) { german->prepareToAnalyze(std::nullopt, done); });
+    ASSERT_TRUE(error);
+    EXPECT_THROW(std::rethrow_exception(error), SpeechAnalyzerError);
+
+    auto english = backend.makeAnalyzer(fullConfiguration());
+    EXPECT_TRUE(await([&](auto done) { english->prepareToAnalyze(SpeechAnalyzerAudioFormat{44100, 2}, done); }));
+    // Starting without a successful preparation fails too.
+    EXPECT_TRUE(await([&](auto done) { english->start(std::make_shared<AnalyzerInputStream>(), done); }));
+}
+
+TEST(PocketSphinxSpeechAnalyzer, ReleasingARunningAnalyserEndsItsResults) {
+    PocketSphinxSpeechBackend backend;
+    auto analyzer = backend.makeAnalyzer(fullConfiguration());
+    auto results = analyzer->results();
+    auto input = std::make_shared<AnalyzerInputStream>();
+    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
+    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
+    std::promise<std::exception_ptr> pendingFinalize;
+    analyzer->finalize(100.0, [&](std::exception_ptr error) { pendingFinalize.set_value(error); });
+    analyzer.reset();
+    EXPECT_TRUE(results->isFinished());
+    auto future = pendingFinalize.get_future();
+    ASSERT_EQ(future.wait_for(1s), std::future_status::ready);
+    EXPECT_TRUE(future.get());  // never heard its audio: cancelled
+    input->yield(AnalyzerInput{PocketSphinxSpeechAnalyzer::audioFormat(), std::vector<std::int16_t>(160)});
+}
+
+}  // namespace
+}  // namespace lumenvale
