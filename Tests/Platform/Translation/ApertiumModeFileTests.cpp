@@ -1,0 +1,48 @@
+#include "Platform/Translation/ApertiumModeFile.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumenvale {
+namespace {
+
+using Stages = std::vector<ApertiumModeFile::Stage>;
+
+TEST(ApertiumModeFileTests, TurnsAModeLineIntoNullFlushingArgumentVectors) {
+    const auto parsed = ApertiumModeFile::parse(
+        "lt-proc '/data/a b.bin' | apertium-tagger -g $2 '/data/x.prob' | lt-proc -z $1 '/data/gen.bin'\n", "-n");
+    ASSERT_TRUE(std::holds_alternative<Stages>(parsed));
+    const Stages expected{
+        {"lt-proc", "-z", "/data/a b.bin"},
+        {"apertium-tagger", "-z", "-g", "/data/x.prob"},
+        {"lt-proc", "-z", "-n", "/data/gen.bin"},
+    };
+    EXPECT_EQ(std::get<Stages>(parsed), expected);
+
+    const auto quotedSyntax = ApertiumModeFile::parse("cg-proc -w '/data/$(x); rm -rf ~'", "");
+    ASSERT_TRUE(std::holds_alternative<Stages>(quotedSyntax));
+    EXPECT_EQ(std::get<Stages>(quotedSyntax), (Stages{{"cg-proc", "-z", "-w", "/data/$(x); rm -rf ~"}}));
+}
+
+TEST(ApertiumModeFileTests, RefusesAnythingAShellWouldInterpretOrAnUnknownProgram) {
+    for (const char* text : {
+             "lt-proc a.bin; rm -rf /",
+             "lt-proc a.bin > /tmp/out",
+             "lt-proc $(id)",
+             "lt-proc $HOME/a.bin",
+             "lt-proc `id`",
+             "sh -c 'id'",
+             "/usr/bin/lt-proc a.bin",
+             "'lt-proc' a.bin",
+             "lt-proc a.bin | | lt-proc b.bin",
+             "lt-proc 'unterminated",
+             "",
+             "lt-proc a.bin && id",
+             "apertium-Tagger x",
+         }) {
+        EXPECT_TRUE(std::holds_alternative<ApertiumModeFile::ParseError>(ApertiumModeFile::parse(text, "-n")))
+            << text;
+    }
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,49 @@
+#include "Platform/Translation/ApertiumStreamFormat.hpp"
+
+#include <gtest/gtest.h>
+
+namespace lumenvale {
+namespace {
+
+TEST(ApertiumStreamFormatTests, DeformatEscapesReservedCharactersAndMarksTheSentenceEnd) {
+    struct Case {
+        std::string text;
+        std::string stream;
+    };
+    const Case cases[] = {
+        {"Hello world.", "Hello world..[]"},
+        {"", ".[]"},
+        {"[a] ^b$ @c/d <e> {f} \\g", "\\[a\\] \\^b\\$ \\@c\\/d \\<e\\> \\{f\\} \\\\g.[]"},
+        {"one\ntwo\tthree  four", "one[\n]two[\t]three[  ]four.[]"},
+        {"a ~ b", "a[ ~ ]b.[]"},
+        {std::string("nul\0byte", 8), "nulbyte.[]"},
+        {"字幕 ünï", "字幕 ünï.[]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ApertiumStreamFormat::deformat(c.text), c.stream) << c.text;
+        EXPECT_EQ(ApertiumStreamFormat::deformat(c.text).find('\0'), std::string::npos);
+    }
+}
+
+TEST(ApertiumStreamFormatTests, ReformatRestoresTextAndDropsOnlyTheMarker) {
+    struct Case {
+        const char* stream;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Hola Mundo..[]", "Hola Mundo."},
+        {"Hola Mundo.[]", "Hola Mundo"},
+        {"Hola\\.[]", "Hola."},
+        {"\\[negro\\] 5\\/6 \\\\", "[negro] 5/6 \\"},
+        {"uno[\n]dos[  ]tres.[]", "uno\ndos  tres"},
+        {"sin cierre [abierto", "sin cierre abierto"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApertiumStreamFormat::reformat(c.stream), c.text) << c.stream;
+
+    for (const std::string text : {"The [cat] sat.", "a\n\nb", "x ~ y", "<>^$@/{}\\"}) {
+        EXPECT_EQ(ApertiumStreamFormat::reformat(ApertiumStreamFormat::deformat(text)), text);
+    }
+}
+
+}  // namespace
+}  // namespace lumenvale
