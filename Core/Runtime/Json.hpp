@@ -1,11 +1,10 @@
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-
-#include <nlohmann/json.hpp>
 
 #include "Core/Runtime/JsonDecodeError.hpp"
 #include "Core/Runtime/JsonOptions.hpp"

@@ -28,9 +28,7 @@ void ManualExecutor::post(std::function<void()> work) {
     queue_.push_back(std::move(work));
 }
 
-bool ManualExecutor::isCurrent() const {
-    return runningExecutor == this || std::this_thread::get_id() == ownerThread_;
-}
+bool ManualExecutor::isCurrent() const { return runningExecutor == this || std::this_thread::get_id() == ownerThread_; }
 
 bool ManualExecutor::runOne() {
     std::function<void()> work;

@@ -1,5 +1,3 @@
-#include "Core/Runtime/AtomicWrite.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -10,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "Core/Runtime/AtomicWrite.hpp"
+
 namespace lumenvale {
 namespace {
 
@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class AtomicWriteTests : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = fs::temp_directory_path() /
-                 ("lumenvale-atomic-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder = fs::temp_directory_path() / ("lumenvale-atomic-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
@@ -32,9 +31,7 @@ protected:
         text << in.rdbuf();
         return text.str();
     }
-    static void put(const fs::path& path, const std::string& bytes) {
-        std::ofstream(path, std::ios::binary) << bytes;
-    }
+    static void put(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
     std::size_t entryCount() const {
         return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
     }

@@ -1,9 +1,9 @@
-#include "Core/Runtime/Json.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+
+#include "Core/Runtime/Json.hpp"
 
 namespace lumenvale {
 namespace {
@@ -64,15 +64,14 @@ TEST(JsonTests, NumbersAndStrings) {
 TEST(JsonTests, SlashesAreEscapedOnlyWhenAsked) {
     const json value = {{"url/key", "https://example.org/a"}};
     EXPECT_EQ(Json::encodeCompactSorted(value), R"({"url/key":"https://example.org/a"})");
-    EXPECT_EQ(Json::encodeCompactSorted(value, {.escapeSlashes = true}),
-              R"({"url\/key":"https:\/\/example.org\/a"})");
+    EXPECT_EQ(Json::encodeCompactSorted(value, {.escapeSlashes = true}), R"({"url\/key":"https:\/\/example.org\/a"})");
     EXPECT_EQ(Json::encodePrettySorted(value, {.escapeSlashes = true}),
               "{\n  \"url\\/key\" : \"https:\\/\\/example.org\\/a\"\n}");
 }
 
 TEST(JsonTests, NonFiniteNumbersRefuseToEncode) {
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         const ordered_json nested = {{"ok", 1}, {"deep", {{"list", {1.0, bad}}}}};
         EXPECT_EQ(Json::encodePrettySorted(nested), std::nullopt);
         EXPECT_EQ(Json::encodeCompactSorted(nested), std::nullopt);

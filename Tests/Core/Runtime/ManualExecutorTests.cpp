@@ -1,10 +1,10 @@
-#include "Core/Runtime/ManualExecutor.hpp"
-
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <thread>
 #include <vector>
+
+#include "Core/Runtime/ManualExecutor.hpp"
 
 namespace lumenvale {
 namespace {

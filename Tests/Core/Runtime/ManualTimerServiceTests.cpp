@@ -1,10 +1,9 @@
-#include "Core/Runtime/ManualTimerService.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 
 namespace lumenvale {

@@ -1,5 +1,3 @@
-#include "Core/Runtime/SerialQueue.hpp"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,6 +6,8 @@
 #include <stdexcept>
 #include <thread>
 #include <vector>
+
+#include "Core/Runtime/SerialQueue.hpp"
 
 namespace lumenvale {
 namespace {

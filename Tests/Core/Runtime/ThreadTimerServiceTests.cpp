@@ -1,5 +1,3 @@
-#include "Core/Runtime/ThreadTimerService.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,6 +6,7 @@
 #include <vector>
 
 #include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/ThreadTimerService.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,9 +1,9 @@
-#include "Core/Runtime/Uuid.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <unordered_set>
+
+#include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
 namespace {
