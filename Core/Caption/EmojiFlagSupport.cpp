@@ -34,7 +34,8 @@ bool singleGraphemeProbe(std::string_view text) {
         i += U16_LENGTH(c);
     }
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> characters(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> characters(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     if (U_FAILURE(status)) return false;
     characters->setText(unicode);
     characters->first();

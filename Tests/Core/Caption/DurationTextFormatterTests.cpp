@@ -1,10 +1,10 @@
-#include "Core/Caption/DurationTextFormatter.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <limits>
+
+#include "Core/Caption/DurationTextFormatter.hpp"
 
 namespace lumenvale {
 namespace {
@@ -15,10 +15,9 @@ TEST(DurationTextFormatterTests, CompactRoundsHalfAwayFromZeroAndSwitchesToHours
         const char* expected;
     };
     const Case cases[] = {
-        {0, "00:00"},         {-3, "00:00"},           {-0.4, "00:00"},        {-0.5, "00:00"},
-        {0.49, "00:00"},      {0.5, "00:01"},          {59.5, "01:00"},        {61, "01:01"},
-        {3599.4, "59:59"},    {3599.49, "59:59"},      {3599.5, "1:00:00"},    {3725, "1:02:05"},
-        {36000, "10:00:00"},  {360000, "100:00:00"},
+        {0, "00:00"},        {-3, "00:00"},     {-0.4, "00:00"},     {-0.5, "00:00"},       {0.49, "00:00"},
+        {0.5, "00:01"},      {59.5, "01:00"},   {61, "01:01"},       {3599.4, "59:59"},     {3599.49, "59:59"},
+        {3599.5, "1:00:00"}, {3725, "1:02:05"}, {36000, "10:00:00"}, {360000, "100:00:00"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DurationTextFormatter::compact(c.seconds), c.expected) << "seconds: " << c.seconds;
@@ -53,8 +52,8 @@ TEST(DurationTextFormatterTests, ClockAndMinutesAndSecondsPadEveryField) {
         const char* minutesAndSeconds;
     };
     const Case cases[] = {
-        {0, "00:00:00", "00:00"},         {59, "00:00:59", "00:59"},   {-5, "00:00:00", "00:00"},
-        {3725, "01:02:05", "62:05"},      {360000, "100:00:00", "6000:00"},
+        {0, "00:00:00", "00:00"},    {59, "00:00:59", "00:59"},        {-5, "00:00:00", "00:00"},
+        {3725, "01:02:05", "62:05"}, {360000, "100:00:00", "6000:00"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DurationTextFormatter::clock(c.seconds), c.clock) << c.seconds;

@@ -1,9 +1,9 @@
-#include "Core/Caption/EmojiFlagSupport.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "Core/Caption/EmojiFlagSupport.hpp"
 
 namespace lumenvale {
 namespace {
@@ -25,9 +25,9 @@ TEST_F(EmojiFlagSupportTests, FontFreeProbeCountsOneDrawableCluster) {
         {std::string(EmojiFlagSupport::taiwanFlag), true},
         {std::string(EmojiFlagSupport::hongKongFlag), true},
         {"\U0001F1F9\U0001F1FC\U0001F1ED\U0001F1F0", false},  // two flags
-        {"e\u0301", true},                                     // letter plus combining accent
-        {"\xF0\x9F\x87", false},                               // cut inside a code point
-        {"\U000E0080", false},                                 // unassigned
+        {"e\u0301", true},                                    // letter plus combining accent
+        {"\xF0\x9F\x87", false},                              // cut inside a code point
+        {"\U000E0080", false},                                // unassigned
         {"\n", false},
     };
     for (const auto& c : cases) {

@@ -1,8 +1,8 @@
-#include "Core/Log/DiagnosticsLevel.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "Core/Log/DiagnosticsLevel.hpp"
 
 namespace lumenvale {
 namespace {
@@ -27,10 +27,8 @@ TEST(DiagnosticsLevelTests, CasesAreOrderedWithTheirPersistedNamesAndTitles) {
         const char* title;
     };
     const Row rows[] = {
-        {DiagnosticsLevel::off, 0, "off", "关闭"},
-        {DiagnosticsLevel::core, 1, "core", "核心"},
-        {DiagnosticsLevel::standard, 2, "standard", "标准"},
-        {DiagnosticsLevel::verbose, 3, "verbose", "详细"},
+        {DiagnosticsLevel::off, 0, "off", "关闭"},           {DiagnosticsLevel::core, 1, "core", "核心"},
+        {DiagnosticsLevel::standard, 2, "standard", "标准"}, {DiagnosticsLevel::verbose, 3, "verbose", "详细"},
         {DiagnosticsLevel::trace, 4, "trace", "核弹 Trace"},
     };
     ASSERT_EQ(allDiagnosticsLevels.size(), std::size(rows));
@@ -51,10 +49,8 @@ TEST(DiagnosticsLevelTests, CapabilitiesFollowTheLevel) {
         bool coreRun, sessionDiagnostics, breadcrumbs, appleRaw;
     };
     const Row rows[] = {
-        {DiagnosticsLevel::off, false, false, false, false},
-        {DiagnosticsLevel::core, true, false, false, false},
-        {DiagnosticsLevel::standard, true, true, false, false},
-        {DiagnosticsLevel::verbose, true, true, true, false},
+        {DiagnosticsLevel::off, false, false, false, false},    {DiagnosticsLevel::core, true, false, false, false},
+        {DiagnosticsLevel::standard, true, true, false, false}, {DiagnosticsLevel::verbose, true, true, true, false},
         {DiagnosticsLevel::trace, true, true, true, true},
     };
     for (const auto& row : rows) {

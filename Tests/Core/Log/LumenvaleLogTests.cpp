@@ -1,11 +1,10 @@
-#include "Core/Log/LumenvaleLog.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Core/Log/LumenvaleLog.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 
 namespace lumenvale {
@@ -95,9 +94,9 @@ TEST(LumenvaleLogTests, DisabledTypeOrMissingBackendNeverBuildsTheMessage) {
 
 TEST(LumenvaleLogTests, CategoryLoggersCarryTheirOwnNamesAndAreCreatedOnce) {
     ScopedRecordingLog log;
-    const LumenvaleLogger* loggers[] = {&LumenvaleLog::capture(),     &LumenvaleLog::asr(), &LumenvaleLog::translation(),
-                                        &LumenvaleLog::diagnostics(), &LumenvaleLog::ui(),  &LumenvaleLog::storage(),
-                                        &LumenvaleLog::app()};
+    const LumenvaleLogger* loggers[] = {
+        &LumenvaleLog::capture(), &LumenvaleLog::asr(),     &LumenvaleLog::translation(), &LumenvaleLog::diagnostics(),
+        &LumenvaleLog::ui(),      &LumenvaleLog::storage(), &LumenvaleLog::app()};
     const char* names[] = {"capture", "asr", "translation", "diagnostics", "ui", "storage", "app"};
     for (size_t i = 0; i < std::size(names); ++i) {
         EXPECT_EQ(loggers[i]->category(), names[i]);

@@ -1,10 +1,10 @@
-#include "Core/Log/LumenvalePaths.hpp"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <optional>
 #include <string>
+
+#include "Core/Log/LumenvalePaths.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,0 +1,61 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "Core/Runtime/JsonOptions.hpp"
+#include "Core/Runtime/SerialQueue.hpp"
+
+namespace lumenvale {
+
+// Writes one compact JSON object per line to a file it truncates when it opens, on a serial queue of its own.
+// Every event log of a diagnostics run uses one. Diagnostics never disturb the caller: a file that cannot be opened
+// gives no writer, and a line that cannot be encoded (a NaN or infinite number) or written is dropped. A line that
+// fails half-way is cut back off the file, so the next line still starts on a line of its own.
+class DiagnosticsNDJSONWriter {
+public:
+    enum class KeyOrder { insertion, sorted };
+
+    // Creates or empties the file (its folder is not created) and opens it; nullptr when that fails.
+    static std::unique_ptr<DiagnosticsNDJSONWriter> open(const std::filesystem::path& path, std::string queueLabel,
+                                                         KeyOrder keyOrder, JsonOptions options = {});
+
+    // Lets every queued line reach the file, then closes it.
+    ~DiagnosticsNDJSONWriter();
+    DiagnosticsNDJSONWriter(const DiagnosticsNDJSONWriter&) = delete;
+    DiagnosticsNDJSONWriter& operator=(const DiagnosticsNDJSONWriter&) = delete;
+
+    // Queues a record already in JSON form; returns at once.
+    void append(nlohmann::ordered_json record);
+    // Queues a function that makes the record on the writer's queue, so the caller pays only for copying its
+    // captured value; nullopt drops the line.
+    void appendDeferred(std::function<std::optional<nlohmann::ordered_json>()> makeRecord);
+
+    // Waits until every line queued before it is written, then closes the file. Later appends write nothing.
+    // Never call it from the writer's own queue.
+    void close();
+
+    const std::string& queueLabel() const { return queue_.label(); }
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    DiagnosticsNDJSONWriter(int descriptor, std::filesystem::path path, std::string queueLabel, KeyOrder keyOrder,
+                            JsonOptions options);
+
+    // On the queue.
+    void writeRecord(const nlohmann::ordered_json& record);
+
+    const std::filesystem::path path_;
+    const KeyOrder keyOrder_;
+    const JsonOptions options_;
+    int descriptor_;            // owned by the queue once open
+    std::uint64_t length_ = 0;  // bytes in the file
+    bool endsInBrokenLine_ = false;
+    SerialQueue queue_;  // last, so it stops before the members its work uses go away
+};
+
+}  // namespace lumenvale
