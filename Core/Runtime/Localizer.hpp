@@ -1,0 +1,50 @@
+#pragma once
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace lumenvale {
+
+// User-facing texts compiled into the binary. The Simplified-Chinese text is the key and the fallback: a key with
+// no entry for the current language is shown as it is, so a missing table never shows a blank or an identifier.
+// Languages are tags like "en" or "zh-Hant"; "en-GB" falls back to "en". Thread-safe.
+class Localizer {
+public:
+    // Key (Simplified-Chinese text) → text in the table's language.
+    using Table = std::unordered_map<std::string, std::string>;
+
+    // The language comes from LC_ALL, LC_MESSAGES or LANG.
+    Localizer();
+    explicit Localizer(std::string language);
+    Localizer(const Localizer&) = delete;
+    Localizer& operator=(const Localizer&) = delete;
+
+    // Holds the tables modules register at start-up.
+    static Localizer& shared();
+
+    // Adds entries for a language; an entry added later replaces an earlier one for the same key.
+    void addTable(const std::string& language, const Table& table);
+    void setLanguage(std::string language);
+    std::string language() const;
+    std::string localized(std::string_view key) const;
+
+    // Declared at namespace scope, registers a module's table with shared() during static initialisation.
+    struct Registration {
+        Registration(const std::string& language, const Table& table);
+    };
+
+    // "en_US.UTF-8" → "en-US", "zh_TW.UTF-8" → "zh-Hant"; "C", "POSIX" and "" → "" (no table).
+    static std::string languageTag(std::string_view localeName);
+
+private:
+    mutable std::mutex mutex_;
+    std::string language_;
+    std::map<std::string, Table, std::less<>> tables_;
+};
+
+// Localizer::shared().localized(key).
+std::string localized(std::string_view key);
+
+}  // namespace lumenvale
