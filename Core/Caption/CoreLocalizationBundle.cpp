@@ -2,6 +2,11 @@
 
 namespace lumenvale {
 
-std::string coreLocalized(std::string_view key) { return std::string(key); }
+Localizer& coreLocalizationBundle() {
+    static Localizer bundle;
+    return bundle;
+}
+
+std::string coreLocalized(std::string_view key) { return coreLocalizationBundle().localized(key); }
 
 }  // namespace lumenvale

@@ -1,6 +1,7 @@
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,7 +25,10 @@ DiagnosticsNDJSONWriter::DiagnosticsNDJSONWriter(int descriptor, std::filesystem
       keyOrder_(keyOrder),
       options_(options),
       descriptor_(descriptor),
-      queue_(std::move(queueLabel)) {}
+      queue_(std::move(queueLabel)) {
+    // Diagnostics lines are background work: the writer's thread yields to capture and the interface.
+    queue_.async([] { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10); });
+}
 
 DiagnosticsNDJSONWriter::~DiagnosticsNDJSONWriter() { close(); }
 
