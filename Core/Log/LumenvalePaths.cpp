@@ -58,6 +58,13 @@ std::filesystem::path appSupportBase() {
     return homeDirectory() / ".local" / "share" / "Lumenvale";
 }
 
+std::filesystem::path userConfigHome() {
+    if (const char* configHome = std::getenv("XDG_CONFIG_HOME"); configHome != nullptr && configHome[0] == '/') {
+        return configHome;
+    }
+    return homeDirectory() / ".config";
+}
+
 }  // namespace LumenvalePaths
 
 }  // namespace lumenvale

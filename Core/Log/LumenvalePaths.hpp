@@ -15,6 +15,10 @@ std::optional<std::filesystem::path> appSupportBaseOverride();
 // neither created nor checked here.
 std::filesystem::path appSupportBase();
 
+// The user's configuration folder, ${XDG_CONFIG_HOME:-~/.config}, read on every call (defaults and the autostart
+// entry live below it). Not the application's own folder, and not affected by the override.
+std::filesystem::path userConfigHome();
+
 }  // namespace LumenvalePaths
 
 }  // namespace lumenvale

@@ -1,37 +1,13 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <optional>
 #include <string>
 
 #include "Core/Log/LumenvalePaths.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
 
 namespace lumenvale {
 namespace {
-
-// Sets or clears one environment variable for a test and restores it afterwards.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const char* name, const char* value) : name_(name) {
-        if (const char* old = getenv(name)) previous_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment() {
-        if (previous_) {
-            setenv(name_, previous_->c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> previous_;
-};
 
 class LumenvalePathsTests : public ::testing::Test {
 protected:
@@ -58,6 +34,19 @@ TEST_F(LumenvalePathsTests, DefaultFollowsXdgDataHomeThenHome) {
         ScopedEnvironment data("XDG_DATA_HOME", ignored);
         EXPECT_EQ(LumenvalePaths::appSupportBase(), std::filesystem::path("/home/listener/.local/share/Lumenvale"))
             << "'" << ignored << "'";
+    }
+}
+
+TEST_F(LumenvalePathsTests, UserConfigHomeFollowsXdgConfigHomeThenHomeAndIgnoresTheOverride) {
+    ScopedEnvironment home("HOME", "/home/listener");
+    LumenvalePaths::setAppSupportBaseOverride("/tmp/lumenvale-test-base");
+    {
+        ScopedEnvironment config("XDG_CONFIG_HOME", "/cfg/xdg");
+        EXPECT_EQ(LumenvalePaths::userConfigHome(), std::filesystem::path("/cfg/xdg"));
+    }
+    for (const char* ignored : {static_cast<const char*>(nullptr), "", "relative/dir"}) {
+        ScopedEnvironment config("XDG_CONFIG_HOME", ignored);
+        EXPECT_EQ(LumenvalePaths::userConfigHome(), std::filesystem::path("/home/listener/.config"));
     }
 }
 

@@ -1,0 +1,194 @@
+#include "Platform/System/JsonDefaultsStore.hpp"
+
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/Json.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// Settings files are a few kilobytes; anything this large is not ours.
+constexpr std::uintmax_t kMaximumFileSize = 64u << 20;
+
+std::string utcStamp() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm parts{};
+    gmtime_r(&now, &parts);
+    char text[32];
+    const auto length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
+    return std::string(text, length);
+}
+
+// The file's bytes, or the reason they could not be read.
+struct FileContents {
+    std::optional<std::string> bytes;
+    std::string failure;
+};
+
+FileContents readFile(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (error) return {std::nullopt, error.message()};
+    if (size > kMaximumFileSize) return {std::nullopt, "file of " + std::to_string(size) + " bytes"};
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return {std::nullopt, "cannot open for reading"};
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    if (stream.bad()) return {std::nullopt, "read failed"};
+    return {contents.str(), {}};
+}
+
+DefaultsValue fromJson(const nlohmann::json& stored) {
+    switch (stored.type()) {
+        case nlohmann::json::value_t::boolean:
+            return stored.get<bool>();
+        case nlohmann::json::value_t::number_integer:
+            return stored.get<std::int64_t>();
+        case nlohmann::json::value_t::number_unsigned: {
+            // Above the int64 range no option can use it; as a double it reads as out of range.
+            const auto value = stored.get<std::uint64_t>();
+            if (value <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+                return static_cast<std::int64_t>(value);
+            }
+            return static_cast<double>(value);
+        }
+        case nlohmann::json::value_t::number_float:
+            return stored.get<double>();
+        case nlohmann::json::value_t::string:
+            return stored.get<std::string>();
+        default:
+            return DefaultsValue::Other{};
+    }
+}
+
+nlohmann::json toJson(const DefaultsValue& value) {
+    return std::visit(
+        [](const auto& held) -> nlohmann::json {
+            if constexpr (std::is_same_v<std::decay_t<decltype(held)>, DefaultsValue::Other>) {
+                return nullptr;
+            } else {
+                return held;
+            }
+        },
+        value.storage());
+}
+
+}  // namespace
+
+std::filesystem::path JsonDefaultsStore::defaultPath() {
+    return LumenvalePaths::userConfigHome() / "Lumenvale" / "defaults.json";
+}
+
+JsonDefaultsStore::JsonDefaultsStore(std::filesystem::path path, RuntimeEventSink runtimeEvent)
+    : path_(std::move(path)), runtimeEvent_(std::move(runtimeEvent)) {
+    open();
+}
+
+JsonDefaultsStore::~JsonDefaultsStore() { writer_.close(); }
+
+void JsonDefaultsStore::open() {
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path_, error))) return;
+    const auto contents = readFile(path_);
+    if (!contents.bytes) {
+        setAside(contents.failure);
+        return;
+    }
+    auto parsed = Json::parse(*contents.bytes);
+    if (!parsed) {
+        setAside("not valid JSON");
+    } else if (!parsed->is_object()) {
+        setAside("not a JSON object");
+    } else {
+        document_ = std::move(*parsed);
+    }
+}
+
+void JsonDefaultsStore::setAside(const std::string& reason) {
+    const std::string base = path_.filename().string() + ".unreadable-" + utcStamp();
+    std::filesystem::path target = path_.parent_path() / base;
+    for (int attempt = 2; std::filesystem::exists(std::filesystem::symlink_status(target)); ++attempt) {
+        target = path_.parent_path() / (base + "-" + std::to_string(attempt));
+    }
+    std::error_code error;
+    std::filesystem::rename(path_, target, error);
+    if (error) {
+        persists_ = false;
+        LumenvaleLog::app().error([&] {
+            return "Lumenvale defaults file " + path_.string() + " is unreadable (" + reason +
+                   ") and could not be moved aside (" + error.message() + "); settings will not be saved";
+        });
+    } else {
+        setAsidePath_ = target;
+        LumenvaleLog::app().error([&] {
+            return "Lumenvale defaults file " + path_.string() + " is unreadable (" + reason + "); moved to " +
+                   target.string();
+        });
+    }
+    if (runtimeEvent_) {
+        const nlohmann::json fields = {
+            {"path", path_.string()},
+            {"movedTo", setAsidePath_ ? setAsidePath_->string() : std::string()},
+            {"reason", reason},
+        };
+        runtimeEvent_("settings.defaults.unreadable", fields, true, std::source_location::current());
+    }
+}
+
+std::optional<DefaultsValue> JsonDefaultsStore::value(std::string_view key) const {
+    const auto found = document_.find(key);
+    if (found == document_.end()) return std::nullopt;
+    return fromJson(*found);
+}
+
+void JsonDefaultsStore::set(std::string_view key, DefaultsValue value) {
+    if (const auto* number = std::get_if<double>(&value.storage()); number && !std::isfinite(*number)) {
+        LumenvaleLog::app().error([&] { return "Lumenvale defaults refused a non-finite value for " + std::string(key); });
+        return;
+    }
+    document_[std::string(key)] = toJson(value);
+    if (!persists_) return;
+    auto text = Json::encodePrettySorted(document_);
+    if (!text) return;
+    text->push_back('\n');
+    bool scheduled = false;
+    {
+        std::lock_guard lock(pendingMutex_);
+        scheduled = pendingText_.has_value();
+        pendingText_ = std::move(*text);
+    }
+    if (!scheduled) writer_.async([this] { writePending(); });
+}
+
+void JsonDefaultsStore::writePending() {
+    std::string text;
+    {
+        std::lock_guard lock(pendingMutex_);
+        if (!pendingText_) return;
+        text = std::move(*pendingText_);
+        pendingText_.reset();
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path_.parent_path(), error);
+    const auto failure = error ? std::optional<FileError>(FileError{error, "create " + path_.parent_path().string()})
+                               : atomicWrite(path_, text);
+    if (failure) {
+        LumenvaleLog::app().error([&] { return "Lumenvale defaults write failed: " + failure->message; });
+    }
+}
+
+void JsonDefaultsStore::flush() {
+    writer_.sync([] {});
+}
+
+}  // namespace lumenvale

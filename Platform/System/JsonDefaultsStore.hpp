@@ -1,0 +1,61 @@
+#pragma once
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Runtime/SerialQueue.hpp"
+#include "Platform/System/DefaultsStore.hpp"
+#include "Platform/System/RuntimeEventSink.hpp"
+
+namespace lumenvale {
+
+// The user-defaults domain as one JSON object in a file (pretty-printed, sorted keys). Booleans, integers, doubles
+// and texts keep their JSON kinds, so the load rules can tell them apart; keys of other kinds are kept as found.
+//
+// Reads come from memory. Every set() replaces the file atomically on a private queue, so the main thread never
+// waits for the disk; a burst of assignments is written once with its last state. A file that is not a JSON object
+// is moved aside as "<name>.unreadable-<UTC stamp>" and the store starts empty; when it cannot be moved aside the
+// store keeps its values in memory only, so the unread file is never overwritten.
+class JsonDefaultsStore final : public DefaultsStore {
+public:
+    // ${XDG_CONFIG_HOME:-~/.config}/Lumenvale/defaults.json
+    static std::filesystem::path defaultPath();
+
+    explicit JsonDefaultsStore(std::filesystem::path path, RuntimeEventSink runtimeEvent = {});
+    // Writes what is still pending.
+    ~JsonDefaultsStore() override;
+    JsonDefaultsStore(const JsonDefaultsStore&) = delete;
+    JsonDefaultsStore& operator=(const JsonDefaultsStore&) = delete;
+
+    std::optional<DefaultsValue> value(std::string_view key) const override;
+    // A double that is not finite has no JSON form: it is refused and the stored value stays.
+    void set(std::string_view key, DefaultsValue value) override;
+
+    // Returns when every earlier set() is on disk (or has failed and been logged).
+    void flush();
+
+    // Where an unreadable file was moved when the store opened.
+    const std::optional<std::filesystem::path>& setAsidePath() const { return setAsidePath_; }
+    // False when an unreadable file could not be moved aside: nothing is written then.
+    bool persists() const { return persists_; }
+
+private:
+    void open();
+    void setAside(const std::string& reason);
+    void writePending();
+
+    const std::filesystem::path path_;
+    const RuntimeEventSink runtimeEvent_;
+    nlohmann::json document_ = nlohmann::json::object();
+    std::optional<std::filesystem::path> setAsidePath_;
+    bool persists_ = true;
+
+    std::mutex pendingMutex_;
+    std::optional<std::string> pendingText_;
+    SerialQueue writer_{"Lumenvale.Defaults.writer"};
+};
+
+}  // namespace lumenvale

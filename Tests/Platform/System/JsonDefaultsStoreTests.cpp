@@ -1,0 +1,147 @@
+#include "Platform/System/JsonDefaultsStore.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "Core/Runtime/Json.hpp"
+#include "Tests/Core/Log/RecordingLogBackend.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
+#include "Tests/Support/TemporaryDirectory.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Event {
+    std::string name;
+    nlohmann::json fields;
+    bool important;
+};
+
+class JsonDefaultsStoreTests : public ::testing::Test {
+protected:
+    fs::path file() const { return folder.path() / "Lumenvale" / "defaults.json"; }
+
+    std::unique_ptr<JsonDefaultsStore> open() {
+        return std::make_unique<JsonDefaultsStore>(
+            file(), [this](std::string_view name, const nlohmann::json& fields, bool important, std::source_location) {
+                events.push_back({std::string(name), fields, important});
+            });
+    }
+
+    std::vector<fs::path> setAsideFiles() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(file().parent_path())) {
+            if (entry.path().filename().string().starts_with("defaults.json.unreadable-")) found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    TemporaryDirectory folder;
+    ScopedRecordingLog log;
+    std::vector<Event> events;
+};
+
+TEST_F(JsonDefaultsStoreTests, DefaultPathFollowsXdgConfigHome) {
+    ScopedEnvironment config("XDG_CONFIG_HOME", "/cfg");
+    EXPECT_EQ(JsonDefaultsStore::defaultPath(), fs::path("/cfg/Lumenvale/defaults.json"));
+}
+
+TEST_F(JsonDefaultsStoreTests, KeepsEveryKindApartAcrossARestart) {
+    {
+        auto store = open();
+        EXPECT_FALSE(store->value("keepOnTop"));
+        store->set("keepOnTop", true);
+        store->set("smoothPaceMS", 150);
+        store->set("freezeStableSeconds", 2.0);
+        store->set("translationBackend", "苹果");
+        store->set("smoothPaceMS", 120);
+        // Until written, reads come from memory.
+        EXPECT_EQ(store->value("smoothPaceMS"), DefaultsValue(120));
+    }
+    const auto text = TemporaryDirectory::read(file());
+    EXPECT_EQ(text,
+              "{\n  \"freezeStableSeconds\" : 2.0,\n  \"keepOnTop\" : true,\n  \"smoothPaceMS\" : 120,\n"
+              "  \"translationBackend\" : \"苹果\"\n}\n");
+    auto reopened = open();
+    EXPECT_EQ(reopened->value("keepOnTop"), DefaultsValue(true));
+    EXPECT_EQ(reopened->value("smoothPaceMS"), DefaultsValue(120));
+    EXPECT_EQ(reopened->value("freezeStableSeconds"), DefaultsValue(2.0));
+    EXPECT_EQ(reopened->value("translationBackend"), DefaultsValue("苹果"));
+    EXPECT_FALSE(reopened->setAsidePath());
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(JsonDefaultsStoreTests, ReadsForeignKindsWithoutConvertingAndKeepsThem) {
+    TemporaryDirectory::write(file(), R"({"a": 2.5, "b": "5", "c": 18446744073709551615, "d": [1, 2], "e": null})");
+    auto store = open();
+    EXPECT_EQ(store->value("a"), DefaultsValue(2.5));
+    EXPECT_EQ(store->value("b"), DefaultsValue("5"));
+    EXPECT_FALSE(store->value("c")->asInteger());
+    EXPECT_EQ(store->value("d"), DefaultsValue(DefaultsValue::Other{}));
+    EXPECT_EQ(store->value("e"), DefaultsValue(DefaultsValue::Other{}));
+    store->set("f", false);
+    store->flush();
+    const auto written = Json::parse(TemporaryDirectory::read(file()));
+    ASSERT_TRUE(written);
+    EXPECT_EQ((*written)["d"], nlohmann::json::array({1, 2}));
+    EXPECT_TRUE((*written)["e"].is_null());
+    EXPECT_EQ((*written)["f"], false);
+}
+
+TEST_F(JsonDefaultsStoreTests, UnreadableFileIsMovedAsideAndNeverOverwritten) {
+    for (const std::string& bad : {std::string("{\"keepOnTop\": tru"), std::string("[1, 2]"), std::string("\xff\xfe")}) {
+        SCOPED_TRACE(bad);
+        events.clear();
+        fs::remove_all(file().parent_path());
+        TemporaryDirectory::write(file(), bad);
+        auto store = open();
+        ASSERT_TRUE(store->setAsidePath());
+        EXPECT_EQ(setAsideFiles(), std::vector<fs::path>{*store->setAsidePath()});
+        EXPECT_EQ(TemporaryDirectory::read(*store->setAsidePath()), bad);
+        EXPECT_FALSE(fs::exists(file()));
+        EXPECT_FALSE(store->value("keepOnTop"));
+
+        store->set("keepOnTop", false);
+        store->flush();
+        EXPECT_EQ(TemporaryDirectory::read(*store->setAsidePath()), bad);
+        EXPECT_EQ(open()->value("keepOnTop"), DefaultsValue(false));
+
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].name, "settings.defaults.unreadable");
+        EXPECT_TRUE(events[0].important);
+        EXPECT_EQ(events[0].fields["movedTo"], store->setAsidePath()->string());
+    }
+    const auto entries = log.backend().entries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries.back().type, LogMessageType::error);
+}
+
+TEST_F(JsonDefaultsStoreTests, SecondUnreadableFileInTheSameSecondGetsItsOwnName) {
+    TemporaryDirectory::write(file(), "first");
+    auto first = open();
+    TemporaryDirectory::write(file(), "second");
+    auto second = open();
+    ASSERT_TRUE(first->setAsidePath() && second->setAsidePath());
+    EXPECT_NE(*first->setAsidePath(), *second->setAsidePath());
+    EXPECT_EQ(TemporaryDirectory::read(*first->setAsidePath()), "first");
+    EXPECT_EQ(TemporaryDirectory::read(*second->setAsidePath()), "second");
+}
+
+TEST_F(JsonDefaultsStoreTests, NonFiniteDoubleIsRefusedAndTheStoredValueKept) {
+    auto store = open();
+    store->set("freezeStableSeconds", 0.6);
+    store->set("freezeStableSeconds", std::numeric_limits<double>::quiet_NaN());
+    store->set("duplicateCommitWindowSeconds", std::numeric_limits<double>::infinity());
+    store->flush();
+    EXPECT_EQ(store->value("freezeStableSeconds"), DefaultsValue(0.6));
+    EXPECT_FALSE(store->value("duplicateCommitWindowSeconds"));
+    EXPECT_EQ(open()->value("freezeStableSeconds"), DefaultsValue(0.6));
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,134 @@
+#include "Platform/System/XdgAutostartLoginItem.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Tests/Support/ScopedEnvironment.hpp"
+#include "Tests/Support/TemporaryDirectory.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = LoginItemService::Status;
+
+// What a desktop reads back from an Exec value: string escapes first, then field codes, then quoting.
+std::vector<std::string> parseExec(const std::string& value) {
+    std::string unescaped;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] == '\\' && i + 1 < value.size()) {
+            const char next = value[++i];
+            unescaped += next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next == 's' ? ' ' : next;
+        } else {
+            unescaped += value[i];
+        }
+    }
+    std::string expanded;
+    for (std::size_t i = 0; i < unescaped.size(); ++i) {
+        if (unescaped[i] == '%') {
+            EXPECT_LT(i + 1, unescaped.size());
+            EXPECT_EQ(unescaped[i + 1], '%') << "a field code would be expanded";
+            ++i;
+        }
+        expanded += unescaped[i];
+    }
+    std::vector<std::string> arguments;
+    std::string current;
+    bool inQuotes = false;
+    bool inArgument = false;
+    for (std::size_t i = 0; i < expanded.size(); ++i) {
+        const char c = expanded[i];
+        if (inQuotes) {
+            if (c == '"') {
+                inQuotes = false;
+            } else if (c == '\\' && i + 1 < expanded.size() && std::string("\"`$\\").find(expanded[i + 1]) != std::string::npos) {
+                current += expanded[++i];
+            } else {
+                EXPECT_TRUE(c != '"' && c != '`' && c != '$' && c != '\\') << "unescaped reserved character";
+                current += c;
+            }
+        } else if (c == ' ') {
+            if (inArgument) arguments.push_back(current);
+            current.clear();
+            inArgument = false;
+        } else if (c == '"') {
+            inQuotes = inArgument = true;
+        } else {
+            ADD_FAILURE() << "character outside quotes: " << c;
+        }
+    }
+    EXPECT_FALSE(inQuotes);
+    if (inArgument) arguments.push_back(current);
+    return arguments;
+}
+
+std::string execValue(const std::string& entry) {
+    const auto start = entry.find("\nExec=");
+    EXPECT_NE(start, std::string::npos);
+    const auto end = entry.find('\n', start + 1);
+    return entry.substr(start + 6, end - start - 6);
+}
+
+TEST(XdgAutostartLoginItemTests, ExecLineQuotesAPathWithABlankAndAQuote) {
+    const auto entry = XdgAutostartLoginItem::desktopEntry("/opt/My Apps/Lumen \"Vale\"/lumenvale");
+    EXPECT_EQ(entry,
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=Lumen Vale\n"
+              "Exec=\"/opt/My Apps/Lumen \\\\\"Vale\\\\\"/lumenvale\"\n"
+              "Terminal=false\n");
+}
+
+TEST(XdgAutostartLoginItemTests, ExecLineStartsExactlyThePathWhateverItHolds) {
+    const std::string paths[] = {
+        "/usr/bin/lumenvale",
+        "/home/a b/Lumen \"Vale\"/lumenvale",
+        "/tmp/back\\slash/$HOME/`id`/100%/x",
+        "/tmp/it's; rm -rf ~ &/|>/lumenvale",
+        "/tmp/new\nline/tab\there/lumenvale",
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path);
+        const auto entry = XdgAutostartLoginItem::desktopEntry(path);
+        const auto exec = execValue(entry);
+        EXPECT_EQ(exec.find('\n'), std::string::npos);
+        EXPECT_EQ(parseExec(exec), std::vector<std::string>{path});
+    }
+}
+
+TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHome) {
+    TemporaryDirectory folder;
+    ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().c_str());
+    const auto entryPath = XdgAutostartLoginItem::defaultEntryPath();
+    EXPECT_EQ(entryPath, folder.path() / "autostart" / "lumenvale.desktop");
+
+    XdgAutostartLoginItem item(entryPath, "/opt/Lumen Vale/lumenvale");
+    EXPECT_EQ(item.status(), Status::notRegistered);
+    EXPECT_FALSE(item.registerItem());
+    EXPECT_EQ(item.status(), Status::enabled);
+    EXPECT_EQ(TemporaryDirectory::read(entryPath), XdgAutostartLoginItem::desktopEntry("/opt/Lumen Vale/lumenvale"));
+    EXPECT_FALSE(item.unregisterItem());
+    EXPECT_EQ(item.status(), Status::notRegistered);
+    EXPECT_FALSE(fs::exists(entryPath));
+    // Nothing to remove is no failure.
+    EXPECT_FALSE(item.unregisterItem());
+}
+
+TEST(XdgAutostartLoginItemTests, ReportsAFolderThatCannotBeMade) {
+    TemporaryDirectory folder;
+    TemporaryDirectory::write(folder.path() / "autostart", "a file where the folder should be");
+    XdgAutostartLoginItem item(folder.path() / "autostart" / "lumenvale.desktop", "/usr/bin/lumenvale");
+    const auto failure = item.registerItem();
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->description.find("autostart"), std::string::npos);
+    EXPECT_EQ(item.status(), Status::notRegistered);
+}
+
+TEST(XdgAutostartLoginItemTests, CurrentExecutableIsThisTestProgram) {
+    EXPECT_EQ(XdgAutostartLoginItem::currentExecutable().filename(), "LumenvalePlatformTests");
+}
+
+}  // namespace
+}  // namespace lumenvale
