@@ -1,0 +1,58 @@
+#pragma once
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/System/WindowSystem.hpp"
+
+namespace lumenvale {
+
+// A window system held in memory: tests add windows and read back every call made on them.
+class FakeWindowSystem final : public WindowSystem {
+public:
+    class FakeWindow final : public WindowSystem::Window {
+    public:
+        FakeWindow(std::string title, bool visible) : title_(std::move(title)), visible_(visible) {}
+
+        std::string title() const override { return title_; }
+        bool isVisible() const override { return visible_; }
+        void setSharingType(SharingType type) override { sharingType = type; }
+        void setLevel(Level value) override { level = value; }
+        void setCollectionBehavior(std::uint64_t behavior) override { collectionBehavior = behavior; }
+        void makeKeyAndOrderFront() override { ++orderFrontCount; }
+
+        void setVisible(bool visible) { visible_ = visible; }
+
+        // Unset until the store first applies a value.
+        std::optional<SharingType> sharingType;
+        std::optional<Level> level;
+        std::optional<std::uint64_t> collectionBehavior;
+        int orderFrontCount = 0;
+
+    private:
+        std::string title_;
+        bool visible_;
+    };
+
+    FakeWindow& addWindow(std::string title, bool visible) {
+        windows_.push_back(std::make_unique<FakeWindow>(std::move(title), visible));
+        return *windows_.back();
+    }
+
+    void setActivationPolicy(ActivationPolicy policy) override { activationPolicies.push_back(policy); }
+    void activateIgnoringOtherApps() override { ++activationCount; }
+    std::vector<Window*> windows() override {
+        std::vector<Window*> result;
+        for (auto& window : windows_) result.push_back(window.get());
+        return result;
+    }
+
+    std::vector<ActivationPolicy> activationPolicies;
+    int activationCount = 0;
+
+private:
+    std::vector<std::unique_ptr<FakeWindow>> windows_;
+};
+
+}  // namespace lumenvale
