@@ -19,6 +19,9 @@ namespace lumenvale {
 // waits for the disk; a burst of assignments is written once with its last state. A file that is not a JSON object
 // is moved aside as "<name>.unreadable-<UTC stamp>" and the store starts empty; when it cannot be moved aside the
 // store keeps its values in memory only, so the unread file is never overwritten.
+//
+// One instance per file and process: the application opens it once and hands it to every user of the defaults
+// (settings, permission states, window sizes), since a second instance would write over the first one's keys.
 class JsonDefaultsStore final : public DefaultsStore {
 public:
     // ${XDG_CONFIG_HOME:-~/.config}/Lumenvale/defaults.json

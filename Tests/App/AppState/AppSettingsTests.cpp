@@ -6,7 +6,9 @@
 #include <limits>
 #include <utility>
 
+#include "Platform/System/JsonDefaultsStore.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/Support/TemporaryDirectory.hpp"
 
 namespace lumenvale {
 namespace {
@@ -292,6 +294,32 @@ TEST_F(AppSettingsTests, NormalisationAssignsOnlyWhatDiffers) {
     EXPECT_EQ(defaults->writes(),
               (std::vector<Write>{{"shortcutPinModifiers", 1048576}, {"shortcutToggleRecordKeyCode", 49}}));
     EXPECT_EQ(s.shortcutHistoryKeyCode.get(), 11);
+}
+
+TEST_F(AppSettingsTests, ChangedOptionsSurviveARestartThroughTheDefaultsFile) {
+    TemporaryDirectory folder;
+    const auto path = folder.path() / "Lumenvale" / "defaults.json";
+    {
+        JsonDefaultsStore file(path);
+        AppSettings first({file, windowSystem, loginItem, preheater, {}});
+        first.highlightColorHex = 0x2050F0;
+        first.bgColorHex = 0xFFFFFF;
+        first.freezeStableSeconds = 1.0;
+        first.shortcutPinKeyCode = 65535;
+        first.subtitleLayoutMode = SubtitleLayoutMode::lyrics;
+        first.diagnosticsLevel = DiagnosticsLevel::verbose;
+        first.translationTargetLanguage = "ja";
+    }
+    JsonDefaultsStore file(path);
+    AppSettings second({file, windowSystem, loginItem, preheater, {}});
+    EXPECT_EQ(second.highlightColorHex.get(), 0x2050F0u);
+    EXPECT_EQ(second.bgColorHex.get(), 0xFFFFFFu);
+    EXPECT_DOUBLE_EQ(second.freezeStableSeconds.get(), 1.0);
+    EXPECT_EQ(second.shortcutPinKeyCode.get(), 65535);
+    EXPECT_EQ(second.subtitleLayoutMode.get(), SubtitleLayoutMode::lyrics);
+    EXPECT_EQ(second.diagnosticsLevel.get(), DiagnosticsLevel::verbose);
+    EXPECT_TRUE(second.sessionDiagnosticsEnabled.get());
+    EXPECT_EQ(second.translationTargetLanguage.get(), "ja");
 }
 
 }  // namespace
