@@ -1,0 +1,26 @@
+#pragma once
+#include <functional>
+#include <set>
+#include <string>
+
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+
+namespace lumenvale {
+
+// Hands the locale of the selected recognition option to the asset store, at most once per locale for the life
+// of the preheater (one per process in the application). Main executor only.
+class SpeechModelPreheater final : public SpeechAnalyzerPreheater {
+public:
+    // `selectedOptionID` reads the current setting; it is a function so the settings store can hold the preheater.
+    SpeechModelPreheater(std::function<std::string()> selectedOptionID, SpeechAnalyzerAssetStore& store);
+
+    void preheatSelectedOptionIfNeeded() override;
+
+private:
+    std::function<std::string()> selectedOptionID_;
+    SpeechAnalyzerAssetStore& store_;
+    std::set<std::string> preheatedLocales_;
+};
+
+}  // namespace lumenvale
