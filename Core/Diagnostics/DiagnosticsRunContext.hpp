@@ -1,0 +1,36 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace lumenvale {
+
+// Snapshots that tell a later reader which build and which machine produced a log or a run. Each call reads the
+// system afresh and keeps nothing; safe on any thread.
+namespace DiagnosticsRunContext {
+
+// The running application: "name", "bundleIdentifier", "version", "build", "buildConfiguration", "distribution",
+// four fixed feature labels, "internalToolsEnabled", "bundlePath" and "executablePath".
+nlohmann::json appSnapshot();
+
+// The computer: "osVersion", "processorCount", "activeProcessorCount", "physicalMemoryBytes", "physicalMemoryGB",
+// "thermalState", "lowPowerMode", and "machineModel", "hardwareMachine", "cpuBrand" only when they can be read.
+nlohmann::json hostSnapshot();
+
+// The operating system's version text: the os-release name with the kernel release, for example
+// "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64)".
+std::string osVersionText();
+
+// One value the kernel or firmware exposes as a small text file: the bytes up to the first zero byte, trimmed
+// of white space at both ends. Absent when the file cannot be read or holds fewer than 2 bytes.
+std::optional<std::string> systemValue(const std::filesystem::path& file);
+
+// The first "model name" of a /proc/cpuinfo text, trimmed; absent when there is none.
+std::optional<std::string> cpuBrand(std::string_view cpuinfo);
+
+}  // namespace DiagnosticsRunContext
+
+}  // namespace lumenvale

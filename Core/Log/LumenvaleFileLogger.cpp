@@ -1,0 +1,341 @@
+#include "Core/Log/LumenvaleFileLogger.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unicode/ustring.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Diagnostics/BuildInfo.hpp"
+#include "Core/Diagnostics/DiagnosticsRunContext.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+
+namespace fs = std::filesystem;
+
+namespace lumenvale {
+namespace {
+
+constexpr double kRetentionSeconds = 14 * 86'400.0;
+
+std::string nonFiniteText(double value) {
+    if (std::isnan(value)) return "nan";
+    return value > 0 ? "inf" : "-inf";
+}
+
+std::string doubleText(double value) {
+    if (!std::isfinite(value)) return nonFiniteText(value);
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::time_t wholeSeconds(double wallSeconds) {
+    if (!std::isfinite(wallSeconds)) return 0;
+    return static_cast<std::time_t>(std::floor(wallSeconds));
+}
+
+bool isMainThread() { return gettid() == getpid(); }
+
+void reportFailure(const std::string& description) {
+    LumenvaleLog::app().error([&] { return "Lumenvale file logger failed: " + description; });
+}
+
+bool isValidUtf8(const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+    return status == U_ZERO_ERROR || status == U_BUFFER_OVERFLOW_ERROR || status == U_STRING_NOT_TERMINATED_WARNING;
+}
+
+// Non-hidden entries of a folder; nullopt when it cannot be listed.
+std::optional<std::vector<fs::path>> visibleEntries(const fs::path& directory) {
+    std::error_code error;
+    fs::directory_iterator iterator(directory, error);
+    if (error) return std::nullopt;
+    std::vector<fs::path> entries;
+    for (const auto& entry : iterator) {
+        auto path = entry.path();
+        if (!path.filename().string().starts_with('.')) entries.push_back(std::move(path));
+    }
+    return entries;
+}
+
+// The folder that holds Core/, App/ and Platform/, as this build saw it.
+std::string_view sourceRoot() {
+    static const std::string root = [] {
+        const std::string self = std::source_location::current().file_name();
+        const std::string_view tail = "Core/Log/LumenvaleFileLogger.cpp";
+        return self.ends_with(tail) ? self.substr(0, self.size() - tail.size()) : std::string();
+    }();
+    return root;
+}
+
+}  // namespace
+
+LumenvaleFileLogger::LumenvaleFileLogger(const Clock& clock, std::function<fs::path()> baseDirectory)
+    : clock_(clock), baseDirectory_(std::move(baseDirectory)), queue_("Lumenvale.FileLogger") {}
+
+LumenvaleFileLogger::~LumenvaleFileLogger() { queue_.close(); }
+
+LumenvaleFileLogger& LumenvaleFileLogger::shared() {
+    // The log facade and the clock are made first so that they outlive the lines drained at exit.
+    static const bool facadeReady = (LumenvaleLog::app(), LumenvaleLog::backend(), SystemClock::shared(), true);
+    (void)facadeReady;
+    static LumenvaleFileLogger logger(SystemClock::shared());
+    return logger;
+}
+
+std::function<fs::path()> LumenvaleFileLogger::defaultBaseDirectory() {
+    return [] { return LumenvalePaths::appSupportBase(); };
+}
+
+fs::path LumenvaleFileLogger::logsDirectory() const { return baseDirectory_() / "Logs"; }
+
+void LumenvaleFileLogger::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                const std::source_location& site) {
+    const DiagnosticsLevel level = LumenvaleLog::currentLevel();
+    if (level == DiagnosticsLevel::off) return;
+    if (!important && !writesRoutineBreadcrumbs(level)) return;
+
+    const double now = clock_.wallNow();
+    const bool mainThread = isMainThread();
+    const std::string source = sourceText(site);
+    const auto pid = static_cast<std::int64_t>(getpid());
+
+    LumenvaleLog::app().notice([&] {
+        std::vector<std::string> pairs;
+        if (fields.is_object()) {
+            for (const auto& [key, value] : fields.items()) pairs.push_back(key + "=" + summaryText(value));
+        }
+        std::sort(pairs.begin(), pairs.end());
+        std::string message = "Lumenvale event " + std::string(name);
+        for (const auto& pair : pairs) message += " " + pair;
+        return message;
+    });
+
+    if (!fields.is_object() && !fields.is_null()) return;
+    nlohmann::json record = {
+        {"t", now},
+        {"iso", isoText(now)},
+        {"event", std::string(name)},
+        {"pid", pid},
+        {"mainThread", mainThread},
+        {"source", source},
+    };
+    if (fields.is_object()) {
+        for (const auto& [key, value] : fields.items()) record[key] = jsonSafe(value);
+    }
+    auto line = Json::encodeCompactSorted(record, JsonOptions{.escapeSlashes = true});
+    if (!line) return;
+    line->push_back('\n');
+    queue_.async([this, line = std::move(*line), day = dayStamp(now)] { write(line, day); });
+}
+
+void LumenvaleFileLogger::bootstrap() {
+    queue_.async([this] { pruneOldLogs(); });
+    if (LumenvaleLog::currentLevel() == DiagnosticsLevel::off) return;
+
+    nlohmann::json host = DiagnosticsRunContext::hostSnapshot();
+    const auto memoryBytes = host.value("physicalMemoryBytes", std::int64_t{0});
+    event("app.bootstrap",
+          {
+              {"version", BuildInfo::version()},
+              {"build", BuildInfo::build()},
+              {"bundleID", BuildInfo::bundleIdentifier()},
+              {"buildConfiguration", "release"},
+              {"internalToolsEnabled", false},
+              {"diagnosticsLevel", std::string(storageName(LumenvaleLog::currentLevel()))},
+              {"os", host.value("osVersion", std::string())},
+              {"physicalMemoryGB", static_cast<std::uint64_t>(std::max<std::int64_t>(memoryBytes, 0) / 1'000'000'000)},
+              {"activeProcessorCount", host.value("activeProcessorCount", std::int64_t{0})},
+              {"baseDirectory", baseDirectory_().string()},
+              {"app", DiagnosticsRunContext::appSnapshot()},
+              {"host", std::move(host)},
+              {"runtime", {{"recognition", {{"engine", "Apple SpeechAnalyzer"}, {"provider", "Apple Speech"}}}}},
+          },
+          true);
+}
+
+void LumenvaleFileLogger::deleteEntries(const std::set<Uuid>& recordingIDs, const std::set<std::string>& texts) {
+    std::set<std::string> needles;
+    for (const auto& id : recordingIDs) needles.insert(UnicodeText::lowercased(id.uuidString()));
+    for (const auto& text : texts) {
+        auto lowered = UnicodeText::lowercased(text);
+        if (UnicodeText::characterCount(lowered) > 3) needles.insert(std::move(lowered));
+    }
+    if (needles.empty()) return;
+    queue_.sync([&] { pruneLogEntries(needles); });
+}
+
+void LumenvaleFileLogger::deleteAllLogs() {
+    queue_.sync([&] {
+        std::error_code ignored;
+        fs::remove_all(logsDirectory(), ignored);
+    });
+}
+
+void LumenvaleFileLogger::waitUntilWritten() {
+    queue_.sync([] {});
+}
+
+void LumenvaleFileLogger::write(const std::string& line, const std::string& dayStamp) {
+    const fs::path directory = logsDirectory();
+    std::error_code error;
+    fs::create_directories(directory, error);
+    if (error) {
+        reportFailure("could not create " + directory.string() + ": " + error.message());
+        return;
+    }
+    const fs::path file = directory / ("runtime-" + dayStamp + ".jsonl");
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (descriptor < 0) return;
+    std::size_t written = 0;
+    while (written < line.size()) {
+        const ssize_t count = ::write(descriptor, line.data() + written, line.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            reportFailure("could not write " + file.string() + ": " + std::strerror(errno));
+            break;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::close(descriptor) != 0) reportFailure("could not close " + file.string() + ": " + std::strerror(errno));
+}
+
+void LumenvaleFileLogger::pruneOldLogs() {
+    const auto entries = visibleEntries(logsDirectory());
+    if (!entries) return;
+    const double cutoff = clock_.wallNow() - kRetentionSeconds;
+    for (const auto& path : *entries) {
+        const std::string name = path.filename().string();
+        if (!name.starts_with("runtime-") || path.extension() != ".jsonl") continue;
+        struct stat status {};
+        if (::stat(path.c_str(), &status) != 0) continue;
+        const double modified =
+            static_cast<double>(status.st_mtim.tv_sec) + static_cast<double>(status.st_mtim.tv_nsec) / 1e9;
+        if (modified < cutoff) {
+            std::error_code ignored;
+            fs::remove(path, ignored);
+        }
+    }
+}
+
+void LumenvaleFileLogger::pruneLogEntries(const std::set<std::string>& needles) {
+    const auto entries = visibleEntries(logsDirectory());
+    if (!entries) return;
+    for (const auto& path : *entries) {
+        if (path.extension() != ".jsonl") continue;
+        const auto text = readWholeFile(path);
+        if (!text || !isValidUtf8(*text)) continue;
+
+        std::vector<std::string_view> lines;
+        std::string_view rest(*text);
+        for (auto feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
+            lines.push_back(rest.substr(0, feed));
+            rest.remove_prefix(feed + 1);
+        }
+        // A text ending in a line feed leaves an empty last piece, which is not a line.
+        if (!rest.empty() || text->empty()) lines.push_back(rest);
+
+        std::string kept;
+        std::size_t keptCount = 0;
+        for (const auto line : lines) {
+            const std::string lowered = UnicodeText::lowercased(line);
+            const bool matches = std::any_of(needles.begin(), needles.end(), [&](const std::string& needle) {
+                return lowered.find(needle) != std::string::npos;
+            });
+            if (matches) continue;
+            kept.append(line);
+            kept.push_back('\n');
+            ++keptCount;
+        }
+        if (keptCount == lines.size()) continue;
+        std::error_code ignored;
+        if (keptCount == 0) {
+            fs::remove(path, ignored);
+        } else {
+            (void)atomicWrite(path, kept);
+        }
+    }
+}
+
+std::string LumenvaleFileLogger::dayStamp(double wallSeconds) {
+    const std::time_t seconds = wholeSeconds(wallSeconds);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char buffer[32];
+    const auto length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
+    return std::string(buffer, length);
+}
+
+std::string LumenvaleFileLogger::isoText(double wallSeconds) {
+    const std::time_t seconds = wholeSeconds(wallSeconds);
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char buffer[40];
+    const auto length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return std::string(buffer, length);
+}
+
+nlohmann::json LumenvaleFileLogger::jsonSafe(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::number_float: {
+            const double number = value.get<double>();
+            return std::isfinite(number) ? value : nlohmann::json(nonFiniteText(number));
+        }
+        case nlohmann::json::value_t::object: {
+            nlohmann::json object = nlohmann::json::object();
+            for (const auto& [key, member] : value.items()) object[key] = jsonSafe(member);
+            return object;
+        }
+        case nlohmann::json::value_t::array: {
+            nlohmann::json array = nlohmann::json::array();
+            for (const auto& element : value) array.push_back(jsonSafe(element));
+            return array;
+        }
+        default:
+            return value;
+    }
+}
+
+std::string LumenvaleFileLogger::summaryText(const nlohmann::json& value) {
+    switch (value.type()) {
+        case nlohmann::json::value_t::string:
+            return value.get<std::string>();
+        case nlohmann::json::value_t::number_float:
+            return doubleText(value.get<double>());
+        case nlohmann::json::value_t::null:
+            return "nil";
+        default:
+            return jsonSafe(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    }
+}
+
+std::string LumenvaleFileLogger::sourceText(const std::source_location& site) {
+    const std::string_view file = site.file_name();
+    const std::string_view root = sourceRoot();
+    const fs::path path{std::string(file)};
+    std::string text = path.filename().string();
+    if (!root.empty() && file.starts_with(root)) {
+        const std::string_view relative = file.substr(root.size());
+        const auto slash = relative.find('/');
+        if (slash != std::string_view::npos) text = std::string(relative.substr(0, slash)) + "/" + text;
+    }
+    return text + ":" + std::to_string(site.line());
+}
+
+}  // namespace lumenvale
