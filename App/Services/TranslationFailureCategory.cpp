@@ -6,9 +6,15 @@ namespace lumenvale {
 namespace {
 
 constexpr std::array<std::string_view, 9> rawValues{
-    "unsupportedSourceLanguage", "unsupportedTargetLanguage", "unsupportedLanguagePairing",
-    "unableToIdentifyLanguage",  "nothingToTranslate",        "sessionCancelled",
-    "languageResourcesNotReady", "internalError",             "unknown",
+    "unsupportedSourceLanguage",
+    "unsupportedTargetLanguage",
+    "unsupportedLanguagePairing",
+    "unableToIdentifyLanguage",
+    "nothingToTranslate",
+    "sessionCancelled",
+    "languageResourcesNotReady",
+    "internalError",
+    "unknown",
 };
 
 }  // namespace

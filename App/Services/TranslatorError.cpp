@@ -1,23 +1,10 @@
 #include "App/Services/TranslatorError.hpp"
 
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {
-namespace {
-
-// "%@" placeholders filled in order.
-std::string filled(std::string format, std::initializer_list<std::string_view> values) {
-    size_t from = 0;
-    for (auto value : values) {
-        const auto at = format.find("%@", from);
-        if (at == std::string::npos) break;
-        format.replace(at, 2, value);
-        from = at + value.size();
-    }
-    return format;
-}
-
-}  // namespace
 
 TranslatorError::TranslatorError(Kind kind, std::string source, std::string target,
                                  std::optional<TranslationFailureDetails> details, std::string description)
@@ -28,7 +15,7 @@ TranslatorError::TranslatorError(Kind kind, std::string source, std::string targ
       description_(std::move(description)) {}
 
 TranslatorError TranslatorError::unsupportedPair(std::string source, std::string target) {
-    auto description = filled("不支持的翻译方向: %@ → %@", {source, target});
+    auto description = localizedFormat(localized("不支持的翻译方向: %@ → %@"), {source, target});
     return TranslatorError(Kind::unsupportedPair, std::move(source), std::move(target), std::nullopt,
                            std::move(description));
 }

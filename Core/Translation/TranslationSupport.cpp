@@ -1,8 +1,5 @@
 #include "Core/Translation/TranslationSupport.hpp"
 
-#include "Core/Caption/CoreLocalizationBundle.hpp"
-#include "Core/Caption/EmojiFlagSupport.hpp"
-
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -12,6 +9,10 @@
 #include <memory>
 #include <utility>
 
+#include "Core/Caption/CoreLocalizationBundle.hpp"
+#include "Core/Caption/EmojiFlagSupport.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
+
 namespace lumenvale {
 namespace TranslationSupport {
 namespace {
@@ -20,12 +21,6 @@ constexpr std::string_view appleBackendAlias = "Apple";
 constexpr std::string_view disabledBackendAlias = "Off";
 
 std::string localized(std::string_view key) { return coreLocalized(key); }
-
-std::string replacingPlaceholder(std::string format, std::string_view value) {
-    const auto at = format.find("%@");
-    if (at != std::string::npos) format.replace(at, 2, value);
-    return format;
-}
 
 std::string flag(char first, char second) {
     // Regional indicator symbols A..Z start at U+1F1E6.
@@ -45,10 +40,10 @@ struct IdentifierRow {
     std::string_view identifier;
 };
 constexpr std::array<IdentifierRow, 20> identifierTable{{
-    {"en", "en-US"}, {"ja", "ja-JP"}, {"ko", "ko-KR"}, {"es", "es-ES"}, {"fr", "fr-FR"},
+    {"en", "en-US"}, {"ja", "ja-JP"},    {"ko", "ko-KR"}, {"es", "es-ES"}, {"fr", "fr-FR"},
     {"de", "de-DE"}, {"pt-BR", "pt-BR"}, {"it", "it-IT"}, {"ru", "ru-RU"}, {"zh-Hans", "zh-Hans"},
-    {"ar", "ar-SA"}, {"hi", "hi-IN"}, {"vi", "vi-VN"}, {"th", "th-TH"}, {"id", "id-ID"},
-    {"tr", "tr-TR"}, {"pl", "pl-PL"}, {"nl", "nl-NL"}, {"uk", "uk-UA"}, {"zh-Hant", "zh-Hant"},
+    {"ar", "ar-SA"}, {"hi", "hi-IN"},    {"vi", "vi-VN"}, {"th", "th-TH"}, {"id", "id-ID"},
+    {"tr", "tr-TR"}, {"pl", "pl-PL"},    {"nl", "nl-NL"}, {"uk", "uk-UA"}, {"zh-Hant", "zh-Hant"},
 }};
 
 struct MessageRow {
@@ -59,7 +54,8 @@ constexpr std::array<MessageRow, 19> notReadyMessages{{
     {"zh-Hans", "Apple 翻译语言资源暂未准备，请您在设置-翻译验证"},
     {"ja", "Apple翻訳言語リソースの準備がまだ完了していません。設定の「翻訳」で確認してください。"},
     {"ko", "Apple 번역 언어 리소스가 아직 준비되지 않았습니다. 설정 > 번역에서 확인해 주세요."},
-    {"es", "Los recursos de idioma de Apple Translation aún no están listos. Verifícalos en Configuración > Traducción."},
+    {"es",
+     "Los recursos de idioma de Apple Translation aún no están listos. Verifícalos en Configuración > Traducción."},
     {"fr",
      "Les ressources linguistiques d’Apple Traduction ne sont pas encore prêtes. Vérifiez-les dans Réglages > "
      "Traduction."},
@@ -191,7 +187,7 @@ BackendStatus backendStatus(std::string_view backend, std::string_view target) {
     }
     if (!isAppleBackend(backend)) {
         return {localized("未接入"),
-                replacingPlaceholder(localized("%@翻译尚未接入，请切换到 Apple 离线翻译。"), backendDisplayName(backend)),
+                localizedFormat(localized("%@翻译尚未接入，请切换到 Apple 离线翻译。"), {backendDisplayName(backend)}),
                 false};
     }
     if (isSameLanguageTarget(target, "en")) {
@@ -224,13 +220,25 @@ std::string normalizedTranslatedText(std::string_view text, std::string_view tar
 
 const std::vector<TranslationTargetLanguage>& targetLanguages() {
     static const std::vector<TranslationTargetLanguage> languages{
-        {"zh-Hans", flag('C', 'N')}, {"ja", flag('J', 'P')},      {"ko", flag('K', 'R')},
-        {"es", flag('E', 'S')},      {"fr", flag('F', 'R')},      {"de", flag('D', 'E')},
+        {"zh-Hans", flag('C', 'N')},
+        {"ja", flag('J', 'P')},
+        {"ko", flag('K', 'R')},
+        {"es", flag('E', 'S')},
+        {"fr", flag('F', 'R')},
+        {"de", flag('D', 'E')},
         {"zh-Hant", std::string(EmojiFlagSupport::traditionalChineseFlag())},
-        {"pt-BR", flag('B', 'R')},   {"it", flag('I', 'T')},      {"ru", flag('R', 'U')},
-        {"ar", flag('S', 'A')},      {"hi", flag('I', 'N')},      {"vi", flag('V', 'N')},
-        {"th", flag('T', 'H')},      {"id", flag('I', 'D')},      {"tr", flag('T', 'R')},
-        {"pl", flag('P', 'L')},      {"nl", flag('N', 'L')},      {"uk", flag('U', 'A')},
+        {"pt-BR", flag('B', 'R')},
+        {"it", flag('I', 'T')},
+        {"ru", flag('R', 'U')},
+        {"ar", flag('S', 'A')},
+        {"hi", flag('I', 'N')},
+        {"vi", flag('V', 'N')},
+        {"th", flag('T', 'H')},
+        {"id", flag('I', 'D')},
+        {"tr", flag('T', 'R')},
+        {"pl", flag('P', 'L')},
+        {"nl", flag('N', 'L')},
+        {"uk", flag('U', 'A')},
     };
     return languages;
 }
@@ -259,7 +267,7 @@ bool isLanguageResourceNotReadyDisplayMessage(std::string_view text) {
 
 std::string translationFailureStatusText(std::string_view errorMessage) {
     if (isLanguageResourceNotReadyDisplayMessage(errorMessage)) return std::string(errorMessage);
-    return replacingPlaceholder(localized("翻译失败：%@"), errorMessage);
+    return localizedFormat(localized("翻译失败：%@"), {errorMessage});
 }
 
 }  // namespace TranslationSupport

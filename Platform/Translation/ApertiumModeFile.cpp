@@ -7,8 +7,8 @@ namespace lumenvale {
 namespace ApertiumModeFile {
 namespace {
 
-constexpr std::array<std::string_view, 6> toolPrograms{"lt-proc", "lrx-proc", "cg-proc", "hfst-proc", "rtx-proc",
-                                                       "lsx-proc"};
+constexpr std::array<std::string_view, 6> toolPrograms{"lt-proc",   "lrx-proc", "cg-proc",
+                                                       "hfst-proc", "rtx-proc", "lsx-proc"};
 
 bool isKnownProgram(std::string_view name) {
     if (std::find(toolPrograms.begin(), toolPrograms.end(), name) != toolPrograms.end()) return true;
@@ -73,8 +73,8 @@ std::variant<std::vector<Stage>, ParseError> parse(std::string_view modeText, st
             return ParseError{"unexpected program '" + program.text + "'"};
         }
         Stage stage{program.text};
-        const bool hasNullFlush = std::any_of(tokens.begin() + 1, tokens.end(),
-                                              [](const Token& t) { return !t.quoted && t.text == "-z"; });
+        const bool hasNullFlush =
+            std::any_of(tokens.begin() + 1, tokens.end(), [](const Token& t) { return !t.quoted && t.text == "-z"; });
         if (!hasNullFlush) stage.emplace_back("-z");
         for (auto it = tokens.begin() + 1; it != tokens.end(); ++it) {
             if (!it->quoted && it->text.find('$') != std::string::npos) {

@@ -23,8 +23,7 @@ public:
         std::string detail;
     };
 
-    ApertiumRunner(std::vector<ProcessPipeline::Stage> stages, std::chrono::milliseconds timeout,
-                   size_t idleLimit = 2);
+    ApertiumRunner(std::vector<ProcessPipeline::Stage> stages, std::chrono::milliseconds timeout, size_t idleLimit = 2);
 
     std::variant<std::string, Failure> translate(std::string_view text, std::stop_token stop = {});
     // Starts a pipeline and waits until it answers, so the next translation finds it loaded.

@@ -24,9 +24,9 @@ std::string deformat(std::string_view text) {
             ++i;
             continue;
         }
-        const bool startsBlankRun = isSuperblankCharacter(c) ||
-                                    (c == ' ' && i + 1 < text.size() &&
-                                     (text[i + 1] == ' ' || isSuperblankCharacter(text[i + 1])));
+        const bool startsBlankRun =
+            isSuperblankCharacter(c) ||
+            (c == ' ' && i + 1 < text.size() && (text[i + 1] == ' ' || isSuperblankCharacter(text[i + 1])));
         if (startsBlankRun) {
             out += '[';
             while (i < text.size() && (text[i] == ' ' || isSuperblankCharacter(text[i]) || text[i] == '\0')) {

@@ -211,18 +211,16 @@ std::string ProcessPipeline::exitDescription() {
         for (size_t i = 0; i < statuses_.size() && i < stages_.size(); ++i) {
             const int status = statuses_[i];
             if (!matches(status)) continue;
-            description = WIFEXITED(status) ? programName(stages_[i]) + " exited with status " +
-                                                  std::to_string(WEXITSTATUS(status))
-                                            : programName(stages_[i]) + " was killed by signal " +
-                                                  std::to_string(WTERMSIG(status));
+            description = WIFEXITED(status)
+                              ? programName(stages_[i]) + " exited with status " + std::to_string(WEXITSTATUS(status))
+                              : programName(stages_[i]) + " was killed by signal " + std::to_string(WTERMSIG(status));
             return true;
         }
         return false;
     };
-    describe([](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }) ||
-        describe([](int status) {
-            return WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL && WTERMSIG(status) != SIGPIPE;
-        }) ||
+    describe([](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; }) || describe([](int status) {
+        return WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL && WTERMSIG(status) != SIGPIPE;
+    }) ||
         describe([](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE; });
     auto tail = errorTail_;
     while (!tail.empty() && (tail.back() == '\n' || tail.back() == ' ')) tail.pop_back();

@@ -27,7 +27,7 @@ public:
 
     // environment: the complete environment of every child ("NAME=value").
     static std::variant<std::unique_ptr<ProcessPipeline>, Failure> start(const std::vector<Stage>& stages,
-                                                                        const std::vector<std::string>& environment);
+                                                                         const std::vector<std::string>& environment);
     ~ProcessPipeline();
     ProcessPipeline(const ProcessPipeline&) = delete;
     ProcessPipeline& operator=(const ProcessPipeline&) = delete;

@@ -1,10 +1,9 @@
-#include "App/Services/TranslatorError.hpp"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 
 #include "App/Services/TranslationAvailabilityStatus.hpp"
+#include "App/Services/TranslatorError.hpp"
 #include "App/Services/TranslatorRuntimeError.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Translation/TranslationError.hpp"
@@ -19,9 +18,9 @@ std::exception_ptr thrown(E error) {
 
 TEST(TranslatorErrorTests, DetailsOfTheThreeCases) {
     const auto unsupported = TranslatorError::details(thrown(TranslatorError::unsupportedPair("en", "xx")));
-    EXPECT_EQ(unsupported, (TranslationFailureDetails{TranslationFailureCategory::unsupportedLanguagePairing,
-                                                      "不支持的翻译方向: en → xx", "Lumenvale.TranslatorError", 0,
-                                                      std::nullopt}));
+    EXPECT_EQ(unsupported,
+              (TranslationFailureDetails{TranslationFailureCategory::unsupportedLanguagePairing,
+                                         "不支持的翻译方向: en → xx", "Lumenvale.TranslatorError", 0, std::nullopt}));
 
     const auto notReady = TranslatorError::details(thrown(TranslatorError::languageResourcesNotReady("en", "ja")));
     EXPECT_EQ(notReady.category, TranslationFailureCategory::languageResourcesNotReady);

@@ -1,6 +1,6 @@
-#include "Platform/Translation/ApertiumModeFile.hpp"
-
 #include <gtest/gtest.h>
+
+#include "Platform/Translation/ApertiumModeFile.hpp"
 
 namespace lumenvale {
 namespace {
@@ -39,8 +39,7 @@ TEST(ApertiumModeFileTests, RefusesAnythingAShellWouldInterpretOrAnUnknownProgra
              "lt-proc a.bin && id",
              "apertium-Tagger x",
          }) {
-        EXPECT_TRUE(std::holds_alternative<ApertiumModeFile::ParseError>(ApertiumModeFile::parse(text, "-n")))
-            << text;
+        EXPECT_TRUE(std::holds_alternative<ApertiumModeFile::ParseError>(ApertiumModeFile::parse(text, "-n"))) << text;
     }
 }
 

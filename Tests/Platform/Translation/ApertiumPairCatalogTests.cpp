@@ -1,6 +1,6 @@
-#include "Platform/Translation/ApertiumPairCatalog.hpp"
-
 #include <gtest/gtest.h>
+
+#include "Platform/Translation/ApertiumPairCatalog.hpp"
 
 namespace lumenvale {
 namespace {
@@ -12,9 +12,9 @@ TEST(ApertiumPairCatalogTests, MapsPlatformIdentifiersToDebianModes) {
         const char* mode;  // empty: no pair
     };
     const Case cases[] = {
-        {"en-US", "es-ES", "eng-spa"}, {"en", "es", "eng-spa"},     {"EN_us", "ES", "eng-spa"},
-        {"es-ES", "en-US", "spa-eng"}, {"es-ES", "pt-BR", "es-pt_BR"}, {"es", "pt-PT", "es-pt"},
-        {"ru-RU", "uk-UA", "rus-ukr"}, {"en-US", "zh-Hans", ""},    {"en-US", "en-GB", ""},
+        {"en-US", "es-ES", "eng-spa"}, {"en", "es", "eng-spa"},           {"EN_us", "ES", "eng-spa"},
+        {"es-ES", "en-US", "spa-eng"}, {"es-ES", "pt-BR", "es-pt_BR"},    {"es", "pt-PT", "es-pt"},
+        {"ru-RU", "uk-UA", "rus-ukr"}, {"en-US", "zh-Hans", ""},          {"en-US", "en-GB", ""},
         {"en-US", "ja-JP", ""},        {"en-US", "../../etc/passwd", ""}, {"", "", ""},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,3 @@
-#include "Platform/Translation/ApertiumRunner.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -7,6 +5,7 @@
 #include <thread>
 
 #include "Platform/Translation/ApertiumModeFile.hpp"
+#include "Platform/Translation/ApertiumRunner.hpp"
 #include "Tests/Platform/Translation/ChildProcesses.hpp"
 
 namespace lumenvale {

@@ -1,6 +1,6 @@
-#include "Platform/Translation/ApertiumStreamFormat.hpp"
-
 #include <gtest/gtest.h>
+
+#include "Platform/Translation/ApertiumStreamFormat.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,9 +1,8 @@
-#include "Platform/Translation/ProcessPipeline.hpp"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 
+#include "Platform/Translation/ProcessPipeline.hpp"
 #include "Tests/Platform/Translation/ChildProcesses.hpp"
 
 namespace lumenvale {

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
+#include "Platform/Translation/TranslationError.hpp"
+#include "Tests/Platform/Translation/ChildProcesses.hpp"
+
+namespace lumenvale {
+namespace {
+
+using Status = LanguageAvailability::Status;
+namespace fs = std::filesystem;
+
+class ApertiumTranslationPlatformTests : public ::testing::Test {
+protected:
+    // Blocking work runs on worker threads; the test drives its own executor until the task ends.
+    template <class T>
+    TaskHandle<T> finished(Task<T> task) {
+        auto handle = spawn(executor, std::move(task));
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!handle.isDone() && std::chrono::steady_clock::now() < giveUp) {
+            if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(handle.isDone());
+        return handle;
+    }
+
+    TranslationError::Kind thrownKind(std::function<void()> call) {
+        try {
+            call();
+        } catch (const TranslationError& error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "no TranslationError";
+        return TranslationError::Kind::internalError;
+    }
+
+    // A data folder of our own, holding one mode file for English to Spanish.
+    fs::path dataFolder(const std::string& englishToSpanishMode) {
+        folder = fs::temp_directory_path() / ("lumenvale-apertium-" + std::to_string(::getpid()));
+        fs::create_directories(folder / "modes");
+        std::ofstream(folder / "modes" / "eng-spa.mode") << englishToSpanishMode;
+        return folder;
+    }
+    ~ApertiumTranslationPlatformTests() override {
+        if (!folder.empty()) fs::remove_all(folder);
+    }
+
+    ManualExecutor executor;
+    fs::path folder;
+};
+
+TEST_F(ApertiumTranslationPlatformTests, AvailabilityFollowsInstalledModesAndDebiansPairs) {
+    ApertiumTranslationPlatform platform;
+    auto availability = platform.makeLanguageAvailability();
+    EXPECT_EQ(finished(availability->status("en-US", "es-ES")).result(), Status::installed);
+    EXPECT_EQ(finished(availability->status("en-US", "zh-Hans")).result(), Status::unsupported);
+    EXPECT_EQ(finished(availability->status("en-US", "en-GB")).result(), Status::unsupported);
+
+    // Debian packages these pairs; this folder has none of them installed.
+    ApertiumTranslationPlatform empty({.dataDirectory = dataFolder("")});
+    fs::remove(folder / "modes" / "eng-spa.mode");
+    auto emptyAvailability = empty.makeLanguageAvailability();
+    EXPECT_EQ(finished(emptyAvailability->status("en-US", "es-ES")).result(), Status::supported);
+    EXPECT_EQ(finished(emptyAvailability->status("ru-RU", "uk-UA")).result(), Status::supported);
+
+    // Preparing a pair that is not installed installs nothing and leaves it not ready.
+    auto session = empty.makeSession("en-US", "es-ES");
+    EXPECT_FALSE(finished(session->isReady()).result());
+    EXPECT_NO_THROW(finished(session->prepareTranslation()).result());
+    EXPECT_FALSE(finished(session->isReady()).result());
+    EXPECT_EQ(thrownKind([&] { finished(session->translate("Hello")).result(); }),
+              TranslationError::Kind::notInstalled);
+    EXPECT_FALSE(fs::exists(folder / "modes" / "eng-spa.mode"));
+}
+
+TEST_F(ApertiumTranslationPlatformTests, TranslatesEnglishToSpanish) {
+    ApertiumTranslationPlatform platform;
+    auto session = platform.makeSession("en-US", "es-ES");
+    EXPECT_TRUE(finished(session->isReady()).result());
+    EXPECT_NO_THROW(finished(session->prepareTranslation()).result());
+    const auto response = finished(session->translate("Hello world.")).result();
+    EXPECT_EQ(response.sourceText, "Hello world.");
+    EXPECT_EQ(response.targetText, "Hola Mundo.");
+    // apertium's stray blanks do not reach the caption.
+    EXPECT_EQ(finished(session->translate("We will meet at noon.")).result().targetText, "Cumpliremos en mediodía.");
+    EXPECT_EQ(thrownKind([&] { finished(session->translate(" \n ")).result(); }),
+              TranslationError::Kind::nothingToTranslate);
+}
+
+TEST_F(ApertiumTranslationPlatformTests, UnsupportedAndBrokenPairsFailAsThePlatformWould) {
+    ApertiumTranslationPlatform platform;
+    auto unsupported = platform.makeSession("en-US", "zh-Hans");
+    EXPECT_FALSE(finished(unsupported->isReady()).result());
+    EXPECT_EQ(thrownKind([&] { finished(unsupported->translate("Hello")).result(); }),
+              TranslationError::Kind::unsupportedLanguagePairing);
+
+    // A mode that asks for a shell is refused before anything runs.
+    ApertiumTranslationPlatform shellMode({.dataDirectory = dataFolder("lt-proc a.bin; touch /tmp/lumenvale-pwned")});
+    auto refused = shellMode.makeSession("en-US", "es-ES");
+    EXPECT_EQ(thrownKind([&] { finished(refused->prepareTranslation()).result(); }),
+              TranslationError::Kind::internalError);
+    EXPECT_FALSE(fs::exists("/tmp/lumenvale-pwned"));
+    fs::remove_all(folder);
+
+    // A mode whose data is missing: the tool's own complaint is the failure reason.
+    ApertiumTranslationPlatform missingData({.dataDirectory = dataFolder("lt-proc '/nonexistent/eng-spa.bin'")});
+    auto broken = missingData.makeSession("en-US", "es-ES");
+    try {
+        finished(broken->translate("Hello")).result();
+        ADD_FAILURE() << "translated with missing data";
+    } catch (const TranslationError& error) {
+        EXPECT_EQ(error.kind(), TranslationError::Kind::internalError);
+        ASSERT_TRUE(error.failureReason().has_value());
+        EXPECT_NE(error.failureReason()->find("lt-proc"), std::string::npos) << *error.failureReason();
+    }
+}
+
+TEST_F(ApertiumTranslationPlatformTests, ACancelledTranslationKillsItsProgramsAtOnce) {
+    ApertiumTranslationPlatform platform({.timeout = std::chrono::seconds(60)});
+    auto session = platform.makeSession("en-US", "es-ES");
+    finished(session->prepareTranslation()).result();
+    std::string longText;
+    for (int i = 0; i < 20000; ++i) longText += "The quick brown fox jumps over the lazy dog. ";
+    auto translation = spawn(executor, session->translate(longText));
+    executor.runUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto cancelledAt = std::chrono::steady_clock::now();
+    translation.cancel();
+    const auto giveUp = cancelledAt + std::chrono::seconds(10);
+    while (!translation.isDone() && std::chrono::steady_clock::now() < giveUp) {
+        if (executor.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(translation.isDone());
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(2));
+    EXPECT_THROW(translation.result(), CancellationError);
+    session.reset();
+    // Only the pipeline kept from preparation was left, and it went with the session.
+    EXPECT_TRUE(testing::childProcesses().empty());
+}
+
+}  // namespace
+}  // namespace lumenvale
