@@ -160,6 +160,26 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(begin, end - begin);
 }
 
+std::optional<std::size_t> prefixLength(std::string_view text, std::string_view prefix) {
+    if (prefix.empty()) return 0;
+    if (isAscii(text) && isAscii(prefix)) {
+        if (!text.starts_with(prefix)) return std::nullopt;
+        const bool splitsCrLf = prefix.back() == '\r' && text.size() > prefix.size() && text[prefix.size()] == '\n';
+        if (splitsCrLf) return std::nullopt;
+        return prefix.size();
+    }
+    const std::vector<Character> textCharacters = characters(text);
+    const std::vector<Character> prefixCharacters = characters(prefix);
+    if (prefixCharacters.size() > textCharacters.size()) return std::nullopt;
+    for (std::size_t index = 0; index < prefixCharacters.size(); ++index) {
+        const std::string_view ours = textCharacters[index].text;
+        const std::string_view theirs = prefixCharacters[index].text;
+        if (ours != theirs && nfc(ours) != nfc(theirs)) return std::nullopt;
+    }
+    const std::string_view last = textCharacters[prefixCharacters.size() - 1].text;
+    return static_cast<std::size_t>(last.data() + last.size() - text.data());
+}
+
 bool isLetterOrMark(std::string_view character) {
     if (character.empty()) return false;
     return allScalars(character, [](char32_t scalar) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ std::string_view trimmed(std::string_view text);
 
 // Every scalar of the cluster is a letter or a mark (general categories L and M).
 bool isLetterOrMark(std::string_view character);
+
+// When the text begins with the prefix's characters (canonically equal one by one), the number of bytes of the
+// text they cover; none otherwise. A prefix that ends inside one of the text's characters does not match.
+std::optional<std::size_t> prefixLength(std::string_view text, std::string_view prefix);
 
 // Full Unicode lower-casing, language-neutral.
 std::string lowercased(std::string_view text);

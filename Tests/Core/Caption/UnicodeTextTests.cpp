@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace lumenvale {
 namespace {
 
@@ -29,6 +31,27 @@ TEST(UnicodeTextTests, DescribesCanonicalScalarAndWhiteSpace) {
     EXPECT_TRUE(characters[4].whiteSpace);
     EXPECT_TRUE(characters[5].whiteSpace);  // no-break space
     EXPECT_FALSE(characters[6].whiteSpace);
+}
+
+TEST(UnicodeTextTests, PrefixLengthMatchesWholeCharacters) {
+    struct Case {
+        std::string text;
+        std::string prefix;
+        std::optional<std::size_t> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Hello there, friend", "Hello there,", 12},
+        {"Hello", "", 0},
+        {"Hello", "Help", std::nullopt},
+        {"Hi", "Hi there", std::nullopt},
+        {"cafe\u0301 noir", "cafe", std::nullopt},          // ends inside the accented character
+        {"caf\u00E9 noir", "cafe\u0301", 5},                 // canonically equal, different bytes
+        {"a\r\nb", "a\r", std::nullopt},                    // CR LF is one character
+        {"我们走了，好", "我们走了，", 15},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(UnicodeText::prefixLength(c.text, c.prefix), c.expected) << c.text << " / " << c.prefix;
+    }
 }
 
 TEST(UnicodeTextTests, KeepsIllFormedBytes) {

@@ -1,0 +1,202 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Core/Caption/ASREvent.hpp"
+#include "Core/Caption/BoundaryContext.hpp"
+#include "Core/Caption/BoundaryDecision.hpp"
+#include "Core/Caption/BoundaryObservation.hpp"
+#include "Core/Caption/CaptionSegment.hpp"
+#include "Core/Caption/EngineCapabilities.hpp"
+#include "Core/Caption/HeuristicBoundaryEngine.hpp"
+#include "Core/Caption/SoftCaptionObservation.hpp"
+#include "Core/Caption/SoftCaptionTracker.hpp"
+#include "Core/Caption/UtteranceTracker.hpp"
+#include "Core/Log/CorrectionObservation.hpp"
+#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+// The caption engine's one stateful object. It takes every recogniser event, flushes the newest partial at most
+// once per 0.06 s (cutting it into sentences, freezing stable leading sentences, showing soft captions), commits
+// the sentences of every final at once, and publishes the caption state top to bottom: committed segments, live
+// leading sentences, soft captions, the live tail.
+//
+// Single-threaded and lock-free: every call, the delayed flush included, runs on one thread (the main executor
+// in the application). Callbacks run synchronously inside the call that triggers them.
+class CaptionCore {
+public:
+    struct Config {
+        bool segment = false;
+        bool freeze = false;
+        bool clauseLevel = false;
+        bool softClauseLevel = true;
+        double freezeStableSeconds = 0.6;
+        double duplicateCommitWindowSeconds = 4.0;
+        bool softCaptionEnabled = true;
+        double softCaptionStableSeconds = 0.3;
+        bool earlyCutSelfSegmenting = false;
+
+        friend bool operator==(const Config&, const Config&) = default;
+    };
+
+    enum class Activity { partialDeduped, partialApplied, finalApplied };
+
+    struct DebugEvent {
+        Uuid id = Uuid::random();
+        double time = 0;  // wall-clock seconds since 1970
+        std::string kind;
+        std::string text;
+
+        friend bool operator==(const DebugEvent&, const DebugEvent&) = default;
+    };
+
+    // The times of one word of a committed segment.
+    struct WordEvent {
+        std::string word;
+        std::optional<double> firstSeenAt;
+        std::optional<double> revealedAt;
+        std::optional<double> audioStart;
+        std::optional<double> audioEnd;
+
+        friend bool operator==(const WordEvent&, const WordEvent&) = default;
+    };
+
+    // What the live tail is once the soft captions' texts are taken off its front.
+    struct LiveTail {
+        std::string tail;
+        bool matchedAllSoftPrefixes = true;
+
+        friend bool operator==(const LiveTail&, const LiveTail&) = default;
+    };
+
+    using ConfigProvider = std::function<Config()>;
+    using CapabilitiesProvider = std::function<EngineCapabilities()>;
+    using TimeSource = std::function<double()>;
+    // Runs the work once after the delay, on the thread every other call comes from.
+    using FlushScheduler = std::function<void(double delay, std::function<void()> work)>;
+
+    static constexpr double partialMinInterval = 0.06;
+    static constexpr std::size_t debugEventLimit = 300;
+
+    // `config` and `caps` are asked afresh at every use. `now` stamps everything the core makes (wall-clock
+    // seconds since 1970 in the application). `scheduleFlush` runs the delayed partial flush.
+    CaptionCore(ConfigProvider config, CapabilitiesProvider caps, TimeSource now, FlushScheduler scheduleFlush);
+    ~CaptionCore();
+    CaptionCore(const CaptionCore&) = delete;
+    CaptionCore& operator=(const CaptionCore&) = delete;
+
+    // The application's clock: the system wall clock in seconds since 1970.
+    static TimeSource wallClock();
+    // A flush scheduler on a timer service whose timers fire on the core's thread.
+    static FlushScheduler scheduler(TimerService& timers);
+
+    void ingest(const ASREvent& event);
+
+    // Prepares for a new session whose live tail starts at `startedAt`; counters and debug events stay.
+    void reset(double startedAt);
+    // Forgets what was frozen and the soft captions; committed and live segments stay.
+    void resetFreezeState();
+    void resetCounters();
+    // Drops the partial not yet flushed; a flush already scheduled still runs and finds nothing.
+    void cancelPendingPartial();
+    void clearDebugEvents();
+    void logEvent(std::string_view kind, std::string_view text);
+
+    // Commits what is live (leading sentences, soft captions, the non-blank tail) in reading order, skipping a
+    // first run that repeats recently committed segments, and empties the live state. Returns the ids appended.
+    std::vector<Uuid> sealLiveIntoHistory(double at);
+    // Records when the words of the first `characterCount` characters of the live tail were first revealed.
+    void recordRevealedPrefix(int characterCount);
+
+    // The tail with the segments' texts taken off its front, in order; on the first mismatch the whole tail.
+    static LiveTail liveTail(const std::vector<CaptionSegment>& segments, std::string_view tail);
+
+    int revision() const { return revision_; }
+    void setRevision(int revision) { revision_ = revision; }
+    const std::unordered_map<Uuid, std::vector<WordEvent>>& wordEvents() const { return wordEvents_; }
+
+    std::function<void(const std::vector<CaptionSegment>&)> onCommit;
+    std::function<void(Activity)> onActivity;
+    std::function<void(const BoundaryObservation&)> onBoundaryDecision;
+    std::function<void(const SoftCaptionObservation&)> onSoftCaptionChange;
+    std::function<void(const CorrectionObservation&)> onCorrection;
+
+    // Published state. Callers may write the first four (translations into committed segments, an error text
+    // in the live tail); the counters and the debug events are written only by the core.
+    Published<std::vector<CaptionSegment>> committedSegments;
+    Published<std::vector<CaptionSegment>> liveLeadingSentences;
+    Published<std::vector<CaptionSegment>> softCaptionSegments;
+    Published<CaptionSegment> currentPartial;
+    Published<int> lockCount{0};
+    Published<int> finalCount{0};
+    Published<std::vector<DebugEvent>> debugEvents;
+
+private:
+    struct SegmentMeta {
+        std::optional<double> firstSeenAt;
+        int revisionCount = 0;
+        std::vector<WordEvent> words;
+    };
+
+    struct PendingPartial {
+        std::string text;
+        int revision = 0;
+        double timestamp = 0;
+    };
+
+    void ingestPartial(const ASREvent::Partial& event);
+    void ingestFinal(const ASREvent::Final& event);
+    void schedulePartialFlush();
+    void flushPartial();
+    void setLiveLeading(const std::vector<std::string>& sentences);
+    void emitPartialBoundaryObservation(const std::string& inputText, const BoundaryDecision& decision);
+    void emitCorrectionObservation(const std::string& finalText);
+
+    std::vector<CaptionSegment> commitSentences(const std::vector<std::string>& sentences, FreezeKind kind,
+                                                double startedAt, std::optional<double> endedAt,
+                                                const std::vector<SegmentMeta>& meta);
+    std::size_t committedOverlapPrefixCount(const std::vector<std::string>& sentences, FreezeKind kind, double at);
+    std::size_t recentLocalAgreementOverlapPrefixCount(const std::vector<std::string>& sentenceKeys, double at);
+    std::size_t sealedLiveOverlapPrefixCount(const std::vector<CaptionSegment>& sealed, double at);
+    // Whether the segment counts as committed recently enough at `at` for the duplicate window.
+    bool committedWithinWindow(const CaptionSegment& segment, double at) const;
+
+    std::vector<SegmentMeta> consumeMeta(const std::vector<std::string>& sentences, const std::vector<int>& churn,
+                                         const std::vector<ASRWordTiming>* audioTimings);
+    void resetSoftCaptions(SoftCaptionObservation::Phase phase, std::string_view reason, const Config* cfg);
+    // Empties the boundary engine's sentence memory and the last leading sentences it reported.
+    void forgetBoundaryMemory();
+
+    BoundaryContext boundaryContext(const Config& cfg, const EngineCapabilities& caps) const;
+    CaptionSegment emptyPartial(double startedAt) const;
+
+    const ConfigProvider config_;
+    const CapabilitiesProvider caps_;
+    const TimeSource now_;
+    const FlushScheduler scheduleDelayedFlush_;
+
+    int revision_ = 0;
+    std::unordered_map<Uuid, std::vector<WordEvent>> wordEvents_;
+    UtteranceTracker tracker_;
+    SoftCaptionTracker softCaptionTracker_;
+    HeuristicBoundaryEngine boundaryEngine_;
+    std::vector<std::string> lastBoundaryLeading_;
+    std::optional<PendingPartial> pendingPartial_;
+    bool partialFlushScheduled_ = false;
+    double lastPartialFlush_ = 0;
+
+    // Held strongly only by the core, weakly by its delayed flushes: a flush that fires after the core is gone
+    // finds it expired and does nothing.
+    std::shared_ptr<CaptionCore*> liveness_;
+};
+
+}  // namespace lumenvale
