@@ -36,7 +36,11 @@ TimerHandle ManualTimerService::schedule(double seconds, double interval, std::f
 }
 
 std::size_t ManualTimerService::advance(double seconds) {
-    const double end = clock_.monotonicNow() + std::max(seconds, 0.0);
+    return advanceTo(clock_.monotonicNow() + std::max(seconds, 0.0));
+}
+
+std::size_t ManualTimerService::advanceTo(double monotonicInstant) {
+    const double end = std::max(monotonicInstant, clock_.monotonicNow());
     std::size_t fired = 0;
     for (;;) {
         std::shared_ptr<std::function<void()>> work;

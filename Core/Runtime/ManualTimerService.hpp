@@ -29,6 +29,9 @@ public:
     // by fired work fire too when they fall due before the end. advance(0) fires what is due now.
     // Returns how many fired.
     std::size_t advance(double seconds);
+    // The same up to a monotonic instant (an earlier instant fires only what is already due). Firing up to an
+    // exact instant cannot be written as an advance without rounding.
+    std::size_t advanceTo(double monotonicInstant);
     // Live timers still waiting.
     std::size_t pendingCount() const;
     // Monotonic deadline of the next live timer.

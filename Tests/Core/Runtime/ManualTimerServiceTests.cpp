@@ -96,3 +96,26 @@ TEST_F(ManualTimerServiceTests, CancelIsHarmlessAfterFiringOrAfterTheServiceIsGo
 
 }  // namespace
 }  // namespace lumenvale
+
+namespace lumenvale {
+namespace {
+
+TEST(ManualTimerServiceAdvanceToTests, FiresExactlyUpToAnInstantAndNeverMovesBack) {
+    VirtualClock clock{0.0, 1'700'000'000.1};
+    ManualTimerService timers{clock};
+    std::vector<double> fired;
+    const double due = clock.monotonicNow() + 0.06;
+    timers.after(0.06, [&] { fired.push_back(clock.monotonicNow()); });
+    timers.after(0.07, [&] { fired.push_back(clock.monotonicNow()); });
+
+    EXPECT_EQ(timers.advanceTo(due), 1u);
+    EXPECT_EQ(fired, std::vector<double>{due});
+    EXPECT_EQ(clock.monotonicNow(), due);
+
+    EXPECT_EQ(timers.advanceTo(due - 5), 0u);
+    EXPECT_EQ(clock.monotonicNow(), due);
+    EXPECT_EQ(timers.pendingCount(), 1u);
+}
+
+}  // namespace
+}  // namespace lumenvale
