@@ -197,8 +197,13 @@ void ProcessPipeline::drainErrors() {
     char chunk[1024];
     for (;;) {
         const ssize_t n = ::read(errors_, chunk, sizeof chunk);
-        if (n <= 0) break;
-        errorTail_.append(chunk, static_cast<size_t>(n));
+        if (n > 0) {
+            errorTail_.append(chunk, static_cast<size_t>(n));
+            continue;
+        }
+        // Every child closed its error output: stop watching it, or poll would report it forever.
+        if (n == 0) closeQuietly(errors_);
+        break;
     }
     if (errorTail_.size() > errorTailLimit) errorTail_.erase(0, errorTail_.size() - errorTailLimit);
 }
@@ -232,15 +237,20 @@ std::variant<std::string, ProcessPipeline::Failure> ProcessPipeline::exchange(
     std::string_view frame, char terminator, std::chrono::steady_clock::time_point deadline, std::stop_token stop) {
     if (!usable_) return Failure{FailureKind::exited, "the pipeline is no longer running"};
 
-    int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) return Failure{FailureKind::spawnFailed, std::string("eventfd: ") + std::strerror(errno)};
-    std::stop_callback onStop(stop, [wake] {
+    // Declared before the stop callback, so the descriptor is closed only after the callback can no longer run.
+    struct WakeDescriptor {
+        int fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        ~WakeDescriptor() {
+            if (fd >= 0) ::close(fd);
+        }
+    } wake;
+    if (wake.fd < 0) return Failure{FailureKind::spawnFailed, std::string("eventfd: ") + std::strerror(errno)};
+    std::stop_callback onStop(stop, [fd = wake.fd] {
         const uint64_t one = 1;
-        [[maybe_unused]] auto written = ::write(wake, &one, sizeof one);
+        [[maybe_unused]] auto written = ::write(fd, &one, sizeof one);
     });
     auto fail = [&](FailureKind kind, std::string detail) -> std::variant<std::string, Failure> {
         terminate(kind == FailureKind::exited ? std::chrono::milliseconds(200) : std::chrono::milliseconds(0));
-        ::close(wake);
         if (kind == FailureKind::exited) detail = exitDescription();
         return Failure{kind, std::move(detail)};
     };
@@ -254,14 +264,13 @@ std::variant<std::string, ProcessPipeline::Failure> ProcessPipeline::exchange(
         if (end != std::string::npos && sent == outgoing.size()) {
             std::string reply = readBuffer_.substr(0, end);
             readBuffer_.erase(0, end + 1);
-            ::close(wake);
             return reply;
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) return fail(FailureKind::timedOut, "no answer in time");
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
 
-        pollfd fds[4] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}, {wake, POLLIN, 0}, {input_, POLLOUT, 0}};
+        pollfd fds[4] = {{output_, POLLIN, 0}, {errors_, POLLIN, 0}, {wake.fd, POLLIN, 0}, {input_, POLLOUT, 0}};
         const nfds_t count = sent < outgoing.size() ? 4 : 3;
         const int ready = ::poll(fds, count, static_cast<int>(std::min<long long>(remaining, 60'000)));
         if (ready < 0) {

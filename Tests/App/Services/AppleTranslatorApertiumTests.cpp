@@ -37,6 +37,14 @@ TEST_F(AppleTranslatorApertiumTests, TranslatesEnglishToSpanish) {
     EXPECT_EQ(status.result(), TranslationAvailabilityStatus::installed);
 }
 
+TEST_F(AppleTranslatorApertiumTests, ACallInFlightOutlivesTheReleaseOfItsTranslator) {
+    auto translation = spawn(executor, translator->translate("Good morning.", "en", "es"));
+    executor.runUntilIdle();
+    translator.reset();  // what the end of a stop does
+    ASSERT_TRUE(pump(translation));
+    EXPECT_EQ(translation.result(), "Buenos días.");
+}
+
 TEST_F(AppleTranslatorApertiumTests, ReportsChineseAsUnsupported) {
     auto status = spawn(executor, translator->availabilityStatus("en", "zh-Hans"));
     ASSERT_TRUE(pump(status));
