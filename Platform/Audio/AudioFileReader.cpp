@@ -1,0 +1,307 @@
+#include "Platform/Audio/AudioFileReader.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "Platform/Audio/FFmpegSupport.hpp"
+
+namespace lumenvale {
+namespace {
+
+void report(AudioFileReader::OpenError* error, AudioFileReader::OpenError::Kind kind, std::string message) {
+    if (error) *error = {kind, std::move(message)};
+}
+
+}  // namespace
+
+std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::path& file,
+                                                       std::optional<AudioFormat> outputFormat, OpenError* error) {
+    using Kind = OpenError::Kind;
+    FFmpegSupport::limitLibraryLogging();
+    std::unique_ptr<AudioFileReader> reader(new AudioFileReader());
+    int status = avformat_open_input(&reader->container_, file.c_str(), nullptr, nullptr);
+    if (status < 0) {
+        report(error, Kind::cannotOpen, FFmpegSupport::errorText(status));
+        return nullptr;
+    }
+    status = avformat_find_stream_info(reader->container_, nullptr);
+    if (status < 0) {
+        report(error, Kind::cannotOpen, FFmpegSupport::errorText(status));
+        return nullptr;
+    }
+    const AVCodec* codec = nullptr;
+    status = av_find_best_stream(reader->container_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    if (status == AVERROR_STREAM_NOT_FOUND) {
+        report(error, Kind::noAudioTrack, FFmpegSupport::errorText(status));
+        return nullptr;
+    }
+    if (status < 0 || !codec) {
+        report(error, Kind::cannotDecode, FFmpegSupport::errorText(status < 0 ? status : AVERROR_DECODER_NOT_FOUND));
+        return nullptr;
+    }
+    reader->streamIndex_ = status;
+    AVStream* stream = reader->container_->streams[status];
+    for (unsigned i = 0; i < reader->container_->nb_streams; ++i) {
+        if (static_cast<int>(i) != reader->streamIndex_) reader->container_->streams[i]->discard = AVDISCARD_ALL;
+    }
+
+    reader->decoder_ = avcodec_alloc_context3(codec);
+    if (!reader->decoder_) {
+        report(error, Kind::cannotDecode, FFmpegSupport::errorText(AVERROR(ENOMEM)));
+        return nullptr;
+    }
+    status = avcodec_parameters_to_context(reader->decoder_, stream->codecpar);
+    if (status >= 0) status = avcodec_open2(reader->decoder_, codec, nullptr);
+    if (status < 0) {
+        report(error, Kind::cannotDecode, FFmpegSupport::errorText(status));
+        return nullptr;
+    }
+    const int rate = reader->decoder_->sample_rate;
+    const int channels = reader->decoder_->ch_layout.nb_channels;
+    if (rate <= 0 || channels <= 0) {
+        report(error, Kind::cannotDecode, "the audio track states no rate or no channels");
+        return nullptr;
+    }
+    reader->sourceFormat_ = {static_cast<double>(rate), channels};
+    reader->format_ = outputFormat.value_or(reader->sourceFormat_);
+    if (!reader->format_.isValid() || reader->format_.sampleRate > INT_MAX ||
+        reader->format_.sampleRate != static_cast<double>(static_cast<int>(reader->format_.sampleRate))) {
+        report(error, Kind::cannotDecode, "the requested output format is not usable");
+        return nullptr;
+    }
+    if (!reader->configureConverter()) {
+        report(error, Kind::cannotDecode, reader->errorMessage_);
+        return nullptr;
+    }
+    reader->packet_ = av_packet_alloc();
+    reader->frame_ = av_frame_alloc();
+    if (!reader->packet_ || !reader->frame_) {
+        report(error, Kind::cannotDecode, FFmpegSupport::errorText(AVERROR(ENOMEM)));
+        return nullptr;
+    }
+
+    const AVRational outputBase{1, static_cast<int>(reader->format_.sampleRate)};
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+        reader->frameCount_ = av_rescale_q(stream->duration, stream->time_base, outputBase);
+    } else if (reader->container_->duration != AV_NOPTS_VALUE && reader->container_->duration > 0) {
+        reader->frameCount_ = av_rescale_q(reader->container_->duration, AV_TIME_BASE_Q, outputBase);
+    }
+    return reader;
+}
+
+AudioFileReader::~AudioFileReader() {
+    swr_free(&converter_);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&decoder_);
+    avformat_close_input(&container_);
+}
+
+std::string AudioFileReader::codecName() const {
+    return decoder_ && decoder_->codec ? decoder_->codec->name : "";
+}
+
+void AudioFileReader::fail(int code, const char* step) {
+    if (errorMessage_.empty()) errorMessage_ = std::string(step) + ": " + FFmpegSupport::errorText(code);
+}
+
+bool AudioFileReader::configureConverter() {
+    swr_free(&converter_);
+    AVChannelLayout input;
+    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&input, decoder_->ch_layout.nb_channels);
+    } else if (av_channel_layout_copy(&input, &decoder_->ch_layout) < 0) {
+        fail(AVERROR(ENOMEM), "channel layout");
+        return false;
+    }
+    AVChannelLayout output;
+    av_channel_layout_default(&output, format_.channelCount);
+    const int status = swr_alloc_set_opts2(&converter_, &output, AV_SAMPLE_FMT_FLT,
+                                           static_cast<int>(format_.sampleRate), &input, decoder_->sample_fmt,
+                                           decoder_->sample_rate, 0, nullptr);
+    av_channel_layout_uninit(&input);
+    av_channel_layout_uninit(&output);
+    // Mixing down averages the channels rather than summing them, so a loud stereo file cannot clip in mono.
+    if (status >= 0) av_opt_set_double(converter_, "rematrix_maxval", 1.0, 0);
+    if (status < 0 || swr_init(converter_) < 0) {
+        fail(status < 0 ? status : AVERROR(EINVAL), "converter");
+        swr_free(&converter_);
+        return false;
+    }
+    return true;
+}
+
+std::size_t AudioFileReader::pendingFrames() const {
+    return (pending_.size() - pendingOffset_) / static_cast<std::size_t>(format_.channelCount);
+}
+
+std::size_t AudioFileReader::read(std::span<float> interleaved) {
+    const auto channels = static_cast<std::size_t>(format_.channelCount);
+    const std::size_t wanted = interleaved.size() / channels;
+    while (pendingFrames() < wanted && !ended_ && !failed()) {
+        if (!decodeMore()) break;
+    }
+    const std::size_t frames = std::min(wanted, pendingFrames());
+    if (frames > 0) {
+        std::memcpy(interleaved.data(), pending_.data() + pendingOffset_, frames * channels * sizeof(float));
+        pendingOffset_ += frames * channels;
+        position_ += static_cast<std::int64_t>(frames);
+    }
+    if (pendingOffset_ == pending_.size()) {
+        pending_.clear();
+        pendingOffset_ = 0;
+    } else if (pendingOffset_ > pending_.size() / 2) {
+        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(pendingOffset_));
+        pendingOffset_ = 0;
+    }
+    return frames;
+}
+
+// Produces at least one more decoded frame, or ends the stream. False at the end or on a failure.
+bool AudioFileReader::decodeMore() {
+    for (;;) {
+        const int received = avcodec_receive_frame(decoder_, frame_);
+        if (received == 0) {
+            const bool converted = convert(frame_);
+            av_frame_unref(frame_);
+            return converted;
+        }
+        if (received == AVERROR_EOF) {
+            drainConverter();
+            ended_ = true;
+            return false;
+        }
+        if (received != AVERROR(EAGAIN)) {
+            fail(received, "decode");
+            return false;
+        }
+        if (demuxerEnded_) {
+            // The decoder was told the input ended but asks for more: treat it as the end.
+            drainConverter();
+            ended_ = true;
+            return false;
+        }
+        const int status = av_read_frame(container_, packet_);
+        if (status < 0) {
+            if (status != AVERROR_EOF && !(container_->pb && avio_feof(container_->pb))) {
+                fail(status, "read");
+                return false;
+            }
+            demuxerEnded_ = true;
+            avcodec_send_packet(decoder_, nullptr);
+            continue;
+        }
+        if (packet_->stream_index == streamIndex_) {
+            const int sent = avcodec_send_packet(decoder_, packet_);
+            // A damaged packet is skipped, as players do; the frames around it still play.
+            if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
+                av_packet_unref(packet_);
+                fail(sent, "decode");
+                return false;
+            }
+        }
+        av_packet_unref(packet_);
+    }
+}
+
+bool AudioFileReader::convert(AVFrame* frame) {
+    if (frame->nb_samples <= 0) return true;
+    const auto channels = static_cast<std::size_t>(format_.channelCount);
+    if (seekTarget_) {
+        // The first frame after a seek says where it starts; whatever lies before the target is dropped.
+        const std::int64_t ts = frame->best_effort_timestamp;
+        const AVStream* stream = container_->streams[streamIndex_];
+        std::int64_t skip = 0;
+        if (ts != AV_NOPTS_VALUE) {
+            const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+            const std::int64_t at =
+                av_rescale_q(ts - start, stream->time_base, AVRational{1, static_cast<int>(format_.sampleRate)});
+            skip = std::max<std::int64_t>(0, *seekTarget_ - at);
+        }
+        dropFrames_ = skip;
+        seekTarget_.reset();
+    }
+    const int capacity = swr_get_out_samples(converter_, frame->nb_samples);
+    if (capacity < 0) {
+        fail(capacity, "convert");
+        return false;
+    }
+    const std::size_t before = pending_.size();
+    pending_.resize(before + static_cast<std::size_t>(capacity) * channels);
+    auto* out = reinterpret_cast<std::uint8_t*>(pending_.data() + before);
+    const int produced = swr_convert(converter_, &out, capacity, const_cast<const std::uint8_t**>(frame->extended_data),
+                                     frame->nb_samples);
+    if (produced < 0) {
+        pending_.resize(before);
+        fail(produced, "convert");
+        return false;
+    }
+    pending_.resize(before + static_cast<std::size_t>(produced) * channels);
+    dropLeadingFrames(before);
+    return true;
+}
+
+bool AudioFileReader::drainConverter() {
+    const auto channels = static_cast<std::size_t>(format_.channelCount);
+    const int capacity = swr_get_out_samples(converter_, 0);
+    if (capacity <= 0) return true;
+    const std::size_t before = pending_.size();
+    pending_.resize(before + static_cast<std::size_t>(capacity) * channels);
+    auto* out = reinterpret_cast<std::uint8_t*>(pending_.data() + before);
+    const int produced = swr_convert(converter_, &out, capacity, nullptr, 0);
+    pending_.resize(before + static_cast<std::size_t>(std::max(produced, 0)) * channels);
+    dropLeadingFrames(before);
+    return produced >= 0;
+}
+
+// Drops the frames a seek still has to skip from the samples appended at `from`.
+void AudioFileReader::dropLeadingFrames(std::size_t from) {
+    if (dropFrames_ <= 0) return;
+    const auto channels = static_cast<std::size_t>(format_.channelCount);
+    const std::size_t appended = (pending_.size() - from) / channels;
+    const std::size_t drop = std::min<std::size_t>(appended, static_cast<std::size_t>(dropFrames_));
+    pending_.erase(pending_.begin() + static_cast<std::ptrdiff_t>(from),
+                   pending_.begin() + static_cast<std::ptrdiff_t>(from + drop * channels));
+    dropFrames_ -= static_cast<std::int64_t>(drop);
+}
+
+bool AudioFileReader::seek(std::int64_t frame) {
+    frame = std::max<std::int64_t>(frame, 0);
+    AVStream* stream = container_->streams[streamIndex_];
+    const std::int64_t start = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    // Compressed formats decode a frame properly only after the one before it (overlapping transforms), so the
+    // decode starts a little earlier and drops the lead-in.
+    const auto preroll = static_cast<std::int64_t>(format_.sampleRate * 0.2);
+    const std::int64_t ts = start + av_rescale_q(std::max<std::int64_t>(frame - preroll, 0),
+                                                 AVRational{1, static_cast<int>(format_.sampleRate)},
+                                                 stream->time_base);
+    const int status = av_seek_frame(container_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
+    if (status < 0) {
+        fail(status, "seek");
+        return false;
+    }
+    avcodec_flush_buffers(decoder_);
+    // A fresh converter forgets the samples it held from before the seek.
+    if (!configureConverter()) return false;
+    pending_.clear();
+    pendingOffset_ = 0;
+    demuxerEnded_ = false;
+    ended_ = false;
+    errorMessage_.clear();
+    dropFrames_ = 0;
+    seekTarget_ = frame;
+    position_ = frame;
+    return true;
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,100 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Core/Audio/AudioFormat.hpp"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+
+namespace lumenvale {
+
+// Decodes the first audio track of any file FFmpeg can read into interleaved 32-bit float samples, at the track's
+// own rate and channel count or converted to a requested one. Reads on demand, so a long file is never held in
+// memory. Not thread-safe: one thread at a time.
+class AudioFileReader {
+public:
+    struct OpenError {
+        enum class Kind {
+            cannotOpen,    // missing, unreadable, or not a container FFmpeg knows
+            noAudioTrack,  // a container without any audio stream
+            cannotDecode,  // an audio stream without a usable decoder
+        };
+        Kind kind;
+        std::string message;  // FFmpeg's own words, for logs and error details
+    };
+
+    // `outputFormat` converts (resamples and mixes) to that rate and channel count; by default the track's own.
+    static std::unique_ptr<AudioFileReader> open(const std::filesystem::path& file,
+                                                 std::optional<AudioFormat> outputFormat = std::nullopt,
+                                                 OpenError* error = nullptr);
+    ~AudioFileReader();
+    AudioFileReader(const AudioFileReader&) = delete;
+    AudioFileReader& operator=(const AudioFileReader&) = delete;
+
+    // The format of the samples read() gives.
+    const AudioFormat& format() const { return format_; }
+    // The track's own format, before any conversion.
+    const AudioFormat& sourceFormat() const { return sourceFormat_; }
+    // The length in output frames as the container states it (0 when it does not say); a decode may end a little
+    // earlier or later for compressed formats.
+    std::int64_t frameCount() const { return frameCount_; }
+    std::string codecName() const;
+
+    // Fills `interleaved` from its start with whole frames (size ÷ channels at most) and returns how many it
+    // wrote. Fewer than asked only at the end of the file or on a read error; failed() tells the two apart.
+    std::size_t read(std::span<float> interleaved);
+    bool failed() const { return !errorMessage_.empty(); }
+    const std::string& errorMessage() const { return errorMessage_; }
+    bool atEnd() const { return ended_ && pendingFrames() == 0; }
+
+    // The output frame the next read() starts at.
+    std::int64_t position() const { return position_; }
+    // Moves to an output frame; the next read starts exactly there (or at the end when past it). False when the
+    // file cannot seek, leaving the position unknown until the next successful seek.
+    bool seek(std::int64_t frame);
+
+private:
+    AudioFileReader() = default;
+    bool configureConverter();
+    bool decodeMore();
+    bool receiveFrames();
+    bool convert(AVFrame* frame);
+    bool drainConverter();
+    void dropLeadingFrames(std::size_t from);
+    std::size_t pendingFrames() const;
+    void fail(int code, const char* step);
+
+    AVFormatContext* container_ = nullptr;
+    AVCodecContext* decoder_ = nullptr;
+    AVPacket* packet_ = nullptr;
+    AVFrame* frame_ = nullptr;
+    SwrContext* converter_ = nullptr;
+    int streamIndex_ = -1;
+
+    AudioFormat format_;
+    AudioFormat sourceFormat_;
+    std::int64_t frameCount_ = 0;
+
+    // Converted samples not read yet, from pendingOffset_ on.
+    std::vector<float> pending_;
+    std::size_t pendingOffset_ = 0;
+    std::int64_t position_ = 0;
+    // After a seek: output frames still to drop before the target, once the first decoded frame said where it is.
+    std::optional<std::int64_t> seekTarget_;
+    std::int64_t dropFrames_ = 0;
+    bool demuxerEnded_ = false;
+    bool ended_ = false;
+    std::string errorMessage_;
+};
+
+}  // namespace lumenvale

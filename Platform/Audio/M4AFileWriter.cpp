@@ -1,0 +1,152 @@
+#include "Platform/Audio/M4AFileWriter.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+}
+
+#include <algorithm>
+#include <cstring>
+
+#include "Platform/Audio/FFmpegSupport.hpp"
+
+namespace lumenvale {
+
+std::unique_ptr<M4AFileWriter> M4AFileWriter::create(const std::filesystem::path& file, const Settings& settings,
+                                                     std::string* error) {
+    FFmpegSupport::limitLibraryLogging();
+    std::unique_ptr<M4AFileWriter> writer(new M4AFileWriter());
+    writer->settings_ = settings;
+    auto failed = [&](int code, const char* step) -> std::unique_ptr<M4AFileWriter> {
+        writer->fail(code, step);
+        if (error) *error = writer->errorMessage_;
+        return nullptr;
+    };
+    if (settings.sampleRate <= 0 || settings.channelCount <= 0 || settings.bitRate <= 0)
+        return failed(AVERROR(EINVAL), "settings");
+
+    // "ipod" is FFmpeg's name for the MPEG-4 audio file type (.m4a); named here since a temporary file's name
+    // says nothing.
+    int status = avformat_alloc_output_context2(&writer->container_, nullptr, "ipod", file.c_str());
+    if (status < 0 || !writer->container_) return failed(status < 0 ? status : AVERROR(ENOMEM), "container");
+
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
+    if (!codec) return failed(AVERROR_ENCODER_NOT_FOUND, "encoder");
+    writer->encoder_ = avcodec_alloc_context3(codec);
+    if (!writer->encoder_) return failed(AVERROR(ENOMEM), "encoder");
+    AVCodecContext* encoder = writer->encoder_;
+    encoder->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    encoder->sample_rate = settings.sampleRate;
+    encoder->bit_rate = settings.bitRate;
+    av_channel_layout_default(&encoder->ch_layout, settings.channelCount);
+    encoder->time_base = AVRational{1, settings.sampleRate};
+    if (writer->container_->oformat->flags & AVFMT_GLOBALHEADER) encoder->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    status = avcodec_open2(encoder, codec, nullptr);
+    if (status < 0) return failed(status, "encoder");
+    if (encoder->frame_size > 0) writer->frameSize_ = static_cast<std::size_t>(encoder->frame_size);
+
+    writer->stream_ = avformat_new_stream(writer->container_, nullptr);
+    if (!writer->stream_) return failed(AVERROR(ENOMEM), "stream");
+    writer->stream_->time_base = encoder->time_base;
+    status = avcodec_parameters_from_context(writer->stream_->codecpar, encoder);
+    if (status < 0) return failed(status, "stream");
+
+    status = avio_open(&writer->container_->pb, file.c_str(), AVIO_FLAG_WRITE);
+    if (status < 0) return failed(status, "open");
+    status = avformat_write_header(writer->container_, nullptr);
+    if (status < 0) return failed(status, "header");
+    writer->headerWritten_ = true;
+
+    writer->packet_ = av_packet_alloc();
+    writer->frame_ = av_frame_alloc();
+    if (!writer->packet_ || !writer->frame_) return failed(AVERROR(ENOMEM), "buffers");
+    return writer;
+}
+
+M4AFileWriter::~M4AFileWriter() { close(); }
+
+void M4AFileWriter::close() {
+    if (container_ && container_->pb) avio_closep(&container_->pb);
+    av_frame_free(&frame_);
+    av_packet_free(&packet_);
+    avcodec_free_context(&encoder_);
+    avformat_free_context(container_);
+    container_ = nullptr;
+    stream_ = nullptr;
+}
+
+bool M4AFileWriter::fail(int code, const char* step) {
+    if (errorMessage_.empty()) errorMessage_ = std::string(step) + ": " + FFmpegSupport::errorText(code);
+    return false;
+}
+
+bool M4AFileWriter::write(std::span<const float> interleaved) {
+    if (finished_ || !errorMessage_.empty() || !encoder_) return false;
+    const auto channels = static_cast<std::size_t>(settings_.channelCount);
+    pending_.insert(pending_.end(), interleaved.begin(), interleaved.end());
+    const std::size_t frameSamples = frameSize_ * channels;
+    std::size_t offset = 0;
+    bool ok = true;
+    while (ok && pending_.size() - offset >= frameSamples) {
+        ok = encodeFrame(offset, frameSize_);
+        offset += frameSamples;
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
+    return ok;
+}
+
+// Encodes `frames` frames of pending_ from sample `offset` on, de-interleaved into the encoder's planes.
+bool M4AFileWriter::encodeFrame(std::size_t offset, std::size_t frames) {
+    av_frame_unref(frame_);
+    frame_->format = AV_SAMPLE_FMT_FLTP;
+    frame_->sample_rate = settings_.sampleRate;
+    frame_->nb_samples = static_cast<int>(frames);
+    if (av_channel_layout_copy(&frame_->ch_layout, &encoder_->ch_layout) < 0) return fail(AVERROR(ENOMEM), "frame");
+    int status = av_frame_get_buffer(frame_, 0);
+    if (status < 0) return fail(status, "frame");
+    const auto channels = static_cast<std::size_t>(settings_.channelCount);
+    for (std::size_t c = 0; c < channels; ++c) {
+        auto* plane = reinterpret_cast<float*>(frame_->extended_data[c]);
+        for (std::size_t i = 0; i < frames; ++i) plane[i] = pending_[offset + i * channels + c];
+    }
+    frame_->pts = framesEncoded_;
+    framesEncoded_ += static_cast<std::int64_t>(frames);
+    return sendToEncoder(frame_);
+}
+
+// Sends one frame (or the end, for null) and writes every packet the encoder hands back.
+bool M4AFileWriter::sendToEncoder(AVFrame* frame) {
+    int status = avcodec_send_frame(encoder_, frame);
+    if (status < 0) return fail(status, "encode");
+    for (;;) {
+        status = avcodec_receive_packet(encoder_, packet_);
+        if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return true;
+        if (status < 0) return fail(status, "encode");
+        av_packet_rescale_ts(packet_, encoder_->time_base, stream_->time_base);
+        packet_->stream_index = stream_->index;
+        status = av_interleaved_write_frame(container_, packet_);
+        if (status < 0) return fail(status, "write");
+    }
+}
+
+bool M4AFileWriter::finish() {
+    if (finished_) return errorMessage_.empty();
+    finished_ = true;
+    if (!errorMessage_.empty() || !encoder_) return false;
+    const auto channels = static_cast<std::size_t>(settings_.channelCount);
+    // The encoder takes a short last frame.
+    if (!pending_.empty() && !encodeFrame(0, pending_.size() / channels)) return false;
+    pending_.clear();
+    if (!sendToEncoder(nullptr)) return false;
+    const int status = av_write_trailer(container_);
+    if (status < 0) return fail(status, "trailer");
+    if (container_->pb) {
+        const int closed = avio_closep(&container_->pb);
+        if (closed < 0) return fail(closed, "close");
+    }
+    return true;
+}
+
+}  // namespace lumenvale

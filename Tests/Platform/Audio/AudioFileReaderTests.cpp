@@ -1,0 +1,137 @@
+#include "Platform/Audio/AudioFileReader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numeric>
+
+#include "Platform/Audio/M4AFileWriter.hpp"
+#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+// A ramp makes every frame's position visible in its value: frame i holds the 16-bit sample i mod 30000.
+std::vector<float> ramp(std::size_t frames) {
+    std::vector<float> samples(frames);
+    for (std::size_t i = 0; i < frames; ++i) samples[i] = static_cast<float>(i % 30000) / 32767.0f;
+    return samples;
+}
+long sampleValue(float decoded) { return std::lround(decoded * 32768.0f); }
+
+std::vector<float> readAll(AudioFileReader& reader) {
+    std::vector<float> all;
+    std::vector<float> chunk(4096 * static_cast<std::size_t>(reader.format().channelCount));
+    while (std::size_t frames = reader.read(chunk)) {
+        all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(frames * reader.format().channelCount));
+    }
+    return all;
+}
+
+TEST(AudioFileReaderTests, ReadsAWavExactlyInItsOwnFormat) {
+    TemporaryDirectory folder;
+    const auto file = folder.path() / "ramp.wav";
+    const auto samples = ramp(20000);
+    testing::writeWav(file, samples, 16000);
+
+    AudioFileReader::OpenError error{};
+    auto reader = AudioFileReader::open(file, std::nullopt, &error);
+    ASSERT_TRUE(reader) << error.message;
+    EXPECT_EQ(reader->format(), (AudioFormat{16000, 1}));
+    EXPECT_EQ(reader->frameCount(), 20000);
+    const auto decoded = readAll(*reader);
+    ASSERT_EQ(decoded.size(), samples.size());
+    for (std::size_t i = 0; i < samples.size(); i += 997) EXPECT_EQ(sampleValue(decoded[i]), long(i % 30000)) << i;
+    EXPECT_TRUE(reader->atEnd());
+    EXPECT_FALSE(reader->failed());
+}
+
+TEST(AudioFileReaderTests, SeeksToTheExactFrame) {
+    TemporaryDirectory folder;
+    const auto file = folder.path() / "ramp.wav";
+    testing::writeWav(file, ramp(40000), 16000);
+    auto reader = AudioFileReader::open(file);
+    ASSERT_TRUE(reader);
+    std::vector<float> chunk(10);
+    for (std::int64_t target : {12345, 3, 39990, 0}) {
+        ASSERT_TRUE(reader->seek(target));
+        EXPECT_EQ(reader->position(), target);
+        ASSERT_EQ(reader->read(chunk), 10u);
+        EXPECT_EQ(sampleValue(chunk[0]), long(target % 30000)) << target;
+        EXPECT_EQ(reader->position(), target + 10);
+    }
+    ASSERT_TRUE(reader->seek(50000));
+    EXPECT_EQ(reader->read(chunk), 0u);
+    EXPECT_TRUE(reader->atEnd());
+}
+
+TEST(AudioFileReaderTests, ConvertsRateAndChannels) {
+    TemporaryDirectory folder;
+    const auto file = folder.path() / "stereo48k.wav";
+    testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 48000, 2), 48000, 2);
+    auto reader = AudioFileReader::open(file, AudioFormat{16000, 1});
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->sourceFormat(), (AudioFormat{48000, 2}));
+    EXPECT_EQ(reader->frameCount(), 16000);
+    const auto decoded = readAll(*reader);
+    EXPECT_NEAR(static_cast<double>(decoded.size()), 16000, 32);
+    double squares = 0;
+    for (float s : decoded) squares += double(s) * s;
+    EXPECT_NEAR(10 * std::log10(squares / decoded.size()), -20, 0.3);
+}
+
+TEST(AudioFileReaderTests, RefusesWhatItCannotRead) {
+    TemporaryDirectory folder;
+    struct Case {
+        std::string name;
+        std::string bytes;
+        AudioFileReader::OpenError::Kind kind;
+    };
+    const std::vector<Case> cases = {
+        {"garbage.mp3", std::string(3000, '\x5a'), AudioFileReader::OpenError::Kind::cannotOpen},
+        {"empty.wav", "", AudioFileReader::OpenError::Kind::cannotOpen},
+        {"header-only.wav", "RIFF\x10\0\0\0WAVEfmt ", AudioFileReader::OpenError::Kind::cannotOpen},
+    };
+    for (const auto& c : cases) {
+        TemporaryDirectory::write(folder.path() / c.name, c.bytes);
+        AudioFileReader::OpenError error{};
+        EXPECT_FALSE(AudioFileReader::open(folder.path() / c.name, std::nullopt, &error)) << c.name;
+        EXPECT_EQ(error.kind, c.kind) << c.name;
+        EXPECT_FALSE(error.message.empty()) << c.name;
+    }
+    AudioFileReader::OpenError error{};
+    EXPECT_FALSE(AudioFileReader::open(folder.path() / "missing.wav", std::nullopt, &error));
+    EXPECT_EQ(error.kind, AudioFileReader::OpenError::Kind::cannotOpen);
+}
+
+TEST(AudioFileReaderTests, ReadsBackAnM4AItWroteWithTheRightLength) {
+    TemporaryDirectory folder;
+    const auto file = folder.path() / "tone.m4a";
+    const auto samples = testing::sineAtLevel(-12, 3.0, 16000);
+    std::string error;
+    auto writer = M4AFileWriter::create(file, {}, &error);
+    ASSERT_TRUE(writer) << error;
+    ASSERT_TRUE(writer->write(samples));
+    ASSERT_TRUE(writer->finish()) << writer->errorMessage();
+
+    auto reader = AudioFileReader::open(file);
+    ASSERT_TRUE(reader);
+    EXPECT_EQ(reader->codecName(), "aac");
+    EXPECT_EQ(reader->format(), (AudioFormat{16000, 1}));
+    EXPECT_NEAR(static_cast<double>(reader->frameCount()), 48000, 1024);
+    const auto decoded = readAll(*reader);
+    EXPECT_NEAR(static_cast<double>(decoded.size()), 48000, 1024);
+    double squares = 0;
+    for (std::size_t i = 4000; i < 44000; ++i) squares += double(decoded[i]) * decoded[i];
+    EXPECT_NEAR(10 * std::log10(squares / 40000), -12, 1.0);
+
+    // A seek in a compressed file lands on the frame too: the tone's phase there matches the original.
+    ASSERT_TRUE(reader->seek(24000));
+    std::vector<float> chunk(64);
+    ASSERT_EQ(reader->read(chunk), 64u);
+    for (std::size_t i = 0; i < 64; ++i) EXPECT_NEAR(chunk[i], samples[24000 + i], 0.05) << i;
+}
+
+}  // namespace
+}  // namespace lumenvale
