@@ -102,6 +102,7 @@ inline std::map<std::string, std::string> probeAudio(const std::filesystem::path
         const auto equals = line.find('=');
         if (equals == std::string::npos) continue;
         auto key = line.substr(0, equals);
+        if (key.rfind("TAG:", 0) == 0) key.erase(0, 4);
         // The container's duration and bit rate come after the stream's; keep the stream's under the plain key.
         if (fields.count(key)) key = "format." + key;
         fields[key] = line.substr(equals + 1);
