@@ -45,8 +45,10 @@ private:
 // Runs `blocking` on `worker` (a ThreadPool, or a SerialQueue to keep the calls in order) and resumes the
 // awaiting task on its own executor with the result, or rethrows what `blocking` threw. The task waits for the
 // call to return even when cancelled meanwhile, since the call may use the task's locals; check
-// isCancelled() afterwards to drop a stale result. A worker that drops the call (a closed SerialQueue) leaves the
-// task waiting until nothing refers to it any more.
+// isCancelled() afterwards to drop a stale result.
+// A worker that drops the call (a closed SerialQueue) leaves the task waiting until nothing refers to it any more.
+// GCC 12 destroys a lambda written inside the co_await expression twice when its captures own anything: name
+// such a lambda first and move it in (Tests/SourceRules checks this).
 template <class F>
 auto offload(Executor& worker, F blocking) -> Task<std::invoke_result_t<F&>> {
     co_return co_await detail::OffloadAwaiter<std::invoke_result_t<F&>, F>(worker, blocking);
