@@ -4,8 +4,7 @@
 
 namespace lumenvale {
 
-FakeSpeechAnalyzer::FakeSpeechAnalyzer(SpeechTranscriberConfiguration configuration,
-                                       std::vector<ScriptedResult> script)
+FakeSpeechAnalyzer::FakeSpeechAnalyzer(SpeechTranscriberConfiguration configuration, std::vector<ScriptedResult> script)
     : configuration_(std::move(configuration)), script_(std::move(script)) {}
 
 void FakeSpeechAnalyzer::setScript(std::vector<ScriptedResult> script) {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Platform/Speech/FakeSpeechAnalyzer.hpp"
-#include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 #include "Platform/Speech/FakeSpeechAssetInventory.hpp"
+#include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 
 namespace lumenvale {
 

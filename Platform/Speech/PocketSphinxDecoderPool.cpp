@@ -19,10 +19,10 @@ PocketSphinxDecoderPool::~PocketSphinxDecoderPool() {
 ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
     // The library writes its progress to stderr unless told otherwise.
     err_set_logfp(nullptr);
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE,                 //
-                                   "-hmm", model.acousticModel.c_str(),       //
-                                   "-lm", model.languageModel.c_str(),        //
-                                   "-dict", model.dictionary.c_str(),         //
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE,             //
+                                   "-hmm", model.acousticModel.c_str(),  //
+                                   "-lm", model.languageModel.c_str(),   //
+                                   "-dict", model.dictionary.c_str(),    //
                                    "-logfn", "/dev/null", nullptr);
     if (!config) return nullptr;
     ps_decoder_t* decoder = ps_init(config);

@@ -131,34 +131,42 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void handle(Command& command) {
         using Kind = Command::Kind;
         switch (command.kind) {
-            case Kind::prepare: return prepare(command.format, command.done);
-            case Kind::start: return start(std::move(command.stream), command.done);
-            case Kind::input: return process(command.input);
-            case Kind::endOfInput: return endOfInput();
-            case Kind::finalize: return finalize(command.audioTime, std::move(command.done));
+            case Kind::prepare:
+                return prepare(command.format, command.done);
+            case Kind::start:
+                return start(std::move(command.stream), command.done);
+            case Kind::input:
+                return process(command.input);
+            case Kind::endOfInput:
+                return endOfInput();
+            case Kind::finalize:
+                return finalize(command.audioTime, std::move(command.done));
             case Kind::cancel:
                 cancelledBefore = std::max(cancelledBefore, command.audioTime);
                 return complete(command.plainDone);
-            case Kind::finish: return finish(std::move(command.done));
-            case Kind::cancelNow: return cancelNow(command.plainDone);
-            case Kind::quit: return;
+            case Kind::finish:
+                return finish(std::move(command.done));
+            case Kind::cancelNow:
+                return cancelNow(command.plainDone);
+            case Kind::quit:
+                return;
         }
     }
 
     void prepare(const std::optional<SpeechAnalyzerAudioFormat>& format, const Completion& done) {
         if (format && !(*format == audioFormat())) {
-            return complete(done, analyzerError(SpeechAnalyzerError::Code::unsupportedFormat,
-                                                configuration.localeIdentifier));
+            return complete(
+                done, analyzerError(SpeechAnalyzerError::Code::unsupportedFormat, configuration.localeIdentifier));
         }
         if (!lease) {
             if (model.acousticModel.empty()) {
-                return complete(done, analyzerError(SpeechAnalyzerError::Code::unsupportedLocale,
-                                                    configuration.localeIdentifier));
+                return complete(
+                    done, analyzerError(SpeechAnalyzerError::Code::unsupportedLocale, configuration.localeIdentifier));
             }
             lease = pool.acquire(model);
             if (!lease) {
-                return complete(done, analyzerError(SpeechAnalyzerError::Code::modelLoadFailed,
-                                                    configuration.localeIdentifier));
+                return complete(
+                    done, analyzerError(SpeechAnalyzerError::Code::modelLoadFailed, configuration.localeIdentifier));
             }
             ps = lease->decoder();
             frameRate = std::max(1, static_cast<int>(cmd_ln_int32_r(ps_get_config(ps), "-frate")));
@@ -168,8 +176,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     void start(std::shared_ptr<AnalyzerInputStream> stream, const Completion& done) {
         if (!ps || ended) {
-            return complete(done, analyzerError(SpeechAnalyzerError::Code::notPrepared,
-                                                configuration.localeIdentifier));
+            return complete(done,
+                            analyzerError(SpeechAnalyzerError::Code::notPrepared, configuration.localeIdentifier));
         }
         if (running) return complete(done);
         running = true;

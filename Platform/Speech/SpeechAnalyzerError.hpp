@@ -8,12 +8,12 @@ namespace lumenvale {
 class SpeechAnalyzerError : public std::runtime_error {
 public:
     enum class Code {
-        unsupportedLocale,    // no model serves the locale
-        assetsNotInstalled,   // the model files are missing on this computer
-        modelLoadFailed,      // the model files exist but could not be loaded
-        unsupportedFormat,    // the input is not in the format the analyser was prepared for
-        notPrepared,          // started before a successful preparation
-        cancelled,            // the request was overtaken by a cancellation or the end of the session
+        unsupportedLocale,   // no model serves the locale
+        assetsNotInstalled,  // the model files are missing on this computer
+        modelLoadFailed,     // the model files exist but could not be loaded
+        unsupportedFormat,   // the input is not in the format the analyser was prepared for
+        notPrepared,         // started before a successful preparation
+        cancelled,           // the request was overtaken by a cancellation or the end of the session
     };
 
     SpeechAnalyzerError(Code code, const std::string& localeIdentifier);

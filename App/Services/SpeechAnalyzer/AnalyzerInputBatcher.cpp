@@ -75,7 +75,8 @@ std::vector<AudioPCMBuffer> AnalyzerInputBatcher::enqueue(const AudioPCMBuffer& 
             accumulator_.reset();
         }
     } else {
-        // A buffer that cannot be copied still goes out, on its own.
+        // A buffer that cannot be copied still goes out, on its own, after the frames gathered before it.
+        if (accumulator_->frames > 0) ready.push_back(accumulator_->toBuffer());
         ready.push_back(buffer);
         accumulator_.reset();
     }

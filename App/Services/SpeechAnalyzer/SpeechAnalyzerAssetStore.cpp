@@ -49,8 +49,8 @@ void SpeechAnalyzerAssetStore::preheat(const std::string& localeIdentifier) {
     using Kind = SpeechAnalyzerAssetStatus::Kind;
     const auto current = status(localeIdentifier);
     // A locale with no status yet has never been prepared: prepare it, or preheating would never start.
-    if (current && (current->kind == Kind::checking || current->kind == Kind::installed ||
-                    current->kind == Kind::downloading)) {
+    if (current &&
+        (current->kind == Kind::checking || current->kind == Kind::installed || current->kind == Kind::downloading)) {
         return;
     }
     prepare(localeIdentifier);

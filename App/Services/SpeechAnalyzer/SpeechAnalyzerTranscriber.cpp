@@ -97,8 +97,7 @@ void SpeechAnalyzerTranscriber::event(std::string_view name, nlohmann::json fiel
     if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
 }
 
-std::vector<std::string> SpeechAnalyzerTranscriber::optionStrings(
-    const SpeechTranscriberConfiguration& configuration) {
+std::vector<std::string> SpeechAnalyzerTranscriber::optionStrings(const SpeechTranscriberConfiguration& configuration) {
     std::vector<std::string> names;
     if (configuration.volatileResults) names.emplace_back("reporting.volatileResults");
     if (configuration.fastResults) names.emplace_back("reporting.fastResults");
@@ -216,8 +215,7 @@ Task<void> SpeechAnalyzerTranscriber::start(std::string /*localeIdentifier*/) {
 
 // MARK: - Input
 
-std::optional<SpeechAnalyzerTranscriber::InputSession> SpeechAnalyzerTranscriber::analyzerInputSessionSnapshot()
-    const {
+std::optional<SpeechAnalyzerTranscriber::InputSession> SpeechAnalyzerTranscriber::analyzerInputSessionSnapshot() const {
     std::lock_guard lock(stateLock_);
     if (!inputCont_ || !analyzerFormat_) return std::nullopt;
     return InputSession{inputCont_, *analyzerFormat_, generation_};
@@ -272,7 +270,7 @@ void SpeechAnalyzerTranscriber::feedAnalyzerInput(const AudioPCMBuffer& batch) {
 }
 
 std::optional<AnalyzerInput> SpeechAnalyzerTranscriber::convert(const AudioPCMBuffer& batch,
-                                                               const SpeechAnalyzerAudioFormat& format) {
+                                                                const SpeechAnalyzerAudioFormat& format) {
     std::lock_guard lock(converterLock_);
     if (!converter_ || !converterInput_ || !(*converterInput_ == batch.format())) {
         converter_ = std::make_unique<AnalyzerAudioConverter>(batch.format(), format);
@@ -388,20 +386,19 @@ void SpeechAnalyzerTranscriber::requestFinalization(std::string reason) {
         const double through = milliseconds(plan.cutoff);
         AnalyzerOperation finalize = [analyzer, through](auto done) { analyzer->finalize(through, done); };
         auto error = co_await analyzerCall(std::move(finalize));
-        nlohmann::json fields = {{"locale", locale},
-                                 {"reason", reason},
-                                 {"audioCutoff", plan.cutoff},
-                                 {"generation", plan.generation}};
+        nlohmann::json fields = {
+            {"locale", locale}, {"reason", reason}, {"audioCutoff", plan.cutoff}, {"generation", plan.generation}};
         if (error) {
             fields["error"] = SpeechAnalyzerErrorText::describe(error);
-            if (runtimeEvent) runtimeEvent("speechAnalyzer.finalize.failed", fields, true, std::source_location::current());
+            if (runtimeEvent)
+                runtimeEvent("speechAnalyzer.finalize.failed", fields, true, std::source_location::current());
             co_return;
         }
         if (runtimeEvent) runtimeEvent("speechAnalyzer.finalize.done", fields, false, std::source_location::current());
         if (auto self = weakSelf.lock()) self->requestAnalysisCancellation(plan.cutoff, "finalize." + reason, false);
     };
-    spawn(environment_.tasks, body(weak_from_this(), std::move(*plan), localeID_, std::move(reason),
-                                   environment_.runtimeEvent));
+    spawn(environment_.tasks,
+          body(weak_from_this(), std::move(*plan), localeID_, std::move(reason), environment_.runtimeEvent));
 }
 
 std::optional<SpeechAnalyzerTranscriber::CancellationPlan> SpeechAnalyzerTranscriber::makeCancellationPlanLocked(
@@ -446,10 +443,10 @@ void SpeechAnalyzerTranscriber::requestAnalysisCancellation(double beforeAudioTi
             self->perf_->cancelDone += 1;
         }
         if (runtimeEvent) {
-            runtimeEvent("speechAnalyzer.cancel.done",
-                         {{"locale", locale}, {"reason", reason}, {"audioCutoff", plan.cutoff},
-                          {"generation", plan.generation}},
-                         false, std::source_location::current());
+            runtimeEvent(
+                "speechAnalyzer.cancel.done",
+                {{"locale", locale}, {"reason", reason}, {"audioCutoff", plan.cutoff}, {"generation", plan.generation}},
+                false, std::source_location::current());
         }
     };
     spawn(environment_.tasks, body(weak_from_this(), std::move(*plan), localeID_, reason, environment_.runtimeEvent));
@@ -504,7 +501,9 @@ void SpeechAnalyzerTranscriber::stop() {
     if (teardown.analyzer) {
         // The analyser finishes the audio it was given; nobody listens to its results any more.
         auto finish = [](std::shared_ptr<SpeechAnalyzer> analyzer) -> Task<void> {
-            AnalyzerOperation finishInput = [analyzer](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); };
+            AnalyzerOperation finishInput = [analyzer](auto done) {
+                analyzer->finalizeAndFinishThroughEndOfInput(done);
+            };
             co_await analyzerCall(std::move(finishInput));
         };
         spawn(environment_.tasks, finish(std::move(teardown.analyzer)));
@@ -604,8 +603,8 @@ void SpeechAnalyzerTranscriber::resetPerfCountersLocked() { *perf_ = Perf{}; }
 
 AnalyzerEngineSnapshot SpeechAnalyzerTranscriber::engineSnapshot() const {
     std::lock_guard lock(stateLock_);
-    return AnalyzerEngineSnapshot{generation_,   audioEpoch_, latestAudioTime_, segmentStart_,
-                                  revision_,     requestedSpeechOptionStrings_};
+    return AnalyzerEngineSnapshot{generation_,   audioEpoch_, latestAudioTime_,
+                                  segmentStart_, revision_,   requestedSpeechOptionStrings_};
 }
 
 std::map<std::string, double> SpeechAnalyzerTranscriber::perfStats() const {

@@ -86,8 +86,7 @@ public:
 
     // Makes sure the speech model of a locale is installed, logging what it does; throws when it cannot be.
     static Task<void> installAssetsIfNeeded(SpeechAnalyzerBackend& backend, RuntimeEventSink runtimeEvent,
-                                            Executor& blockingWork, std::string localeIdentifier,
-                                            std::string reason);
+                                            Executor& blockingWork, std::string localeIdentifier, std::string reason);
     // The names of the chosen transcriber options, in their fixed order.
     static std::vector<std::string> optionStrings(const SpeechTranscriberConfiguration& configuration);
 

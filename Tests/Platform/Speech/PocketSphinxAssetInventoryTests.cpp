@@ -1,9 +1,8 @@
-#include "Platform/Speech/PocketSphinxAssetInventory.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "Platform/Speech/PocketSphinxAssetInventory.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 
@@ -22,7 +21,8 @@ TEST(PocketSphinxAssetInventory, InstalledWhenEveryModelFileExists) {
 }
 
 TEST(PocketSphinxAssetInventory, MissingFileGivesARequestThatFailsWithoutDownloading) {
-    PocketSphinxAssetInventory inventory([](const std::string& path) { return path.find(".dict") == std::string::npos; });
+    PocketSphinxAssetInventory inventory(
+        [](const std::string& path) { return path.find(".dict") == std::string::npos; });
     auto request = inventory.assetInstallationRequest("en-US");
     ASSERT_NE(request, nullptr);
     try {

@@ -1,5 +1,3 @@
-#include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -7,6 +5,7 @@
 #include <future>
 #include <mutex>
 
+#include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
@@ -86,8 +85,8 @@ void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, 
 }
 
 TEST(PocketSphinxSpeechAnalyzer, LiveClipGivesVolatileThenFinalResultsWithIncreasingWordTimes) {
-    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                                 "sense_and_sensibility_01_austen_64kb-0870.wav");
+    const auto samples =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0870.wav");
     ASSERT_GT(samples.size(), 16000u);
     const double clipSeconds = static_cast<double>(samples.size()) / 16000.0;
 
@@ -143,8 +142,8 @@ TEST(PocketSphinxSpeechAnalyzer, LiveClipGivesVolatileThenFinalResultsWithIncrea
 }
 
 TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard) {
-    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                                 "sense_and_sensibility_01_austen_64kb-0920.wav");
+    const auto samples =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0920.wav");
     ASSERT_GT(samples.size(), 3u * 16000u);
     PocketSphinxSpeechBackend backend;
     auto analyzer = backend.makeAnalyzer(fullConfiguration("en-GB"));
@@ -166,8 +165,8 @@ TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard)
 }
 
 TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
-    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                                 "sense_and_sensibility_01_austen_64kb-0890.wav");
+    const auto samples =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0890.wav");
     PocketSphinxSpeechBackend backend;
     auto analyzer = backend.makeAnalyzer(fullConfiguration());
     ResultCollector collector(analyzer->results());

@@ -1,8 +1,7 @@
-#include "Platform/Speech/SpeechModelTable.hpp"
-
 #include <gtest/gtest.h>
 
 #include "Core/Caption/ModelCatalog.hpp"
+#include "Platform/Speech/SpeechModelTable.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,9 +1,9 @@
-#include "Platform/Speech/SpeechStream.hpp"
-
 #include <gtest/gtest.h>
 
 #include <stdexcept>
 #include <vector>
+
+#include "Platform/Speech/SpeechStream.hpp"
 
 namespace lumenvale {
 namespace {

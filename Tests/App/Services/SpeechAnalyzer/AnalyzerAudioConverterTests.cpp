@@ -1,9 +1,9 @@
-#include "App/Services/SpeechAnalyzer/AnalyzerAudioConverter.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
+
+#include "App/Services/SpeechAnalyzer/AnalyzerAudioConverter.hpp"
 
 namespace lumenvale {
 namespace {
@@ -21,8 +21,8 @@ TEST(AnalyzerAudioConverter, SameRateRoundsAndClipsTo16Bits) {
 
 TEST(AnalyzerAudioConverter, ChannelsAreAveraged) {
     AnalyzerAudioConverter converter(AudioFormat{16000, 2}, analyzerFormat);
-    auto converted =
-        converter.convert(AudioPCMBuffer::fromInterleaved(AudioFormat{16000, 2}, std::vector<float>{0.5f, 0.0f, 1.0f, -1.0f}));
+    auto converted = converter.convert(
+        AudioPCMBuffer::fromInterleaved(AudioFormat{16000, 2}, std::vector<float>{0.5f, 0.0f, 1.0f, -1.0f}));
     ASSERT_TRUE(converted);
     EXPECT_EQ(converted->samples, (std::vector<std::int16_t>{8192, 0}));
 }
@@ -37,7 +37,8 @@ TEST(AnalyzerAudioConverter, ResamplingKeepsDurationAndPitchAcrossBatches) {
         for (std::size_t i = 0; i < 4080; ++i, ++fed) {
             buffer.channel(0)[i] = 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * 440.0 * fed / 48000.0));
         }
-        if (auto converted = converter.convert(buffer)) out.insert(out.end(), converted->samples.begin(), converted->samples.end());
+        if (auto converted = converter.convert(buffer))
+            out.insert(out.end(), converted->samples.begin(), converted->samples.end());
     }
     // A third of the frames, less what the filter still holds.
     EXPECT_NEAR(static_cast<double>(out.size()), fed / 3.0, 64);

@@ -1,6 +1,6 @@
-#include "App/Services/SpeechAnalyzer/AnalyzerInputBatcher.hpp"
-
 #include <gtest/gtest.h>
+
+#include "App/Services/SpeechAnalyzer/AnalyzerInputBatcher.hpp"
 
 namespace lumenvale {
 namespace {
@@ -15,9 +15,9 @@ TEST(AnalyzerInputBatcher, FrameThresholds) {
         double rate;
         std::uint32_t frames;
     };
-    for (const auto& c : {Case{48000, 4080}, Case{44100, 3748}, Case{16000, 1360}, Case{8000, 680}, Case{1, 1},
-                          Case{0, 1}, Case{-5, 1}, Case{std::numeric_limits<double>::quiet_NaN(), 1},
-                          Case{1e300, std::numeric_limits<std::uint32_t>::max()}}) {
+    for (const auto& c :
+         {Case{48000, 4080}, Case{44100, 3748}, Case{16000, 1360}, Case{8000, 680}, Case{1, 1}, Case{0, 1}, Case{-5, 1},
+          Case{std::numeric_limits<double>::quiet_NaN(), 1}, Case{1e300, std::numeric_limits<std::uint32_t>::max()}}) {
         EXPECT_EQ(batcher.frameThreshold(c.rate), c.frames) << c.rate;
     }
 }

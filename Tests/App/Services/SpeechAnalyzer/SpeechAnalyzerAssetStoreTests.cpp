@@ -1,7 +1,6 @@
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Runtime/SleepFor.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
@@ -93,13 +92,13 @@ TEST(SpeechAnalyzerAssetStore, InstallerEventsOfTheRealInstallation) {
     FakeSpeechAnalyzerBackend backend;
     testing::EventRecorder recorder;
     backend.fakeInventory().setState("en-AU", FakeSpeechAssetInventory::State::installable);
-    auto handle = spawn(work, SpeechAnalyzerTranscriber::installAssetsIfNeeded(backend, recorder.sink(), work,
-                                                                               "en-AU", "history-refine"));
+    auto handle = spawn(work, SpeechAnalyzerTranscriber::installAssetsIfNeeded(backend, recorder.sink(), work, "en-AU",
+                                                                               "history-refine"));
     work.runUntilIdle();
     ASSERT_TRUE(handle.isDone());
     handle.result();
-    EXPECT_EQ(recorder.names(), (std::vector<std::string>{"speechAnalyzer.assets.install.start",
-                                                          "speechAnalyzer.assets.install.done"}));
+    EXPECT_EQ(recorder.names(),
+              (std::vector<std::string>{"speechAnalyzer.assets.install.start", "speechAnalyzer.assets.install.done"}));
     EXPECT_EQ(recorder.events[1].fields, (nlohmann::json{{"locale", "en-AU"}, {"reason", "history-refine"}}));
     EXPECT_EQ(backend.fakeInventory().installs(), 1);
 

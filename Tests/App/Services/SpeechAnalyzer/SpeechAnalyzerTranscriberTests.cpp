@@ -1,7 +1,6 @@
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/SpeechAnalyzerTestHarness.hpp"
 
@@ -18,10 +17,12 @@ TEST(SpeechAnalyzerTranscriber, StartRequestsOnlyTheOptionsItsCallbacksNeed) {
     };
     const std::vector<Case> cases = {
         {false, false, {"reporting.volatileResults", "reporting.fastResults", "attribute.audioTimeRange"}},
-        {true, false,
+        {true,
+         false,
          {"reporting.volatileResults", "reporting.fastResults", "attribute.audioTimeRange",
           "attribute.transcriptionConfidence"}},
-        {false, true,
+        {false,
+         true,
          {"reporting.volatileResults", "reporting.fastResults", "reporting.alternativeTranscriptions",
           "attribute.audioTimeRange", "attribute.transcriptionConfidence"}},
     };
@@ -236,8 +237,12 @@ TEST(SpeechAnalyzerTranscriber, CancellationCutoffFloorAndStep) {
     };
     // Cutoffs: 0.5 refused (not above the floor), 0.6 accepted, 4.5 (3.9 past) refused unless forced,
     // 1.5 forced although before the last one, then 5.6 (4.1 past 1.5) accepted unforced.
-    const std::vector<Step> steps = {{2.0, true, false}, {2.1, true, true},  {6.0, false, false},
-                                     {6.0, true, true},  {3.0, true, true},  {7.1, false, true},
+    const std::vector<Step> steps = {{2.0, true, false},
+                                     {2.1, true, true},
+                                     {6.0, false, false},
+                                     {6.0, true, true},
+                                     {3.0, true, true},
+                                     {7.1, false, true},
                                      {std::numeric_limits<double>::infinity(), true, false}};
     std::vector<double> expected;
     for (const auto& step : steps) {

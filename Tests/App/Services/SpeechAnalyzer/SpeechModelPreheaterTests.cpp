@@ -1,7 +1,6 @@
-#include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 
