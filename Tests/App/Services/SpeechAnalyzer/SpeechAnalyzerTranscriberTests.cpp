@@ -2,6 +2,7 @@
 
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
+#include "Tests/App/Services/SpeechAnalyzer/AsrNoticeCapture.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/SpeechAnalyzerTestHarness.hpp"
 
 namespace lumenvale {
@@ -30,7 +31,11 @@ TEST(SpeechAnalyzerTranscriber, StartRequestsOnlyTheOptionsItsCallbacksNeed) {
         TranscriberHarness h;
         if (c.summary) h.transcriber->onSummaryResult = [](const AppleSpeechAnalyzerSummaryRecord&) {};
         if (c.raw) h.transcriber->onRawResult = [](const AppleSpeechAnalyzerRawResultRecord&) {};
-        h.start();
+        const auto notices = testing::captureAsrMessages([&] { h.start(); });
+        std::string joined;
+        for (const auto& option : c.options) joined += (joined.empty() ? "" : "+") + option;
+        EXPECT_EQ(notices,
+                  std::vector<std::string>{"Lumenvale SpeechAnalyzer started (en-US, options=" + joined + ")"});
         EXPECT_EQ(h.transcriber->engineSnapshot().requestedSpeechOptions, c.options);
         const auto& configuration = h.analyzer()->configuration();
         EXPECT_EQ(SpeechAnalyzerTranscriber::optionStrings(configuration), c.options);
