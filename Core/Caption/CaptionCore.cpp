@@ -60,7 +60,7 @@ std::vector<std::string> stabilityKeys(const std::vector<std::string>& texts, st
 }
 
 // The keys of the last `count` committed segments, oldest first.
-std::vector<std::string> lastCommittedKeys(const std::vector<CaptionSegment>& committed, std::size_t count) {
+std::vector<std::string> lastCommittedKeys(const CaptionCore::SegmentList& committed, std::size_t count) {
     std::vector<std::string> keys;
     keys.reserve(count);
     for (std::size_t index = committed.size() - count; index < committed.size(); ++index) {
@@ -92,7 +92,7 @@ CaptionCore::CaptionCore(ConfigProvider config, CapabilitiesProvider caps, TimeS
         throw std::invalid_argument("CaptionCore needs a configuration, capabilities, a clock and a flush scheduler");
     }
     // Emptying the committed list also forgets every word timing, whoever empties it.
-    committedSegments.subscribe([this](const std::vector<CaptionSegment>& next) {
+    committedSegments.subscribe([this](const SegmentList& next) {
         if (next.empty() && !wordEvents_.empty()) wordEvents_.clear();
     });
 }
@@ -238,12 +238,10 @@ void CaptionCore::cancelPendingPartial() { pendingPartial_.reset(); }
 void CaptionCore::clearDebugEvents() { debugEvents.set({}); }
 
 void CaptionCore::logEvent(std::string_view kind, std::string_view text) {
-    modify(debugEvents, [&](std::vector<DebugEvent>& events) {
+    modify(debugEvents, [&](DebugEventList& events) {
         events.push_back(DebugEvent{Uuid::random(), SystemClock::shared().wallNow(), std::string(kind),
                                     std::string(text)});
-        if (events.size() > debugEventLimit) {
-            events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(events.size() - debugEventLimit));
-        }
+        if (events.size() > debugEventLimit) events.dropFront(events.size() - debugEventLimit);
     });
 }
 
@@ -298,7 +296,7 @@ std::vector<CaptionSegment> CaptionCore::commitSentences(const std::vector<std::
             segment.firstSeenAt = segmentMeta->firstSeenAt;
             segment.revisionCount = segmentMeta->revisionCount;
         }
-        modify(committedSegments, [&](std::vector<CaptionSegment>& list) { list.push_back(segment); });
+        modify(committedSegments, [&](SegmentList& list) { list.push_back(segment); });
         if (segmentMeta && !segmentMeta->words.empty()) wordEvents_[segment.id] = segmentMeta->words;
         added.push_back(std::move(segment));
     }
@@ -307,7 +305,7 @@ std::vector<CaptionSegment> CaptionCore::commitSentences(const std::vector<std::
 
 std::size_t CaptionCore::committedOverlapPrefixCount(const std::vector<std::string>& sentences, FreezeKind kind,
                                                      double at) {
-    const std::vector<CaptionSegment>& committed = committedSegments.get();
+    const SegmentList& committed = committedSegments.get();
     if (sentences.empty() || committed.empty()) return 0;
     const std::size_t n = std::min(sentences.size(), committed.size());
     const std::vector<std::string> sentenceKeys = stabilityKeys(sentences, n);
@@ -331,7 +329,7 @@ std::size_t CaptionCore::recentLocalAgreementOverlapPrefixCount(const std::vecto
     if (n == 0) return 0;
     const std::vector<std::string> recentKeys = lastCommittedKeys(committedSegments.get(), n);
     for (std::size_t k = n; k >= 1; --k) {
-        const std::vector<CaptionSegment>& committed = committedSegments.get();
+        const SegmentList& committed = committedSegments.get();
         const auto first = committed.end() - static_cast<std::ptrdiff_t>(k);
         if (!std::all_of(first, committed.end(), [](const CaptionSegment& s) { return s.freezeKind == FreezeKind::ours; })) {
             continue;
@@ -362,7 +360,7 @@ void CaptionCore::flushPartial() {
     bool newUtterance = false;
     {
         const CaptionSegment& live = currentPartial.get();
-        const std::vector<CaptionSegment>& committed = committedSegments.get();
+        const SegmentList& committed = committedSegments.get();
         newUtterance = live.state == CaptionSegmentState::final ||
                        (!committed.empty() && committed.back().id == live.id);
     }
@@ -588,7 +586,7 @@ std::vector<Uuid> CaptionCore::sealLiveIntoHistory(double at) {
 
     std::vector<Uuid> appended;
     for (std::size_t index = skip; index < sealed.size(); ++index) {
-        modify(committedSegments, [&](std::vector<CaptionSegment>& list) { list.push_back(sealed[index]); });
+        modify(committedSegments, [&](SegmentList& list) { list.push_back(sealed[index]); });
         appended.push_back(sealed[index].id);
     }
     tracker_ = UtteranceTracker{};
@@ -597,7 +595,7 @@ std::vector<Uuid> CaptionCore::sealLiveIntoHistory(double at) {
 }
 
 std::size_t CaptionCore::sealedLiveOverlapPrefixCount(const std::vector<CaptionSegment>& sealed, double at) {
-    const std::vector<CaptionSegment>& committed = committedSegments.get();
+    const SegmentList& committed = committedSegments.get();
     if (sealed.empty() || committed.empty()) return 0;
     const std::size_t n = std::min(sealed.size(), committed.size());
     const std::vector<std::string> sealedKeys = stabilityKeys(sourceTexts(sealed), n);

@@ -19,6 +19,7 @@
 #include "Core/Caption/SoftCaptionTracker.hpp"
 #include "Core/Caption/UtteranceTracker.hpp"
 #include "Core/Log/CorrectionObservation.hpp"
+#include "Core/Runtime/ChunkedList.hpp"
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
@@ -78,6 +79,11 @@ public:
         friend bool operator==(const LiveTail&, const LiveTail&) = default;
     };
 
+    // The committed list grows for the whole session and is announced once per appended segment; its copies
+    // share storage so that each announcement costs a chunk, not the history.
+    using SegmentList = ChunkedList<CaptionSegment>;
+    using DebugEventList = ChunkedList<DebugEvent>;
+
     using ConfigProvider = std::function<Config()>;
     using CapabilitiesProvider = std::function<EngineCapabilities()>;
     using TimeSource = std::function<double()>;
@@ -132,13 +138,13 @@ public:
 
     // Published state. Callers may write the first four (translations into committed segments, an error text
     // in the live tail); the counters and the debug events are written only by the core.
-    Published<std::vector<CaptionSegment>> committedSegments;
+    Published<SegmentList> committedSegments;
     Published<std::vector<CaptionSegment>> liveLeadingSentences;
     Published<std::vector<CaptionSegment>> softCaptionSegments;
     Published<CaptionSegment> currentPartial;
     Published<int> lockCount{0};
     Published<int> finalCount{0};
-    Published<std::vector<DebugEvent>> debugEvents;
+    Published<DebugEventList> debugEvents;
 
 private:
     struct SegmentMeta {

@@ -17,7 +17,8 @@ using Phase = SoftCaptionObservation::Phase;
 
 constexpr double tolerance = 1e-6;
 
-Strings texts(const std::vector<CaptionSegment>& segments) {
+template <class Segments>
+Strings texts(const Segments& segments) {
     Strings result;
     for (const CaptionSegment& segment : segments) result.push_back(segment.sourceText);
     return result;
@@ -553,7 +554,7 @@ TEST_F(CaptionCoreTest, OnlyEmptyingTheCommittedListForgetsWordTimings) {
     final(1.0, "one two");
     ASSERT_EQ(core->wordEvents().size(), 1u);
     auto list = core->committedSegments.get();
-    list[0].translatedText = "uno dos";
+    list.edit(0).translatedText = "uno dos";
     core->committedSegments.set(list);
     list.push_back(committed("three", FreezeKind::engine, 1.0));
     core->committedSegments.set(list);
@@ -679,7 +680,7 @@ TEST_F(CaptionCoreTest, SealSkipsTheLongestRecentRepeatOfTheNewestCommits) {
     for (const Case& c : cases) {
         config.duplicateCommitWindowSeconds = c.window;
         makeCore();
-        core->committedSegments.set(c.committed);
+        core->committedSegments.set(CaptionCore::SegmentList(c.committed));
         std::vector<CaptionSegment> leading;
         for (std::size_t i = 0; i + 1 < c.live.size(); ++i) leading.push_back(liveSentence(c.live[i]));
         core->liveLeadingSentences.set(leading);

@@ -1,0 +1,78 @@
+#include "Core/Runtime/ChunkedList.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <vector>
+
+namespace lumenvale {
+namespace {
+
+using List = ChunkedList<std::string, 4>;
+
+std::vector<std::string> numbers(int from, int to) {
+    std::vector<std::string> result;
+    for (int i = from; i <= to; ++i) result.push_back(std::to_string(i));
+    return result;
+}
+
+TEST(ChunkedListTests, BehavesAsAListAcrossChunks) {
+    List list;
+    for (const std::string& n : numbers(1, 10)) list.push_back(n);
+    EXPECT_EQ(list.size(), 10u);
+    EXPECT_EQ(list.front(), "1");
+    EXPECT_EQ(list.back(), "10");
+    EXPECT_EQ(list[5], "6");
+    EXPECT_EQ(list.toVector(), numbers(1, 10));
+    EXPECT_EQ(list.end() - list.begin(), 10);
+    EXPECT_EQ(*(list.end() - 3), "8");
+    EXPECT_TRUE(std::is_sorted(list.begin() + 1, list.begin() + 9, [](auto& a, auto& b) { return a.size() < b.size(); }));
+    EXPECT_EQ(List(numbers(1, 10)), list);
+    EXPECT_NE(List({"1", "2"}), list);
+}
+
+TEST(ChunkedListTests, CopiesAreIndependentValues) {
+    List original(numbers(1, 6));
+    List grown = original;
+    grown.push_back("7");  // appended in place to the shared chunk
+    List other = original;
+    other.push_back("x");  // the shared chunk already holds "7" past this copy's end: copied first
+    grown.edit(1) = "two";
+
+    EXPECT_EQ(original.toVector(), numbers(1, 6));
+    EXPECT_EQ(grown.toVector(), (std::vector<std::string>{"1", "two", "3", "4", "5", "6", "7"}));
+    EXPECT_EQ(other.toVector(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "x"}));
+
+    other.edit(6) = "y";
+    EXPECT_EQ(grown.back(), "7");
+}
+
+TEST(ChunkedListTests, ReferencesIntoACopySurviveAppendsToAnother) {
+    List original(numbers(1, 5));
+    const std::string& fifth = original[4];
+    List grown = original;
+    for (const std::string& n : numbers(6, 20)) grown.push_back(n);
+    EXPECT_EQ(fifth, "5");
+    EXPECT_EQ(&fifth, &grown[4]);  // still shared
+}
+
+TEST(ChunkedListTests, DropFrontKeepsTheNewest) {
+    List list(numbers(1, 10));
+    List before = list;
+    list.dropFront(5);
+    EXPECT_EQ(list.toVector(), numbers(6, 10));
+    list.push_back("11");
+    list.dropFront(1);
+    EXPECT_EQ(list.toVector(), numbers(7, 11));
+    EXPECT_EQ(before.toVector(), numbers(1, 10));
+
+    list.dropFront(100);
+    EXPECT_TRUE(list.empty());
+    list.push_back("a");
+    EXPECT_EQ(list.toVector(), std::vector<std::string>{"a"});
+}
+
+}  // namespace
+}  // namespace lumenvale
