@@ -75,7 +75,7 @@ Output run(const std::vector<ASREventRecord>& records, const CaptionCore::Config
 
         output.lockCount = core.lockCount.get();
         output.finalCount = core.finalCount.get();
-        output.segments = committed;
+        output.segments = committed.toVector();
         output.wordEvents = core.wordEvents();
     }
     for (const auto& segment : output.segments) {
