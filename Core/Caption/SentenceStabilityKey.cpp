@@ -27,9 +27,29 @@ bool isRegexSpace(char32_t scalar) {
     return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & U_GC_Z_MASK) != 0;
 }
 
+// The same key for ASCII text, without ICU and without intermediate copies.
+std::string normalizeAscii(std::string_view text) {
+    std::string key;
+    key.reserve(text.size());
+    bool pendingBlank = false;
+    for (const char byte : text) {
+        const auto scalar = static_cast<char32_t>(static_cast<unsigned char>(byte));
+        if (isRemoved(scalar)) continue;
+        if (isRegexSpace(scalar)) {
+            pendingBlank = true;
+            continue;
+        }
+        if (pendingBlank && !key.empty()) key += ' ';
+        pendingBlank = false;
+        key += byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
+    }
+    return key;
+}
+
 }  // namespace
 
 std::string normalize(std::string_view text) {
+    if (UnicodeText::isAscii(text)) return normalizeAscii(text);
     const std::string lower = UnicodeText::lowercased(text);
     std::string key;
     key.reserve(lower.size());

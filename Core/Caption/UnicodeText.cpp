@@ -130,6 +130,23 @@ void forEachCluster(std::string_view text, Visit&& visit) {
 
 std::vector<Character> characters(std::string_view text) {
     std::vector<Character> result;
+    if (isAscii(text)) {
+        // Every ASCII byte is its own character except CR LF, which is one white-space character of two scalars.
+        const std::size_t size = text.size();
+        result.resize(size);
+        std::size_t count = 0;
+        for (std::size_t offset = 0; offset < size; ++offset) {
+            const auto byte = static_cast<unsigned char>(text[offset]);
+            if (byte == '\r' && offset + 1 < size && text[offset + 1] == '\n') {
+                result[count++] = Character{std::string_view(text.data() + offset, 2), 0, true};
+                ++offset;
+            } else {
+                result[count++] = Character{std::string_view(text.data() + offset, 1), byte, isAsciiWhiteSpace(byte)};
+            }
+        }
+        result.resize(count);
+        return result;
+    }
     result.reserve(text.size());
     forEachCluster(text, [&](std::string_view cluster) { result.push_back(describe(cluster)); });
     return result;

@@ -31,5 +31,14 @@ TEST(SentenceStabilityKeyTests, SameKeyForRecogniserRevisionsOfOneSentence) {
     EXPECT_NE(SentenceStabilityKey::normalize("don\u2019t"), SentenceStabilityKey::normalize("dont"));
 }
 
+TEST(SentenceStabilityKeyTests, AsciiTextGetsTheSameKeyAsTheGeneralPath) {
+    // A leading non-ASCII letter sends the text down the ICU path; the rest must come out the same.
+    for (const std::string ascii : {"Hello, World!", "WAIT\t-- what?\r\nNo.", "x\vy  'quoted' \"z\"", "a:b;c"}) {
+        EXPECT_EQ(SentenceStabilityKey::normalize("\u00C9" + ascii),
+                  "\u00E9" + SentenceStabilityKey::normalize(ascii))
+            << ascii;
+    }
+}
+
 }  // namespace
 }  // namespace lumenvale

@@ -54,6 +54,19 @@ TEST(UnicodeTextTests, PrefixLengthMatchesWholeCharacters) {
     }
 }
 
+TEST(UnicodeTextTests, AsciiCharactersMatchTheGeneralPath) {
+    const std::string ascii = "Go.\r\n\tx \r";
+    const auto fast = UnicodeText::characters(ascii);
+    const std::string mixed = "\u00E9" + ascii;  // one non-ASCII character first
+    const auto general = UnicodeText::characters(mixed);
+    ASSERT_EQ(fast.size() + 1, general.size());
+    for (std::size_t i = 0; i < fast.size(); ++i) {
+        EXPECT_EQ(fast[i].text, general[i + 1].text) << i;
+        EXPECT_EQ(fast[i].scalar, general[i + 1].scalar) << i;
+        EXPECT_EQ(fast[i].whiteSpace, general[i + 1].whiteSpace) << i;
+    }
+}
+
 TEST(UnicodeTextTests, KeepsIllFormedBytes) {
     const std::string text = "a\xFF\xC3 b\xE4\xBD";
     std::string rejoined;
