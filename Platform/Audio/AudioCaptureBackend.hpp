@@ -23,6 +23,11 @@ public:
 
     virtual ~AudioCaptureBackend() = default;
 
+    // Whether the server can record 32-bit float samples in `format`.
+    virtual bool supportsFormat(const AudioFormat& format) const = 0;
+    // The server's own text for one of its error codes.
+    virtual std::string errorText(int status) const = 0;
+
     virtual int connect() = 0;
     virtual int serverInfo(AudioServerInfo& info) = 0;
     virtual int sources(std::vector<AudioSourceInfo>& list) = 0;  // in the server's order

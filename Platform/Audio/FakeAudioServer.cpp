@@ -22,6 +22,10 @@ public:
         dropHandler();
     }
 
+    bool supportsFormat(const AudioFormat& format) const override {
+        return format.isValid() && format.sampleRate == static_cast<double>(static_cast<long long>(format.sampleRate));
+    }
+    std::string errorText(int status) const override { return "fake error " + std::to_string(status); }
     int connect() override {
         if (int status = server_->record(Step::connect)) return status;
         std::lock_guard lock(server_->mutex_);

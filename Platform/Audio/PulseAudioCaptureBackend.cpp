@@ -34,6 +34,10 @@ AudioFormat formatOf(const pa_sample_spec& spec) {
 
 std::string textOrEmpty(const char* text) { return text ? text : ""; }
 
+pa_sample_spec floatSpec(const AudioFormat& format) {
+    return {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(format.sampleRate), static_cast<uint8_t>(format.channelCount)};
+}
+
 }  // namespace
 
 PulseAudioCaptureBackend::PulseAudioCaptureBackend(double timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
@@ -49,6 +53,16 @@ AudioCaptureBackendFactory PulseAudioCaptureBackend::factory(double timeoutSecon
         return std::make_unique<PulseAudioCaptureBackend>(timeoutSeconds);
     };
 }
+
+bool PulseAudioCaptureBackend::supportsFormat(const AudioFormat& format) const {
+    if (!(format.sampleRate > 0) || format.sampleRate > PA_RATE_MAX || format.sampleRate != std::floor(format.sampleRate) ||
+        format.channelCount <= 0 || format.channelCount > static_cast<int>(PA_CHANNELS_MAX))
+        return false;
+    const pa_sample_spec spec = floatSpec(format);
+    return pa_sample_spec_valid(&spec) != 0;
+}
+
+std::string PulseAudioCaptureBackend::errorText(int status) const { return textOrEmpty(pa_strerror(status)); }
 
 // Called with the loop locked. A one-shot timer wakes the wait at the deadline, since the loop has no timed wait.
 template <class Done>
@@ -208,15 +222,10 @@ int PulseAudioCaptureBackend::sinkInfo(const std::string& name, AudioSinkInfo& i
 int PulseAudioCaptureBackend::createStream(const std::string& streamName, const AudioFormat& format,
                                            std::size_t framesPerBuffer) {
     if (!context_ || stream_) return PA_ERR_BADSTATE;
-    if (!(format.sampleRate > 0) || format.sampleRate != std::floor(format.sampleRate) ||
-        format.sampleRate > PA_RATE_MAX || format.channelCount <= 0 || format.channelCount > static_cast<int>(PA_CHANNELS_MAX))
-        return PA_ERR_INVALID;
-    pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(format.sampleRate),
-                        static_cast<uint8_t>(format.channelCount)};
+    if (!supportsFormat(format)) return PA_ERR_INVALID;
+    const pa_sample_spec spec = floatSpec(format);
     pa_channel_map map;
-    if (!pa_sample_spec_valid(&spec) ||
-        !pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT))
-        return PA_ERR_INVALID;
+    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
     LoopLock lock(loop_);
     stream_ = pa_stream_new(context_, streamName.c_str(), &spec, &map);
     if (!stream_) return contextError(PA_ERR_INTERNAL);

@@ -25,6 +25,8 @@ public:
 
     static AudioCaptureBackendFactory factory(double timeoutSeconds = 5.0);
 
+    bool supportsFormat(const AudioFormat& format) const override;
+    std::string errorText(int status) const override;
     int connect() override;
     int serverInfo(AudioServerInfo& info) override;
     int sources(std::vector<AudioSourceInfo>& list) override;

@@ -91,6 +91,10 @@ TEST_F(PulseAudioCaptureBackendTests, UnknownNamesAndUnusableFormatsFailWithTheS
     AudioSinkInfo sink;
     EXPECT_EQ(backend.sourceInfo("no_such_source", source), PA_ERR_NOENTITY);
     EXPECT_EQ(backend.sinkInfo("no_such_sink", sink), PA_ERR_NOENTITY);
+    EXPECT_FALSE(backend.supportsFormat({384001, 1}));
+    EXPECT_FALSE(backend.supportsFormat({48000, 0}));
+    EXPECT_TRUE(backend.supportsFormat({16000, 1}));
+    EXPECT_FALSE(backend.errorText(PA_ERR_NOENTITY).empty());
     EXPECT_EQ(backend.createStream("Test", {0, 1}, 2048), PA_ERR_INVALID);
     EXPECT_EQ(backend.createStream("Test", {16000.5, 1}, 2048), PA_ERR_INVALID);
     ASSERT_EQ(backend.createStream("Test", {16000, 1}, 2048), 0);
