@@ -34,6 +34,8 @@ AudioFormat formatOf(const pa_sample_spec& spec) {
 
 std::string textOrEmpty(const char* text) { return text ? text : ""; }
 
+constexpr double minimumLatencySeconds = 0.025;
+
 pa_sample_spec floatSpec(const AudioFormat& format) {
     return {PA_SAMPLE_FLOAT32NE, static_cast<uint32_t>(format.sampleRate), static_cast<uint8_t>(format.channelCount)};
 }
@@ -245,10 +247,16 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
-    attributes.fragsize =
-        framesPerBuffer_ > 0 ? static_cast<uint32_t>(framesPerBuffer_ * frameBytes) : static_cast<uint32_t>(-1);
+    // The source is asked for a latency of one buffer, but not below 25 ms: a monitor's latency is its output's,
+    // and a very short one would make playback work harder. Without a latency request a source may hold audio
+    // back for seconds.
+    const auto fragmentFrames =
+        std::max(framesPerBuffer_, static_cast<std::size_t>(format_.sampleRate * minimumLatencySeconds));
+    attributes.fragsize = static_cast<uint32_t>(fragmentFrames * frameBytes);
     int status = 0;
-    if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes, PA_STREAM_START_CORKED) < 0) {
+    if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes,
+                                 static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY)) <
+        0) {
         status = contextError(PA_ERR_INVALID);
     } else {
         const bool settled = waitUntil([&] {

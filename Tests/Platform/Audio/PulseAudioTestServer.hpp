@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -77,7 +78,7 @@ public:
             "PULSE_STATE_PATH=" + (root_ / "state").string(),
             "PATH=/usr/bin:/bin",
         };
-        pid_ = spawn(arguments, environment);
+        pid_ = spawnDaemon(arguments, environment);
         if (pid_ <= 0) {
             error_ = "could not start pulseaudio";
             return;
@@ -127,16 +128,6 @@ public:
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    // Runs a pactl command against the daemon; true on exit status 0.
-    bool pactl(std::vector<std::string> arguments) const {
-        arguments.insert(arguments.begin(), "pactl");
-        const pid_t child = spawn(arguments, currentEnvironment());
-        if (child <= 0) return false;
-        int status = 0;
-        if (waitpid(child, &status, 0) != child) return false;
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
     // Writes mono 16-bit PCM; samples are clipped to -1 ... 1.
     static void writeWav(const std::filesystem::path& file, const std::vector<float>& samples, int rate) {
         std::ofstream out(file, std::ios::binary);
@@ -162,13 +153,16 @@ public:
     }
 
 private:
+    static std::vector<char*> nullTerminated(const std::vector<std::string>& texts) {
+        std::vector<char*> pointers;
+        for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+        pointers.push_back(nullptr);
+        return pointers;
+    }
+
     static pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
-        std::vector<char*> argv;
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (const auto& e : environment) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
+        auto argv = nullTerminated(arguments);
+        auto envp = nullTerminated(environment);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -176,6 +170,27 @@ private:
         const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         return result == 0 ? pid : -1;
+    }
+
+    // The daemon dies with the test process (a crashed test must not leave it running), and it does not hold the
+    // test's output open, which would keep ctest waiting for it.
+    static pid_t spawnDaemon(const std::vector<std::string>& arguments, const std::vector<std::string>& environment) {
+        auto argv = nullTerminated(arguments);
+        auto envp = nullTerminated(environment);
+        const pid_t parent = getpid();
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        // Only async-signal-safe calls from here on.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(127);
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDIN_FILENO);
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execve("/usr/bin/pulseaudio", argv.data(), envp.data());
+        _exit(127);
     }
 
     static std::vector<std::string> currentEnvironment() {

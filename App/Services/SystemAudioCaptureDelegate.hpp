@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Core/Audio/AudioPCMBuffer.hpp"
+
+namespace lumenvale {
+
+class SystemAudioCapture;
+
+// Receives what a system-audio capture hears. Buffers and levels arrive on the capture's io queue, the silent-start
+// notice on the main executor.
+class SystemAudioCaptureDelegate {
+public:
+    virtual ~SystemAudioCaptureDelegate() = default;
+    // One captured buffer, float mono at the output's rate.
+    virtual void systemAudioCaptureDidOutput(SystemAudioCapture& capture, const AudioPCMBuffer& buffer) = 0;
+    // The level of the 1st and of every 8th buffer, in 0 ... 1.
+    virtual void systemAudioCaptureDidUpdateLevel(SystemAudioCapture& capture, double level) = 0;
+    // Nothing arrived within 10 seconds of the start.
+    virtual void systemAudioCaptureDidStartSilent(SystemAudioCapture& capture) = 0;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,49 @@
+#include "App/Services/SystemAudioCaptureError.hpp"
+
+#include <string_view>
+
+
+namespace lumenvale {
+namespace {
+
+std::string_view messageKey(SystemAudioCaptureError::Kind kind) {
+    using Kind = SystemAudioCaptureError::Kind;
+    switch (kind) {
+        case Kind::failedToCreateTap: return "创建系统音频 Tap 失败：%@。";
+        case Kind::failedToReadTapUID: return "读取系统音频 Tap 标识失败：%@。";
+        case Kind::failedToReadTapFormat: return "读取系统音频格式失败：%@。";
+        case Kind::failedToCreateAggregateDevice: return "创建临时音频设备失败：%@。";
+        case Kind::failedToCreateIOProc: return "创建系统音频回调失败：%@。";
+        case Kind::failedToStartDevice: return "启动系统音频接收失败：%@。";
+        case Kind::unsupportedTapFormat: return "系统音频格式暂不支持。";
+    }
+    return "系统音频格式暂不支持。";
+}
+
+std::string message(SystemAudioCaptureError::Kind kind, std::int32_t status) {
+    std::string text = std::string(messageKey(kind));
+    if (kind == SystemAudioCaptureError::Kind::unsupportedTapFormat) return text;
+    if (auto at = text.find("%@"); at != std::string::npos)
+        text.replace(at, 2, SystemAudioCaptureError::describe(status));
+    return text;
+}
+
+}  // namespace
+
+SystemAudioCaptureError::SystemAudioCaptureError(Kind kind, std::int32_t status)
+    : std::runtime_error(message(kind, status)), kind_(kind), status_(kind == Kind::unsupportedTapFormat ? 0 : status) {}
+
+std::string SystemAudioCaptureError::describe(std::int32_t status) {
+    if (status == 0) return "0";
+    const auto bits = static_cast<std::uint32_t>(status);
+    std::string code;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto byte = static_cast<unsigned char>((bits >> shift) & 0xFF);
+        // Printable ASCII is always valid UTF-8 on its own.
+        if (byte < 32 || byte > 126) return std::to_string(status);
+        code.push_back(static_cast<char>(byte));
+    }
+    return std::to_string(status) + " (" + code + ")";
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,36 @@
+#pragma once
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace lumenvale {
+
+// Why a system-audio capture did not start: the step that failed and the status it answered.
+class SystemAudioCaptureError : public std::runtime_error {
+public:
+    enum class Kind {
+        failedToCreateTap,
+        failedToReadTapUID,
+        failedToReadTapFormat,
+        failedToCreateAggregateDevice,
+        failedToCreateIOProc,
+        failedToStartDevice,
+        unsupportedTapFormat,  // carries no status
+    };
+
+    explicit SystemAudioCaptureError(Kind kind, std::int32_t status = 0);
+
+    Kind kind() const { return kind_; }
+    std::int32_t status() const { return status_; }
+    std::string localizedDescription() const { return what(); }
+
+    // "0"; the decimal code followed by its four characters in parentheses when all four are printable; otherwise
+    // the decimal code alone.
+    static std::string describe(std::int32_t status);
+
+private:
+    Kind kind_;
+    std::int32_t status_;
+};
+
+}  // namespace lumenvale
