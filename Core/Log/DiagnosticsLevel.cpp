@@ -48,7 +48,7 @@ std::string title(DiagnosticsLevel level) {
     return {};
 }
 
-std::string detail(DiagnosticsLevel level) {
+std::string detailText(DiagnosticsLevel level) {
     switch (level) {
         case DiagnosticsLevel::off:
             return coreLocalized("出事只剩崩溃日志，几乎零开销。除非要绝对零负担，否则别选。");

@@ -23,9 +23,10 @@ std::optional<DiagnosticsLevel> diagnosticsLevelFromStorageName(std::string_view
 // 0 to 4; anything else is no level.
 std::optional<DiagnosticsLevel> diagnosticsLevelFromRawValue(int value);
 
-// Localised label and explanation shown in the settings window.
+// Localised label and explanation shown in the settings window. The explanation is not called `detail` so that it
+// cannot hide the toolkit's `detail` namespace.
 std::string title(DiagnosticsLevel level);
-std::string detail(DiagnosticsLevel level);
+std::string detailText(DiagnosticsLevel level);
 
 // Whether a session opens a diagnostics run at all.
 constexpr bool writesCoreSessionRun(DiagnosticsLevel level) { return level != DiagnosticsLevel::off; }

@@ -37,9 +37,9 @@ TEST(DiagnosticsLevelTests, CasesAreOrderedWithTheirPersistedNamesAndTitles) {
         EXPECT_EQ(rawValue(rows[i].level), rows[i].raw);
         EXPECT_EQ(storageName(rows[i].level), rows[i].storage);
         EXPECT_EQ(title(rows[i].level), rows[i].title);
-        EXPECT_FALSE(detail(rows[i].level).empty());
+        EXPECT_FALSE(detailText(rows[i].level).empty());
     }
-    EXPECT_EQ(detail(DiagnosticsLevel::trace), "☢ 全部 + Apple 完整原始流。会卡、文件巨大，用完记得调回去。");
+    EXPECT_EQ(detailText(DiagnosticsLevel::trace), "☢ 全部 + Apple 完整原始流。会卡、文件巨大，用完记得调回去。");
     EXPECT_LT(DiagnosticsLevel::core, DiagnosticsLevel::standard);
 }
 
