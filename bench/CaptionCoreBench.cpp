@@ -1,8 +1,9 @@
-// One hour of live captioning through the caption core on virtual time: about 20 partials a second, utterances
-// growing word by word up to 60 words, a final every few seconds.
+// Live captioning through the caption core on virtual time: about 20 partials a second, utterances growing word
+// by word up to 60 words, a final every few seconds. One and two hours, to show that time and memory grow with
+// the session's length, not faster.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <string>
@@ -15,7 +16,6 @@
 namespace lumenvale {
 namespace {
 
-constexpr double kSessionSeconds = 3600;
 constexpr double kPartialSpacing = 0.05;
 
 struct TimedEvent {
@@ -33,7 +33,7 @@ private:
     std::uint32_t state_ = 12345;
 };
 
-std::vector<TimedEvent> generatedSession(double wallStart) {
+std::vector<TimedEvent> generatedSession(double wallStart, double sessionSeconds) {
     static const char* const words[] = {"the",   "weather", "was",    "cold",   "so",     "we",    "stayed",
                                         "inside", "and",    "talked", "about",  "plans",  "for",   "next",
                                         "week",  "because", "nobody", "knew",   "what",   "would", "happen",
@@ -41,7 +41,7 @@ std::vector<TimedEvent> generatedSession(double wallStart) {
     Lcg random;
     std::vector<TimedEvent> events;
     double t = 0;
-    while (t < kSessionSeconds) {
+    while (t < sessionSeconds) {
         const int length = random.between(12, 60);
         std::string text;
         int sinceMark = 0;
@@ -68,17 +68,14 @@ std::vector<TimedEvent> generatedSession(double wallStart) {
     return events;
 }
 
-long maxResidentKilobytes() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;
-}
+double heapInUseKiB() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
 
 // selfSegments: the live analyser closes its own utterances (no freezing from partials); otherwise the core
 // freezes stable leading sentences as the replay does.
-void oneHourSession(benchmark::State& state, bool selfSegments) {
+// The argument is the session's length in hours.
+void session(benchmark::State& state, bool selfSegments) {
     constexpr double wallStart = 1'700'000'000.0;
-    const std::vector<TimedEvent> session = generatedSession(wallStart);
+    const std::vector<TimedEvent> session = generatedSession(wallStart, 3600.0 * static_cast<double>(state.range(0)));
     std::size_t partials = 0;
     for (const TimedEvent& timed : session) partials += timed.event.isPartial() ? 1 : 0;
 
@@ -88,7 +85,9 @@ void oneHourSession(benchmark::State& state, bool selfSegments) {
     std::size_t committedBytes = 0;
     std::size_t flushes = 0;
     int frozen = 0;
+    double coreHeapKiB = 0;
     for (auto _ : state) {
+        const double heapBefore = heapInUseKiB();
         VirtualClock clock(wallStart);
         ManualTimerService timers(clock);
         CaptionCore core([&] { return config; }, [&] { return caps; }, [&] { return clock.wallNow(); },
@@ -107,19 +106,20 @@ void oneHourSession(benchmark::State& state, bool selfSegments) {
         timers.advance(1);
         committedSegments = core.committedSegments.get().size();
         frozen = core.lockCount.get();
+        coreHeapKiB = heapInUseKiB() - heapBefore;  // what the core holds at the end: committed text, word times
         committedBytes = 0;
         for (const CaptionSegment& segment : core.committedSegments.get()) committedBytes += segment.sourceText.size();
     }
     state.counters["partials"] = static_cast<double>(partials);
-    state.counters["flushesPerHour"] = static_cast<double>(flushes) / static_cast<double>(state.iterations());
+    state.counters["flushes"] = static_cast<double>(flushes) / static_cast<double>(state.iterations());
     state.counters["segments"] = static_cast<double>(committedSegments);
     state.counters["frozen"] = frozen;
     state.counters["committedKiB"] = static_cast<double>(committedBytes) / 1024.0;
-    state.counters["maxRssKiB"] = static_cast<double>(maxResidentKilobytes());
+    state.counters["coreHeapKiB"] = coreHeapKiB;
 }
 
-BENCHMARK_CAPTURE(oneHourSession, selfSegmenting, true)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(oneHourSession, freezing, false)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(session, selfSegmenting, true)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(session, freezing, false)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lumenvale
