@@ -137,7 +137,8 @@ public:
     std::function<void(const CorrectionObservation&)> onCorrection;
 
     // Published state. Callers may write the first four (translations into committed segments, an error text
-    // in the live tail); the counters and the debug events are written only by the core.
+    // in the live tail); the counters and the debug events are written only by the core. To change a committed
+    // segment, copy the list, `edit(index)` the copy and set it: emptying the list also forgets the word times.
     Published<SegmentList> committedSegments;
     Published<std::vector<CaptionSegment>> liveLeadingSentences;
     Published<std::vector<CaptionSegment>> softCaptionSegments;

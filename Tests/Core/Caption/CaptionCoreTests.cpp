@@ -443,20 +443,30 @@ TEST_F(CaptionCoreTest, LiveLeadingSentencesKeepTheirIdsWhileTheirTextsChange) {
     EXPECT_NEAR(again[2].startedAt, start + 0.3, tolerance);
 }
 
-TEST_F(CaptionCoreTest, LiveTailReplacedFromOutsideStartsANewUtterance) {
-    config.freeze = false;
-    partial(0.0, "Hello there");
-    CaptionSegment error;
-    error.sourceText = "Hello there";
-    error.state = CaptionSegmentState::final;
-    core->currentPartial.set(error);
-    trace.clear();
+TEST_F(CaptionCoreTest, LiveTailTakenOverFromOutsideStartsANewUtterance) {
+    // Either the live tail became final text, or it was committed as it is.
+    for (const bool committedAsIs : {false, true}) {
+        config.freeze = false;
+        makeCore();
+        partial(elapsed() + 1, "Hello there. How");
+        CaptionSegment tail = core->currentPartial.get();
+        if (committedAsIs) {
+            core->committedSegments.set({tail});
+        } else {
+            tail.state = CaptionSegmentState::final;
+            core->currentPartial.set(tail);
+        }
+        trace.clear();
 
-    partial(0.5, "Hello there");
-    EXPECT_EQ(trace, (Strings{"soft:reset:newUtterance", "activity:partialApplied"}));
-    EXPECT_NE(core->currentPartial.get().id, error.id);
-    EXPECT_NEAR(core->currentPartial.get().startedAt, start + 0.5, tolerance);
-    EXPECT_EQ(core->currentPartial.get().state, CaptionSegmentState::partial);
+        // The same text again: a new utterance is never deduped, and its first leading sentence is reported.
+        partial(elapsed() + 0.5, "Hello there. How");
+        EXPECT_EQ(trace, (Strings{"soft:reset:newUtterance", "boundary:partial", "activity:partialApplied"}))
+            << committedAsIs;
+        EXPECT_NE(core->currentPartial.get().id, tail.id);
+        EXPECT_NEAR(core->currentPartial.get().startedAt, clock.wallNow(), tolerance);
+        EXPECT_EQ(core->currentPartial.get().state, CaptionSegmentState::partial);
+        EXPECT_EQ(core->currentPartial.get().sourceText, "How");
+    }
 }
 
 TEST_F(CaptionCoreTest, BoundaryObservationOnlyWhenLeadingChangesOrSomethingFreezes) {
