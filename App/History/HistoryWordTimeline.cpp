@@ -1,0 +1,219 @@
+#include "App/History/HistoryWordTimeline.hpp"
+
+#include <cmath>
+
+#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Runtime/Json.hpp"
+
+namespace lumenvale {
+namespace {
+
+double clampTime(double x) { return x >= 0 ? x : 0; }  // NaN fails the test and gives 0
+
+bool positive(const std::optional<double>& value) { return value && *value > 0; }
+
+std::vector<std::string> whiteSpaceTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (const auto& character : UnicodeText::characters(text)) {
+        if (character.whiteSpace) {
+            if (!current.empty()) tokens.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(character.text);
+        }
+    }
+    if (!current.empty()) tokens.push_back(std::move(current));
+    return tokens;
+}
+
+double segmentStart(const CaptionSegment& segment, const std::vector<HistoryWordTimeline::WordTimes>& events,
+                    double base) {
+    for (const auto& event : events) {
+        if (positive(event.audioStart)) return clampTime(*event.audioStart - base);
+    }
+    if (segment.startedAt > 0) return clampTime(segment.startedAt - base);
+    for (const auto& event : events) {
+        if (positive(event.firstSeenAt)) return clampTime(*event.firstSeenAt - base);
+    }
+    if (positive(segment.firstSeenAt)) return clampTime(*segment.firstSeenAt - base);
+    return 0;
+}
+
+double segmentEnd(const CaptionSegment& segment, const std::vector<HistoryWordTimeline::WordTimes>& events,
+                  double base, double fallback) {
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (positive(event->audioEnd)) return std::max(fallback, clampTime(*event->audioEnd - base));
+    }
+    if (positive(segment.endedAt)) return std::max(fallback, *segment.endedAt - base);
+    if (positive(segment.committedAt)) return std::max(fallback, *segment.committedAt - base);
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (positive(event->firstSeenAt)) return std::max(fallback, clampTime(*event->firstSeenAt - base));
+    }
+    return fallback;
+}
+
+std::optional<Uuid> optionalSegmentID(const nlohmann::json& object) {
+    auto text = Json::optionalString(object, "segmentID");
+    if (!text) return std::nullopt;
+    auto id = Uuid::parse(*text);
+    if (!id) throw JsonDecodeError("segmentID is not a UUID");
+    return id;
+}
+
+}  // namespace
+
+std::optional<HistoryWordTimeline> HistoryWordTimeline::buildFromTimes(
+    std::optional<double> recordingStartedAt, std::string_view recognitionOptionID,
+    const std::vector<CaptionSegment>& segments, const std::function<std::vector<WordTimes>(const Uuid&)>& wordTimesOf) {
+    if (!recordingStartedAt) return std::nullopt;
+    const double base = *recordingStartedAt;
+    const bool isApple = recognitionOptionID.starts_with("apple-");
+
+    HistoryWordTimeline timeline;
+    timeline.recognitionOptionID = std::string(recognitionOptionID);
+    bool anyAudioWord = false;
+    for (const auto& segment : segments) {
+        const std::string_view text = UnicodeText::trimmed(segment.sourceText);
+        if (text.empty()) continue;
+        const auto tokens = whiteSpaceTokens(segment.sourceText);
+        const auto events = wordTimesOf(segment.id);
+
+        bool hasAudioWord = false;
+        for (const auto& event : events) hasAudioWord = hasAudioWord || event.audioStart || event.audioEnd;
+        anyAudioWord = anyAudioWord || hasAudioWord;
+        const char* kind = hasAudioWord ? "audioWord" : (isApple ? "audioSegment" : "asrSegment");
+
+        const double start = segmentStart(segment, events, base);
+        const double end = segmentEnd(segment, events, base, start);
+        timeline.sentences.push_back({std::string(text), start, end, segment.id, kind});
+
+        const double span = std::max(end - start, 0.0);
+        const std::size_t n = tokens.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            double t;
+            if (i < events.size() && positive(events[i].audioStart)) {
+                t = clampTime(*events[i].audioStart - base);
+            } else if (i < events.size() && !isApple && positive(events[i].firstSeenAt)) {
+                t = clampTime(*events[i].firstSeenAt - base);
+            } else if (n == 1) {
+                t = start;
+            } else {
+                t = start + span * static_cast<double>(i) / static_cast<double>(n - 1);
+            }
+            if (std::isfinite(t) && t >= 0) timeline.words.push_back({tokens[i], t, segment.id});
+        }
+    }
+    if (timeline.words.empty() && timeline.sentences.empty()) return std::nullopt;
+    timeline.timingKind = anyAudioWord ? "audioWord" : (isApple ? "segmentInterpolated" : "asrFirstSeen");
+    return timeline;
+}
+
+nlohmann::json HistoryWordTimeline::toJSON() const {
+    nlohmann::json object = nlohmann::json::object();
+    object["schemaVersion"] = schemaVersion;
+    object["recognitionOptionID"] = recognitionOptionID;
+    object["timingKind"] = timingKind;
+    nlohmann::json wordList = nlohmann::json::array();
+    for (const auto& word : words) {
+        nlohmann::json item = {{"w", word.w}, {"t", word.t}};
+        if (word.segmentID) item["segmentID"] = word.segmentID->uuidString();
+        wordList.push_back(std::move(item));
+    }
+    object["words"] = std::move(wordList);
+    nlohmann::json sentenceList = nlohmann::json::array();
+    for (const auto& sentence : sentences) {
+        nlohmann::json item = {{"source", sentence.source},
+                               {"start", sentence.start},
+                               {"end", sentence.end},
+                               {"timingKind", sentence.timingKind}};
+        if (sentence.segmentID) item["segmentID"] = sentence.segmentID->uuidString();
+        sentenceList.push_back(std::move(item));
+    }
+    object["sentences"] = std::move(sentenceList);
+    return object;
+}
+
+std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSON(const nlohmann::json& object) {
+    return Json::decodeRecord([&object] {
+        HistoryWordTimeline timeline;
+        timeline.schemaVersion = static_cast<int>(Json::optionalInt(object, "schemaVersion").value_or(1));
+        timeline.recognitionOptionID = Json::requireString(object, "recognitionOptionID");
+        timeline.timingKind = Json::requireString(object, "timingKind");
+        if (const auto* words = Json::optionalArray(object, "words")) {
+            for (const auto& item : *words) {
+                timeline.words.push_back(
+                    {Json::requireString(item, "w"), Json::requireDouble(item, "t"), optionalSegmentID(item)});
+            }
+        }
+        if (const auto* sentences = Json::optionalArray(object, "sentences")) {
+            for (const auto& item : *sentences) {
+                timeline.sentences.push_back({Json::requireString(item, "source"), Json::requireDouble(item, "start"),
+                                              Json::requireDouble(item, "end"), optionalSegmentID(item),
+                                              Json::requireString(item, "timingKind")});
+            }
+        }
+        return timeline;
+    });
+}
+
+std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::derivedSentencesFromWords() const {
+    std::vector<Sentence> derived;
+    bool anyID = false;
+    for (const auto& word : words) anyID = anyID || word.segmentID.has_value();
+    if (!anyID) return derived;
+    std::size_t runStart = 0;
+    for (std::size_t i = 1; i <= words.size(); ++i) {
+        if (i < words.size() && words[i].segmentID == words[runStart].segmentID) continue;
+        Sentence sentence;
+        for (std::size_t j = runStart; j < i; ++j) {
+            if (j > runStart) sentence.source += ' ';
+            sentence.source += words[j].w;
+        }
+        sentence.start = words[runStart].t;
+        sentence.end = words[i - 1].t >= sentence.start ? words[i - 1].t : sentence.start;
+        sentence.segmentID = words[runStart].segmentID;
+        sentence.timingKind = "derivedFromWords";
+        derived.push_back(std::move(sentence));
+        runStart = i;
+    }
+    return derived;
+}
+
+std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::effectiveSentences() const {
+    return sentences.empty() ? derivedSentencesFromWords() : sentences;
+}
+
+std::vector<double> HistoryWordTimeline::sentenceStarts() const {
+    std::vector<double> starts;
+    const auto fill = [&starts](const std::vector<Sentence>& list) {
+        starts.reserve(list.size());
+        for (const auto& sentence : list) starts.push_back(sentence.start);
+    };
+    if (!sentences.empty()) {
+        fill(sentences);
+    } else {
+        fill(derivedSentencesFromWords());
+    }
+    return starts;
+}
+
+std::optional<std::size_t> HistoryWordTimeline::activeSentenceIndex(double time) const {
+    const auto starts = sentenceStarts();
+    if (starts.empty() || !(time >= starts[0])) return std::nullopt;  // also nothing for NaN
+    std::ptrdiff_t lo = 0;
+    std::ptrdiff_t hi = static_cast<std::ptrdiff_t>(starts.size()) - 1;
+    std::size_t found = 0;
+    while (lo <= hi) {
+        const std::ptrdiff_t mid = (lo + hi) / 2;
+        if (starts[static_cast<std::size_t>(mid)] <= time) {
+            found = static_cast<std::size_t>(mid);
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return found;
+}
+
+}  // namespace lumenvale

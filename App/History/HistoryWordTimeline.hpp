@@ -1,0 +1,92 @@
+#pragma once
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Caption/CaptionSegment.hpp"
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+// Word and sentence timings of one recording, in seconds from the recording's start; stored as
+// Transcripts/<UUID>.words.json beside the transcripts.
+struct HistoryWordTimeline {
+    struct Word {
+        std::string w;
+        double t = 0;
+        std::optional<Uuid> segmentID;
+        friend bool operator==(const Word&, const Word&) = default;
+    };
+
+    struct Sentence {
+        std::string source;
+        double start = 0;
+        double end = 0;
+        std::optional<Uuid> segmentID;
+        std::string timingKind;
+        friend bool operator==(const Sentence&, const Sentence&) = default;
+    };
+
+    // The times of one word of a caption segment that the build reads (seconds since 1970, 0 or less = missing).
+    struct WordTimes {
+        std::optional<double> firstSeenAt;
+        std::optional<double> audioStart;
+        std::optional<double> audioEnd;
+    };
+
+    int schemaVersion = 2;
+    std::string recognitionOptionID;
+    std::string timingKind;
+    std::vector<Word> words;
+    std::vector<Sentence> sentences;
+
+    friend bool operator==(const HistoryWordTimeline&, const HistoryWordTimeline&) = default;
+
+    // The timeline of a live session from the caption engine's committed segments and their per-word records
+    // (a map from segment identifier to records with `firstSeenAt`, `audioStart` and `audioEnd`, in word order).
+    // Nothing without a recording start or when nothing would be timed.
+    template <class WordEventMap>
+    static std::optional<HistoryWordTimeline> build(std::optional<double> recordingStartedAt,
+                                                    std::string_view recognitionOptionID,
+                                                    const std::vector<CaptionSegment>& segments,
+                                                    const WordEventMap& wordEvents) {
+        return buildFromTimes(recordingStartedAt, recognitionOptionID, segments, [&](const Uuid& id) {
+            std::vector<WordTimes> times;
+            if (auto found = wordEvents.find(id); found != wordEvents.end()) {
+                times.reserve(found->second.size());
+                for (const auto& event : found->second) {
+                    times.push_back({event.firstSeenAt, event.audioStart, event.audioEnd});
+                }
+            }
+            return times;
+        });
+    }
+
+    static std::optional<HistoryWordTimeline> buildFromTimes(
+        std::optional<double> recordingStartedAt, std::string_view recognitionOptionID,
+        const std::vector<CaptionSegment>& segments,
+        const std::function<std::vector<WordTimes>(const Uuid&)>& wordTimesOf);
+
+    // The stored object: every field always written, an absent segment identifier left out.
+    nlohmann::json toJSON() const;
+    // Strict on the required keys and on types; absent or null optionals take their defaults; other keys ignored.
+    static std::optional<HistoryWordTimeline> fromJSON(const nlohmann::json& object);
+
+    // `sentences`, or when there are none, sentences rebuilt from runs of words with the same segment.
+    std::vector<Sentence> effectiveSentences() const;
+
+    // Index within `effectiveSentences()` of the sentence being spoken at `time`: the last one whose start is
+    // not after it (binary search over the stored order). Nothing before the first start or without sentences.
+    std::optional<std::size_t> activeSentenceIndex(double time) const;
+
+private:
+    std::vector<Sentence> derivedSentencesFromWords() const;
+    std::vector<double> sentenceStarts() const;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,352 @@
+// Start-up repairs of the recording index and the deletion of recordings with all their traces.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "App/History/RecordingCatalogQueue.hpp"
+#include "App/Services/RuntimeEventSink.hpp"
+#include "App/Services/WavHeader.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Runtime/Json.hpp"
+
+namespace lumenvale::RecordingCatalog {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool fileIsMissing(const std::string& path) {
+    if (path.empty()) return true;
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    // Only a definite "not there" counts; a file we merely cannot inspect is kept.
+    return status.type() == fs::file_type::not_found;
+}
+
+fs::path standardized(const fs::path& path) {
+    std::error_code error;
+    auto canonical = fs::weakly_canonical(path, error);
+    return error ? path.lexically_normal() : canonical;
+}
+
+bool isWithin(const fs::path& path, const fs::path& folder) {
+    auto inner = path.begin();
+    for (auto outer = folder.begin(); outer != folder.end(); ++outer, ++inner) {
+        if (outer->empty() && std::next(outer) == folder.end()) break;  // trailing separator
+        if (inner == path.end() || *inner != *outer) return false;
+    }
+    return true;
+}
+
+// Removal is allowed only for a file named by an absolute path whose folder lies inside the base: the index is
+// outside input and must not be able to make us delete anything else.
+bool liesInsideBase(const fs::path& file) {
+    if (!file.is_absolute()) return false;
+    const auto normal = file.lexically_normal();
+    const auto name = normal.filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    return isWithin(standardized(normal.parent_path()), standardized(LumenvalePaths::appSupportBase()));
+}
+
+std::vector<fs::path> audioArtifactURLs(const RecordingMetadata& entry) {
+    std::vector<fs::path> artifacts;
+    if (entry.filePath.empty()) return artifacts;
+    const fs::path file = fs::path(entry.filePath).lexically_normal();
+    artifacts.push_back(file);
+    if (standardized(file.parent_path()) == standardized(recordingsDirectory())) {
+        for (const char* extension : {".wav", ".m4a", ".pcm"}) {
+            auto sibling = file;
+            sibling.replace_extension(extension);
+            if (std::find(artifacts.begin(), artifacts.end(), sibling) == artifacts.end()) {
+                artifacts.push_back(sibling);
+            }
+        }
+    }
+    return artifacts;
+}
+
+std::set<std::string> audioArtifactLogTokens(const RecordingMetadata& entry) {
+    std::set<std::string> tokens;
+    for (const auto& url : audioArtifactURLs(entry)) {
+        tokens.insert(url.string());
+        tokens.insert(url.filename().string());
+    }
+    return tokens;
+}
+
+void deleteAudioArtifacts(const RecordingMetadata& entry) {
+    for (const auto& url : audioArtifactURLs(entry)) {
+        if (!liesInsideBase(url)) {
+            LumenvaleLog::storage().notice(
+                [&] { return "Lumenvale kept audio outside the application folder: " + url.string(); });
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(url, ignored);
+    }
+}
+
+void deleteRecordingArtifacts(const RecordingMetadata& entry) {
+    deleteAudioArtifacts(entry);
+    std::error_code ignored;
+    fs::remove(transcriptURL(entry.id), ignored);
+    fs::remove(bilingualTranscriptURL(entry.id), ignored);
+    fs::remove(wordTimelineURL(entry.id), ignored);
+}
+
+bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<std::string>& lowerIDs) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "recordingID" && it.value().is_string()) {
+                std::string text = it.value().get<std::string>();
+                std::transform(text.begin(), text.end(), text.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                if (lowerIDs.count(text)) return true;
+            }
+            if (jsonObjectContainsRecordingID(it.value(), lowerIDs)) return true;
+        }
+    } else if (value.is_array()) {
+        for (const auto& element : value) {
+            if (jsonObjectContainsRecordingID(element, lowerIDs)) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::string> readWholeFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(bytes).str();
+}
+
+std::vector<fs::path> diagnosticsRunURLs(const std::set<Uuid>& ids) {
+    if (ids.empty()) return {};
+    std::set<std::string> lowerIDs;
+    for (const auto& id : ids) {
+        std::string text = id.uuidString();
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        lowerIDs.insert(std::move(text));
+    }
+    struct Run {
+        fs::path url;
+        std::optional<fs::file_time_type> modified;
+    };
+    std::vector<Run> runs;
+    std::error_code error;
+    fs::directory_iterator it(diagnosticsDirectory(), error);
+    if (error) return {};
+    for (fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const auto& url = it->path();
+        if (url.filename().string().starts_with(".")) continue;
+        std::error_code statusError;
+        if (!fs::is_directory(fs::symlink_status(url, statusError)) || statusError) continue;
+        for (const char* name : {"recording.json", "manifest.json"}) {
+            auto bytes = readWholeFile(url / name);
+            if (!bytes) continue;
+            auto document = Json::parse(*bytes);
+            if (!document || !jsonObjectContainsRecordingID(*document, lowerIDs)) continue;
+            std::error_code timeError;
+            auto modified = fs::last_write_time(url, timeError);
+            runs.push_back({url, timeError ? std::nullopt : std::optional(modified)});
+            break;
+        }
+    }
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        if (a.modified != b.modified) return a.modified > b.modified;  // an unknown date counts as the earliest
+        return a.url.filename().string() > b.url.filename().string();
+    });
+    std::vector<fs::path> urls;
+    for (auto& run : runs) urls.push_back(std::move(run.url));
+    return urls;
+}
+
+void deleteDiagnosticsRuns(const std::set<Uuid>& ids) {
+    for (const auto& url : diagnosticsRunURLs(ids)) {
+        std::error_code ignored;
+        fs::remove_all(url, ignored);
+    }
+}
+
+// What a session WAV left without an end really holds. When a crash left its header short of the audio written
+// after the last patch, the header is completed (only for files inside the base), so the audio plays in full.
+struct WavHealing {
+    double duration = 0;
+    std::int64_t byteCount = 0;
+    std::int64_t sampleRate = 0;
+};
+
+std::optional<WavHealing> healWav(const fs::path& file) {
+    auto header = WavHeader::read(file);
+    if (!header || header->blockAlign() == 0) return std::nullopt;
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error || size < WavHeader::byteSize) return std::nullopt;
+    std::uint64_t dataBytes = size - WavHeader::byteSize;
+    dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
+    dataBytes -= dataBytes % header->blockAlign();
+    if (dataBytes != header->dataSize && liesInsideBase(file)) {
+        WavHeader patched = *header;
+        patched.dataSize = static_cast<std::uint32_t>(dataBytes);
+        const auto bytes = patched.bytes();
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+            if (written) ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    const double frames = static_cast<double>(dataBytes / header->blockAlign());
+    return WavHealing{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate};
+}
+
+bool looksLikeUuidAt(std::string_view text, std::size_t at) {
+    if (at + 36 > text.size()) return false;
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = text[at + i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// Identifiers named in index copies kept aside: their recordings may still be restored, so their sidecars are
+// not orphans.
+std::set<Uuid> idsInKeptAsideIndexes() {
+    std::set<Uuid> ids;
+    for (const auto& file : RecordingIndexFile::keptAsideFiles(indexURL())) {
+        auto bytes = readWholeFile(file);
+        if (!bytes) continue;
+        for (std::size_t at = 0; at + 36 <= bytes->size(); ++at) {
+            if (!looksLikeUuidAt(*bytes, at)) continue;
+            if (auto id = Uuid::parse(std::string_view(*bytes).substr(at, 36))) ids.insert(*id);
+            at += 35;
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+void healStaleRecordings() {
+    auto contents = RecordingCatalogQueue::readIndex();
+    if (contents.condition == RecordingIndexFile::Condition::missing ||
+        contents.condition == RecordingIndexFile::Condition::unreadable) {
+        return;
+    }
+    auto entries = contents.entries;
+    bool changed = false;
+    for (auto& entry : entries) {
+        if (entry.endedAt) continue;
+        if (auto wav = healWav(entry.filePath)) {
+            entry.duration = wav->duration;
+            entry.byteCount = wav->byteCount;
+            entry.sampleRate = wav->sampleRate;
+        }
+        entry.endedAt = entry.startedAt + entry.duration;
+        changed = true;
+    }
+    if (changed) (void)RecordingCatalogQueue::save(entries, contents);
+}
+
+void reconcileIndex() {
+    const auto entries = RecordingCatalogQueue::readIndex().entries;
+    const auto missing = std::count_if(entries.begin(), entries.end(),
+                                       [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
+    if (missing == 0) return;
+    const bool saved = RecordingCatalogQueue::mutateIndex([](std::vector<RecordingMetadata>& current) {
+        std::erase_if(current, [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
+    });
+    if (saved) RecordingCatalogQueue::postCatalogDidChange();
+    LumenvaleLog::storage().notice([&] {
+        return "Lumenvale catalog reconcile: pruned " + std::to_string(missing) + " missing-audio entries";
+    });
+}
+
+void cleanupOrphanTranscripts() {
+    const auto contents = RecordingCatalogQueue::readIndex();
+    // Only an index whose every entry is known can say what is an orphan.
+    if (contents.condition != RecordingIndexFile::Condition::intact) return;
+    std::set<Uuid> known = idsInKeptAsideIndexes();
+    for (const auto& entry : contents.entries) known.insert(entry.id);
+
+    std::error_code error;
+    fs::directory_iterator it(transcriptsDirectory(), error);
+    if (error) return;
+    std::vector<fs::path> orphans;
+    for (fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        const auto dot = name.find('.');
+        if (dot == std::string::npos) continue;
+        auto id = Uuid::parse(std::string_view(name).substr(0, dot));
+        if (!id || known.count(*id)) continue;
+        orphans.push_back(it->path());
+    }
+    for (const auto& orphan : orphans) {
+        std::error_code ignored;
+        fs::remove_all(orphan, ignored);
+    }
+    if (!orphans.empty()) {
+        LumenvaleLog::storage().notice([&] {
+            return "Lumenvale catalog cleanup: removed " + std::to_string(orphans.size()) +
+                   " orphan transcript sidecar(s)";
+        });
+    }
+}
+
+void deleteRecording(const Uuid& id) {
+    const bool saved = RecordingCatalogQueue::mutateIndex([&](std::vector<RecordingMetadata>& entries) {
+        auto stored = std::find_if(entries.begin(), entries.end(),
+                                   [&](const RecordingMetadata& entry) { return entry.id == id; });
+        if (stored == entries.end()) return;
+        const auto tokens = audioArtifactLogTokens(*stored);
+        deleteRecordingArtifacts(*stored);
+        deleteDiagnosticsRuns({id});
+        RuntimeEvents::deleteEntries({id}, tokens);
+        entries.erase(stored);
+    });
+    if (saved) RecordingCatalogQueue::postCatalogDidChange();
+}
+
+void deleteAll() {
+    std::optional<std::string> failure;
+    RecordingCatalogQueue::run([&] {
+        std::error_code ignored;
+        fs::remove_all(recordingsDirectory(), ignored);
+        fs::remove_all(transcriptsDirectory(), ignored);
+        fs::remove_all(diagnosticsDirectory(), ignored);
+        // Copies of unreadable indexes are history too.
+        for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
+        RuntimeEvents::deleteAllLogs();
+        if (auto error = prepareDirectories()) {
+            failure = error.message();
+            return;
+        }
+        failure = RecordingCatalogQueue::save({}, RecordingIndexFile::Contents{});
+    });
+    if (failure) {
+        LumenvaleLog::storage().error([&] { return "Lumenvale failed to clear recording catalog: " + *failure; });
+        return;
+    }
+    RecordingCatalogQueue::postCatalogDidChange();
+}
+
+std::optional<fs::path> diagnosticsRunURL(const Uuid& id) {
+    auto urls = diagnosticsRunURLs({id});
+    if (urls.empty()) return std::nullopt;
+    return urls.front();
+}
+
+}  // namespace lumenvale::RecordingCatalog

@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+// The history record of one recording: one entry of recordings.json. Times are seconds since 1970 (UTC); the
+// index keeps them to the whole second.
+struct RecordingMetadata {
+    Uuid id;
+    double startedAt = 0;
+    std::optional<double> endedAt;  // absent while the recording is written, or after a crash until healed
+    std::string filePath;           // absolute path of the audio file
+    double duration = 0;
+    std::int64_t byteCount = 0;  // size of the audio file, header included
+    std::optional<std::string> audioFormat;  // "wav/pcm_s16le", "m4a/aac", ...
+    std::optional<std::int64_t> sampleRate;
+    std::optional<std::int64_t> channelCount;
+    std::optional<std::string> note;
+
+    friend bool operator==(const RecordingMetadata&, const RecordingMetadata&) = default;
+
+    // The stored object: upper-case id, ISO-8601 dates in whole seconds, absent optionals left out.
+    nlohmann::json toJSON() const;
+    // Strict: the five required keys with their types, integers as JSON integers, dates in the stored form.
+    // Keys other than the ten are ignored. `error` receives the reason of a failure.
+    static std::optional<RecordingMetadata> fromJSON(const nlohmann::json& object, std::string* error = nullptr);
+};
+
+}  // namespace lumenvale

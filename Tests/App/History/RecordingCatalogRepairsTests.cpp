@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "App/History/RecordingIndexFile.hpp"
+#include "App/Services/WavHeader.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+Uuid uuid(int n) { return HistoryTestEnvironment::uuid(n); }
+
+RecordingMetadata entry(int n, const fs::path& file, double startedAt = 1000) {
+    RecordingMetadata record;
+    record.id = uuid(n);
+    record.startedAt = startedAt;
+    record.endedAt = startedAt + 1;
+    record.filePath = file.string();
+    record.duration = 1;
+    return record;
+}
+
+void writeIndex(const fs::path& base, const std::vector<RecordingMetadata>& entries) {
+    HistoryTestEnvironment::write(base / "recordings.json", *RecordingIndexFile::encode(entries));
+}
+
+// A session WAV as a crash leaves it: the header describes `declaredBytes`, the file holds `dataBytes`.
+void writeWav(const fs::path& file, std::uint32_t declaredBytes, std::size_t dataBytes, std::uint32_t rate = 16000) {
+    const auto header = WavHeader{declaredBytes, rate, 1, 16}.bytes();
+    std::string bytes(header.begin(), header.end());
+    bytes.append(dataBytes, '\x01');
+    HistoryTestEnvironment::write(file, bytes);
+}
+
+class RecordingCatalogRepairsTests : public ::testing::Test {
+protected:
+    HistoryTestEnvironment env;
+    fs::path index() const { return env.base() / "recordings.json"; }
+    fs::path recordings() const { return env.base() / "Recordings"; }
+    fs::path transcripts() const { return env.base() / "Transcripts"; }
+};
+
+TEST_F(RecordingCatalogRepairsTests, HealingGivesAStaleEntryItsEndToTheWholeSecond) {
+    auto stale = entry(1, "/nowhere/a.m4a", 1772877600);  // 2026-03-07T10:00:00Z
+    stale.endedAt.reset();
+    stale.duration = 90.5;
+    writeIndex(env.base(), {stale, entry(2, "/nowhere/b.m4a")});
+    RecordingCatalog::healStaleRecordings();
+    EXPECT_NE(env.read(index()).find("\"endedAt\" : \"2026-03-07T10:01:30Z\""), std::string::npos);
+    EXPECT_EQ(env.catalogChanges(), 0);
+
+    const auto healed = env.read(index());
+    const auto modified = fs::last_write_time(index());
+    RecordingCatalog::healStaleRecordings();
+    EXPECT_EQ(env.read(index()), healed);
+    EXPECT_EQ(fs::last_write_time(index()), modified);
+}
+
+TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudioItHolds) {
+    const auto inside = recordings() / "20260307-100000-00000000.wav";
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside.wav");
+    writeWav(inside, 3200, 64001);  // 2 s of 16 kHz audio (and half a sample) after the last patch at 0.1 s
+    writeWav(outside, 3200, 32000);
+    auto crashed = entry(1, inside, 1772877600);
+    crashed.endedAt.reset();
+    crashed.duration = 0;
+    auto elsewhere = entry(2, outside, 1772877500);
+    elsewhere.endedAt.reset();
+    writeIndex(env.base(), {crashed, elsewhere});
+
+    RecordingCatalog::healStaleRecordings();
+    const auto entries = RecordingCatalog::load();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_DOUBLE_EQ(entries[0].duration, 2.0);
+    EXPECT_EQ(entries[0].endedAt, 1772877602.0);
+    EXPECT_EQ(entries[0].byteCount, 44 + 64001);
+    EXPECT_EQ(WavHeader::read(inside)->dataSize, 64000u);  // completed: the audio plays in full
+    EXPECT_DOUBLE_EQ(entries[1].duration, 1.0);
+    EXPECT_EQ(WavHeader::read(outside)->dataSize, 3200u);  // outside the base: read, never changed
+    fs::remove(outside);
+}
+
+TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) {
+    HistoryTestEnvironment::write(recordings() / "a.wav", "a");
+    writeIndex(env.base(), {entry(1, recordings() / "a.wav")});
+    const auto intact = env.read(index());
+    RecordingCatalog::reconcileIndex();
+    EXPECT_EQ(env.read(index()), intact);
+    EXPECT_EQ(env.catalogChanges(), 0);
+    EXPECT_FALSE(env.logged("catalog reconcile"));
+
+    writeIndex(env.base(), {entry(1, recordings() / "a.wav"), entry(2, recordings() / "gone.wav"), entry(3, "")});
+    RecordingCatalog::reconcileIndex();
+    const auto entries = RecordingCatalog::load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, uuid(1));
+    EXPECT_EQ(env.catalogChanges(), 1);
+    EXPECT_TRUE(env.logged("Lumenvale catalog reconcile: pruned 2 missing-audio entries"));
+}
+
+TEST_F(RecordingCatalogRepairsTests, OrphanCleanupRemovesOnlyUuidNamedItemsOfNoEntry) {
+    const std::vector<std::string> orphans = {"00000000-0000-4000-8000-000000000007.txt",
+                                              "00000000-0000-4000-8000-000000000007.words.json",
+                                              "abcdef00-0000-4000-8000-000000000008.bilingual.txt"};
+    const std::vector<std::string> kept = {"00000000-0000-4000-8000-000000000001.txt", "notes.txt", ".hidden",
+                                           "00000000-0000-4000-8000-000000000009"};
+    for (const auto& name : orphans) env.write(transcripts() / name, "x");
+    for (const auto& name : kept) env.write(transcripts() / name, "x");
+
+    // Without an index nothing can be called an orphan.
+    RecordingCatalog::cleanupOrphanTranscripts();
+    for (const auto& name : orphans) EXPECT_TRUE(fs::exists(transcripts() / name));
+
+    writeIndex(env.base(), {entry(1, "/a.wav")});
+    RecordingCatalog::cleanupOrphanTranscripts();
+    for (const auto& name : orphans) EXPECT_FALSE(fs::exists(transcripts() / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(transcripts() / name)) << name;
+    EXPECT_TRUE(env.logged("Lumenvale catalog cleanup: removed 3 orphan transcript sidecar(s)"));
+}
+
+TEST_F(RecordingCatalogRepairsTests, AnIndexThatDidNotReadWholeNeverMakesSidecarsOrphans) {
+    const auto sidecar = transcripts() / "00000000-0000-4000-8000-000000000002.txt";
+    env.write(sidecar, "my lecture");
+
+    // Entry 2 does not decode: its sidecars stay.
+    auto bad = entry(2, "/b.wav").toJSON();
+    bad["byteCount"] = "many";
+    env.write(index(), nlohmann::json::array({entry(1, "/a.wav").toJSON(), bad}).dump());
+    RecordingCatalog::cleanupOrphanTranscripts();
+    EXPECT_TRUE(fs::exists(sidecar));
+
+    // A later change keeps that index aside and writes a fresh one; entry 2's sidecars still are not orphans.
+    RecordingCatalog::setNote("n", uuid(1));
+    ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
+    RecordingCatalog::cleanupOrphanTranscripts();
+    EXPECT_TRUE(fs::exists(sidecar));
+
+    env.write(index(), "garbage");
+    RecordingCatalog::cleanupOrphanTranscripts();
+    EXPECT_TRUE(fs::exists(sidecar));
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTheBase) {
+    const auto take = recordings() / "take.m4a";
+    for (const char* name : {"take.m4a", "take.wav", "take.pcm", "take.txt", "other.wav"}) env.write(recordings() / name, "x");
+    const auto imported = env.base() / "Imports" / "speech.mp3";
+    env.write(imported, "x");
+    for (const char* suffix : {".txt", ".bilingual.txt", ".words.json"}) {
+        env.write(transcripts() / ("00000000-0000-4000-8000-000000000001" + std::string(suffix)), "x");
+    }
+    env.write(env.base() / "Diagnostics" / "Live-1" / "manifest.json",
+              R"({"refinement": {"recordingID": "00000000-0000-4000-8000-000000000001"}})");
+    env.write(env.base() / "Diagnostics" / "Live-2" / "recording.json",
+              R"({"recordingID": "00000000-0000-4000-8000-000000000002"})");
+    writeIndex(env.base(), {entry(1, take), entry(2, imported)});
+
+    RecordingCatalog::deleteRecording(uuid(1));
+    for (const char* name : {"take.m4a", "take.wav", "take.pcm"}) EXPECT_FALSE(fs::exists(recordings() / name));
+    EXPECT_TRUE(fs::exists(recordings() / "take.txt"));
+    EXPECT_TRUE(fs::exists(recordings() / "other.wav"));
+    EXPECT_TRUE(fs::is_empty(transcripts()));
+    EXPECT_FALSE(fs::exists(env.base() / "Diagnostics" / "Live-1"));
+    EXPECT_TRUE(fs::exists(env.base() / "Diagnostics" / "Live-2"));
+    ASSERT_EQ(env.events().purges().size(), 1u);
+    const auto purge = env.events().purges()[0];
+    EXPECT_EQ(purge.recordingIDs, std::set{uuid(1)});
+    EXPECT_TRUE(purge.texts.count(take.string()));
+    EXPECT_TRUE(purge.texts.count("take.wav"));
+    EXPECT_EQ(RecordingCatalog::load().size(), 1u);
+    EXPECT_EQ(env.catalogChanges(), 1);
+
+    // Audio in another folder of the base: only that file goes.
+    RecordingCatalog::deleteRecording(uuid(2));
+    EXPECT_FALSE(fs::exists(imported));
+    EXPECT_TRUE(RecordingCatalog::load().empty());
+
+    // An unknown id changes nothing but is still announced.
+    RecordingCatalog::deleteRecording(uuid(3));
+    EXPECT_EQ(env.catalogChanges(), 3);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
+    const auto outsideFolder = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    const auto victim = outsideFolder / "important.wav";
+    env.write(victim, "keep me");
+    env.write(outsideFolder / "important.m4a", "keep me too");
+    const auto sneaky = recordings() / ".." / ".." / outsideFolder.filename() / "important.wav";
+    fs::create_directories(recordings());
+    fs::create_directory_symlink(outsideFolder, recordings() / "link");
+    writeIndex(env.base(), {entry(1, victim), entry(2, sneaky), entry(3, recordings() / "link" / "important.wav"),
+                            entry(4, "relative/important.wav")});
+    for (int n = 1; n <= 4; ++n) RecordingCatalog::deleteRecording(uuid(n));
+    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_EQ(env.read(victim), "keep me");
+    EXPECT_TRUE(fs::exists(outsideFolder / "important.m4a"));
+    fs::remove_all(outsideFolder);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
+    env.write(recordings() / "a.wav", "x");
+    env.write(transcripts() / "00000000-0000-4000-8000-000000000001.txt", "x");
+    env.write(env.base() / "Diagnostics" / "Live-1" / "manifest.json", "{}");
+    env.write(env.base() / "Vocabulary.json", "{}");
+    env.write(index(), "not json");  // a damaged index is history too
+    RecordingCatalog::setNote("x", uuid(1));
+    ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
+
+    RecordingCatalog::deleteAll();
+    EXPECT_TRUE(fs::is_directory(recordings()) && fs::is_empty(recordings()));
+    EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics") && fs::is_empty(env.base() / "Diagnostics"));
+    EXPECT_FALSE(fs::exists(transcripts()));
+    EXPECT_EQ(env.read(index()), "[]");
+    EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
+    EXPECT_TRUE(fs::exists(env.base() / "Vocabulary.json"));
+    EXPECT_EQ(env.events().deleteAllCount(), 1);
+    EXPECT_EQ(env.catalogChanges(), 2);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DiagnosticsRunURLFindsTheNewestMatchingRun) {
+    const auto diagnostics = env.base() / "Diagnostics";
+    const std::string id = "00000000-0000-4000-8000-000000000001";
+    env.write(diagnostics / "Live-a" / "recording.json", R"({"recordingID": ")" + id + R"("})");
+    env.write(diagnostics / "Live-b" / "manifest.json", R"([{"x": {"recordingID": ")" + id + R"("}}])");
+    env.write(diagnostics / "Live-c" / "recording.json", "not json");
+    env.write(diagnostics / "Live-c" / "manifest.json", R"({"recordingID": ")" + id + R"("})");
+    env.write(diagnostics / ".Live-hidden" / "recording.json", R"({"recordingID": ")" + id + R"("})");
+    env.write(diagnostics / "Live-other" / "recording.json", R"({"recordingID": "something else"})");
+    const auto t = fs::file_time_type::clock::now();
+    fs::last_write_time(diagnostics / "Live-a", t - std::chrono::hours(1));
+    fs::last_write_time(diagnostics / "Live-b", t - std::chrono::hours(2));
+    fs::last_write_time(diagnostics / "Live-c", t - std::chrono::hours(1));
+
+    EXPECT_EQ(RecordingCatalog::diagnosticsRunURL(uuid(1)), diagnostics / "Live-c");  // tie: greater name first
+    EXPECT_EQ(RecordingCatalog::diagnosticsRunURL(uuid(5)), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lumenvale

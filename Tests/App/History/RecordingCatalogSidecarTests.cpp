@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+const Uuid recordingID = *Uuid::parse("8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6");
+
+HistoryWordTimeline timeline() {
+    HistoryWordTimeline value;
+    value.recognitionOptionID = "apple-analyzer-en";
+    value.timingKind = "audioWord";
+    value.words = {{"hello", 0.5, std::nullopt}};
+    value.sentences = {{"hello", 0.5, 0.9, std::nullopt, "audioWord"}};
+    return value;
+}
+
+RecordingMetadata recording() {
+    RecordingMetadata record;
+    record.id = recordingID;
+    record.startedAt = 100;
+    record.filePath = "/tmp/a.wav";
+    return record;
+}
+
+class RecordingCatalogSidecarTests : public ::testing::Test {
+protected:
+    HistoryTestEnvironment env;
+    fs::path source() const { return env.base() / "Transcripts" / "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6.txt"; }
+    fs::path bilingual() const {
+        return env.base() / "Transcripts" / "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6.bilingual.txt";
+    }
+    fs::path words() const { return env.base() / "Transcripts" / "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6.words.json"; }
+};
+
+TEST_F(RecordingCatalogSidecarTests, PlainSavesWriteTrimRemoveAndCreateTheFolder) {
+    EXPECT_EQ(RecordingCatalog::bilingualTranscriptURL(recordingID), bilingual());
+    EXPECT_TRUE(RecordingCatalog::saveTranscript("", recordingID));
+    EXPECT_EQ(env.read(source()), "");
+    EXPECT_TRUE(RecordingCatalog::saveTranscript(" Hello world.\n", recordingID));
+    EXPECT_EQ(env.read(source()), " Hello world.\n");
+
+    EXPECT_TRUE(RecordingCatalog::saveBilingualTranscript("\n Hello.\n你好。\n\n", recordingID));
+    EXPECT_EQ(env.read(bilingual()), "Hello.\n你好。");
+    EXPECT_TRUE(RecordingCatalog::saveBilingualTranscript(" \n\t\n", recordingID));
+    EXPECT_FALSE(fs::exists(bilingual()));
+    EXPECT_TRUE(RecordingCatalog::saveBilingualTranscript("  ", recordingID));  // nothing to remove
+
+    EXPECT_TRUE(RecordingCatalog::saveWordTimeline(timeline(), recordingID));
+    EXPECT_EQ(HistoryWordTimeline::fromJSON(nlohmann::json::parse(env.read(words()))), timeline());
+    auto empty = timeline();
+    empty.words.clear();
+    empty.sentences.clear();
+    EXPECT_TRUE(RecordingCatalog::saveWordTimeline(empty, recordingID));
+    EXPECT_FALSE(fs::exists(words()));
+    EXPECT_TRUE(RecordingCatalog::saveWordTimeline(std::nullopt, recordingID));
+
+    // Plain saves neither check the index nor announce anything.
+    EXPECT_TRUE(env.transcriptUpdates().empty());
+    EXPECT_EQ(env.catalogChanges(), 0);
+}
+
+TEST_F(RecordingCatalogSidecarTests, APlainSaveThatFailsIsReported) {
+    env.write(env.base() / "Transcripts", "a file where the folder should be");
+    EXPECT_FALSE(RecordingCatalog::saveTranscript("text", recordingID));
+    const auto failures = env.events().named("recording.transcript.source.saveFailed");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(failures[0].important);
+    EXPECT_EQ(failures[0].fields["recordingID"], "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6");
+    EXPECT_EQ(failures[0].fields["kind"], "source");
+    EXPECT_EQ(failures[0].fields["path"], source().string());
+    EXPECT_TRUE(env.logged("Lumenvale failed to save source transcript sidecar for 8F0C2A4E"));
+}
+
+TEST_F(RecordingCatalogSidecarTests, RefinedSaveOfAKnownRecordingWritesAllAndAnnouncesOnce) {
+    RecordingCatalog::upsert(recording());
+    EXPECT_EQ(RecordingCatalog::saveRefinedTranscript("Hello.", " Hello.\n你好。 ", timeline(), recordingID),
+              RecordingTranscriptSaveOutcome::saved);
+    EXPECT_EQ(env.read(source()), "Hello.");
+    EXPECT_EQ(env.read(bilingual()), "Hello.\n你好。");
+    EXPECT_TRUE(fs::exists(words()));
+    EXPECT_EQ(env.transcriptUpdates(), std::vector{recordingID});
+
+    EXPECT_EQ(RecordingCatalog::saveRefinedSourceTranscript("Again.", std::nullopt, recordingID),
+              RecordingTranscriptSaveOutcome::saved);
+    EXPECT_EQ(env.read(source()), "Again.");
+    EXPECT_FALSE(fs::exists(words()));
+    EXPECT_TRUE(fs::exists(bilingual()));  // the source-only save leaves the bilingual text alone
+    EXPECT_EQ(env.transcriptUpdates().size(), 2u);
+}
+
+TEST_F(RecordingCatalogSidecarTests, RefinedSaveOfADeletedRecordingRemovesItsSidecars) {
+    RecordingCatalog::upsert([] {
+        auto other = recording();
+        other.id = Uuid::random();
+        return other;
+    }());
+    RecordingCatalog::saveTranscript("live", recordingID);
+    RecordingCatalog::saveBilingualTranscript("live", recordingID);
+    RecordingCatalog::saveWordTimeline(timeline(), recordingID);
+
+    EXPECT_EQ(RecordingCatalog::saveRefinedTranscript("refined", "refined", timeline(), recordingID),
+              RecordingTranscriptSaveOutcome::skippedDeleted);
+    EXPECT_FALSE(fs::exists(source()));
+    EXPECT_FALSE(fs::exists(bilingual()));
+    EXPECT_FALSE(fs::exists(words()));
+    EXPECT_TRUE(env.transcriptUpdates().empty());
+    EXPECT_TRUE(env.logged("Lumenvale refinement skipped: recording 8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6 was deleted"));
+
+    // A missing index means the recording is gone too.
+    fs::remove(env.base() / "recordings.json");
+    EXPECT_EQ(RecordingCatalog::saveRefinedSourceTranscript("refined", std::nullopt, recordingID),
+              RecordingTranscriptSaveOutcome::skippedDeleted);
+    EXPECT_TRUE(env.logged("Lumenvale source refinement skipped: recording 8F0C2A4E"));
+}
+
+TEST_F(RecordingCatalogSidecarTests, RefinedSaveWithAnUnreadableIndexFailsAndKeepsTheSidecars) {
+    RecordingCatalog::saveTranscript("live", recordingID);
+    for (const std::string index : {"not json", "[{\"id\": \"8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6\"}]"}) {
+        env.write(env.base() / "recordings.json", index);
+        EXPECT_EQ(RecordingCatalog::saveRefinedTranscript("refined", "", std::nullopt, recordingID),
+                  RecordingTranscriptSaveOutcome::failed)
+            << index;
+        EXPECT_EQ(env.read(source()), "live");
+    }
+    const auto failures = env.events().named("recording.transcript.refined.saveFailed");
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].fields["path"], (env.base() / "Transcripts").string());
+    EXPECT_TRUE(env.transcriptUpdates().empty());
+}
+
+TEST_F(RecordingCatalogSidecarTests, RefinedSaveStopsAtTheFirstFailedWrite) {
+    RecordingCatalog::upsert(recording());
+    RecordingCatalog::saveWordTimeline(timeline(), recordingID);
+    const auto before = env.read(words());
+    fs::create_directories(source());  // the source write cannot replace a folder
+    EXPECT_EQ(RecordingCatalog::saveRefinedSourceTranscript("refined", std::nullopt, recordingID),
+              RecordingTranscriptSaveOutcome::failed);
+    EXPECT_EQ(env.read(words()), before);
+    const auto failures = env.events().named("recording.transcript.refinedSource.saveFailed");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].fields["kind"], "refinedSource");
+    EXPECT_EQ(failures[0].fields["path"], (env.base() / "Transcripts").string());
+    EXPECT_TRUE(env.transcriptUpdates().empty());
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,223 @@
+#include "App/History/RecordingCatalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "App/History/RecordingCatalogQueue.hpp"
+#include "App/History/RecordingIndexFile.hpp"
+#include "Core/Runtime/Json.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+Uuid uuid(int n) { return HistoryTestEnvironment::uuid(n); }
+
+RecordingMetadata entry(int n, double startedAt) {
+    RecordingMetadata record;
+    record.id = uuid(n);
+    record.startedAt = startedAt;
+    record.filePath = "/tmp/take-" + std::to_string(n) + ".wav";
+    record.duration = 1.5;
+    record.byteCount = 44;
+    return record;
+}
+
+std::vector<Uuid> ids(const std::vector<RecordingMetadata>& entries) {
+    std::vector<Uuid> out;
+    for (const auto& e : entries) out.push_back(e.id);
+    return out;
+}
+
+class RecordingCatalogTests : public ::testing::Test {
+protected:
+    HistoryTestEnvironment env;
+    fs::path index() const { return env.base() / "recordings.json"; }
+};
+
+TEST_F(RecordingCatalogTests, FirstUpsertCreatesTheIndexInItsStoredForm) {
+    RecordingMetadata record = entry(1, 1772917445.75);
+    record.id = *Uuid::parse("8f0c2a4e-1b3d-4c5e-9f70-a1b2c3d4e5f6");
+    record.endedAt = 1772917535.2;
+    record.filePath = "/data/Recordings/a.wav";
+    record.duration = 90.5;
+    record.byteCount = 2896044;
+    record.audioFormat = "wav/pcm_s16le";
+    record.sampleRate = 16000;
+    record.channelCount = 1;
+    RecordingCatalog::upsert(record);
+
+    EXPECT_EQ(env.read(index()),
+              "[\n"
+              "  {\n"
+              "    \"audioFormat\" : \"wav\\/pcm_s16le\",\n"
+              "    \"byteCount\" : 2896044,\n"
+              "    \"channelCount\" : 1,\n"
+              "    \"duration\" : 90.5,\n"
+              "    \"endedAt\" : \"2026-03-07T21:05:35Z\",\n"
+              "    \"filePath\" : \"\\/data\\/Recordings\\/a.wav\",\n"
+              "    \"id\" : \"8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6\",\n"
+              "    \"sampleRate\" : 16000,\n"
+              "    \"startedAt\" : \"2026-03-07T21:04:05Z\"\n"
+              "  }\n"
+              "]");
+    EXPECT_EQ(env.catalogChanges(), 1);
+    EXPECT_EQ(env.catalogChangeThreads(), std::vector{std::this_thread::get_id()});
+
+    const auto loaded = RecordingCatalog::load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].startedAt, 1772917445.0);  // the fraction is not stored
+    EXPECT_FALSE(loaded[0].note.has_value());
+}
+
+TEST_F(RecordingCatalogTests, UpsertKeepsTheStoredNoteOnlyWhenTheRecordHasNone) {
+    auto record = entry(1, 100);
+    record.note = "lecture";
+    RecordingCatalog::upsert(record);
+
+    auto update = entry(1, 100);
+    update.duration = 42;
+    RecordingCatalog::upsert(update);
+    auto loaded = RecordingCatalog::load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].note, "lecture");
+    EXPECT_EQ(loaded[0].duration, 42);
+
+    update.note = "";
+    RecordingCatalog::upsert(update);
+    EXPECT_EQ(RecordingCatalog::load()[0].note, "");
+}
+
+TEST_F(RecordingCatalogTests, SetNoteStoresTextAsGivenAndRemovesAnEmptyOne) {
+    RecordingCatalog::upsert(entry(1, 100));
+    RecordingCatalog::setNote("  ", uuid(1));
+    EXPECT_EQ(RecordingCatalog::load()[0].note, "  ");
+    RecordingCatalog::setNote("", uuid(1));
+    EXPECT_FALSE(RecordingCatalog::load()[0].note.has_value());
+    EXPECT_EQ(env.read(index()).find("\"note\""), std::string::npos);
+
+    // An unknown id still rewrites the index and announces it.
+    const int before = env.catalogChanges();
+    RecordingCatalog::setNote("x", uuid(9));
+    EXPECT_EQ(env.catalogChanges(), before + 1);
+    EXPECT_EQ(ids(RecordingCatalog::load()), std::vector{uuid(1)});
+}
+
+TEST_F(RecordingCatalogTests, KeepsTheIndexNewestFirstWithAStableOrderForEqualStarts) {
+    RecordingCatalog::upsert(entry(2, 100));  // B
+    RecordingCatalog::upsert(entry(1, 100));  // A, same start
+    RecordingCatalog::upsert(entry(3, 200));  // C, newer
+    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
+}
+
+TEST_F(RecordingCatalogTests, UnknownKeysAreIgnoredAndDroppedByTheNextChange) {
+    auto document = nlohmann::json::array({entry(1, 100).toJSON()});
+    document[0]["colour"] = "blue";
+    env.write(index(), document.dump());
+    ASSERT_EQ(RecordingCatalog::load().size(), 1u);
+    RecordingCatalog::setNote("n", uuid(1));
+    EXPECT_EQ(env.read(index()).find("colour"), std::string::npos);
+    EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
+}
+
+TEST_F(RecordingCatalogTests, OneBadEntryCostsOnlyItselfAndTheOriginalIsKeptAside) {
+    auto bad = entry(2, 150).toJSON();
+    bad.erase("filePath");
+    const auto original =
+        nlohmann::json::array({entry(1, 100).toJSON(), bad, entry(3, 200).toJSON()}).dump(2);
+    env.write(index(), original);
+
+    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(1), uuid(3)}));
+
+    RecordingCatalog::upsert(entry(4, 300));
+    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(4), uuid(3), uuid(1)}));
+    const auto aside = RecordingIndexFile::keptAsideFiles(index());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].filename().string().starts_with("recordings.json.unreadable-"));
+    EXPECT_EQ(env.read(aside[0]), original);
+    EXPECT_TRUE(env.logged("filePath"));
+
+    // Once replaced, the index is whole again: no second copy.
+    RecordingCatalog::setNote("x", uuid(4));
+    EXPECT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
+}
+
+TEST_F(RecordingCatalogTests, AnIndexThatIsNotJSONIsKeptAsideNotOverwritten) {
+    env.write(index(), "[{\"id\": truncated");
+    EXPECT_TRUE(RecordingCatalog::load().empty());
+    RecordingCatalog::upsert(entry(1, 100));
+    EXPECT_EQ(ids(RecordingCatalog::load()), std::vector{uuid(1)});
+    const auto aside = RecordingIndexFile::keptAsideFiles(index());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(env.read(aside[0]), "[{\"id\": truncated");
+}
+
+TEST_F(RecordingCatalogTests, AnIndexThatCannotBeReadIsLeftAloneAndTheChangeFails) {
+    fs::create_directories(index());  // exists, but reading it fails
+    RecordingCatalog::upsert(entry(1, 100));
+    EXPECT_TRUE(fs::is_directory(index()));
+    EXPECT_EQ(env.catalogChanges(), 0);
+    EXPECT_TRUE(env.logged("Lumenvale failed to update recording catalog: "));
+}
+
+TEST_F(RecordingCatalogTests, UpdateExistingNeverAddsARecording) {
+    EXPECT_FALSE(RecordingCatalog::updateExisting(entry(1, 100)));
+    EXPECT_TRUE(RecordingCatalog::load().empty());
+
+    auto record = entry(1, 100);
+    record.note = "kept";
+    RecordingCatalog::upsert(record);
+    auto finished = entry(1, 100);
+    finished.endedAt = 160;
+    finished.duration = 60;
+    EXPECT_TRUE(RecordingCatalog::updateExisting(finished));
+    const auto loaded = RecordingCatalog::load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].endedAt, 160);
+    EXPECT_EQ(loaded[0].note, "kept");
+}
+
+TEST_F(RecordingCatalogTests, ChangesFromManyThreadsAreAllKept) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t] {
+            for (int i = 0; i < 8; ++i) RecordingCatalog::upsert(entry(t * 10 + i + 1, t * 10 + i));
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const auto loaded = RecordingCatalog::load();
+    EXPECT_EQ(loaded.size(), 32u);
+    EXPECT_EQ(env.catalogChanges(), 32);
+    EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end(),
+                               [](const auto& a, const auto& b) { return a.startedAt > b.startedAt; }));
+}
+
+TEST_F(RecordingCatalogTests, OperationsCalledFromTheIndexQueueRunInline) {
+    RecordingCatalog::upsert(entry(1, 100));
+    RecordingCatalogQueue::run([] {
+        RecordingCatalog::setNote("inside", uuid(1));
+        RecordingCatalog::deleteAll();
+    });
+    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_EQ(env.read(index()), "[]");
+}
+
+TEST_F(RecordingCatalogTests, PrepareDirectoriesCreatesRecordingsAndDiagnostics) {
+    EXPECT_FALSE(RecordingCatalog::prepareDirectories());
+    EXPECT_TRUE(fs::is_directory(env.base() / "Recordings"));
+    EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics"));
+    EXPECT_FALSE(fs::exists(env.base() / "Transcripts"));
+
+    env.write(env.base() / "Blocked", "file");
+    LumenvalePaths::setAppSupportBaseOverride(env.base() / "Blocked");
+    EXPECT_TRUE(RecordingCatalog::prepareDirectories());
+    RecordingCatalog::upsert(entry(1, 100));
+    EXPECT_EQ(env.catalogChanges(), 0);
+    LumenvalePaths::setAppSupportBaseOverride(env.base());
+}
+
+}  // namespace
+}  // namespace lumenvale

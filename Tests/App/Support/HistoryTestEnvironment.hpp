@@ -1,0 +1,105 @@
+#pragma once
+#include <stdlib.h>
+
+#include <any>
+#include <cstdio>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/History/RecordingNotificationNames.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Tests/App/Support/RecordingEventSink.hpp"
+#include "Tests/Core/Log/RecordingLogBackend.hpp"
+
+namespace lumenvale {
+
+// One test's application-support base in a fresh temporary folder, with the runtime event log and the unified log
+// recorded, and the catalog's notifications counted. Everything is restored and removed afterwards.
+class HistoryTestEnvironment {
+public:
+    HistoryTestEnvironment() : previousBase_(LumenvalePaths::appSupportBaseOverride()) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumenvale-history-XXXXXX").string();
+        base_ = mkdtemp(pattern.data());
+        LumenvalePaths::setAppSupportBaseOverride(base_);
+        RuntimeEventSink::install(events_);
+        catalogObserver_ = NotificationCenter::shared().addObserver(
+            std::string(recordingCatalogDidChange), [this](const std::any&) {
+                ++catalogChanges_;
+                std::lock_guard lock(mutex_);
+                catalogChangeThreads_.push_back(std::this_thread::get_id());
+            });
+        transcriptObserver_ = NotificationCenter::shared().addObserver(
+            std::string(recordingTranscriptDidUpdate), [this](const std::any& payload) {
+                std::lock_guard lock(mutex_);
+                transcriptUpdates_.push_back(std::any_cast<Uuid>(payload));
+            });
+    }
+    ~HistoryTestEnvironment() {
+        NotificationCenter::shared().removeObserver(catalogObserver_);
+        NotificationCenter::shared().removeObserver(transcriptObserver_);
+        RuntimeEventSink::install(nullptr);
+        LumenvalePaths::setAppSupportBaseOverride(previousBase_);
+        std::error_code ignored;
+        std::filesystem::remove_all(base_, ignored);
+    }
+    HistoryTestEnvironment(const HistoryTestEnvironment&) = delete;
+    HistoryTestEnvironment& operator=(const HistoryTestEnvironment&) = delete;
+
+    const std::filesystem::path& base() const { return base_; }
+    RecordingEventSink& events() { return *events_; }
+    RecordingLogBackend& log() { return log_.backend(); }
+    int catalogChanges() const { return catalogChanges_; }
+    std::vector<std::thread::id> catalogChangeThreads() const {
+        std::lock_guard lock(mutex_);
+        return catalogChangeThreads_;
+    }
+    std::vector<Uuid> transcriptUpdates() const {
+        std::lock_guard lock(mutex_);
+        return transcriptUpdates_;
+    }
+    bool logged(std::string_view text) {
+        for (const auto& entry : log_.backend().entries()) {
+            if (entry.message.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+    // 00000000-0000-4000-8000-<n as 12 digits>: readable identifiers for fixtures.
+    static Uuid uuid(int n) {
+        char text[40];
+        std::snprintf(text, sizeof text, "00000000-0000-4000-8000-%012d", n);
+        return *Uuid::parse(text);
+    }
+
+    static std::string read(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    static void write(const std::filesystem::path& file, std::string_view bytes) {
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << bytes;
+    }
+
+private:
+    std::optional<std::filesystem::path> previousBase_;
+    std::filesystem::path base_;
+    std::shared_ptr<RecordingEventSink> events_ = std::make_shared<RecordingEventSink>();
+    ScopedRecordingLog log_;
+    std::atomic<int> catalogChanges_{0};
+    mutable std::mutex mutex_;
+    std::vector<std::thread::id> catalogChangeThreads_;
+    std::vector<Uuid> transcriptUpdates_;
+    NotificationCenter::Token catalogObserver_ = 0;
+    NotificationCenter::Token transcriptObserver_ = 0;
+};
+
+}  // namespace lumenvale
