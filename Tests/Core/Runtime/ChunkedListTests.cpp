@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ namespace lumenvale {
 namespace {
 
 using List = ChunkedList<std::string, 4>;
+static_assert(std::random_access_iterator<List::const_iterator>);
 
 std::vector<std::string> numbers(int from, int to) {
     std::vector<std::string> result;
