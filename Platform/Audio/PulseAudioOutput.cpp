@@ -1,18 +1,17 @@
 #include "Platform/Audio/PulseAudioOutput.hpp"
 
-#include <pulse/error.h>
-#include <pulse/simple.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace lumenvale {
 namespace {
 
-constexpr double blockSeconds = 0.01;
-constexpr double queuedSeconds = 0.08;
+constexpr double targetLatencySeconds = 0.06;
+constexpr double requestSeconds = 0.01;
 
 }  // namespace
+
+PulseAudioOutput::PulseAudioOutput(double timeoutSeconds) : connection_(timeoutSeconds) {}
 
 PulseAudioOutput::~PulseAudioOutput() { close(); }
 
@@ -30,106 +29,129 @@ int PulseAudioOutput::open(const AudioFormat& format, RenderCallback render) {
                               static_cast<std::uint8_t>(format.channelCount)};
     pa_channel_map map;
     if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT)) return PA_ERR_INVALID;
-    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(format.channelCount);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = static_cast<std::uint32_t>(std::lround(queuedSeconds * format.sampleRate) * frameBytes);
-    attributes.prebuf = static_cast<std::uint32_t>(-1);
-    attributes.minreq = static_cast<std::uint32_t>(std::lround(blockSeconds * format.sampleRate) * frameBytes);
-    attributes.fragsize = static_cast<std::uint32_t>(-1);
-    int error = 0;
-    stream_ = pa_simple_new(nullptr, "Lumenvale", PA_STREAM_PLAYBACK, nullptr, "Recording playback", &spec, &map,
-                            &attributes, &error);
-    if (!stream_) return error != 0 ? error : PA_ERR_CONNECTIONREFUSED;
+
+    int status = connection_.connect("Lumenvale");
+    if (status != 0) return status;
     format_ = format;
+    frameBytes_ = sizeof(float) * static_cast<std::size_t>(format.channelCount);
     render_ = std::move(render);
     written_ = 0;
     played_ = 0;
-    pulling_ = pauseRequested_ = closing_ = false;
-    writeError_ = 0;
-    thread_ = std::thread([this] { run(); });
-    return 0;
+    pulling_ = false;
+
+    {
+        PulseAudioConnection::Lock lock(connection_);
+        stream_ = pa_stream_new(connection_.context(), "Recording playback", &spec, &map);
+        if (!stream_) {
+            status = connection_.contextError(PA_ERR_INTERNAL);
+        } else {
+            pa_stream_set_state_callback(
+                stream_, [](pa_stream*, void* c) { PulseAudioConnection::wake(c); }, &connection_);
+            pa_stream_set_write_callback(stream_, &PulseAudioOutput::onWrite, this);
+            pa_buffer_attr attributes{};
+            attributes.maxlength = static_cast<std::uint32_t>(-1);
+            attributes.tlength = static_cast<std::uint32_t>(
+                pa_usec_to_bytes(static_cast<pa_usec_t>(targetLatencySeconds * PA_USEC_PER_SEC), &spec));
+            attributes.prebuf = static_cast<std::uint32_t>(-1);
+            attributes.minreq = static_cast<std::uint32_t>(
+                pa_usec_to_bytes(static_cast<pa_usec_t>(requestSeconds * PA_USEC_PER_SEC), &spec));
+            attributes.fragsize = static_cast<std::uint32_t>(-1);
+            // Without a latency request the server may run the output with seconds of buffering.
+            const auto flags =
+                static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY |
+                                               PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+            if (pa_stream_connect_playback(stream_, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
+                status = connection_.contextError(PA_ERR_INVALID);
+            } else if (!connection_.waitUntil([&] {
+                           const auto state = pa_stream_get_state(stream_);
+                           return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
+                       })) {
+                status = PA_ERR_TIMEOUT;
+            } else if (pa_stream_get_state(stream_) != PA_STREAM_READY) {
+                status = connection_.contextError(PA_ERR_NOENTITY);
+            }
+        }
+    }
+    if (status != 0) close();
+    return status;
+}
+
+int PulseAudioOutput::cork(bool corked) {
+    struct Outcome {
+        int success = 0;
+    } outcome;
+    int status = connection_.finish(pa_stream_cork(
+        stream_, corked ? 1 : 0,
+        [](pa_stream*, int success, void* data) { static_cast<Outcome*>(data)->success = success; }, &outcome));
+    if (status == 0 && !outcome.success) status = connection_.contextError(PA_ERR_UNKNOWN);
+    return status;
 }
 
 int PulseAudioOutput::start() {
     if (!stream_) return PA_ERR_BADSTATE;
-    std::lock_guard lock(mutex_);
-    if (writeError_ != 0) return writeError_;
+    PulseAudioConnection::Lock lock(connection_);
+    if (pa_stream_get_state(stream_) != PA_STREAM_READY) return connection_.contextError(PA_ERR_CONNECTIONTERMINATED);
+    if (pulling_) return 0;
     pulling_ = true;
-    wake_.notify_all();
-    return 0;
+    // Fill what the server already asks for before it starts playing.
+    if (const std::size_t writable = pa_stream_writable_size(stream_); writable != static_cast<std::size_t>(-1)) {
+        onWrite(stream_, writable, this);
+    }
+    const int status = cork(false);
+    if (status != 0) pulling_ = false;
+    return status;
 }
 
 void PulseAudioOutput::pause() {
     if (!stream_) return;
-    std::unique_lock lock(mutex_);
+    PulseAudioConnection::Lock lock(connection_);
     if (!pulling_) return;
-    pauseRequested_ = true;
-    wake_.notify_all();
-    wake_.wait(lock, [this] { return !pulling_ || closing_; });
+    pulling_ = false;
+    // Corking stops the output and takes back what it had read ahead; flushing drops what was never heard.
+    cork(true);
+    connection_.finish(pa_stream_flush(stream_, nullptr, nullptr));
+    connection_.finish(pa_stream_update_timing_info(stream_, nullptr, nullptr));
+    updatePlayed();
+    written_ = played_.load(std::memory_order_relaxed);
 }
 
 void PulseAudioOutput::close() {
-    if (!stream_) return;
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-        wake_.notify_all();
+    if (stream_) {
+        PulseAudioConnection::Lock lock(connection_);
+        pa_stream_set_write_callback(stream_, nullptr, nullptr);
+        pa_stream_set_state_callback(stream_, nullptr, nullptr);
+        pa_stream_disconnect(stream_);
+        pa_stream_unref(stream_);
+        stream_ = nullptr;
+        pulling_ = false;
     }
-    if (thread_.joinable()) thread_.join();
-    pa_simple_free(stream_);
-    stream_ = nullptr;
+    connection_.disconnect();
     render_ = nullptr;
 }
 
+// With the loop locked: the frames heard so far, from the server's playback clock.
 void PulseAudioOutput::updatePlayed() {
-    int error = 0;
-    const pa_usec_t latency = pa_simple_get_latency(stream_, &error);
-    if (latency == static_cast<pa_usec_t>(-1)) return;
-    const auto queued = static_cast<std::int64_t>(static_cast<double>(latency) * format_.sampleRate / 1e6);
-    const std::int64_t heard = std::clamp<std::int64_t>(written_ - queued, 0, written_);
-    // Latency estimates jitter; what was heard never goes back.
-    if (heard > played_.load(std::memory_order_relaxed)) played_.store(heard, std::memory_order_release);
+    pa_usec_t time = 0;
+    if (pa_stream_get_time(stream_, &time) < 0) return;
+    const auto heard = static_cast<std::int64_t>(static_cast<double>(time) * format_.sampleRate / PA_USEC_PER_SEC);
+    // What was heard never goes back, and never runs ahead of what was written.
+    const std::int64_t bounded = std::min(heard, written_);
+    if (bounded > played_.load(std::memory_order_relaxed)) played_.store(bounded, std::memory_order_release);
 }
 
-void PulseAudioOutput::run() {
-    const auto blockFrames = static_cast<std::size_t>(std::lround(blockSeconds * format_.sampleRate));
-    std::vector<float> block(std::max<std::size_t>(blockFrames, 1) * static_cast<std::size_t>(format_.channelCount));
-    std::unique_lock lock(mutex_);
-    for (;;) {
-        wake_.wait(lock, [this] { return closing_ || pulling_ || pauseRequested_; });
-        if (closing_) break;
-        if (pauseRequested_) {
-            // What is queued in the server was never heard: drop it, and number the next frame after the last
-            // one heard.
-            updatePlayed();
-            int error = 0;
-            pa_simple_flush(stream_, &error);
-            written_ = played_.load(std::memory_order_relaxed);
-            pulling_ = false;
-            pauseRequested_ = false;
-            wake_.notify_all();
-            continue;
-        }
-        lock.unlock();
-        std::fill(block.begin(), block.end(), 0.0f);
-        render_(block, written_);
-        int error = 0;
-        const bool wrote = pa_simple_write(stream_, block.data(), block.size() * sizeof(float), &error) == 0;
-        lock.lock();
-        if (!wrote) {
-            // The server went away: stop pulling; start() reports it from now on.
-            writeError_ = error != 0 ? error : PA_ERR_CONNECTIONTERMINATED;
-            pulling_ = false;
-            pauseRequested_ = false;
-            wake_.notify_all();
-            continue;
-        }
-        written_ += static_cast<std::int64_t>(blockFrames);
-        updatePlayed();
-    }
-    pulling_ = false;
-    wake_.notify_all();
+void PulseAudioOutput::onWrite(pa_stream* stream, std::size_t bytes, void* self) {
+    auto* output = static_cast<PulseAudioOutput*>(self);
+    if (!output->pulling_ || !output->render_) return;
+    const auto channels = static_cast<std::size_t>(output->format_.channelCount);
+    const std::size_t frames = bytes / output->frameBytes_;
+    if (frames == 0) return;
+    output->block_.resize(frames * channels);
+    output->render_(output->block_, output->written_);
+    // Written at the frame's own place, so the numbering follows the stream whatever was flushed before.
+    pa_stream_write(stream, output->block_.data(), frames * output->frameBytes_, nullptr,
+                    output->written_ * static_cast<std::int64_t>(output->frameBytes_), PA_SEEK_ABSOLUTE);
+    output->written_ += static_cast<std::int64_t>(frames);
+    output->updatePlayed();
 }
 
 }  // namespace lumenvale

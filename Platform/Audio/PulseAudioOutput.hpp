@@ -1,23 +1,21 @@
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "Platform/Audio/AudioOutput.hpp"
-
-struct pa_simple;
+#include "Platform/Audio/PulseAudioConnection.hpp"
 
 namespace lumenvale {
 
-// A playback stream on the default output of the PulseAudio server (PipeWire's pulse server speaks it too). A
-// thread of its own renders 10 ms blocks and writes them to the server, which keeps about 80 ms queued; the
-// frames heard are the frames written less the stream's latency.
+// A playback stream on the PulseAudio server's default output. The server asks for audio on the connection's
+// loop thread, where the render callback runs; the stream asks the output for a latency of about 60 ms, so a
+// pause or a seek is heard at once. Frames are written at their own number in the stream, so numbering and what
+// is heard cannot drift apart.
 class PulseAudioOutput final : public AudioOutput {
 public:
-    PulseAudioOutput() = default;
+    // Every wait for the server ends after `timeoutSeconds`.
+    explicit PulseAudioOutput(double timeoutSeconds = 5.0);
     ~PulseAudioOutput() override;
     PulseAudioOutput(const PulseAudioOutput&) = delete;
     PulseAudioOutput& operator=(const PulseAudioOutput&) = delete;
@@ -32,23 +30,20 @@ public:
     std::int64_t framesPlayed() const override { return played_.load(std::memory_order_acquire); }
 
 private:
-    void run();
+    static void onWrite(pa_stream* stream, std::size_t bytes, void* self);
     void updatePlayed();
+    int cork(bool corked);
 
-    pa_simple* stream_ = nullptr;
+    PulseAudioConnection connection_;
+    pa_stream* stream_ = nullptr;
     AudioFormat format_;
+    std::size_t frameBytes_ = 0;
     RenderCallback render_;
-    std::thread thread_;
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    // Touched with the loop locked (its own thread, or a caller holding the lock).
     bool pulling_ = false;
-    bool pauseRequested_ = false;
-    bool closing_ = false;
-    int writeError_ = 0;
-
-    // Owned by the render thread while it pulls; read by pause() once the thread has stopped pulling.
-    std::int64_t written_ = 0;
+    std::int64_t written_ = 0;  // number of the next frame to write
+    std::vector<float> block_;
     std::atomic<std::int64_t> played_{0};
 };
 
