@@ -11,6 +11,7 @@
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/Support/DefaultsWrites.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 
 namespace lumenvale {
@@ -44,13 +45,7 @@ protected:
     }
 
     // Every value written under key, in order.
-    std::vector<DefaultsValue> writesTo(std::string_view key) const {
-        std::vector<DefaultsValue> values;
-        for (const auto& [writtenKey, value] : defaults->writes()) {
-            if (writtenKey == key) values.push_back(value);
-        }
-        return values;
-    }
+    std::vector<DefaultsValue> writesTo(std::string_view key) const { return lumenvale::writesTo(*defaults, key); }
 
     std::vector<std::string> writtenKeys() const {
         std::vector<std::string> keys;

@@ -1,0 +1,134 @@
+#include "App/AppState/PermissionsManager.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+#include "Core/Log/LumenvaleLog.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+std::unique_ptr<PermissionsManager>& sharedInstance() {
+    static std::unique_ptr<PermissionsManager> instance;
+    return instance;
+}
+
+std::string_view anchor(PermissionsManager::Kind kind) {
+    switch (kind) {
+        case PermissionsManager::Kind::screenCapture: return "Privacy_ScreenCapture";
+        case PermissionsManager::Kind::speechRecognition: return "Privacy_SpeechRecognition";
+        case PermissionsManager::Kind::microphone: return "Privacy_Microphone";
+    }
+    return "";
+}
+
+}  // namespace
+
+PermissionsManager& PermissionsManager::shared() {
+    auto& instance = sharedInstance();
+    if (!instance) throw std::logic_error("PermissionsManager::shared() used before PermissionsManager::createShared()");
+    return *instance;
+}
+
+PermissionsManager& PermissionsManager::createShared(Services services) {
+    auto& instance = sharedInstance();
+    if (instance) throw std::logic_error("PermissionsManager::createShared() called twice");
+    instance = std::make_unique<PermissionsManager>(std::move(services));
+    return *instance;
+}
+
+PermissionsManager::PermissionsManager(Services services)
+    : systemAudio(load(services.defaults, systemAudioKey)),
+      speech(load(services.defaults, speechKey)),
+      microphone(load(services.defaults, microphoneKey)),
+      services_(std::move(services)) {}
+
+PermissionsManager::Status PermissionsManager::storedStatus(std::string_view text) {
+    if (text == toString(Status::granted)) return Status::granted;
+    if (text == toString(Status::denied)) return Status::denied;
+    return Status::unknown;
+}
+
+PermissionsManager::Status PermissionsManager::load(const DefaultsStore& defaults, std::string_view key) {
+    const auto stored = defaults.value(key);
+    const auto text = stored ? stored->asText() : std::nullopt;
+    return text ? storedStatus(*text) : Status::unknown;
+}
+
+PermissionsManager::Status PermissionsManager::status(AuthorizationStatus authorization) {
+    switch (authorization) {
+        case AuthorizationStatus::authorized: return Status::granted;
+        case AuthorizationStatus::denied:
+        case AuthorizationStatus::restricted: return Status::denied;
+        case AuthorizationStatus::notDetermined: return Status::unknown;
+    }
+    return Status::unknown;
+}
+
+std::string PermissionsManager::settingsAddress(Kind kind) {
+    return std::string(SystemSettingsOpener::privacyAddressPrefix) + std::string(anchor(kind));
+}
+
+void PermissionsManager::latch(State state, std::string_view key, Status value) {
+    Published<Status>& published = this->*state;
+    if (published.get() == value) return;
+    objectWillChange_.send();
+    published.set(value);
+    services_.defaults.set(key, std::string(toString(value)));
+}
+
+void PermissionsManager::merge(State state, std::string_view key, Status system) {
+    // An undecided platform answer never overwrites what was learnt earlier, such as a denial the gate recorded.
+    if (system == Status::unknown) return;
+    latch(state, key, system);
+}
+
+void PermissionsManager::refresh() {
+    merge(&PermissionsManager::speech, speechKey, status(services_.speechRecognition.authorizationStatus()));
+    merge(&PermissionsManager::microphone, microphoneKey, status(services_.microphoneAccess.authorizationStatus()));
+}
+
+void PermissionsManager::bootstrap() {
+    refresh();
+    if (speech.get() != Status::unknown) return;
+    services_.speechRecognition.requestAuthorization(
+        [this, alive = std::weak_ptr<char>(lifetime_), &main = services_.mainExecutor](AuthorizationStatus answer) {
+            main.post([this, alive, answer] {
+                // Checked on the main executor, where the manager is also destroyed.
+                if (alive.expired()) return;
+                latch(&PermissionsManager::speech, speechKey, status(answer));
+            });
+        });
+}
+
+Task<bool> PermissionsManager::requestMicrophone() {
+    const std::weak_ptr<char> alive = lifetime_;
+    const AuthorizationStatus answer = co_await services_.microphoneAccess.requestAccess();
+    if (answer == AuthorizationStatus::notDetermined) {
+        LumenvaleLog::capture().notice("microphone access could not be settled; the capture will report why");
+        co_return true;
+    }
+    const bool granted = answer == AuthorizationStatus::authorized;
+    if (!alive.expired()) latch(&PermissionsManager::microphone, microphoneKey, granted ? Status::granted : Status::denied);
+    co_return granted;
+}
+
+Task<> PermissionsManager::deepProbeSystemAudio(double timeout) {
+    const std::weak_ptr<char> alive = lifetime_;
+    const Status outcome = co_await services_.systemAudioProber.run(timeout);
+    if (alive.expired() || outcome == Status::unknown) co_return;
+    // A probe that heard nothing does not undo audio that was actually captured.
+    if (outcome == Status::denied && systemAudio.get() == Status::granted) co_return;
+    latch(&PermissionsManager::systemAudio, systemAudioKey, outcome);
+}
+
+void PermissionsManager::openSettings(Kind kind) {
+    const std::string address = settingsAddress(kind);
+    const bool opened = services_.settingsOpener.open(address);
+    LumenvaleLog::app().info([&] {
+        return std::string(opened ? "opened settings for " : "no settings page to open for ") + address;
+    });
+}
+
+}  // namespace lumenvale
