@@ -66,7 +66,9 @@ private:
                 context_->cancellation().remove(registration_);
                 target_->removeWaiter(waiterId_);
             }
-            if (cancelled_) throw CancellationError();
+            // A wait that was cancelled ends with CancellationError even when the awaited task finished on another
+            // thread in the meantime: which of the two resumed first must not decide the outcome.
+            if (cancelled_ || (context_ && context_->cancellation().isCancelled())) throw CancellationError();
             return target_->result();
         }
 

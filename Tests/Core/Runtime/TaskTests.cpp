@@ -196,6 +196,21 @@ TEST_F(TaskTests, AnotherTaskAwaitsTheValueAndItsOwnCancellationEndsTheWaitOnly)
     EXPECT_EQ(late.result(), 5);
 }
 
+TEST_F(TaskTests, ACancelledWaitEndsWithCancellationEvenWhenTheValueArrivedFirst) {
+    // The producer runs elsewhere and finishes before the waiter's resumption runs; the waiter is cancelled
+    // in between, as happens when work on another thread completes during a cancel.
+    ManualExecutor elsewhere;
+    const auto producer = spawn(elsewhere, []() -> Task<int> { co_return 5; });
+    const auto waiter = spawn(executor, [&]() -> Task<int> { co_return co_await producer.value(); });
+    executor.runUntilIdle();
+    elsewhere.runUntilIdle();
+    ASSERT_TRUE(producer.isDone());
+    waiter.cancel();
+    executor.runUntilIdle();
+    ASSERT_TRUE(waiter.isDone());
+    EXPECT_THROW(waiter.result(), CancellationError);
+}
+
 TEST_F(TaskTests, CancellationReachesAwaitedChildren) {
     const auto handle = spawn(
         executor, [&]() -> Task<> { co_await [](TimerService& t) -> Task<> { co_await sleepFor(t, 10.0); }(timers); });
