@@ -1,0 +1,29 @@
+#pragma once
+#include <variant>
+
+#include "App/History/RecordingMetadata.hpp"
+#include "App/Services/RecordingCompressionError.hpp"
+#include "Core/Runtime/Task.hpp"
+
+namespace lumenvale {
+
+// Replaces a stopped session's WAV by an M4A beside it (AAC, 16 kHz, mono, 32 kbit/s) and points the recording's
+// index entry at it.
+namespace RecordingAudioCompressor {
+
+using CompressionError = RecordingCompressionError;
+using Result = std::variant<RecordingMetadata, CompressionError>;
+
+// A recording whose file is not a WAV (any letter case) comes back unchanged. Otherwise the M4A is written
+// completely, then the existing index entry is updated (a recording deleted meanwhile stays deleted, and the new
+// M4A is removed again), and only then, when `deleteSource` is set, the WAV is removed — and only a WAV inside the
+// application-support base. A WAV that cannot be removed stays beside the M4A and is logged. Blocks the calling
+// thread.
+Result compressWAVToM4ANow(const RecordingMetadata& recording, bool deleteSource);
+
+// The same on a serial queue of its own; the awaiting task resumes on its executor.
+Task<Result> compressWAVToM4A(RecordingMetadata recording, bool deleteSource);
+
+}  // namespace RecordingAudioCompressor
+
+}  // namespace lumenvale

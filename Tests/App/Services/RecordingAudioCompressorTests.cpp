@@ -1,0 +1,173 @@
+#include "App/Services/RecordingAudioCompressor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/AudioExporter.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = RecordingCompressionError::Kind;
+
+class RecordingAudioCompressorTests : public ::testing::Test {
+protected:
+    // A stopped session: its WAV in Recordings and its entry in the index.
+    RecordingMetadata session(const std::string& fileName, bool entered = true) {
+        EXPECT_FALSE(RecordingCatalog::prepareDirectories());
+        const auto file = RecordingCatalog::recordingsDirectory() / fileName;
+        testing::writeWav(file, testing::sineAtLevel(-20, 2.0, 48000), 48000);
+        RecordingMetadata recording;
+        recording.id = HistoryTestEnvironment::uuid(7);
+        recording.startedAt = 1741050307;
+        recording.endedAt = 1741050309;
+        recording.filePath = file.string();
+        recording.duration = 2.0;
+        recording.byteCount = static_cast<std::int64_t>(fs::file_size(file));
+        recording.audioFormat = "wav/pcm_s16le";
+        recording.sampleRate = 48000;
+        recording.channelCount = 1;
+        recording.note = "standup";
+        if (entered) RecordingCatalog::upsert(recording);
+        return recording;
+    }
+
+    static std::vector<nlohmann::json> runtimeEvents(std::string_view name) {
+        LumenvaleFileLogger::shared().waitUntilWritten();
+        std::vector<nlohmann::json> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(LumenvaleFileLogger::shared().logsDirectory(), error)) {
+            std::istringstream lines(TemporaryDirectory::read(entry.path()));
+            for (std::string line; std::getline(lines, line);) {
+                const auto record = nlohmann::json::parse(line, nullptr, false);
+                if (record.is_object() && record.value("event", "") == name) found.push_back(record);
+            }
+        }
+        return found;
+    }
+
+    HistoryTestEnvironment environment;
+};
+
+TEST_F(RecordingAudioCompressorTests, ReplacesTheWavByAnM4AAndPointsTheEntryAtIt) {
+    const auto recording = session("20250304-090507-00000000.wav");
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
+    const auto& updated = std::get<RecordingMetadata>(result);
+    const auto m4a = RecordingCatalog::recordingsDirectory() / "20250304-090507-00000000.m4a";
+    EXPECT_EQ(updated.filePath, m4a.string());
+    EXPECT_EQ(updated.byteCount, static_cast<std::int64_t>(fs::file_size(m4a)));
+    EXPECT_EQ(updated.audioFormat, "m4a/aac");
+    EXPECT_EQ(updated.sampleRate, 16000);
+    EXPECT_EQ(updated.channelCount, 1);
+    EXPECT_EQ(updated.id, recording.id);
+    EXPECT_EQ(updated.startedAt, recording.startedAt);
+    EXPECT_EQ(updated.endedAt, recording.endedAt);
+    EXPECT_EQ(updated.duration, recording.duration);
+    EXPECT_EQ(updated.note, recording.note);
+    EXPECT_EQ(RecordingCatalog::load(), std::vector<RecordingMetadata>{updated});
+    EXPECT_FALSE(fs::exists(recording.filePath));
+
+    const auto probe = testing::probeAudio(m4a);
+    EXPECT_EQ(probe.at("codec_name"), "aac");
+    EXPECT_EQ(probe.at("sample_rate"), "16000");
+    EXPECT_EQ(probe.at("channels"), "1");
+}
+
+TEST_F(RecordingAudioCompressorTests, KeepsTheWavWhenAskedAndWritesTheExtensionInLowerCase) {
+    const auto recording = session("LOUD.WAV");
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, false);
+    ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
+    EXPECT_EQ(fs::path(std::get<RecordingMetadata>(result).filePath).filename(), "LOUD.m4a");
+    EXPECT_TRUE(fs::exists(recording.filePath));
+    EXPECT_EQ(RecordingCatalog::load().at(0).filePath, std::get<RecordingMetadata>(result).filePath);
+}
+
+TEST_F(RecordingAudioCompressorTests, ARecordingDeletedMeanwhileStaysDeleted) {
+    const auto recording = session("gone-from-index.wav", false);
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(result));
+    const auto& error = std::get<RecordingCompressionError>(result);
+    EXPECT_EQ(error.kind, Kind::indexNotUpdated);
+    EXPECT_EQ(error.localizedDescription(), "录音索引中已没有这条录音：" + recording.filePath);
+    EXPECT_TRUE(RecordingCatalog::load().empty());
+    // No orphan M4A; the WAV is left to whoever deletes recordings.
+    EXPECT_FALSE(fs::exists(RecordingCatalog::recordingsDirectory() / "gone-from-index.m4a"));
+    EXPECT_TRUE(fs::exists(recording.filePath));
+}
+
+TEST_F(RecordingAudioCompressorTests, LeavesOtherFormatsAndMissingFilesAlone) {
+    auto recording = session("already.wav");
+    const auto m4a = RecordingCatalog::recordingsDirectory() / "already.m4a";
+    ASSERT_EQ(AudioExporter::transcodeToM4ANow(recording.filePath, m4a), std::nullopt);
+    recording.filePath = m4a.string();
+    const auto before = RecordingCatalog::load();
+    const auto unchanged = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(unchanged));
+    EXPECT_EQ(std::get<RecordingMetadata>(unchanged), recording);
+    EXPECT_EQ(RecordingCatalog::load(), before);
+
+    recording.filePath = (RecordingCatalog::recordingsDirectory() / "vanished.wav").string();
+    const auto missing = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(missing));
+    EXPECT_EQ(std::get<RecordingCompressionError>(missing).localizedDescription(),
+              "找不到待压缩录音：" + recording.filePath);
+    EXPECT_EQ(RecordingCatalog::load(), before);
+}
+
+TEST_F(RecordingAudioCompressorTests, AFailedTranscodeKeepsTheWavAndTheEntry) {
+    auto recording = session("damaged.wav");
+    TemporaryDirectory::write(recording.filePath, std::string(5000, '\x7f'));
+    const auto before = RecordingCatalog::load();
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(result));
+    EXPECT_EQ(std::get<RecordingCompressionError>(result).kind, Kind::transcodeFailed);
+    EXPECT_EQ(std::get<RecordingCompressionError>(result).transcodeError->kind,
+              AudioExportError::Kind::cannotCreateReader);
+    EXPECT_EQ(RecordingCatalog::load(), before);
+    EXPECT_TRUE(fs::exists(recording.filePath));
+    EXPECT_FALSE(fs::exists(RecordingCatalog::recordingsDirectory() / "damaged.m4a"));
+}
+
+TEST_F(RecordingAudioCompressorTests, AWavOutsideTheApplicationFolderIsNeverRemoved) {
+    TemporaryDirectory elsewhere;
+    auto recording = session("inside.wav");
+    const auto outside = elsewhere.path() / "outside.wav";
+    fs::copy_file(recording.filePath, outside);
+    recording.filePath = outside.string();
+    RecordingCatalog::upsert(recording);
+
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
+    EXPECT_TRUE(fs::exists(outside));
+    EXPECT_EQ(RecordingCatalog::load().at(0).filePath, (elsewhere.path() / "outside.m4a").string());
+    const auto events = runtimeEvents("audio.compress.removeSource.failed");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("recordingID"), recording.id.uuidString());
+    EXPECT_EQ(events[0].at("sourcePath"), outside.string());
+    EXPECT_EQ(events[0].at("destinationPath"), (elsewhere.path() / "outside.m4a").string());
+}
+
+TEST_F(RecordingAudioCompressorTests, TheAsyncFormResumesOnTheCallersExecutor) {
+    const auto recording = session("async.wav");
+    ManualExecutor main;
+    auto handle = spawn(main, RecordingAudioCompressor::compressWAVToM4A(recording, true));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!handle.isDone() && std::chrono::steady_clock::now() < deadline) {
+        if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_TRUE(std::holds_alternative<RecordingMetadata>(handle.result()));
+}
+
+}  // namespace
+}  // namespace lumenvale
