@@ -9,10 +9,14 @@
 #include "App/Services/SpeechAnalyzer/OneShotAsyncBool.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerLog.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerResultRecords.hpp"
+#include "Core/Caption/UnicodeText.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SleepFor.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Speech/AppleFinalReconciler.hpp"
+#include "Core/Speech/RecogniserText.hpp"
 
 namespace lumenvale {
 
@@ -61,13 +65,11 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
     return text;
 }
 
-std::string trimmed(const std::string& text) {
-    const char* blanks = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
+bool isFinite(const std::optional<double>& value) { return value && std::isfinite(*value); }
+
+// Margins by which a result must lie past the suppression window to end it.
+constexpr double partialClearsWindowMargin = 0.25;
+constexpr double finalClearsWindowMargin = 0.12;
 
 using AnalyzerOperation = std::function<void(SpeechAnalyzer::Completion)>;
 
@@ -334,20 +336,287 @@ Task<void> SpeechAnalyzerTranscriber::resultsLoop(std::weak_ptr<SpeechAnalyzerTr
                 std::lock_guard lock(self->stateLock_);
                 if (self->generation_ != generation) co_return;
             }
-            self->handleAnalyzerResult(*element.value, generation);
+            self->handleAnalyzerResult(*element.value);
         }
     } catch (const CancellationError&) {
         // Stopped, or the drain ran out of time.
     }
 }
 
-void SpeechAnalyzerTranscriber::handleAnalyzerResult(const SpeechTranscriptionResult& result,
-                                                     std::uint64_t /*generation*/) {
-    if (trimmed(result.plainText()).empty()) return;
+void SpeechAnalyzerTranscriber::handleAnalyzerResult(const SpeechTranscriptionResult& result) {
+    const double receivedAt = environment_.clock.wallNow();
+    const std::string plainText = result.plainText();
+    const std::string text(UnicodeText::trimmed(plainText));
+    if (text.empty()) return;
+    std::int64_t sequence = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        sequence = static_cast<std::int64_t>(++rawResultSequence_);
+    }
+    const auto runs = AppleResultMapping::aggregate(SpeechAnalyzerResultRecords::runTimings(result));
+    const auto candidate =
+        SpeechAnalyzerResultRecords::reconcileCandidate(text, result.isFinal, receivedAt, sequence, runs,
+                                                        engineSnapshot());
+
+    // Diagnostics see every result before anything of ours acts on it: the summary first, then the raw record.
+    if (onSummaryResult) {
+        const double began = environment_.clock.monotonicNow();
+        const auto snapshot = engineSnapshot();
+        const bool pending = hasPendingPartial();
+        onSummaryResult(SpeechAnalyzerResultRecords::summaryRecord(
+            candidate, static_cast<std::int64_t>(result.alternatives.size()), localeID_, snapshot, pending));
+        const double busy = environment_.clock.monotonicNow() - began;
+        updatePerf([busy](Perf& perf) {
+            perf.appleSummaryBusySeconds += busy;
+            perf.appleSummaryResults += 1;
+        });
+    }
+    if (onRawResult) {
+        const double began = environment_.clock.monotonicNow();
+        const auto snapshot = engineSnapshot();
+        const bool pending = hasPendingPartial();
+        onRawResult(SpeechAnalyzerResultRecords::rawRecord(result, text, result.isFinal, receivedAt, sequence,
+                                                           localeID_, snapshot, pending));
+        const double busy = environment_.clock.monotonicNow() - began;
+        updatePerf([busy](Perf& perf) {
+            perf.appleFullRawBusySeconds += busy;
+            perf.appleFullRawResults += 1;
+        });
+    }
+
+    if (result.isFinal) {
+        handleFinal(result, candidate, runs, receivedAt);
+    } else {
+        handlePartial(text, candidate, runs, receivedAt);
+    }
+}
+
+bool SpeechAnalyzerTranscriber::hasPendingPartial() const {
+    std::lock_guard lock(partialLock_);
+    return pendingPartialText_.has_value();
+}
+
+void SpeechAnalyzerTranscriber::handlePartial(const std::string& text, AppleFinalReconcileCandidate candidate,
+                                              const AppleResultMapping::RunAggregate& runs, double receivedAt) {
+    {
+        std::lock_guard lock(stateLock_);
+        // Speech well past the window means the substituted partial's fragments are over.
+        if (isFinite(runs.audioStart) && suppressedFinalsUntilAudioTime_ &&
+            *suppressedFinalsUntilAudioTime_ + partialClearsWindowMargin < *runs.audioStart) {
+            suppressedFinalsUntilAudioTime_.reset();
+        }
+        lastApplePartialCandidate_ = std::make_shared<const AppleFinalReconcileCandidate>(std::move(candidate));
+    }
+    queuePartial(text, receivedAt);
+}
+
+void SpeechAnalyzerTranscriber::handleFinal(const SpeechTranscriptionResult& result,
+                                            const AppleFinalReconcileCandidate& candidate,
+                                            const AppleResultMapping::RunAggregate& runs, double receivedAt) {
+    std::shared_ptr<const AppleFinalReconcileCandidate> lastPartial;
+    std::optional<double> window;
+    {
+        std::lock_guard lock(stateLock_);
+        lastPartial = lastApplePartialCandidate_;
+        window = suppressedFinalsUntilAudioTime_;
+    }
+    const auto outcome = AppleFinalReconciler::reconcile(
+        candidate, lastPartial ? std::optional(*lastPartial) : std::nullopt, window);
+    if (onReconcileDecision) onReconcileDecision(outcome.record);
+
+    using Decision = AppleFinalReconcileDecisionRecord::Decision;
+    switch (outcome.record.decision) {
+        case Decision::useFinal: {
+            std::lock_guard lock(stateLock_);
+            perf_->appleReconcileUseFinal += 1;
+            if (isFinite(runs.audioEnd) && suppressedFinalsUntilAudioTime_ &&
+                *suppressedFinalsUntilAudioTime_ + finalClearsWindowMargin < *runs.audioEnd) {
+                suppressedFinalsUntilAudioTime_.reset();
+            }
+            break;
+        }
+        case Decision::useLastPartial: {
+            std::lock_guard lock(stateLock_);
+            perf_->appleReconcileUseLastPartial += 1;
+            suppressedFinalsUntilAudioTime_ = outcome.record.suppressedFinalsUntilAudioTime;
+            break;
+        }
+        case Decision::dropSuppressedFinal: {
+            std::lock_guard lock(stateLock_);
+            perf_->appleReconcileDropSuppressed += 1;
+            if (isFinite(runs.audioEnd) && suppressedFinalsUntilAudioTime_ &&
+                *suppressedFinalsUntilAudioTime_ - finalClearsWindowMargin <= *runs.audioEnd) {
+                suppressedFinalsUntilAudioTime_.reset();
+            }
+            lastApplePartialCandidate_.reset();
+            return;
+        }
+    }
+    emitFinal(result, outcome, receivedAt);
+}
+
+void SpeechAnalyzerTranscriber::emitFinal(const SpeechTranscriptionResult& result,
+                                          const AppleFinalReconcileOutcome& outcome, double receivedAt) {
+    const std::string text(UnicodeText::trimmed(outcome.text));
+    if (text.empty()) {
+        std::lock_guard lock(stateLock_);
+        lastApplePartialCandidate_.reset();
+        return;
+    }
+    // A partial still waiting for its window is covered by this final and must not follow it.
+    discardPendingPartial();
+
+    const double began = environment_.clock.monotonicNow();
+    const auto timing = timingInfo(result, engineSnapshot().audioEpoch);
+    if (timing.timedRunCount == 0) {
+        SpeechAnalyzerLog::notice([&] {
+            return "Lumenvale SpeechAnalyzer: final had no audioTimeRange runs (runs=" +
+                   std::to_string(timing.runCount) + ", locale=" + localeID_ + ")";
+        });
+    }
+    const double busy = environment_.clock.monotonicNow() - began;
+    const double characters = static_cast<double>(UnicodeText::characterCount(text));
+    updatePerf([&](Perf& perf) {
+        perf.timingBusySeconds += busy;
+        perf.timingRuns += timing.runCount;
+        perf.timedRuns += timing.timedRunCount;
+        perf.timedWords += timing.words ? static_cast<double>(timing.words->size()) : 0;
+        perf.finalEvents += 1;
+        perf.finalCharacters += characters;
+    });
+
+    const auto snapshot = engineSnapshot();
+    const bool hasEpoch = snapshot.audioEpoch > 0;
+    double start = snapshot.segmentStart;
+    if (isFinite(outcome.selectedAudioStartSeconds) && hasEpoch) {
+        start = snapshot.audioEpoch + *outcome.selectedAudioStartSeconds;
+    } else if (timing.span) {
+        start = snapshot.audioEpoch + timing.span->first;
+    }
+    double end = receivedAt;
+    if (isFinite(outcome.selectedAudioEndSeconds) && hasEpoch) {
+        end = snapshot.audioEpoch + *outcome.selectedAudioEndSeconds;
+    } else if (timing.span) {
+        end = snapshot.audioEpoch + timing.span->second;
+    }
+    auto words = outcome.shouldKeepFinalWordTimings ? timing.words : std::nullopt;
+    if (onEvent) onEvent(ASREvent::final(text, start, end, EndpointReason::engineFinal, std::move(words)));
+
+    // The analyser may forget the audio this final covered.
+    std::optional<double> covered;
+    if (isFinite(outcome.selectedAudioEndSeconds)) {
+        covered = outcome.selectedAudioEndSeconds;
+    } else if (timing.span) {
+        covered = timing.span->second;
+    }
+    if (covered) requestAnalysisCancellation(*covered, "engineFinal", false);
+
     std::lock_guard lock(stateLock_);
-    ++rawResultSequence_;
-    // TODO(result-loop): partial coalescing, reconciliation and final emission arrive with the result loop; until
-    // then results are only counted.
+    segmentStart_ = std::max(end, receivedAt);
+    revision_ = 0;
+    lastApplePartialCandidate_.reset();
+}
+
+SpeechAnalyzerTranscriber::TimingInfo SpeechAnalyzerTranscriber::timingInfo(const SpeechTranscriptionResult& result,
+                                                                           double audioEpoch) {
+    TimingInfo info;
+    std::vector<ASRWordTiming> words;
+    std::optional<std::pair<double, double>> span;
+    double cursor = 0;
+    for (const auto& run : result.runs) {
+        ++info.runCount;
+        double start = cursor;
+        double end = cursor;
+        if (run.audioTimeRange && std::isfinite(run.audioTimeRange->start) &&
+            std::isfinite(run.audioTimeRange->end)) {
+            ++info.timedRunCount;
+            start = run.audioTimeRange->start;
+            end = std::max(run.audioTimeRange->end, start);
+            span = span ? std::pair(std::min(span->first, start), std::max(span->second, end))
+                        : std::pair(start, end);
+        }
+        const auto pieces = RecogniserText::words(run.text);
+        const double step = pieces.empty() ? 0 : (end - start) / static_cast<double>(pieces.size());
+        for (std::size_t index = 0; index < pieces.size(); ++index) {
+            const double wordStart = audioEpoch + start + static_cast<double>(index) * step;
+            const double wordEnd = index + 1 == pieces.size() ? audioEpoch + end
+                                                               : audioEpoch + start + static_cast<double>(index + 1) * step;
+            words.push_back(ASRWordTiming{std::string(pieces[index]), wordStart, wordEnd});
+        }
+        cursor = end;
+    }
+    if (info.timedRunCount > 0 && !words.empty()) info.words = std::move(words);
+    if (info.timedRunCount > 0 && audioEpoch > 0) info.span = span;
+    return info;
+}
+
+// MARK: - Partial coalescing
+
+void SpeechAnalyzerTranscriber::queuePartial(std::string text, double timestamp) {
+    updatePerf([](Perf& perf) { perf.rawPartialResults += 1; });
+    bool replaced = false;
+    {
+        std::lock_guard lock(partialLock_);
+        replaced = pendingPartialText_.has_value();
+        pendingPartialText_ = std::move(text);
+        pendingPartialTimestamp_ = timestamp;
+        // A running window is never restarted: a partial waits at most one window after the first one queued.
+        if (!partialEmitTask_) {
+            partialEmitTask_ = spawn(environment_.tasks, emitPendingPartialAfterWindow(
+                                                             weak_from_this(), environment_.timers,
+                                                             partialCoalesceGeneration_));
+        }
+    }
+    if (replaced) updatePerf([](Perf& perf) { perf.coalescedPartialResults += 1; });
+}
+
+Task<void> SpeechAnalyzerTranscriber::emitPendingPartialAfterWindow(std::weak_ptr<SpeechAnalyzerTranscriber> weakSelf,
+                                                                    TimerService& timers,
+                                                                    std::uint64_t coalesceGeneration) {
+    try {
+        co_await sleepFor(timers, partialCoalesceWindowSeconds);
+    } catch (const CancellationError&) {
+        co_return;  // discarded
+    }
+    if (auto self = weakSelf.lock()) self->flushPendingPartial(coalesceGeneration);
+}
+
+void SpeechAnalyzerTranscriber::flushPendingPartial(std::uint64_t coalesceGeneration) {
+    std::optional<std::string> text;
+    double timestamp = 0;
+    {
+        std::lock_guard lock(partialLock_);
+        if (coalesceGeneration != partialCoalesceGeneration_) return;
+        text = std::exchange(pendingPartialText_, std::nullopt);
+        timestamp = std::exchange(pendingPartialTimestamp_, 0);
+        partialEmitTask_.reset();
+    }
+    if (text) emitPartial(std::move(*text), timestamp);
+}
+
+void SpeechAnalyzerTranscriber::emitPendingPartialNow() {
+    std::optional<std::string> text;
+    double timestamp = 0;
+    std::optional<TaskHandle<void>> emitTask;
+    {
+        std::lock_guard lock(partialLock_);
+        ++partialCoalesceGeneration_;
+        text = std::exchange(pendingPartialText_, std::nullopt);
+        timestamp = std::exchange(pendingPartialTimestamp_, 0);
+        emitTask = std::exchange(partialEmitTask_, std::nullopt);
+    }
+    if (emitTask) emitTask->cancel();
+    if (text) emitPartial(std::move(*text), timestamp);
+}
+
+void SpeechAnalyzerTranscriber::emitPartial(std::string text, double timestamp) {
+    int revision = 0;
+    {
+        std::lock_guard lock(stateLock_);
+        revision = ++revision_;
+        perf_->partialEvents += 1;
+    }
+    if (onEvent) onEvent(ASREvent::partial(std::move(text), revision, timestamp));
 }
 
 // MARK: - Finalisation and cancellation
@@ -579,6 +848,8 @@ Task<void> SpeechAnalyzerTranscriber::finishDrainingAndStop() {
         }
         timerTask.cancel();
     }
+    // A partial the analyser gave while draining goes out before the drain returns, not after the session ended.
+    emitPendingPartialNow();
     std::lock_guard lock(stateLock_);
     ++generation_;
     resultsTask_.reset();
@@ -600,6 +871,11 @@ void SpeechAnalyzerTranscriber::reset() {
 // MARK: - Statistics
 
 void SpeechAnalyzerTranscriber::resetPerfCountersLocked() { *perf_ = Perf{}; }
+
+void SpeechAnalyzerTranscriber::updatePerf(const std::function<void(Perf&)>& update) {
+    std::lock_guard lock(stateLock_);
+    update(*perf_);
+}
 
 AnalyzerEngineSnapshot SpeechAnalyzerTranscriber::engineSnapshot() const {
     std::lock_guard lock(stateLock_);

@@ -6,12 +6,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Services/SpeechAnalyzer/AnalyzerAudioConverter.hpp"
 #include "App/Services/SpeechAnalyzer/AnalyzerEngineSnapshot.hpp"
 #include "App/Services/SpeechAnalyzer/AnalyzerInputBatcher.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
+#include "Core/Caption/ASRWordTiming.hpp"
 #include "Core/Caption/AudioTranscriber.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
@@ -19,22 +21,26 @@
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Platform/Speech/SpeechAnalyzer.hpp"
+#include "Core/Speech/AppleFinalReconcileCandidate.hpp"
+#include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
+#include "Core/Speech/AppleFinalReconcileOutcome.hpp"
+#include "Core/Speech/AppleResultMapping.hpp"
+#include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
+#include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 #include "Platform/Speech/SpeechTranscriberConfiguration.hpp"
+#include "Platform/Speech/SpeechTranscriptionResult.hpp"
 #include "Platform/System/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 
-struct AppleSpeechAnalyzerRawResultRecord;
-struct AppleSpeechAnalyzerSummaryRecord;
-struct AppleFinalReconcileDecisionRecord;
-struct AppleFinalReconcileCandidate;
-
 // The live recogniser: one on-device analyser session at a time for the locale it was made for. Captured buffers
 // are batched to about 85 ms, converted to the analyser's format and fed to it; early finalisation and
 // cancellation of analysed audio are throttled; stop tears the session down at once, the drain lets the analyser
-// finish within 3.0 s. Four locks guard its state (session, converter, input batch, pending partial); none is held
-// while another is taken or while anything outside is called.
+// finish within 3.0 s. The analyser's results become events: partials coalesced to one per 55 ms, finals checked
+// against the last partial by the final-result reconciler and timed on the wall clock through the audio epoch.
+// Four locks guard its state (session, converter, input batch, pending partial); none is held while another is
+// taken or while anything outside is called.
 class SpeechAnalyzerTranscriber final : public AudioTranscriber,
                                         public std::enable_shared_from_this<SpeechAnalyzerTranscriber> {
 public:
@@ -84,6 +90,16 @@ public:
     void requestAnalysisCancellation(double beforeAudioTime, const std::string& reason, bool force);
     AnalyzerEngineSnapshot engineSnapshot() const;
 
+    // Where a final's words lie: each run's words spread evenly over its audio time range (an untimed run's words
+    // sit at the end of the run before it), mapped onto the wall clock through the audio epoch.
+    struct TimingInfo {
+        std::optional<std::pair<double, double>> span;  // analyser seconds; absent without a timed run or an epoch
+        std::optional<std::vector<ASRWordTiming>> words;  // absent without a timed run or without words
+        int runCount = 0;
+        int timedRunCount = 0;
+    };
+    static TimingInfo timingInfo(const SpeechTranscriptionResult& result, double audioEpoch);
+
     // Makes sure the speech model of a locale is installed, logging what it does; throws when it cannot be.
     static Task<void> installAssetsIfNeeded(SpeechAnalyzerBackend& backend, RuntimeEventSink runtimeEvent,
                                             Executor& blockingWork, std::string localeIdentifier, std::string reason);
@@ -129,7 +145,22 @@ private:
     // Results.
     static Task<void> resultsLoop(std::weak_ptr<SpeechAnalyzerTranscriber> weakSelf,
                                   std::shared_ptr<SpeechResultStream> results, std::uint64_t generation);
-    void handleAnalyzerResult(const SpeechTranscriptionResult& result, std::uint64_t generation);
+    void handleAnalyzerResult(const SpeechTranscriptionResult& result);
+    void handlePartial(const std::string& text, AppleFinalReconcileCandidate candidate,
+                       const AppleResultMapping::RunAggregate& runs, double receivedAt);
+    void handleFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileCandidate& candidate,
+                     const AppleResultMapping::RunAggregate& runs, double receivedAt);
+    void emitFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileOutcome& outcome,
+                   double receivedAt);
+    bool hasPendingPartial() const;
+
+    // Partial coalescing.
+    void queuePartial(std::string text, double timestamp);
+    static Task<void> emitPendingPartialAfterWindow(std::weak_ptr<SpeechAnalyzerTranscriber> weakSelf,
+                                                    TimerService& timers, std::uint64_t coalesceGeneration);
+    void flushPendingPartial(std::uint64_t coalesceGeneration);
+    void emitPendingPartialNow();
+    void emitPartial(std::string text, double timestamp);
 
     // Finalisation, cancellation, stop and drain.
     std::optional<FinalizationPlan> makeFinalizationPlanLocked(double now);
@@ -137,6 +168,7 @@ private:
     SessionTeardown teardownSessionLocked(bool bumpGeneration);
     void discardPendingPartial();
     void resetPerfCountersLocked();
+    void updatePerf(const std::function<void(Perf&)>& update);
     void event(std::string_view name, nlohmann::json fields, bool important) const;
 
     const std::string localeID_;
@@ -169,7 +201,7 @@ private:
     std::mutex inputLock_;
     AnalyzerInputBatcher inputAccumulator_{analyzerInputChunkSeconds};
 
-    std::mutex partialLock_;
+    mutable std::mutex partialLock_;
     std::optional<std::string> pendingPartialText_;
     double pendingPartialTimestamp_ = 0;
     std::optional<TaskHandle<void>> partialEmitTask_;

@@ -1,0 +1,48 @@
+#pragma once
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Core/Speech/AppleFinalReconcileCandidate.hpp"
+
+namespace lumenvale {
+
+// One decision of the final-result reconciler with its reasons, both candidates and what was emitted: one line of
+// "apple_reconcile.ndjson".
+struct AppleFinalReconcileDecisionRecord {
+    enum class Decision { useFinal, useLastPartial, dropSuppressedFinal };
+
+    std::int64_t schemaVersion = 1;
+    std::string kind = "appleFinalReconcile";
+    std::int64_t sequence = 0;  // the final's
+    double receivedAt = 0;      // the final's
+    Decision decision = Decision::useFinal;
+    std::vector<std::string> reasons;  // never empty
+    AppleFinalReconcileCandidate final;
+    std::optional<AppleFinalReconcileCandidate> lastPartial;
+    std::string outputTextHash;
+    std::string outputTextPreview;
+    std::int64_t outputCharacterCount = 0;
+    std::int64_t outputWordCount = 0;
+    std::optional<double> finalLastPartialSimilarity;
+    std::optional<double> finalToLastPartialWordRatio;
+    bool alternativeTranscriptionsRequested = false;
+    bool shouldKeepFinalWordTimings = false;
+    std::optional<double> suppressedFinalsUntilAudioTime;  // analyser audio seconds
+
+    // Keys in field order; absent optionals are left out; the decision as its raw text.
+    nlohmann::ordered_json toJSON() const;
+    // Every key but the four optional ones is required with its type.
+    static std::optional<AppleFinalReconcileDecisionRecord> fromJSON(const nlohmann::json& object);
+
+    friend bool operator==(const AppleFinalReconcileDecisionRecord&,
+                           const AppleFinalReconcileDecisionRecord&) = default;
+};
+
+std::string_view toString(AppleFinalReconcileDecisionRecord::Decision decision);
+std::optional<AppleFinalReconcileDecisionRecord::Decision> decisionFromString(std::string_view text);
+
+}  // namespace lumenvale

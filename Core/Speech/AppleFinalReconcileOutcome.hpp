@@ -1,0 +1,20 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
+
+namespace lumenvale {
+
+// What the live transcriber does with one final result.
+struct AppleFinalReconcileOutcome {
+    std::string text;  // to emit; empty for a dropped final
+    std::optional<double> selectedAudioStartSeconds;
+    std::optional<double> selectedAudioEndSeconds;
+    bool shouldKeepFinalWordTimings = false;  // the text is the final's own, so its word timings apply
+    AppleFinalReconcileDecisionRecord record;
+
+    friend bool operator==(const AppleFinalReconcileOutcome&, const AppleFinalReconcileOutcome&) = default;
+};
+
+}  // namespace lumenvale

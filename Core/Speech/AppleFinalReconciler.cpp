@@ -1,0 +1,292 @@
+#include "Core/Speech/AppleFinalReconciler.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Speech/RecogniserText.hpp"
+
+namespace lumenvale::AppleFinalReconciler {
+
+namespace {
+
+constexpr double garbleShare = 0.55;
+constexpr double collapseSimilarity = 0.78;
+constexpr double lowSimilarity = 0.75;
+constexpr double extremelyLowConfidence = 0.05;
+constexpr double veryLowConfidence = 0.12;
+constexpr double lowConfidence = 0.5;
+constexpr std::size_t usablePartialScalars = 6;
+constexpr std::int64_t usablePartialWords = 2;
+constexpr std::string_view alternativesOption = "reporting.alternativeTranscriptions";
+
+std::vector<char32_t> scalars(std::string_view text) {
+    std::vector<char32_t> result;
+    result.reserve(text.size());
+    std::int32_t offset = 0;
+    const auto length = static_cast<std::int32_t>(text.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    while (offset < length) {
+        UChar32 scalar;
+        U8_NEXT(bytes, offset, length, scalar);
+        result.push_back(scalar < 0 ? U'\uFFFD' : static_cast<char32_t>(scalar));
+    }
+    return result;
+}
+
+bool isAlphanumeric(char32_t scalar) {
+    return (U_GET_GC_MASK(static_cast<UChar32>(scalar)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isWhiteSpace(char32_t scalar) { return u_isUWhiteSpace(static_cast<UChar32>(scalar)) != 0; }
+
+bool startsWithJunk(std::string_view text) {
+    const auto trimmed = scalars(UnicodeText::trimmed(text));
+    return !trimmed.empty() && !isAlphanumeric(trimmed.front());
+}
+
+// Characters of a text for the edit distance: canonically equivalent characters get the same key.
+std::vector<std::u32string> characterKeys(std::string_view text, std::size_t limit) {
+    std::vector<std::u32string> keys;
+    for (const auto& character : UnicodeText::characters(text)) {
+        if (keys.size() == limit) break;
+        if (character.scalar != 0) {
+            keys.emplace_back(1, character.scalar);
+        } else {
+            const auto composed = scalars(UnicodeText::nfc(character.text));
+            keys.emplace_back(composed.begin(), composed.end());
+        }
+    }
+    return keys;
+}
+
+std::size_t editDistance(const std::vector<std::u32string>& a, const std::vector<std::u32string>& b) {
+    std::vector<std::size_t> previous(b.size() + 1);
+    std::vector<std::size_t> current(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) previous[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        current[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t substitution = previous[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1);
+            current[j] = std::min({previous[j] + 1, current[j - 1] + 1, substitution});
+        }
+        std::swap(previous, current);
+    }
+    return previous[b.size()];
+}
+
+bool contains(const std::vector<std::string>& list, std::string_view value) {
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// The output fields every record carries, from the text it emits.
+void describeOutput(AppleFinalReconcileDecisionRecord& record, const std::string& text) {
+    record.outputTextHash = RecogniserText::fnv1a64Hex(text);
+    record.outputTextPreview = truncatedWithFullStops(text, outputPreviewLimit);
+    record.outputCharacterCount = static_cast<std::int64_t>(UnicodeText::characterCount(text));
+    record.outputWordCount = static_cast<std::int64_t>(RecogniserText::wordCount(text));
+}
+
+AppleFinalReconcileOutcome drop(AppleFinalReconcileDecisionRecord record, std::vector<std::string> reasons,
+                                std::optional<double> horizon) {
+    record.decision = AppleFinalReconcileDecisionRecord::Decision::dropSuppressedFinal;
+    record.reasons = std::move(reasons);
+    record.shouldKeepFinalWordTimings = false;
+    record.suppressedFinalsUntilAudioTime = horizon;
+    describeOutput(record, "");
+    return AppleFinalReconcileOutcome{"", std::nullopt, std::nullopt, false, std::move(record)};
+}
+
+}  // namespace
+
+std::size_t usefulScalarCount(std::string_view text) {
+    const auto all = scalars(text);
+    return static_cast<std::size_t>(std::count_if(all.begin(), all.end(), isAlphanumeric));
+}
+
+bool isPunctuationOnly(std::string_view text) {
+    if (UnicodeText::trimmed(text).empty()) return false;
+    return usefulScalarCount(text) == 0;
+}
+
+std::optional<double> punctuationRatio(std::string_view text) {
+    std::size_t kept = 0;
+    std::size_t punctuation = 0;
+    for (const char32_t scalar : scalars(text)) {
+        if (isWhiteSpace(scalar)) continue;
+        ++kept;
+        if (!isAlphanumeric(scalar)) ++punctuation;
+    }
+    if (kept == 0) return std::nullopt;
+    return static_cast<double>(punctuation) / static_cast<double>(kept);
+}
+
+bool hasLongPunctuationRun(std::string_view text) {
+    bool previousIsMark = false;
+    for (const char32_t scalar : scalars(text)) {
+        const bool isMark = !isWhiteSpace(scalar) && !isAlphanumeric(scalar);
+        if (isMark && previousIsMark) return true;
+        previousIsMark = isMark;
+    }
+    return false;
+}
+
+std::string normalized(std::string_view text) {
+    const std::string lower = UnicodeText::lowercased(text);
+    std::string result;
+    std::string word;
+    const auto endWord = [&] {
+        if (word.empty()) return;
+        if (!result.empty()) result += ' ';
+        result += word;
+        word.clear();
+    };
+    std::int32_t offset = 0;
+    const auto length = static_cast<std::int32_t>(lower.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(lower.data());
+    while (offset < length) {
+        const std::int32_t start = offset;
+        UChar32 scalar;
+        U8_NEXT(bytes, offset, length, scalar);
+        if (scalar < 0) continue;  // an ill-formed byte is neither a letter nor white space
+        if (isWhiteSpace(static_cast<char32_t>(scalar))) {
+            endWord();
+        } else if (isAlphanumeric(static_cast<char32_t>(scalar))) {
+            word.append(lower, static_cast<std::size_t>(start), static_cast<std::size_t>(offset - start));
+        }
+    }
+    endWord();
+    return result;
+}
+
+bool hasRepeatedOpeningToken(std::string_view text) {
+    const std::string plain = normalized(text);
+    const auto words = RecogniserText::words(plain);
+    return words.size() >= 3 && words[0] == words[1] && words[1] == words[2];
+}
+
+std::size_t levenshteinDistance(std::string_view a, std::string_view b) {
+    // No text has more characters than bytes.
+    const std::size_t unlimited = std::max(a.size(), b.size());
+    return editDistance(characterKeys(a, unlimited), characterKeys(b, unlimited));
+}
+
+double normalizedSimilarity(std::string_view a, std::string_view b) {
+    const auto first = characterKeys(normalized(a), similarityWindowCharacters);
+    const auto second = characterKeys(normalized(b), similarityWindowCharacters);
+    if (first.empty()) return second.empty() ? 1.0 : 0.0;
+    if (second.empty()) return 0.0;
+    const double longer = static_cast<double>(std::max(first.size(), second.size()));
+    const double similarity = 1.0 - static_cast<double>(editDistance(first, second)) / longer;
+    return std::max(similarity, 0.0);
+}
+
+std::string truncatedWithFullStops(std::string_view text, std::size_t limit) {
+    const auto cut = RecogniserText::cutAfterCharacters(text, limit);
+    if (cut.cutCount == 0) return std::string(text);
+    return std::string(cut.kept) + "...<truncated " + std::to_string(cut.cutCount) + " chars>";
+}
+
+AppleFinalReconcileOutcome reconcile(const AppleFinalReconcileCandidate& final,
+                                     const std::optional<AppleFinalReconcileCandidate>& lastPartial,
+                                     std::optional<double> suppressedFinalsUntilAudioTime) {
+    const bool alternativesMode = contains(final.requestedSpeechOptions, alternativesOption);
+
+    AppleFinalReconcileDecisionRecord record;
+    record.sequence = final.sequence;
+    record.receivedAt = final.receivedAt;
+    record.final = final;
+    record.lastPartial = lastPartial;
+    record.alternativeTranscriptionsRequested = alternativesMode;
+
+    if (isPunctuationOnly(final.text)) {
+        return drop(std::move(record), {"finalPunctuationOnly", "dropPunctuationOnlyFinal"},
+                    suppressedFinalsUntilAudioTime);
+    }
+    if (suppressedFinalsUntilAudioTime && final.audioEndSeconds &&
+        *final.audioEndSeconds <= *suppressedFinalsUntilAudioTime + replacementWindowToleranceSeconds) {
+        return drop(std::move(record), {"insideLastPartialReplacementWindow"}, suppressedFinalsUntilAudioTime);
+    }
+
+    const auto useFinal = [&](std::vector<std::string> reasons) {
+        record.decision = AppleFinalReconcileDecisionRecord::Decision::useFinal;
+        record.reasons = std::move(reasons);
+        record.shouldKeepFinalWordTimings = true;
+        describeOutput(record, final.text);
+        return AppleFinalReconcileOutcome{final.text, final.audioStartSeconds, final.audioEndSeconds, true,
+                                          std::move(record)};
+    };
+    if (!lastPartial) return useFinal({"noLastPartial"});
+
+    const std::int64_t finalWords = final.wordCount;
+    const std::int64_t partialWords = lastPartial->wordCount;
+    const std::size_t finalUseful = usefulScalarCount(final.text);
+    const std::size_t partialUseful = usefulScalarCount(lastPartial->text);
+    const double similarity = normalizedSimilarity(final.text, lastPartial->text);
+    record.finalLastPartialSimilarity = similarity;
+    if (partialWords >= 1) {
+        record.finalToLastPartialWordRatio = static_cast<double>(finalWords) / static_cast<double>(partialWords);
+    }
+
+    const bool noAlphanumerics = !final.text.empty() && finalUseful == 0;
+    const auto share = punctuationRatio(final.text);
+    const bool garbled = finalWords < 3 && finalUseful < 5 && share && *share >= garbleShare;
+    // 0.35 of the partial's words, truncated, computed in whole numbers so 20 words give exactly 7.
+    const std::int64_t collapseBound = std::max<std::int64_t>(partialWords * 35 / 100, 2);
+    const bool collapsed = partialWords > 3 && finalWords <= collapseBound && similarity < collapseSimilarity;
+    const bool junkStart = startsWithJunk(final.text);
+    const bool longRun = hasLongPunctuationRun(final.text);
+    const bool repeatedOpening = hasRepeatedOpeningToken(final.text);
+    const bool lowSimilar = similarity < lowSimilarity;
+    const auto confidence = final.minConfidence ? final.minConfidence : final.avgConfidence;
+    const bool extremelyLow = confidence && *confidence <= extremelyLowConfidence;
+    const bool veryLow = confidence && *confidence <= veryLowConfidence;
+    const bool low = confidence && *confidence <= lowConfidence;
+    const bool usablePartial = partialUseful >= usablePartialScalars && partialWords >= usablePartialWords;
+
+    std::vector<std::string> reasons;
+    const auto note = [&](bool condition, const char* reason) {
+        if (condition) reasons.emplace_back(reason);
+    };
+    note(noAlphanumerics, "finalPunctuationOnly");
+    note(garbled, "finalLooksGarbled");
+    note(collapsed, "finalCollapsedAgainstLastPartial");
+    note(junkStart, "finalStartsWithJunkPunctuation");
+    note(longRun, "finalLongPunctuationRun");
+    note(repeatedOpening, "finalRepeatedOpeningToken");
+    note(lowSimilar, "finalLowSimilarityToLastPartial");
+    note(extremelyLow, "finalExtremelyLowConfidence");
+    note(veryLow, "finalVeryLowConfidence");
+    note(alternativesMode, "alternativeTranscriptionsMode");
+
+    const bool preferPartial =
+        usablePartial && (noAlphanumerics || garbled || (extremelyLow && (junkStart || longRun || repeatedOpening)) ||
+                          (collapsed && low) || (collapsed && alternativesMode && finalWords < 4) ||
+                          (veryLow && finalWords <= 2 && partialWords >= 3) || (extremelyLow && lowSimilar));
+    if (!preferPartial) {
+        if (reasons.empty()) reasons.emplace_back("finalAccepted");
+        return useFinal(std::move(reasons));
+    }
+
+    if (reasons.empty()) reasons.emplace_back("lastPartialPreferred");
+    std::optional<double> horizon;
+    if (final.audioEndSeconds && lastPartial->audioEndSeconds &&
+        *final.audioEndSeconds + fragmentGapSeconds < *lastPartial->audioEndSeconds) {
+        reasons.emplace_back("suppressFollowingFinalFragments");
+        horizon = lastPartial->audioEndSeconds;
+    }
+    record.decision = AppleFinalReconcileDecisionRecord::Decision::useLastPartial;
+    record.reasons = std::move(reasons);
+    record.shouldKeepFinalWordTimings = false;
+    record.suppressedFinalsUntilAudioTime = horizon;
+    describeOutput(record, lastPartial->text);
+    const auto start = lastPartial->audioStartSeconds ? lastPartial->audioStartSeconds : final.audioStartSeconds;
+    const auto end = lastPartial->audioEndSeconds ? lastPartial->audioEndSeconds : final.audioEndSeconds;
+    return AppleFinalReconcileOutcome{lastPartial->text, start, end, false, std::move(record)};
+}
+
+}  // namespace lumenvale::AppleFinalReconciler

@@ -1,0 +1,15 @@
+#pragma once
+#include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
+#include "Core/Speech/RecogniserLogWriter.hpp"
+
+namespace lumenvale {
+
+// The log of the recogniser's raw result records of full raw diagnostics, "apple_raw.ndjson" in a diagnostics run.
+namespace AppleSpeechAnalyzerRawResultLog {
+
+inline constexpr char writerQueueLabel[] = "Lumenvale.AppleSpeechAnalyzerRawResultLog.Writer";
+using Writer = RecogniserLogWriter<AppleSpeechAnalyzerRawResultRecord, writerQueueLabel>;
+
+}  // namespace AppleSpeechAnalyzerRawResultLog
+
+}  // namespace lumenvale
