@@ -499,7 +499,9 @@ void SpeechAnalyzerTranscriber::emitFinal(const SpeechTranscriptionResult& resul
     } else if (timing.span) {
         end = snapshot.audioEpoch + timing.span->second;
     }
-    auto words = outcome.shouldKeepFinalWordTimings ? timing.words : std::nullopt;
+    // Without an epoch the words' times are analyser seconds, not wall-clock times: they are left out rather
+    // than handed on as moments of 1970.
+    auto words = outcome.shouldKeepFinalWordTimings && hasEpoch ? timing.words : std::nullopt;
     if (onEvent) onEvent(ASREvent::final(text, start, end, EndpointReason::engineFinal, std::move(words)));
 
     // The analyser may forget the audio this final covered.

@@ -559,6 +559,7 @@ TEST(SpeechAnalyzerTranscriberResults, FinalWithoutUsableTimesFallsBackToSegment
     ASSERT_EQ(silent.events.size(), 1u);
     EXPECT_DOUBLE_EQ(silent.events[0].asFinal()->start, silent.h.clock.wallNow() - 2);
     EXPECT_DOUBLE_EQ(silent.events[0].asFinal()->end, silent.h.clock.wallNow());
+    EXPECT_FALSE(silent.events[0].asFinal()->words);
 }
 
 TEST(SpeechAnalyzerTranscriberResults, DiagnosticsSeeEachResultBeforeItIsActedOn) {
