@@ -67,7 +67,8 @@ void BM_CaptureStereo48k(benchmark::State& state) {
         const double processStart = [] {
             rusage usage{};
             getrusage(RUSAGE_SELF, &usage);
-            return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+            return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
         }();
         const auto wallStart = std::chrono::steady_clock::now();
         backend.startStream();

@@ -16,9 +16,9 @@ namespace lumenvale {
 namespace AudioInputDevices {
 
 struct Device {
-    std::uint32_t id = 0;          // stable device number (see deviceID)
-    std::string name;              // the description the server reports
-    bool isDefaultInput = false;   // was the default input when the list was made
+    std::uint32_t id = 0;         // stable device number (see deviceID)
+    std::string name;             // the description the server reports
+    bool isDefaultInput = false;  // was the default input when the list was made
 
     friend bool operator==(const Device&, const Device&) = default;
 };

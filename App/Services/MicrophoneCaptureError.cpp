@@ -1,6 +1,5 @@
 #include "App/Services/MicrophoneCaptureError.hpp"
 
-
 namespace lumenvale {
 
 MicrophoneCaptureError MicrophoneCaptureError::deviceSelectionFailed(int status) {

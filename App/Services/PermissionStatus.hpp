@@ -8,9 +8,12 @@ enum class PermissionStatus { granted, denied, unknown };
 
 constexpr std::string_view toString(PermissionStatus status) {
     switch (status) {
-        case PermissionStatus::granted: return "granted";
-        case PermissionStatus::denied: return "denied";
-        case PermissionStatus::unknown: return "unknown";
+        case PermissionStatus::granted:
+            return "granted";
+        case PermissionStatus::denied:
+            return "denied";
+        case PermissionStatus::unknown:
+            return "unknown";
     }
     return "unknown";
 }

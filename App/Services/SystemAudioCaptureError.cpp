@@ -2,20 +2,26 @@
 
 #include <string_view>
 
-
 namespace lumenvale {
 namespace {
 
 std::string_view messageKey(SystemAudioCaptureError::Kind kind) {
     using Kind = SystemAudioCaptureError::Kind;
     switch (kind) {
-        case Kind::failedToCreateTap: return "创建系统音频 Tap 失败：%@。";
-        case Kind::failedToReadTapUID: return "读取系统音频 Tap 标识失败：%@。";
-        case Kind::failedToReadTapFormat: return "读取系统音频格式失败：%@。";
-        case Kind::failedToCreateAggregateDevice: return "创建临时音频设备失败：%@。";
-        case Kind::failedToCreateIOProc: return "创建系统音频回调失败：%@。";
-        case Kind::failedToStartDevice: return "启动系统音频接收失败：%@。";
-        case Kind::unsupportedTapFormat: return "系统音频格式暂不支持。";
+        case Kind::failedToCreateTap:
+            return "创建系统音频 Tap 失败：%@。";
+        case Kind::failedToReadTapUID:
+            return "读取系统音频 Tap 标识失败：%@。";
+        case Kind::failedToReadTapFormat:
+            return "读取系统音频格式失败：%@。";
+        case Kind::failedToCreateAggregateDevice:
+            return "创建临时音频设备失败：%@。";
+        case Kind::failedToCreateIOProc:
+            return "创建系统音频回调失败：%@。";
+        case Kind::failedToStartDevice:
+            return "启动系统音频接收失败：%@。";
+        case Kind::unsupportedTapFormat:
+            return "系统音频格式暂不支持。";
     }
     return "系统音频格式暂不支持。";
 }
@@ -31,7 +37,9 @@ std::string message(SystemAudioCaptureError::Kind kind, std::int32_t status) {
 }  // namespace
 
 SystemAudioCaptureError::SystemAudioCaptureError(Kind kind, std::int32_t status)
-    : std::runtime_error(message(kind, status)), kind_(kind), status_(kind == Kind::unsupportedTapFormat ? 0 : status) {}
+    : std::runtime_error(message(kind, status)),
+      kind_(kind),
+      status_(kind == Kind::unsupportedTapFormat ? 0 : status) {}
 
 std::string SystemAudioCaptureError::describe(std::int32_t status) {
     if (status == 0) return "0";

@@ -36,8 +36,7 @@ public:
 
     // A record stream of 32-bit float samples in `format`; the server converts from the source's own format.
     // Buffers of `framesPerBuffer` frames are handed over; 0 hands over whatever each read gives.
-    virtual int createStream(const std::string& streamName, const AudioFormat& format,
-                             std::size_t framesPerBuffer) = 0;
+    virtual int createStream(const std::string& streamName, const AudioFormat& format, std::size_t framesPerBuffer) = 0;
     // Attaches the stream to a source, paused; `onBuffer` is called once the stream is started.
     virtual int connectStream(const std::string& sourceName, BufferHandler onBuffer) = 0;
     virtual int startStream() = 0;

@@ -124,18 +124,30 @@ private:
 
 std::string_view FakeAudioServer::toString(Step step) {
     switch (step) {
-        case Step::connect: return "connect";
-        case Step::serverInfo: return "serverInfo";
-        case Step::sources: return "sources";
-        case Step::sourceInfo: return "sourceInfo";
-        case Step::sinkInfo: return "sinkInfo";
-        case Step::createStream: return "createStream";
-        case Step::connectStream: return "connectStream";
-        case Step::startStream: return "startStream";
-        case Step::stopStream: return "stopStream";
-        case Step::disconnectStream: return "disconnectStream";
-        case Step::releaseStream: return "releaseStream";
-        case Step::disconnect: return "disconnect";
+        case Step::connect:
+            return "connect";
+        case Step::serverInfo:
+            return "serverInfo";
+        case Step::sources:
+            return "sources";
+        case Step::sourceInfo:
+            return "sourceInfo";
+        case Step::sinkInfo:
+            return "sinkInfo";
+        case Step::createStream:
+            return "createStream";
+        case Step::connectStream:
+            return "connectStream";
+        case Step::startStream:
+            return "startStream";
+        case Step::stopStream:
+            return "stopStream";
+        case Step::disconnectStream:
+            return "disconnectStream";
+        case Step::releaseStream:
+            return "releaseStream";
+        case Step::disconnect:
+            return "disconnect";
     }
     return "?";
 }
@@ -174,8 +186,10 @@ void FakeAudioServer::setSinks(std::vector<AudioSinkInfo> sinks) {
 
 void FakeAudioServer::failStep(Step step, int status) {
     std::lock_guard lock(mutex_);
-    if (status == 0) failures_.erase(step);
-    else failures_[step] = status;
+    if (status == 0)
+        failures_.erase(step);
+    else
+        failures_[step] = status;
 }
 
 std::vector<std::string> FakeAudioServer::calls() const {

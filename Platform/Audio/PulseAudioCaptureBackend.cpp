@@ -57,8 +57,9 @@ AudioCaptureBackendFactory PulseAudioCaptureBackend::factory(double timeoutSecon
 }
 
 bool PulseAudioCaptureBackend::supportsFormat(const AudioFormat& format) const {
-    if (!(format.sampleRate > 0) || format.sampleRate > PA_RATE_MAX || format.sampleRate != std::floor(format.sampleRate) ||
-        format.channelCount <= 0 || format.channelCount > static_cast<int>(PA_CHANNELS_MAX))
+    if (!(format.sampleRate > 0) || format.sampleRate > PA_RATE_MAX ||
+        format.sampleRate != std::floor(format.sampleRate) || format.channelCount <= 0 ||
+        format.channelCount > static_cast<int>(PA_CHANNELS_MAX))
         return false;
     const pa_sample_spec spec = floatSpec(format);
     return pa_sample_spec_valid(&spec) != 0;
@@ -99,7 +100,8 @@ int PulseAudioCaptureBackend::contextError(int fallback) const {
 // Called with the loop locked; waits for an operation to end and releases it.
 int PulseAudioCaptureBackend::finish(pa_operation* operation) {
     if (!operation) return contextError(PA_ERR_INTERNAL);
-    pa_operation_set_state_callback(operation, [](pa_operation*, void* loop) { signalLoop(loop); }, loop_);
+    pa_operation_set_state_callback(
+        operation, [](pa_operation*, void* loop) { signalLoop(loop); }, loop_);
     const bool ended = waitUntil([&] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
     const bool completed = ended && pa_operation_get_state(operation) == PA_OPERATION_DONE;
     if (!ended) pa_operation_cancel(operation);
@@ -125,7 +127,8 @@ int PulseAudioCaptureBackend::connect() {
         if (!context_) {
             status = PA_ERR_INTERNAL;
         } else {
-            pa_context_set_state_callback(context_, [](pa_context*, void* loop) { signalLoop(loop); }, loop_);
+            pa_context_set_state_callback(
+                context_, [](pa_context*, void* loop) { signalLoop(loop); }, loop_);
             if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
                 status = contextError(PA_ERR_CONNECTIONREFUSED);
             } else {
@@ -133,7 +136,8 @@ int PulseAudioCaptureBackend::connect() {
                     const auto state = pa_context_get_state(context_);
                     return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
                 });
-                if (!settled) status = PA_ERR_TIMEOUT;
+                if (!settled)
+                    status = PA_ERR_TIMEOUT;
                 else if (pa_context_get_state(context_) != PA_CONTEXT_READY)
                     status = contextError(PA_ERR_CONNECTIONREFUSED);
             }
@@ -241,7 +245,8 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     LoopLock lock(loop_);
     onBuffer_ = std::move(onBuffer);
     pendingFrames_ = 0;
-    pa_stream_set_state_callback(stream_, [](pa_stream*, void* loop) { signalLoop(loop); }, loop_);
+    pa_stream_set_state_callback(
+        stream_, [](pa_stream*, void* loop) { signalLoop(loop); }, loop_);
     pa_stream_set_read_callback(stream_, &PulseAudioCaptureBackend::onRead, this);
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(format_.channelCount);
     pa_buffer_attr attributes{};

@@ -1,7 +1,6 @@
-#include "App/Services/AudioInputDevices.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Services/AudioInputDevices.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 
@@ -31,7 +30,8 @@ TEST_F(AudioInputDevicesTests, ListsInputsInServerOrderAndMarksTheDefault) {
         {AudioInputDevices::deviceID("alsa_input.pci"), "Built-in Mic", true},
     };
     EXPECT_EQ(devices, expected);
-    EXPECT_EQ(AudioInputDevices::defaultInputDeviceID(server->factory()), AudioInputDevices::deviceID("alsa_input.pci"));
+    EXPECT_EQ(AudioInputDevices::defaultInputDeviceID(server->factory()),
+              AudioInputDevices::deviceID("alsa_input.pci"));
     EXPECT_EQ(server->openConnections(), 0);
 }
 

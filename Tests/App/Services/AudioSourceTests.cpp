@@ -1,8 +1,8 @@
-#include "App/Services/AudioSource.hpp"
-
 #include <gtest/gtest.h>
 
 #include <unordered_set>
+
+#include "App/Services/AudioSource.hpp"
 
 namespace lumenvale {
 namespace {
@@ -15,8 +15,8 @@ TEST(AudioSourceTests, EqualityAndHashingFollowKindAndDevice) {
     EXPECT_NE(defaultMic, AudioSource::systemAudio());
     EXPECT_EQ(AudioSource::microphone(73), AudioSource::microphone(73));
 
-    std::unordered_set<AudioSource> set{AudioSource::systemAudio(), AudioSource::microphone(),
-                                        AudioSource::microphone(0), AudioSource::microphone(73),
+    std::unordered_set<AudioSource> set{AudioSource::systemAudio(),  AudioSource::microphone(),
+                                        AudioSource::microphone(0),  AudioSource::microphone(73),
                                         AudioSource::microphone(73), AudioSource::systemAudio()};
     EXPECT_EQ(set.size(), 4u);
 }

@@ -1,10 +1,9 @@
-#include "App/Services/MicrophoneCapture.hpp"
-
 #include <gtest/gtest.h>
 
 #include <mutex>
 
 #include "App/Services/AudioInputDevices.hpp"
+#include "App/Services/MicrophoneCapture.hpp"
 #include "App/Services/MicrophoneCaptureError.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Tests/App/Services/CaptureTestSupport.hpp"
@@ -93,19 +92,26 @@ TEST_F(MicrophoneCaptureTests, StartFailuresCarryTheirCodeAndTextAndLeaveNothing
          [](FakeAudioServer& s) { s.failStep(Step::sources, 9); }, "Lumenvale.MicrophoneCapture", 9,
          "无法切换到所选麦克风设备。"},
         {"rate 0", std::nullopt, std::nullopt,
-         [](FakeAudioServer& s) { s.setSources({{"builtin", "Mic", {0, 1}}}); }, "Lumenvale.MicrophoneCapture", -1,
-         "麦克风设备不可用。"},
-        {"default is a monitor", std::nullopt, std::nullopt,
-         [](FakeAudioServer& s) { s.setServerInfo({"speakers", "speakers.monitor"}); },
+         [](FakeAudioServer& s) {
+             s.setSources({{"builtin", "Mic", {0, 1}}});
+         },
          "Lumenvale.MicrophoneCapture", -1, "麦克风设备不可用。"},
-        {"no default", std::nullopt, std::nullopt, [](FakeAudioServer& s) { s.setServerInfo({"speakers", ""}); },
+        {"default is a monitor", std::nullopt, std::nullopt,
+         [](FakeAudioServer& s) {
+             s.setServerInfo({"speakers", "speakers.monitor"});
+         },
+         "Lumenvale.MicrophoneCapture", -1, "麦克风设备不可用。"},
+        {"no default", std::nullopt, std::nullopt,
+         [](FakeAudioServer& s) {
+             s.setServerInfo({"speakers", ""});
+         },
          "Lumenvale.MicrophoneCapture", -1, "麦克风设备不可用。"},
         {"unusable rate", std::nullopt, 0, [](FakeAudioServer&) {}, "Lumenvale.MicrophoneCapture", -2,
          "麦克风设备不可用。"},
         {"server unreachable", std::nullopt, std::nullopt, [](FakeAudioServer& s) { s.failStep(Step::connect, 6); },
          "PulseAudio", 6, "fake error 6"},
-        {"stream refused", std::nullopt, std::nullopt,
-         [](FakeAudioServer& s) { s.failStep(Step::connectStream, 7); }, "PulseAudio", 7, "fake error 7"},
+        {"stream refused", std::nullopt, std::nullopt, [](FakeAudioServer& s) { s.failStep(Step::connectStream, 7); },
+         "PulseAudio", 7, "fake error 7"},
         {"start refused", std::nullopt, std::nullopt, [](FakeAudioServer& s) { s.failStep(Step::startStream, 8); },
          "PulseAudio", 8, "fake error 8"},
     };
@@ -139,7 +145,7 @@ TEST_F(MicrophoneCaptureTests, HandsOnEveryBufferAndTheLevelOfEveryEighth) {
     start(capture);
     for (int i = 1; i <= 24; ++i) {
         // Buffer 8 is a sine of amplitude 0.1, 16 silence, 24 a full-scale square wave.
-        AudioPCMBuffer buffer = i == 16 ? AudioPCMBuffer({48000, 1}, 2048)
+        AudioPCMBuffer buffer = i == 16   ? AudioPCMBuffer({48000, 1}, 2048)
                                 : i == 24 ? testing::squareBuffer()
                                           : testing::sineBuffer(0.1);
         ASSERT_TRUE(server->deliver(std::move(buffer)));

@@ -1,11 +1,10 @@
-#include "App/Services/SystemAudioCapture.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <mutex>
 #include <thread>
 
+#include "App/Services/SystemAudioCapture.hpp"
 #include "App/Services/SystemAudioCaptureError.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -89,22 +88,50 @@ TEST_F(SystemAudioCaptureTests, AFailedStepIsUndoneNewestFirstAndChangesNothing)
         std::vector<std::string> undo;  // calls after the failing step
     };
     const std::vector<Case> cases = {
-        {[](FakeAudioServer& s) { s.failStep(Step::connect, 6); }, Kind::failedToCreateTap, 6,
-         "创建系统音频 Tap 失败：6。", {}},
-        {[](FakeAudioServer& s) { s.failStep(Step::serverInfo, 11); }, Kind::failedToReadTapUID, 11,
-         "读取系统音频 Tap 标识失败：11。", {"disconnect"}},
-        {[](FakeAudioServer& s) { s.setServerInfo({"", "mic"}); }, Kind::failedToReadTapUID, 5,
-         "读取系统音频 Tap 标识失败：5。", {"disconnect"}},
-        {[](FakeAudioServer& s) { s.failStep(Step::sinkInfo, 5); }, Kind::failedToReadTapFormat, 5,
-         "读取系统音频格式失败：5。", {"disconnect"}},
-        {[](FakeAudioServer& s) { s.setSinks({{"speakers", "speakers.monitor", {0, 2}}}); },
-         Kind::unsupportedTapFormat, 0, "系统音频格式暂不支持。", {"disconnect"}},
-        {[](FakeAudioServer& s) { s.failStep(Step::createStream, 0x21212121); }, Kind::failedToCreateAggregateDevice,
-         0x21212121, "创建临时音频设备失败：555819297 (!!!!)。", {"disconnect"}},
-        {[](FakeAudioServer& s) { s.failStep(Step::connectStream, 3); }, Kind::failedToCreateIOProc, 3,
-         "创建系统音频回调失败：3。", {"releaseStream", "disconnect"}},
-        {[](FakeAudioServer& s) { s.failStep(Step::startStream, -50); }, Kind::failedToStartDevice, -50,
-         "启动系统音频接收失败：-50。", {"disconnectStream", "releaseStream", "disconnect"}},
+        {[](FakeAudioServer& s) { s.failStep(Step::connect, 6); },
+         Kind::failedToCreateTap,
+         6,
+         "创建系统音频 Tap 失败：6。",
+         {}},
+        {[](FakeAudioServer& s) { s.failStep(Step::serverInfo, 11); },
+         Kind::failedToReadTapUID,
+         11,
+         "读取系统音频 Tap 标识失败：11。",
+         {"disconnect"}},
+        {[](FakeAudioServer& s) {
+             s.setServerInfo({"", "mic"});
+         },
+         Kind::failedToReadTapUID,
+         5,
+         "读取系统音频 Tap 标识失败：5。",
+         {"disconnect"}},
+        {[](FakeAudioServer& s) { s.failStep(Step::sinkInfo, 5); },
+         Kind::failedToReadTapFormat,
+         5,
+         "读取系统音频格式失败：5。",
+         {"disconnect"}},
+        {[](FakeAudioServer& s) {
+             s.setSinks({{"speakers", "speakers.monitor", {0, 2}}});
+         },
+         Kind::unsupportedTapFormat,
+         0,
+         "系统音频格式暂不支持。",
+         {"disconnect"}},
+        {[](FakeAudioServer& s) { s.failStep(Step::createStream, 0x21212121); },
+         Kind::failedToCreateAggregateDevice,
+         0x21212121,
+         "创建临时音频设备失败：555819297 (!!!!)。",
+         {"disconnect"}},
+        {[](FakeAudioServer& s) { s.failStep(Step::connectStream, 3); },
+         Kind::failedToCreateIOProc,
+         3,
+         "创建系统音频回调失败：3。",
+         {"releaseStream", "disconnect"}},
+        {[](FakeAudioServer& s) { s.failStep(Step::startStream, -50); },
+         Kind::failedToStartDevice,
+         -50,
+         "启动系统音频接收失败：-50。",
+         {"disconnectStream", "releaseStream", "disconnect"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
@@ -140,7 +167,7 @@ TEST_F(SystemAudioCaptureTests, StatusTexts) {
         {-1, "-1"},
         {0x77686174, "2003329396 (what)"},
         {0x21207E20, "555777568 (! ~ )"},
-        {0x7F686174, "2137547124"},                  // DEL is not printable
+        {0x7F686174, "2137547124"},  // DEL is not printable
         {static_cast<std::int32_t>(0x80000000), "-2147483648"},
     };
     for (const auto& [status, text] : cases) EXPECT_EQ(SystemAudioCaptureError::describe(status), text) << status;

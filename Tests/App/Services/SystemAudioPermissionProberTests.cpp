@@ -1,7 +1,6 @@
-#include "App/Services/SystemAudioPermissionProber.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Services/SystemAudioPermissionProber.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -23,7 +22,8 @@ protected:
     }
 
     // Runs a probe; `whileWaiting` plays the server's part once the probe waits.
-    PermissionStatus probe(double timeout, const std::function<void()>& whileWaiting = [] {}) {
+    PermissionStatus probe(
+        double timeout, const std::function<void()>& whileWaiting = [] {}) {
         auto handle = spawn(main, prober.run(timeout));
         while (!handle.isDone() && timers.pendingCount() == 0) {
             if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));

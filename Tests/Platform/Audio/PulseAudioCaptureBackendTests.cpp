@@ -1,5 +1,3 @@
-#include "Platform/Audio/PulseAudioCaptureBackend.hpp"
-
 #include <gtest/gtest.h>
 #include <pulse/def.h>
 
@@ -9,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 
 namespace lumenvale {

@@ -241,8 +241,10 @@ private:
 
     void restoreClientEnvironment() {
         for (std::size_t i = 0; i < saved_.size(); ++i) {
-            if (saved_[i]) setenv(clientVariables[i], saved_[i]->c_str(), 1);
-            else unsetenv(clientVariables[i]);
+            if (saved_[i])
+                setenv(clientVariables[i], saved_[i]->c_str(), 1);
+            else
+                unsetenv(clientVariables[i]);
         }
         saved_.clear();
     }
