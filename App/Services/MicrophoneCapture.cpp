@@ -71,14 +71,13 @@ void MicrophoneCapture::startBlocking(std::optional<int> sampleRate) {
     // 3. The optional conversion to float mono at the requested rate, done by the server.
     AudioFormat streamFormat = source.format;
     std::size_t frames = tapFrames;
-    std::optional<AudioFormat> target;
     if (sampleRate) {
-        target = AudioFormat{static_cast<double>(*sampleRate), 1};
-        if (!backend->supportsFormat(*target)) throw MicrophoneCaptureError::outputFormatUnusable();
-        streamFormat = *target;
+        const AudioFormat target{static_cast<double>(*sampleRate), 1};
+        if (!backend->supportsFormat(target)) throw MicrophoneCaptureError::outputFormatUnusable();
+        streamFormat = target;
         // What one 2048-frame tap of the device becomes at the requested rate.
         frames = std::max<std::size_t>(
-            1, static_cast<std::size_t>(std::floor(tapFrames * target->sampleRate / source.format.sampleRate)));
+            1, static_cast<std::size_t>(std::floor(tapFrames * target.sampleRate / source.format.sampleRate)));
     }
 
     // 4. The tap and 5. the start.
@@ -91,7 +90,6 @@ void MicrophoneCapture::startBlocking(std::optional<int> sampleRate) {
     if (int status = backend->startStream()) throw serverError(*backend, status);
 
     backend_ = std::move(backend);
-    targetFormat_ = target;
 }
 
 void MicrophoneCapture::stopBlocking() {
@@ -101,7 +99,6 @@ void MicrophoneCapture::stopBlocking() {
     backend_->releaseStream();
     backend_->disconnect();
     backend_.reset();
-    targetFormat_.reset();
     // Everything captured before the stream stopped is handed on before stop() returns.
     tapQueue_.sync([] {});
 }

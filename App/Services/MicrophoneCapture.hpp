@@ -50,7 +50,6 @@ private:
     const std::optional<std::uint32_t> deviceID_;
     const AudioCaptureBackendFactory makeBackend_;
     std::unique_ptr<AudioCaptureBackend> backend_;
-    std::optional<AudioFormat> targetFormat_;
     long long levelTick_ = 0;  // on the tap queue only
     SerialQueue tapQueue_{"Lumenvale.MicrophoneCapture.tapQueue"};
 };
