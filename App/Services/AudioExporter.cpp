@@ -1,11 +1,11 @@
 #include "App/Services/AudioExporter.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
+#include <unistd.h>
 
 #include <array>
 #include <memory>
@@ -77,7 +77,8 @@ std::optional<ExportError> transcodeToM4ANow(const std::filesystem::path& source
     AudioFileReader::OpenError openError{};
     auto reader = AudioFileReader::open(source, AudioFormat{exportSampleRate, exportChannels}, &openError);
     if (!reader) {
-        if (openError.kind == AudioFileReader::OpenError::Kind::noAudioTrack) return ExportError{Kind::noAudioTrack, {}};
+        if (openError.kind == AudioFileReader::OpenError::Kind::noAudioTrack)
+            return ExportError{Kind::noAudioTrack, {}};
         return ExportError{Kind::cannotCreateReader, openError.message};
     }
 
@@ -122,17 +123,20 @@ void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& so
         if (completion) completion(ExportError{Kind::missingSource, {}});
         return;
     }
-    const auto destination = panel.runSavePanel({localized("导出录音"), suggestedFilename(startedAt, note, "m4a"),
-                                                 FilePanel::ContentType::mpeg4Audio, true});
+    const auto destination = panel.runSavePanel(
+        {localized("导出录音"), suggestedFilename(startedAt, note, "m4a"), FilePanel::ContentType::mpeg4Audio, true});
     if (!destination) return;
     if (onExportStarted) onExportStarted();
-    spawn(mainExecutor, [source = std::filesystem::path(sourcePath), destination = *destination,
-                         completion = std::move(completion)]() -> Task<> {
-        auto failure = co_await transcodeToM4A(source, destination);
-        if (!completion) co_return;
-        if (failure) completion(*failure);
-        else completion(destination);
-    });
+    spawn(mainExecutor,
+          [source = std::filesystem::path(sourcePath), destination = *destination,
+           completion = std::move(completion)]() -> Task<> {
+              auto failure = co_await transcodeToM4A(source, destination);
+              if (!completion) co_return;
+              if (failure)
+                  completion(*failure);
+              else
+                  completion(destination);
+          });
 }
 
 std::string suggestedFilename(double startedAt, const std::optional<std::string>& note, std::string_view ext) {
@@ -148,8 +152,10 @@ std::string suggestedFilename(double startedAt, const std::optional<std::string>
             }
             inWhiteSpace = false;
             static constexpr std::string_view unsafe = "/\\?%*|\"<>:";
-            if (character.text.size() == 1 && unsafe.find(character.text[0]) != std::string_view::npos) stem += '_';
-            else stem += character.text;
+            if (character.text.size() == 1 && unsafe.find(character.text[0]) != std::string_view::npos)
+                stem += '_';
+            else
+                stem += character.text;
         }
     } else {
         UErrorCode status = U_ZERO_ERROR;

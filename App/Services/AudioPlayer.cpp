@@ -67,14 +67,14 @@ void AudioPlayer::load(const std::optional<std::string>& path) {
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     loadCancelled_ = cancelled;
     std::weak_ptr<AudioPlayer*> alive = alive_;
-    loadTask_ = spawn(mainExecutor_, [alive, file = std::filesystem::path(*path), token, cancelled,
-                                      &worker = worker_]() -> Task<> {
-        auto loudness = co_await offload(worker, [&] { return measureLoudness(file, cancelled.get()); });
-        if (!loudness) co_return;
-        auto player = alive.lock();
-        if (!player) co_return;
-        (*player)->finishLoad(file, *loudness, token);
-    });
+    loadTask_ = spawn(
+        mainExecutor_, [alive, file = std::filesystem::path(*path), token, cancelled, &worker = worker_]() -> Task<> {
+            auto loudness = co_await offload(worker, [&] { return measureLoudness(file, cancelled.get()); });
+            if (!loudness) co_return;
+            auto player = alive.lock();
+            if (!player) co_return;
+            (*player)->finishLoad(file, *loudness, token);
+        });
 }
 
 void AudioPlayer::finishLoad(const std::filesystem::path& file, Loudness loudness, std::uint64_t token) {
@@ -201,9 +201,12 @@ void AudioPlayer::pauseAtBoundedEnd(double endTime) {
 void AudioPlayer::cycleRate() {
     const float current = rate_.get();
     float next = 1.5f;
-    if (current == 1.0f) next = 1.5f;
-    else if (current == 1.5f) next = 2.0f;
-    else if (current == 2.0f) next = 1.0f;
+    if (current == 1.0f)
+        next = 1.5f;
+    else if (current == 1.5f)
+        next = 2.0f;
+    else if (current == 2.0f)
+        next = 1.0f;
     rate_.set(next);
     if (engine_) engine_->setRate(next);
 }
@@ -212,8 +215,8 @@ std::string AudioPlayer::rateLabel() const {
     const float rate = rate_.get();
     const bool whole = rate == std::floor(rate);
     char text[32];
-    const auto result = std::to_chars(text, text + sizeof text, static_cast<double>(rate), std::chars_format::fixed,
-                                      whole ? 0 : 1);
+    const auto result =
+        std::to_chars(text, text + sizeof text, static_cast<double>(rate), std::chars_format::fixed, whole ? 0 : 1);
     return std::string(text, result.ptr) + "×";
 }
 
@@ -253,8 +256,8 @@ void AudioPlayer::tick() {
         return;
     }
     // Three 0.05 s ticks make the interval; a hair of tolerance keeps rounding from stretching it to four.
-    const bool due = !lastCurrentTimePublishTime_ ||
-                     now - *lastCurrentTimePublishTime_ >= publishInterval - 1e-6 || time >= duration_.get();
+    const bool due = !lastCurrentTimePublishTime_ || now - *lastCurrentTimePublishTime_ >= publishInterval - 1e-6 ||
+                     time >= duration_.get();
     if (!due) return;
     if (std::fabs(time - currentTime_.get()) > 0.001) currentTime_.set(time);
     lastCurrentTimePublishTime_ = now;

@@ -12,9 +12,9 @@ struct RecordingCompressionError {
         missingSource,      // "找不到待压缩录音：%@"
         missingOutput,      // "压缩完成但找不到 M4A 文件：%@"
         missingOutputSize,  // "无法读取 M4A 文件大小：%@"
-        indexNotUpdated,    // "录音索引中已没有这条录音：%@" — deleted meanwhile, or the index could not be saved
-        transcodeFailed,    // the transcode's own error, unchanged
-        fileSystemError,    // the file system's own words
+        indexNotUpdated,  // "录音索引中已没有这条录音：%@" — deleted meanwhile, or the index could not be saved
+        transcodeFailed,  // the transcode's own error, unchanged
+        fileSystemError,  // the file system's own words
     };
 
     Kind kind;

@@ -107,9 +107,7 @@ AudioFileReader::~AudioFileReader() {
     avformat_close_input(&container_);
 }
 
-std::string AudioFileReader::codecName() const {
-    return decoder_ && decoder_->codec ? decoder_->codec->name : "";
-}
+std::string AudioFileReader::codecName() const { return decoder_ && decoder_->codec ? decoder_->codec->name : ""; }
 
 void AudioFileReader::fail(int code, const char* step) {
     if (errorMessage_.empty()) errorMessage_ = std::string(step) + ": " + FFmpegSupport::errorText(code);
@@ -126,9 +124,9 @@ bool AudioFileReader::configureConverter() {
     }
     AVChannelLayout output;
     av_channel_layout_default(&output, format_.channelCount);
-    const int status = swr_alloc_set_opts2(&converter_, &output, AV_SAMPLE_FMT_FLT,
-                                           static_cast<int>(format_.sampleRate), &input, decoder_->sample_fmt,
-                                           decoder_->sample_rate, 0, nullptr);
+    const int status =
+        swr_alloc_set_opts2(&converter_, &output, AV_SAMPLE_FMT_FLT, static_cast<int>(format_.sampleRate), &input,
+                            decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&input);
     av_channel_layout_uninit(&output);
     // Mixing down averages the channels rather than summing them, so a loud stereo file cannot clip in mono.
@@ -282,9 +280,9 @@ bool AudioFileReader::seek(std::int64_t frame) {
     // Compressed formats decode a frame properly only after the one before it (overlapping transforms), so the
     // decode starts a little earlier and drops the lead-in.
     const auto preroll = static_cast<std::int64_t>(format_.sampleRate * 0.2);
-    const std::int64_t ts = start + av_rescale_q(std::max<std::int64_t>(frame - preroll, 0),
-                                                 AVRational{1, static_cast<int>(format_.sampleRate)},
-                                                 stream->time_base);
+    const std::int64_t ts =
+        start + av_rescale_q(std::max<std::int64_t>(frame - preroll, 0),
+                             AVRational{1, static_cast<int>(format_.sampleRate)}, stream->time_base);
     const int status = av_seek_frame(container_, streamIndex_, ts, AVSEEK_FLAG_BACKWARD);
     if (status < 0) {
         fail(status, "seek");

@@ -29,8 +29,8 @@ AudioPlaybackEngine::~AudioPlaybackEngine() { stopEngine(); }
 bool AudioPlaybackEngine::start() {
     if (output_->isOpen()) return true;
     return output_->open(format_, [this](std::span<float> interleaved, std::int64_t firstFrame) {
-               render(interleaved, firstFrame);
-           }) == 0;
+        render(interleaved, firstFrame);
+    }) == 0;
 }
 
 bool AudioPlaybackEngine::isRunning() const { return output_->isOpen(); }
@@ -229,8 +229,7 @@ std::size_t AudioPlaybackEngine::produce(float* out, std::size_t frames) {
     }
     while (produced < frames) {
         if (stretcher_->numSamples() > 0) {
-            produced += stretcher_->receiveSamples(out + produced * channels,
-                                                   static_cast<unsigned>(frames - produced));
+            produced += stretcher_->receiveSamples(out + produced * channels, static_cast<unsigned>(frames - produced));
             continue;
         }
         if (sourceEnded_) break;

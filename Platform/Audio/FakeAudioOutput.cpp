@@ -9,8 +9,7 @@ FakeAudioOutput::FakeAudioOutput(TimerService& timers, std::shared_ptr<Record> r
 
 FakeAudioOutput::~FakeAudioOutput() { timer_.cancel(); }
 
-AudioOutputFactory FakeAudioOutput::factory(TimerService& timers, std::shared_ptr<Record> record,
-                                            double blockSeconds) {
+AudioOutputFactory FakeAudioOutput::factory(TimerService& timers, std::shared_ptr<Record> record, double blockSeconds) {
     return [&timers, record, blockSeconds]() -> std::unique_ptr<AudioOutput> {
         return std::make_unique<FakeAudioOutput>(timers, record, blockSeconds);
     };

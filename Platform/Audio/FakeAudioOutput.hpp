@@ -30,8 +30,7 @@ public:
     ~FakeAudioOutput() override;
 
     // A factory whose outputs all report to `record`.
-    static AudioOutputFactory factory(TimerService& timers, std::shared_ptr<Record> record,
-                                      double blockSeconds = 0.01);
+    static AudioOutputFactory factory(TimerService& timers, std::shared_ptr<Record> record, double blockSeconds = 0.01);
 
     int open(const AudioFormat& format, RenderCallback render) override;
     int start() override;

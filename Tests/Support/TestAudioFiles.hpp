@@ -46,8 +46,7 @@ inline void writeWav(const std::filesystem::path& file, const std::vector<float>
 }
 
 // A sine whose RMS level is `dbfs` (0 dBFS = RMS of a full-scale square wave), the same on every channel.
-inline std::vector<float> sineAtLevel(double dbfs, double seconds, int rate, int channels = 1,
-                                      double frequency = 440) {
+inline std::vector<float> sineAtLevel(double dbfs, double seconds, int rate, int channels = 1, double frequency = 440) {
     const double amplitude = std::pow(10.0, dbfs / 20.0) * std::numbers::sqrt2;
     const auto frames = static_cast<std::size_t>(seconds * rate);
     std::vector<float> samples(frames * static_cast<std::size_t>(channels));

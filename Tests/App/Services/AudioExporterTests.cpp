@@ -1,11 +1,10 @@
-#include "App/Services/AudioExporter.hpp"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
+#include "App/Services/AudioExporter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Services/FakeFilePanel.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
@@ -140,8 +139,9 @@ TEST(AudioExporterTests, ExportOfAMissingSourceFailsAtOnceWithoutAPanel) {
     testing::FakeFilePanel panel;
     panel.choice = folder.path() / "x.m4a";
     std::optional<AudioExporter::ExportResult> result;
-    AudioExporter::exportAudio(panel, main, (folder.path() / "gone.wav").string(), 0, std::nullopt, [] {},
-                               [&](const AudioExporter::ExportResult& r) { result = r; });
+    AudioExporter::exportAudio(
+        panel, main, (folder.path() / "gone.wav").string(), 0, std::nullopt, [] {},
+        [&](const AudioExporter::ExportResult& r) { result = r; });
     ASSERT_TRUE(result);
     ASSERT_TRUE(std::holds_alternative<AudioExportError>(*result));
     EXPECT_EQ(std::get<AudioExportError>(*result).localizedDescription(), "找不到录音文件。");

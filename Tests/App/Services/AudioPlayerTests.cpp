@@ -1,9 +1,8 @@
-#include "App/Services/AudioPlayer.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "App/Services/AudioPlayer.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

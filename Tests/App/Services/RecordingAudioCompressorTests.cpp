@@ -1,11 +1,10 @@
-#include "App/Services/RecordingAudioCompressor.hpp"
-
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioExporter.hpp"
+#include "App/Services/RecordingAudioCompressor.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"

@@ -1,10 +1,9 @@
-#include "Platform/Audio/AudioFileReader.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numeric>
 
+#include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"
 #include "Tests/Support/TemporaryDirectory.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -24,7 +23,8 @@ std::vector<float> readAll(AudioFileReader& reader) {
     std::vector<float> all;
     std::vector<float> chunk(4096 * static_cast<std::size_t>(reader.format().channelCount));
     while (std::size_t frames = reader.read(chunk)) {
-        all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(frames * reader.format().channelCount));
+        all.insert(all.end(), chunk.begin(),
+                   chunk.begin() + static_cast<std::ptrdiff_t>(frames * reader.format().channelCount));
     }
     return all;
 }

@@ -1,11 +1,10 @@
-#include "Platform/Audio/AudioPlaybackEngine.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
+#include "Platform/Audio/AudioPlaybackEngine.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Tests/Support/TemporaryDirectory.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -33,7 +32,8 @@ protected:
     // The frames played, without the limiter's leading delay.
     std::vector<long> playedFrames() const {
         std::vector<long> values;
-        for (std::size_t i = limiterDelay; i < record->played.size(); ++i) values.push_back(frameValue(record->played[i]));
+        for (std::size_t i = limiterDelay; i < record->played.size(); ++i)
+            values.push_back(frameValue(record->played[i]));
         return values;
     }
 

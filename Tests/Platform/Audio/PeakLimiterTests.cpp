@@ -1,10 +1,10 @@
-#include "Platform/Audio/PeakLimiter.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <random>
+
+#include "Platform/Audio/PeakLimiter.hpp"
 
 namespace lumenvale {
 namespace {
@@ -34,7 +34,8 @@ TEST(PeakLimiterTests, TurnsALoudToneDownSmoothlyInsteadOfClipping) {
     PeakLimiter limiter(rate, 1);
     limiter.setPreGain(24);  // the tone peaks at 0.5, so it arrives at about 7.9
     std::vector<float> tone(static_cast<std::size_t>(rate));
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 200 * i / rate);
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * std::sin(2 * std::numbers::pi_v<float> * 200 * i / rate);
     std::vector<float> out = tone;
     limiter.process(out);
     const std::size_t delay = limiter.latencyFrames();

@@ -1,5 +1,3 @@
-#include "Platform/Audio/PulseAudioOutput.hpp"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 #include <thread>
 
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
+#include "Platform/Audio/PulseAudioOutput.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 
@@ -48,7 +47,8 @@ TEST(PulseAudioOutputTests, PlaysIntoTheServerAndPausesWithoutLosingItsCount) {
     ASSERT_EQ(monitor.connectStream(server.monitorName(),
                                     [&](AudioPCMBuffer&& buffer) {
                                         std::lock_guard lock(mutex);
-                                        for (float s : buffer.channel(0)) loudest = std::max(loudest, double(std::fabs(s)));
+                                        for (float s : buffer.channel(0))
+                                            loudest = std::max(loudest, double(std::fabs(s)));
                                     }),
               0);
     ASSERT_EQ(monitor.startStream(), 0);
@@ -63,7 +63,8 @@ TEST(PulseAudioOutputTests, PlaysIntoTheServerAndPausesWithoutLosingItsCount) {
     ASSERT_EQ(output.start(), 0);
     // The test server's null sink sleeps up to 2 s before it takes the stream's latency: wait for the first frames.
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (output.framesPlayed() < 1600 && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    while (output.framesPlayed() < 1600 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
     ASSERT_GE(output.framesPlayed(), 1600) << "nothing was played";
     // Then it plays in real time, with little queued ahead.
     const auto before = output.framesPlayed();

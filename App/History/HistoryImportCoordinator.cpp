@@ -1,0 +1,199 @@
+#include "App/History/HistoryImportCoordinator.hpp"
+
+#include <algorithm>
+#include <any>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "App/History/RecordingNotificationNames.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Platform/Audio/AudioFileReader.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<HistoryImportCoordinator>& sharedInstance() {
+    static std::unique_ptr<HistoryImportCoordinator> instance;
+    return instance;
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string withDetail(std::string_view key, const std::string& detail) {
+    std::string text = localized(key);
+    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, detail);
+    return text;
+}
+
+// Decodes the copy far enough to know it is audio FFmpeg can play, and how long it is.
+struct Inspection {
+    AudioFormat format;
+    std::int64_t frames = 0;
+};
+
+std::optional<Inspection> inspect(const fs::path& file) {
+    auto reader = AudioFileReader::open(file);
+    if (!reader) return std::nullopt;
+    const auto channels = static_cast<std::size_t>(reader->format().channelCount);
+    std::vector<float> chunk(4096 * channels);
+    std::int64_t decoded = static_cast<std::int64_t>(reader->read(chunk));
+    if (decoded == 0) return std::nullopt;
+    std::int64_t frames = reader->frameCount();
+    if (frames <= 0) {
+        // The container does not say: count by decoding the rest.
+        while (const std::size_t got = reader->read(chunk)) decoded += static_cast<std::int64_t>(got);
+        frames = decoded;
+    }
+    return Inspection{reader->sourceFormat(), frames};
+}
+
+}  // namespace
+
+HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
+    : environment_(std::move(environment)), alive_(std::make_shared<HistoryImportCoordinator*>(this)) {
+    std::weak_ptr<HistoryImportCoordinator*> alive = alive_;
+    Executor& main = environment_.mainExecutor;
+    transcriptObserver_ = environment_.notifications.addObserver(std::string(recordingTranscriptDidUpdate),
+                                                                 [alive, &main](const std::any& payload) {
+                                                                     const auto* id = std::any_cast<Uuid>(&payload);
+                                                                     if (!id) return;
+                                                                     main.post([alive, id = *id] {
+                                                                         if (auto coordinator = alive.lock())
+                                                                             (*coordinator)->markTranscribed(id);
+                                                                     });
+                                                                 });
+}
+
+HistoryImportCoordinator::~HistoryImportCoordinator() {
+    environment_.notifications.removeObserver(transcriptObserver_);
+}
+
+HistoryImportCoordinator& HistoryImportCoordinator::shared() {
+    auto& instance = sharedInstance();
+    if (!instance) throw std::logic_error("HistoryImportCoordinator::createShared has not run");
+    return *instance;
+}
+
+HistoryImportCoordinator& HistoryImportCoordinator::createShared(Environment environment) {
+    auto& instance = sharedInstance();
+    instance = std::make_unique<HistoryImportCoordinator>(std::move(environment));
+    return *instance;
+}
+
+void HistoryImportCoordinator::importAudio() {
+    const auto source =
+        environment_.panel.runOpenPanel({localized("导入音频"), localized("导入"), FilePanel::ContentType::audio});
+    if (!source) return;
+    std::weak_ptr<HistoryImportCoordinator*> alive = alive_;
+    const double now = environment_.clock.wallNow();
+    spawn(environment_.mainExecutor,
+          [alive, source = *source, now, &worker = environment_.worker,
+           reportFailure = environment_.reportFailure]() -> Task<> {
+              auto outcome = co_await offload(worker, [&] { return makeRecording(source, now); });
+              if (auto* refused = std::get_if<std::string>(&outcome)) {
+                  if (reportFailure) reportFailure(*refused);
+                  co_return;
+              }
+              if (auto coordinator = alive.lock()) (*coordinator)->finishImport(std::get<RecordingMetadata>(outcome));
+          });
+}
+
+HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(const fs::path& source, double now) {
+    const Uuid id = Uuid::random();
+    if (RecordingCatalog::prepareDirectories()) return localized("无法导入音频：无法创建录音文件夹。");
+    std::string extension = source.extension().string();
+    extension = extension.empty() ? "m4a" : extension.substr(1);
+    const fs::path destination = RecordingCatalog::recordingsDirectory() / (id.uuidString() + "." + extension);
+
+    std::error_code error;
+    if (fs::exists(destination, error)) fs::remove(destination, error);
+    if (!error) fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        const std::string reason = error.message();
+        LumenvaleFileLogger::shared().event("history.import.copyFailed",
+                                            {{"source", source.string()}, {"error", reason}}, true);
+        fs::remove(destination, error);
+        return withDetail("无法导入音频：复制文件失败（%@）。", reason);
+    }
+
+    const auto inspection = inspect(destination);
+    if (!inspection) {
+        fs::remove(destination, error);
+        return localized("无法导入音频：无法读取这个文件中的音频。");
+    }
+    const double rate = inspection->format.sampleRate;
+    double duration = rate > 0 ? static_cast<double>(inspection->frames) / rate : 0;
+    if (!std::isfinite(duration)) duration = 0;
+    const auto size = fs::file_size(destination, error);
+
+    RecordingMetadata recording;
+    recording.id = id;
+    recording.startedAt = now;
+    recording.endedAt = now + duration;
+    recording.filePath = destination.string();
+    recording.duration = duration;
+    recording.byteCount = error ? 0 : static_cast<std::int64_t>(size);
+    recording.audioFormat = lowercased(extension);
+    recording.sampleRate = static_cast<std::int64_t>(rate);
+    recording.channelCount = inspection->format.channelCount;
+    recording.note = source.stem().string();
+    return recording;
+}
+
+void HistoryImportCoordinator::finishImport(const RecordingMetadata& recording) {
+    RecordingCatalog::upsert(recording);
+    startTranscription(recording.id, recording.filePath);
+    LumenvaleFileLogger::shared().event("history.import.created",
+                                        {{"recordingID", recording.id.uuidString()},
+                                         {"durationSeconds", static_cast<std::int64_t>(recording.duration)},
+                                         {"format", recording.audioFormat.value_or("")}});
+    environment_.notifications.post(std::string(historyImportSelectRecording), recording.id);
+}
+
+void HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const std::string& audioPath) {
+    const Settings settings = environment_.settings ? environment_.settings() : Settings{};
+    const auto option = ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID);
+    std::error_code error;
+    if (audioPath.empty() || !option || !fs::exists(audioPath, error) || !environment_.scheduleRefinement) {
+        LumenvaleFileLogger::shared().event("history.import.transcribeUnavailable",
+                                            {{"recordingID", recordingID.uuidString()}});
+        return;
+    }
+    const RefinementRequest request{recordingID,
+                                    audioPath,
+                                    option->id,
+                                    option->engine.localeIdentifier,
+                                    settings.translationBackend,
+                                    settings.translationTargetLanguage};
+    auto ids = transcribingIDs_.get();
+    ids.insert(recordingID);
+    transcribingIDs_.set(std::move(ids));
+    std::weak_ptr<HistoryImportCoordinator*> alive = alive_;
+    Executor& main = environment_.mainExecutor;
+    // A refinement that fails saves nothing and posts no update: its end clears the mark all the same.
+    environment_.scheduleRefinement(request, [alive, &main, recordingID] {
+        main.post([alive, recordingID] {
+            if (auto coordinator = alive.lock()) (*coordinator)->markTranscribed(recordingID);
+        });
+    });
+}
+
+void HistoryImportCoordinator::markTranscribed(const Uuid& recordingID) {
+    auto ids = transcribingIDs_.get();
+    if (ids.erase(recordingID) == 0) return;
+    transcribingIDs_.set(std::move(ids));
+}
+
+}  // namespace lumenvale

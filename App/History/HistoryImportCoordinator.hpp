@@ -1,0 +1,95 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "App/History/RecordingMetadata.hpp"
+#include "App/Services/FilePanel.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+// Posted once per successful import with the new recording's Uuid as payload; the history window selects it.
+inline constexpr std::string_view historyImportSelectRecording = "historyImportSelectRecording";
+
+// Brings an outside audio file into the history: the user picks it, a copy goes into Recordings under a new
+// identifier, the copy is entered in the index and selected, and its transcription is scheduled. Lives on the main
+// executor; copying and reading the file run on a worker.
+class HistoryImportCoordinator {
+public:
+    // What the transcription of an imported recording needs.
+    struct RefinementRequest {
+        Uuid recordingID;
+        std::string audioPath;
+        std::string recognitionOptionID;
+        std::string localeIdentifier;
+        std::string translationBackend;
+        std::string translationTargetLanguage;
+
+        friend bool operator==(const RefinementRequest&, const RefinementRequest&) = default;
+    };
+
+    // The three options the transcription is made with, read on the main thread when an import registers.
+    struct Settings {
+        std::string selectedRecognitionOptionID;
+        std::string translationBackend;
+        std::string translationTargetLanguage;
+    };
+
+    // Starts the transcription and refinement of a request in the background. `finished` must be called once the
+    // refinement has ended, however it ended (from any thread): a failed refinement posts no transcript update.
+    using ScheduleRefinement = std::function<void(const RefinementRequest& request, std::function<void()> finished)>;
+
+    struct Environment {
+        FilePanel& panel;
+        Executor& mainExecutor;
+        Executor& worker;
+        const Clock& clock;
+        NotificationCenter& notifications;
+        std::function<Settings()> settings;
+        ScheduleRefinement scheduleRefinement;
+        // Plays the alert sound and shows why an import was refused (a Simplified-Chinese sentence).
+        std::function<void(const std::string& message)> reportFailure;
+    };
+
+    explicit HistoryImportCoordinator(Environment environment);
+    ~HistoryImportCoordinator();
+    HistoryImportCoordinator(const HistoryImportCoordinator&) = delete;
+    HistoryImportCoordinator& operator=(const HistoryImportCoordinator&) = delete;
+
+    // The process's coordinator; createShared must have run first (the start-up services call it).
+    static HistoryImportCoordinator& shared();
+    static HistoryImportCoordinator& createShared(Environment environment);
+
+    // Recordings whose transcription was scheduled and has delivered no transcript yet.
+    Published<std::set<Uuid>>& transcribingIDs() { return transcribingIDs_; }
+
+    // Asks for one audio file and imports it; returns once the panel closed.
+    void importAudio();
+
+    // The copy and its inspection, off the main thread: the new index entry, or why the file was refused (the
+    // copy is gone then). `now` becomes the recording's start.
+    using ImportOutcome = std::variant<RecordingMetadata, std::string>;
+    static ImportOutcome makeRecording(const std::filesystem::path& source, double now);
+
+private:
+    void finishImport(const RecordingMetadata& recording);
+    void startTranscription(const Uuid& recordingID, const std::string& audioPath);
+    void markTranscribed(const Uuid& recordingID);
+
+    Environment environment_;
+    Published<std::set<Uuid>> transcribingIDs_;
+    // Work that hops back to the main executor holds this weakly and is dropped once the coordinator is gone.
+    std::shared_ptr<HistoryImportCoordinator*> alive_;
+    NotificationCenter::Token transcriptObserver_ = 0;
+};
+
+}  // namespace lumenvale
