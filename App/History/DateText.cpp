@@ -2,8 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
+
+#include "Core/Log/LumenvaleFileLogger.hpp"
 
 namespace lumenvale::DateText {
 namespace {
@@ -27,22 +28,9 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& o
     return error == std::errc() && end == text.data() + at + count;
 }
 
-std::time_t wholeSeconds(double secondsSince1970) {
-    if (!std::isfinite(secondsSince1970)) return 0;
-    return static_cast<std::time_t>(std::floor(secondsSince1970));
-}
-
 }  // namespace
 
-std::string iso8601(double secondsSince1970) {
-    const std::time_t whole = wholeSeconds(secondsSince1970);
-    std::tm parts{};
-    gmtime_r(&whole, &parts);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
-}
+std::string iso8601(double secondsSince1970) { return LumenvaleFileLogger::isoText(secondsSince1970); }
 
 std::optional<double> parseISO8601(std::string_view text) {
     int year, month, day, hour, minute, second;
@@ -77,13 +65,13 @@ std::optional<double> parseISO8601(std::string_view text) {
 }
 
 std::string localFileStamp(double secondsSince1970) {
-    const std::time_t whole = wholeSeconds(secondsSince1970);
+    const std::time_t whole =
+        std::isfinite(secondsSince1970) ? static_cast<std::time_t>(std::floor(secondsSince1970)) : 0;
     std::tm parts{};
     localtime_r(&whole, &parts);
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d", parts.tm_year + 1900, parts.tm_mon + 1,
-                  parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
-    return text;
+    char text[40];
+    const auto length = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
+    return std::string(text, length);
 }
 
 }  // namespace lumenvale::DateText

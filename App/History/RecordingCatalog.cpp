@@ -1,8 +1,8 @@
 #include "App/History/RecordingCatalog.hpp"
 
 #include "App/History/RecordingCatalogQueue.hpp"
-#include "App/Services/RuntimeEventSink.hpp"
 #include "Core/Caption/UnicodeText.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
@@ -53,7 +53,7 @@ void recordSidecarSaveFailure(std::string_view kind, std::string_view event, con
         return "Lumenvale failed to save " + std::string(kind) + " transcript sidecar for " + id.uuidString() + ": " +
                error;
     });
-    RuntimeEvents::event(
+    LumenvaleFileLogger::shared().event(
         event, {{"recordingID", id.uuidString()}, {"kind", kind}, {"path", url.string()}, {"error", error}}, true);
 }
 

@@ -60,7 +60,7 @@ bool mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& cha
             logFailure("the index exists but cannot be read, so it is left unchanged");
             return;
         }
-        auto entries = contents.entries;
+        auto entries = std::move(contents.entries);
         change(entries);
         // Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
         const auto key = [](const RecordingMetadata& entry) {

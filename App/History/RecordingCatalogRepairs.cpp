@@ -11,8 +11,8 @@
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingCatalogQueue.hpp"
-#include "App/Services/RuntimeEventSink.hpp"
 #include "App/Services/WavHeader.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Json.hpp"
@@ -314,7 +314,7 @@ void deleteRecording(const Uuid& id) {
         const auto tokens = audioArtifactLogTokens(*stored);
         deleteRecordingArtifacts(*stored);
         deleteDiagnosticsRuns({id});
-        RuntimeEvents::deleteEntries({id}, tokens);
+        LumenvaleFileLogger::shared().deleteEntries({id}, tokens);
         entries.erase(stored);
     });
     if (saved) RecordingCatalogQueue::postCatalogDidChange();
@@ -329,7 +329,7 @@ void deleteAll() {
         fs::remove_all(diagnosticsDirectory(), ignored);
         // Copies of unreadable indexes are history too.
         for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
-        RuntimeEvents::deleteAllLogs();
+        LumenvaleFileLogger::shared().deleteAllLogs();
         if (auto error = prepareDirectories()) {
             failure = error.message();
             return;

@@ -1,11 +1,13 @@
 #include "App/History/RecordingIndexFile.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <system_error>
 
 #include "App/History/DateText.hpp"
@@ -28,6 +30,91 @@ std::filesystem::path freeAsidePath(const std::filesystem::path& file, double no
     return candidate;
 }
 
+// Reads the top-level array one element at a time, handing each element on as soon as it is complete: a large
+// index never exists as one document in memory, and the elements before a syntax error are still read.
+class ElementReader final : public nlohmann::json_sax<nlohmann::json> {
+public:
+    explicit ElementReader(std::function<void(nlohmann::json&&)> onElement) : onElement_(std::move(onElement)) {}
+
+    bool sawArray() const { return sawArray_; }
+    const std::string& syntaxError() const { return syntaxError_; }
+
+    bool null() override { return add(nullptr); }
+    bool boolean(bool value) override { return add(value); }
+    bool number_integer(number_integer_t value) override { return add(value); }
+    bool number_unsigned(number_unsigned_t value) override { return add(value); }
+    bool number_float(number_float_t value, const string_t&) override { return add(value); }
+    bool string(string_t& value) override { return add(std::move(value)); }
+    bool binary(binary_t&) override { return add(nullptr); }
+
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
+    bool key(string_t& key) override {
+        member_ = &(*stack_.back())[key];
+        return true;
+    }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override {
+        if (!inTopArray_ && stack_.empty()) {
+            if (sawArray_) return false;
+            sawArray_ = inTopArray_ = true;
+            return true;
+        }
+        return open(nlohmann::json::array());
+    }
+    bool end_array() override {
+        if (stack_.empty()) {
+            inTopArray_ = false;
+            return true;
+        }
+        return close();
+    }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
+        syntaxError_ = "the index is not valid JSON at byte " + std::to_string(position) + " (" + error.what() + ")";
+        return false;
+    }
+
+private:
+    // Places a value in the element being built; a complete scalar element is handed on at once.
+    nlohmann::json* place(nlohmann::json&& value) {
+        if (stack_.empty()) {
+            element_ = std::move(value);
+            return &element_;
+        }
+        auto& parent = *stack_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        *member_ = std::move(value);
+        return member_;
+    }
+    template <class V>
+    bool add(V&& value) {
+        if (!inTopArray_) return false;  // a top level that is not an array
+        place(nlohmann::json(std::forward<V>(value)));
+        if (stack_.empty()) onElement_(std::move(element_));
+        return true;
+    }
+    bool open(nlohmann::json&& container) {
+        if (!inTopArray_) return false;
+        stack_.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        if (stack_.empty()) onElement_(std::move(element_));
+        return true;
+    }
+
+    std::function<void(nlohmann::json&&)> onElement_;
+    std::vector<nlohmann::json*> stack_;
+    nlohmann::json element_;
+    nlohmann::json* member_ = nullptr;
+    bool inTopArray_ = false;
+    bool sawArray_ = false;
+    std::string syntaxError_;
+};
+
 }  // namespace
 
 RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file) {
@@ -40,6 +127,7 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
         return contents;
     }
     std::string bytes;
+    if (struct stat info; ::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
     char chunk[65536];
     for (;;) {
         const ssize_t count = ::read(fd, chunk, sizeof chunk);
@@ -56,29 +144,30 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
     ::close(fd);
 
     contents.condition = Condition::intact;
-    auto document = Json::parse(bytes);
-    if (!document || !document->is_array()) {
-        contents.condition = Condition::damaged;
-        contents.problems.push_back(document ? "the index is not a JSON array" : "the index is not valid JSON");
-        contents.originalBytes = std::move(bytes);
-        return contents;
-    }
-    contents.entries.reserve(document->size());
-    for (std::size_t index = 0; index < document->size(); ++index) {
+    std::size_t index = 0;
+    ElementReader reader([&](nlohmann::json&& element) {
         std::string error;
-        if (auto entry = RecordingMetadata::fromJSON((*document)[index], &error)) {
+        if (auto entry = RecordingMetadata::fromJSON(element, &error)) {
             contents.entries.push_back(std::move(*entry));
         } else {
             contents.condition = Condition::damaged;
             contents.problems.push_back("entry " + std::to_string(index) + ": " + error);
         }
+        ++index;
+    });
+    const bool parsed = nlohmann::json::sax_parse(bytes, &reader, nlohmann::json::input_format_t::json, true);
+    if (!parsed || !reader.sawArray()) {
+        contents.condition = Condition::damaged;
+        contents.problems.push_back(!reader.syntaxError().empty() ? reader.syntaxError()
+                                                                  : std::string("the index is not a JSON array"));
     }
     if (contents.condition == Condition::damaged) contents.originalBytes = std::move(bytes);
     return contents;
 }
 
 std::optional<std::string> RecordingIndexFile::encode(const std::vector<RecordingMetadata>& entries) {
-    nlohmann::json array = nlohmann::json::array();
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    array.get_ref<nlohmann::ordered_json::array_t&>().reserve(entries.size());
     for (const auto& entry : entries) array.push_back(entry.toJSON());
     return Json::encodePrettySorted(array, JsonOptions{.escapeSlashes = true});
 }

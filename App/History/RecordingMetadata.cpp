@@ -14,19 +14,24 @@ double requireDate(const nlohmann::json& object, std::string_view key) {
 
 }  // namespace
 
-nlohmann::json RecordingMetadata::toJSON() const {
-    nlohmann::json object = {
-        {"id", id.uuidString()},
-        {"startedAt", DateText::iso8601(startedAt)},
-        {"filePath", filePath},
-        {"duration", duration},
-        {"byteCount", byteCount},
+nlohmann::ordered_json RecordingMetadata::toJSON() const {
+    // Built member by member, in stored key order: the index of a long history is written often.
+    nlohmann::ordered_json object(nlohmann::ordered_json::value_t::object);
+    auto& members = object.get_ref<nlohmann::ordered_json::object_t&>();
+    members.reserve(10);
+    const auto add = [&members](const char* key, auto&& value) {
+        members.emplace_back(key, std::forward<decltype(value)>(value));
     };
-    if (endedAt) object["endedAt"] = DateText::iso8601(*endedAt);
-    if (audioFormat) object["audioFormat"] = *audioFormat;
-    if (sampleRate) object["sampleRate"] = *sampleRate;
-    if (channelCount) object["channelCount"] = *channelCount;
-    if (note) object["note"] = *note;
+    if (audioFormat) add("audioFormat", *audioFormat);
+    add("byteCount", byteCount);
+    if (channelCount) add("channelCount", *channelCount);
+    add("duration", duration);
+    if (endedAt) add("endedAt", DateText::iso8601(*endedAt));
+    add("filePath", filePath);
+    add("id", id.uuidString());
+    if (note) add("note", *note);
+    if (sampleRate) add("sampleRate", *sampleRate);
+    add("startedAt", DateText::iso8601(startedAt));
     return object;
 }
 

@@ -26,7 +26,7 @@ struct RecordingMetadata {
     friend bool operator==(const RecordingMetadata&, const RecordingMetadata&) = default;
 
     // The stored object: upper-case id, ISO-8601 dates in whole seconds, absent optionals left out.
-    nlohmann::json toJSON() const;
+    nlohmann::ordered_json toJSON() const;
     // Strict: the five required keys with their types, integers as JSON integers, dates in the stored form.
     // Keys other than the ten are ignored. `error` receives the reason of a failure.
     static std::optional<RecordingMetadata> fromJSON(const nlohmann::json& object, std::string* error = nullptr);

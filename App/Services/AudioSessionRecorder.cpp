@@ -10,7 +10,7 @@
 
 #include "App/History/DateText.hpp"
 #include "App/History/RecordingCatalog.hpp"
-#include "App/Services/RuntimeEventSink.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -121,7 +121,7 @@ std::optional<FileError> AudioSessionRecorder::start() {
     const std::string idText = id.uuidString();
     const fs::path path =
         RecordingCatalog::recordingsDirectory() / (DateText::localFileStamp(now) + "-" + idText.substr(0, 8) + ".wav");
-    RuntimeEvents::event("audioRecorder.start.request",
+    LumenvaleFileLogger::shared().event("audioRecorder.start.request",
                          {{"recordingID", idText},
                           {"path", path.string()},
                           {"targetSampleRate", initialSampleRate},
@@ -169,7 +169,7 @@ std::optional<FileError> AudioSessionRecorder::start() {
         resampler_.reset();
     });
     RecordingCatalog::upsert(record);
-    RuntimeEvents::event("audioRecorder.start.done", {{"recordingID", idText}, {"path", path.string()}});
+    LumenvaleFileLogger::shared().event("audioRecorder.start.done", {{"recordingID", idText}, {"path", path.string()}});
     if (onStarted) onStarted(record);
     return std::nullopt;
 }
@@ -179,12 +179,12 @@ void AudioSessionRecorder::append(AudioPCMBuffer buffer) {
 }
 
 void AudioSessionRecorder::stop() {
-    RuntimeEvents::event("audioRecorder.stop.request");
+    LumenvaleFileLogger::shared().event("audioRecorder.stop.request");
     queue_.post([this] { (void)finish(); });
 }
 
 Task<std::optional<RecordingMetadata>> AudioSessionRecorder::finishAndStop() {
-    RuntimeEvents::event("audioRecorder.stop.request", {{"mode", "await"}});
+    LumenvaleFileLogger::shared().event("audioRecorder.stop.request", {{"mode", "await"}});
     co_return co_await offload(queue_, [this] { return finish(); });
 }
 
@@ -222,7 +222,7 @@ void AudioSessionRecorder::writeSamples(std::span<const float> samples) {
     if (overflows) {
         recordingWriteDisabled_ = true;
         sizeLimitReached_ = true;
-        RuntimeEvents::event("audioRecorder.write.sizeLimit",
+        LumenvaleFileLogger::shared().event("audioRecorder.write.sizeLimit",
                              {{"recordingID", item_->id.uuidString()}, {"dataBytes", dataByteCount_}}, true);
         notifyError(localized("录音已达到 WAV 文件的大小上限，已停止写入并保留目前已写入的录音。"));
     }
@@ -256,7 +256,7 @@ void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
     };
     if (!didNotifyFirstWriteFailure_) {
         didNotifyFirstWriteFailure_ = true;
-        RuntimeEvents::event("audioRecorder.write.pcmBuffer.failed", fields(), true);
+        LumenvaleFileLogger::shared().event("audioRecorder.write.pcmBuffer.failed", fields(), true);
         notifyError(filled(localized("录音写入失败：%@"), error));
     }
     if (consecutiveWriteFailures_ >= maxConsecutiveWriteFailures) {
@@ -265,7 +265,7 @@ void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
             didNotifyWriteDegraded_ = true;
             auto degraded = fields();
             degraded["threshold"] = maxConsecutiveWriteFailures;
-            RuntimeEvents::event("audioRecorder.write.degraded", degraded, true);
+            LumenvaleFileLogger::shared().event("audioRecorder.write.degraded", degraded, true);
             notifyError(localized("录音写入持续失败，已保留目前已写入的录音。"));
         }
     }
@@ -283,7 +283,7 @@ void AudioSessionRecorder::patchHeader(const char* failureContext) {
 
 void AudioSessionRecorder::handleFinalizeFailure(const char* context, const std::string& error) {
     ++finalizeFailureCount_;
-    RuntimeEvents::event(context,
+    LumenvaleFileLogger::shared().event(context,
                          {{"recordingID", item_ ? item_->id.uuidString() : ""},
                           {"dataBytes", dataByteCount_},
                           {"finalizeFailureCount", finalizeFailureCount_},
@@ -294,7 +294,7 @@ void AudioSessionRecorder::handleFinalizeFailure(const char* context, const std:
 
 std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     if (fd_ < 0 || !item_) {
-        RuntimeEvents::event("audioRecorder.stop.noActiveFile");
+        LumenvaleFileLogger::shared().event("audioRecorder.stop.noActiveFile");
         return std::nullopt;
     }
     if (resampler_) {
@@ -323,7 +323,7 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     // A recording deleted while it was written stays deleted.
     RecordingCatalog::updateExisting(record);
     const std::string idText = record.id.uuidString();
-    RuntimeEvents::event("audioRecorder.stop.done", {{"recordingID", idText},
+    LumenvaleFileLogger::shared().event("audioRecorder.stop.done", {{"recordingID", idText},
                                                      {"path", record.filePath},
                                                      {"duration", record.duration},
                                                      {"sampleRate", *record.sampleRate},
@@ -334,7 +334,7 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
                                                      {"finalizeFailureCount", finalizeFailureCount_},
                                                      {"writeDisabled", recordingWriteDisabled_}});
     if (degraded) {
-        RuntimeEvents::event("audioRecorder.stop.degraded",
+        LumenvaleFileLogger::shared().event("audioRecorder.stop.degraded",
                              {{"recordingID", idText},
                               {"path", record.filePath},
                               {"writeFailureCount", writeFailureCount_},

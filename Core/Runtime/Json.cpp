@@ -44,7 +44,7 @@ private:
                 return true;
             }
             case nlohmann::json::value_t::string:
-                appendString(value);
+                appendText(value.template get_ref<const std::string&>());
                 return true;
             case nlohmann::json::value_t::array:
                 return writeArray(value, depth);
@@ -87,7 +87,7 @@ private:
         bool first = true;
         for (const auto& [key, value] : members) {
             separate(first, depth + 1);
-            appendString(J(*key));
+            appendText(*key);
             out_ += pretty_ ? " : " : ":";
             if (!write(*value, depth + 1)) return false;
         }
@@ -116,6 +116,30 @@ private:
         char buffer[24];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
         out_.append(buffer, result.ptr);
+    }
+
+    // Most texts are printable ASCII without quotes or backslashes: they are copied as they are, and only the rest
+    // goes through nlohmann's escaping (control characters, invalid UTF-8).
+    void appendText(const std::string& text) {
+        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
+            const auto byte = static_cast<unsigned char>(c);
+            return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
+        });
+        if (!plain) {
+            appendString(J(text));
+            return;
+        }
+        out_ += '"';
+        std::size_t from = 0;
+        if (options_.escapeSlashes) {
+            for (std::size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', from)) {
+                out_.append(text, from, slash - from);
+                out_ += "\\/";
+                from = slash + 1;
+            }
+        }
+        out_.append(text, from, std::string::npos);
+        out_ += '"';
     }
 
     void appendString(const J& string) {

@@ -127,7 +127,7 @@ TEST_F(RecordingCatalogRepairsTests, AnIndexThatDidNotReadWholeNeverMakesSidecar
     // Entry 2 does not decode: its sidecars stay.
     auto bad = entry(2, "/b.wav").toJSON();
     bad["byteCount"] = "many";
-    env.write(index(), nlohmann::json::array({entry(1, "/a.wav").toJSON(), bad}).dump());
+    env.write(index(), nlohmann::ordered_json::array({entry(1, "/a.wav").toJSON(), bad}).dump());
     RecordingCatalog::cleanupOrphanTranscripts();
     EXPECT_TRUE(fs::exists(sidecar));
 
@@ -155,6 +155,9 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
     env.write(env.base() / "Diagnostics" / "Live-2" / "recording.json",
               R"({"recordingID": "00000000-0000-4000-8000-000000000002"})");
     writeIndex(env.base(), {entry(1, take), entry(2, imported)});
+    LumenvaleFileLogger::shared().event("test.mention", {{"recordingID", uuid(1)}});
+    LumenvaleFileLogger::shared().event("test.mention", {{"note", "played take.wav again"}});
+    LumenvaleFileLogger::shared().event("test.other", {{"recordingID", uuid(2)}});
 
     RecordingCatalog::deleteRecording(uuid(1));
     for (const char* name : {"take.m4a", "take.wav", "take.pcm"}) EXPECT_FALSE(fs::exists(recordings() / name));
@@ -163,11 +166,7 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
     EXPECT_TRUE(fs::is_empty(transcripts()));
     EXPECT_FALSE(fs::exists(env.base() / "Diagnostics" / "Live-1"));
     EXPECT_TRUE(fs::exists(env.base() / "Diagnostics" / "Live-2"));
-    ASSERT_EQ(env.events().purges().size(), 1u);
-    const auto purge = env.events().purges()[0];
-    EXPECT_EQ(purge.recordingIDs, std::set{uuid(1)});
-    EXPECT_TRUE(purge.texts.count(take.string()));
-    EXPECT_TRUE(purge.texts.count("take.wav"));
+    EXPECT_EQ(env.events().names(), std::vector<std::string>{"test.other"});  // the runtime log forgot it too
     EXPECT_EQ(RecordingCatalog::load().size(), 1u);
     EXPECT_EQ(env.catalogChanges(), 1);
 
@@ -204,6 +203,7 @@ TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
     env.write(env.base() / "Diagnostics" / "Live-1" / "manifest.json", "{}");
     env.write(env.base() / "Vocabulary.json", "{}");
     env.write(index(), "not json");  // a damaged index is history too
+    LumenvaleFileLogger::shared().event("test.mention");
     RecordingCatalog::setNote("x", uuid(1));
     ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
 
@@ -214,7 +214,7 @@ TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
     EXPECT_EQ(env.read(index()), "[]");
     EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
     EXPECT_TRUE(fs::exists(env.base() / "Vocabulary.json"));
-    EXPECT_EQ(env.events().deleteAllCount(), 1);
+    EXPECT_FALSE(fs::exists(env.base() / "Logs"));
     EXPECT_EQ(env.catalogChanges(), 2);
 }
 

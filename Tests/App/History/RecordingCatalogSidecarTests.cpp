@@ -65,14 +65,14 @@ TEST_F(RecordingCatalogSidecarTests, PlainSavesWriteTrimRemoveAndCreateTheFolder
 }
 
 TEST_F(RecordingCatalogSidecarTests, APlainSaveThatFailsIsReported) {
+    LumenvaleLog::setLevel(DiagnosticsLevel::core);  // an important event is written from the lowest level on
     env.write(env.base() / "Transcripts", "a file where the folder should be");
     EXPECT_FALSE(RecordingCatalog::saveTranscript("text", recordingID));
     const auto failures = env.events().named("recording.transcript.source.saveFailed");
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_TRUE(failures[0].important);
-    EXPECT_EQ(failures[0].fields["recordingID"], "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6");
-    EXPECT_EQ(failures[0].fields["kind"], "source");
-    EXPECT_EQ(failures[0].fields["path"], source().string());
+    EXPECT_EQ(failures[0]["recordingID"], "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6");
+    EXPECT_EQ(failures[0]["kind"], "source");
+    EXPECT_EQ(failures[0]["path"], source().string());
     EXPECT_TRUE(env.logged("Lumenvale failed to save source transcript sidecar for 8F0C2A4E"));
 }
 
@@ -129,7 +129,7 @@ TEST_F(RecordingCatalogSidecarTests, RefinedSaveWithAnUnreadableIndexFailsAndKee
     }
     const auto failures = env.events().named("recording.transcript.refined.saveFailed");
     ASSERT_EQ(failures.size(), 2u);
-    EXPECT_EQ(failures[0].fields["path"], (env.base() / "Transcripts").string());
+    EXPECT_EQ(failures[0]["path"], (env.base() / "Transcripts").string());
     EXPECT_TRUE(env.transcriptUpdates().empty());
 }
 
@@ -143,8 +143,8 @@ TEST_F(RecordingCatalogSidecarTests, RefinedSaveStopsAtTheFirstFailedWrite) {
     EXPECT_EQ(env.read(words()), before);
     const auto failures = env.events().named("recording.transcript.refinedSource.saveFailed");
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].fields["kind"], "refinedSource");
-    EXPECT_EQ(failures[0].fields["path"], (env.base() / "Transcripts").string());
+    EXPECT_EQ(failures[0]["kind"], "refinedSource");
+    EXPECT_EQ(failures[0]["path"], (env.base() / "Transcripts").string());
     EXPECT_TRUE(env.transcriptUpdates().empty());
 }
 

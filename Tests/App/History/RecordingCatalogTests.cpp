@@ -114,7 +114,7 @@ TEST_F(RecordingCatalogTests, KeepsTheIndexNewestFirstWithAStableOrderForEqualSt
 }
 
 TEST_F(RecordingCatalogTests, UnknownKeysAreIgnoredAndDroppedByTheNextChange) {
-    auto document = nlohmann::json::array({entry(1, 100).toJSON()});
+    auto document = nlohmann::ordered_json::array({entry(1, 100).toJSON()});
     document[0]["colour"] = "blue";
     env.write(index(), document.dump());
     ASSERT_EQ(RecordingCatalog::load().size(), 1u);
@@ -127,7 +127,7 @@ TEST_F(RecordingCatalogTests, OneBadEntryCostsOnlyItselfAndTheOriginalIsKeptAsid
     auto bad = entry(2, 150).toJSON();
     bad.erase("filePath");
     const auto original =
-        nlohmann::json::array({entry(1, 100).toJSON(), bad, entry(3, 200).toJSON()}).dump(2);
+        nlohmann::ordered_json::array({entry(1, 100).toJSON(), bad, entry(3, 200).toJSON()}).dump(2);
     env.write(index(), original);
 
     EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(1), uuid(3)}));
@@ -153,6 +153,29 @@ TEST_F(RecordingCatalogTests, AnIndexThatIsNotJSONIsKeptAsideNotOverwritten) {
     const auto aside = RecordingIndexFile::keptAsideFiles(index());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(env.read(aside[0]), "[{\"id\": truncated");
+}
+
+TEST_F(RecordingCatalogTests, ReadsWhatItCanOfACutOrOddlyShapedIndex) {
+    auto withExtras = entry(2, 200).toJSON();
+    withExtras["tags"] = {{"nested", {1, 2, {{"deep", nullptr}}}}, {"list", nlohmann::json::array()}};
+    const auto whole = nlohmann::ordered_json::array({entry(3, 300).toJSON(), withExtras, entry(1, 100).toJSON()}).dump(2);
+    env.write(index(), whole);
+    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
+
+    // Cut inside the third entry, as a full disk might leave it: the first two still read.
+    env.write(index(), whole.substr(0, whole.rfind("startedAt")));
+    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(3), uuid(2)}));
+
+    const std::pair<const char*, std::size_t> shapes[] = {
+        {"{\"id\": 1}", 0}, {"42", 0}, {"", 0}, {"[] []", 0}, {"[1, \"x\", null]", 0}};
+    for (const auto& [text, count] : shapes) {
+        env.write(index(), text);
+        const auto contents = RecordingIndexFile::read(index());
+        EXPECT_EQ(contents.condition, RecordingIndexFile::Condition::damaged) << text;
+        EXPECT_EQ(contents.entries.size(), count) << text;
+    }
+    env.write(index(), " [ ] ");
+    EXPECT_EQ(RecordingIndexFile::read(index()).condition, RecordingIndexFile::Condition::intact);
 }
 
 TEST_F(RecordingCatalogTests, AnIndexThatCannotBeReadIsLeftAloneAndTheChangeFails) {

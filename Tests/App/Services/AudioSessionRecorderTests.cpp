@@ -85,7 +85,7 @@ protected:
 
     nlohmann::json stopFields() {
         const auto done = env.events().named("audioRecorder.stop.done");
-        return done.empty() ? nlohmann::json() : done.back().fields;
+        return done.empty() ? nlohmann::json() : done.back();
     }
 
     HistoryTestEnvironment env;
@@ -223,7 +223,7 @@ TEST_F(AudioSessionRecorderTests, ThreeFailuresInARowDisableWriting) {
     EXPECT_EQ(fields["writeDisabled"], true);
     EXPECT_EQ(fields["writeFailureCount"], 3);
     EXPECT_EQ(fields["dataBytes"], 20);
-    EXPECT_EQ(env.events().named("audioRecorder.write.degraded").at(0).fields["threshold"], 3);
+    EXPECT_EQ(env.events().named("audioRecorder.write.degraded").at(0)["threshold"], 3);
     EXPECT_EQ(env.events().named("audioRecorder.stop.degraded").size(), 1u);
     EXPECT_EQ(stopped->byteCount, 64);
 }

@@ -15,20 +15,21 @@
 #include "App/History/RecordingNotificationNames.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
-#include "Tests/App/Support/RecordingEventSink.hpp"
+#include "Tests/App/Support/RuntimeLogReader.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 
 namespace lumenvale {
 
-// One test's application-support base in a fresh temporary folder, with the runtime event log and the unified log
-// recorded, and the catalog's notifications counted. Everything is restored and removed afterwards.
+// One test's application-support base in a fresh temporary folder, the unified log recorded at level "verbose" (so
+// the runtime event log writes routine events too), and the catalog's notifications counted. Everything is restored
+// and removed afterwards.
 class HistoryTestEnvironment {
 public:
     HistoryTestEnvironment() : previousBase_(LumenvalePaths::appSupportBaseOverride()) {
         std::string pattern = (std::filesystem::temp_directory_path() / "lumenvale-history-XXXXXX").string();
         base_ = mkdtemp(pattern.data());
         LumenvalePaths::setAppSupportBaseOverride(base_);
-        RuntimeEventSink::install(events_);
+        LumenvaleLog::setLevel(DiagnosticsLevel::verbose);
         catalogObserver_ = NotificationCenter::shared().addObserver(
             std::string(recordingCatalogDidChange), [this](const std::any&) {
                 ++catalogChanges_;
@@ -44,7 +45,7 @@ public:
     ~HistoryTestEnvironment() {
         NotificationCenter::shared().removeObserver(catalogObserver_);
         NotificationCenter::shared().removeObserver(transcriptObserver_);
-        RuntimeEventSink::install(nullptr);
+        LumenvaleFileLogger::shared().waitUntilWritten();
         LumenvalePaths::setAppSupportBaseOverride(previousBase_);
         std::error_code ignored;
         std::filesystem::remove_all(base_, ignored);
@@ -53,7 +54,7 @@ public:
     HistoryTestEnvironment& operator=(const HistoryTestEnvironment&) = delete;
 
     const std::filesystem::path& base() const { return base_; }
-    RecordingEventSink& events() { return *events_; }
+    const RuntimeLogReader& events() const { return events_; }
     RecordingLogBackend& log() { return log_.backend(); }
     int catalogChanges() const { return catalogChanges_; }
     std::vector<std::thread::id> catalogChangeThreads() const {
@@ -92,8 +93,8 @@ public:
 private:
     std::optional<std::filesystem::path> previousBase_;
     std::filesystem::path base_;
-    std::shared_ptr<RecordingEventSink> events_ = std::make_shared<RecordingEventSink>();
     ScopedRecordingLog log_;
+    RuntimeLogReader events_;
     std::atomic<int> catalogChanges_{0};
     mutable std::mutex mutex_;
     std::vector<std::thread::id> catalogChangeThreads_;
