@@ -27,7 +27,7 @@ std::vector<std::string> whiteSpaceTokens(std::string_view text) {
     return tokens;
 }
 
-double segmentStart(const CaptionSegment& segment, const std::vector<HistoryWordTimeline::WordTimes>& events,
+double segmentStart(const CaptionSegment& segment, const std::vector<CaptionCore::WordEvent>& events,
                     double base) {
     for (const auto& event : events) {
         if (positive(event.audioStart)) return clampTime(*event.audioStart - base);
@@ -40,7 +40,7 @@ double segmentStart(const CaptionSegment& segment, const std::vector<HistoryWord
     return 0;
 }
 
-double segmentEnd(const CaptionSegment& segment, const std::vector<HistoryWordTimeline::WordTimes>& events,
+double segmentEnd(const CaptionSegment& segment, const std::vector<CaptionCore::WordEvent>& events,
                   double base, double fallback) {
     for (auto event = events.rbegin(); event != events.rend(); ++event) {
         if (positive(event->audioEnd)) return std::max(fallback, clampTime(*event->audioEnd - base));
@@ -63,9 +63,11 @@ std::optional<Uuid> optionalSegmentID(const nlohmann::json& object) {
 
 }  // namespace
 
-std::optional<HistoryWordTimeline> HistoryWordTimeline::buildFromTimes(
+std::optional<HistoryWordTimeline> HistoryWordTimeline::build(
     std::optional<double> recordingStartedAt, std::string_view recognitionOptionID,
-    const std::vector<CaptionSegment>& segments, const std::function<std::vector<WordTimes>(const Uuid&)>& wordTimesOf) {
+    const std::vector<CaptionSegment>& segments,
+    const std::unordered_map<Uuid, std::vector<CaptionCore::WordEvent>>& wordEvents) {
+    static const std::vector<CaptionCore::WordEvent> noEvents;
     if (!recordingStartedAt) return std::nullopt;
     const double base = *recordingStartedAt;
     const bool isApple = recognitionOptionID.starts_with("apple-");
@@ -77,7 +79,8 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::buildFromTimes(
         const std::string_view text = UnicodeText::trimmed(segment.sourceText);
         if (text.empty()) continue;
         const auto tokens = whiteSpaceTokens(segment.sourceText);
-        const auto events = wordTimesOf(segment.id);
+        const auto found = wordEvents.find(segment.id);
+        const auto& events = found != wordEvents.end() ? found->second : noEvents;
 
         bool hasAudioWord = false;
         for (const auto& event : events) hasAudioWord = hasAudioWord || event.audioStart || event.audioEnd;

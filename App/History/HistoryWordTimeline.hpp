@@ -1,6 +1,6 @@
 #pragma once
 #include <cstddef>
-#include <functional>
+#include <unordered_map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
@@ -32,13 +33,6 @@ struct HistoryWordTimeline {
         friend bool operator==(const Sentence&, const Sentence&) = default;
     };
 
-    // The times of one word of a caption segment that the build reads (seconds since 1970, 0 or less = missing).
-    struct WordTimes {
-        std::optional<double> firstSeenAt;
-        std::optional<double> audioStart;
-        std::optional<double> audioEnd;
-    };
-
     int schemaVersion = 2;
     std::string recognitionOptionID;
     std::string timingKind;
@@ -47,30 +41,12 @@ struct HistoryWordTimeline {
 
     friend bool operator==(const HistoryWordTimeline&, const HistoryWordTimeline&) = default;
 
-    // The timeline of a live session from the caption engine's committed segments and their per-word records
-    // (a map from segment identifier to records with `firstSeenAt`, `audioStart` and `audioEnd`, in word order).
-    // Nothing without a recording start or when nothing would be timed.
-    template <class WordEventMap>
-    static std::optional<HistoryWordTimeline> build(std::optional<double> recordingStartedAt,
-                                                    std::string_view recognitionOptionID,
-                                                    const std::vector<CaptionSegment>& segments,
-                                                    const WordEventMap& wordEvents) {
-        return buildFromTimes(recordingStartedAt, recognitionOptionID, segments, [&](const Uuid& id) {
-            std::vector<WordTimes> times;
-            if (auto found = wordEvents.find(id); found != wordEvents.end()) {
-                times.reserve(found->second.size());
-                for (const auto& event : found->second) {
-                    times.push_back({event.firstSeenAt, event.audioStart, event.audioEnd});
-                }
-            }
-            return times;
-        });
-    }
-
-    static std::optional<HistoryWordTimeline> buildFromTimes(
+    // The timeline of a live session from the caption engine's committed segments and their per-word records (in
+    // word order per segment). Nothing without a recording start or when nothing would be timed.
+    static std::optional<HistoryWordTimeline> build(
         std::optional<double> recordingStartedAt, std::string_view recognitionOptionID,
         const std::vector<CaptionSegment>& segments,
-        const std::function<std::vector<WordTimes>(const Uuid&)>& wordTimesOf);
+        const std::unordered_map<Uuid, std::vector<CaptionCore::WordEvent>>& wordEvents);
 
     // The stored object: every field always written, an absent segment identifier left out.
     nlohmann::json toJSON() const;

@@ -119,7 +119,7 @@ fs::path diagnosticsDirectory() { return LumenvalePaths::appSupportBase() / "Dia
 
 std::vector<RecordingMetadata> load() { return RecordingIndexFile::read(indexURL()).entries; }
 
-void upsert(const RecordingMetadata& record) {
+bool upsert(const RecordingMetadata& record) {
     const bool saved = RecordingCatalogQueue::mutateIndex([&](std::vector<RecordingMetadata>& entries) {
         auto stored = std::find_if(entries.begin(), entries.end(),
                                    [&](const RecordingMetadata& entry) { return entry.id == record.id; });
@@ -130,6 +130,7 @@ void upsert(const RecordingMetadata& record) {
         }
     });
     if (saved) RecordingCatalogQueue::postCatalogDidChange();
+    return saved;
 }
 
 bool updateExisting(const RecordingMetadata& record) {

@@ -29,8 +29,9 @@ std::filesystem::path diagnosticsDirectory();
 // one gives the entries that decode.
 std::vector<RecordingMetadata> load();
 
-// Replaces the entry with the same id (keeping its note when the record has none) or appends the record.
-void upsert(const RecordingMetadata& record);
+// Replaces the entry with the same id (keeping its note when the record has none) or appends the record. Returns
+// true when the index was saved.
+bool upsert(const RecordingMetadata& record);
 
 // Replaces the entry with the same id as upsert() does, but never adds one: a recording deleted meanwhile stays
 // deleted. Returns true when an entry was replaced and saved. Used by updates that follow a recording's start.

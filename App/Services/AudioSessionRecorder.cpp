@@ -168,7 +168,7 @@ std::optional<FileError> AudioSessionRecorder::start() {
         sizeLimitReached_ = false;
         resampler_.reset();
     });
-    RecordingCatalog::upsert(record);
+    enteredInIndex_ = RecordingCatalog::upsert(record);
     LumenvaleFileLogger::shared().event("audioRecorder.start.done", {{"recordingID", idText}, {"path", path.string()}});
     if (onStarted) onStarted(record);
     return std::nullopt;
@@ -320,8 +320,12 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     if (!sizeError) record.byteCount = static_cast<std::int64_t>(size);
 
     const bool degraded = writeFailureCount_ > 0 || finalizeFailureCount_ > 0 || sizeLimitReached_;
-    // A recording deleted while it was written stays deleted.
-    RecordingCatalog::updateExisting(record);
+    // A recording deleted while it was written stays deleted; one the start could not enter is entered now.
+    if (enteredInIndex_) {
+        RecordingCatalog::updateExisting(record);
+    } else {
+        RecordingCatalog::upsert(record);
+    }
     const std::string idText = record.id.uuidString();
     LumenvaleFileLogger::shared().event("audioRecorder.stop.done", {{"recordingID", idText},
                                                      {"path", record.filePath},

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -108,6 +109,9 @@ private:
     int finalizeFailureCount_ = 0;
     std::int64_t lastHeaderFlushBytes_ = 0;
     std::unique_ptr<MonoResampler> resampler_;
+    // Whether start() entered the recording in the index. Only then can a missing entry at the stop mean that the
+    // recording was deleted meanwhile.
+    std::atomic<bool> enteredInIndex_ = false;
 
     SerialQueue queue_{"Lumenvale.AudioSessionRecorder.writerQueue"};
 };

@@ -2,18 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <unordered_map>
 
 namespace lumenvale {
 namespace {
 
-// The fields of a caption engine word record that the build reads.
-struct WordEvent {
-    std::optional<double> firstSeenAt;
-    std::optional<double> audioStart;
-    std::optional<double> audioEnd;
-};
-using WordEvents = std::map<Uuid, std::vector<WordEvent>>;
+using WordEvents = std::unordered_map<Uuid, std::vector<CaptionCore::WordEvent>>;
+
+// A word record with only the times the build reads (the word itself is paired by position, not by text).
+CaptionCore::WordEvent times(std::optional<double> firstSeenAt, std::optional<double> audioStart,
+                             std::optional<double> audioEnd) {
+    return {"ignored", firstSeenAt, std::nullopt, audioStart, audioEnd};
+}
 
 constexpr double base = 1000;
 
@@ -55,7 +55,7 @@ TEST(HistoryWordTimelineTests, InterpolatesWordsAcrossTheSegmentWithoutWordRecor
 
 TEST(HistoryWordTimelineTests, UsesWordRecordsByPositionAndTheOptionDecidesAboutFirstSeenTimes) {
     const auto s = segment("a b c d", base + 10, base + 13);
-    const WordEvents events = {{s.id, {{base + 10.2, std::nullopt, std::nullopt}, {std::nullopt, base - 5, std::nullopt}}}};
+    const WordEvents events = {{s.id, {times(base + 10.2, std::nullopt, std::nullopt), times(std::nullopt, base - 5, std::nullopt)}}};
 
     auto other = HistoryWordTimeline::build(base, "whisper-en", {s}, events);
     ASSERT_TRUE(other);
@@ -66,7 +66,7 @@ TEST(HistoryWordTimelineTests, UsesWordRecordsByPositionAndTheOptionDecidesAbout
     EXPECT_EQ(other->sentences[0].timingKind, "audioWord");
     EXPECT_EQ(other->timingKind, "audioWord");
 
-    const WordEvents firstSeenOnly = {{s.id, {{base + 10.2, std::nullopt, std::nullopt}}}};
+    const WordEvents firstSeenOnly = {{s.id, {times(base + 10.2, std::nullopt, std::nullopt)}}};
     auto apple = HistoryWordTimeline::build(base, "apple-analyzer-en", {s}, firstSeenOnly);
     EXPECT_EQ(apple->words[0].t, 10.0);  // interpolated, not the first-seen time
     auto notApple = HistoryWordTimeline::build(base, "Apple-analyzer-en", {s}, firstSeenOnly);
@@ -80,7 +80,7 @@ TEST(HistoryWordTimelineTests, SegmentEndFallsBackInOrderAndNeverPrecedesTheStar
     auto committed = segment("y", base + 20);
     committed.committedAt = base + 24;
     const auto audioEndOnly = segment("z", base + 30, base + 31);
-    const WordEvents events = {{audioEndOnly.id, {{std::nullopt, std::nullopt, base + 33}}}};
+    const WordEvents events = {{audioEndOnly.id, {times(std::nullopt, std::nullopt, base + 33)}}};
     auto timeline = HistoryWordTimeline::build(base, "apple-analyzer-en", {early, committed, audioEndOnly}, events);
     ASSERT_TRUE(timeline);
     EXPECT_EQ(timeline->sentences[0].end, 10.0);

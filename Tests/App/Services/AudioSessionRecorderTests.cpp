@@ -251,6 +251,34 @@ TEST_F(AudioSessionRecorderTests, ARecordingDeletedWhileWrittenIsNotAddedBack) {
     EXPECT_TRUE(RecordingCatalog::load().empty());
 }
 
+TEST_F(AudioSessionRecorderTests, ARecordingTheStartCouldNotEnterIsEnteredAtTheStop) {
+    const auto index = env.base() / "recordings.json";
+    fs::create_directories(index);  // an index that cannot be read is never replaced: the start's entry fails
+    ASSERT_FALSE(recorder.start());
+    fs::remove(index);
+    EXPECT_TRUE(RecordingCatalog::load().empty());
+    recorder.append(constant(16000, 1, 100, 0.1f));
+    const auto stopped = finish();
+    const auto entries = RecordingCatalog::load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, stopped->id);
+    EXPECT_TRUE(entries[0].endedAt);
+}
+
+TEST_F(AudioSessionRecorderTests, StartingAgainFinishesTheRecordingThatWasOpen) {
+    ASSERT_FALSE(recorder.start());
+    recorder.append(constant(16000, 1, 100, 0.1f));
+    clock.advance(1);
+    ASSERT_FALSE(recorder.start());
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].id, started[0].id);
+    EXPECT_EQ(WavHeader::read(started[0].filePath)->dataSize, 200u);
+    const auto entries = RecordingCatalog::load();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[1].endedAt);   // the first one, finished
+    EXPECT_FALSE(entries[0].endedAt);  // the second one, recording
+}
+
 TEST_F(AudioSessionRecorderTests, AStopWithNothingActiveOnlyLogs) {
     EXPECT_FALSE(finish());
     recorder.stop();
