@@ -1,5 +1,6 @@
 // The recording index at 10,000 recordings: load, upsert (a new recording and a changed one) and delete, each a
-// full read-modify-write of recordings.json with its fsync. Goal: each under 100 ms.
+// full read-modify-write of recordings.json with its fsync. Goal: each under 100 ms. Times are wall-clock; the
+// CPU column is the whole process (the work runs on the catalog's queue, not the calling thread).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -63,14 +64,14 @@ void BM_LoadIndex(benchmark::State& state) {
         benchmark::DoNotOptimize(entries);
     }
 }
-BENCHMARK(BM_LoadIndex)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadIndex)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_UpsertNewRecording(benchmark::State& state) {
     IndexFixture fixture(kRecordings);
     int next = kRecordings;
     for (auto _ : state) RecordingCatalog::upsert(fixture.recording(next++));
 }
-BENCHMARK(BM_UpsertNewRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpsertNewRecording)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_UpsertChangedRecording(benchmark::State& state) {
     IndexFixture fixture(kRecordings);
@@ -80,7 +81,7 @@ void BM_UpsertChangedRecording(benchmark::State& state) {
         RecordingCatalog::upsert(record);
     }
 }
-BENCHMARK(BM_UpsertChangedRecording)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpsertChangedRecording)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_DeleteRecording(benchmark::State& state) {
     IndexFixture fixture(kRecordings);
@@ -88,7 +89,7 @@ void BM_DeleteRecording(benchmark::State& state) {
     std::size_t next = 0;
     for (auto _ : state) RecordingCatalog::deleteRecording(entries.at(next++).id);
 }
-BENCHMARK(BM_DeleteRecording)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_DeleteRecording)->Unit(benchmark::kMillisecond)->Iterations(50)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale
