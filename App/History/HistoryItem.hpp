@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+// One row of the history list and the subject of the detail pane.
+struct HistoryItem {
+    Uuid id;
+    std::optional<Uuid> recordingID;
+    bool live = false;  // the recording has not been closed
+    bool hasBilingualTranscript = false;
+    std::string date;  // e.g. "2025年3月7日"
+    std::string time;  // "HH:mm:ss"
+    std::string dur;   // compact duration text
+    double durationSeconds = 0;
+    std::string note;
+    std::optional<std::string> filePath;
+    std::int64_t byteCount = 0;
+    double startedAt = 0;  // seconds since 1970
+
+    friend bool operator==(const HistoryItem&, const HistoryItem&) = default;
+};
+
+}  // namespace lumenvale

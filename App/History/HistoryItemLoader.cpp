@@ -1,0 +1,95 @@
+#include "App/History/HistoryItemLoader.hpp"
+
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/unistr.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "Core/Caption/DurationTextFormatter.hpp"
+#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale::HistoryItemLoader {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::int64_t smallFileLimit = 16384;
+
+// A formatter with the history locale and the pattern; the time zone is the system's.
+class DateFormatter {
+public:
+    explicit DateFormatter(const std::string& pattern) {
+        const icu::Locale locale(localized("zh_Hans_CN").c_str());
+        UErrorCode status = U_ZERO_ERROR;
+        format_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), locale, status);
+        if (U_FAILURE(status)) format_.reset();
+    }
+    std::string text(double secondsSince1970) const {
+        if (!format_) return {};
+        icu::UnicodeString formatted;
+        format_->format(secondsSince1970 * 1000.0, formatted);
+        std::string utf8;
+        formatted.toUTF8String(utf8);
+        return utf8;
+    }
+
+private:
+    std::unique_ptr<icu::SimpleDateFormat> format_;
+};
+
+bool hasSavedBilingualTranscript(const Uuid& id) {
+    std::error_code error;
+    const auto size = fs::file_size(RecordingCatalog::bilingualTranscriptURL(id), error);
+    return !error && size > 0;
+}
+
+}  // namespace
+
+std::optional<RecordingMetadata> normalizedRecording(RecordingMetadata recording) {
+    const fs::path path(recording.filePath);
+    std::error_code error;
+    if (recording.filePath.empty() || !fs::exists(path, error)) return std::nullopt;
+    const auto size = fs::file_size(path, error);
+    if (!error) recording.byteCount = static_cast<std::int64_t>(size);
+    std::string extension = path.extension().string();
+    if (!extension.empty()) extension.erase(0, 1);
+    extension = UnicodeText::lowercased(extension);
+    if (extension == "wav" || extension == "pcm") return recording;
+    if (recording.byteCount <= smallFileLimit) return std::nullopt;
+    return recording;
+}
+
+std::vector<HistoryItem> load() {
+    const DateFormatter dateFormatter(localized("yyyy年M月d日"));
+    const DateFormatter timeFormatter("HH:mm:ss");
+    std::vector<HistoryItem> items;
+    // A damaged index gives the entries that still decode; a missing one, none.
+    for (auto& entry : RecordingCatalog::load()) {
+        auto recording = normalizedRecording(std::move(entry));
+        if (!recording) continue;
+        HistoryItem item;
+        item.id = recording->id;
+        item.recordingID = recording->id;
+        item.live = !recording->endedAt.has_value();
+        item.hasBilingualTranscript = hasSavedBilingualTranscript(recording->id);
+        item.date = dateFormatter.text(recording->startedAt);
+        item.time = timeFormatter.text(recording->startedAt);
+        item.dur = DurationTextFormatter::compact(recording->duration);
+        item.durationSeconds = recording->duration;
+        item.note = recording->note.value_or("");
+        item.filePath = recording->filePath;
+        item.byteCount = recording->byteCount;
+        item.startedAt = recording->startedAt;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace lumenvale::HistoryItemLoader

@@ -1,0 +1,24 @@
+#pragma once
+#include <optional>
+#include <vector>
+
+#include "App/History/HistoryItem.hpp"
+#include "App/History/RecordingMetadata.hpp"
+
+namespace lumenvale {
+
+// Makes the history list's rows from the recording index. Stateless; reads the index file directly (the catalog
+// replaces it atomically) and never writes it.
+namespace HistoryItemLoader {
+
+// The rows of the listed entries in index order. Dates and times are in the history locale and the system's
+// time zone.
+std::vector<HistoryItem> load();
+
+// The entry with its current file size, or nothing when it is not listed: its audio file is gone, or it is not a
+// WAV/PCM file and holds at most 16384 bytes (an import that never got any audio).
+std::optional<RecordingMetadata> normalizedRecording(RecordingMetadata recording);
+
+}  // namespace HistoryItemLoader
+
+}  // namespace lumenvale

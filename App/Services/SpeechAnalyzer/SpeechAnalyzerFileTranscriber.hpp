@@ -1,0 +1,68 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriberDiagnostics.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriptionResult.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Platform/Speech/SpeechAnalyzerBackend.hpp"
+#include "Platform/Speech/SpeechTranscriptionResult.hpp"
+#include "Platform/System/RuntimeEventSink.hpp"
+
+namespace lumenvale {
+
+// Transcribes a whole audio file (anything FFmpeg decodes: a session WAV, its M4A, an imported MP3 …) with the
+// on-device analyser and cuts the results into sentence segments with word timings. Keeps nothing between calls.
+namespace SpeechAnalyzerFileTranscriber {
+
+using Segment = SpeechAnalyzerFileTranscriptionResult::Segment;
+using Word = Segment::Word;
+using Span = std::pair<double, double>;
+
+// Collaborators of one transcription; each must outlive it.
+struct Environment {
+    SpeechAnalyzerBackend& backend;
+    Executor& tasks;         // runs the task that collects the analyser's results
+    Executor& blockingWork;  // model-asset checks, decoding and the onset scan
+    const Clock& clock;
+    RuntimeEventSink runtimeEvent;
+};
+
+inline constexpr float onsetRMSThreshold = 0.012f;
+inline constexpr double onsetMaxScanSeconds = 30.0;
+// Audio is handed to the analyser in pieces of this length; the analyser reads the file in one pass.
+inline constexpr double inputChunkSeconds = 1.0;
+
+// What the transcriber asks the analyser for, in the diagnostics' words.
+const std::vector<std::string>& requestedOptions();
+
+// Installs the locale's model when needed, decodes the file and transcribes it. Throws the asset, file or
+// analyser error, or SpeechAnalyzerFileTranscriberError::emptyResult when nothing was recognised.
+Task<SpeechAnalyzerFileTranscriptionResult> transcribe(Environment environment, std::filesystem::path audioURL,
+                                                       std::string localeIdentifier,
+                                                       std::optional<SpeechAnalyzerFileTranscriberDiagnostics> diagnostics);
+
+// The steps, open for tests.
+
+// Each run's tokens spread evenly over the run's audio time range; tokens of an untimed run sit, with no length,
+// at the end of the timed run before them in the same result (0 before the first).
+std::vector<Word> wordTimings(const SpeechTranscriptionResult& result);
+// Smallest start and largest end over the timed runs; nothing without one.
+std::optional<Span> audioSpan(const SpeechTranscriptionResult& result);
+Segment segment(std::string text, std::vector<Word> words, std::optional<Span> fallbackSpan);
+// Keeps the first segment of each key, wherever its twins stand; drops segments whose key is empty.
+std::vector<Segment> coalesceDuplicateSegments(std::vector<Segment> segments);
+std::string normalizedSegmentKey(std::string_view text);
+// Start of the first 50 ms chunk whose RMS over all channels reaches the threshold, within about maxScanSeconds;
+// 0 when there is none or the file cannot be read.
+double firstAudioOnsetSeconds(const std::filesystem::path& url, float rmsThreshold, double maxScanSeconds);
+
+}  // namespace SpeechAnalyzerFileTranscriber
+
+}  // namespace lumenvale

@@ -1,0 +1,108 @@
+#include "App/History/HistoryItemLoader.hpp"
+
+#include <gtest/gtest.h>
+#include <unicode/timezone.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+class HistoryItemLoaderTests : public ::testing::Test {
+protected:
+    HistoryItemLoaderTests()
+        : previousBase_(LumenvalePaths::appSupportBaseOverride()), previousZone_(icu::TimeZone::createDefault()) {
+        LumenvalePaths::setAppSupportBaseOverride(folder_.path());
+        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Shanghai"));
+    }
+    ~HistoryItemLoaderTests() override {
+        icu::TimeZone::adoptDefault(previousZone_.release());
+        LumenvalePaths::setAppSupportBaseOverride(previousBase_);
+    }
+
+    // An index entry whose audio file holds `bytes` bytes.
+    RecordingMetadata entry(int n, const std::string& fileName, std::size_t bytes) {
+        const auto file = folder_ / fileName;
+        TemporaryFolder::writeAll(file, std::string(bytes, 'x'));
+        RecordingMetadata record;
+        record.id = *Uuid::parse("00000000-0000-4000-8000-00000000000" + std::to_string(n));
+        record.startedAt = 1741352645;  // 2025-03-07 21:04:05 in Shanghai
+        record.endedAt = record.startedAt + 60;
+        record.filePath = file.string();
+        record.duration = 60;
+        record.byteCount = 1;
+        return record;
+    }
+    void writeIndex(const std::vector<RecordingMetadata>& entries) {
+        nlohmann::json array = nlohmann::json::array();
+        for (const auto& entry : entries) array.push_back(entry.toJSON());
+        TemporaryFolder::writeAll(RecordingCatalog::indexURL(), array.dump());
+    }
+
+    TemporaryFolder folder_;
+    std::optional<fs::path> previousBase_;
+    std::unique_ptr<icu::TimeZone> previousZone_;
+};
+
+TEST_F(HistoryItemLoaderTests, MakesRowsWithDateTimeDurationAndNote) {
+    auto first = entry(1, "a.wav", 0);  // a WAV of 0 bytes is listed
+    first.endedAt.reset();
+    first.note = "周会";
+    first.duration = 3600;
+    auto second = entry(2, "b.mp3", 20000);
+    second.duration = 59.5;
+    writeIndex({first, second});
+    ASSERT_TRUE(RecordingCatalog::saveBilingualTranscript("Hello.\n你好。", second.id));
+
+    const auto items = HistoryItemLoader::load();
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, first.id);
+    EXPECT_EQ(items[0].recordingID, first.id);
+    EXPECT_TRUE(items[0].live);
+    EXPECT_EQ(items[0].date, "2025年3月7日");
+    EXPECT_EQ(items[0].time, "21:04:05");
+    EXPECT_EQ(items[0].dur, "1:00:00");
+    EXPECT_EQ(items[0].note, "周会");
+    EXPECT_EQ(items[0].byteCount, 0);
+    EXPECT_FALSE(items[0].hasBilingualTranscript);
+    EXPECT_FALSE(items[1].live);
+    EXPECT_EQ(items[1].dur, "01:00");
+    EXPECT_EQ(items[1].durationSeconds, 59.5);
+    EXPECT_EQ(items[1].note, "");
+    EXPECT_EQ(items[1].byteCount, 20000);  // the file's size, not the stored one
+    EXPECT_EQ(items[1].filePath, (folder_ / "b.mp3").string());
+    EXPECT_TRUE(items[1].hasBilingualTranscript);
+}
+
+TEST_F(HistoryItemLoaderTests, ListsSmallFilesOnlyWhenTheyAreWAVOrPCM) {
+    auto gone = entry(5, "gone.wav", 10);
+    fs::remove(gone.filePath);
+    writeIndex({entry(1, "small.M4A", 16384), entry(2, "big.M4A", 16385), entry(3, "raw.PCM", 10),
+                entry(4, "noextension", 100), gone});
+    auto items = HistoryItemLoader::load();
+    std::vector<std::string> names;
+    for (const auto& item : items) names.push_back(fs::path(*item.filePath).filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"big.M4A", "raw.PCM"}));
+
+    // A zero-byte bilingual transcript is no bilingual transcript.
+    TemporaryFolder::writeAll(RecordingCatalog::bilingualTranscriptURL(items[0].id), "");
+    EXPECT_FALSE(HistoryItemLoader::load()[0].hasBilingualTranscript);
+}
+
+TEST_F(HistoryItemLoaderTests, AMissingOrBrokenIndexGivesNoRows) {
+    EXPECT_TRUE(HistoryItemLoader::load().empty());
+    TemporaryFolder::writeAll(RecordingCatalog::indexURL(), "not json");
+    EXPECT_TRUE(HistoryItemLoader::load().empty());
+    EXPECT_EQ(TemporaryFolder::readAll(RecordingCatalog::indexURL()), "not json");  // only read, never written
+}
+
+}  // namespace
+}  // namespace lumenvale
