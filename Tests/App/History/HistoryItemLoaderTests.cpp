@@ -42,7 +42,7 @@ protected:
         return record;
     }
     void writeIndex(const std::vector<RecordingMetadata>& entries) {
-        nlohmann::json array = nlohmann::json::array();
+        nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const auto& entry : entries) array.push_back(entry.toJSON());
         TemporaryFolder::writeAll(RecordingCatalog::indexURL(), array.dump());
     }
