@@ -1,6 +1,5 @@
 // Post-stop compression of a one-hour session WAV, and the playback chain's CPU cost per second of audio.
 #include <benchmark/benchmark.h>
-
 #include <sys/resource.h>
 
 #include <cmath>
