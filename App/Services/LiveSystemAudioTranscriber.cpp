@@ -141,6 +141,15 @@ Task<void> LiveSystemAudioTranscriber::stopCaptures() {
     if (auto microphone = std::exchange(micCapture_, nullptr)) co_await microphone->stop();
 }
 
+Task<void> LiveSystemAudioTranscriber::awaitCaptureTeardowns() {
+    // A microphone left by stop() is still being released; the next capture starts after it.
+    while (!captureTeardowns_.empty()) {
+        auto teardown = std::move(captureTeardowns_.back());
+        captureTeardowns_.pop_back();
+        if (!teardown.isDone()) co_await teardown.value();
+    }
+}
+
 Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     auto& settings = environment_.settings;
     event("transcriber.start.request",
@@ -154,6 +163,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     if (auto previous = takeTranscriber()) previous->stop();
     recorder_->stop();
     ++captureGeneration_;
+    co_await awaitCaptureTeardowns();
     co_await stopCaptures();
     {
         std::lock_guard lock(perfLock_);
@@ -240,8 +250,9 @@ void LiveSystemAudioTranscriber::stop() {
     recorder_->stop();
     // The teardown runs later; it is bound to the captures of this moment, so a start issued before it runs keeps
     // the capture it started.
-    spawn(environment_.mainExecutor,
-          deferredCaptureTeardown(weak_from_this(), captureGeneration_, std::exchange(micCapture_, nullptr)));
+    std::erase_if(captureTeardowns_, [](const TaskHandle<void>& teardown) { return teardown.isDone(); });
+    captureTeardowns_.push_back(spawn(environment_.mainExecutor, deferredCaptureTeardown(weak_from_this(), captureGeneration_,
+                                                                                       std::exchange(micCapture_, nullptr))));
 }
 
 Task<void> LiveSystemAudioTranscriber::deferredCaptureTeardown(std::weak_ptr<LiveSystemAudioTranscriber> weakSelf,
@@ -258,6 +269,7 @@ Task<void> LiveSystemAudioTranscriber::finishDrainingAndStop() {
 
     // The capture stops first, so the recogniser drains through the true end of input and the file is closed
     // after the last buffer was queued.
+    co_await awaitCaptureTeardowns();
     co_await stopCaptures();
     event("transcriber.finishDraining.captureStopped", {{"elapsedMS", elapsed()}});
 

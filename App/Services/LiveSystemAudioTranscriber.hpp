@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -25,6 +26,7 @@
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
@@ -84,14 +86,15 @@ public:
     std::function<void(const AppleFinalReconcileDecisionRecord&)> onAppleFinalReconcile;
     std::function<void()> onSystemAudioSilent;
 
-    // Tears down what a previous session left, then starts a new recogniser, the recorder (when recording while
+    // Waits for the capture teardown of an earlier stop(), tears down what a previous session left, then starts a new recogniser, the recorder (when recording while
     // captioning or session diagnostics is on) and the capture, in that order. The first failure undoes everything
     // and is rethrown unchanged.
     Task<void> start(AudioSource source);
     // Stops at once without draining; the capture is released by a task that runs later on the main executor and
     // touches only the capture that was running when stop() was called.
     void stop();
-    // Stops the capture, lets the recogniser drain through the end of input, then closes the recording.
+    // Stops the capture (after the teardown of an earlier stop()), lets the recogniser drain through the end of
+    // input, then closes the recording.
     Task<void> finishDrainingAndStop();
     // Starts a recogniser for the selected option and puts it in place of the running one, capture continuing.
     // A recogniser whose start fails is stopped and the error rethrown; the running one stays.
@@ -129,6 +132,7 @@ private:
     std::shared_ptr<AudioTranscriber> readTranscriber() const;
     std::map<std::string, double> wrapperPerfStats() const;
     Task<void> stopCaptures();
+    Task<void> awaitCaptureTeardowns();
     Task<void> undoStart(std::shared_ptr<AudioTranscriber> transcriber);
     static Task<void> deferredCaptureTeardown(std::weak_ptr<LiveSystemAudioTranscriber> weakSelf,
                                               std::uint64_t captureGeneration,
@@ -141,6 +145,7 @@ private:
     std::shared_ptr<MicrophoneCapture> micCapture_;  // main executor only
     // Bumped by every start and stop; a deferred teardown from stop() acts only while it still matches.
     std::uint64_t captureGeneration_ = 0;  // main executor only
+    std::vector<TaskHandle<void>> captureTeardowns_;  // main executor only
 
     mutable std::mutex transcriberLock_;
     std::shared_ptr<AudioTranscriber> transcriber_;

@@ -63,14 +63,13 @@ protected:
         load();
     }
     ~LiveSystemAudioTranscriberTests() override {
-        if (pipeline) {
-            pipeline->stop();
-            main.runUntilIdle();
-            pipeline.reset();
-        }
+        // The drain also waits for the capture teardown of an earlier stop, so no task outlives the executor.
+        if (pipeline) drain();
+        pipeline.reset();
     }
 
     LiveSystemAudioTranscriber& make(std::shared_ptr<AudioTranscriber> initial = nullptr) {
+        if (pipeline) drain();
         pipeline = LiveSystemAudioTranscriber::make(
             std::move(initial),
             LiveSystemAudioTranscriber::Environment{
@@ -204,9 +203,9 @@ TEST_F(LiveSystemAudioTranscriberTests, RecordsWhenEitherRecordingOrSessionDiagn
         SCOPED_TRACE(::testing::Message() << c.recordWhileCaptioning << c.sessionDiagnostics);
         settings->recordWhileCaptioning = c.recordWhileCaptioning;
         settings->sessionDiagnosticsEnabled = c.sessionDiagnostics;
+        make();
         recorder.events.clear();
         started.clear();
-        make();
         start();
         EXPECT_EQ(recorder.find("transcriber.recorder.start") != nullptr, c.records);
         EXPECT_EQ(started.size(), c.records ? 1u : 0u);
@@ -423,6 +422,7 @@ TEST_F(LiveSystemAudioTranscriberTests, StopReleasesOnlyTheCapturesRunningWhenIt
             return server->openStreams() == 0;
         }));
         EXPECT_FALSE(recorder.find("transcriber.stop.request")->important);
+        drain();
         transcribers.clear();
     }
 }
