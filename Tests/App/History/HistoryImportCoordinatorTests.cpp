@@ -1,13 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingNotificationNames.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Log/LumenvaleFileLogger.hpp"
-#include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Services/FakeFilePanel.hpp"
@@ -24,17 +20,11 @@ using Request = HistoryImportCoordinator::RefinementRequest;
 class HistoryImportCoordinatorTests : public ::testing::Test {
 protected:
     void SetUp() override {
-        previousLevel = LumenvaleLog::currentLevel();
-        LumenvaleLog::setLevel(DiagnosticsLevel::verbose);
         selectionObserver = notifications.addObserver(
             std::string(historyImportSelectRecording),
             [&](const std::any& payload) { selected.push_back(std::any_cast<Uuid>(payload)); });
     }
-    void TearDown() override {
-        notifications.removeObserver(selectionObserver);
-        LumenvaleFileLogger::shared().waitUntilWritten();
-        LumenvaleLog::setLevel(previousLevel);
-    }
+    void TearDown() override { notifications.removeObserver(selectionObserver); }
 
     // Picks `file` in the panel and runs the import through.
     void importFile(const fs::path& file) {
@@ -42,20 +32,6 @@ protected:
         coordinator.importAudio();
         while (worker.runUntilIdle() + main.runUntilIdle() > 0) {
         }
-    }
-
-    static std::vector<nlohmann::json> runtimeEvents(std::string_view name) {
-        LumenvaleFileLogger::shared().waitUntilWritten();
-        std::vector<nlohmann::json> found;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(LumenvaleFileLogger::shared().logsDirectory(), error)) {
-            std::istringstream lines(TemporaryDirectory::read(entry.path()));
-            for (std::string line; std::getline(lines, line);) {
-                const auto record = nlohmann::json::parse(line, nullptr, false);
-                if (record.is_object() && record.value("event", "") == name) found.push_back(record);
-            }
-        }
-        return found;
     }
 
     static std::vector<fs::path> recordings() {
@@ -68,7 +44,6 @@ protected:
 
     HistoryTestEnvironment environment;
     TemporaryDirectory outside;
-    DiagnosticsLevel previousLevel = DiagnosticsLevel::core;
     ManualExecutor main;
     ManualExecutor worker;
     VirtualClock clock{1741050307.0};
@@ -123,7 +98,7 @@ TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTrans
     EXPECT_EQ(scheduled[0],
               (Request{entry.id, entry.filePath, optionID, option.engine.localeIdentifier, "苹果", "zh-Hans"}));
     EXPECT_EQ(coordinator.transcribingIDs().get(), std::set<Uuid>{entry.id});
-    const auto created = runtimeEvents("history.import.created");
+    const auto created = environment.events().named("history.import.created");
     ASSERT_EQ(created.size(), 1u);
     EXPECT_EQ(created[0].at("recordingID"), entry.id.uuidString());
     EXPECT_EQ(created[0].at("durationSeconds"), 2);
@@ -198,7 +173,7 @@ TEST_F(HistoryImportCoordinatorTests, ACopyThatFailsIsLoggedAndRefused) {
     importFile(folder);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0].rfind("无法导入音频：复制文件失败（", 0), 0u) << failures[0];
-    const auto events = runtimeEvents("history.import.copyFailed");
+    const auto events = environment.events().named("history.import.copyFailed");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("source"), folder.string());
     EXPECT_FALSE(events[0].at("error").get<std::string>().empty());
@@ -216,7 +191,7 @@ TEST_F(HistoryImportCoordinatorTests, WithoutAUsableOptionTheRecordingIsKeptButN
     EXPECT_EQ(selected, std::vector<Uuid>{entries[0].id});
     EXPECT_TRUE(scheduled.empty());
     EXPECT_TRUE(coordinator.transcribingIDs().get().empty());
-    const auto events = runtimeEvents("history.import.transcribeUnavailable");
+    const auto events = environment.events().named("history.import.transcribeUnavailable");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("recordingID"), entries[0].id.uuidString());
 }

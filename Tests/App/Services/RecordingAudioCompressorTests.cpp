@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioExporter.hpp"
 #include "App/Services/RecordingAudioCompressor.hpp"
-#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
@@ -38,20 +35,6 @@ protected:
         recording.note = "standup";
         if (entered) RecordingCatalog::upsert(recording);
         return recording;
-    }
-
-    static std::vector<nlohmann::json> runtimeEvents(std::string_view name) {
-        LumenvaleFileLogger::shared().waitUntilWritten();
-        std::vector<nlohmann::json> found;
-        std::error_code error;
-        for (const auto& entry : fs::directory_iterator(LumenvaleFileLogger::shared().logsDirectory(), error)) {
-            std::istringstream lines(TemporaryDirectory::read(entry.path()));
-            for (std::string line; std::getline(lines, line);) {
-                const auto record = nlohmann::json::parse(line, nullptr, false);
-                if (record.is_object() && record.value("event", "") == name) found.push_back(record);
-            }
-        }
-        return found;
     }
 
     HistoryTestEnvironment environment;
@@ -149,7 +132,7 @@ TEST_F(RecordingAudioCompressorTests, AWavOutsideTheApplicationFolderIsNeverRemo
     ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
     EXPECT_TRUE(fs::exists(outside));
     EXPECT_EQ(RecordingCatalog::load().at(0).filePath, (elsewhere.path() / "outside.m4a").string());
-    const auto events = runtimeEvents("audio.compress.removeSource.failed");
+    const auto events = environment.events().named("audio.compress.removeSource.failed");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("recordingID"), recording.id.uuidString());
     EXPECT_EQ(events[0].at("sourcePath"), outside.string());
