@@ -17,8 +17,7 @@
 #include "Tests/App/Services/CaptureTestSupport.hpp"
 #include "Tests/App/Services/FakeAudioTranscriber.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/SpeechAnalyzerTestHarness.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
+#include "Tests/App/Services/ScopedAppSupportBase.hpp"
 
 namespace lumenvale {
 namespace {
@@ -26,6 +25,7 @@ namespace {
 using testing::EventRecorder;
 using testing::FakeAudioTranscriber;
 using testing::runToEnd;
+using testing::ScopedAppSupportBase;
 
 // Polls until `done` holds; buffers travel through the capture's own queue.
 template <class F>
@@ -37,21 +37,6 @@ bool eventually(F done) {
     }
     return true;
 }
-
-// Points the application-support base at a fresh folder for one test.
-class ScopedAppSupportBase {
-public:
-    ScopedAppSupportBase() : previous_(LumenvalePaths::appSupportBaseOverride()) {
-        LumenvalePaths::setAppSupportBaseOverride(folder_.path());
-    }
-    ~ScopedAppSupportBase() { LumenvalePaths::setAppSupportBaseOverride(previous_); }
-    ScopedAppSupportBase(const ScopedAppSupportBase&) = delete;
-    ScopedAppSupportBase& operator=(const ScopedAppSupportBase&) = delete;
-
-private:
-    TemporaryDirectory folder_;
-    std::optional<std::filesystem::path> previous_;
-};
 
 class LiveSystemAudioTranscriberTests : public AppSettingsFixture {
 protected:

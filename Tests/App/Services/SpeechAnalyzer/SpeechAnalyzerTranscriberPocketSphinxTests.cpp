@@ -13,6 +13,7 @@
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Tests/App/Services/SpeechAnalyzer/DrainLimitHeldTimers.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/SpeechAnalyzerTestHarness.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 
@@ -31,27 +32,6 @@ bool waitUntilDone(const TaskHandle<T>& handle) {
     }
     return handle.isDone();
 }
-
-// Real timers for the transcriber's short waits (the 55 ms partial window), while its 3 s drain limit waits on
-// virtual time that never moves: however slow the machine, the drain runs until the analyser has finished
-// everything it was given, and these tests check what that delivers.
-class DrainLimitHeldTimers final : public TimerService {
-public:
-    explicit DrainLimitHeldTimers(Executor& executor) : real_(executor) {}
-
-    TimerHandle after(double seconds, std::function<void()> work) override {
-        if (seconds >= SpeechAnalyzerTranscriber::drainTimeoutSeconds) return held_.after(seconds, std::move(work));
-        return real_.after(seconds, std::move(work));
-    }
-    TimerHandle every(double seconds, std::function<void()> work) override {
-        return real_.every(seconds, std::move(work));
-    }
-
-private:
-    ThreadTimerService real_;
-    VirtualClock heldClock_;
-    ManualTimerService held_{heldClock_};
-};
 
 // Live capture at 48 kHz in 10 ms buffers, on real threads, through the real analyser, drained to the end.
 class SpeechAnalyzerTranscriberPocketSphinx : public ::testing::Test {
@@ -100,7 +80,7 @@ protected:
     std::vector<std::int16_t> clip;
     double clipSeconds = 0;
     SerialQueue tasks{"SpeechAnalyzerTranscriberPocketSphinxTests"};
-    DrainLimitHeldTimers timers{tasks};
+    testing::DrainLimitHeldTimers timers{tasks};
     PocketSphinxSpeechBackend backend;
     std::mutex mutex;
     testing::EventRecorder recorder;
