@@ -65,19 +65,23 @@ HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
     : environment_(std::move(environment)), alive_(std::make_shared<HistoryImportCoordinator*>(this)) {
     std::weak_ptr<HistoryImportCoordinator*> alive = alive_;
     Executor& main = environment_.mainExecutor;
-    transcriptObserver_ = environment_.notifications.addObserver(std::string(recordingTranscriptDidUpdate),
-                                                                 [alive, &main](const std::any& payload) {
-                                                                     const auto* id = std::any_cast<Uuid>(&payload);
-                                                                     if (!id) return;
-                                                                     main.post([alive, id = *id] {
-                                                                         if (auto coordinator = alive.lock())
-                                                                             (*coordinator)->markTranscribed(id);
-                                                                     });
-                                                                 });
+    // The first saved transcript ends the transcribing state; so does a refinement that fails, which saves none.
+    auto observe = [this, alive, &main](std::string_view name) {
+        return environment_.notifications.addObserver(std::string(name), [alive, &main](const std::any& payload) {
+            const auto* id = std::any_cast<Uuid>(&payload);
+            if (!id) return;
+            main.post([alive, id = *id] {
+                if (auto coordinator = alive.lock()) (*coordinator)->markTranscribed(id);
+            });
+        });
+    };
+    transcriptObserver_ = observe(recordingTranscriptDidUpdate);
+    refinementFailureObserver_ = observe(recordingRefinementDidFail);
 }
 
 HistoryImportCoordinator::~HistoryImportCoordinator() {
     environment_.notifications.removeObserver(transcriptObserver_);
+    environment_.notifications.removeObserver(refinementFailureObserver_);
 }
 
 HistoryImportCoordinator& HistoryImportCoordinator::shared() {
@@ -171,23 +175,16 @@ void HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const
                                             {{"recordingID", recordingID.uuidString()}});
         return;
     }
-    const RefinementRequest request{recordingID,
-                                    audioPath,
-                                    option->id,
-                                    option->engine.localeIdentifier,
-                                    settings.translationBackend,
-                                    settings.translationTargetLanguage};
+    const HistoryRefinementService::Request request{recordingID,
+                                                    audioPath,
+                                                    option->id,
+                                                    option->engine.localeIdentifier,
+                                                    settings.translationBackend,
+                                                    settings.translationTargetLanguage};
     auto ids = transcribingIDs_.get();
     ids.insert(recordingID);
     transcribingIDs_.set(std::move(ids));
-    std::weak_ptr<HistoryImportCoordinator*> alive = alive_;
-    Executor& main = environment_.mainExecutor;
-    // A refinement that fails saves nothing and posts no update: its end clears the mark all the same.
-    environment_.scheduleRefinement(request, [alive, &main, recordingID] {
-        main.post([alive, recordingID] {
-            if (auto coordinator = alive.lock()) (*coordinator)->markTranscribed(recordingID);
-        });
-    });
+    environment_.scheduleRefinement(request);
 }
 
 void HistoryImportCoordinator::markTranscribed(const Uuid& recordingID) {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <variant>
 
+#include "App/History/HistoryRefinementService.hpp"
 #include "App/History/RecordingMetadata.hpp"
 #include "App/Services/FilePanel.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -25,18 +26,6 @@ inline constexpr std::string_view historyImportSelectRecording = "historyImportS
 // executor; copying and reading the file run on a worker.
 class HistoryImportCoordinator {
 public:
-    // What the transcription of an imported recording needs.
-    struct RefinementRequest {
-        Uuid recordingID;
-        std::string audioPath;
-        std::string recognitionOptionID;
-        std::string localeIdentifier;
-        std::string translationBackend;
-        std::string translationTargetLanguage;
-
-        friend bool operator==(const RefinementRequest&, const RefinementRequest&) = default;
-    };
-
     // The three options the transcription is made with, read on the main thread when an import registers.
     struct Settings {
         std::string selectedRecognitionOptionID;
@@ -44,9 +33,9 @@ public:
         std::string translationTargetLanguage;
     };
 
-    // Starts the transcription and refinement of a request in the background. `finished` must be called once the
-    // refinement has ended, however it ended (from any thread): a failed refinement posts no transcript update.
-    using ScheduleRefinement = std::function<void(const RefinementRequest& request, std::function<void()> finished)>;
+    // Starts the transcription and refinement of a request in the background (production:
+    // HistoryRefinementService::shared().schedule).
+    using ScheduleRefinement = std::function<void(const HistoryRefinementService::Request& request)>;
 
     struct Environment {
         FilePanel& panel;
@@ -69,7 +58,7 @@ public:
     static HistoryImportCoordinator& shared();
     static HistoryImportCoordinator& createShared(Environment environment);
 
-    // Recordings whose transcription was scheduled and has delivered no transcript yet.
+    // Recordings whose transcription was scheduled and has neither delivered a transcript nor failed yet.
     Published<std::set<Uuid>>& transcribingIDs() { return transcribingIDs_; }
 
     // Asks for one audio file and imports it; returns once the panel closed.
@@ -90,6 +79,7 @@ private:
     // Work that hops back to the main executor holds this weakly and is dropped once the coordinator is gone.
     std::shared_ptr<HistoryImportCoordinator*> alive_;
     NotificationCenter::Token transcriptObserver_ = 0;
+    NotificationCenter::Token refinementFailureObserver_ = 0;
 };
 
 }  // namespace lumenvale

@@ -15,7 +15,7 @@ namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
-using Request = HistoryImportCoordinator::RefinementRequest;
+using Request = HistoryRefinementService::Request;
 
 class HistoryImportCoordinatorTests : public ::testing::Test {
 protected:
@@ -53,16 +53,12 @@ protected:
     NotificationCenter::Token selectionObserver = 0;
     std::string optionID = ModelCatalog::recognitionOptions().front().id;
     std::vector<Request> scheduled;
-    std::vector<std::function<void()>> finishers;
     std::vector<std::string> failures;
     HistoryImportCoordinator coordinator{{panel, main, worker, clock, notifications,
                                           [this] {
                                               return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans"};
                                           },
-                                          [this](const Request& request, std::function<void()> finished) {
-                                              scheduled.push_back(request);
-                                              finishers.push_back(std::move(finished));
-                                          },
+                                          [this](const Request& request) { scheduled.push_back(request); },
                                           [this](const std::string& message) { failures.push_back(message); }}};
 };
 
@@ -105,7 +101,7 @@ TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTrans
     EXPECT_EQ(created[0].at("format"), "mp3");
 }
 
-TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscriptOrWhenTheRefinementEnds) {
+TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscriptOrAFailedRefinement) {
     const auto a = outside.path() / "a.wav";
     const auto b = outside.path() / "b.wav";
     testing::writeWav(a, testing::sineAtLevel(-20, 1.0, 16000), 16000);
@@ -127,8 +123,8 @@ TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscr
     main.runUntilIdle();
     EXPECT_EQ(coordinator.transcribingIDs().get(), std::set<Uuid>{second});
 
-    // A refinement that fails posts no update; its end still clears the mark.
-    std::thread(finishers[1]).join();
+    // A refinement that fails saves no transcript; its failure notice clears the mark.
+    std::thread([&] { notifications.post(std::string(recordingRefinementDidFail), second); }).join();
     main.runUntilIdle();
     EXPECT_TRUE(coordinator.transcribingIDs().get().empty());
 }
