@@ -4,6 +4,7 @@
 
 #include <any>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,30 @@ TEST_F(HistoryRefinementServiceTests, NothingRecognisedFailsAndLeavesTheLiveTran
     service.schedule(std::nullopt);
     tasks.runUntilIdle();
     EXPECT_TRUE(events.events.empty());
+}
+
+TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsItsOwnUpdates) {
+    const Uuid otherID = *Uuid::parse("11111111-2222-4333-8444-555555555555");
+    RecordingMetadata other;
+    other.id = otherID;
+    other.startedAt = 2000;
+    other.endedAt = 2002;
+    other.filePath = audio_.string();
+    RecordingCatalog::upsert(other);
+    auto second = request();
+    second.recordingID = otherID;
+    int finished = 0;
+    service.schedule(request(), [&] { ++finished; });
+    service.schedule(second, [&] { ++finished; });
+    tasks.runUntilIdle();
+    EXPECT_EQ(finished, 2);
+    std::map<Uuid, int> updates;
+    for (const auto& [name, id] : notifications) {
+        if (name == recordingTranscriptDidUpdate) ++updates[id];
+    }
+    EXPECT_EQ(updates, (std::map<Uuid, int>{{recordingID, 2}, {otherID, 2}}));
+    EXPECT_EQ(read(RecordingCatalog::transcriptURL(otherID)), read(source()));
+    EXPECT_EQ(backend.analyzers().size(), 2u);  // each has its own analyser
 }
 
 TEST(HistoryRefinementService, BilingualTextTrimsAndDropsEmptyLines) {
