@@ -28,8 +28,8 @@ private:
 
 void signalLoop(void* loop) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(loop), 0); }
 
-AudioFormat formatOf(const pa_sample_spec& spec) {
-    return {static_cast<double>(spec.rate), static_cast<int>(spec.channels)};
+AudioFormat formatOf(const pa_sample_spec& sampleSpec) {
+    return {static_cast<double>(sampleSpec.rate), static_cast<int>(sampleSpec.channels)};
 }
 
 std::string textOrEmpty(const char* text) { return text ? text : ""; }
@@ -61,8 +61,8 @@ bool PulseAudioCaptureBackend::supportsFormat(const AudioFormat& format) const {
         format.sampleRate != std::floor(format.sampleRate) || format.channelCount <= 0 ||
         format.channelCount > static_cast<int>(PA_CHANNELS_MAX))
         return false;
-    const pa_sample_spec spec = floatSpec(format);
-    return pa_sample_spec_valid(&spec) != 0;
+    const pa_sample_spec sampleSpec = floatSpec(format);
+    return pa_sample_spec_valid(&sampleSpec) != 0;
 }
 
 std::string PulseAudioCaptureBackend::errorText(int status) const { return textOrEmpty(pa_strerror(status)); }
@@ -229,11 +229,11 @@ int PulseAudioCaptureBackend::createStream(const std::string& streamName, const 
                                            std::size_t framesPerBuffer) {
     if (!context_ || stream_) return PA_ERR_BADSTATE;
     if (!supportsFormat(format)) return PA_ERR_INVALID;
-    const pa_sample_spec spec = floatSpec(format);
+    const pa_sample_spec sampleSpec = floatSpec(format);
     pa_channel_map map;
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
     LoopLock lock(loop_);
-    stream_ = pa_stream_new(context_, streamName.c_str(), &spec, &map);
+    stream_ = pa_stream_new(context_, streamName.c_str(), &sampleSpec, &map);
     if (!stream_) return contextError(PA_ERR_INTERNAL);
     format_ = format;
     framesPerBuffer_ = framesPerBuffer;

@@ -25,10 +25,10 @@ int PulseAudioOutput::open(const AudioFormat& format, RenderCallback render) {
         format.sampleRate != std::floor(format.sampleRate) || format.channelCount <= 0 ||
         format.channelCount > static_cast<int>(PA_CHANNELS_MAX))
         return PA_ERR_INVALID;
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(format.sampleRate),
+    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(format.sampleRate),
                               static_cast<std::uint8_t>(format.channelCount)};
     pa_channel_map map;
-    if (!pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT)) return PA_ERR_INVALID;
+    if (!pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT)) return PA_ERR_INVALID;
 
     int status = connection_.connect("Lumenvale");
     if (status != 0) return status;
@@ -41,7 +41,7 @@ int PulseAudioOutput::open(const AudioFormat& format, RenderCallback render) {
 
     {
         PulseAudioConnection::Lock lock(connection_);
-        stream_ = pa_stream_new(connection_.context(), "Recording playback", &spec, &map);
+        stream_ = pa_stream_new(connection_.context(), "Recording playback", &sampleSpec, &map);
         if (!stream_) {
             status = connection_.contextError(PA_ERR_INTERNAL);
         } else {
@@ -51,10 +51,10 @@ int PulseAudioOutput::open(const AudioFormat& format, RenderCallback render) {
             pa_buffer_attr attributes{};
             attributes.maxlength = static_cast<std::uint32_t>(-1);
             attributes.tlength = static_cast<std::uint32_t>(
-                pa_usec_to_bytes(static_cast<pa_usec_t>(targetLatencySeconds * PA_USEC_PER_SEC), &spec));
+                pa_usec_to_bytes(static_cast<pa_usec_t>(targetLatencySeconds * PA_USEC_PER_SEC), &sampleSpec));
             attributes.prebuf = static_cast<std::uint32_t>(-1);
             attributes.minreq = static_cast<std::uint32_t>(
-                pa_usec_to_bytes(static_cast<pa_usec_t>(requestSeconds * PA_USEC_PER_SEC), &spec));
+                pa_usec_to_bytes(static_cast<pa_usec_t>(requestSeconds * PA_USEC_PER_SEC), &sampleSpec));
             attributes.fragsize = static_cast<std::uint32_t>(-1);
             // Without a latency request the server may run the output with seconds of buffering.
             const auto flags =
