@@ -41,7 +41,9 @@ public:
         for (std::string line; std::getline(stream, line);) lines.push_back(line);
         return lines;
     }
+    // Creates the file's folders first.
     static void writeAll(const std::filesystem::path& file, const std::string& contents) {
+        if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
         std::ofstream stream(file, std::ios::binary | std::ios::trunc);
         stream << contents;
     }

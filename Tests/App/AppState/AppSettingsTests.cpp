@@ -8,7 +8,7 @@
 
 #include "Platform/System/JsonDefaultsStore.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -297,7 +297,7 @@ TEST_F(AppSettingsTests, NormalisationAssignsOnlyWhatDiffers) {
 }
 
 TEST_F(AppSettingsTests, ChangedOptionsSurviveARestartThroughTheDefaultsFile) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto path = folder.path() / "Lumenvale" / "defaults.json";
     {
         JsonDefaultsStore file(path);

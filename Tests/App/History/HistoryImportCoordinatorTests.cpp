@@ -8,7 +8,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Services/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -43,7 +43,7 @@ protected:
     }
 
     HistoryTestEnvironment environment;
-    TemporaryDirectory outside;
+    TemporaryFolder outside;
     ManualExecutor main;
     ManualExecutor worker;
     VirtualClock clock{1741050307.0};
@@ -78,7 +78,7 @@ TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTrans
     ASSERT_EQ(entries.size(), 1u);
     const auto& entry = entries[0];
     EXPECT_EQ(fs::path(entry.filePath), RecordingCatalog::recordingsDirectory() / (entry.id.uuidString() + ".MP3"));
-    EXPECT_EQ(TemporaryDirectory::read(entry.filePath), TemporaryDirectory::read(mp3));
+    EXPECT_EQ(TemporaryFolder::readAll(entry.filePath), TemporaryFolder::readAll(mp3));
     EXPECT_EQ(entry.audioFormat, "mp3");
     EXPECT_EQ(entry.note, "Lecture");
     EXPECT_EQ(entry.startedAt, 1741050307.0);
@@ -145,11 +145,11 @@ TEST_F(HistoryImportCoordinatorTests, RefusesTruncatedOrGarbageFilesAndAddsNothi
     testing::writeWav(wav, testing::sineAtLevel(-20, 2.0, 16000), 16000);
     const auto whole = outside.path() / "whole.m4a";
     ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-i", wav.string(), "-c:a", "aac", whole.string()}));
-    const auto bytes = TemporaryDirectory::read(whole);
+    const auto bytes = TemporaryFolder::readAll(whole);
     const auto truncated = outside.path() / "truncated.m4a";
-    TemporaryDirectory::write(truncated, bytes.substr(0, bytes.size() / 3));
+    TemporaryFolder::writeAll(truncated, bytes.substr(0, bytes.size() / 3));
     const auto garbage = outside.path() / "garbage.mp3";
-    TemporaryDirectory::write(garbage, std::string(20000, '\x42'));
+    TemporaryFolder::writeAll(garbage, std::string(20000, '\x42'));
 
     for (const auto& file : {truncated, garbage}) {
         failures.clear();

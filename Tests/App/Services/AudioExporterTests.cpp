@@ -8,7 +8,7 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Services/FakeFilePanel.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -34,7 +34,7 @@ bool runUntil(ManualExecutor& executor, Done done) {
 }
 
 TEST(AudioExporterTests, TranscodesA48kStereoWavIntoA16kMonoAacM4A) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto source = folder.path() / "session.wav";
     testing::writeWav(source, testing::sineAtLevel(-18, 4.0, 48000, 2), 48000, 2);
     const auto destination = folder.path() / "session.m4a";
@@ -55,41 +55,41 @@ TEST(AudioExporterTests, TranscodesA48kStereoWavIntoA16kMonoAacM4A) {
 }
 
 TEST(AudioExporterTests, ReplacesAnExistingDestinationButKeepsItWhenTheTranscodeFails) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto source = folder.path() / "a.wav";
     testing::writeWav(source, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     const auto destination = folder.path() / "out.m4a";
-    TemporaryDirectory::write(destination, "old export");
+    TemporaryFolder::writeAll(destination, "old export");
 
     ASSERT_EQ(AudioExporter::transcodeToM4ANow(source, destination), std::nullopt);
     EXPECT_EQ(testing::probeAudio(destination).at("codec_name"), "aac");
 
-    TemporaryDirectory::write(destination, "old export");
+    TemporaryFolder::writeAll(destination, "old export");
     const auto garbage = folder.path() / "garbage.wav";
-    TemporaryDirectory::write(garbage, std::string(4000, '\x13'));
+    TemporaryFolder::writeAll(garbage, std::string(4000, '\x13'));
     const auto failure = AudioExporter::transcodeToM4ANow(garbage, destination);
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, Kind::cannotCreateReader);
-    EXPECT_EQ(TemporaryDirectory::read(destination), "old export");
+    EXPECT_EQ(TemporaryFolder::readAll(destination), "old export");
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"a.wav", "garbage.wav", "out.m4a"}));
 }
 
 TEST(AudioExporterTests, RefusesToWriteOverItsOwnSource) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto source = folder.path() / "rec.m4a";
     testing::writeWav(folder.path() / "rec.wav", testing::sineAtLevel(-20, 1.0, 16000), 16000);
     ASSERT_EQ(AudioExporter::transcodeToM4ANow(folder.path() / "rec.wav", source), std::nullopt);
-    const auto before = TemporaryDirectory::read(source);
+    const auto before = TemporaryFolder::readAll(source);
 
     const auto failure = AudioExporter::transcodeToM4ANow(source, folder.path() / "." / "rec.m4a");
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->kind, Kind::exportFailed);
     EXPECT_EQ(failure->localizedDescription(), "导出失败：目标文件就是录音本身。");
-    EXPECT_EQ(TemporaryDirectory::read(source), before);
+    EXPECT_EQ(TemporaryFolder::readAll(source), before);
 }
 
 TEST(AudioExporterTests, ReportsASourceWithoutAudio) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto video = folder.path() / "picture.mp4";
     ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=size=16x16:duration=0.2",
                                      "-c:v", "mpeg4", video.string()}));
@@ -101,7 +101,7 @@ TEST(AudioExporterTests, ReportsASourceWithoutAudio) {
 }
 
 TEST(AudioExporterTests, ExportAsksForADestinationAndCompletesOnTheMainExecutor) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto source = folder.path() / "rec.wav";
     testing::writeWav(source, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     ManualExecutor main;
@@ -134,7 +134,7 @@ TEST(AudioExporterTests, ExportAsksForADestinationAndCompletesOnTheMainExecutor)
 }
 
 TEST(AudioExporterTests, ExportOfAMissingSourceFailsAtOnceWithoutAPanel) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     ManualExecutor main;
     testing::FakeFilePanel panel;
     panel.choice = folder.path() / "x.m4a";

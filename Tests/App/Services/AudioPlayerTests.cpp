@@ -7,7 +7,7 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -41,7 +41,7 @@ protected:
         }
     }
 
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     ManualExecutor main;
     ManualExecutor worker;
     VirtualClock clock;

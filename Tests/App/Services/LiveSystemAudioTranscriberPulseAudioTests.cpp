@@ -49,7 +49,7 @@ std::set<std::string> wordsOf(const std::string& text) {
 }
 
 double wavSeconds(const std::filesystem::path& file) {
-    const auto bytes = TemporaryDirectory::read(file);
+    const auto bytes = TemporaryFolder::readAll(file);
     if (bytes.size() < 44) return -1;
     std::uint32_t rate = 0;
     std::memcpy(&rate, bytes.data() + 24, 4);

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "App/Services/QtFilePanel.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -31,7 +31,7 @@ void whenDialogShows(std::function<void(QFileDialog&)> act) {
 
 TEST(QtFilePanelTests, SavePanelProposesTheNameAndGivesTheChosenPath) {
     application();
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     QtFilePanel panel;
     QString title;
     QString proposed;
@@ -53,8 +53,8 @@ TEST(QtFilePanelTests, SavePanelProposesTheNameAndGivesTheChosenPath) {
 
 TEST(QtFilePanelTests, OpenPanelGivesOneExistingFileOrNothingWhenCancelled) {
     application();
-    TemporaryDirectory folder;
-    TemporaryDirectory::write(folder.path() / "Lecture.MP3", "x");
+    TemporaryFolder folder;
+    TemporaryFolder::writeAll(folder.path() / "Lecture.MP3", "x");
     QtFilePanel panel;
     QString accept;
     whenDialogShows([&](QFileDialog& dialog) {

@@ -6,7 +6,7 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -108,7 +108,7 @@ TEST_F(RecordingAudioCompressorTests, LeavesOtherFormatsAndMissingFilesAlone) {
 
 TEST_F(RecordingAudioCompressorTests, AFailedTranscodeKeepsTheWavAndTheEntry) {
     auto recording = session("damaged.wav");
-    TemporaryDirectory::write(recording.filePath, std::string(5000, '\x7f'));
+    TemporaryFolder::writeAll(recording.filePath, std::string(5000, '\x7f'));
     const auto before = RecordingCatalog::load();
     const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(result));
@@ -121,7 +121,7 @@ TEST_F(RecordingAudioCompressorTests, AFailedTranscodeKeepsTheWavAndTheEntry) {
 }
 
 TEST_F(RecordingAudioCompressorTests, AWavOutsideTheApplicationFolderIsNeverRemoved) {
-    TemporaryDirectory elsewhere;
+    TemporaryFolder elsewhere;
     auto recording = session("inside.wav");
     const auto outside = elsewhere.path() / "outside.wav";
     fs::copy_file(recording.filePath, outside);

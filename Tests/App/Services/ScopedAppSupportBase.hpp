@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale::testing {
 
@@ -18,7 +18,7 @@ public:
     ScopedAppSupportBase& operator=(const ScopedAppSupportBase&) = delete;
 
 private:
-    TemporaryDirectory folder_;
+    TemporaryFolder folder_;
     std::optional<std::filesystem::path> previous_;
 };
 

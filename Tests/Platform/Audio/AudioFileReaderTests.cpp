@@ -5,7 +5,7 @@
 
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -30,7 +30,7 @@ std::vector<float> readAll(AudioFileReader& reader) {
 }
 
 TEST(AudioFileReaderTests, ReadsAWavExactlyInItsOwnFormat) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto file = folder.path() / "ramp.wav";
     const auto samples = ramp(20000);
     testing::writeWav(file, samples, 16000);
@@ -48,7 +48,7 @@ TEST(AudioFileReaderTests, ReadsAWavExactlyInItsOwnFormat) {
 }
 
 TEST(AudioFileReaderTests, SeeksToTheExactFrame) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto file = folder.path() / "ramp.wav";
     testing::writeWav(file, ramp(40000), 16000);
     auto reader = AudioFileReader::open(file);
@@ -67,7 +67,7 @@ TEST(AudioFileReaderTests, SeeksToTheExactFrame) {
 }
 
 TEST(AudioFileReaderTests, ConvertsRateAndChannels) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto file = folder.path() / "stereo48k.wav";
     testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 48000, 2), 48000, 2);
     auto reader = AudioFileReader::open(file, AudioFormat{16000, 1});
@@ -82,7 +82,7 @@ TEST(AudioFileReaderTests, ConvertsRateAndChannels) {
 }
 
 TEST(AudioFileReaderTests, RefusesWhatItCannotRead) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     struct Case {
         std::string name;
         std::string bytes;
@@ -94,7 +94,7 @@ TEST(AudioFileReaderTests, RefusesWhatItCannotRead) {
         {"header-only.wav", "RIFF\x10\0\0\0WAVEfmt ", AudioFileReader::OpenError::Kind::cannotOpen},
     };
     for (const auto& c : cases) {
-        TemporaryDirectory::write(folder.path() / c.name, c.bytes);
+        TemporaryFolder::writeAll(folder.path() / c.name, c.bytes);
         AudioFileReader::OpenError error{};
         EXPECT_FALSE(AudioFileReader::open(folder.path() / c.name, std::nullopt, &error)) << c.name;
         EXPECT_EQ(error.kind, c.kind) << c.name;
@@ -106,7 +106,7 @@ TEST(AudioFileReaderTests, RefusesWhatItCannotRead) {
 }
 
 TEST(AudioFileReaderTests, ReadsBackAnM4AItWroteWithTheRightLength) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     const auto file = folder.path() / "tone.m4a";
     const auto samples = testing::sineAtLevel(-12, 3.0, 16000);
     std::string error;

@@ -6,7 +6,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/AudioPlaybackEngine.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -37,7 +37,7 @@ protected:
         return values;
     }
 
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     std::filesystem::path file;
     VirtualClock clock;
     ManualTimerService timers{clock};

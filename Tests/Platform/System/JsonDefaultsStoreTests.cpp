@@ -9,7 +9,7 @@
 #include "Core/Runtime/Json.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -41,7 +41,7 @@ protected:
         return found;
     }
 
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     ScopedRecordingLog log;
     std::vector<Event> events;
 };
@@ -63,7 +63,7 @@ TEST_F(JsonDefaultsStoreTests, KeepsEveryKindApartAcrossARestart) {
         // Until written, reads come from memory.
         EXPECT_EQ(store->value("smoothPaceMS"), DefaultsValue(120));
     }
-    const auto text = TemporaryDirectory::read(file());
+    const auto text = TemporaryFolder::readAll(file());
     EXPECT_EQ(text,
               "{\n  \"freezeStableSeconds\" : 2.0,\n  \"keepOnTop\" : true,\n  \"smoothPaceMS\" : 120,\n"
               "  \"translationBackend\" : \"苹果\"\n}\n");
@@ -77,7 +77,7 @@ TEST_F(JsonDefaultsStoreTests, KeepsEveryKindApartAcrossARestart) {
 }
 
 TEST_F(JsonDefaultsStoreTests, ReadsForeignKindsWithoutConvertingAndKeepsThem) {
-    TemporaryDirectory::write(file(), R"({"a": 2.5, "b": "5", "c": 18446744073709551615, "d": [1, 2], "e": null})");
+    TemporaryFolder::writeAll(file(), R"({"a": 2.5, "b": "5", "c": 18446744073709551615, "d": [1, 2], "e": null})");
     auto store = open();
     EXPECT_EQ(store->value("a"), DefaultsValue(2.5));
     EXPECT_EQ(store->value("b"), DefaultsValue("5"));
@@ -86,7 +86,7 @@ TEST_F(JsonDefaultsStoreTests, ReadsForeignKindsWithoutConvertingAndKeepsThem) {
     EXPECT_EQ(store->value("e"), DefaultsValue(DefaultsValue::Other{}));
     store->set("f", false);
     store->flush();
-    const auto written = Json::parse(TemporaryDirectory::read(file()));
+    const auto written = Json::parse(TemporaryFolder::readAll(file()));
     ASSERT_TRUE(written);
     EXPECT_EQ((*written)["d"], nlohmann::json::array({1, 2}));
     EXPECT_TRUE((*written)["e"].is_null());
@@ -98,17 +98,17 @@ TEST_F(JsonDefaultsStoreTests, UnreadableFileIsMovedAsideAndNeverOverwritten) {
         SCOPED_TRACE(bad);
         events.clear();
         fs::remove_all(file().parent_path());
-        TemporaryDirectory::write(file(), bad);
+        TemporaryFolder::writeAll(file(), bad);
         auto store = open();
         ASSERT_TRUE(store->setAsidePath());
         EXPECT_EQ(setAsideFiles(), std::vector<fs::path>{*store->setAsidePath()});
-        EXPECT_EQ(TemporaryDirectory::read(*store->setAsidePath()), bad);
+        EXPECT_EQ(TemporaryFolder::readAll(*store->setAsidePath()), bad);
         EXPECT_FALSE(fs::exists(file()));
         EXPECT_FALSE(store->value("keepOnTop"));
 
         store->set("keepOnTop", false);
         store->flush();
-        EXPECT_EQ(TemporaryDirectory::read(*store->setAsidePath()), bad);
+        EXPECT_EQ(TemporaryFolder::readAll(*store->setAsidePath()), bad);
         EXPECT_EQ(open()->value("keepOnTop"), DefaultsValue(false));
 
         ASSERT_EQ(events.size(), 1u);
@@ -122,14 +122,14 @@ TEST_F(JsonDefaultsStoreTests, UnreadableFileIsMovedAsideAndNeverOverwritten) {
 }
 
 TEST_F(JsonDefaultsStoreTests, SecondUnreadableFileInTheSameSecondGetsItsOwnName) {
-    TemporaryDirectory::write(file(), "first");
+    TemporaryFolder::writeAll(file(), "first");
     auto first = open();
-    TemporaryDirectory::write(file(), "second");
+    TemporaryFolder::writeAll(file(), "second");
     auto second = open();
     ASSERT_TRUE(first->setAsidePath() && second->setAsidePath());
     EXPECT_NE(*first->setAsidePath(), *second->setAsidePath());
-    EXPECT_EQ(TemporaryDirectory::read(*first->setAsidePath()), "first");
-    EXPECT_EQ(TemporaryDirectory::read(*second->setAsidePath()), "second");
+    EXPECT_EQ(TemporaryFolder::readAll(*first->setAsidePath()), "first");
+    EXPECT_EQ(TemporaryFolder::readAll(*second->setAsidePath()), "second");
 }
 
 TEST_F(JsonDefaultsStoreTests, NonFiniteDoubleIsRefusedAndTheStoredValueKept) {

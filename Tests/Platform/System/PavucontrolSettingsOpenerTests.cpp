@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "Tests/Support/ScopedEnvironment.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -35,7 +35,7 @@ protected:
         const auto script = folder.path() / "pavucontrol";
         // PATH holds only this folder, so the script names its other tools in full.
         const std::string out = (folder.path() / "arguments").string();
-        TemporaryDirectory::write(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".tmp' && /bin/mv '" + out +
+        TemporaryFolder::writeAll(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + out + ".tmp' && /bin/mv '" + out +
                                               ".tmp' '" + out + "'\n");
         chmod(script.c_str(), 0755);
     }
@@ -47,10 +47,10 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         if (!std::filesystem::exists(file)) return std::nullopt;
-        return TemporaryDirectory::read(file);
+        return TemporaryFolder::readAll(file);
     }
 
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     ScopedEnvironment path{"PATH", folder.path().c_str()};
     PavucontrolSettingsOpener opener;
 };

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Tests/Support/ScopedEnvironment.hpp"
-#include "Tests/Support/TemporaryDirectory.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -99,7 +99,7 @@ TEST(XdgAutostartLoginItemTests, ExecLineStartsExactlyThePathWhateverItHolds) {
 }
 
 TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHome) {
-    TemporaryDirectory folder;
+    TemporaryFolder folder;
     ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().c_str());
     const auto entryPath = XdgAutostartLoginItem::defaultEntryPath();
     EXPECT_EQ(entryPath, folder.path() / "autostart" / "lumenvale.desktop");
@@ -108,7 +108,7 @@ TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHo
     EXPECT_EQ(item.status(), Status::notRegistered);
     EXPECT_FALSE(item.registerItem());
     EXPECT_EQ(item.status(), Status::enabled);
-    EXPECT_EQ(TemporaryDirectory::read(entryPath), XdgAutostartLoginItem::desktopEntry("/opt/Lumen Vale/lumenvale"));
+    EXPECT_EQ(TemporaryFolder::readAll(entryPath), XdgAutostartLoginItem::desktopEntry("/opt/Lumen Vale/lumenvale"));
     EXPECT_FALSE(item.unregisterItem());
     EXPECT_EQ(item.status(), Status::notRegistered);
     EXPECT_FALSE(fs::exists(entryPath));
@@ -117,8 +117,8 @@ TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHo
 }
 
 TEST(XdgAutostartLoginItemTests, ReportsAFolderThatCannotBeMade) {
-    TemporaryDirectory folder;
-    TemporaryDirectory::write(folder.path() / "autostart", "a file where the folder should be");
+    TemporaryFolder folder;
+    TemporaryFolder::writeAll(folder.path() / "autostart", "a file where the folder should be");
     XdgAutostartLoginItem item(folder.path() / "autostart" / "lumenvale.desktop", "/usr/bin/lumenvale");
     const auto failure = item.registerItem();
     ASSERT_TRUE(failure);
