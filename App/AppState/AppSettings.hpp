@@ -16,7 +16,7 @@
 #include "Platform/System/DefaultsStore.hpp"
 #include "Platform/System/DefaultsValue.hpp"
 #include "Platform/System/LoginItemService.hpp"
-#include "Platform/System/RuntimeEventSink.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

@@ -11,7 +11,7 @@
 
 #include "App/History/RecordingCatalog.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale::HistoryItemLoader {

@@ -10,7 +10,7 @@
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriberError.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 

@@ -15,7 +15,7 @@
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
-#include "Platform/System/RuntimeEventSink.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 

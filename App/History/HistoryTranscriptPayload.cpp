@@ -1,6 +1,6 @@
 #include "App/History/HistoryTranscriptPayload.hpp"
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 

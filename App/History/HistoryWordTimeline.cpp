@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/Json.hpp"
 
 namespace lumenvale {

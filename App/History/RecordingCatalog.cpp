@@ -1,7 +1,7 @@
 #include "App/History/RecordingCatalog.hpp"
 
 #include "App/History/RecordingCatalogQueue.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"

@@ -13,7 +13,7 @@
 #include <system_error>
 #include <vector>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SerialQueue.hpp"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "App/History/RecordingMetadata.hpp"
-#include "App/Services/MonoResampler.hpp"
+#include "Platform/Audio/MonoResampler.hpp"
 #include "App/Services/WavHeader.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Runtime/Clock.hpp"

@@ -32,7 +32,7 @@
 #include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
-#include "Platform/System/RuntimeEventSink.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 

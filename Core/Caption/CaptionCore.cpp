@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "Core/Caption/SentenceStabilityKey.hpp"
-#include "Core/Caption/UnicodeText.hpp"
-#include "Core/Log/CorrectionDiff.hpp"
+#include "Core/Text/UnicodeText.hpp"
+#include "Core/Caption/CorrectionDiff.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 

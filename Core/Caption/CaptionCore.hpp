@@ -18,7 +18,7 @@
 #include "Core/Caption/SoftCaptionObservation.hpp"
 #include "Core/Caption/SoftCaptionTracker.hpp"
 #include "Core/Caption/UtteranceTracker.hpp"
-#include "Core/Log/CorrectionObservation.hpp"
+#include "Core/Caption/CorrectionObservation.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/TimerService.hpp"

@@ -5,7 +5,7 @@
 
 #include "Core/Caption/SentenceSegmenter.hpp"
 #include "Core/Caption/SentenceStabilityKey.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 

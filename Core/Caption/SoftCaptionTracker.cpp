@@ -1,7 +1,7 @@
 #include "Core/Caption/SoftCaptionTracker.hpp"
 
 #include "Core/Caption/SentenceStabilityKey.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <sstream>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "Core/Caption/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreLocalizationBundle.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 

@@ -1,6 +1,6 @@
 #include "Core/Log/DiagnosticsLevel.hpp"
 
-#include "Core/Caption/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreLocalizationBundle.hpp"
 
 namespace lumenvale {
 

@@ -14,7 +14,7 @@
 #include <ctime>
 #include <vector>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
 #include "Core/Log/LumenvaleLog.hpp"

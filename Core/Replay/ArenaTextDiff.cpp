@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::ArenaTextDiff {
 namespace {

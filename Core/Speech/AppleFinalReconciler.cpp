@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 
 namespace lumenvale::AppleFinalReconciler {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::RecogniserText {
 

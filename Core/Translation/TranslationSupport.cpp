@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "Core/Caption/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreLocalizationBundle.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 

@@ -8,7 +8,7 @@
 
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Platform/System/DefaultsStore.hpp"
-#include "Platform/System/RuntimeEventSink.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 

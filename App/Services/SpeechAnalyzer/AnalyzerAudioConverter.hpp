@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "App/Services/MonoResampler.hpp"
+#include "Platform/Audio/MonoResampler.hpp"
 #include "Core/Audio/AudioFormat.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Platform/Speech/AnalyzerInput.hpp"

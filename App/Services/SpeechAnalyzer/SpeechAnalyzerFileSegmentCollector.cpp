@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "Core/Caption/SentenceSegmenter.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 
 namespace lumenvale {

@@ -15,7 +15,7 @@
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriberError.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"

@@ -13,7 +13,7 @@
 #include "Core/Runtime/Task.hpp"
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 #include "Platform/Speech/SpeechTranscriptionResult.hpp"
-#include "Platform/System/RuntimeEventSink.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 

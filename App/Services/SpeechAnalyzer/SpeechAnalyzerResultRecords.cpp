@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 
 namespace lumenvale::SpeechAnalyzerResultRecords {

@@ -10,7 +10,7 @@
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerLog.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerResultRecords.hpp"
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SleepFor.hpp"

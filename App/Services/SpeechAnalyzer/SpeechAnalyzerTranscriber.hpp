@@ -30,7 +30,7 @@
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 #include "Platform/Speech/SpeechTranscriberConfiguration.hpp"
 #include "Platform/Speech/SpeechTranscriptionResult.hpp"
-#include "Platform/System/RuntimeEventSink.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 

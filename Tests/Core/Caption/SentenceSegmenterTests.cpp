@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 namespace {

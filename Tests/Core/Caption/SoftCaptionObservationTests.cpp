@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 namespace {

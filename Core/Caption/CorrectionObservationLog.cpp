@@ -1,6 +1,6 @@
-#include "Core/Log/CorrectionObservationLog.hpp"
+#include "Core/Caption/CorrectionObservationLog.hpp"
 
-#include "Core/Log/CorrectionObservationRecord.hpp"
+#include "Core/Caption/CorrectionObservationRecord.hpp"
 
 namespace lumenvale {
 namespace CorrectionObservationLog {

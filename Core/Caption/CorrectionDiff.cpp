@@ -1,4 +1,4 @@
-#include "Core/Log/CorrectionDiff.hpp"
+#include "Core/Caption/CorrectionDiff.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/uchar.h>

@@ -1,4 +1,4 @@
-#include "Core/Log/CorrectionObservationRecord.hpp"
+#include "Core/Caption/CorrectionObservationRecord.hpp"
 
 #include <limits>
 #include <string_view>

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
-#include "Core/Log/CorrectionObservation.hpp"
+#include "Core/Caption/CorrectionObservation.hpp"
 
 namespace lumenvale {
 

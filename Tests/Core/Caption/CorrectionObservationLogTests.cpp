@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/Log/CorrectionObservationLog.hpp"
-#include "Core/Log/CorrectionObservationRecord.hpp"
+#include "Core/Caption/CorrectionObservationLog.hpp"
+#include "Core/Caption/CorrectionObservationRecord.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

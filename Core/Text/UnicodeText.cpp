@@ -1,4 +1,4 @@
-#include "Core/Caption/UnicodeText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 #include <unicode/brkiter.h>
 #include <unicode/bytestream.h>

@@ -1,4 +1,4 @@
-#include "Core/Caption/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreLocalizationBundle.hpp"
 
 namespace lumenvale {
 

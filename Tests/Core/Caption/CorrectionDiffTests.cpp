@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Log/CorrectionDiff.hpp"
+#include "Core/Caption/CorrectionDiff.hpp"
 
 namespace lumenvale {
 namespace {

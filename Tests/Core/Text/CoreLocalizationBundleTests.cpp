@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Core/Caption/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreLocalizationBundle.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 
 namespace lumenvale {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Log/CorrectionObservation.hpp"
+#include "Core/Caption/CorrectionObservation.hpp"
 
 namespace lumenvale {
 

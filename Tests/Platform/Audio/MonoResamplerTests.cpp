@@ -1,4 +1,4 @@
-#include "App/Services/MonoResampler.hpp"
+#include "Platform/Audio/MonoResampler.hpp"
 
 #include <gtest/gtest.h>
 
