@@ -4,6 +4,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -72,10 +73,14 @@ bool isRedDominant(std::uint32_t color) {
 }
 
 std::string fixed(double value, int decimals) {
-    std::array<char, 64> buffer{};
+    // Room for every digit of the largest double (309 before the point), its sign, the point and the decimals.
+    std::string text(static_cast<std::size_t>(std::numeric_limits<double>::max_exponent10 + 3 + std::max(decimals, 0)),
+                     '\0');
     const auto result =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, decimals);
-    return std::string(buffer.data(), result.ptr);
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+    // A failed conversion leaves the buffer undefined: none of it is kept.
+    text.resize(result.ec == std::errc() ? static_cast<std::size_t>(result.ptr - text.data()) : 0);
+    return text;
 }
 
 }  // namespace

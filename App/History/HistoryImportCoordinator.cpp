@@ -51,8 +51,8 @@ std::optional<Inspection> inspect(const fs::path& file) {
     std::int64_t decoded = static_cast<std::int64_t>(reader->read(chunk));
     if (decoded == 0) return std::nullopt;
     std::int64_t frames = reader->frameCount();
-    if (frames <= 0) {
-        // The container does not say: count by decoding the rest.
+    if (frames <= 0 || !reader->frameCountIsExact()) {
+        // The container does not say, or only estimates: count by decoding the rest.
         while (const std::size_t got = reader->read(chunk)) decoded += static_cast<std::int64_t>(got);
         frames = decoded;
     }

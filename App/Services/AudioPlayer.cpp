@@ -81,8 +81,8 @@ void AudioPlayer::finishLoad(const std::filesystem::path& file, Loudness loudnes
     if (token != loadToken_) return;
     auto reader = AudioFileReader::open(file);
     if (!reader) return;
-    // The container's length where it states one (it knows about encoder padding); else what was decoded.
-    const std::int64_t frames = reader->frameCount() > 0 ? reader->frameCount() : loudness.frameCount;
+    // The container's length where it states an exact one (it knows about encoder padding); else what was decoded.
+    const std::int64_t frames = reader->frameCountIsExact() ? reader->frameCount() : loudness.frameCount;
     if (frames <= 0) return;
     const double sampleRate = reader->format().sampleRate;
     auto engine = std::make_unique<AudioPlaybackEngine>(std::move(reader), outputs_());

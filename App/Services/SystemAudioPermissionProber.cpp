@@ -15,6 +15,7 @@ namespace {
 // Shared by the probe and the server's thread.
 struct SilentCounter {
     std::mutex lock;
+    bool gotBuffer = false;
     bool gotAudio = false;
 };
 
@@ -37,9 +38,9 @@ std::unique_ptr<AudioCaptureBackend> build(const AudioCaptureBackendFactory& mak
     auto onBuffer = [counter](AudioPCMBuffer&& buffer) {
         const std::size_t bytes =
             buffer.frameLength() * static_cast<std::size_t>(std::max(buffer.format().channelCount, 0)) * sizeof(float);
-        if (bytes == 0) return;
         std::lock_guard guard(counter->lock);
-        counter->gotAudio = true;
+        counter->gotBuffer = true;
+        if (bytes > 0) counter->gotAudio = true;
     };
     if (backend->connectStream(sink.monitorSourceName, std::move(onBuffer)) != 0) {
         backend->releaseStream();
@@ -88,10 +89,10 @@ Task<PermissionStatus> SystemAudioPermissionProber::run(double timeout) {
     } catch (const CancellationError&) {
         // A cancelled wait counts as a finished one.
     }
-    bool gotAudio = false;
+    PermissionStatus status = PermissionStatus::unknown;
     {
         std::lock_guard guard(counter->lock);
-        gotAudio = counter->gotAudio;
+        if (counter->gotBuffer) status = counter->gotAudio ? PermissionStatus::granted : PermissionStatus::denied;
     }
     auto takeDown = [backend] { tearDown(*backend); };
     try {
@@ -100,7 +101,7 @@ Task<PermissionStatus> SystemAudioPermissionProber::run(double timeout) {
         // A cancelled task may not await any more; take the probe down here.
         tearDown(*backend);
     }
-    co_return gotAudio ? PermissionStatus::granted : PermissionStatus::denied;
+    co_return status;
 }
 
 }  // namespace lumenvale

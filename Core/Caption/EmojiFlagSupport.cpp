@@ -7,6 +7,8 @@
 #include <memory>
 #include <mutex>
 
+#include "Core/Caption/TraditionalChineseFlagDecision.hpp"
+
 namespace lumenvale {
 namespace {
 
@@ -61,8 +63,8 @@ std::string_view resolveTraditionalChineseFlag(bool taiwanFlagRenders) {
 }
 
 std::string_view traditionalChineseFlag() {
-    static const std::string_view flag = resolveTraditionalChineseFlag(rendersAsSingleEmojiGlyph(taiwanFlag));
-    return flag;
+    static TraditionalChineseFlagDecision decision(rendersAsSingleEmojiGlyph);
+    return decision.flag();
 }
 
 }  // namespace EmojiFlagSupport

@@ -26,7 +26,7 @@ bool rendersAsSingleEmojiGlyph(std::string_view text);
 
 std::string_view resolveTraditionalChineseFlag(bool taiwanFlagRenders);
 
-// Decided on first use (safe from any thread), then fixed for the life of the process.
+// Decided on first use by the installed probe (safe from any thread), then fixed for the life of the process.
 std::string_view traditionalChineseFlag();
 
 }  // namespace EmojiFlagSupport

@@ -107,8 +107,9 @@ int run(const std::vector<std::string>& argumentList, std::ostream& out) {
         return exitUsage;
     }
 
+    // Made absolute but not normalised: "link/.." is for the system to resolve, as the shell that named it does.
     std::error_code ignored;
-    const fs::path logPath = fs::absolute(fs::path(*logArgument), ignored).lexically_normal();
+    const fs::path logPath = fs::absolute(fs::path(*logArgument), ignored);
     const auto log = ASREventLog::read(logPath);
     if (log.error) {
         out << "error: 读取失败 " << logPath.string() << ": " << *log.error << '\n';
@@ -162,7 +163,7 @@ int run(const std::vector<std::string>& argumentList, std::ostream& out) {
         }
         if (!timelineArgument) continue;
 
-        const fs::path directory = fs::absolute(fs::path(*timelineArgument), ignored).lexically_normal();
+        const fs::path directory = fs::absolute(fs::path(*timelineArgument), ignored);
         const fs::path target = directory / ("timeline-freeze" + numberText(freeze) + ".json");
         ArenaTimelineExport::File document;
         document.schemaVersion = 1;

@@ -22,6 +22,24 @@ void report(AudioFileReader::OpenError* error, AudioFileReader::OpenError::Kind 
     if (error) *error = {kind, std::move(message)};
 }
 
+// Whether the file holds all `seconds` its container states. Uncompressed audio needs a known number of bytes;
+// compressed audio needs an index of every packet whose last one lies inside the file. An MP3's Xing header or
+// FLAC's stream information state a length with nothing to check it against, so a cut-off file keeps its claim.
+bool holdsStatedLength(AVFormatContext* container, AVStream* stream, double seconds) {
+    if (container->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE || !container->pb) return false;
+    const std::int64_t fileSize = avio_size(container->pb);
+    if (fileSize <= 0) return false;
+    const AVCodecParameters* codec = stream->codecpar;
+    if (const int bits = av_get_exact_bits_per_sample(codec->codec_id); bits > 0) {
+        const double bytes = seconds * codec->sample_rate * codec->ch_layout.nb_channels * bits / 8;
+        return bytes <= static_cast<double>(fileSize);
+    }
+    const int entries = avformat_index_get_entries_count(stream);
+    if (stream->nb_frames <= 0 || entries != stream->nb_frames) return false;
+    const AVIndexEntry* last = avformat_index_get_entry(stream, entries - 1);
+    return last && last->pos + last->size <= fileSize;
+}
+
 }  // namespace
 
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::path& file,
@@ -96,6 +114,9 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::pa
     } else if (reader->container_->duration != AV_NOPTS_VALUE && reader->container_->duration > 0) {
         reader->frameCount_ = av_rescale_q(reader->container_->duration, AV_TIME_BASE_Q, outputBase);
     }
+    const double statedSeconds = static_cast<double>(reader->frameCount_) / reader->format_.sampleRate;
+    reader->frameCountIsExact_ =
+        reader->frameCount_ > 0 && holdsStatedLength(reader->container_, stream, statedSeconds);
     return reader;
 }
 

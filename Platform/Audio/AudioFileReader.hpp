@@ -48,6 +48,10 @@ public:
     // The length in output frames as the container states it (0 when it does not say); a decode may end a little
     // earlier or later for compressed formats.
     std::int64_t frameCount() const { return frameCount_; }
+    // Whether frameCount() is the length the file holds: the container counts every frame and the file still has
+    // the bytes for them. A length guessed from the bit rate, or one a cut-off file no longer holds, is not; the
+    // caller counts the decoded frames then.
+    bool frameCountIsExact() const { return frameCountIsExact_; }
     std::string codecName() const;
 
     // Fills `interleaved` from its start with whole frames (size ÷ channels at most) and returns how many it
@@ -84,6 +88,7 @@ private:
     AudioFormat format_;
     AudioFormat sourceFormat_;
     std::int64_t frameCount_ = 0;
+    bool frameCountIsExact_ = false;
 
     // Converted samples not read yet, from pendingOffset_ on.
     std::vector<float> pending_;

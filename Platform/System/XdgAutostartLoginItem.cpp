@@ -2,6 +2,7 @@
 
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
 
 namespace lumenvale {
 
@@ -42,6 +43,64 @@ std::string execArgument(std::string_view argument) {
     return value;
 }
 
+// The escapes of a desktop entry's string value undone.
+std::string unescapedValue(std::string_view value) {
+    std::string text;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        if (value[i] != '\\' || i + 1 == value.size()) {
+            text += value[i];
+            continue;
+        }
+        const char next = value[++i];
+        text += next == 's' ? ' ' : next == 'n' ? '\n' : next == 't' ? '\t' : next == 'r' ? '\r' : next;
+    }
+    return text;
+}
+
+// The program an Exec value starts: its first argument, quoted or not, with "%%" read as "%".
+std::string execProgram(std::string_view exec) {
+    std::string program;
+    if (exec.starts_with('"')) {
+        for (std::size_t i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+            program += exec[i];
+        }
+    } else {
+        program = exec.substr(0, exec.find(' '));
+    }
+    for (auto at = program.find("%%"); at != std::string::npos; at = program.find("%%", at + 1)) program.erase(at, 1);
+    return program;
+}
+
+struct AutostartEntry {
+    std::string program;  // empty without an Exec key
+    bool hidden = false;
+};
+
+// Reads the keys of the [Desktop Entry] group that decide whether the entry starts a program at login.
+AutostartEntry autostartEntry(std::string_view text) {
+    AutostartEntry entry;
+    bool inMainGroup = false;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (line.starts_with('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        const auto equals = line.find('=');
+        if (!inMainGroup || line.starts_with('#') || equals == std::string_view::npos) continue;
+        std::string_view key = line.substr(0, equals);
+        while (key.ends_with(' ')) key.remove_suffix(1);
+        std::string_view value = line.substr(equals + 1);
+        while (value.starts_with(' ')) value.remove_prefix(1);
+        if (key == "Exec") entry.program = execProgram(unescapedValue(value));
+        if (key == "Hidden") entry.hidden = value == "true";
+    }
+    return entry;
+}
+
 }  // namespace
 
 std::filesystem::path XdgAutostartLoginItem::defaultEntryPath() {
@@ -69,7 +128,12 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(std::filesystem::path entryPath, st
 
 LoginItemService::Status XdgAutostartLoginItem::status() const {
     std::error_code error;
-    return std::filesystem::is_regular_file(entryPath_, error) ? Status::enabled : Status::notRegistered;
+    if (!std::filesystem::is_regular_file(entryPath_, error)) return Status::notRegistered;
+    const auto text = readWholeFile(entryPath_);
+    if (!text) return Status::notRegistered;
+    // A hidden entry counts as deleted, and one that starts another program does not start this one.
+    const auto entry = autostartEntry(*text);
+    return !entry.hidden && entry.program == executable_.string() ? Status::enabled : Status::notRegistered;
 }
 
 std::optional<LoginItemService::Error> XdgAutostartLoginItem::registerItem() {

@@ -9,7 +9,8 @@
 namespace lumenvale {
 
 // Launch at login through an XDG autostart entry: registering writes a desktop entry that starts this executable,
-// unregistering removes it. The entry counts as registered while its file exists.
+// unregistering removes it. The entry counts as registered while its file exists, is not hidden and starts this
+// executable.
 class XdgAutostartLoginItem final : public LoginItemService {
 public:
     // ${XDG_CONFIG_HOME:-~/.config}/autostart/lumenvale.desktop

@@ -34,6 +34,8 @@ struct Token {
 }  // namespace
 
 std::variant<std::vector<Stage>, ParseError> parse(std::string_view modeText, std::string_view generationOption) {
+    // An argument vector ends each argument at a NUL, so the program would be given less than the file says.
+    if (modeText.find('\0') != std::string_view::npos) return ParseError{"NUL byte in the mode"};
     std::vector<std::vector<Token>> stages(1);
     size_t i = 0;
     while (i < modeText.size()) {

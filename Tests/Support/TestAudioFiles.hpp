@@ -1,5 +1,6 @@
 #pragma once
-// Audio files for tests: 16-bit PCM WAV writing, tones at a chosen level, and ffprobe's view of a file.
+// Audio files for tests: 16-bit PCM WAV writing, tones at a chosen level, MP3s that misstate their length, and
+// what FFmpeg makes of a file.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -84,6 +86,36 @@ inline std::optional<std::string> runProgram(const std::vector<std::string>& arg
     int status = 0;
     if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     return output;
+}
+
+// A VBR MP3 without the Xing header that would state its length: 3 s of loud noise, then 12 s of silence. FFmpeg
+// can only estimate the length from the bit rate of the first frames, which gives about 5 s.
+inline bool writeMp3WithoutLengthHeader(const std::filesystem::path& file) {
+    return runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i",
+                       "anoisesrc=d=3:a=0.5:r=22050,apad=pad_dur=12", "-c:a", "libmp3lame", "-q:a", "2", "-write_xing",
+                       "0", file.string()})
+        .has_value();
+}
+
+// A 7.2 s MP3 that lost the last two thirds of its bytes; its Xing header still says 7.2 s.
+inline bool writeMp3CutShort(const std::filesystem::path& file) {
+    const auto whole = file.string() + ".whole.mp3";
+    if (!runProgram({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=f=440:d=7.2:r=22050", "-c:a",
+                     "libmp3lame", "-q:a", "2", whole})) {
+        return false;
+    }
+    std::ifstream in(whole, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(whole);
+    std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size() / 3));
+    return bytes.size() > 3;
+}
+
+// The seconds FFmpeg's own decoder gets out of a file, counted from its samples; -1 when it cannot decode it.
+inline double decodedSeconds(const std::filesystem::path& file) {
+    const auto samples =
+        runProgram({"ffmpeg", "-v", "error", "-i", file.string(), "-ac", "1", "-ar", "8000", "-f", "s16le", "-"});
+    return samples ? static_cast<double>(samples->size()) / (2 * 8000) : -1;
 }
 
 // ffprobe's key=value view of the first audio stream and the container ("format_name", "codec_name",

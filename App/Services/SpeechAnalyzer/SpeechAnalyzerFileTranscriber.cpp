@@ -156,7 +156,7 @@ Task<SpeechAnalyzerFileTranscriptionResult> transcribe(Environment environment, 
     if (segments.empty()) throw SpeechAnalyzerFileTranscriberError(SpeechAnalyzerFileTranscriberError::Code::emptyResult);
 
     auto scan = [audioURL] { return firstAudioOnsetSeconds(audioURL, onsetRMSThreshold, onsetMaxScanSeconds); };
-    const double onset = co_await offload(environment.blockingWork, std::move(scan));
+    const auto onset = co_await offload(environment.blockingWork, std::move(scan));
 
     SpeechAnalyzerFileTranscriptionResult result;
     result.localeIdentifier = localeIdentifier;
@@ -252,19 +252,20 @@ std::vector<Segment> coalesceDuplicateSegments(std::vector<Segment> segments) {
     return kept;
 }
 
-double firstAudioOnsetSeconds(const std::filesystem::path& url, float rmsThreshold, double maxScanSeconds) {
+std::optional<double> firstAudioOnsetSeconds(const std::filesystem::path& url, float rmsThreshold,
+                                             double maxScanSeconds) {
     auto reader = AudioFileReader::open(url);
-    if (!reader) return 0;
+    if (!reader) return std::nullopt;
     const double rate = reader->format().sampleRate;
     const int channels = reader->format().channelCount;
-    if (!(rate > 0) || channels == 0) return 0;
+    if (!(rate > 0) || channels == 0) return std::nullopt;
     const auto chunk = static_cast<std::uint32_t>(std::max(rate * 0.05, 1.0));
     const auto limit = static_cast<std::int64_t>(rate * maxScanSeconds);
     std::vector<float> buffer(static_cast<std::size_t>(chunk) * static_cast<std::size_t>(channels));
     std::int64_t framesRead = 0;
     while (!reader->atEnd() && framesRead < limit) {
         const std::size_t frames = reader->read(buffer);
-        if (reader->failed()) return 0;
+        if (reader->failed()) return std::nullopt;
         if (frames == 0) break;
         double sum = 0;
         const std::size_t values = frames * static_cast<std::size_t>(channels);
@@ -273,7 +274,7 @@ double firstAudioOnsetSeconds(const std::filesystem::path& url, float rmsThresho
         if (rms >= rmsThreshold) return static_cast<double>(framesRead) / rate;
         framesRead += static_cast<std::int64_t>(frames);
     }
-    return 0;
+    return std::nullopt;
 }
 
 }  // namespace lumenvale::SpeechAnalyzerFileTranscriber

@@ -60,8 +60,9 @@ Segment segment(std::string text, std::vector<Word> words, std::optional<Span> f
 std::vector<Segment> coalesceDuplicateSegments(std::vector<Segment> segments);
 std::string normalizedSegmentKey(std::string_view text);
 // Start of the first 50 ms chunk whose RMS over all channels reaches the threshold, within about maxScanSeconds;
-// 0 when there is none or the file cannot be read.
-double firstAudioOnsetSeconds(const std::filesystem::path& url, float rmsThreshold, double maxScanSeconds);
+// nothing when there is none or the file cannot be read.
+std::optional<double> firstAudioOnsetSeconds(const std::filesystem::path& url, float rmsThreshold,
+                                             double maxScanSeconds);
 
 }  // namespace SpeechAnalyzerFileTranscriber
 

@@ -26,7 +26,8 @@ std::optional<HistoryWordTimeline> SpeechAnalyzerFileTranscriptionResult::wordTi
         earliest = std::min(earliest, segment.start);
         for (const auto& word : segment.words) earliest = std::min(earliest, word.start);
     }
-    const double shift = std::max(earliest - audioOnsetSeconds, 0.0);
+    // A quiet recording has no onset to go by: its words stay where the recogniser heard them.
+    const double shift = audioOnsetSeconds ? std::max(earliest - *audioOnsetSeconds, 0.0) : 0.0;
     // Also catches NaN: a time that is not at least 0 is stored as 0.
     auto shifted = [shift](double time) {
         const double value = time - shift;

@@ -27,13 +27,14 @@ struct SpeechAnalyzerFileTranscriptionResult {
 
     std::string localeIdentifier;
     std::vector<Segment> segments;
-    double audioOnsetSeconds = 0;
+    // Nothing when no chunk the scan read was loud enough, or the file could not be read.
+    std::optional<double> audioOnsetSeconds;
 
     // The non-blank segment texts, as stored, one per line.
     std::string sourceText() const;
 
     // The stored word timeline, moved earlier (never later) so that its earliest recognised time falls on the
-    // audio onset; nothing without segments.
+    // audio onset, and left where it is without an onset; nothing without segments.
     std::optional<HistoryWordTimeline> wordTimeline(std::string_view recognitionOptionID) const;
 
     friend bool operator==(const SpeechAnalyzerFileTranscriptionResult&,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <limits>
 #include <locale>
 #include <string>
 #include <vector>
@@ -160,6 +162,23 @@ TEST_F(AppSettingsPresetsTests, SnapshotReflectsAPreset) {
     EXPECT_EQ(snapshot[21], "smoothPaceMS=100");
     EXPECT_EQ(snapshot[24], "sessionDiagnosticsEnabled=true");
     EXPECT_EQ(snapshot[25], "perfSampleIntervalSeconds=1.0");
+}
+
+TEST_F(AppSettingsPresetsTests, SnapshotWritesHugeStoredNumbersInFull) {
+    const double largest = std::numeric_limits<double>::max();
+    auto& s =
+        load({{"freezeStableSeconds", DefaultsValue(1e300)}, {"perfSampleIntervalSeconds", DefaultsValue(-largest)}});
+    // glibc's printf writes every digit of a double, which is what the snapshot owes as well.
+    const auto printed = [](const char* format, double value) {
+        std::vector<char> text(512);
+        text.resize(static_cast<std::size_t>(std::snprintf(text.data(), text.size(), format, value)));
+        return std::string(text.begin(), text.end());
+    };
+    const auto snapshot = lines(s.currentTuningSummaryText());
+    ASSERT_EQ(snapshot.size(), 26u);
+    EXPECT_EQ(snapshot[8], "freezeStableSeconds=" + printed("%.2f", 1e300));
+    EXPECT_EQ(snapshot[25], "perfSampleIntervalSeconds=" + printed("%.1f", -largest));
+    EXPECT_EQ(snapshot[8].find('\0'), std::string::npos);
 }
 
 TEST_F(AppSettingsPresetsTests, SubtitleResetRestoresTwentyOptionsAndLeavesTheRest) {

@@ -101,6 +101,22 @@ TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTrans
     EXPECT_EQ(created[0].at("format"), "mp3");
 }
 
+TEST_F(HistoryImportCoordinatorTests, StoresTheDecodedLengthWhereTheContainerOnlyEstimatesIt) {
+    const auto unannounced = outside.path() / "unannounced.mp3";
+    ASSERT_TRUE(testing::writeMp3WithoutLengthHeader(unannounced));
+    const auto cut = outside.path() / "cut.mp3";
+    ASSERT_TRUE(testing::writeMp3CutShort(cut));
+    for (const auto& file : {unannounced, cut}) {
+        const double decoded = testing::decodedSeconds(file);
+        ASSERT_GT(decoded, 1.0) << file;
+        const auto outcome = HistoryImportCoordinator::makeRecording(file, 1741050307.0);
+        ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(outcome)) << file;
+        const auto& recording = std::get<RecordingMetadata>(outcome);
+        EXPECT_NEAR(recording.duration, decoded, 0.05) << file;
+        EXPECT_NEAR(*recording.endedAt, 1741050307.0 + decoded, 0.05) << file;
+    }
+}
+
 TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscriptOrAFailedRefinement) {
     const auto a = outside.path() / "a.wav";
     const auto b = outside.path() / "b.wav";

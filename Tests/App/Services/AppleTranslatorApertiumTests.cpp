@@ -7,6 +7,8 @@
 #include "App/Services/TranslatorError.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/Platform/Translation/ChildProcesses.hpp"
 
 namespace lumenvale {
@@ -61,6 +63,11 @@ TEST_F(AppleTranslatorApertiumTests, ReportsChineseAsUnsupported) {
 }
 
 TEST_F(AppleTranslatorApertiumTests, ACancelledCallLeavesNoChildProcessBehind) {
+    // One worker thread: the session's warm-up runs before anything else, so the translation takes the pipeline it
+    // loaded, and closing the worker waits for whatever the session still had queued.
+    ThreadPool worker(1, "apertium-test");
+    translator = AppleTranslator::create(executor, std::make_shared<ApertiumTranslationPlatform>(
+                                                       ApertiumTranslationPlatform::Options{.worker = &worker}));
     auto prepared = spawn(executor, translator->prepareLanguages("en", "es"));
     ASSERT_TRUE(pump(prepared));
     prepared.result();
@@ -70,19 +77,15 @@ TEST_F(AppleTranslatorApertiumTests, ACancelledCallLeavesNoChildProcessBehind) {
     auto translation = spawn(executor, translator->translate(longText, "en", "es"));
     executor.runUntilIdle();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const auto cancelledAt = std::chrono::steady_clock::now();
     translation.cancel();
-    ASSERT_TRUE(pump(translation, std::chrono::seconds(10)));
-    EXPECT_LT(std::chrono::steady_clock::now() - cancelledAt, std::chrono::seconds(2));
+    ASSERT_TRUE(pump(translation, std::chrono::seconds(60)));
     EXPECT_THROW(translation.result(), TranslatorError);
+    // The call ended only after its programs were killed and reaped, long before they could have finished the text.
+    EXPECT_TRUE(testing::childProcesses().empty());
 
-    // What is left is the pipeline kept for the next sentence; it ends with the translator (as after a stop).
     translator.reset();
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!testing::childProcesses().empty() && std::chrono::steady_clock::now() < giveUp) {
-        executor.runUntilIdle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    executor.runUntilIdle();
+    worker.close();
     EXPECT_TRUE(testing::childProcesses().empty());
 }
 

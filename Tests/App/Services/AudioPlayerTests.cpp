@@ -90,6 +90,14 @@ TEST_F(AudioPlayerTests, LoadsOnlyWhatCanBePlayed) {
     EXPECT_DOUBLE_EQ(player.duration().get(), 3.0);
 }
 
+TEST_F(AudioPlayerTests, ADurationTheContainerOnlyEstimatesIsCountedFromTheSamples) {
+    const auto file = folder.path() / "unannounced.mp3";
+    ASSERT_TRUE(testing::writeMp3WithoutLengthHeader(file));
+    load(file.string());
+    ASSERT_TRUE(player.isLoaded().get());
+    EXPECT_NEAR(player.duration().get(), testing::decodedSeconds(file), 0.05);
+}
+
 TEST_F(AudioPlayerTests, OnlyTheLastOfTwoQuickLoadsAndNoLoadAfterATeardownCompletes) {
     player.load(tone("first.wav", 2.0));
     player.load(tone("second.wav", 3.0));

@@ -55,6 +55,14 @@ TEST_F(SystemAudioPermissionProberTests, AnyBytesMeanGrantedAndOnlyEmptyBuffersM
     EXPECT_EQ(server->openStreams(), 0);
 }
 
+// A suspended sink feeds its monitor nothing at all for a while: silence from the probe is no denial.
+TEST_F(SystemAudioPermissionProberTests, NoBufferWithinTheWaitIsUnknown) {
+    EXPECT_EQ(probe(1.5), PermissionStatus::unknown);
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(server->openConnections(), 0);
+    EXPECT_EQ(server->openStreams(), 0);
+}
+
 TEST_F(SystemAudioPermissionProberTests, AProbeThatCannotBeBuiltIsUnknownAtOnceAndLeavesNothing) {
     for (Step step : {Step::connect, Step::serverInfo, Step::sinkInfo, Step::createStream, Step::connectStream,
                       Step::startStream}) {
@@ -72,7 +80,7 @@ TEST_F(SystemAudioPermissionProberTests, AProbeThatCannotBeBuiltIsUnknownAtOnceA
 }
 
 TEST_F(SystemAudioPermissionProberTests, AZeroTimeoutOrACancelledWaitAnswersWithWhatArrivedSoFar) {
-    EXPECT_EQ(runToEnd(main, spawn(main, prober.run(0))), PermissionStatus::denied);
+    EXPECT_EQ(runToEnd(main, spawn(main, prober.run(0))), PermissionStatus::unknown);
 
     auto handle = spawn(main, prober.run(60));
     while (timers.pendingCount() == 0) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Core/Caption/EmojiFlagSupport.hpp"
+#include "Core/Caption/TraditionalChineseFlagDecision.hpp"
 
 namespace lumenvale {
 namespace {
@@ -51,18 +52,24 @@ TEST_F(EmojiFlagSupportTests, ResolvesTaiwanOnlyWhenItRenders) {
 }
 
 TEST_F(EmojiFlagSupportTests, TraditionalChineseFlagIsDecidedOnceByTheProbe) {
-    int calls = 0;
-    EmojiFlagSupport::setGlyphProbe([&](std::string_view) {
-        ++calls;
-        return false;
-    });
-    const auto first = EmojiFlagSupport::traditionalChineseFlag();
-    const int callsAfterFirst = calls;
-    EXPECT_EQ(EmojiFlagSupport::traditionalChineseFlag(), first);
-    EXPECT_EQ(calls, callsAfterFirst);
-    // No other test reads the flag, so this probe is the one that decided it.
-    EXPECT_EQ(callsAfterFirst, 1);
-    EXPECT_EQ(first, EmojiFlagSupport::hongKongFlag);
+    for (const bool taiwanRenders : {false, true}) {
+        std::vector<std::string> asked;
+        TraditionalChineseFlagDecision decision([&](std::string_view text) {
+            asked.emplace_back(text);
+            return taiwanRenders;
+        });
+        const auto first = decision.flag();
+        EXPECT_EQ(first, taiwanRenders ? EmojiFlagSupport::taiwanFlag : EmojiFlagSupport::hongKongFlag);
+        EXPECT_EQ(decision.flag(), first);
+        EXPECT_EQ(asked, std::vector<std::string>{std::string(EmojiFlagSupport::taiwanFlag)});
+    }
+}
+
+TEST_F(EmojiFlagSupportTests, TheProcessFlagIsOneOfTheTwoAndStays) {
+    const auto flag = EmojiFlagSupport::traditionalChineseFlag();
+    EXPECT_TRUE(flag == EmojiFlagSupport::taiwanFlag || flag == EmojiFlagSupport::hongKongFlag) << flag;
+    EmojiFlagSupport::setGlyphProbe([flag](std::string_view) { return flag != EmojiFlagSupport::taiwanFlag; });
+    EXPECT_EQ(EmojiFlagSupport::traditionalChineseFlag(), flag);
 }
 
 }  // namespace

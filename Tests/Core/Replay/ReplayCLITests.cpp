@@ -75,8 +75,29 @@ TEST(ReplayCLITests, UsageAndUnreadableOrEmptyLogsFail) {
 
 TEST(ReplayCLITests, RelativeLogPathIsShownAbsolute) {
     const auto result = replay({"--replay", "no-such-dir/../missing.ndjson"});
-    EXPECT_EQ(result.out.rfind("error: 读取失败 " + (fs::current_path() / "missing.ndjson").string() + ": ", 0), 0u)
+    EXPECT_EQ(result.out.rfind(
+                  "error: 读取失败 " + (fs::current_path() / "no-such-dir/../missing.ndjson").string() + ": ", 0),
+              0u)
         << result.out;
+}
+
+// "link/.." is the folder above the link's target, as the shell and the system see it, not the folder the link
+// sits in.
+TEST(ReplayCLITests, PathsThroughASymbolicLinkMeanWhatTheSystemMakesOfThem) {
+    TemporaryFolder folder;
+    fs::create_directories(folder / "real/inner");
+    fs::create_directory_symlink(folder / "real/inner", folder / "link");
+    fs::copy_file(sessionLog, folder / "real/events.ndjson");
+    TemporaryFolder::writeAll(folder / "events.ndjson", "\n");
+
+    const auto log = (folder / "link/../events.ndjson").string();
+    const auto timelines = (folder / "link/../timelines").string();
+    const auto result = replay({"--replay", log, "--timeline-out", timelines});
+    ASSERT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(result.out.rfind("== replay events.ndjson · 事件 11 条", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("→ " + timelines + "/timeline-freeze0.6.json\n"), std::string::npos) << result.out;
+    EXPECT_TRUE(fs::exists(folder / "real/timelines/timeline-freeze0.6.json"));
+    EXPECT_FALSE(fs::exists(folder / "timelines"));
 }
 
 TEST(ReplayCLITests, FreezeListKeepsTheValuesThatParse) {

@@ -81,6 +81,34 @@ TEST(AudioFileReaderTests, ConvertsRateAndChannels) {
     EXPECT_NEAR(10 * std::log10(squares / decoded.size()), -20, 0.3);
 }
 
+TEST(AudioFileReaderTests, TellsAnExactLengthFromAGuessOrAClaimTheFileNoLongerHolds) {
+    TemporaryFolder folder;
+    const auto cutToAThird = [&](const std::string& from, const std::string& to) {
+        const auto bytes = TemporaryFolder::readAll(folder / from);
+        TemporaryFolder::writeAll(folder / to, bytes.substr(0, bytes.size() / 3));
+    };
+    testing::writeWav(folder / "tone.wav", testing::sineAtLevel(-20, 3.0, 16000), 16000);
+    cutToAThird("tone.wav", "cut.wav");
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-i", (folder / "tone.wav").string(), "-c:a", "aac",
+                                     "-movflags", "+faststart", (folder / "tone.m4a").string()}));
+    cutToAThird("tone.m4a", "cut.m4a");
+    ASSERT_TRUE(testing::writeMp3WithoutLengthHeader(folder / "unannounced.mp3"));
+    ASSERT_TRUE(testing::writeMp3CutShort(folder / "cut.mp3"));
+    const std::pair<std::string, bool> cases[] = {
+        {"tone.wav", true}, {"cut.wav", false}, {"tone.m4a", true},
+        {"cut.m4a", false}, {"cut.mp3", false}, {"unannounced.mp3", false},
+    };
+    for (const auto& [name, exact] : cases) {
+        auto reader = AudioFileReader::open(folder / name);
+        ASSERT_TRUE(reader) << name;
+        EXPECT_EQ(reader->frameCountIsExact(), exact) << name;
+        if (exact) {
+            EXPECT_NEAR(static_cast<double>(readAll(*reader).size()), static_cast<double>(reader->frameCount()), 1024)
+                << name;
+        }
+    }
+}
+
 TEST(AudioFileReaderTests, RefusesWhatItCannotRead) {
     TemporaryFolder folder;
     struct Case {

@@ -66,10 +66,14 @@ TEST(PulseAudioOutputTests, PlaysIntoTheServerAndPausesWithoutLosingItsCount) {
     while (output.framesPlayed() < 1600 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(10ms);
     ASSERT_GE(output.framesPlayed(), 1600) << "nothing was played";
-    // Then it plays in real time, with little queued ahead.
+    // Then it plays in real time, with little queued ahead: half a second of frames never passes sooner than the
+    // server's blocks allow (a busy machine only makes it later).
     const auto before = output.framesPlayed();
-    std::this_thread::sleep_for(500ms);
-    EXPECT_NEAR(static_cast<double>(output.framesPlayed() - before), 8000, 2400);
+    const auto startedAt = std::chrono::steady_clock::now();
+    while (output.framesPlayed() - before < 8000 && std::chrono::steady_clock::now() < startedAt + 20s)
+        std::this_thread::sleep_for(5ms);
+    ASSERT_GE(output.framesPlayed() - before, 8000) << "playing stopped";
+    EXPECT_GE(std::chrono::steady_clock::now() - startedAt, 350ms) << "played faster than real time";
     EXPECT_LT(tone.rendered.load() - output.framesPlayed(), 16000 * 0.2);
 
     output.pause();

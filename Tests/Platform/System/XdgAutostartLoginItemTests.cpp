@@ -116,6 +116,45 @@ TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHo
     EXPECT_FALSE(item.unregisterItem());
 }
 
+TEST(XdgAutostartLoginItemTests, AnEntryCountsOnlyWhenItStartsThisProgramAndIsNotHidden) {
+    TemporaryFolder folder;
+    const auto entryPath = folder.path() / "lumenvale.desktop";
+    const std::string ours = XdgAutostartLoginItem::desktopEntry("/opt/Lumen Vale/lumenvale");
+    struct Case {
+        std::string entry;
+        Status expected;
+    };
+    const std::vector<Case> cases = {
+        {ours, Status::enabled},
+        {ours + "Hidden=false\n", Status::enabled},
+        {ours + "Hidden=true\n", Status::notRegistered},
+        {ours + "Hidden = true\n", Status::notRegistered},
+        {ours + "[Desktop Action quit]\nHidden=true\nExec=/usr/bin/other\n", Status::enabled},
+        {"[Desktop Entry]\nType=Application\nExec=\"/opt/Lumen Vale/lumenvale\" --hidden %u\n", Status::enabled},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/other-program\n", Status::notRegistered},
+        {"[Desktop Entry]\nType=Application\nExec=\"/opt/Lumen Vale/lumenvale-old\"\n", Status::notRegistered},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/Lumen\n", Status::notRegistered},
+        {"[Desktop Entry]\nType=Application\n", Status::notRegistered},
+        {"[Other Group]\nExec=\"/opt/Lumen Vale/lumenvale\"\n", Status::notRegistered},
+    };
+    XdgAutostartLoginItem item(entryPath, "/opt/Lumen Vale/lumenvale");
+    for (const auto& c : cases) {
+        TemporaryFolder::writeAll(entryPath, c.entry);
+        EXPECT_EQ(item.status(), c.expected) << c.entry;
+    }
+    // A path without blanks may stand unquoted, as people write it by hand.
+    TemporaryFolder::writeAll(entryPath, "[Desktop Entry]\nExec=/usr/bin/lumenvale\n");
+    EXPECT_EQ(XdgAutostartLoginItem(entryPath, "/usr/bin/lumenvale").status(), Status::enabled);
+    // What registering writes reads back as this program, whatever the path holds.
+    for (const std::string path :
+         {"/home/a b/Lumen \"Vale\"/lumenvale", "/tmp/back\\slash/$HOME/`id`/100%/x", "/tmp/new\nline/tab\there/x"}) {
+        XdgAutostartLoginItem registered(entryPath, path);
+        ASSERT_FALSE(registered.registerItem());
+        EXPECT_EQ(registered.status(), Status::enabled) << path;
+        EXPECT_EQ(XdgAutostartLoginItem(entryPath, path + "2").status(), Status::notRegistered) << path;
+    }
+}
+
 TEST(XdgAutostartLoginItemTests, ReportsAFolderThatCannotBeMade) {
     TemporaryFolder folder;
     TemporaryFolder::writeAll(folder.path() / "autostart", "a file where the folder should be");

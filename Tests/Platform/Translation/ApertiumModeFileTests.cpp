@@ -43,5 +43,15 @@ TEST(ApertiumModeFileTests, RefusesAnythingAShellWouldInterpretOrAnUnknownProgra
     }
 }
 
+// A NUL byte would end the argument early at spawn, so the program would see a different argument than the file
+// names; such a mode is refused wherever the byte stands.
+TEST(ApertiumModeFileTests, RefusesANulByte) {
+    using namespace std::string_view_literals;
+    for (const auto text : {"lt-proc 'a.bin\0x'"sv, "lt-proc a\0.bin"sv, "lt-proc \0 a.bin"sv, "lt-proc a.bin\0"sv}) {
+        EXPECT_TRUE(std::holds_alternative<ApertiumModeFile::ParseError>(ApertiumModeFile::parse(text, "-n")))
+            << testing::PrintToString(std::string(text));
+    }
+}
+
 }  // namespace
 }  // namespace lumenvale

@@ -189,6 +189,8 @@ TEST(SpeechAnalyzerFileTranscriber, WordTimelineMovesEarlierToTheOnsetButNeverLa
 
     transcription.audioOnsetSeconds = 3.0;
     EXPECT_EQ(transcription.wordTimeline("x")->sentences[0].start, 2.3);
+    transcription.audioOnsetSeconds.reset();
+    EXPECT_EQ(transcription.wordTimeline("x")->sentences[0].start, 2.3);
     transcription.segments = {{"Only.", 1, 2, {}}};
     EXPECT_EQ(transcription.wordTimeline("x")->timingKind, "audioSegment");
     transcription.segments.clear();
@@ -203,13 +205,13 @@ TEST(SpeechAnalyzerFileTranscriber, OnsetIsTheStartOfTheFirstLoudChunk) {
     samples.insert(samples.end(), tone.begin(), tone.end());
     testing::writeWav(folder / "tone.wav", samples, rate);
     // The tone begins 1.3 s in; chunks are 50 ms, so the first loud one starts at 1.3 s.
-    EXPECT_NEAR(FT::firstAudioOnsetSeconds(folder / "tone.wav", FT::onsetRMSThreshold, 30), 1.3, 1e-9);
+    EXPECT_NEAR(FT::firstAudioOnsetSeconds(folder / "tone.wav", FT::onsetRMSThreshold, 30).value_or(-1), 1.3, 1e-9);
     // A scan limit before the tone finds nothing.
-    EXPECT_EQ(FT::firstAudioOnsetSeconds(folder / "tone.wav", FT::onsetRMSThreshold, 1.0), 0);
+    EXPECT_EQ(FT::firstAudioOnsetSeconds(folder / "tone.wav", FT::onsetRMSThreshold, 1.0), std::nullopt);
 
     testing::writeWav(folder / "quiet.wav", testing::sineAtLevel(-50, 2.0, rate), rate);
-    EXPECT_EQ(FT::firstAudioOnsetSeconds(folder / "quiet.wav", FT::onsetRMSThreshold, 30), 0);
-    EXPECT_EQ(FT::firstAudioOnsetSeconds(folder / "missing.wav", FT::onsetRMSThreshold, 30), 0);
+    EXPECT_EQ(FT::firstAudioOnsetSeconds(folder / "quiet.wav", FT::onsetRMSThreshold, 30), std::nullopt);
+    EXPECT_EQ(FT::firstAudioOnsetSeconds(folder / "missing.wav", FT::onsetRMSThreshold, 30), std::nullopt);
 }
 
 // A whole transcription over the fake analyser, on one manual executor.
@@ -262,9 +264,26 @@ TEST(SpeechAnalyzerFileTranscriber, TranscribesADecodedFileThroughTheAnalyser) {
     ASSERT_EQ(outcome.segments.size(), 2u);  // the final "good morning" repeats the first sentence
     EXPECT_EQ(outcome.segments[1].text, "Again");
     EXPECT_EQ(outcome.sourceText(), "Good morning.\nAgain");
-    EXPECT_NEAR(outcome.audioOnsetSeconds, 1.0, 1e-9);
+    EXPECT_NEAR(outcome.audioOnsetSeconds.value_or(-1), 1.0, 1e-9);
     EXPECT_EQ(recorded.summaries.size(), 3u);
     EXPECT_EQ(recorded.splits.size(), 4u);
+}
+
+TEST(SpeechAnalyzerFileTranscriber, AQuietRecordingKeepsItsWordsWhereTheyWereSpoken) {
+    TemporaryFolder folder;
+    // Speech near -41 dBFS: no 50 ms chunk reaches the onset threshold.
+    testing::writeWav(folder / "quiet.wav", testing::sineAtLevel(-41, 5.0, 16000), 16000);
+    FileHarness harness;
+    harness.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) {
+        analyzer.setScript({{4.0, result({timed("Soft words.", 3.2, 3.9)}, true)}});
+    });
+    auto handle = harness.run(folder / "quiet.wav", std::nullopt);
+    ASSERT_TRUE(handle.isDone());
+    const auto timeline = handle.result().wordTimeline("apple-analyzer-en");
+    ASSERT_TRUE(timeline);
+    ASSERT_EQ(timeline->words.size(), 2u);
+    EXPECT_NEAR(timeline->words[0].t, 3.2, 1e-9);
+    EXPECT_NEAR(timeline->sentences.at(0).start, 3.2, 1e-9);
 }
 
 TEST(SpeechAnalyzerFileTranscriber, FailuresArePassedOn) {
