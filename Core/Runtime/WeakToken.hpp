@@ -1,0 +1,63 @@
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace lumenvale {
+
+// Tells work that outlives a call whether the object that started it still exists: the weak side of a
+// WeakTokenOwner. Copyable and thread-safe; a default-constructed token is never alive.
+//
+// Use lock() around the work, not isAlive() before it: while a Lock is held on one thread, the owner's teardown
+// on another waits for it. Keep such work short and never wait inside it for the owner's thread.
+class WeakToken {
+public:
+    // What a token and its owner share. Only WeakToken and WeakTokenOwner use its members.
+    class State {
+    public:
+        bool isAlive() const noexcept { return alive_.load(std::memory_order_acquire); }
+        bool acquire();
+        void release() noexcept;
+        // Marks the owner gone, then waits until no other thread holds a Lock.
+        void invalidate();
+
+    private:
+        std::atomic<bool> alive_{true};
+        std::mutex mutex_;
+        std::condition_variable released_;
+        std::vector<std::thread::id> holders_;
+    };
+
+    // Keeps the owner from being torn down (by another thread) while it lives. Empty, and false, when the owner
+    // was already gone.
+    class [[nodiscard]] Lock {
+    public:
+        Lock() = default;
+        Lock(Lock&& other) noexcept : state_(std::move(other.state_)) {}
+        Lock& operator=(Lock&&) = delete;
+        Lock(const Lock&) = delete;
+        ~Lock() {
+            if (state_) state_->release();
+        }
+        explicit operator bool() const noexcept { return state_ != nullptr; }
+
+    private:
+        friend class WeakToken;
+        explicit Lock(std::shared_ptr<State> state) : state_(std::move(state)) {}
+        std::shared_ptr<State> state_;
+    };
+
+    WeakToken() = default;
+    explicit WeakToken(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+    bool isAlive() const noexcept { return state_ && state_->isAlive(); }
+    Lock lock() const;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+}  // namespace lumenvale
