@@ -6,8 +6,8 @@
 namespace lumenvale {
 
 void SequenceChecker::fail(const std::source_location& where) {
-    std::fprintf(stderr, "Lumenvale: %s called off the executor or thread its object is bound to (%s:%u)\n", where.function_name(),
-                 where.file_name(), static_cast<unsigned>(where.line()));
+    std::fprintf(stderr, "Lumenvale: %s called off the executor or thread its object is bound to (%s:%u)\n",
+                 where.function_name(), where.file_name(), static_cast<unsigned>(where.line()));
     std::fflush(stderr);
     std::abort();
 }

@@ -64,7 +64,8 @@ private:
     // Shared by the list, the subscription and deliveries under way, so whichever lets go last frees the slot:
     // never the slot's own call.
     struct Entry final : Subscription::Link {
-        Entry(Executor* on, Slot s, std::weak_ptr<List> from) : executor(on), slot(std::move(s)), list(std::move(from)) {}
+        Entry(Executor* on, Slot s, std::weak_ptr<List> from)
+            : executor(on), slot(std::move(s)), list(std::move(from)) {}
 
         void disconnect() noexcept override {
             connected = false;

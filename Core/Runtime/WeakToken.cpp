@@ -24,7 +24,8 @@ void WeakToken::State::invalidate() {
     alive_.store(false, std::memory_order_release);
     // A Lock held by this very thread (work that ends up destroying its owner) cannot be waited for.
     const std::thread::id self = std::this_thread::get_id();
-    released_.wait(lock, [&] { return std::all_of(holders_.begin(), holders_.end(), [&](auto id) { return id == self; }); });
+    released_.wait(lock,
+                   [&] { return std::all_of(holders_.begin(), holders_.end(), [&](auto id) { return id == self; }); });
 }
 
 WeakToken::Lock WeakToken::lock() const {

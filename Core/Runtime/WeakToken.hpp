@@ -11,8 +11,9 @@ namespace lumenvale {
 // Tells work that outlives a call whether the object that started it still exists: the weak side of a
 // WeakTokenOwner. Copyable and thread-safe; a default-constructed token is never alive.
 //
-// Use lock() around the work, not isAlive() before it: while a Lock is held on one thread, the owner's teardown
-// on another waits for it. Keep such work short and never wait inside it for the owner's thread.
+// isAlive() is enough on the owner's own executor, where the owner cannot go meanwhile. Work on any other thread
+// holds lock() while it uses the owner: the owner's teardown on another thread waits for it. Keep such work short
+// and never wait inside it for the owner's thread.
 class WeakToken {
 public:
     // What a token and its owner share. Only WeakToken and WeakTokenOwner use its members.

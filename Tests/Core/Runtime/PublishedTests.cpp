@@ -19,7 +19,9 @@ public:
 };
 
 template <class P>
-concept Settable = requires(P& published) { published.set(std::string()); };
+concept Settable = requires(P& published) {
+    published.set(std::string());
+};
 static_assert(!Settable<Published<std::string, Session>>, "only the owner may set a Published value");
 
 TEST(PublishedTests, AnnouncesTheNewValueWhileTheOldOneIsStillStored) {
@@ -45,8 +47,8 @@ TEST(PublishedTests, ASubscriberOnAnExecutorGetsEachAnnouncedValueThere) {
     ManualExecutor main;
     Session session;
     std::vector<std::pair<std::string, std::string>> seen;
-    const Subscription subscription = session.phase.subscribe(
-        main, [&](const std::string& next) { seen.emplace_back(next, session.phase.get()); });
+    const Subscription subscription =
+        session.phase.subscribe(main, [&](const std::string& next) { seen.emplace_back(next, session.phase.get()); });
     session.enter("listening");
     session.enter("stopped");
     EXPECT_TRUE(seen.empty());

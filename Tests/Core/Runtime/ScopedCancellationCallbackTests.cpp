@@ -38,7 +38,9 @@ TEST(ScopedCancellationCallbackTests, RunsOnCancellationOnlyWhileInScope) {
     });
     late.cancel();
     executor.runUntilIdle();
-    { const ScopedCancellationCallback outside([&] { log.push_back("outside"); }); }
+    {
+        const ScopedCancellationCallback outside([&] { log.push_back("outside"); });
+    }
     EXPECT_EQ(log, (std::vector<const char*>{"cancelled", "already"}));
 }
 

@@ -57,7 +57,7 @@ TEST(SignalTests, ASlotMayDestroyItsOwnSubscriptionAndItsCapturesWhileItRuns) {
     std::weak_ptr<std::vector<int>> watch = owned;
     auto self = std::make_unique<Subscription>();
     *self = signal.connect([&, owned = std::move(owned)](const int& value) {
-        self.reset();           // destroys the subscription that is being delivered
+        self.reset();             // destroys the subscription that is being delivered
         owned->push_back(value);  // the slot's captures are still there until it returns
         seen.push_back(value);
     });
