@@ -393,6 +393,7 @@ void AppSettings::validateRecognitionSelection() {
 }
 
 void AppSettings::applyDockIcon() {
+    sequence_.check();
     const bool show = showDockIcon.get();
     services_.windowSystem.setActivationPolicy(show ? WindowSystem::ActivationPolicy::regular
                                                     : WindowSystem::ActivationPolicy::accessory);
@@ -400,6 +401,7 @@ void AppSettings::applyDockIcon() {
 }
 
 void AppSettings::applyCaptureProtection() {
+    sequence_.check();
     const bool isProtected = screenCaptureProtected.get();
     for (auto* window : services_.windowSystem.windows()) {
         const bool hide = isProtected && window->title() == subtitleWindowTitle;
@@ -408,6 +410,7 @@ void AppSettings::applyCaptureProtection() {
 }
 
 void AppSettings::applyLaunchAtLogin() {
+    sequence_.check();
     const bool wanted = launchAtLogin.get();
     const auto status = services_.loginItem.status();
     std::optional<LoginItemService::Error> failure;
@@ -422,6 +425,7 @@ void AppSettings::applyLaunchAtLogin() {
 }
 
 void AppSettings::applyKeepOnTop() {
+    sequence_.check();
     for (auto* window : services_.windowSystem.windows()) {
         if (window->title() != subtitleWindowTitle) continue;
         const bool onTop = keepOnTop.get();
