@@ -33,13 +33,12 @@ public:
     };
 
     // Keeps the owner from being torn down (by another thread) while it lives. Empty, and false, when the owner
-    // was already gone.
+    // was already gone. It stays on the thread that took it: it cannot be copied or moved.
     class [[nodiscard]] Lock {
     public:
         Lock() = default;
-        Lock(Lock&& other) noexcept : state_(std::move(other.state_)) {}
-        Lock& operator=(Lock&&) = delete;
         Lock(const Lock&) = delete;
+        Lock& operator=(const Lock&) = delete;
         ~Lock() {
             if (state_) state_->release();
         }

@@ -22,6 +22,10 @@ template <class P>
 concept Settable = requires(P& published) {
     published.set(std::string());
 };
+struct OpenSetter {
+    void set(std::string) {}
+};
+static_assert(Settable<OpenSetter>);
 static_assert(!Settable<Published<std::string, Session>>, "only the owner may set a Published value");
 
 TEST(PublishedTests, AnnouncesTheNewValueWhileTheOldOneIsStillStored) {
