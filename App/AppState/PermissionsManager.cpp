@@ -112,7 +112,9 @@ Task<bool> PermissionsManager::requestMicrophone() {
         co_return true;
     }
     const bool granted = answer == AuthorizationStatus::authorized;
-    if (alive.isAlive()) latch(&PermissionsManager::microphone, microphoneKey, granted ? Status::granted : Status::denied);
+    if (alive.isAlive()) {
+        latch(&PermissionsManager::microphone, microphoneKey, granted ? Status::granted : Status::denied);
+    }
     co_return granted;
 }
 

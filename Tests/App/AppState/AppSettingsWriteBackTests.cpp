@@ -23,8 +23,9 @@ protected:
 TEST_F(AppSettingsWriteBackTests, AnnouncesBeforeStoringThenWritesBack) {
     auto& s = *settings;
     std::vector<std::string> order;
-    const Subscription willChange = s.objectWillChange().connect([&] { order.push_back("willChange:" + std::to_string(s.smoothPaceMS.get())); });
-    const Subscription emitted = s.smoothPaceMS.publisher().subscribe([&](const std::int64_t& emitted) {
+    const Subscription willChange =
+        s.objectWillChange().connect([&] { order.push_back("willChange:" + std::to_string(s.smoothPaceMS.get())); });
+    const Subscription published = s.smoothPaceMS.publisher().subscribe([&](const std::int64_t& emitted) {
         order.push_back("emitted:" + std::to_string(emitted) + " stored:" + std::to_string(s.smoothPaceMS.get()) +
                         " written:" + std::to_string(defaults->writes().size()));
     });

@@ -46,7 +46,7 @@ struct StoreHarness {
 TEST(SpeechAnalyzerAssetStore, PreheatOfALocaleWithoutStatusPrepares) {
     StoreHarness h;
     std::vector<std::size_t> announced;
-    const Subscription statuses =
+    const Subscription announcements =
         h.store.statuses().subscribe([&](const auto& statuses) { announced.push_back(statuses.size()); });
     h.store.preheat("en-US");
     EXPECT_EQ(h.kind("en-US"), Kind::downloading);
