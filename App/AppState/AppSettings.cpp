@@ -398,6 +398,7 @@ void AppSettings::validateRecognitionSelection() {
 }
 
 void AppSettings::applyDockIcon() {
+    sequence_.check();
     const bool show = showDockIcon.get();
     services_.windowSystem.setActivationPolicy(show ? WindowSystem::ActivationPolicy::regular
                                                     : WindowSystem::ActivationPolicy::accessory);
@@ -405,6 +406,7 @@ void AppSettings::applyDockIcon() {
 }
 
 void AppSettings::applyCaptureProtection() {
+    sequence_.check();
     const bool isProtected = screenCaptureProtected.get();
     for (auto* window : services_.windowSystem.windows()) {
         const bool hide = isProtected && window->title() == subtitleWindowTitle;
@@ -413,6 +415,7 @@ void AppSettings::applyCaptureProtection() {
 }
 
 void AppSettings::applyLaunchAtLogin() {
+    sequence_.check();
     const bool wanted = launchAtLogin.get();
     const auto status = services_.loginItem.status();
     std::optional<LoginItemService::Error> failure;
@@ -427,6 +430,7 @@ void AppSettings::applyLaunchAtLogin() {
 }
 
 void AppSettings::applyKeepOnTop() {
+    sequence_.check();
     for (auto* window : services_.windowSystem.windows()) {
         if (window->title() != subtitleWindowTitle) continue;
         const bool onTop = keepOnTop.get();

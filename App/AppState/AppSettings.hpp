@@ -11,6 +11,7 @@
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/System/DefaultsStore.hpp"
@@ -22,7 +23,8 @@
 namespace lumenvale {
 
 // The one store of user options. Every option is persisted under a key spelled like its member, loaded and
-// migrated when the store is made, and written back on every assignment. Main thread only, no lock.
+// migrated when the store is made, and written back on every assignment. Main thread only (the thread that makes
+// it; checked in debug builds), no lock.
 //
 // An assignment never compares with the old value: it announces the change (the store's objectWillChange, then the
 // option's own publisher, both before the value is stored), stores it, writes it back, then runs the option's side
@@ -53,7 +55,7 @@ public:
         const T& get() const { return value_.get(); }
         std::string_view key() const { return key_; }
         // Emits the new value before it is stored: a handler that reads get() still sees the old one.
-        Published<T>& publisher() { return value_; }
+        const Published<T, Option>& publisher() const { return value_; }
 
         void set(T value)
             requires Writable;
@@ -71,7 +73,7 @@ public:
 
         AppSettings* owner_;
         std::string_view key_;
-        Published<T> value_;
+        Published<T, Option> value_;
         Effect effect_;
     };
 
@@ -231,6 +233,7 @@ private:
     void writeBack(std::string_view key, DefaultsValue value);
 
     Services services_;
+    SequenceChecker sequence_;
     Signal<> objectWillChange_;
 };
 
@@ -249,6 +252,7 @@ template <class T, bool Writable>
 void AppSettings::Option<T, Writable>::set(T value)
     requires Writable
 {
+    owner_->sequence_.check();
     owner_->objectWillChange_.send();
     value_.set(std::move(value));
     owner_->writeBack(key_, storedForm(value_.get()));

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Runtime/PostIfAlive.hpp"
 
 namespace lumenvale {
 
@@ -42,7 +43,8 @@ PermissionsManager::PermissionsManager(Services services)
     : systemAudio(load(services.defaults, systemAudioKey)),
       speech(load(services.defaults, speechKey)),
       microphone(load(services.defaults, microphoneKey)),
-      services_(std::move(services)) {}
+      services_(std::move(services)),
+      sequence_(services_.mainExecutor) {}
 
 PermissionsManager::Status PermissionsManager::storedStatus(std::string_view text) {
     if (text == toString(Status::granted)) return Status::granted;
@@ -71,7 +73,8 @@ std::string PermissionsManager::settingsAddress(Kind kind) {
 }
 
 void PermissionsManager::latch(State state, std::string_view key, Status value) {
-    Published<Status>& published = this->*state;
+    sequence_.check();
+    Published<Status, PermissionsManager>& published = this->*state;
     if (published.get() == value) return;
     objectWillChange_.send();
     published.set(value);
@@ -85,45 +88,48 @@ void PermissionsManager::merge(State state, std::string_view key, Status system)
 }
 
 void PermissionsManager::refresh() {
+    sequence_.check();
     merge(&PermissionsManager::speech, speechKey, status(services_.speechRecognition.authorizationStatus()));
     merge(&PermissionsManager::microphone, microphoneKey, status(services_.microphoneAccess.authorizationStatus()));
 }
 
 void PermissionsManager::bootstrap() {
+    sequence_.check();
     refresh();
     if (speech.get() != Status::unknown) return;
     services_.speechRecognition.requestAuthorization(
-        [this, alive = std::weak_ptr<char>(lifetime_), &main = services_.mainExecutor](AuthorizationStatus answer) {
-            main.post([this, alive, answer] {
-                // Checked on the main executor, where the manager is also destroyed.
-                if (alive.expired()) return;
-                latch(&PermissionsManager::speech, speechKey, status(answer));
-            });
+        [this, alive = liveness_.token(), &main = services_.mainExecutor](AuthorizationStatus answer) {
+            postIfAlive(main, alive, [this, answer] { latch(&PermissionsManager::speech, speechKey, status(answer)); });
         });
 }
 
 Task<bool> PermissionsManager::requestMicrophone() {
-    const std::weak_ptr<char> alive = lifetime_;
+    sequence_.check();
+    const WeakToken alive = liveness_.token();
     const AuthorizationStatus answer = co_await services_.microphoneAccess.requestAccess();
     if (answer == AuthorizationStatus::notDetermined) {
         LumenvaleLog::capture().notice("microphone access could not be settled; the capture will report why");
         co_return true;
     }
     const bool granted = answer == AuthorizationStatus::authorized;
-    if (!alive.expired()) latch(&PermissionsManager::microphone, microphoneKey, granted ? Status::granted : Status::denied);
+    if (alive.isAlive()) {
+        latch(&PermissionsManager::microphone, microphoneKey, granted ? Status::granted : Status::denied);
+    }
     co_return granted;
 }
 
 Task<> PermissionsManager::deepProbeSystemAudio(double timeout) {
-    const std::weak_ptr<char> alive = lifetime_;
+    sequence_.check();
+    const WeakToken alive = liveness_.token();
     const Status outcome = co_await services_.systemAudioProber.run(timeout);
-    if (alive.expired() || outcome == Status::unknown) co_return;
+    if (!alive.isAlive() || outcome == Status::unknown) co_return;
     // A probe that heard nothing does not undo audio that was actually captured.
     if (outcome == Status::denied && systemAudio.get() == Status::granted) co_return;
     latch(&PermissionsManager::systemAudio, systemAudioKey, outcome);
 }
 
 void PermissionsManager::openSettings(Kind kind) {
+    sequence_.check();
     const std::string address = settingsAddress(kind);
     const bool opened = services_.settingsOpener.open(address);
     LumenvaleLog::app().info([&] {

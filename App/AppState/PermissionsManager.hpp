@@ -1,5 +1,4 @@
 #pragma once
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -7,8 +6,10 @@
 #include "App/Services/SystemAudioPermissionProbing.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 #include "Platform/System/AuthorizationStatus.hpp"
 #include "Platform/System/DefaultsStore.hpp"
 #include "Platform/System/MicrophoneAuthorization.hpp"
@@ -19,7 +20,7 @@ namespace lumenvale {
 
 // What is known about the three permissions captioning needs: speech recognition, the microphone and the capture
 // of system audio. Each state is published and kept in the user defaults, so a state learnt once survives a
-// restart. Main executor only.
+// restart. Main executor only (checked in debug builds).
 //
 // States move only two ways. A merge (refresh) takes a definite platform answer and ignores an undecided one, so
 // it never erases what was learnt before. A latch (requests, the probe, the gate, evidence from a session) sets
@@ -31,7 +32,7 @@ public:
     // The settings page to open.
     enum class Kind { screenCapture, speechRecognition, microphone };
     // One of the three published states, for latch().
-    using State = Published<Status> PermissionsManager::*;
+    using State = Published<Status, PermissionsManager> PermissionsManager::*;
 
     // Every collaborator is held by reference and must outlive the manager. `defaults` is the process's one
     // defaults store, the same the settings use.
@@ -61,9 +62,9 @@ public:
     Signal<>& objectWillChange() { return objectWillChange_; }
 
     // Read with get(), observe with subscribe(); change only through latch().
-    Published<Status> systemAudio;
-    Published<Status> speech;
-    Published<Status> microphone;
+    Published<Status, PermissionsManager> systemAudio;
+    Published<Status, PermissionsManager> speech;
+    Published<Status, PermissionsManager> microphone;
 
     // Re-reads the platform's speech and microphone answers and merges them; system audio is never queried.
     void refresh();
@@ -96,9 +97,10 @@ private:
     void merge(State state, std::string_view key, Status system);
 
     Services services_;
+    SequenceChecker sequence_;
     Signal<> objectWillChange_;
-    // Completions and resumed requests hold this weakly and do nothing once the manager is gone.
-    std::shared_ptr<char> lifetime_ = std::make_shared<char>();
+    // Completions and resumed requests do nothing once the manager is gone.
+    WeakTokenOwner liveness_;
 };
 
 }  // namespace lumenvale

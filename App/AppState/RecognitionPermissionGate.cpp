@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "App/Services/SpeechAnalyzer/AwaitCompletion.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 
 namespace lumenvale::RecognitionPermissionGate {
 

@@ -62,26 +62,15 @@ std::optional<Inspection> inspect(const fs::path& file) {
 }  // namespace
 
 HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
-    : environment_(std::move(environment)), alive_(std::make_shared<HistoryImportCoordinator*>(this)) {
-    std::weak_ptr<HistoryImportCoordinator*> alive = alive_;
-    Executor& main = environment_.mainExecutor;
+    : environment_(std::move(environment)) {
     // The first saved transcript ends the transcribing state; so does a refinement that fails, which saves none.
-    auto observe = [this, alive, &main](std::string_view name) {
-        return environment_.notifications.addObserver(std::string(name), [alive, &main](const std::any& payload) {
-            const auto* id = std::any_cast<Uuid>(&payload);
-            if (!id) return;
-            main.post([alive, id = *id] {
-                if (auto coordinator = alive.lock()) (*coordinator)->markTranscribed(id);
-            });
-        });
+    const auto markDone = [this](const std::any& payload) {
+        if (const auto* id = std::any_cast<Uuid>(&payload)) markTranscribed(*id);
     };
-    transcriptObserver_ = observe(recordingTranscriptDidUpdate);
-    refinementFailureObserver_ = observe(recordingRefinementDidFail);
-}
-
-HistoryImportCoordinator::~HistoryImportCoordinator() {
-    environment_.notifications.removeObserver(transcriptObserver_);
-    environment_.notifications.removeObserver(refinementFailureObserver_);
+    NotificationCenter& notifications = environment_.notifications;
+    Executor& main = environment_.mainExecutor;
+    transcriptObserver_ = notifications.addObserver(std::string(recordingTranscriptDidUpdate), main, markDone);
+    refinementFailureObserver_ = notifications.addObserver(std::string(recordingRefinementDidFail), main, markDone);
 }
 
 HistoryImportCoordinator& HistoryImportCoordinator::shared() {
@@ -100,17 +89,16 @@ void HistoryImportCoordinator::importAudio() {
     const auto source =
         environment_.panel.runOpenPanel({localized("导入音频"), localized("导入"), FilePanel::ContentType::audio});
     if (!source) return;
-    std::weak_ptr<HistoryImportCoordinator*> alive = alive_;
     const double now = environment_.clock.wallNow();
     spawn(environment_.mainExecutor,
-          [alive, source = *source, now, &worker = environment_.worker,
+          [this, alive = liveness_.token(), source = *source, now, &worker = environment_.worker,
            reportFailure = environment_.reportFailure]() -> Task<> {
               auto outcome = co_await offload(worker, [&] { return makeRecording(source, now); });
               if (auto* refused = std::get_if<std::string>(&outcome)) {
                   if (reportFailure) reportFailure(*refused);
                   co_return;
               }
-              if (auto coordinator = alive.lock()) (*coordinator)->finishImport(std::get<RecordingMetadata>(outcome));
+              if (const WeakToken::Lock lock = alive.lock()) finishImport(std::get<RecordingMetadata>(outcome));
           });
 }
 

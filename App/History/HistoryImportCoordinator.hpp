@@ -14,7 +14,9 @@
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/Uuid.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 
@@ -50,7 +52,6 @@ public:
     };
 
     explicit HistoryImportCoordinator(Environment environment);
-    ~HistoryImportCoordinator();
     HistoryImportCoordinator(const HistoryImportCoordinator&) = delete;
     HistoryImportCoordinator& operator=(const HistoryImportCoordinator&) = delete;
 
@@ -59,7 +60,7 @@ public:
     static HistoryImportCoordinator& createShared(Environment environment);
 
     // Recordings whose transcription was scheduled and has neither delivered a transcript nor failed yet.
-    Published<std::set<Uuid>>& transcribingIDs() { return transcribingIDs_; }
+    const Published<std::set<Uuid>, HistoryImportCoordinator>& transcribingIDs() const { return transcribingIDs_; }
 
     // Asks for one audio file and imports it; returns once the panel closed.
     void importAudio();
@@ -75,11 +76,12 @@ private:
     void markTranscribed(const Uuid& recordingID);
 
     Environment environment_;
-    Published<std::set<Uuid>> transcribingIDs_;
-    // Work that hops back to the main executor holds this weakly and is dropped once the coordinator is gone.
-    std::shared_ptr<HistoryImportCoordinator*> alive_;
-    NotificationCenter::Token transcriptObserver_ = 0;
-    NotificationCenter::Token refinementFailureObserver_ = 0;
+    Published<std::set<Uuid>, HistoryImportCoordinator> transcribingIDs_;
+    // Delivered on the main executor, so none arrives once they are gone.
+    Subscription transcriptObserver_;
+    Subscription refinementFailureObserver_;
+    // An import that finishes after the coordinator is gone does nothing.
+    WeakTokenOwner liveness_;
 };
 
 }  // namespace lumenvale

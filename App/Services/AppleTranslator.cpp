@@ -1,10 +1,10 @@
 #include "App/Services/AppleTranslator.hpp"
 
 #include "App/Services/TranslatorError.hpp"
+#include "Core/Runtime/ScopedCancellationCallback.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
-#include "Platform/Translation/ScopedCancellationCallback.hpp"
 #include "Platform/Translation/TranslationError.hpp"
 
 namespace lumenvale {

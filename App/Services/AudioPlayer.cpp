@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/PostIfAlive.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 
 namespace lumenvale {
@@ -24,11 +25,10 @@ AudioPlayer::AudioPlayer(Executor& mainExecutor, TimerService& timers, Clock& cl
       timers_(timers),
       clock_(clock),
       outputs_(std::move(outputs)),
-      worker_(worker),
-      alive_(std::make_shared<AudioPlayer*>(this)) {}
+      worker_(worker) {}
 
 AudioPlayer::~AudioPlayer() {
-    alive_.reset();
+    liveness_.invalidate();
     release();
 }
 
@@ -66,15 +66,12 @@ void AudioPlayer::load(const std::optional<std::string>& path) {
     const std::uint64_t token = ++loadToken_;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     loadCancelled_ = cancelled;
-    std::weak_ptr<AudioPlayer*> alive = alive_;
-    loadTask_ = spawn(
-        mainExecutor_, [alive, file = std::filesystem::path(*path), token, cancelled, &worker = worker_]() -> Task<> {
-            auto loudness = co_await offload(worker, [&] { return measureLoudness(file, cancelled.get()); });
-            if (!loudness) co_return;
-            auto player = alive.lock();
-            if (!player) co_return;
-            (*player)->finishLoad(file, *loudness, token);
-        });
+    loadTask_ = spawn(mainExecutor_, [this, alive = liveness_.token(), file = std::filesystem::path(*path), token,
+                                      cancelled, &worker = worker_]() -> Task<> {
+        auto loudness = co_await offload(worker, [&] { return measureLoudness(file, cancelled.get()); });
+        if (!loudness) co_return;
+        if (const WeakToken::Lock lock = alive.lock()) finishLoad(file, *loudness, token);
+    });
 }
 
 void AudioPlayer::finishLoad(const std::filesystem::path& file, Loudness loudness, std::uint64_t token) {
@@ -116,12 +113,8 @@ void AudioPlayer::scheduleSegment(std::int64_t fromFrame) {
     if (needsSchedule_) return;
     segmentStartFrame_ = fromFrame;
     const std::uint64_t token = ++scheduleToken_;
-    std::weak_ptr<AudioPlayer*> alive = alive_;
-    Executor& main = mainExecutor_;
-    engine_->scheduleSegment(fromFrame, remaining, [alive, token, &main] {
-        main.post([alive, token] {
-            if (auto player = alive.lock()) (*player)->segmentDidComplete(token);
-        });
+    engine_->scheduleSegment(fromFrame, remaining, [this, alive = liveness_.token(), token, &main = mainExecutor_] {
+        postIfAlive(main, alive, [this, token] { segmentDidComplete(token); });
     });
 }
 
@@ -231,12 +224,8 @@ double AudioPlayer::playbackPosition() const {
 void AudioPlayer::startTimer() {
     stopTimer();
     lastCurrentTimePublishTime_.reset();
-    std::weak_ptr<AudioPlayer*> alive = alive_;
-    Executor& main = mainExecutor_;
-    timer_ = timers_.every(timerInterval, [alive, &main] {
-        main.post([alive] {
-            if (auto player = alive.lock()) (*player)->tick();
-        });
+    timer_ = timers_.every(timerInterval, [this, alive = liveness_.token(), &main = mainExecutor_] {
+        postIfAlive(main, alive, [this] { tick(); });
     });
 }
 

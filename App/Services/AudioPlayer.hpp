@@ -13,6 +13,7 @@
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 #include "Platform/Audio/AudioOutput.hpp"
 #include "Platform/Audio/AudioPlaybackEngine.hpp"
 
@@ -36,12 +37,14 @@ public:
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;
 
-    Published<bool>& isPlaying() { return isPlaying_; }
-    Published<double>& currentTime() { return currentTime_; }
-    Published<double>& duration() { return duration_; }
-    Published<bool>& isLoaded() { return isLoaded_; }
-    Published<float>& rate() { return rate_; }
-    Published<std::optional<int>>& boundedPlaybackSentenceIndex() { return boundedPlaybackSentenceIndex_; }
+    const Published<bool, AudioPlayer>& isPlaying() const { return isPlaying_; }
+    const Published<double, AudioPlayer>& currentTime() const { return currentTime_; }
+    const Published<double, AudioPlayer>& duration() const { return duration_; }
+    const Published<bool, AudioPlayer>& isLoaded() const { return isLoaded_; }
+    const Published<float, AudioPlayer>& rate() const { return rate_; }
+    const Published<std::optional<int>, AudioPlayer>& boundedPlaybackSentenceIndex() const {
+        return boundedPlaybackSentenceIndex_;
+    }
 
     // Unloads, then loads the file in the background (nothing for no path or a missing file).
     void load(const std::optional<std::string>& path);
@@ -79,15 +82,13 @@ private:
     Clock& clock_;
     AudioOutputFactory outputs_;
     Executor& worker_;
-    // Callbacks that hop to the main executor hold this weakly and do nothing once the player is gone.
-    std::shared_ptr<AudioPlayer*> alive_;
 
-    Published<bool> isPlaying_{false};
-    Published<double> currentTime_{0};
-    Published<double> duration_{0};
-    Published<bool> isLoaded_{false};
-    Published<float> rate_{1.0f};
-    Published<std::optional<int>> boundedPlaybackSentenceIndex_;
+    Published<bool, AudioPlayer> isPlaying_{false};
+    Published<double, AudioPlayer> currentTime_{0};
+    Published<double, AudioPlayer> duration_{0};
+    Published<bool, AudioPlayer> isLoaded_{false};
+    Published<float, AudioPlayer> rate_{1.0f};
+    Published<std::optional<int>, AudioPlayer> boundedPlaybackSentenceIndex_;
 
     std::unique_ptr<AudioPlaybackEngine> engine_;
     double sourceSampleRate_ = 16000;
@@ -102,6 +103,8 @@ private:
     std::uint64_t loadToken_ = 0;
     TaskHandle<> loadTask_;
     std::shared_ptr<std::atomic<bool>> loadCancelled_;
+    // Callbacks that hop to the main executor do nothing once the player is gone.
+    WeakTokenOwner liveness_;
 };
 
 }  // namespace lumenvale

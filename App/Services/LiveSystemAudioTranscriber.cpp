@@ -151,6 +151,7 @@ Task<void> LiveSystemAudioTranscriber::awaitCaptureTeardowns() {
 }
 
 Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
+    sequence_.check();
     auto& settings = environment_.settings;
     event("transcriber.start.request",
           {{"source", source.logName()},
@@ -245,6 +246,7 @@ Task<void> LiveSystemAudioTranscriber::undoStart(std::shared_ptr<AudioTranscribe
 }
 
 void LiveSystemAudioTranscriber::stop() {
+    sequence_.check();
     event("transcriber.stop.request");
     if (auto transcriber = takeTranscriber()) transcriber->stop();
     recorder_->stop();
@@ -263,6 +265,7 @@ Task<void> LiveSystemAudioTranscriber::deferredCaptureTeardown(std::weak_ptr<Liv
 }
 
 Task<void> LiveSystemAudioTranscriber::finishDrainingAndStop() {
+    sequence_.check();
     const double startedAt = environment_.clock.monotonicNow();
     auto elapsed = [this, startedAt] { return elapsedMS(startedAt, environment_.clock.monotonicNow()); };
     event("transcriber.finishDraining.start");
@@ -285,6 +288,7 @@ Task<void> LiveSystemAudioTranscriber::finishDrainingAndStop() {
 }
 
 Task<void> LiveSystemAudioTranscriber::swapEngine() {
+    sequence_.check();
     auto configured = makeConfiguredTranscriber();
     std::exception_ptr failure;
     try {

@@ -25,6 +25,7 @@
 #include "Core/Caption/RecognitionOption.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
@@ -44,9 +45,9 @@ class AppSettings;
 // recorder's callbacks are re-published as the pipeline's own, so the owner's callbacks survive every exchange of
 // recogniser.
 //
-// start, stop, finishDrainingAndStop and swapEngine run on the main executor. `transcriberLock_` guards only the
-// recogniser reference and `perfLock_` only the counters; neither is held while anything outside is called, and
-// the two are never held together.
+// start, stop, finishDrainingAndStop and swapEngine run on the main executor (checked in debug builds).
+// `transcriberLock_` guards only the recogniser reference and `perfLock_` only the counters; neither is held while
+// anything outside is called, and the two are never held together.
 class LiveSystemAudioTranscriber final : public SystemAudioCaptureDelegate,
                                          public std::enable_shared_from_this<LiveSystemAudioTranscriber> {
 public:
@@ -141,6 +142,7 @@ private:
     static std::int64_t elapsedMS(double since, double now);
 
     Environment environment_;
+    SequenceChecker sequence_{environment_.mainExecutor};
     std::unique_ptr<SystemAudioCapture> capture_;
     std::shared_ptr<MicrophoneCapture> micCapture_;  // main executor only
     // Bumped by every start and stop; a deferred teardown from stop() acts only while it still matches.

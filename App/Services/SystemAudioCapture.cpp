@@ -6,6 +6,7 @@
 
 #include "App/Services/SystemAudioCaptureError.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/PostIfAlive.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 
 namespace lumenvale {
@@ -23,7 +24,7 @@ SystemAudioCapture::SystemAudioCapture(Executor& mainExecutor, TimerService& mai
 
 SystemAudioCapture::~SystemAudioCapture() {
     stopSync();
-    alive_.reset();
+    liveness_.invalidate();
     ioQueue_.close();
 }
 
@@ -38,6 +39,7 @@ std::shared_ptr<SystemAudioCaptureDelegate> SystemAudioCapture::delegate() const
 }
 
 Task<void> SystemAudioCapture::start() {
+    sequence_.check();
     stopSync();
     ioQueue_.sync([this] { sampleCount_ = 0; });
     const std::uint64_t generation = ++generation_;
@@ -104,6 +106,7 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
 }
 
 void SystemAudioCapture::stopSync() {
+    sequence_.check();
     if (silentStartCheck_) {
         silentStartCheck_->cancel();
         silentStartCheck_.reset();
@@ -122,18 +125,16 @@ void SystemAudioCapture::stopSync() {
 
 void SystemAudioCapture::scheduleSilentStartCheck() {
     if (silentStartCheck_) silentStartCheck_->cancel();
-    const std::weak_ptr<SystemAudioCapture*> alive = alive_;
     const std::uint64_t generation = generation_;
-    silentStartCheck_ = mainTimers_.after(silentStartTimeoutSeconds, [this, alive, generation] {
-        if (alive.expired()) return;
+    silentStartCheck_ = mainTimers_.after(silentStartTimeoutSeconds, [this, alive = liveness_.token(), generation] {
+        if (!alive.isAlive()) return;
         ioQueue_.post([this, alive, generation] {
             if (sampleCount_ != 0) return;
-            mainExecutor_.post([alive, generation] {
-                auto self = alive.lock();
+            postIfAlive(mainExecutor_, alive, [this, generation] {
                 // A check that raced with a stop or a newer start says nothing.
-                if (!self || (*self)->generation_ != generation || !(*self)->backend_) return;
-                (*self)->silentStartCheck_.reset();
-                if (auto delegate = (*self)->delegate()) delegate->systemAudioCaptureDidStartSilent(**self);
+                if (generation_ != generation || !backend_) return;
+                silentStartCheck_.reset();
+                if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidStartSilent(*this);
             });
         });
     });
@@ -143,11 +144,10 @@ void SystemAudioCapture::handleInput(const AudioPCMBuffer& buffer, std::uint64_t
     if (buffer.frameLength() == 0) return;
     ++sampleCount_;
     if (sampleCount_ == 1) {
-        mainExecutor_.post([alive = std::weak_ptr<SystemAudioCapture*>(alive_), generation] {
-            auto self = alive.lock();
-            if (!self || (*self)->generation_ != generation || !(*self)->silentStartCheck_) return;
-            (*self)->silentStartCheck_->cancel();
-            (*self)->silentStartCheck_.reset();
+        postIfAlive(mainExecutor_, liveness_.token(), [this, generation] {
+            if (generation_ != generation || !silentStartCheck_) return;
+            silentStartCheck_->cancel();
+            silentStartCheck_.reset();
         });
     }
     auto delegate = this->delegate();

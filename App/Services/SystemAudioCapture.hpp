@@ -8,10 +8,12 @@
 #include "App/Services/SystemAudioCaptureDelegate.hpp"
 #include "Core/Audio/AudioFormat.hpp"
 #include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 
 namespace lumenvale {
@@ -28,7 +30,8 @@ public:
     static constexpr std::size_t framesPerBuffer = 512;
     static constexpr int levelInterval = 8;
 
-    // `mainExecutor` and `mainTimers` are the main thread's; start() and stopSync() are called there.
+    // `mainExecutor` and `mainTimers` are the main thread's; start(), stopSync(), isRunning() and audioFormat() are
+    // called there (checked in debug builds).
     SystemAudioCapture(Executor& mainExecutor, TimerService& mainTimers);
     SystemAudioCapture(Executor& mainExecutor, TimerService& mainTimers, AudioCaptureBackendFactory makeBackend);
     ~SystemAudioCapture();
@@ -45,9 +48,15 @@ public:
     // from a delegate call.
     void stopSync();
 
-    bool isRunning() const { return backend_ != nullptr; }
+    bool isRunning() const {
+        sequence_.check();
+        return backend_ != nullptr;
+    }
     // The format of the running capture's buffers.
-    std::optional<AudioFormat> audioFormat() const { return audioFormat_; }
+    std::optional<AudioFormat> audioFormat() const {
+        sequence_.check();
+        return audioFormat_;
+    }
     // Where buffers and levels are handled.
     SerialQueue& ioQueue() { return ioQueue_; }
 
@@ -65,6 +74,7 @@ private:
     std::shared_ptr<SystemAudioCaptureDelegate> delegate() const;
 
     Executor& mainExecutor_;
+    SequenceChecker sequence_{mainExecutor_};
     TimerService& mainTimers_;
     const AudioCaptureBackendFactory makeBackend_;
 
@@ -76,11 +86,11 @@ private:
     std::optional<AudioFormat> audioFormat_;
     std::optional<TimerHandle> silentStartCheck_;
     std::uint64_t generation_ = 0;
-    // Lets work posted to the main executor find out that the capture is gone.
-    std::shared_ptr<SystemAudioCapture*> alive_ = std::make_shared<SystemAudioCapture*>(this);
 
     long long sampleCount_ = 0;  // buffers since the last start; io queue only
     SerialQueue ioQueue_{"Lumenvale.SystemAudioCapture.processTapQueue"};
+    // Lets work posted to the main executor find out that the capture is gone.
+    WeakTokenOwner liveness_;
 };
 
 }  // namespace lumenvale

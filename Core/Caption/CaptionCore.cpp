@@ -15,14 +15,6 @@ namespace lumenvale {
 
 namespace {
 
-// Published values announce whole values: an in-place change is a copy, changed, then set.
-template <class T, class Change>
-void modify(Published<T>& published, Change&& change) {
-    T next = published.get();
-    change(next);
-    published.set(std::move(next));
-}
-
 std::vector<std::string> sourceTexts(const std::vector<CaptionSegment>& segments) {
     std::vector<std::string> texts;
     texts.reserve(segments.size());
@@ -86,13 +78,12 @@ CaptionCore::CaptionCore(ConfigProvider config, CapabilitiesProvider caps, TimeS
       caps_(std::move(caps)),
       now_(std::move(now)),
       scheduleDelayedFlush_(std::move(scheduleFlush)),
-      boundaryEngine_(config_ ? config_().freezeStableSeconds : Config{}.freezeStableSeconds),
-      liveness_(std::make_shared<CaptionCore*>(this)) {
+      boundaryEngine_(config_ ? config_().freezeStableSeconds : Config{}.freezeStableSeconds) {
     if (!config_ || !caps_ || !now_ || !scheduleDelayedFlush_) {
         throw std::invalid_argument("CaptionCore needs a configuration, capabilities, a clock and a flush scheduler");
     }
     // Emptying the committed list also forgets every word timing, whoever empties it.
-    committedSegments.subscribe([this](const SegmentList& next) {
+    forgetWordsWhenEmptied_ = committedSegments.subscribe([this](const SegmentList& next) {
         if (next.empty() && !wordEvents_.empty()) wordEvents_.clear();
     });
 }
@@ -110,6 +101,7 @@ CaptionCore::FlushScheduler CaptionCore::scheduler(TimerService& timers) {
 // MARK: Ingestion
 
 void CaptionCore::ingest(const ASREvent& event) {
+    sequence_.check();
     if (const ASREvent::Partial* partial = event.asPartial()) {
         ingestPartial(*partial);
     } else if (const ASREvent::Final* final = event.asFinal()) {
@@ -134,12 +126,12 @@ void CaptionCore::schedulePartialFlush() {
     partialFlushScheduled_ = true;
     // A clock that went back (a wall-clock jump) must not postpone the flush by the size of the jump.
     const double delay = elapsed < 0 || std::isnan(elapsed) ? partialMinInterval : partialMinInterval - elapsed;
-    scheduleDelayedFlush_(delay, [weak = std::weak_ptr<CaptionCore*>(liveness_)] {
-        const std::shared_ptr<CaptionCore*> alive = weak.lock();
+    scheduleDelayedFlush_(delay, [this, token = liveness_.token()] {
+        const WeakToken::Lock alive = token.lock();
         if (!alive) return;
-        CaptionCore& core = **alive;
-        core.partialFlushScheduled_ = false;
-        core.flushPartial();
+        sequence_.check();
+        partialFlushScheduled_ = false;
+        flushPartial();
     });
 }
 
@@ -213,6 +205,7 @@ void CaptionCore::emitCorrectionObservation(const std::string& finalText) {
 // MARK: Resets and debug events
 
 void CaptionCore::reset(double startedAt) {
+    sequence_.check();
     pendingPartial_.reset();
     committedSegments.set({});
     liveLeadingSentences.set({});
@@ -224,20 +217,49 @@ void CaptionCore::reset(double startedAt) {
 }
 
 void CaptionCore::resetFreezeState() {
+    sequence_.check();
     forgetBoundaryMemory();
     resetSoftCaptions(SoftCaptionObservation::Phase::reset, "resetFreezeState", nullptr);
 }
 
 void CaptionCore::resetCounters() {
+    sequence_.check();
     lockCount.set(0);
     finalCount.set(0);
 }
 
-void CaptionCore::cancelPendingPartial() { pendingPartial_.reset(); }
+void CaptionCore::cancelPendingPartial() {
+    sequence_.check();
+    pendingPartial_.reset();
+}
 
-void CaptionCore::clearDebugEvents() { debugEvents.set({}); }
+void CaptionCore::clearDebugEvents() {
+    sequence_.check();
+    debugEvents.set({});
+}
+
+void CaptionCore::setCommittedSegments(SegmentList segments) {
+    sequence_.check();
+    committedSegments.set(std::move(segments));
+}
+
+void CaptionCore::setLiveLeadingSentences(std::vector<CaptionSegment> segments) {
+    sequence_.check();
+    liveLeadingSentences.set(std::move(segments));
+}
+
+void CaptionCore::setSoftCaptionSegments(std::vector<CaptionSegment> segments) {
+    sequence_.check();
+    softCaptionSegments.set(std::move(segments));
+}
+
+void CaptionCore::setCurrentPartial(CaptionSegment partial) {
+    sequence_.check();
+    currentPartial.set(std::move(partial));
+}
 
 void CaptionCore::logEvent(std::string_view kind, std::string_view text) {
+    sequence_.check();
     modify(debugEvents, [&](DebugEventList& events) {
         events.push_back(DebugEvent{Uuid::random(), SystemClock::shared().wallNow(), std::string(kind),
                                     std::string(text)});
@@ -528,6 +550,7 @@ std::vector<CaptionCore::SegmentMeta> CaptionCore::consumeMeta(const std::vector
 }
 
 void CaptionCore::recordRevealedPrefix(int characterCount) {
+    sequence_.check();
     const std::string& tail = currentPartial.get().sourceText;
     if (characterCount <= 0 || tail.empty()) return;
 
@@ -553,6 +576,7 @@ void CaptionCore::recordRevealedPrefix(int characterCount) {
 // MARK: Seal
 
 std::vector<Uuid> CaptionCore::sealLiveIntoHistory(double at) {
+    sequence_.check();
     std::vector<CaptionSegment> sealed;
     for (CaptionSegment segment : liveLeadingSentences.get()) {
         segment.state = CaptionSegmentState::final;

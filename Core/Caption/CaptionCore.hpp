@@ -21,8 +21,11 @@
 #include "Core/Caption/CorrectionObservation.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
 #include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 
@@ -31,8 +34,9 @@ namespace lumenvale {
 // the sentences of every final at once, and publishes the caption state top to bottom: committed segments, live
 // leading sentences, soft captions, the live tail.
 //
-// Single-threaded and lock-free: every call, the delayed flush included, runs on one thread (the main executor
-// in the application). Callbacks run synchronously inside the call that triggers them.
+// Single-threaded and lock-free: every call, the delayed flush included, runs on the thread that made the core
+// (the main executor's in the application; checked in debug builds). Callbacks run synchronously inside the call
+// that triggers them.
 class CaptionCore {
 public:
     struct Config {
@@ -136,16 +140,23 @@ public:
     std::function<void(const SoftCaptionObservation&)> onSoftCaptionChange;
     std::function<void(const CorrectionObservation&)> onCorrection;
 
-    // Published state. Callers may write the first four (translations into committed segments, an error text
-    // in the live tail); the counters and the debug events are written only by the core. To change a committed
-    // segment, copy the list, `edit(index)` the copy and set it: emptying the list also forgets the word times.
-    Published<SegmentList> committedSegments;
-    Published<std::vector<CaptionSegment>> liveLeadingSentences;
-    Published<std::vector<CaptionSegment>> softCaptionSegments;
-    Published<CaptionSegment> currentPartial;
-    Published<int> lockCount{0};
-    Published<int> finalCount{0};
-    Published<DebugEventList> debugEvents;
+    // Published state, read and observed by anyone. Callers may replace the first four through the setters below
+    // (translations into committed segments, an error text in the live tail); the counters and the debug events
+    // are written only by the core.
+    Published<SegmentList, CaptionCore> committedSegments;
+    Published<std::vector<CaptionSegment>, CaptionCore> liveLeadingSentences;
+    Published<std::vector<CaptionSegment>, CaptionCore> softCaptionSegments;
+    Published<CaptionSegment, CaptionCore> currentPartial;
+    Published<int, CaptionCore> lockCount{0};
+    Published<int, CaptionCore> finalCount{0};
+    Published<DebugEventList, CaptionCore> debugEvents;
+
+    // To change a committed segment, copy the list, `edit(index)` the copy and set it: emptying the list also
+    // forgets the word times.
+    void setCommittedSegments(SegmentList segments);
+    void setLiveLeadingSentences(std::vector<CaptionSegment> segments);
+    void setSoftCaptionSegments(std::vector<CaptionSegment> segments);
+    void setCurrentPartial(CaptionSegment partial);
 
 private:
     struct SegmentMeta {
@@ -159,6 +170,14 @@ private:
         int revision = 0;
         double timestamp = 0;
     };
+
+    // Published values announce whole values: an in-place change is a copy, changed, then set.
+    template <class T, class Change>
+    static void modify(Published<T, CaptionCore>& published, Change&& change) {
+        T next = published.get();
+        change(next);
+        published.set(std::move(next));
+    }
 
     void ingestPartial(const ASREvent::Partial& event);
     void ingestFinal(const ASREvent::Final& event);
@@ -200,10 +219,11 @@ private:
     std::optional<PendingPartial> pendingPartial_;
     bool partialFlushScheduled_ = false;
     double lastPartialFlush_ = 0;
+    SequenceChecker sequence_;
+    Subscription forgetWordsWhenEmptied_;
 
-    // Held strongly only by the core, weakly by its delayed flushes: a flush that fires after the core is gone
-    // finds it expired and does nothing.
-    std::shared_ptr<CaptionCore*> liveness_;
+    // Last, so it goes first: a delayed flush that fires after the core is gone does nothing.
+    WeakTokenOwner liveness_;
 };
 
 }  // namespace lumenvale

@@ -1,5 +1,7 @@
 #include "Core/Runtime/NotificationCenter.hpp"
 
+#include <utility>
+
 namespace lumenvale {
 
 NotificationCenter& NotificationCenter::shared() {
@@ -7,20 +9,17 @@ NotificationCenter& NotificationCenter::shared() {
     return center;
 }
 
-NotificationCenter::Token NotificationCenter::addObserver(const std::string& name, Observer observer) {
+NotificationCenter::Channel& NotificationCenter::channel(const std::string& name) {
     std::lock_guard lock(mutex_);
-    Channel& channel = channels_[name];
-    const Token token = nextToken_++;
-    tokens_.emplace(token, std::make_pair(&channel, channel.connect(std::move(observer))));
-    return token;
+    return channels_[name];
 }
 
-void NotificationCenter::removeObserver(Token token) {
-    std::lock_guard lock(mutex_);
-    const auto it = tokens_.find(token);
-    if (it == tokens_.end()) return;
-    it->second.first->disconnect(it->second.second);
-    tokens_.erase(it);
+Subscription NotificationCenter::addObserver(const std::string& name, Observer observer) {
+    return channel(name).connect(std::move(observer));
+}
+
+Subscription NotificationCenter::addObserver(const std::string& name, Executor& executor, Observer observer) {
+    return channel(name).connect(executor, std::move(observer));
 }
 
 void NotificationCenter::post(const std::string& name, const std::any& payload) const {

@@ -1,24 +1,23 @@
 #pragma once
 #include <any>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <string>
-#include <unordered_map>
-#include <utility>
 
+#include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Subscription.hpp"
 
 namespace lumenvale {
 
 // Named notifications with an optional payload (std::any; observers std::any_cast it to the type the poster
-// documents). post() calls the observers synchronously on the posting thread, in the order they were added.
-// Thread-safe; an observer may remove itself or others from inside its call (see Signal for the exact rule).
+// documents). post() calls the observers in the order they were added: synchronously on the posting thread, or
+// posted to the executor an observer named. Each observer stays until its Subscription goes. Thread-safe; see
+// Signal for what an observer may do while it is called.
 class NotificationCenter {
 public:
     using Observer = std::function<void(const std::any& payload)>;
-    using Token = std::uint64_t;
 
     NotificationCenter() = default;
     NotificationCenter(const NotificationCenter&) = delete;
@@ -27,19 +26,19 @@ public:
     // The process-wide center; tests build their own.
     static NotificationCenter& shared();
 
-    Token addObserver(const std::string& name, Observer observer);
-    // Unknown or already removed tokens are fine.
-    void removeObserver(Token token);
+    Subscription addObserver(const std::string& name, Observer observer);
+    // `executor` must outlive the subscription.
+    Subscription addObserver(const std::string& name, Executor& executor, Observer observer);
     void post(const std::string& name, const std::any& payload = {}) const;
 
 private:
     using Channel = Signal<std::any>;
 
+    Channel& channel(const std::string& name);
+
     mutable std::mutex mutex_;
     // Channels are never erased, so a post can use one after letting go of the lock.
     std::map<std::string, Channel, std::less<>> channels_;
-    std::unordered_map<Token, std::pair<Channel*, Channel::Connection>> tokens_;
-    Token nextToken_ = 1;
 };
 
 }  // namespace lumenvale

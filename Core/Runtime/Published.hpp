@@ -2,34 +2,44 @@
 #include <functional>
 #include <utility>
 
+#include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Subscription.hpp"
 
 namespace lumenvale {
 
-// A value that announces changes the way a published property does: subscribers get the new value before it is
-// stored, so during the call get() still answers the old one. Every set() announces, equal value or not.
-// Unlike a Combine sink, subscribing does not deliver the current value. Not thread-safe: owned and used on one
-// executor (usually the main one).
-template <class T>
+// A value that announces changes the way a published property does: synchronous subscribers get the new value
+// before it is stored, so during the call get() still answers the old one. Every set() announces, equal value or
+// not. Subscribing does not deliver the current value. A subscriber that names an executor gets a copy of each
+// announced value posted there, by which time it is stored.
+//
+// Everyone may read and subscribe; only `Owner` can set(). Not thread-safe: owned and used on one executor
+// (usually the main one); subscriptions with an executor are how other threads follow it.
+template <class T, class Owner>
 class Published {
 public:
-    using Connection = typename Signal<T>::Connection;
+    using Observer = std::function<void(const T&)>;
 
     explicit Published(T initial = T{}) : value_(std::move(initial)) {}
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
 
     const T& get() const { return value_; }
+    Subscription subscribe(Observer observer) const { return willSet_.connect(std::move(observer)); }
+    Subscription subscribe(Executor& executor, Observer observer) const {
+        return willSet_.connect(executor, std::move(observer));
+    }
+
+private:
+    friend Owner;
+
     void set(T value) {
         willSet_.send(value);
         value_ = std::move(value);
     }
-    Connection subscribe(std::function<void(const T&)> observer) { return willSet_.connect(std::move(observer)); }
-    void unsubscribe(Connection connection) { willSet_.disconnect(connection); }
 
-private:
     T value_;
-    Signal<T> willSet_;
+    mutable Signal<T> willSet_;
 };
 
 }  // namespace lumenvale

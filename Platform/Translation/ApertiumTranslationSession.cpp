@@ -4,8 +4,8 @@
 #include <sstream>
 
 #include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/StoppableOffload.hpp"
 #include "Platform/Translation/ApertiumModeFile.hpp"
-#include "Platform/Translation/StoppableOffload.hpp"
 #include "Platform/Translation/TranslationError.hpp"
 
 namespace lumenvale {

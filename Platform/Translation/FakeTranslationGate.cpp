@@ -2,36 +2,9 @@
 
 #include <algorithm>
 
+#include "Core/Runtime/AwaitCompletion.hpp"
+
 namespace lumenvale {
-
-class FakeTranslationGate::Awaiter {
-public:
-    explicit Awaiter(FakeTranslationGate& gate) : gate_(gate) {}
-    bool await_ready() const { return gate_.isOpen(); }
-    template <class Promise>
-    bool await_suspend(std::coroutine_handle<Promise> handle) {
-        context_ = &detail::contextOf(handle);
-        auto resumption = std::make_shared<detail::TaskResumption>(context_->shared_from_this(), handle, &cancelled_);
-        if (!gate_.hold(resumption, id_)) return false;
-        registration_ = detail::TaskResumption::fireOnCancellation(resumption, context_->cancellation());
-        resumption->arm();
-        return true;
-    }
-    void await_resume() {
-        if (context_) {
-            context_->cancellation().remove(registration_);
-            gate_.forget(id_);
-        }
-        if (cancelled_) throw CancellationError();
-    }
-
-private:
-    FakeTranslationGate& gate_;
-    TaskContext* context_ = nullptr;
-    bool cancelled_ = false;
-    std::uint64_t id_ = 0;
-    std::uint64_t registration_ = 0;
-};
 
 void FakeTranslationGate::close() {
     std::lock_guard lock(mutex_);
@@ -45,18 +18,18 @@ void FakeTranslationGate::open() {
         open_ = true;
         released.swap(held_);
     }
-    for (auto& [id, resumption] : released) resumption->fire(false);
+    for (const auto& waiter : released) waiter->resume(true);
 }
 
 bool FakeTranslationGate::releaseOne() {
-    std::shared_ptr<detail::TaskResumption> released;
+    std::shared_ptr<Waiter> released;
     {
         std::lock_guard lock(mutex_);
         if (held_.empty()) return false;
-        released = std::move(held_.front().second);
+        released = std::move(held_.front());
         held_.erase(held_.begin());
     }
-    released->fire(false);
+    released->resume(true);
     return true;
 }
 
@@ -70,22 +43,33 @@ std::size_t FakeTranslationGate::heldCount() const {
     return held_.size();
 }
 
-Task<> FakeTranslationGate::pass() { co_await Awaiter(*this); }
+Task<> FakeTranslationGate::pass() {
+    if (isOpen()) co_return;
+    auto waiter = std::make_shared<Waiter>();
+    auto begin = [this, waiter](std::function<void(bool)> resume) {
+        if (!hold(waiter, resume)) resume(true);
+    };
+    auto onCancel = [this, waiter] { forget(waiter); };
+    co_await awaitCompletion<bool>(std::move(begin), std::move(onCancel));
+}
 
-bool FakeTranslationGate::hold(std::shared_ptr<detail::TaskResumption> resumption, std::uint64_t& id) {
+bool FakeTranslationGate::hold(const std::shared_ptr<Waiter>& waiter, std::function<void(bool)> resume) {
     std::lock_guard lock(mutex_);
     if (open_) return false;
-    id = nextId_++;
-    held_.emplace_back(id, std::move(resumption));
+    // A cancellation that came first has already resumed the call.
+    if (waiter->cancelled) return true;
+    waiter->resume = std::move(resume);
+    held_.push_back(waiter);
     return true;
 }
 
-void FakeTranslationGate::forget(std::uint64_t id) {
-    std::shared_ptr<detail::TaskResumption> dropped;
+void FakeTranslationGate::forget(const std::shared_ptr<Waiter>& waiter) {
+    std::shared_ptr<Waiter> dropped;
     std::lock_guard lock(mutex_);
-    const auto it = std::find_if(held_.begin(), held_.end(), [id](const auto& entry) { return entry.first == id; });
+    waiter->cancelled = true;
+    const auto it = std::find(held_.begin(), held_.end(), waiter);
     if (it == held_.end()) return;
-    dropped = std::move(it->second);
+    dropped = std::move(*it);
     held_.erase(it);
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 #include <cstddef>
-#include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskResumption.hpp"
 
 namespace lumenvale {
 
@@ -27,14 +25,19 @@ public:
     Task<> pass();
 
 private:
-    class Awaiter;
-    bool hold(std::shared_ptr<detail::TaskResumption> resumption, std::uint64_t& id);
-    void forget(std::uint64_t id);
+    // One call waiting at the gate; a cancelled one is never held again.
+    struct Waiter {
+        bool cancelled = false;
+        std::function<void(bool)> resume;
+    };
+
+    // False when the gate is open and the call may go on at once.
+    bool hold(const std::shared_ptr<Waiter>& waiter, std::function<void(bool)> resume);
+    void forget(const std::shared_ptr<Waiter>& waiter);
 
     mutable std::mutex mutex_;
     bool open_ = true;
-    std::uint64_t nextId_ = 1;
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<detail::TaskResumption>>> held_;
+    std::vector<std::shared_ptr<Waiter>> held_;
 };
 
 }  // namespace lumenvale

@@ -33,6 +33,7 @@ SpeechAnalyzerAssetStore::~SpeechAnalyzerAssetStore() {
 }
 
 std::optional<SpeechAnalyzerAssetStatus> SpeechAnalyzerAssetStore::status(const std::string& localeIdentifier) const {
+    sequence_.check();
     const auto& map = statuses_.get();
     auto it = map.find(localeIdentifier);
     if (it == map.end()) return std::nullopt;
@@ -46,6 +47,7 @@ void SpeechAnalyzerAssetStore::record(const std::string& localeIdentifier, Speec
 }
 
 void SpeechAnalyzerAssetStore::preheat(const std::string& localeIdentifier) {
+    sequence_.check();
     using Kind = SpeechAnalyzerAssetStatus::Kind;
     const auto current = status(localeIdentifier);
     // A locale with no status yet has never been prepared: prepare it, or preheating would never start.
@@ -57,13 +59,14 @@ void SpeechAnalyzerAssetStore::preheat(const std::string& localeIdentifier) {
 }
 
 void SpeechAnalyzerAssetStore::prepare(const std::string& localeIdentifier) {
+    sequence_.check();
     if (auto it = tasks_.find(localeIdentifier); it != tasks_.end()) it->second.cancel();
     record(localeIdentifier, SpeechAnalyzerAssetStatus::downloading());
-    tasks_[localeIdentifier] = spawn(mainExecutor_, preparation(this, alive_, installer_, localeIdentifier));
+    tasks_[localeIdentifier] = spawn(mainExecutor_, preparation(this, liveness_.token(), installer_, localeIdentifier));
 }
 
 // A preparation that was replaced still records the outcome it reaches, as long as the store lives.
-Task<void> SpeechAnalyzerAssetStore::preparation(SpeechAnalyzerAssetStore* store, std::weak_ptr<int> alive,
+Task<void> SpeechAnalyzerAssetStore::preparation(SpeechAnalyzerAssetStore* store, WeakToken alive,
                                                  Installer installer, std::string localeIdentifier) {
     SpeechAnalyzerAssetStatus outcome = SpeechAnalyzerAssetStatus::installed();
     try {
@@ -73,7 +76,7 @@ Task<void> SpeechAnalyzerAssetStore::preparation(SpeechAnalyzerAssetStore* store
     } catch (...) {
         outcome = SpeechAnalyzerAssetStatus::failed(SpeechAnalyzerErrorText::describe(std::current_exception()));
     }
-    if (alive.lock()) store->record(localeIdentifier, std::move(outcome));
+    if (alive.isAlive()) store->record(localeIdentifier, std::move(outcome));
 }
 
 }  // namespace lumenvale

@@ -1,19 +1,22 @@
 #pragma once
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStatus.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/WeakToken.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 
-// Per-locale status of the speech models and the preparation running for each locale. Main executor only.
+// Per-locale status of the speech models and the preparation running for each locale. Main executor only (checked
+// in debug builds).
 class SpeechAnalyzerAssetStore {
 public:
     // Makes sure a locale's model is installed, or throws (SpeechAnalyzerTranscriber::installAssetsIfNeeded).
@@ -29,7 +32,9 @@ public:
     static SpeechAnalyzerAssetStore& shared();
     static SpeechAnalyzerAssetStore& createShared(Executor& mainExecutor, Installer installer);
 
-    Published<std::map<std::string, SpeechAnalyzerAssetStatus>>& statuses() { return statuses_; }
+    const Published<std::map<std::string, SpeechAnalyzerAssetStatus>, SpeechAnalyzerAssetStore>& statuses() const {
+        return statuses_;
+    }
     std::optional<SpeechAnalyzerAssetStatus> status(const std::string& localeIdentifier) const;
 
     // Starts a preparation unless the locale is installed or one is under way; returns at once.
@@ -37,16 +42,20 @@ public:
     // Starts a preparation, replacing any running one; returns at once.
     void prepare(const std::string& localeIdentifier);
 
+    // The executor the store lives on; its clients live there too.
+    Executor& mainExecutor() const { return mainExecutor_; }
+
 private:
     void record(const std::string& localeIdentifier, SpeechAnalyzerAssetStatus status);
-    static Task<void> preparation(SpeechAnalyzerAssetStore* store, std::weak_ptr<int> alive, Installer installer,
+    static Task<void> preparation(SpeechAnalyzerAssetStore* store, WeakToken alive, Installer installer,
                                   std::string localeIdentifier);
 
     Executor& mainExecutor_;
+    SequenceChecker sequence_{mainExecutor_};
     Installer installer_;
-    Published<std::map<std::string, SpeechAnalyzerAssetStatus>> statuses_;
+    Published<std::map<std::string, SpeechAnalyzerAssetStatus>, SpeechAnalyzerAssetStore> statuses_;
     std::map<std::string, TaskHandle<void>> tasks_;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // a finishing preparation records only while it lives
+    WeakTokenOwner liveness_;  // a finishing preparation records only while the store lives
 };
 
 }  // namespace lumenvale

@@ -10,7 +10,7 @@
 #include <unordered_set>
 
 #include "App/Services/SpeechAnalyzer/AnalyzerAudioConverter.hpp"
-#include "App/Services/SpeechAnalyzer/AwaitCompletion.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileSegmentCollector.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriberError.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"

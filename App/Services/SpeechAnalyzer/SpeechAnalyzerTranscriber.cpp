@@ -5,8 +5,8 @@
 #include <limits>
 #include <utility>
 
-#include "App/Services/SpeechAnalyzer/AwaitCompletion.hpp"
-#include "App/Services/SpeechAnalyzer/OneShotAsyncBool.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
+#include "Core/Runtime/OneShotAsyncBool.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerLog.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerResultRecords.hpp"

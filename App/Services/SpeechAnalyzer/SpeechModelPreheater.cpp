@@ -9,6 +9,7 @@ SpeechModelPreheater::SpeechModelPreheater(std::function<std::string()> selected
     : selectedOptionID_(std::move(selectedOptionID)), store_(store) {}
 
 void SpeechModelPreheater::preheatSelectedOptionIfNeeded() {
+    sequence_.check();
     const auto option = ModelCatalog::recognitionOption(selectedOptionID_ ? selectedOptionID_() : std::string());
     if (!option) return;
     const std::string& locale = option->engine.localeIdentifier;

@@ -5,11 +5,12 @@
 
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
 
 namespace lumenvale {
 
 // Hands the locale of the selected recognition option to the asset store, at most once per locale for the life
-// of the preheater (one per process in the application). Main executor only.
+// of the preheater (one per process in the application). Main executor only, the store's (checked in debug builds).
 class SpeechModelPreheater final : public SpeechAnalyzerPreheater {
 public:
     // `selectedOptionID` reads the current setting; it is a function so the settings store can hold the preheater.
@@ -20,6 +21,7 @@ public:
 private:
     std::function<std::string()> selectedOptionID_;
     SpeechAnalyzerAssetStore& store_;
+    SequenceChecker sequence_{store_.mainExecutor()};
     std::set<std::string> preheatedLocales_;
 };
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/AppState/AppSettings.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
@@ -104,7 +105,7 @@ TEST_F(AppSettingsPresetsTests, PresetFromTraceEndsAtStandardAndTwiceStillAnnoun
     EXPECT_TRUE(s.sessionDiagnosticsEnabled.get());
 
     int announced = 0;
-    s.objectWillChange().connect([&] { ++announced; });
+    const Subscription willChange = s.objectWillChange().connect([&] { ++announced; });
     defaults->clearWrites();
     s.applyStressTestProfile();
     EXPECT_EQ(announced, 20);
@@ -190,7 +191,7 @@ TEST_F(AppSettingsPresetsTests, SubtitleResetRestoresTwentyOptionsAndLeavesTheRe
     s.bgOpacity = 30;
     s.showHistoryInSubtitleToolbar = true;
     int announced = 0;
-    s.objectWillChange().connect([&] { ++announced; });
+    const Subscription willChange = s.objectWillChange().connect([&] { ++announced; });
     defaults->clearWrites();
     s.resetSubtitleDefaults();
     EXPECT_EQ(announced, 20);

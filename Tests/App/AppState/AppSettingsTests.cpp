@@ -6,6 +6,7 @@
 #include <limits>
 #include <utility>
 
+#include "Core/Runtime/Subscription.hpp"
 #include "Platform/System/JsonDefaultsStore.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -278,7 +279,7 @@ TEST_F(AppSettingsTests, CopyShortcutMigrationSwapsTheOlderPairOnce) {
 TEST_F(AppSettingsTests, NormalisationAssignsOnlyWhatDiffers) {
     auto& s = load();
     int announced = 0;
-    s.objectWillChange().connect([&] { ++announced; });
+    const Subscription willChange = s.objectWillChange().connect([&] { ++announced; });
     defaults->clearWrites();
     s.normalizeShortcutModifiers();
     EXPECT_EQ(announced, 0);

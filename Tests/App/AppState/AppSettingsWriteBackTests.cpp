@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "App/AppState/AppSettings.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
@@ -22,8 +23,9 @@ protected:
 TEST_F(AppSettingsWriteBackTests, AnnouncesBeforeStoringThenWritesBack) {
     auto& s = *settings;
     std::vector<std::string> order;
-    s.objectWillChange().connect([&] { order.push_back("willChange:" + std::to_string(s.smoothPaceMS.get())); });
-    s.smoothPaceMS.publisher().subscribe([&](const std::int64_t& emitted) {
+    const Subscription willChange =
+        s.objectWillChange().connect([&] { order.push_back("willChange:" + std::to_string(s.smoothPaceMS.get())); });
+    const Subscription published = s.smoothPaceMS.publisher().subscribe([&](const std::int64_t& emitted) {
         order.push_back("emitted:" + std::to_string(emitted) + " stored:" + std::to_string(s.smoothPaceMS.get()) +
                         " written:" + std::to_string(defaults->writes().size()));
     });
@@ -70,7 +72,7 @@ TEST_F(AppSettingsWriteBackTests, AssigningTheSameValueStillAnnouncesWritesAndAp
     auto& s = *settings;
     auto& subtitle = windowSystem.addWindow("实时字幕", false);
     int announced = 0;
-    s.objectWillChange().connect([&] { ++announced; });
+    const Subscription willChange = s.objectWillChange().connect([&] { ++announced; });
     s.keepOnTop = true;
     s.keepOnTop = true;
     EXPECT_EQ(announced, 2);
@@ -144,7 +146,7 @@ TEST_F(AppSettingsWriteBackTests, RecognitionOptionIsWrittenAsGivenAndPreheated)
     EXPECT_EQ(preheater.calls, 2);
 
     int announced = 0;
-    s.objectWillChange().connect([&] { ++announced; });
+    const Subscription willChange = s.objectWillChange().connect([&] { ++announced; });
     s.validateRecognitionSelection();
     EXPECT_EQ(announced, 0);
     EXPECT_EQ(preheater.calls, 2);

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Services/SpeechAnalyzer/AwaitCompletion.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 #include "Platform/System/MicrophoneAuthorization.hpp"
 #include "Tests/App/AppState/ScriptedAnswers.hpp"
 

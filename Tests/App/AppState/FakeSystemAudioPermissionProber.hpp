@@ -3,8 +3,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/Services/SpeechAnalyzer/AwaitCompletion.hpp"
 #include "App/Services/SystemAudioPermissionProbing.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 #include "Tests/App/AppState/ScriptedAnswers.hpp"
 
 namespace lumenvale {

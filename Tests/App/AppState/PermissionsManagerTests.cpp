@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "Core/Runtime/Subscription.hpp"
 #include "Tests/App/AppState/PermissionsTestSupport.hpp"
 
 namespace lumenvale {
@@ -88,11 +89,11 @@ TEST_F(PermissionsManagerTests, RefreshNeverTouchesSystemAudio) {
 TEST_F(PermissionsManagerTests, LatchAnnouncesBeforeStoringAndWritesOnlyChanges) {
     auto& permissions = make();
     std::vector<std::string> seen;
-    permissions.objectWillChange().connect([&] {
+    const Subscription willChange = permissions.objectWillChange().connect([&] {
         seen.push_back("will change, stored " + std::string(toString(permissions.microphone.get())) + ", writes " +
                        std::to_string(defaults->writes().size()));
     });
-    permissions.microphone.subscribe([&](const PermissionsManager::Status& next) {
+    const Subscription microphone = permissions.microphone.subscribe([&](const PermissionsManager::Status& next) {
         seen.push_back("microphone " + std::string(toString(next)) + ", stored " +
                        std::string(toString(permissions.microphone.get())) + ", writes " +
                        std::to_string(defaults->writes().size()));

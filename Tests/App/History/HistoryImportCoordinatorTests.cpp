@@ -5,6 +5,7 @@
 #include "App/History/RecordingNotificationNames.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Services/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
@@ -24,7 +25,6 @@ protected:
             std::string(historyImportSelectRecording),
             [&](const std::any& payload) { selected.push_back(std::any_cast<Uuid>(payload)); });
     }
-    void TearDown() override { notifications.removeObserver(selectionObserver); }
 
     // Picks `file` in the panel and runs the import through.
     void importFile(const fs::path& file) {
@@ -50,7 +50,7 @@ protected:
     NotificationCenter notifications;
     testing::FakeFilePanel panel;
     std::vector<Uuid> selected;
-    NotificationCenter::Token selectionObserver = 0;
+    Subscription selectionObserver;
     std::string optionID = ModelCatalog::recognitionOptions().front().id;
     std::vector<Request> scheduled;
     std::vector<std::string> failures;

@@ -12,6 +12,7 @@
 #include "App/Services/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
@@ -58,7 +59,7 @@ protected:
             });
     }
     ~HistoryRefinementServicePocketSphinx() override {
-        NotificationCenter::shared().removeObserver(observer_);
+        observer_.reset();
         LumenvalePaths::setAppSupportBaseOverride(previousBase_);
     }
 
@@ -89,7 +90,7 @@ protected:
     ManualExecutor tasks;
     SystemClock clock;
     testing::EventRecorder events;
-    NotificationCenter::Token observer_ = 0;
+    Subscription observer_;
     std::mutex mutex_;
     std::vector<Uuid> updates_;
 };

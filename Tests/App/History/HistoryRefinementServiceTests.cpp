@@ -13,6 +13,7 @@
 #include "App/Services/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
@@ -60,7 +61,7 @@ protected:
     }
     ~HistoryRefinementServiceTests() override {
         tasks.runUntilIdle();
-        for (auto token : observers_) NotificationCenter::shared().removeObserver(token);
+        observers_.clear();
         LumenvalePaths::setAppSupportBaseOverride(previousBase_);
     }
 
@@ -106,7 +107,7 @@ protected:
     HistoryRefinementService service{{backend, tasks, tasks, clock, NotificationCenter::shared(), events.sink(),
                                       [this] { return AppleTranslator::create(tasks, translation); }}};
     std::vector<std::pair<std::string, Uuid>> notifications;
-    std::vector<NotificationCenter::Token> observers_;
+    std::vector<Subscription> observers_;
 };
 
 TEST_F(HistoryRefinementServiceTests, SavesTheRefinedSourceThenTheTranslatedBilingualTranscript) {

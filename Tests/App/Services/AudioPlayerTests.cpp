@@ -5,6 +5,7 @@
 #include "App/Services/AudioPlayer.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -171,24 +172,22 @@ TEST_F(AudioPlayerTests, TicksRightAfterASeekDoNotMoveThePosition) {
     player.seek(20.0, false);
     EXPECT_TRUE(player.isPlaying().get());
     std::vector<double> published;
-    auto connection = player.currentTime().subscribe([&](const double& t) { published.push_back(t); });
+    const Subscription connection = player.currentTime().subscribe([&](const double& t) { published.push_back(t); });
     step(0.25);
     EXPECT_TRUE(published.empty());
     EXPECT_DOUBLE_EQ(player.currentTime().get(), 20.0);
     step(0.5);
     EXPECT_NEAR(player.currentTime().get(), 20.6, 0.16);
-    player.currentTime().unsubscribe(connection);
 }
 
 TEST_F(AudioPlayerTests, PublishesThePositionAboutEveryHundredFiftyMilliseconds) {
     load(tone("long.wav", 30.0));
     int publications = 0;
-    auto connection = player.currentTime().subscribe([&](const double&) { ++publications; });
+    const Subscription connection = player.currentTime().subscribe([&](const double&) { ++publications; });
     player.togglePlay();
     step(3.0);
     // Twenty ticks a second, one publication every third tick.
     EXPECT_EQ(publications, 20);
-    player.currentTime().unsubscribe(connection);
 }
 
 TEST_F(AudioPlayerTests, ASentencePlaysAloneWithItsMarginsAndPausesAtItsEnd) {

@@ -15,6 +15,7 @@
 #include "App/History/RecordingNotificationNames.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Tests/App/Support/RuntimeLogReader.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 
@@ -43,8 +44,8 @@ public:
             });
     }
     ~HistoryTestEnvironment() {
-        NotificationCenter::shared().removeObserver(catalogObserver_);
-        NotificationCenter::shared().removeObserver(transcriptObserver_);
+        catalogObserver_.reset();
+        transcriptObserver_.reset();
         LumenvaleFileLogger::shared().waitUntilWritten();
         LumenvalePaths::setAppSupportBaseOverride(previousBase_);
         std::error_code ignored;
@@ -99,8 +100,8 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::thread::id> catalogChangeThreads_;
     std::vector<Uuid> transcriptUpdates_;
-    NotificationCenter::Token catalogObserver_ = 0;
-    NotificationCenter::Token transcriptObserver_ = 0;
+    Subscription catalogObserver_;
+    Subscription transcriptObserver_;
 };
 
 }  // namespace lumenvale

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 
 namespace lumenvale {
@@ -305,7 +306,7 @@ TEST_F(CaptionCoreTest, EngineFinalSkipsARepeatedRunThatIncludesOurFreeze) {
     for (const Case& c : cases) {
         makeCore();
         // Committed hours ago: the engine guard has no time limit.
-        core->committedSegments.set({committed("Good morning.", c.firstKind, start - 7200.0),
+        core->setCommittedSegments({committed("Good morning.", c.firstKind, start - 7200.0),
                                      committed("How are you?", c.secondKind, start - 7200.0)});
         core->setRevision(7);
         std::string text;
@@ -334,7 +335,7 @@ TEST_F(CaptionCoreTest, FreezeSkipsOnlyRecentRepeatsOfItsOwnFreezes) {
         makeCore();
         partial(elapsed() + 1, "Good morning! How");
         at(elapsed() + 0.1);
-        core->committedSegments.set({committed("Good morning.", FreezeKind::ours, clock.wallNow() - c.ageSeconds)});
+        core->setCommittedSegments({committed("Good morning.", FreezeKind::ours, clock.wallNow() - c.ageSeconds)});
         core->ingest(ASREvent::partial("Good morning! How are", 2, clock.wallNow()));  // held twice: freezes
         EXPECT_EQ(core->committedSegments.get().size(), c.skipped ? 1u : 2u) << c.ageSeconds << " " << c.window;
         EXPECT_EQ(core->lockCount.get(), c.skipped ? 0 : 1);
@@ -395,10 +396,12 @@ TEST_F(CaptionCoreTest, UnchangedHypothesisIsDedupedAndPublishesOnlyTheLockCount
     partial(0.0, "Good morning. How are");
     int displayChanges = 0;
     int lockCountWrites = 0;
-    core->liveLeadingSentences.subscribe([&](const auto&) { ++displayChanges; });
-    core->softCaptionSegments.subscribe([&](const auto&) { ++displayChanges; });
-    core->currentPartial.subscribe([&](const auto&) { ++displayChanges; });
-    core->lockCount.subscribe([&](const int&) { ++lockCountWrites; });
+    const Subscription subscriptions[] = {
+        core->liveLeadingSentences.subscribe([&](const auto&) { ++displayChanges; }),
+        core->softCaptionSegments.subscribe([&](const auto&) { ++displayChanges; }),
+        core->currentPartial.subscribe([&](const auto&) { ++displayChanges; }),
+        core->lockCount.subscribe([&](const int&) { ++lockCountWrites; }),
+    };
     const int revision = core->revision();
     trace.clear();
 
@@ -451,10 +454,10 @@ TEST_F(CaptionCoreTest, LiveTailTakenOverFromOutsideStartsANewUtterance) {
         partial(elapsed() + 1, "Hello there. How");
         CaptionSegment tail = core->currentPartial.get();
         if (committedAsIs) {
-            core->committedSegments.set({tail});
+            core->setCommittedSegments({tail});
         } else {
             tail.state = CaptionSegmentState::final;
-            core->currentPartial.set(tail);
+            core->setCurrentPartial(tail);
         }
         trace.clear();
 
@@ -565,11 +568,11 @@ TEST_F(CaptionCoreTest, OnlyEmptyingTheCommittedListForgetsWordTimings) {
     ASSERT_EQ(core->wordEvents().size(), 1u);
     auto list = core->committedSegments.get();
     list.edit(0).translatedText = "uno dos";
-    core->committedSegments.set(list);
+    core->setCommittedSegments(list);
     list.push_back(committed("three", FreezeKind::engine, 1.0));
-    core->committedSegments.set(list);
+    core->setCommittedSegments(list);
     EXPECT_EQ(core->wordEvents().size(), 1u);
-    core->committedSegments.set({});
+    core->setCommittedSegments({});
     EXPECT_TRUE(core->wordEvents().empty());
 }
 
@@ -642,7 +645,7 @@ TEST_F(CaptionCoreTest, SealCommitsLiveTextInReadingOrderWithoutCommitCallbacks)
 }
 
 TEST_F(CaptionCoreTest, SealWithNothingLiveOrABlankTailCommitsNothing) {
-    core->currentPartial.set(liveSentence(" \n "));
+    core->setCurrentPartial(liveSentence(" \n "));
     const std::vector<Uuid> sealed = core->sealLiveIntoHistory(start + 1);
     EXPECT_TRUE(sealed.empty());
     EXPECT_TRUE(core->committedSegments.get().empty());
@@ -690,13 +693,13 @@ TEST_F(CaptionCoreTest, SealSkipsTheLongestRecentRepeatOfTheNewestCommits) {
     for (const Case& c : cases) {
         config.duplicateCommitWindowSeconds = c.window;
         makeCore();
-        core->committedSegments.set(CaptionCore::SegmentList(c.committed));
+        core->setCommittedSegments(CaptionCore::SegmentList(c.committed));
         std::vector<CaptionSegment> leading;
         for (std::size_t i = 0; i + 1 < c.live.size(); ++i) leading.push_back(liveSentence(c.live[i]));
-        core->liveLeadingSentences.set(leading);
+        core->setLiveLeadingSentences(leading);
         CaptionSegment tail;
         tail.sourceText = c.live.back();
-        core->currentPartial.set(tail);
+        core->setCurrentPartial(tail);
 
         const std::vector<Uuid> sealed = core->sealLiveIntoHistory(at);
         EXPECT_EQ(committedTextsAfter(c.committed.size()), c.expectedNew) << c.what;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,8 +14,10 @@
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/StoppableOffload.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 
@@ -168,6 +171,37 @@ TEST_F(TaskTests, OffloadRethrowsAndKeepsOrderOnASerialQueue) {
     runUntilDone(handle);
     EXPECT_THROW(handle.result(), std::runtime_error);
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
+}
+
+TEST_F(TaskTests, OffloadStoppableRequestsAStopOnCancellationAndStillWaitsForTheCall) {
+    ThreadPool worker(1, "test.stoppable");
+    const auto handle = spawn(executor, [&]() -> Task<int> {
+        auto blocking = [](std::stop_token stop) {
+            while (!stop.stop_requested()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 5;
+        };
+        const int value = co_await offloadStoppable(worker, std::move(blocking));
+        co_return isCancelled() ? -value : value;
+    });
+    executor.runUntilIdle();
+    handle.cancel();
+    runUntilDone(handle);
+    EXPECT_EQ(handle.result(), -5);  // the call returned its value; the task saw it was cancelled
+
+    const auto untouched = spawn(executor, [&]() -> Task<bool> {
+        auto blocking = [](std::stop_token stop) { return stop.stop_requested(); };
+        co_return co_await offloadStoppable(worker, std::move(blocking));
+    });
+    runUntilDone(untouched);
+    EXPECT_FALSE(untouched.result());
+
+    const auto early = spawn(executor, [&]() -> Task<bool> {
+        auto blocking = [](std::stop_token stop) { return stop.stop_requested(); };
+        co_return co_await offloadStoppable(worker, std::move(blocking));
+    });
+    early.cancel();
+    runUntilDone(early);
+    EXPECT_TRUE(early.result());  // cancelled before the call: it starts with the stop already requested
 }
 
 TEST_F(TaskTests, AnotherTaskAwaitsTheValueAndItsOwnCancellationEndsTheWaitOnly) {

@@ -3,6 +3,7 @@
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/SpeechAnalyzerTestHarness.hpp"
 
@@ -45,7 +46,8 @@ struct StoreHarness {
 TEST(SpeechAnalyzerAssetStore, PreheatOfALocaleWithoutStatusPrepares) {
     StoreHarness h;
     std::vector<std::size_t> announced;
-    h.store.statuses().subscribe([&](const auto& statuses) { announced.push_back(statuses.size()); });
+    const Subscription announcements =
+        h.store.statuses().subscribe([&](const auto& statuses) { announced.push_back(statuses.size()); });
     h.store.preheat("en-US");
     EXPECT_EQ(h.kind("en-US"), Kind::downloading);
     h.settle();

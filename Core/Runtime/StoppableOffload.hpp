@@ -6,8 +6,8 @@
 
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/ScopedCancellationCallback.hpp"
 #include "Core/Runtime/Task.hpp"
-#include "Platform/Translation/ScopedCancellationCallback.hpp"
 
 namespace lumenvale {
 

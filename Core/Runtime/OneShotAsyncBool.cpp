@@ -1,8 +1,8 @@
-#include "App/Services/SpeechAnalyzer/OneShotAsyncBool.hpp"
+#include "Core/Runtime/OneShotAsyncBool.hpp"
 
 #include <utility>
 
-#include "App/Services/SpeechAnalyzer/AwaitCompletion.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 
 namespace lumenvale {
 
