@@ -45,9 +45,8 @@ void AnalyzerInputFeeder::feed(const AudioPCMBuffer& batch) {
     session.locked([&](State& state) { state.perf.conversionBusySeconds += conversionBusy; });
     const double convertedSeconds = converted->duration();
     const double now = clock.wallNow();
-    const bool recorded = session.locked([&](State& state) {
-        return state.recordInput(convertedSeconds, batch.frameLength(), input->generation, now);
-    });
+    const bool recorded = session.locked(
+        [&](State& state) { return state.recordInput(convertedSeconds, batch.frameLength(), input->generation, now); });
     if (!recorded) return;
     const double yieldStart = clock.monotonicNow();
     input->continuation->yield(std::move(*converted));

@@ -56,7 +56,8 @@ std::optional<AnalyzerPartialCoalescer::Pending> AnalyzerPartialCoalescer::endWi
     {
         std::lock_guard lock(partialLock_);
         ++coalesceGeneration_;
-        if (auto text = std::exchange(pendingText_, std::nullopt)) pending = Pending{std::move(*text), pendingTimestamp_};
+        if (auto text = std::exchange(pendingText_, std::nullopt))
+            pending = Pending{std::move(*text), pendingTimestamp_};
         pendingTimestamp_ = 0;
         emitTask = std::exchange(emitTask_, std::nullopt);
     }

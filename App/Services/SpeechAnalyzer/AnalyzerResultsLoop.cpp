@@ -50,8 +50,8 @@ Task<void> AnalyzerResultsLoop::loop(std::weak_ptr<const void> lifetime, Analyze
                 if (element.error && onError) onError(element.error);
                 co_return;
             }
-            const bool current =
-                self->environment_.session.locked([generation](const State& state) { return state.generation == generation; });
+            const bool current = self->environment_.session.locked(
+                [generation](const State& state) { return state.generation == generation; });
             if (!current) co_return;
             self->handle(*element.value);
         }
@@ -138,8 +138,8 @@ void AnalyzerResultsLoop::handleFinal(const SpeechTranscriptionResult& result,
     const auto [lastPartial, window] = session.locked([](const State& state) {
         return std::pair(state.lastApplePartialCandidate, state.suppressedFinalsUntilAudioTime);
     });
-    const auto outcome = AppleFinalReconciler::reconcile(
-        candidate, lastPartial ? std::optional(*lastPartial) : std::nullopt, window);
+    const auto outcome =
+        AppleFinalReconciler::reconcile(candidate, lastPartial ? std::optional(*lastPartial) : std::nullopt, window);
     if (environment_.callbacks.onReconcileDecision) environment_.callbacks.onReconcileDecision(outcome.record);
 
     using Decision = AppleFinalReconcileDecisionRecord::Decision;
@@ -169,8 +169,8 @@ void AnalyzerResultsLoop::handleFinal(const SpeechTranscriptionResult& result,
     if (decision != Decision::dropSuppressedFinal) emitFinal(result, outcome, receivedAt);
 }
 
-void AnalyzerResultsLoop::emitFinal(const SpeechTranscriptionResult& result,
-                                    const AppleFinalReconcileOutcome& outcome, double receivedAt) {
+void AnalyzerResultsLoop::emitFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileOutcome& outcome,
+                                    double receivedAt) {
     auto& session = environment_.session;
     const std::string text(UnicodeText::trimmed(outcome.text));
     if (text.empty()) {
@@ -219,7 +219,8 @@ void AnalyzerResultsLoop::emitFinal(const SpeechTranscriptionResult& result,
     // than handed on as moments of 1970.
     auto words = outcome.shouldKeepFinalWordTimings && hasEpoch ? timing.words : std::nullopt;
     if (environment_.callbacks.onEvent) {
-        environment_.callbacks.onEvent(ASREvent::final(text, start, end, EndpointReason::engineFinal, std::move(words)));
+        environment_.callbacks.onEvent(
+            ASREvent::final(text, start, end, EndpointReason::engineFinal, std::move(words)));
     }
 
     // The analyser may forget the audio this final covered.

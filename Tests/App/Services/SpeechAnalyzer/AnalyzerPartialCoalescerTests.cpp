@@ -25,9 +25,10 @@ class AnalyzerPartialCoalescerTests : public testing::Test {
 protected:
     AnalyzerPartialCoalescerTests() {
         // Owned the way the transcriber owns its coalescer: the window tasks hold the owner weakly.
-        owner->emplace(AnalyzerPartialCoalescer::Environment{
-            tasks, timers, 0.055, owner,
-            [this](std::string text, double timestamp) { emitted.push_back({std::move(text), timestamp}); }});
+        owner->emplace(AnalyzerPartialCoalescer::Environment{tasks, timers, 0.055, owner,
+                                                             [this](std::string text, double timestamp) {
+                                                                 emitted.push_back({std::move(text), timestamp});
+                                                             }});
     }
     AnalyzerPartialCoalescer& coalescer() { return **owner; }
     // Queues a text and lets a window task it started begin its sleep.
