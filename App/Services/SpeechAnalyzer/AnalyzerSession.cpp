@@ -24,7 +24,7 @@ bool AnalyzerSession::State::recordInput(double convertedAudioSeconds, std::size
 }
 
 std::uint64_t AnalyzerSession::State::begin(SpeechTranscriberConfiguration configuration,
-                                            std::shared_ptr<SpeechAnalyzer> session,
+                                            std::shared_ptr<SpeechAnalyzer> newAnalyzer,
                                             std::shared_ptr<AnalyzerInputStream> input,
                                             std::optional<SpeechAnalyzerAudioFormat> format,
                                             std::vector<std::string> optionNames, double now) {
@@ -41,7 +41,7 @@ std::uint64_t AnalyzerSession::State::begin(SpeechTranscriberConfiguration confi
     forgetReconcileState();
     requestedSpeechOptionStrings = std::move(optionNames);
     transcriber = std::move(configuration);
-    analyzer = std::move(session);
+    analyzer = std::move(newAnalyzer);
     inputCont = std::move(input);
     analyzerFormat = format;
     return generation;

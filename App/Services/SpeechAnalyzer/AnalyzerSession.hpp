@@ -66,9 +66,9 @@ public:
         // Counts a converted batch taken while `generation` was current; refused once that session or its input
         // has ended. The first batch recorded fixes the audio epoch: analyser time 0 is that moment.
         bool recordInput(double convertedAudioSeconds, std::size_t sourceFrames, std::uint64_t generation, double now);
-        // Replaces every field with a new session's and returns its generation; the tasks of an earlier session
-        // see the generation move on.
-        std::uint64_t begin(SpeechTranscriberConfiguration configuration, std::shared_ptr<SpeechAnalyzer> session,
+        // Puts a new session in place of the earlier one (its results task is stored once it runs) and returns
+        // the new generation; the tasks of the earlier session see the generation move on.
+        std::uint64_t begin(SpeechTranscriberConfiguration configuration, std::shared_ptr<SpeechAnalyzer> newAnalyzer,
                             std::shared_ptr<AnalyzerInputStream> input, std::optional<SpeechAnalyzerAudioFormat> format,
                             std::vector<std::string> optionNames, double now);
         // Stop: the generation moves on and everything running is taken out.
