@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
@@ -23,9 +23,6 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
-#include "Platform/System/FakeLoginItemService.hpp"
-#include "Platform/System/FakeWindowSystem.hpp"
-#include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Services/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 
@@ -33,11 +30,6 @@ namespace {
 
 using namespace lumenvale;
 using Clock = std::chrono::steady_clock;
-
-class NoPreheat final : public SpeechAnalyzerPreheater {
-public:
-    void preheatSelectedOptionIfNeeded() override {}
-};
 
 double processCPUSeconds() {
     rusage usage{};
@@ -71,12 +63,9 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
         return;
     }
     testing::ScopedAppSupportBase base;
-    InMemoryDefaultsStore defaults;
-    FakeWindowSystem windows;
-    FakeLoginItemService loginItem;
-    NoPreheat preheater;
-    AppSettings settings(AppSettings::Services{defaults, windows, loginItem, preheater, nullptr});
-    settings.recordWhileCaptioning = true;
+    const LiveSystemAudioTranscriber::Settings settings{
+        .selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID),
+        .recordWhileCaptioning = true};
 
     ManualExecutor main;
     VirtualClock mainClock;
@@ -96,7 +85,7 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
         std::vector<Clock::time_point> finals;
         auto pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
-                         main, mainTimers, SystemClock::shared(), settings,
+                         main, mainTimers, SystemClock::shared(), [settings] { return settings; },
                          LiveSystemAudioTranscriber::speechAnalyzerFactory(SpeechAnalyzerTranscriber::Environment{
                              tasks, timers, SystemClock::shared(), backend, nullptr}),
                          PulseAudioCaptureBackend::factory(30.0), [] {}, nullptr});

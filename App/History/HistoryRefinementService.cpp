@@ -5,6 +5,7 @@
 #include <source_location>
 #include <stdexcept>
 
+#include "App/History/FileTranscriptionWordTimeline.hpp"
 #include "App/History/HistoryRefinementPersistenceError.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
@@ -113,7 +114,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
             transcription, request.audioPath, request.localeIdentifier, std::nullopt);
         const std::string sourceText = result.sourceText();
         if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
-        const auto timeline = result.wordTimeline(request.recognitionOptionID);
+        const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
         switch (RecordingCatalog::saveRefinedSourceTranscript(sourceText, timeline, request.recordingID)) {
             case RecordingTranscriptSaveOutcome::saved:
                 event("history.refine.source.done",
@@ -165,8 +166,8 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
         if (!translator) throw std::logic_error("no translator");
         const auto pairs = co_await translateSegments(result, translator, source, target);
         // The source transcript and timeline are written again with the bilingual one, so the three agree.
-        switch (RecordingCatalog::saveRefinedTranscript(result.sourceText(), bilingualText(pairs),
-                                                        result.wordTimeline(request.recognitionOptionID),
+        const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
+        switch (RecordingCatalog::saveRefinedTranscript(result.sourceText(), bilingualText(pairs), timeline,
                                                         request.recordingID)) {
             case RecordingTranscriptSaveOutcome::saved:
                 event("history.refine.translation.done",

@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "App/AppState/AppSettings.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "Core/Caption/BoundaryUnit.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
@@ -113,13 +112,12 @@ void LiveSystemAudioTranscriber::attachCallbacks(AudioTranscriber& transcriber, 
     }
 }
 
-LiveSystemAudioTranscriber::Configured LiveSystemAudioTranscriber::makeConfiguredTranscriber() {
-    auto& settings = environment_.settings;
-    auto option = ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID.get());
+LiveSystemAudioTranscriber::Configured LiveSystemAudioTranscriber::makeConfiguredTranscriber(const Settings& settings) {
+    auto option = ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID);
     if (!option) option = ModelCatalog::recognitionOptions().front();
     auto transcriber = environment_.makeTranscriber(*option);
-    const auto mode = settings.sessionDiagnosticsEnabled.get() ? settings.appleAnalyzerDiagnosticsMode.get()
-                                                               : AppleAnalyzerDiagnosticsMode::off;
+    const auto mode = settings.sessionDiagnosticsEnabled ? settings.appleAnalyzerDiagnosticsMode
+                                                         : AppleAnalyzerDiagnosticsMode::off;
     attachCallbacks(*transcriber, mode);
     const auto capabilities = option->capabilities();
     nlohmann::json rate = "native";
@@ -152,13 +150,13 @@ Task<void> LiveSystemAudioTranscriber::awaitCaptureTeardowns() {
 
 Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     sequence_.check();
-    auto& settings = environment_.settings;
+    const auto settings = environment_.settings();
     event("transcriber.start.request",
           {{"source", source.logName()},
-           {"recordWhileCaptioning", settings.recordWhileCaptioning.get()},
-           {"recordLosslessAudio", settings.recordLosslessAudio.get()},
-           {"sessionDiagnosticsEnabled", settings.sessionDiagnosticsEnabled.get()},
-           {"appleDiagnosticsMode", std::string(toString(settings.appleAnalyzerDiagnosticsMode.get()))}});
+           {"recordWhileCaptioning", settings.recordWhileCaptioning},
+           {"recordLosslessAudio", settings.recordLosslessAudio},
+           {"sessionDiagnosticsEnabled", settings.sessionDiagnosticsEnabled},
+           {"appleDiagnosticsMode", std::string(toString(settings.appleAnalyzerDiagnosticsMode))}});
 
     // Whatever the previous session left goes first, so starts may follow one another without a stop.
     if (auto previous = takeTranscriber()) previous->stop();
@@ -176,7 +174,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
         perfAudioLevelEvents_ = 0;
     }
 
-    auto configured = makeConfiguredTranscriber();
+    auto configured = makeConfiguredTranscriber(settings);
     auto transcriber = configured.transcriber;
     std::exception_ptr failure;
 
@@ -190,7 +188,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
         event("transcriber.engine.started",
               {{"elapsedMS", elapsedMS(engineStartedAt, environment_.clock.monotonicNow())},
                {"locale", configured.localeIdentifier}});
-        if (settings.recordWhileCaptioning.get() || settings.sessionDiagnosticsEnabled.get()) {
+        if (settings.recordWhileCaptioning || settings.sessionDiagnosticsEnabled) {
             event("transcriber.recorder.start");
             if (auto error = recorder_->start())
                 failure = std::make_exception_ptr(std::system_error(error->code, error->message));
@@ -289,7 +287,7 @@ Task<void> LiveSystemAudioTranscriber::finishDrainingAndStop() {
 
 Task<void> LiveSystemAudioTranscriber::swapEngine() {
     sequence_.check();
-    auto configured = makeConfiguredTranscriber();
+    auto configured = makeConfiguredTranscriber(environment_.settings());
     std::exception_ptr failure;
     try {
         co_await configured.transcriber->start(configured.localeIdentifier);

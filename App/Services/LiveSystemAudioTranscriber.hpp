@@ -37,8 +37,6 @@
 
 namespace lumenvale {
 
-class AppSettings;
-
 // The live audio pipeline of a captioning session: one capture (system audio or a microphone), the current
 // recogniser and the session WAV recorder. Every captured buffer is counted, queued to the recorder and then
 // appended to the recogniser, on the capture's own thread and outside every lock. The recogniser's and the
@@ -54,12 +52,21 @@ public:
     // Makes the recogniser for a recognition option.
     using TranscriberFactory = std::function<std::shared_ptr<AudioTranscriber>(const RecognitionOption&)>;
 
+    // The user's settings the pipeline acts on, read once by each start and each engine exchange.
+    struct Settings {
+        std::string selectedRecognitionOptionID;  // an unknown identifier falls back to the first option
+        bool recordWhileCaptioning = false;
+        bool recordLosslessAudio = false;  // only reported here; the recorder's own options decide
+        bool sessionDiagnosticsEnabled = false;
+        AppleAnalyzerDiagnosticsMode appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::off;
+    };
+
     // Collaborators; each must outlive the pipeline and every task it started.
     struct Environment {
         Executor& mainExecutor;
         TimerService& mainTimers;
         const Clock& clock;
-        AppSettings& settings;
+        std::function<Settings()> settings;  // called on the main executor
         TranscriberFactory makeTranscriber;
         AudioCaptureBackendFactory makeCaptureBackend;  // system audio and every microphone capture
         // Runs on the main executor when the first system-audio buffer of a start arrives.
@@ -125,7 +132,7 @@ private:
 
     explicit LiveSystemAudioTranscriber(Environment environment);
 
-    Configured makeConfiguredTranscriber();
+    Configured makeConfiguredTranscriber(const Settings& settings);
     void attachCallbacks(AudioTranscriber& transcriber, AppleAnalyzerDiagnosticsMode mode);
     void attachRecorderCallbacks();
     void handle(const AudioPCMBuffer& buffer);

@@ -1,10 +1,7 @@
 #pragma once
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
-
-#include "App/History/HistoryWordTimeline.hpp"
 
 namespace lumenvale {
 
@@ -32,10 +29,6 @@ struct SpeechAnalyzerFileTranscriptionResult {
 
     // The non-blank segment texts, as stored, one per line.
     std::string sourceText() const;
-
-    // The stored word timeline, moved earlier (never later) so that its earliest recognised time falls on the
-    // audio onset, and left where it is without an onset; nothing without segments.
-    std::optional<HistoryWordTimeline> wordTimeline(std::string_view recognitionOptionID) const;
 
     friend bool operator==(const SpeechAnalyzerFileTranscriptionResult&,
                            const SpeechAnalyzerFileTranscriptionResult&) = default;

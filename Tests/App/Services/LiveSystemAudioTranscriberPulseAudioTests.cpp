@@ -15,16 +15,17 @@
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
 #include "App/Services/WavHeader.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
 #include "Tests/App/Services/CaptureTestSupport.hpp"
 #include "Tests/App/Services/ScopedAppSupportBase.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/DrainLimitHeldTimers.hpp"
+#include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -56,15 +57,18 @@ double wavSeconds(const std::filesystem::path& file) {
     return rate ? static_cast<double>(bytes.size() - 44) / 2.0 / rate : -1;
 }
 
-class LiveSystemAudioTranscriberPulseAudio : public AppSettingsFixture {
+class LiveSystemAudioTranscriberPulseAudio : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pulse.ready()) << pulse.error();
-        load();
-        settings->recordWhileCaptioning = true;
         pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
-                         main, mainTimers, SystemClock::shared(), *settings,
+                         main, mainTimers, SystemClock::shared(),
+                         [] {
+                             return LiveSystemAudioTranscriber::Settings{
+                                 .selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID),
+                                 .recordWhileCaptioning = true};
+                         },
                          LiveSystemAudioTranscriber::speechAnalyzerFactory(SpeechAnalyzerTranscriber::Environment{
                              tasks, recogniserTimers, SystemClock::shared(), backend, nullptr}),
                          PulseAudioCaptureBackend::factory(30.0), [this] { ++permissionLatches; }, nullptr});
@@ -135,6 +139,7 @@ protected:
         EXPECT_EQ(item.byteCount, static_cast<std::int64_t>(std::filesystem::file_size(item.filePath)));
     }
 
+    ScopedRecordingLog log;
     testing::PulseAudioTestServer pulse;
     testing::ScopedAppSupportBase base;
     ManualExecutor main;

@@ -9,15 +9,16 @@
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/MicrophoneCaptureError.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
 #include "Tests/App/Services/CaptureTestSupport.hpp"
 #include "Tests/App/Services/FakeAudioTranscriber.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/SpeechAnalyzerTestHarness.hpp"
 #include "Tests/App/Services/ScopedAppSupportBase.hpp"
+#include "Tests/Core/Log/RecordingLogBackend.hpp"
 
 namespace lumenvale {
 namespace {
@@ -38,14 +39,13 @@ bool eventually(F done) {
     return true;
 }
 
-class LiveSystemAudioTranscriberTests : public AppSettingsFixture {
+class LiveSystemAudioTranscriberTests : public ::testing::Test {
 protected:
     LiveSystemAudioTranscriberTests() {
         server->setServerInfo({"speakers", "builtin"});
         server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}});
         server->setSources({{"speakers.monitor", "Monitor of Speakers", {44100, 2}, true},
                             {"builtin", "Built-in Microphone", {48000, 1}}});
-        load();
     }
     ~LiveSystemAudioTranscriberTests() override {
         // The drain also waits for the capture teardown of an earlier stop, so no task outlives the executor.
@@ -58,7 +58,7 @@ protected:
         pipeline = LiveSystemAudioTranscriber::make(
             std::move(initial),
             LiveSystemAudioTranscriber::Environment{
-                main, timers, clock, *settings,
+                main, timers, clock, [this] { return settings; },
                 [this](const RecognitionOption& option) -> std::shared_ptr<AudioTranscriber> {
                     auto made = std::make_shared<FakeAudioTranscriber>(
                         "engine" + std::to_string(transcribers.size() + 1), journal);
@@ -102,6 +102,14 @@ protected:
     double stat(const std::string& key) const { return pipeline->perfStats().at(key); }
     std::vector<std::string> journalEntries() const { return journal->snapshot(); }
 
+    ScopedRecordingLog log;
+    // The stored defaults of these settings.
+    LiveSystemAudioTranscriber::Settings settings{
+        .selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID),
+        .recordWhileCaptioning = true,
+        .recordLosslessAudio = true,
+        .sessionDiagnosticsEnabled = false,
+        .appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::summary};
     std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
     ScopedAppSupportBase base;
     ManualExecutor main;
@@ -124,7 +132,7 @@ protected:
 };
 
 TEST_F(LiveSystemAudioTranscriberTests, StartsRecogniserRecorderAndCaptureInOrderAndDrainsInOrder) {
-    settings->selectedRecognitionOptionID = "no-such-option";
+    settings.selectedRecognitionOptionID = "no-such-option";
     make();
     start();
 
@@ -186,8 +194,8 @@ TEST_F(LiveSystemAudioTranscriberTests, RecordsWhenEitherRecordingOrSessionDiagn
     };
     for (const auto& c : {Case{true, false, true}, Case{false, true, true}, Case{false, false, false}}) {
         SCOPED_TRACE(::testing::Message() << c.recordWhileCaptioning << c.sessionDiagnostics);
-        settings->recordWhileCaptioning = c.recordWhileCaptioning;
-        settings->sessionDiagnosticsEnabled = c.sessionDiagnostics;
+        settings.recordWhileCaptioning = c.recordWhileCaptioning;
+        settings.sessionDiagnosticsEnabled = c.sessionDiagnostics;
         make();
         recorder.events.clear();
         started.clear();
@@ -300,7 +308,7 @@ TEST_F(LiveSystemAudioTranscriberTests, PerfStatsMergePipelineCountersOverTheRec
                                              {"audioBufferInfoEvents", 0},
                                              {"systemAudioPermissionMarkEvents", 0},
                                              {"audioLevelEvents", 0}}));
-    settings->recordWhileCaptioning = false;
+    settings.recordWhileCaptioning = false;
     start();
     transcribers[0]->stats = {{"audioBufferCount", 99}, {"batchesFed", 7}};
     const auto stats = pipeline->perfStats();
@@ -335,12 +343,12 @@ TEST_F(LiveSystemAudioTranscriberTests, ForwardsEventsErrorsFinalisationAndReset
 
 TEST_F(LiveSystemAudioTranscriberTests, SwapEngineHandsCaptureToTheNewRecogniser) {
     make();
-    settings->recordWhileCaptioning = false;
+    settings.recordWhileCaptioning = false;
     start();
     deliver(2);
     ASSERT_TRUE(eventually([&] { return transcribers[0]->appendedCount() == 2; }));
 
-    settings->selectedRecognitionOptionID = ModelCatalog::recognitionOptions().back().id;
+    settings.selectedRecognitionOptionID = ModelCatalog::recognitionOptions().back().id;
     runToEnd(main, spawn(main, pipeline->swapEngine()));
     EXPECT_EQ(madeFor.back(), ModelCatalog::recognitionOptions().back().id);
     EXPECT_EQ(pipeline->currentTranscriber(), transcribers[1]);
@@ -357,7 +365,7 @@ TEST_F(LiveSystemAudioTranscriberTests, SwapEngineHandsCaptureToTheNewRecogniser
 
 TEST_F(LiveSystemAudioTranscriberTests, FailedSwapStopsTheNewRecogniserAndKeepsTheRunningOne) {
     make();
-    settings->recordWhileCaptioning = false;
+    settings.recordWhileCaptioning = false;
     start();
     nextStartError = std::make_exception_ptr(std::runtime_error("资源未安装"));
     auto swap = spawn(main, pipeline->swapEngine());
@@ -381,7 +389,7 @@ TEST_F(LiveSystemAudioTranscriberTests, StopReleasesOnlyTheCapturesRunningWhenIt
                           Case{"microphone, start after stop", AudioSource::microphone(), false},
                           Case{"microphone, start before stop", AudioSource::microphone(), true}}) {
         SCOPED_TRACE(c.name);
-        settings->recordWhileCaptioning = false;
+        settings.recordWhileCaptioning = false;
         make();
         start(c.source);
         ASSERT_EQ(server->openStreams(), 1);
@@ -427,15 +435,15 @@ TEST_F(LiveSystemAudioTranscriberTests, DiagnosticsModeDecidesWhichResultRecords
                           Case{true, AppleAnalyzerDiagnosticsMode::off, false, false, "off"},
                           Case{false, AppleAnalyzerDiagnosticsMode::fullRaw, false, false, "off"}}) {
         SCOPED_TRACE(c.logged);
-        settings->sessionDiagnosticsEnabled = c.diagnostics;
-        settings->appleAnalyzerDiagnosticsMode = c.stored;
+        settings.sessionDiagnosticsEnabled = c.diagnostics;
+        settings.appleAnalyzerDiagnosticsMode = c.stored;
         std::shared_ptr<SpeechAnalyzerTranscriber> made;
         auto factory = LiveSystemAudioTranscriber::speechAnalyzerFactory(
             SpeechAnalyzerTranscriber::Environment{tasks, timers, clock, backend, nullptr, &tasks});
         recorder.events.clear();
         pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
-                         main, timers, clock, *settings,
+                         main, timers, clock, [this] { return settings; },
                          [&](const RecognitionOption& option) -> std::shared_ptr<AudioTranscriber> {
                              auto transcriber = factory(option);
                              made = std::dynamic_pointer_cast<SpeechAnalyzerTranscriber>(transcriber);

@@ -167,34 +167,12 @@ TEST(SpeechAnalyzerFileTranscriber, SummaryOfAnUntimedResultAndPreviewCut) {
     EXPECT_EQ(recorded.splits[0].endSeconds, 0);
 }
 
-TEST(SpeechAnalyzerFileTranscriber, WordTimelineMovesEarlierToTheOnsetButNeverLater) {
+TEST(SpeechAnalyzerFileTranscriber, SourceTextIsTheNonBlankSegmentsOneALine) {
     SpeechAnalyzerFileTranscriptionResult transcription;
     transcription.segments = {{"Hi there.", 2.3, 3.0, {{"Hi", 2.3, 2.6}, {"there.", 2.6, 3.0}}},
                               {"  ", 3.0, 3.1, {}},
                               {"Bye.", 4.0, 4.5, {}}};
-    transcription.audioOnsetSeconds = 0.5;
-    auto timeline = transcription.wordTimeline("apple-analyzer-en");
-    ASSERT_TRUE(timeline);
-    EXPECT_EQ(timeline->schemaVersion, 2);
-    EXPECT_EQ(timeline->recognitionOptionID, "apple-analyzer-en");
-    EXPECT_EQ(timeline->timingKind, "audioWord");
-    ASSERT_EQ(timeline->words.size(), 2u);
-    EXPECT_NEAR(timeline->words[1].t, 0.8, 1e-9);
-    ASSERT_EQ(timeline->sentences.size(), 3u);
-    EXPECT_NEAR(timeline->sentences[0].start, 0.5, 1e-9);
-    EXPECT_EQ(timeline->sentences[0].timingKind, "audioWord");
-    EXPECT_NEAR(timeline->sentences[2].end, 2.7, 1e-9);
-    EXPECT_EQ(timeline->sentences[2].timingKind, "audioSegment");
     EXPECT_EQ(transcription.sourceText(), "Hi there.\nBye.");
-
-    transcription.audioOnsetSeconds = 3.0;
-    EXPECT_EQ(transcription.wordTimeline("x")->sentences[0].start, 2.3);
-    transcription.audioOnsetSeconds.reset();
-    EXPECT_EQ(transcription.wordTimeline("x")->sentences[0].start, 2.3);
-    transcription.segments = {{"Only.", 1, 2, {}}};
-    EXPECT_EQ(transcription.wordTimeline("x")->timingKind, "audioSegment");
-    transcription.segments.clear();
-    EXPECT_EQ(transcription.wordTimeline("x"), std::nullopt);
 }
 
 TEST(SpeechAnalyzerFileTranscriber, OnsetIsTheStartOfTheFirstLoudChunk) {
@@ -279,11 +257,10 @@ TEST(SpeechAnalyzerFileTranscriber, AQuietRecordingKeepsItsWordsWhereTheyWereSpo
     });
     auto handle = harness.run(folder / "quiet.wav", std::nullopt);
     ASSERT_TRUE(handle.isDone());
-    const auto timeline = handle.result().wordTimeline("apple-analyzer-en");
-    ASSERT_TRUE(timeline);
-    ASSERT_EQ(timeline->words.size(), 2u);
-    EXPECT_NEAR(timeline->words[0].t, 3.2, 1e-9);
-    EXPECT_NEAR(timeline->sentences.at(0).start, 3.2, 1e-9);
+    // No onset, so the word timeline built from this result is not moved.
+    EXPECT_EQ(handle.result().audioOnsetSeconds, std::nullopt);
+    ASSERT_EQ(handle.result().segments.size(), 1u);
+    EXPECT_NEAR(handle.result().segments[0].start, 3.2, 1e-9);
 }
 
 TEST(SpeechAnalyzerFileTranscriber, FailuresArePassedOn) {
