@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "App/History/HistoryRefinementPersistenceError.hpp"
-#include "App/History/RecordingCatalog.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriberError.hpp"
@@ -114,7 +113,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         const std::string sourceText = result.sourceText();
         if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
         const auto timeline = result.wordTimeline(request.recognitionOptionID);
-        switch (RecordingCatalog::saveRefinedSourceTranscript(sourceText, timeline, request.recordingID)) {
+        switch (environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID)) {
             case RecordingTranscriptSaveOutcome::saved:
                 event("history.refine.source.done",
                       {{"recordingID", id},
@@ -165,9 +164,9 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
         if (!translator) throw std::logic_error("no translator");
         const auto pairs = co_await translateSegments(result, translator, source, target);
         // The source transcript and timeline are written again with the bilingual one, so the three agree.
-        switch (RecordingCatalog::saveRefinedTranscript(result.sourceText(), bilingualText(pairs),
-                                                        result.wordTimeline(request.recognitionOptionID),
-                                                        request.recordingID)) {
+        switch (environment_.catalog.saveRefinedTranscriptBlocking(result.sourceText(), bilingualText(pairs),
+                                                                   result.wordTimeline(request.recognitionOptionID),
+                                                                   request.recordingID)) {
             case RecordingTranscriptSaveOutcome::saved:
                 event("history.refine.translation.done",
                       {{"recordingID", id},
