@@ -71,6 +71,7 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
         return;
     }
     testing::ScopedAppSupportBase base;
+    RecordingCatalog catalog({LumenvalePaths::appSupportBase(), NotificationCenter::shared(), {}, {}});
     InMemoryDefaultsStore defaults;
     FakeWindowSystem windows;
     FakeLoginItemService loginItem;
@@ -99,7 +100,7 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
                          main, mainTimers, SystemClock::shared(), settings,
                          LiveSystemAudioTranscriber::speechAnalyzerFactory(SpeechAnalyzerTranscriber::Environment{
                              tasks, timers, SystemClock::shared(), backend, nullptr}),
-                         PulseAudioCaptureBackend::factory(30.0), [] {}, nullptr});
+                         PulseAudioCaptureBackend::factory(30.0), [] {}, nullptr, catalog, nullptr});
         pipeline->onASREvent = [&](const ASREvent& event) {
             if (!event.isFinal()) return;
             std::lock_guard lock(mutex);
