@@ -62,12 +62,13 @@ void refineTenMinutes(benchmark::State& state) {
     record.startedAt = 1000;
     record.endedAt = 1000 + recordingSeconds;
     record.filePath = audio.string();
-    RecordingCatalog::upsert(record);
+    RecordingCatalog catalog({folder.path(), NotificationCenter::shared(), {}, {}});
+    catalog.upsertBlocking(record);
 
     ManualExecutor tasks;
     SystemClock clock;
     HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock,
-                                      NotificationCenter::shared(), {},
+                                      NotificationCenter::shared(), catalog, {},
                                       [&tasks] { return AppleTranslator::create(tasks); }});
     double wall = 0, cpu = 0;
     for (auto _ : state) {
@@ -88,8 +89,7 @@ void refineTenMinutes(benchmark::State& state) {
     state.counters["cpuSeconds"] = cpu / runs;
     state.counters["wallPerAudio"] = wall / runs / recordingSeconds;
     state.counters["cpuPerAudio"] = cpu / runs / recordingSeconds;
-    state.counters["sourceBytes"] =
-        static_cast<double>(std::filesystem::file_size(RecordingCatalog::transcriptURL(id)));
+    state.counters["sourceBytes"] = static_cast<double>(std::filesystem::file_size(catalog.transcriptURL(id)));
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     state.counters["peakRSSMiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;

@@ -66,6 +66,7 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
     const LiveSystemAudioTranscriber::Settings settings{
         .selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID),
         .recordWhileCaptioning = true};
+    RecordingCatalog catalog({LumenvalePaths::appSupportBase(), NotificationCenter::shared(), {}, {}});
 
     ManualExecutor main;
     VirtualClock mainClock;
@@ -88,7 +89,7 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
                          main, mainTimers, SystemClock::shared(), [settings] { return settings; },
                          LiveSystemAudioTranscriber::speechAnalyzerFactory(SpeechAnalyzerTranscriber::Environment{
                              tasks, timers, SystemClock::shared(), backend, nullptr}),
-                         PulseAudioCaptureBackend::factory(30.0), [] {}, nullptr});
+                         PulseAudioCaptureBackend::factory(30.0), [] {}, nullptr, catalog, nullptr});
         pipeline->onASREvent = [&](const ASREvent& event) {
             if (!event.isFinal()) return;
             std::lock_guard lock(mutex);

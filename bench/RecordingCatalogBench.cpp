@@ -1,15 +1,28 @@
 // The recording index at 10,000 recordings: load, upsert (a new recording and a changed one) and delete, each a
-// full read-modify-write of recordings.json with its fsync. Goal: each under 100 ms. Times are wall-clock; the
-// CPU column is the whole process (the work runs on the catalog's queue, not the calling thread).
+// full read-modify-write of recordings.json with its fsync, and the start of a session recording (its WAV and its
+// index entry). Goal: each under 100 ms. Times are wall-clock from the call until the awaiting task has resumed;
+// the CPU column is the whole process (the work runs on the catalog's and the recorder's queues).
+//
+// Every operation is awaited from a task on a hand-run main executor that times each item it runs:
+// "mainLongestTaskMs" is the longest of them. No index I/O may run there, so it must stay under 2 ms (a recording
+// start included); a run that goes over, or a deletion that reaches the runtime log from there, is an error.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingIndexFile.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
+#include "App/Services/AudioSessionRecorder.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 
 namespace lumenvale {
 namespace {
@@ -17,14 +30,53 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRecordings = 10'000;
+constexpr double kMainTaskLimitMs = 2.0;
 
-// A temporary base holding an index of `count` recordings like the session recorder writes them.
+// How long this thread has waited for a CPU while it could run, in milliseconds (0 where the kernel does not say).
+// On a busy machine that wait says nothing about the work, so it is left out of a task's time.
+double cpuWaitMs() {
+    std::ifstream in("/proc/thread-self/schedstat");
+    unsigned long long running = 0, waiting = 0;
+    in >> running >> waiting;
+    return static_cast<double>(waiting) / 1e6;
+}
+
+// The main executor of the bench: work runs on the bench's thread when it is driven, each item timed (its wall time,
+// blocking included, less the time the thread waited for a CPU).
+class TimedMainExecutor final : public Executor {
+public:
+    void post(std::function<void()> work) override { queue_.post(std::move(work)); }
+    bool isCurrent() const override { return queue_.isCurrent(); }
+
+    // Runs the task to its end; the queues it waits on work meanwhile.
+    template <class T>
+    T run(Task<T> task) {
+        const auto handle = spawn(*this, std::move(task));
+        while (!handle.isDone()) {
+            const double waitedBefore = cpuWaitMs();
+            const auto began = std::chrono::steady_clock::now();
+            if (!queue_.runOne()) {
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+                continue;
+            }
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - began;
+            longestMs_ = std::max(longestMs_, took.count() - (cpuWaitMs() - waitedBefore));
+        }
+        return handle.result();
+    }
+
+    double longestMs() const { return longestMs_; }
+
+private:
+    ManualExecutor queue_;
+    double longestMs_ = 0;
+};
+
+// A temporary base holding an index of `count` recordings like the session recorder writes them, and a catalog over
+// it whose runtime log deletion counts the calls that came on the main executor.
 class IndexFixture {
 public:
-    explicit IndexFixture(int count) {
-        std::string pattern = (fs::temp_directory_path() / "lumenvale-bench-XXXXXX").string();
-        base_ = mkdtemp(pattern.data());
-        LumenvalePaths::setAppSupportBaseOverride(base_);
+    explicit IndexFixture(int count) : base_(makeBase()) {
         std::vector<RecordingMetadata> entries;
         for (int i = 0; i < count; ++i) entries.push_back(recording(i));
         std::reverse(entries.begin(), entries.end());  // newest first, as stored
@@ -32,10 +84,7 @@ public:
         if (!bytes || atomicWrite(base_ / "recordings.json", *bytes)) std::abort();
         fs::create_directories(base_ / "Recordings");
     }
-    ~IndexFixture() {
-        LumenvalePaths::setAppSupportBaseOverride(std::nullopt);
-        fs::remove_all(base_);
-    }
+    ~IndexFixture() { fs::remove_all(base_); }
 
     RecordingMetadata recording(int i) const {
         RecordingMetadata record;
@@ -52,44 +101,89 @@ public:
         return record;
     }
 
+    // Reports the main executor's longest task, and fails the run when catalog work ran on it.
+    void report(benchmark::State& state) const {
+        state.counters["mainLongestTaskMs"] = main.longestMs();
+        if (deletionsOnMain > 0) state.SkipWithError("the runtime log deletion ran on the main executor");
+        if (main.longestMs() > kMainTaskLimitMs) state.SkipWithError("a main-executor task took 2 ms or more");
+    }
+
+    TimedMainExecutor main;
+    NotificationCenter notifications;
+    std::atomic<int> deletionsOnMain = 0;
+
 private:
+    static fs::path makeBase() {
+        std::string pattern = (fs::temp_directory_path() / "lumenvale-bench-XXXXXX").string();
+        return mkdtemp(pattern.data());
+    }
+
     fs::path base_;
+
+public:
+    RecordingCatalog catalog{{base_,
+                              notifications,
+                              {},
+                              {[this](const std::set<Uuid>&, const std::set<std::string>&) {
+                                   if (main.isCurrent()) ++deletionsOnMain;
+                               },
+                               {}}}};
 };
 
 void BM_LoadIndex(benchmark::State& state) {
     IndexFixture fixture(kRecordings);
     for (auto _ : state) {
-        auto entries = RecordingCatalog::load();
+        auto entries = fixture.main.run(fixture.catalog.load());
         if (entries.size() != kRecordings) state.SkipWithError("wrong count");
         benchmark::DoNotOptimize(entries);
     }
+    fixture.report(state);
 }
 BENCHMARK(BM_LoadIndex)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_UpsertNewRecording(benchmark::State& state) {
     IndexFixture fixture(kRecordings);
     int next = kRecordings;
-    for (auto _ : state) RecordingCatalog::upsert(fixture.recording(next++));
+    for (auto _ : state) fixture.main.run(fixture.catalog.upsert(fixture.recording(next++)));
+    fixture.report(state);
 }
 BENCHMARK(BM_UpsertNewRecording)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_UpsertChangedRecording(benchmark::State& state) {
     IndexFixture fixture(kRecordings);
-    auto record = RecordingCatalog::load()[kRecordings / 2];
+    auto record = fixture.main.run(fixture.catalog.load())[kRecordings / 2];
     for (auto _ : state) {
         record.duration += 1;
-        RecordingCatalog::upsert(record);
+        fixture.main.run(fixture.catalog.upsert(record));
     }
+    fixture.report(state);
 }
 BENCHMARK(BM_UpsertChangedRecording)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_DeleteRecording(benchmark::State& state) {
     IndexFixture fixture(kRecordings);
-    auto entries = RecordingCatalog::load();
+    auto entries = fixture.main.run(fixture.catalog.load());
     std::size_t next = 0;
-    for (auto _ : state) RecordingCatalog::deleteRecording(entries.at(next++).id);
+    for (auto _ : state) fixture.main.run(fixture.catalog.deleteRecording(entries.at(next++).id));
+    fixture.report(state);
 }
 BENCHMARK(BM_DeleteRecording)->Unit(benchmark::kMillisecond)->Iterations(50)->MeasureProcessCPUTime()->UseRealTime();
+
+// The start of a session recording as the live pipeline awaits it: the folders, the WAV and its header, and the new
+// entry in an index of 10,000 recordings. The stop of each recording is not timed.
+void BM_RecordingStart(benchmark::State& state) {
+    IndexFixture fixture(kRecordings);
+    AudioSessionRecorder recorder(SystemClock::shared(), fixture.catalog, {}, AudioSessionRecorder::Options{});
+    for (auto _ : state) {
+        if (fixture.main.run(recorder.start())) state.SkipWithError("the recording did not start");
+        state.PauseTiming();
+        recorder.stop();
+        recorder.waitUntilIdle();
+        state.ResumeTiming();
+    }
+    fixture.report(state);
+}
+BENCHMARK(BM_RecordingStart)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale

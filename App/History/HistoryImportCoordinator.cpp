@@ -7,10 +7,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingNotificationNames.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
@@ -91,31 +89,37 @@ void HistoryImportCoordinator::importAudio() {
     if (!source) return;
     const double now = environment_.clock.wallNow();
     spawn(environment_.mainExecutor,
-          [this, alive = liveness_.token(), source = *source, now, &worker = environment_.worker,
-           reportFailure = environment_.reportFailure]() -> Task<> {
-              auto outcome = co_await offload(worker, [&] { return makeRecording(source, now); });
+          [this, alive = liveness_.token(), source = *source, now, &worker = environment_.worker, &catalog = environment_.catalog,
+           runtimeEvent = environment_.runtimeEvent, reportFailure = environment_.reportFailure]() -> Task<> {
+              auto outcome =
+                  co_await offload(worker, [&] { return makeRecording(catalog, runtimeEvent, source, now); });
               if (auto* refused = std::get_if<std::string>(&outcome)) {
                   if (reportFailure) reportFailure(*refused);
                   co_return;
               }
+              co_await catalog.upsert(std::get<RecordingMetadata>(outcome));
               if (const WeakToken::Lock lock = alive.lock()) finishImport(std::get<RecordingMetadata>(outcome));
           });
 }
 
-HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(const fs::path& source, double now) {
+HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(RecordingCatalog& catalog,
+                                                                                const RuntimeEventSink& runtimeEvent,
+                                                                                const fs::path& source, double now) {
     const Uuid id = Uuid::random();
-    if (RecordingCatalog::prepareDirectories()) return localized("无法导入音频：无法创建录音文件夹。");
+    if (catalog.prepareDirectoriesBlocking()) return localized("无法导入音频：无法创建录音文件夹。");
     std::string extension = source.extension().string();
     extension = extension.empty() ? "m4a" : extension.substr(1);
-    const fs::path destination = RecordingCatalog::recordingsDirectory() / (id.uuidString() + "." + extension);
+    const fs::path destination = catalog.recordingsDirectory() / (id.uuidString() + "." + extension);
 
     std::error_code error;
     if (fs::exists(destination, error)) fs::remove(destination, error);
     if (!error) fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
     if (error) {
         const std::string reason = error.message();
-        LumenvaleFileLogger::shared().event("history.import.copyFailed",
-                                            {{"source", source.string()}, {"error", reason}}, true);
+        if (runtimeEvent) {
+            runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", reason}}, true,
+                         std::source_location::current());
+        }
         fs::remove(destination, error);
         return withDetail("无法导入音频：复制文件失败（%@）。", reason);
     }
@@ -144,13 +148,17 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
     return recording;
 }
 
+void HistoryImportCoordinator::event(std::string_view name, const nlohmann::json& fields,
+                                     std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, false, site);
+}
+
+// Runs once the entry is in the index.
 void HistoryImportCoordinator::finishImport(const RecordingMetadata& recording) {
-    RecordingCatalog::upsert(recording);
     startTranscription(recording.id, recording.filePath);
-    LumenvaleFileLogger::shared().event("history.import.created",
-                                        {{"recordingID", recording.id.uuidString()},
-                                         {"durationSeconds", static_cast<std::int64_t>(recording.duration)},
-                                         {"format", recording.audioFormat.value_or("")}});
+    event("history.import.created", {{"recordingID", recording.id.uuidString()},
+                                     {"durationSeconds", static_cast<std::int64_t>(recording.duration)},
+                                     {"format", recording.audioFormat.value_or("")}});
     environment_.notifications.post(std::string(historyImportSelectRecording), recording.id);
 }
 
@@ -159,8 +167,7 @@ void HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const
     const auto option = ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID);
     std::error_code error;
     if (audioPath.empty() || !option || !fs::exists(audioPath, error) || !environment_.scheduleRefinement) {
-        LumenvaleFileLogger::shared().event("history.import.transcribeUnavailable",
-                                            {{"recordingID", recordingID.uuidString()}});
+        event("history.import.transcribeUnavailable", {{"recordingID", recordingID.uuidString()}});
         return;
     }
     const HistoryRefinementService::Request request{recordingID,

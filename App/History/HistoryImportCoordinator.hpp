@@ -3,13 +3,16 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <variant>
 
 #include "App/History/HistoryRefinementService.hpp"
+#include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingMetadata.hpp"
 #include "App/Services/FilePanel.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
@@ -25,7 +28,7 @@ inline constexpr std::string_view historyImportSelectRecording = "historyImportS
 
 // Brings an outside audio file into the history: the user picks it, a copy goes into Recordings under a new
 // identifier, the copy is entered in the index and selected, and its transcription is scheduled. Lives on the main
-// executor; copying and reading the file run on a worker.
+// executor; copying and reading the file run on a worker, the index entry on the catalog's queue.
 class HistoryImportCoordinator {
 public:
     // The three options the transcription is made with, read on the main thread when an import registers.
@@ -49,6 +52,8 @@ public:
         ScheduleRefinement scheduleRefinement;
         // Plays the alert sound and shows why an import was refused (a Simplified-Chinese sentence).
         std::function<void(const std::string& message)> reportFailure;
+        RecordingCatalog& catalog;
+        RuntimeEventSink runtimeEvent;
     };
 
     explicit HistoryImportCoordinator(Environment environment);
@@ -68,12 +73,15 @@ public:
     // The copy and its inspection, off the main thread: the new index entry, or why the file was refused (the
     // copy is gone then). `now` becomes the recording's start.
     using ImportOutcome = std::variant<RecordingMetadata, std::string>;
-    static ImportOutcome makeRecording(const std::filesystem::path& source, double now);
+    static ImportOutcome makeRecording(RecordingCatalog& catalog, const RuntimeEventSink& runtimeEvent,
+                                       const std::filesystem::path& source, double now);
 
 private:
     void finishImport(const RecordingMetadata& recording);
     void startTranscription(const Uuid& recordingID, const std::string& audioPath);
     void markTranscribed(const Uuid& recordingID);
+    void event(std::string_view name, const nlohmann::json& fields,
+               std::source_location site = std::source_location::current()) const;
 
     Environment environment_;
     Published<std::set<Uuid>, HistoryImportCoordinator> transcribingIDs_;

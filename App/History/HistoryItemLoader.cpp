@@ -13,6 +13,7 @@
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
 
 namespace lumenvale::HistoryItemLoader {
 
@@ -44,9 +45,9 @@ private:
     std::unique_ptr<icu::SimpleDateFormat> format_;
 };
 
-bool hasSavedBilingualTranscript(const Uuid& id) {
+bool hasSavedBilingualTranscript(const RecordingCatalog& catalog, const Uuid& id) {
     std::error_code error;
-    const auto size = fs::file_size(RecordingCatalog::bilingualTranscriptURL(id), error);
+    const auto size = fs::file_size(catalog.bilingualTranscriptURL(id), error);
     return !error && size > 0;
 }
 
@@ -66,19 +67,22 @@ std::optional<RecordingMetadata> normalizedRecording(RecordingMetadata recording
     return recording;
 }
 
-std::vector<HistoryItem> load() {
+namespace {
+
+// The rows of `entries`, looking at their files on the calling thread.
+std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const RecordingCatalog& catalog) {
     const DateFormatter dateFormatter(localized("yyyy年M月d日"));
     const DateFormatter timeFormatter("HH:mm:ss");
     std::vector<HistoryItem> items;
     // A damaged index gives the entries that still decode; a missing one, none.
-    for (auto& entry : RecordingCatalog::load()) {
+    for (auto& entry : entries) {
         auto recording = normalizedRecording(std::move(entry));
         if (!recording) continue;
         HistoryItem item;
         item.id = recording->id;
         item.recordingID = recording->id;
         item.live = !recording->endedAt.has_value();
-        item.hasBilingualTranscript = hasSavedBilingualTranscript(recording->id);
+        item.hasBilingualTranscript = hasSavedBilingualTranscript(catalog, recording->id);
         item.date = dateFormatter.text(recording->startedAt);
         item.time = timeFormatter.text(recording->startedAt);
         item.dur = DurationTextFormatter::compact(recording->duration);
@@ -90,6 +94,13 @@ std::vector<HistoryItem> load() {
         items.push_back(std::move(item));
     }
     return items;
+}
+
+}  // namespace
+
+Task<std::vector<HistoryItem>> load(RecordingCatalog& catalog, Executor& worker) {
+    auto entries = co_await catalog.load();
+    co_return co_await offload(worker, [&] { return rows(std::move(entries), catalog); });
 }
 
 }  // namespace lumenvale::HistoryItemLoader

@@ -3,17 +3,21 @@
 #include <vector>
 
 #include "App/History/HistoryItem.hpp"
+#include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingMetadata.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Task.hpp"
 
 namespace lumenvale {
 
-// Makes the history list's rows from the recording index. Stateless; reads the index file directly (the catalog
-// replaces it atomically) and never writes it.
+// Makes the history list's rows from the recording index. Stateless; reads the index through the catalog and
+// never writes it.
 namespace HistoryItemLoader {
 
 // The rows of the listed entries in index order. Dates and times are in the history locale and the system's
-// time zone.
-std::vector<HistoryItem> load();
+// time zone. The index is read on the catalog's queue and the audio files are looked at on `worker`; the awaiting
+// task resumes on its own executor.
+Task<std::vector<HistoryItem>> load(RecordingCatalog& catalog, Executor& worker);
 
 // The entry with its current file size, or nothing when it is not listed: its audio file is gone, or it is not a
 // WAV/PCM file and holds at most 16384 bytes (an import that never got any audio).

@@ -7,7 +7,6 @@
 
 #include "App/History/FileTranscriptionWordTimeline.hpp"
 #include "App/History/HistoryRefinementPersistenceError.hpp"
-#include "App/History/RecordingCatalog.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriberError.hpp"
@@ -115,7 +114,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         const std::string sourceText = result.sourceText();
         if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
         const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
-        switch (RecordingCatalog::saveRefinedSourceTranscript(sourceText, timeline, request.recordingID)) {
+        switch (environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID)) {
             case RecordingTranscriptSaveOutcome::saved:
                 event("history.refine.source.done",
                       {{"recordingID", id},
@@ -167,8 +166,8 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
         const auto pairs = co_await translateSegments(result, translator, source, target);
         // The source transcript and timeline are written again with the bilingual one, so the three agree.
         const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
-        switch (RecordingCatalog::saveRefinedTranscript(result.sourceText(), bilingualText(pairs), timeline,
-                                                        request.recordingID)) {
+        switch (environment_.catalog.saveRefinedTranscriptBlocking(result.sourceText(), bilingualText(pairs), timeline,
+                                                                   request.recordingID)) {
             case RecordingTranscriptSaveOutcome::saved:
                 event("history.refine.translation.done",
                       {{"recordingID", id},

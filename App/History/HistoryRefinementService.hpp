@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/History/RecordingCatalog.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriptionResult.hpp"
 #include "App/Services/Translator.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -48,6 +49,8 @@ public:
         Executor& blockingWork;  // decoding, model checks, file sizes
         const Clock& clock;
         NotificationCenter& notifications;
+        // Where the refined transcripts are saved; the saves wait for the catalog on the refinement's thread.
+        RecordingCatalog& catalog;
         RuntimeEventSink runtimeEvent;
         // A translator of its own for each refinement.
         std::function<std::shared_ptr<Translator>()> makeTranslator;

@@ -10,14 +10,12 @@
 #include <sstream>
 
 #include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingCatalogQueue.hpp"
 #include "App/Services/WavHeader.hpp"
-#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Offload.hpp"
 
-namespace lumenvale::RecordingCatalog {
+namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,62 +41,6 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
         if (inner == path.end() || *inner != *outer) return false;
     }
     return true;
-}
-
-// Removal is allowed only for a file named by an absolute path whose folder lies inside the base: the index is
-// outside input and must not be able to make us delete anything else.
-bool liesInsideBase(const fs::path& file) {
-    if (!file.is_absolute()) return false;
-    const auto normal = file.lexically_normal();
-    const auto name = normal.filename();
-    if (name.empty() || name == "." || name == "..") return false;
-    return isWithin(standardized(normal.parent_path()), standardized(LumenvalePaths::appSupportBase()));
-}
-
-std::vector<fs::path> audioArtifactURLs(const RecordingMetadata& entry) {
-    std::vector<fs::path> artifacts;
-    if (entry.filePath.empty()) return artifacts;
-    const fs::path file = fs::path(entry.filePath).lexically_normal();
-    artifacts.push_back(file);
-    if (standardized(file.parent_path()) == standardized(recordingsDirectory())) {
-        for (const char* extension : {".wav", ".m4a", ".pcm"}) {
-            auto sibling = file;
-            sibling.replace_extension(extension);
-            if (std::find(artifacts.begin(), artifacts.end(), sibling) == artifacts.end()) {
-                artifacts.push_back(sibling);
-            }
-        }
-    }
-    return artifacts;
-}
-
-std::set<std::string> audioArtifactLogTokens(const RecordingMetadata& entry) {
-    std::set<std::string> tokens;
-    for (const auto& url : audioArtifactURLs(entry)) {
-        tokens.insert(url.string());
-        tokens.insert(url.filename().string());
-    }
-    return tokens;
-}
-
-void deleteAudioArtifacts(const RecordingMetadata& entry) {
-    for (const auto& url : audioArtifactURLs(entry)) {
-        if (!liesInsideBase(url)) {
-            LumenvaleLog::storage().notice(
-                [&] { return "Lumenvale kept audio outside the application folder: " + url.string(); });
-            continue;
-        }
-        std::error_code ignored;
-        fs::remove(url, ignored);
-    }
-}
-
-void deleteRecordingArtifacts(const RecordingMetadata& entry) {
-    deleteAudioArtifacts(entry);
-    std::error_code ignored;
-    fs::remove(transcriptURL(entry.id), ignored);
-    fs::remove(bilingualTranscriptURL(entry.id), ignored);
-    fs::remove(wordTimelineURL(entry.id), ignored);
 }
 
 bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<std::string>& lowerIDs) {
@@ -129,7 +71,110 @@ std::optional<std::string> readWholeFile(const fs::path& file) {
     return std::move(bytes).str();
 }
 
-std::vector<fs::path> diagnosticsRunURLs(const std::set<Uuid>& ids) {
+// What a session WAV left without an end really holds. When a crash left its header short of the audio written
+// after the last patch, the header is completed (only when `mayPatch`: a file inside the base), so the audio plays
+// in full.
+struct WavHealing {
+    double duration = 0;
+    std::int64_t byteCount = 0;
+    std::int64_t sampleRate = 0;
+};
+
+std::optional<WavHealing> healWav(const fs::path& file, bool mayPatch) {
+    auto header = WavHeader::read(file);
+    if (!header || header->blockAlign() == 0) return std::nullopt;
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error || size < WavHeader::byteSize) return std::nullopt;
+    std::uint64_t dataBytes = size - WavHeader::byteSize;
+    dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
+    dataBytes -= dataBytes % header->blockAlign();
+    if (dataBytes != header->dataSize && mayPatch) {
+        WavHeader patched = *header;
+        patched.dataSize = static_cast<std::uint32_t>(dataBytes);
+        const auto bytes = patched.bytes();
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
+            if (written) ::fsync(fd);
+            ::close(fd);
+        }
+    }
+    const double frames = static_cast<double>(dataBytes / header->blockAlign());
+    return WavHealing{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate};
+}
+
+bool looksLikeUuidAt(std::string_view text, std::size_t at) {
+    if (at + 36 > text.size()) return false;
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = text[at + i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// Identifiers named in index copies kept aside: their recordings may still be restored, so their sidecars are
+// not orphans.
+std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
+    std::set<Uuid> ids;
+    for (const auto& file : RecordingIndexFile::keptAsideFiles(index)) {
+        auto bytes = readWholeFile(file);
+        if (!bytes) continue;
+        for (std::size_t at = 0; at + 36 <= bytes->size(); ++at) {
+            if (!looksLikeUuidAt(*bytes, at)) continue;
+            if (auto id = Uuid::parse(std::string_view(*bytes).substr(at, 36))) ids.insert(*id);
+            at += 35;
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+// --- Paths of artefacts ---
+
+// Removal is allowed only for a file named by an absolute path whose folder lies inside the base: the index is
+// outside input and must not be able to make us delete anything else.
+bool RecordingCatalog::liesInsideBase(const fs::path& file) const {
+    if (!file.is_absolute()) return false;
+    const auto normal = file.lexically_normal();
+    const auto name = normal.filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    return isWithin(standardized(normal.parent_path()), standardized(appSupportBase()));
+}
+
+std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadata& entry) const {
+    std::vector<fs::path> artifacts;
+    if (entry.filePath.empty()) return artifacts;
+    const fs::path file = fs::path(entry.filePath).lexically_normal();
+    artifacts.push_back(file);
+    if (standardized(file.parent_path()) == standardized(recordingsDirectory())) {
+        for (const char* extension : {".wav", ".m4a", ".pcm"}) {
+            auto sibling = file;
+            sibling.replace_extension(extension);
+            if (std::find(artifacts.begin(), artifacts.end(), sibling) == artifacts.end()) {
+                artifacts.push_back(sibling);
+            }
+        }
+    }
+    return artifacts;
+}
+
+void RecordingCatalog::deleteRecordingArtifacts(const RecordingMetadata& entry) const {
+    for (const auto& url : audioArtifactURLs(entry)) {
+        if (!liesInsideBase(url)) {
+            LumenvaleLog::storage().notice(
+                [&] { return "Lumenvale kept audio outside the application folder: " + url.string(); });
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(url, ignored);
+    }
+    removeAllSidecars(entry.id);
+}
+
+std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>& ids) const {
     if (ids.empty()) return {};
     std::set<std::string> lowerIDs;
     for (const auto& id : ids) {
@@ -172,75 +217,10 @@ std::vector<fs::path> diagnosticsRunURLs(const std::set<Uuid>& ids) {
     return urls;
 }
 
-void deleteDiagnosticsRuns(const std::set<Uuid>& ids) {
-    for (const auto& url : diagnosticsRunURLs(ids)) {
-        std::error_code ignored;
-        fs::remove_all(url, ignored);
-    }
-}
+// --- Start-up repairs ---
 
-// What a session WAV left without an end really holds. When a crash left its header short of the audio written
-// after the last patch, the header is completed (only for files inside the base), so the audio plays in full.
-struct WavHealing {
-    double duration = 0;
-    std::int64_t byteCount = 0;
-    std::int64_t sampleRate = 0;
-};
-
-std::optional<WavHealing> healWav(const fs::path& file) {
-    auto header = WavHeader::read(file);
-    if (!header || header->blockAlign() == 0) return std::nullopt;
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size < WavHeader::byteSize) return std::nullopt;
-    std::uint64_t dataBytes = size - WavHeader::byteSize;
-    dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
-    dataBytes -= dataBytes % header->blockAlign();
-    if (dataBytes != header->dataSize && liesInsideBase(file)) {
-        WavHeader patched = *header;
-        patched.dataSize = static_cast<std::uint32_t>(dataBytes);
-        const auto bytes = patched.bytes();
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-            if (written) ::fsync(fd);
-            ::close(fd);
-        }
-    }
-    const double frames = static_cast<double>(dataBytes / header->blockAlign());
-    return WavHealing{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate};
-}
-
-bool looksLikeUuidAt(std::string_view text, std::size_t at) {
-    if (at + 36 > text.size()) return false;
-    for (std::size_t i = 0; i < 36; ++i) {
-        const char c = text[at + i];
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
-
-// Identifiers named in index copies kept aside: their recordings may still be restored, so their sidecars are
-// not orphans.
-std::set<Uuid> idsInKeptAsideIndexes() {
-    std::set<Uuid> ids;
-    for (const auto& file : RecordingIndexFile::keptAsideFiles(indexURL())) {
-        auto bytes = readWholeFile(file);
-        if (!bytes) continue;
-        for (std::size_t at = 0; at + 36 <= bytes->size(); ++at) {
-            if (!looksLikeUuidAt(*bytes, at)) continue;
-            if (auto id = Uuid::parse(std::string_view(*bytes).substr(at, 36))) ids.insert(*id);
-            at += 35;
-        }
-    }
-    return ids;
-}
-
-}  // namespace
-
-void healStaleRecordings() {
-    auto contents = RecordingCatalogQueue::readIndex();
+void RecordingCatalog::healStaleRecordingsOnQueue() {
+    auto contents = readIndex();
     if (contents.condition == RecordingIndexFile::Condition::missing ||
         contents.condition == RecordingIndexFile::Condition::unreadable) {
         return;
@@ -249,7 +229,7 @@ void healStaleRecordings() {
     bool changed = false;
     for (auto& entry : entries) {
         if (entry.endedAt) continue;
-        if (auto wav = healWav(entry.filePath)) {
+        if (auto wav = healWav(entry.filePath, liesInsideBase(entry.filePath))) {
             entry.duration = wav->duration;
             entry.byteCount = wav->byteCount;
             entry.sampleRate = wav->sampleRate;
@@ -257,28 +237,37 @@ void healStaleRecordings() {
         entry.endedAt = entry.startedAt + entry.duration;
         changed = true;
     }
-    if (changed) (void)RecordingCatalogQueue::save(entries, contents);
+    // Saved outside the cycle: no re-sorting, no notification, and a failure is dropped.
+    if (changed) (void)save(entries, contents);
 }
 
-void reconcileIndex() {
-    const auto entries = RecordingCatalogQueue::readIndex().entries;
+Task<void> RecordingCatalog::healStaleRecordings() {
+    co_await offload(queue_, [this] { healStaleRecordingsOnQueue(); });
+}
+
+bool RecordingCatalog::reconcileIndexOnQueue() {
+    const auto entries = readIndex().entries;
     const auto missing = std::count_if(entries.begin(), entries.end(),
                                        [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
-    if (missing == 0) return;
-    const bool saved = RecordingCatalogQueue::mutateIndex([](std::vector<RecordingMetadata>& current) {
+    if (missing == 0) return false;
+    const bool saved = mutateIndex([](std::vector<RecordingMetadata>& current) {
         std::erase_if(current, [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
     });
-    if (saved) RecordingCatalogQueue::postCatalogDidChange();
     LumenvaleLog::storage().notice([&] {
         return "Lumenvale catalog reconcile: pruned " + std::to_string(missing) + " missing-audio entries";
     });
+    return saved;
 }
 
-void cleanupOrphanTranscripts() {
-    const auto contents = RecordingCatalogQueue::readIndex();
+Task<void> RecordingCatalog::reconcileIndex() {
+    if (co_await offload(queue_, [this] { return reconcileIndexOnQueue(); })) postCatalogDidChange();
+}
+
+void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
+    const auto contents = readIndex();
     // Only an index whose every entry is known can say what is an orphan.
     if (contents.condition != RecordingIndexFile::Condition::intact) return;
-    std::set<Uuid> known = idsInKeptAsideIndexes();
+    std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());
     for (const auto& entry : contents.entries) known.insert(entry.id);
 
     std::error_code error;
@@ -306,47 +295,67 @@ void cleanupOrphanTranscripts() {
     }
 }
 
-void deleteRecording(const Uuid& id) {
-    const bool saved = RecordingCatalogQueue::mutateIndex([&](std::vector<RecordingMetadata>& entries) {
+Task<void> RecordingCatalog::cleanupOrphanTranscripts() {
+    co_await offload(queue_, [this] { cleanupOrphanTranscriptsOnQueue(); });
+}
+
+// --- Deletion ---
+
+bool RecordingCatalog::deleteRecordingOnQueue(const Uuid& id) {
+    return mutateIndex([&](std::vector<RecordingMetadata>& entries) {
         auto stored = std::find_if(entries.begin(), entries.end(),
                                    [&](const RecordingMetadata& entry) { return entry.id == id; });
         if (stored == entries.end()) return;
-        const auto tokens = audioArtifactLogTokens(*stored);
+        std::set<std::string> tokens;
+        for (const auto& url : audioArtifactURLs(*stored)) {
+            tokens.insert(url.string());
+            tokens.insert(url.filename().string());
+        }
         deleteRecordingArtifacts(*stored);
-        deleteDiagnosticsRuns({id});
-        LumenvaleFileLogger::shared().deleteEntries({id}, tokens);
+        for (const auto& url : diagnosticsRunURLs({id})) {
+            std::error_code ignored;
+            fs::remove_all(url, ignored);
+        }
+        if (environment_.runtimeLog.deleteEntries) environment_.runtimeLog.deleteEntries({id}, tokens);
         entries.erase(stored);
     });
-    if (saved) RecordingCatalogQueue::postCatalogDidChange();
 }
 
-void deleteAll() {
+Task<void> RecordingCatalog::deleteRecording(Uuid id) {
+    if (co_await offload(queue_, [this, &id] { return deleteRecordingOnQueue(id); })) postCatalogDidChange();
+}
+
+bool RecordingCatalog::deleteAllOnQueue() {
+    std::error_code ignored;
+    fs::remove_all(recordingsDirectory(), ignored);
+    fs::remove_all(transcriptsDirectory(), ignored);
+    fs::remove_all(diagnosticsDirectory(), ignored);
+    // Copies of unreadable indexes are history too.
+    for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
+    if (environment_.runtimeLog.deleteAllLogs) environment_.runtimeLog.deleteAllLogs();
     std::optional<std::string> failure;
-    RecordingCatalogQueue::run([&] {
-        std::error_code ignored;
-        fs::remove_all(recordingsDirectory(), ignored);
-        fs::remove_all(transcriptsDirectory(), ignored);
-        fs::remove_all(diagnosticsDirectory(), ignored);
-        // Copies of unreadable indexes are history too.
-        for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
-        LumenvaleFileLogger::shared().deleteAllLogs();
-        if (auto error = prepareDirectories()) {
-            failure = error.message();
-            return;
-        }
-        failure = RecordingCatalogQueue::save({}, RecordingIndexFile::Contents{});
-    });
+    if (auto error = prepareDirectoriesOnQueue()) {
+        failure = error.message();
+    } else {
+        failure = save({}, RecordingIndexFile::Contents{});
+    }
     if (failure) {
         LumenvaleLog::storage().error([&] { return "Lumenvale failed to clear recording catalog: " + *failure; });
-        return;
+        return false;
     }
-    RecordingCatalogQueue::postCatalogDidChange();
+    return true;
 }
 
-std::optional<fs::path> diagnosticsRunURL(const Uuid& id) {
-    auto urls = diagnosticsRunURLs({id});
-    if (urls.empty()) return std::nullopt;
-    return urls.front();
+Task<void> RecordingCatalog::deleteAll() {
+    if (co_await offload(queue_, [this] { return deleteAllOnQueue(); })) postCatalogDidChange();
 }
 
-}  // namespace lumenvale::RecordingCatalog
+Task<std::optional<fs::path>> RecordingCatalog::diagnosticsRunURL(Uuid id) {
+    co_return co_await offload(queue_, [this, &id]() -> std::optional<fs::path> {
+        auto urls = diagnosticsRunURLs({id});
+        if (urls.empty()) return std::nullopt;
+        return urls.front();
+    });
+}
+
+}  // namespace lumenvale

@@ -9,11 +9,8 @@
 #include <filesystem>
 
 #include "App/History/DateText.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -94,12 +91,13 @@ std::vector<std::uint8_t> AudioSessionRecorder::pcm16MonoBytes(const AudioPCMBuf
     return littleEndianPCM(monoMix(buffer));
 }
 
-AudioSessionRecorder::AudioSessionRecorder(const Clock& clock, Options options)
+AudioSessionRecorder::AudioSessionRecorder(const Clock& clock, RecordingCatalog& catalog, RuntimeEventSink runtimeEvent,
+                                           Options options)
     : clock_(clock),
+      catalog_(catalog),
+      runtimeEvent_(std::move(runtimeEvent)),
       options_(std::move(options)),
       files_(options_.fileOperations ? options_.fileOperations : std::make_shared<FileOperations>()) {}
-
-AudioSessionRecorder::AudioSessionRecorder() : AudioSessionRecorder(SystemClock::shared(), Options{}) {}
 
 AudioSessionRecorder::~AudioSessionRecorder() {
     queue_.close();  // runs every buffer queued before
@@ -112,20 +110,27 @@ AudioSessionRecorder::~AudioSessionRecorder() {
     }
 }
 
-std::optional<FileError> AudioSessionRecorder::start() {
-    if (auto error = RecordingCatalog::prepareDirectories()) {
-        return FileError{error, "cannot create the recordings folder: " + error.message()};
-    }
+Task<std::optional<FileError>> AudioSessionRecorder::start() {
+    // The moment and the identifier are the caller's, taken when it asks.
     const double now = clock_.wallNow();
     const Uuid id = Uuid::random();
+    auto outcome = co_await offload(queue_, [this, &id, &now] { return begin(id, now); });
+    if (auto* error = std::get_if<FileError>(&outcome)) co_return std::move(*error);
+    if (onStarted) onStarted(std::get<RecordingMetadata>(outcome));
+    co_return std::nullopt;
+}
+
+std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uuid& id, double now) {
+    if (auto error = catalog_.prepareDirectoriesBlocking()) {
+        return FileError{error, "cannot create the recordings folder: " + error.message()};
+    }
     const std::string idText = id.uuidString();
     const fs::path path =
-        RecordingCatalog::recordingsDirectory() / (DateText::localFileStamp(now) + "-" + idText.substr(0, 8) + ".wav");
-    LumenvaleFileLogger::shared().event("audioRecorder.start.request",
-                         {{"recordingID", idText},
-                          {"path", path.string()},
-                          {"targetSampleRate", initialSampleRate},
-                          {"channelCount", 1}});
+        catalog_.recordingsDirectory() / (DateText::localFileStamp(now) + "-" + idText.substr(0, 8) + ".wav");
+    event("audioRecorder.start.request", {{"recordingID", idText},
+                                          {"path", path.string()},
+                                          {"targetSampleRate", initialSampleRate},
+                                          {"channelCount", 1}});
 
     std::error_code error;
     fs::remove(path, error);
@@ -151,27 +156,24 @@ std::optional<FileError> AudioSessionRecorder::start() {
     record.sampleRate = initialSampleRate;
     record.channelCount = 1;
 
-    queue_.sync([&] {
-        if (fd_ >= 0) (void)finish();
-        fd_ = fd;
-        item_ = record;
-        accumulatedDuration_ = 0;
-        dataByteCount_ = 0;
-        observedSampleRate_ = 0;
-        writeFailureCount_ = 0;
-        consecutiveWriteFailures_ = 0;
-        finalizeFailureCount_ = 0;
-        lastHeaderFlushBytes_ = 0;
-        didNotifyFirstWriteFailure_ = false;
-        didNotifyWriteDegraded_ = false;
-        recordingWriteDisabled_ = false;
-        sizeLimitReached_ = false;
-        resampler_.reset();
-    });
-    enteredInIndex_ = RecordingCatalog::upsert(record);
-    LumenvaleFileLogger::shared().event("audioRecorder.start.done", {{"recordingID", idText}, {"path", path.string()}});
-    if (onStarted) onStarted(record);
-    return std::nullopt;
+    if (fd_ >= 0) (void)finish();
+    fd_ = fd;
+    item_ = record;
+    accumulatedDuration_ = 0;
+    dataByteCount_ = 0;
+    observedSampleRate_ = 0;
+    writeFailureCount_ = 0;
+    consecutiveWriteFailures_ = 0;
+    finalizeFailureCount_ = 0;
+    lastHeaderFlushBytes_ = 0;
+    didNotifyFirstWriteFailure_ = false;
+    didNotifyWriteDegraded_ = false;
+    recordingWriteDisabled_ = false;
+    sizeLimitReached_ = false;
+    resampler_.reset();
+    enteredInIndex_ = catalog_.upsertBlocking(record);
+    event("audioRecorder.start.done", {{"recordingID", idText}, {"path", path.string()}});
+    return record;
 }
 
 void AudioSessionRecorder::append(AudioPCMBuffer buffer) {
@@ -179,12 +181,12 @@ void AudioSessionRecorder::append(AudioPCMBuffer buffer) {
 }
 
 void AudioSessionRecorder::stop() {
-    LumenvaleFileLogger::shared().event("audioRecorder.stop.request");
+    event("audioRecorder.stop.request");
     queue_.post([this] { (void)finish(); });
 }
 
 Task<std::optional<RecordingMetadata>> AudioSessionRecorder::finishAndStop() {
-    LumenvaleFileLogger::shared().event("audioRecorder.stop.request", {{"mode", "await"}});
+    event("audioRecorder.stop.request", {{"mode", "await"}});
     co_return co_await offload(queue_, [this] { return finish(); });
 }
 
@@ -222,8 +224,8 @@ void AudioSessionRecorder::writeSamples(std::span<const float> samples) {
     if (overflows) {
         recordingWriteDisabled_ = true;
         sizeLimitReached_ = true;
-        LumenvaleFileLogger::shared().event("audioRecorder.write.sizeLimit",
-                             {{"recordingID", item_->id.uuidString()}, {"dataBytes", dataByteCount_}}, true);
+        event("audioRecorder.write.sizeLimit", {{"recordingID", item_->id.uuidString()}, {"dataBytes", dataByteCount_}},
+              true);
         notifyError(localized("录音已达到 WAV 文件的大小上限，已停止写入并保留目前已写入的录音。"));
     }
 }
@@ -256,7 +258,7 @@ void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
     };
     if (!didNotifyFirstWriteFailure_) {
         didNotifyFirstWriteFailure_ = true;
-        LumenvaleFileLogger::shared().event("audioRecorder.write.pcmBuffer.failed", fields(), true);
+        event("audioRecorder.write.pcmBuffer.failed", fields(), true);
         notifyError(filled(localized("录音写入失败：%@"), error));
     }
     if (consecutiveWriteFailures_ >= maxConsecutiveWriteFailures) {
@@ -265,7 +267,7 @@ void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
             didNotifyWriteDegraded_ = true;
             auto degraded = fields();
             degraded["threshold"] = maxConsecutiveWriteFailures;
-            LumenvaleFileLogger::shared().event("audioRecorder.write.degraded", degraded, true);
+            event("audioRecorder.write.degraded", degraded, true);
             notifyError(localized("录音写入持续失败，已保留目前已写入的录音。"));
         }
     }
@@ -283,18 +285,18 @@ void AudioSessionRecorder::patchHeader(const char* failureContext) {
 
 void AudioSessionRecorder::handleFinalizeFailure(const char* context, const std::string& error) {
     ++finalizeFailureCount_;
-    LumenvaleFileLogger::shared().event(context,
-                         {{"recordingID", item_ ? item_->id.uuidString() : ""},
-                          {"dataBytes", dataByteCount_},
-                          {"finalizeFailureCount", finalizeFailureCount_},
-                          {"error", error}},
-                         true);
+    event(context,
+          {{"recordingID", item_ ? item_->id.uuidString() : ""},
+           {"dataBytes", dataByteCount_},
+           {"finalizeFailureCount", finalizeFailureCount_},
+           {"error", error}},
+          true);
     notifyError(filled(localized("录音文件收尾失败：%@"), error));
 }
 
 std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     if (fd_ < 0 || !item_) {
-        LumenvaleFileLogger::shared().event("audioRecorder.stop.noActiveFile");
+        event("audioRecorder.stop.noActiveFile");
         return std::nullopt;
     }
     if (resampler_) {
@@ -322,30 +324,30 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     const bool degraded = writeFailureCount_ > 0 || finalizeFailureCount_ > 0 || sizeLimitReached_;
     // A recording deleted while it was written stays deleted; one the start could not enter is entered now.
     if (enteredInIndex_) {
-        RecordingCatalog::updateExisting(record);
+        catalog_.updateExistingBlocking(record);
     } else {
-        RecordingCatalog::upsert(record);
+        catalog_.upsertBlocking(record);
     }
     const std::string idText = record.id.uuidString();
-    LumenvaleFileLogger::shared().event("audioRecorder.stop.done", {{"recordingID", idText},
-                                                     {"path", record.filePath},
-                                                     {"duration", record.duration},
-                                                     {"sampleRate", *record.sampleRate},
-                                                     {"byteCount", record.byteCount},
-                                                     {"dataBytes", dataByteCount_},
-                                                     {"outcome", degraded ? "degraded" : "complete"},
-                                                     {"writeFailureCount", writeFailureCount_},
-                                                     {"finalizeFailureCount", finalizeFailureCount_},
-                                                     {"writeDisabled", recordingWriteDisabled_}});
+    event("audioRecorder.stop.done", {{"recordingID", idText},
+                                      {"path", record.filePath},
+                                      {"duration", record.duration},
+                                      {"sampleRate", *record.sampleRate},
+                                      {"byteCount", record.byteCount},
+                                      {"dataBytes", dataByteCount_},
+                                      {"outcome", degraded ? "degraded" : "complete"},
+                                      {"writeFailureCount", writeFailureCount_},
+                                      {"finalizeFailureCount", finalizeFailureCount_},
+                                      {"writeDisabled", recordingWriteDisabled_}});
     if (degraded) {
-        LumenvaleFileLogger::shared().event("audioRecorder.stop.degraded",
-                             {{"recordingID", idText},
-                              {"path", record.filePath},
-                              {"writeFailureCount", writeFailureCount_},
-                              {"finalizeFailureCount", finalizeFailureCount_},
-                              {"writeDisabled", recordingWriteDisabled_},
-                              {"sizeLimitReached", sizeLimitReached_}},
-                             true);
+        event("audioRecorder.stop.degraded",
+              {{"recordingID", idText},
+               {"path", record.filePath},
+               {"writeFailureCount", writeFailureCount_},
+               {"finalizeFailureCount", finalizeFailureCount_},
+               {"writeDisabled", recordingWriteDisabled_},
+               {"sizeLimitReached", sizeLimitReached_}},
+              true);
     }
     if (onFinished) onFinished(record);
     accumulatedDuration_ = 0;
@@ -356,6 +358,11 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
 
 void AudioSessionRecorder::notifyError(const std::string& text) {
     if (onError) onError(text);
+}
+
+void AudioSessionRecorder::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                 std::source_location site) const {
+    if (runtimeEvent_) runtimeEvent_(name, fields, important, site);
 }
 
 }  // namespace lumenvale

@@ -4,13 +4,19 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <span>
 #include <string>
+#include <variant>
 
+#include <nlohmann/json.hpp>
+
+#include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingMetadata.hpp"
 #include "Platform/Audio/MonoResampler.hpp"
 #include "App/Services/WavHeader.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/FileError.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
@@ -20,9 +26,9 @@ namespace lumenvale {
 
 // Writes the audio of one captioning session into Recordings/<yyyyMMdd-HHmmss>-<id8>.wav (mono, signed 16-bit,
 // at the rate of the first buffer), enters the recording in the index when the file is created and completes the
-// entry when it is closed. Buffers are converted and written on the writer queue
-// "Lumenvale.AudioSessionRecorder.writerQueue"; the header is re-patched every `headerFlushIntervalBytes`, so a
-// file left by a crash is a valid WAV up to its last patch.
+// entry when it is closed. The file, its header and its index entry are made, and buffers converted and written, on
+// the writer queue "Lumenvale.AudioSessionRecorder.writerQueue"; the header is re-patched every
+// `headerFlushIntervalBytes`, so a file left by a crash is a valid WAV up to its last patch.
 class AudioSessionRecorder {
 public:
     // The file system calls of the writer, replaceable in tests to inject failures. Each returns the failure's
@@ -45,22 +51,23 @@ public:
 
     static constexpr int maxConsecutiveWriteFailures = 3;
 
-    explicit AudioSessionRecorder(const Clock& clock, Options options);
-    AudioSessionRecorder();
+    // `catalog` gets the recording's index entry; `runtimeEvent` receives the recorder's own reports.
+    AudioSessionRecorder(const Clock& clock, RecordingCatalog& catalog, RuntimeEventSink runtimeEvent, Options options);
     // Writes what was queued; a recording still open keeps the header of what was written (no index update).
     ~AudioSessionRecorder();
     AudioSessionRecorder(const AudioSessionRecorder&) = delete;
     AudioSessionRecorder& operator=(const AudioSessionRecorder&) = delete;
 
-    // Set before start(). onStarted runs on the thread that called start(); onFinished and onError on the writer
-    // queue. onError receives a user-facing text.
+    // Set before start(). onStarted runs on the executor of the task that awaited start(); onFinished and onError on
+    // the writer queue. onError receives a user-facing text.
     std::function<void(const RecordingMetadata&)> onStarted;
     std::function<void(const RecordingMetadata&)> onFinished;
     std::function<void(const std::string&)> onError;
 
-    // Creates the file and the index entry on the calling thread (never the writer queue). A recording still open
-    // is finished first. Returns the directory or file error; then no recording is active.
-    std::optional<FileError> start();
+    // Creates the file and the index entry on the writer queue; the awaiting task resumes on its own executor. A
+    // recording still open is finished first. Gives the directory or file error; then no recording is active.
+    // Buffers appended after the call go into the new file.
+    Task<std::optional<FileError>> start();
 
     // Hands the buffer to the writer queue and returns at once.
     void append(AudioPCMBuffer buffer);
@@ -80,7 +87,7 @@ public:
     static std::vector<std::uint8_t> pcm16MonoBytes(const AudioPCMBuffer& buffer);
 
 private:
-
+    std::variant<RecordingMetadata, FileError> begin(const Uuid& id, double now);
     void write(const AudioPCMBuffer& buffer);
     void writeSamples(std::span<const float> samples);
     bool writePCM(std::span<const std::uint8_t> bytes);
@@ -89,12 +96,16 @@ private:
     void handleFinalizeFailure(const char* context, const std::string& error);
     std::optional<RecordingMetadata> finish();
     void notifyError(const std::string& text);
+    void event(std::string_view name, const nlohmann::json& fields = nlohmann::json::object(), bool important = false,
+               std::source_location site = std::source_location::current()) const;
 
     const Clock& clock_;
+    RecordingCatalog& catalog_;
+    const RuntimeEventSink runtimeEvent_;
     Options options_;
     std::shared_ptr<FileOperations> files_;
 
-    // Everything below is touched on the writer queue only (start() installs it with a synchronous hop).
+    // Everything below is touched on the writer queue only.
     int fd_ = -1;
     std::optional<RecordingMetadata> item_;
     double accumulatedDuration_ = 0;

@@ -27,7 +27,8 @@ LiveSystemAudioTranscriber::LiveSystemAudioTranscriber(Environment environment)
     : environment_(std::move(environment)),
       capture_(std::make_unique<SystemAudioCapture>(environment_.mainExecutor, environment_.mainTimers,
                                                     environment_.makeCaptureBackend)),
-      recorder_(std::make_unique<AudioSessionRecorder>(environment_.clock, environment_.recorderOptions)) {}
+      recorder_(std::make_unique<AudioSessionRecorder>(environment_.clock, environment_.recordingCatalog,
+                                                       environment_.recorderEvent, environment_.recorderOptions)) {}
 
 LiveSystemAudioTranscriber::~LiveSystemAudioTranscriber() {
     // Captures first, so no buffer reaches a recogniser or the recorder while they go.
@@ -190,7 +191,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
                {"locale", configured.localeIdentifier}});
         if (settings.recordWhileCaptioning || settings.sessionDiagnosticsEnabled) {
             event("transcriber.recorder.start");
-            if (auto error = recorder_->start())
+            if (auto error = co_await recorder_->start())
                 failure = std::make_exception_ptr(std::system_error(error->code, error->message));
         }
     }

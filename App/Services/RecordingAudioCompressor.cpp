@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <source_location>
 #include <system_error>
 
-#include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioExporter.hpp"
-#include "Core/Log/LumenvaleFileLogger.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 
@@ -24,9 +22,9 @@ std::string lowercased(std::string text) {
 }
 
 // Files are removed only inside the application-support base, whatever an index entry names.
-bool insideAppSupportBase(const fs::path& file) {
+bool insideAppSupportBase(const fs::path& file, const fs::path& appSupportBase) {
     std::error_code error;
-    const auto base = fs::weakly_canonical(LumenvalePaths::appSupportBase(), error);
+    const auto base = fs::weakly_canonical(appSupportBase, error);
     if (error) return false;
     const auto target = fs::weakly_canonical(file, error);
     if (error) return false;
@@ -34,25 +32,26 @@ bool insideAppSupportBase(const fs::path& file) {
     return baseEnd == base.end() && target != base;
 }
 
-void removeSource(const RecordingMetadata& recording, const fs::path& source, const fs::path& destination) {
+void removeSource(const Environment& environment, const RecordingMetadata& recording, const fs::path& source,
+                  const fs::path& destination) {
     std::error_code error;
-    if (!insideAppSupportBase(source)) {
+    if (!insideAppSupportBase(source, environment.catalog.appSupportBase())) {
         error = std::make_error_code(std::errc::operation_not_permitted);
     } else {
         fs::remove(source, error);
     }
-    if (!error) return;
-    LumenvaleFileLogger::shared().event("audio.compress.removeSource.failed",
-                                        {{"recordingID", recording.id.uuidString()},
-                                         {"sourcePath", source.string()},
-                                         {"destinationPath", destination.string()},
-                                         {"error", error.message()}},
-                                        true);
+    if (!error || !environment.runtimeEvent) return;
+    environment.runtimeEvent("audio.compress.removeSource.failed",
+                             {{"recordingID", recording.id.uuidString()},
+                              {"sourcePath", source.string()},
+                              {"destinationPath", destination.string()},
+                              {"error", error.message()}},
+                             true, std::source_location::current());
 }
 
 }  // namespace
 
-Result compressWAVToM4ANow(const RecordingMetadata& recording, bool deleteSource) {
+Result compressWAVToM4ANow(const Environment& environment, const RecordingMetadata& recording, bool deleteSource) {
     const fs::path source = recording.filePath;
     std::error_code error;
     if (!fs::exists(source, error)) return CompressionError{Kind::missingSource, recording.filePath, {}, {}};
@@ -76,18 +75,18 @@ Result compressWAVToM4ANow(const RecordingMetadata& recording, bool deleteSource
     // The index keeps the note it has: one edited while the file was compressed is not turned back.
     RecordingMetadata entry = updated;
     entry.note.reset();
-    if (!RecordingCatalog::updateExisting(entry)) {
+    if (!environment.catalog.updateExistingBlocking(entry)) {
         // Nothing refers to the new file; the WAV stays what the index (if anything) names.
         fs::remove(destination, error);
         return CompressionError{Kind::indexNotUpdated, recording.filePath, {}, {}};
     }
-    if (deleteSource) removeSource(recording, source, destination);
+    if (deleteSource) removeSource(environment, recording, source, destination);
     return updated;
 }
 
-Task<Result> compressWAVToM4A(RecordingMetadata recording, bool deleteSource) {
+Task<Result> compressWAVToM4A(Environment environment, RecordingMetadata recording, bool deleteSource) {
     SerialQueue queue("Lumenvale.audio.m4aWriter");
-    co_return co_await offload(queue, [&] { return compressWAVToM4ANow(recording, deleteSource); });
+    co_return co_await offload(queue, [&] { return compressWAVToM4ANow(environment, recording, deleteSource); });
 }
 
 }  // namespace lumenvale::RecordingAudioCompressor

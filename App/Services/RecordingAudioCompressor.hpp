@@ -1,8 +1,10 @@
 #pragma once
 #include <variant>
 
+#include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingMetadata.hpp"
 #include "App/Services/RecordingCompressionError.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Task.hpp"
 
 namespace lumenvale {
@@ -14,15 +16,21 @@ namespace RecordingAudioCompressor {
 using CompressionError = RecordingCompressionError;
 using Result = std::variant<RecordingMetadata, CompressionError>;
 
+// The index the entry is updated in, and where a WAV that could not be removed is reported.
+struct Environment {
+    RecordingCatalog& catalog;
+    RuntimeEventSink runtimeEvent;
+};
+
 // A recording whose file is not a WAV (any letter case) comes back unchanged. Otherwise the M4A is written
 // completely, then the existing index entry is updated (a recording deleted meanwhile stays deleted, and the new
 // M4A is removed again), and only then, when `deleteSource` is set, the WAV is removed — and only a WAV inside the
 // application-support base. A WAV that cannot be removed stays beside the M4A and is logged. Blocks the calling
-// thread.
-Result compressWAVToM4ANow(const RecordingMetadata& recording, bool deleteSource);
+// thread: never call it from the main executor.
+Result compressWAVToM4ANow(const Environment& environment, const RecordingMetadata& recording, bool deleteSource);
 
 // The same on a serial queue of its own; the awaiting task resumes on its executor.
-Task<Result> compressWAVToM4A(RecordingMetadata recording, bool deleteSource);
+Task<Result> compressWAVToM4A(Environment environment, RecordingMetadata recording, bool deleteSource);
 
 }  // namespace RecordingAudioCompressor
 

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingNotificationNames.hpp"
@@ -26,18 +29,24 @@ protected:
             [&](const std::any& payload) { selected.push_back(std::any_cast<Uuid>(payload)); });
     }
 
-    // Picks `file` in the panel and runs the import through.
+    // Picks `file` in the panel and runs the import through: it ends in a selection or a refusal, once the copy
+    // (on the worker) and the index entry (on the catalog's queue) are done.
     void importFile(const fs::path& file) {
         panel.choice = file;
+        const auto outcomes = selected.size() + failures.size();
         coordinator.importAudio();
-        while (worker.runUntilIdle() + main.runUntilIdle() > 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (selected.size() + failures.size() == outcomes && std::chrono::steady_clock::now() < deadline) {
+            if (worker.runUntilIdle() + main.runUntilIdle() == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         }
     }
 
-    static std::vector<fs::path> recordings() {
+    std::vector<fs::path> recordings() const {
         std::vector<fs::path> files;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(RecordingCatalog::recordingsDirectory(), error))
+        for (const auto& entry : fs::directory_iterator(environment.catalog.recordingsDirectory(), error))
             files.push_back(entry.path());
         return files;
     }
@@ -59,7 +68,8 @@ protected:
                                               return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans"};
                                           },
                                           [this](const Request& request) { scheduled.push_back(request); },
-                                          [this](const std::string& message) { failures.push_back(message); }}};
+                                          [this](const std::string& message) { failures.push_back(message); },
+                                          environment.catalog, HistoryTestEnvironment::runtimeEvent()}};
 };
 
 TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTranscription) {
@@ -74,10 +84,10 @@ TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTrans
     EXPECT_EQ(panel.openRequests.at(0).prompt, "导入");
     EXPECT_EQ(panel.openRequests.at(0).allowedType, FilePanel::ContentType::audio);
     ASSERT_TRUE(failures.empty()) << failures.front();
-    const auto entries = RecordingCatalog::load();
+    const auto entries = environment.entries();
     ASSERT_EQ(entries.size(), 1u);
     const auto& entry = entries[0];
-    EXPECT_EQ(fs::path(entry.filePath), RecordingCatalog::recordingsDirectory() / (entry.id.uuidString() + ".MP3"));
+    EXPECT_EQ(fs::path(entry.filePath), environment.catalog.recordingsDirectory() / (entry.id.uuidString() + ".MP3"));
     EXPECT_EQ(TemporaryFolder::readAll(entry.filePath), TemporaryFolder::readAll(mp3));
     EXPECT_EQ(entry.audioFormat, "mp3");
     EXPECT_EQ(entry.note, "Lecture");
@@ -109,7 +119,8 @@ TEST_F(HistoryImportCoordinatorTests, StoresTheDecodedLengthWhereTheContainerOnl
     for (const auto& file : {unannounced, cut}) {
         const double decoded = testing::decodedSeconds(file);
         ASSERT_GT(decoded, 1.0) << file;
-        const auto outcome = HistoryImportCoordinator::makeRecording(file, 1741050307.0);
+        const auto outcome = HistoryImportCoordinator::makeRecording(
+            environment.catalog, HistoryTestEnvironment::runtimeEvent(), file, 1741050307.0);
         ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(outcome)) << file;
         const auto& recording = std::get<RecordingMetadata>(outcome);
         EXPECT_NEAR(recording.duration, decoded, 0.05) << file;
@@ -149,7 +160,7 @@ TEST_F(HistoryImportCoordinatorTests, AFileWithoutExtensionIsStoredAsM4A) {
     const auto file = outside.path() / "voice memo";
     testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     importFile(file);
-    const auto entries = RecordingCatalog::load();
+    const auto entries = environment.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(fs::path(entries[0].filePath).extension(), ".m4a");
     EXPECT_EQ(entries[0].audioFormat, "m4a");
@@ -173,7 +184,7 @@ TEST_F(HistoryImportCoordinatorTests, RefusesTruncatedOrGarbageFilesAndAddsNothi
         ASSERT_EQ(failures.size(), 1u) << file;
         EXPECT_EQ(failures[0], "无法导入音频：无法读取这个文件中的音频。");
     }
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(environment.entries().empty());
     EXPECT_TRUE(recordings().empty()) << "no copy stays behind";
     EXPECT_TRUE(selected.empty());
     EXPECT_TRUE(scheduled.empty());
@@ -189,7 +200,7 @@ TEST_F(HistoryImportCoordinatorTests, ACopyThatFailsIsLoggedAndRefused) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("source"), folder.string());
     EXPECT_FALSE(events[0].at("error").get<std::string>().empty());
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(environment.entries().empty());
     EXPECT_TRUE(recordings().empty());
 }
 
@@ -198,7 +209,7 @@ TEST_F(HistoryImportCoordinatorTests, WithoutAUsableOptionTheRecordingIsKeptButN
     const auto file = outside.path() / "talk.wav";
     testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     importFile(file);
-    const auto entries = RecordingCatalog::load();
+    const auto entries = environment.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(selected, std::vector<Uuid>{entries[0].id});
     EXPECT_TRUE(scheduled.empty());
@@ -212,7 +223,7 @@ TEST_F(HistoryImportCoordinatorTests, ACancelledPanelDoesNothing) {
     coordinator.importAudio();
     EXPECT_EQ(worker.runUntilIdle() + main.runUntilIdle(), 0u);
     EXPECT_EQ(panel.openRequests.size(), 1u);
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(environment.entries().empty());
     EXPECT_TRUE(failures.empty());
 }
 

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "App/History/RecordingCatalog.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -18,15 +19,13 @@ namespace fs = std::filesystem;
 
 class HistoryItemLoaderTests : public ::testing::Test {
 protected:
-    HistoryItemLoaderTests()
-        : previousBase_(LumenvalePaths::appSupportBaseOverride()), previousZone_(icu::TimeZone::createDefault()) {
-        LumenvalePaths::setAppSupportBaseOverride(folder_.path());
+    HistoryItemLoaderTests() : previousZone_(icu::TimeZone::createDefault()) {
         icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Shanghai"));
     }
-    ~HistoryItemLoaderTests() override {
-        icu::TimeZone::adoptDefault(previousZone_.release());
-        LumenvalePaths::setAppSupportBaseOverride(previousBase_);
-    }
+    ~HistoryItemLoaderTests() override { icu::TimeZone::adoptDefault(previousZone_.release()); }
+
+    // The rows, with the files looked at on the test's own executor.
+    std::vector<HistoryItem> load() { return testing::runToEnd(main, HistoryItemLoader::load(catalog, main)); }
 
     // An index entry whose audio file holds `bytes` bytes.
     RecordingMetadata entry(int n, const std::string& fileName, std::size_t bytes) {
@@ -44,12 +43,13 @@ protected:
     void writeIndex(const std::vector<RecordingMetadata>& entries) {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const auto& entry : entries) array.push_back(entry.toJSON());
-        TemporaryFolder::writeAll(RecordingCatalog::indexURL(), array.dump());
+        TemporaryFolder::writeAll(catalog.indexURL(), array.dump());
     }
 
     TemporaryFolder folder_;
-    std::optional<fs::path> previousBase_;
     std::unique_ptr<icu::TimeZone> previousZone_;
+    ManualExecutor main;
+    RecordingCatalog catalog{{folder_.path(), NotificationCenter::shared(), {}, {}}};
 };
 
 TEST_F(HistoryItemLoaderTests, MakesRowsWithDateTimeDurationAndNote) {
@@ -60,9 +60,9 @@ TEST_F(HistoryItemLoaderTests, MakesRowsWithDateTimeDurationAndNote) {
     auto second = entry(2, "b.mp3", 20000);
     second.duration = 59.5;
     writeIndex({first, second});
-    ASSERT_TRUE(RecordingCatalog::saveBilingualTranscript("Hello.\n你好。", second.id));
+    ASSERT_TRUE(testing::runToEnd(main, catalog.saveBilingualTranscript("Hello.\n你好。", second.id)));
 
-    const auto items = HistoryItemLoader::load();
+    const auto items = load();
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].id, first.id);
     EXPECT_EQ(items[0].recordingID, first.id);
@@ -87,21 +87,21 @@ TEST_F(HistoryItemLoaderTests, ListsSmallFilesOnlyWhenTheyAreWAVOrPCM) {
     fs::remove(gone.filePath);
     writeIndex({entry(1, "small.M4A", 16384), entry(2, "big.M4A", 16385), entry(3, "raw.PCM", 10),
                 entry(4, "noextension", 100), gone});
-    auto items = HistoryItemLoader::load();
+    auto items = load();
     std::vector<std::string> names;
     for (const auto& item : items) names.push_back(fs::path(*item.filePath).filename().string());
     EXPECT_EQ(names, (std::vector<std::string>{"big.M4A", "raw.PCM"}));
 
     // A zero-byte bilingual transcript is no bilingual transcript.
-    TemporaryFolder::writeAll(RecordingCatalog::bilingualTranscriptURL(items[0].id), "");
-    EXPECT_FALSE(HistoryItemLoader::load()[0].hasBilingualTranscript);
+    TemporaryFolder::writeAll(catalog.bilingualTranscriptURL(items[0].id), "");
+    EXPECT_FALSE(load()[0].hasBilingualTranscript);
 }
 
 TEST_F(HistoryItemLoaderTests, AMissingOrBrokenIndexGivesNoRows) {
-    EXPECT_TRUE(HistoryItemLoader::load().empty());
-    TemporaryFolder::writeAll(RecordingCatalog::indexURL(), "not json");
-    EXPECT_TRUE(HistoryItemLoader::load().empty());
-    EXPECT_EQ(TemporaryFolder::readAll(RecordingCatalog::indexURL()), "not json");  // only read, never written
+    EXPECT_TRUE(load().empty());
+    TemporaryFolder::writeAll(catalog.indexURL(), "not json");
+    EXPECT_TRUE(load().empty());
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.indexURL()), "not json");  // only read, never written
 }
 
 }  // namespace

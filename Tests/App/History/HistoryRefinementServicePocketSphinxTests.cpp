@@ -51,7 +51,7 @@ protected:
         record.startedAt = 1000;
         record.endedAt = 1000 + static_cast<double>(samples.size()) / 16000;
         record.filePath = audio_.string();
-        RecordingCatalog::upsert(record);
+        catalog.upsertBlocking(record);
         observer_ = NotificationCenter::shared().addObserver(
             std::string(recordingTranscriptDidUpdate), [this](const std::any& payload) {
                 std::lock_guard lock(mutex_);
@@ -66,7 +66,7 @@ protected:
     // Runs one refinement to its end on this thread's executor; the analyser and apertium run on their own.
     bool refine(const std::string& target) {
         HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock,
-                                          NotificationCenter::shared(), events.sink(),
+                                          NotificationCenter::shared(), catalog, events.sink(),
                                           [this] { return AppleTranslator::create(tasks); }});
         bool finished = false;
         service.schedule(HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en",
@@ -87,6 +87,7 @@ protected:
     TemporaryFolder folder_;
     std::optional<fs::path> previousBase_;
     fs::path audio_;
+    RecordingCatalog catalog{{folder_.path(), NotificationCenter::shared(), {}, {}}};
     ManualExecutor tasks;
     SystemClock clock;
     testing::EventRecorder events;
@@ -98,12 +99,12 @@ protected:
 TEST_F(HistoryRefinementServicePocketSphinx, RefinesAndTranslatesIntoSpanish) {
     ASSERT_TRUE(refine("es"));
     ASSERT_NE(events.find("history.refine.translation.done"), nullptr) << events.names().size();
-    const auto source = TemporaryFolder::readAll(RecordingCatalog::transcriptURL(recordingID));
+    const auto source = TemporaryFolder::readAll(catalog.transcriptURL(recordingID));
     // One sentence per clip; the words are the decoder's best reading.
     EXPECT_NE(source.find("leisure to consider"), std::string::npos) << source;
     EXPECT_NE(source.find("young man"), std::string::npos) << source;
     const auto blocks = HistoryTranscriptPayload::bilingualBlocks(
-        TemporaryFolder::readAll(RecordingCatalog::bilingualTranscriptURL(recordingID)));
+        TemporaryFolder::readAll(catalog.bilingualTranscriptURL(recordingID)));
     ASSERT_FALSE(blocks.empty());
     std::string sources;
     for (const auto& block : blocks) {
@@ -112,7 +113,7 @@ TEST_F(HistoryRefinementServicePocketSphinx, RefinesAndTranslatesIntoSpanish) {
     }
     EXPECT_EQ(sources, source);
     const auto timeline = HistoryWordTimeline::fromJSON(
-        nlohmann::json::parse(TemporaryFolder::readAll(RecordingCatalog::wordTimelineURL(recordingID))));
+        nlohmann::json::parse(TemporaryFolder::readAll(catalog.wordTimelineURL(recordingID))));
     ASSERT_TRUE(timeline);
     EXPECT_EQ(timeline->timingKind, "audioWord");
     EXPECT_FALSE(timeline->words.empty());
@@ -127,8 +128,8 @@ TEST_F(HistoryRefinementServicePocketSphinx, AnUnsupportedTargetLeavesTheRefined
     EXPECT_TRUE(failed->important);
     EXPECT_EQ(failed->fields["target"], "zh-Hans");
     EXPECT_EQ(failed->fields["error"], "不支持的翻译方向: en → zh-Hans");
-    EXPECT_FALSE(TemporaryFolder::readAll(RecordingCatalog::transcriptURL(recordingID)).empty());
-    EXPECT_FALSE(fs::exists(RecordingCatalog::bilingualTranscriptURL(recordingID)));
+    EXPECT_FALSE(TemporaryFolder::readAll(catalog.transcriptURL(recordingID)).empty());
+    EXPECT_FALSE(fs::exists(catalog.bilingualTranscriptURL(recordingID)));
     EXPECT_EQ(updates(), std::vector<Uuid>{recordingID});
 }
 

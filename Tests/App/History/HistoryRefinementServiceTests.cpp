@@ -20,6 +20,7 @@
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
 #include "Platform/Translation/TranslationError.hpp"
 #include "Tests/App/Services/SpeechAnalyzer/SpeechAnalyzerTestHarness.hpp"
+#include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
@@ -49,7 +50,7 @@ protected:
         record.endedAt = 1002;
         record.filePath = audio_.string();
         record.duration = 2;
-        RecordingCatalog::upsert(record);
+        catalog.upsertBlocking(record);
         for (auto name : {recordingTranscriptDidUpdate, recordingRefinementDidFail}) {
             observers_.push_back(NotificationCenter::shared().addObserver(
                 std::string(name), [this, name](const std::any& payload) {
@@ -71,6 +72,10 @@ protected:
     HistoryRefinementService::Request request(std::string target = "es", std::string backendName = "苹果") const {
         return {recordingID, audio_.string(), "apple-analyzer-en", "en-US", std::move(backendName), std::move(target)};
     }
+    template <class T>
+    T settle(Task<T> task) {
+        return testing::runToEnd(tasks, std::move(task));
+    }
     Status run(const HistoryRefinementService::Request& request) {
         auto handle = spawn(tasks, service.run(request));
         tasks.runUntilIdle();
@@ -86,9 +91,9 @@ protected:
         return names;
     }
     std::string read(const fs::path& file) const { return TemporaryFolder::readAll(file); }
-    fs::path source() const { return RecordingCatalog::transcriptURL(recordingID); }
-    fs::path bilingual() const { return RecordingCatalog::bilingualTranscriptURL(recordingID); }
-    fs::path words() const { return RecordingCatalog::wordTimelineURL(recordingID); }
+    fs::path source() const { return catalog.transcriptURL(recordingID); }
+    fs::path bilingual() const { return catalog.bilingualTranscriptURL(recordingID); }
+    fs::path words() const { return catalog.wordTimelineURL(recordingID); }
     std::vector<std::pair<std::string, Uuid>> expectedNotifications(std::vector<std::string_view> names) const {
         std::vector<std::pair<std::string, Uuid>> list;
         for (auto name : names) list.emplace_back(std::string(name), recordingID);
@@ -100,12 +105,13 @@ protected:
     std::optional<fs::path> previousBase_;
     fs::path audio_;
     ManualExecutor tasks;
+    RecordingCatalog catalog{{folder_.path(), NotificationCenter::shared(), {}, {}}};
     VirtualClock clock;
     FakeSpeechAnalyzerBackend backend;
     EventRecorder events;
     std::shared_ptr<FakeTranslationPlatform> translation = std::make_shared<FakeTranslationPlatform>();
-    HistoryRefinementService service{{backend, tasks, tasks, clock, NotificationCenter::shared(), events.sink(),
-                                      [this] { return AppleTranslator::create(tasks, translation); }}};
+    HistoryRefinementService service{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
+                                      events.sink(), [this] { return AppleTranslator::create(tasks, translation); }}};
     std::vector<std::pair<std::string, Uuid>> notifications;
     std::vector<Subscription> observers_;
 };
@@ -137,7 +143,7 @@ TEST_F(HistoryRefinementServiceTests, SavesTheRefinedSourceThenTheTranslatedBili
 
 TEST_F(HistoryRefinementServiceTests, TranslationIsSkippedForAnotherBackendOrTheSameLanguage) {
     for (const auto& [target, backendName] : {std::pair{"es", "关闭"}, std::pair{"en", "苹果"}, std::pair{"es", "Off"}}) {
-        ASSERT_TRUE(RecordingCatalog::saveBilingualTranscript("Earlier.\nAntes.", recordingID));
+        ASSERT_TRUE(settle(catalog.saveBilingualTranscript("Earlier.\nAntes.", recordingID)));
         notifications.clear();
         events.events.clear();
         EXPECT_EQ(run(request(target, backendName)), Status::finished) << target << backendName;
@@ -160,7 +166,7 @@ TEST_F(HistoryRefinementServiceTests, AFailedSentenceKeepsTheEarlierBilingualTra
         script.translations = {"Uno.", "Dos.",
                                std::make_exception_ptr(TranslationError(TranslationError::Kind::notInstalled))};
     });
-    ASSERT_TRUE(RecordingCatalog::saveBilingualTranscript("Earlier.\nAntes.", recordingID));
+    ASSERT_TRUE(settle(catalog.saveBilingualTranscript("Earlier.\nAntes.", recordingID)));
     EXPECT_EQ(run(request()), Status::finished);
     EXPECT_EQ(read(source()), "One.\nTwo.\nThree.\nFour.\nFive.");
     EXPECT_EQ(read(bilingual()), "Earlier.\nAntes.");
@@ -175,8 +181,8 @@ TEST_F(HistoryRefinementServiceTests, AFailedSentenceKeepsTheEarlierBilingualTra
 
 TEST_F(HistoryRefinementServiceTests, ADeletedRecordingIsSkippedAndTheHistoryIsTold) {
     // Deleted while it was being transcribed: the index no longer lists it.
-    ASSERT_TRUE(RecordingCatalog::saveTranscript("Live text.", recordingID));
-    TemporaryFolder::writeAll(RecordingCatalog::indexURL(), "[]");
+    ASSERT_TRUE(settle(catalog.saveTranscript("Live text.", recordingID)));
+    TemporaryFolder::writeAll(catalog.indexURL(), "[]");
     EXPECT_EQ(run(request()), Status::skipped);
     EXPECT_FALSE(fs::exists(source()));
     EXPECT_FALSE(fs::exists(words()));
@@ -188,9 +194,9 @@ TEST_F(HistoryRefinementServiceTests, ADeletedRecordingIsSkippedAndTheHistoryIsT
 }
 
 TEST_F(HistoryRefinementServiceTests, AnUnreadableIndexFailsTheRefinementAndKeepsTheSidecars) {
-    ASSERT_TRUE(RecordingCatalog::saveTranscript("Live text.", recordingID));
-    ASSERT_TRUE(RecordingCatalog::saveBilingualTranscript("Live text.\nTexto.", recordingID));
-    TemporaryFolder::writeAll(RecordingCatalog::indexURL(), "{ not json");
+    ASSERT_TRUE(settle(catalog.saveTranscript("Live text.", recordingID)));
+    ASSERT_TRUE(settle(catalog.saveBilingualTranscript("Live text.\nTexto.", recordingID)));
+    TemporaryFolder::writeAll(catalog.indexURL(), "{ not json");
     EXPECT_EQ(run(request()), Status::failed);
     EXPECT_EQ(read(source()), "Live text.");
     EXPECT_EQ(read(bilingual()), "Live text.\nTexto.");
@@ -206,7 +212,7 @@ TEST_F(HistoryRefinementServiceTests, AnUnreadableIndexFailsTheRefinementAndKeep
 
 TEST_F(HistoryRefinementServiceTests, NothingRecognisedFailsAndLeavesTheLiveTranscript) {
     recognise({});
-    ASSERT_TRUE(RecordingCatalog::saveTranscript("Live text.", recordingID));
+    ASSERT_TRUE(settle(catalog.saveTranscript("Live text.", recordingID)));
     bool finished = false;
     service.schedule(request(), [&] { finished = true; });
     tasks.runUntilIdle();
@@ -230,7 +236,7 @@ TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsIts
     other.startedAt = 2000;
     other.endedAt = 2002;
     other.filePath = audio_.string();
-    RecordingCatalog::upsert(other);
+    catalog.upsertBlocking(other);
     auto second = request();
     second.recordingID = otherID;
     int finished = 0;
@@ -243,7 +249,7 @@ TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsIts
         if (name == recordingTranscriptDidUpdate) ++updates[id];
     }
     EXPECT_EQ(updates, (std::map<Uuid, int>{{recordingID, 2}, {otherID, 2}}));
-    EXPECT_EQ(read(RecordingCatalog::transcriptURL(otherID)), read(source()));
+    EXPECT_EQ(read(catalog.transcriptURL(otherID)), read(source()));
     EXPECT_EQ(backend.analyzers().size(), 2u);  // each has its own analyser
 }
 

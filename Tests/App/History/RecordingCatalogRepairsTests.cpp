@@ -3,7 +3,7 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingIndexFile.hpp"
 #include "App/Services/WavHeader.hpp"
-#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/CatalogTest.hpp"
 
 namespace lumenvale {
 namespace {
@@ -34,9 +34,8 @@ void writeWav(const fs::path& file, std::uint32_t declaredBytes, std::size_t dat
     HistoryTestEnvironment::write(file, bytes);
 }
 
-class RecordingCatalogRepairsTests : public ::testing::Test {
+class RecordingCatalogRepairsTests : public CatalogTest {
 protected:
-    HistoryTestEnvironment env;
     fs::path index() const { return env.base() / "recordings.json"; }
     fs::path recordings() const { return env.base() / "Recordings"; }
     fs::path transcripts() const { return env.base() / "Transcripts"; }
@@ -47,13 +46,13 @@ TEST_F(RecordingCatalogRepairsTests, HealingGivesAStaleEntryItsEndToTheWholeSeco
     stale.endedAt.reset();
     stale.duration = 90.5;
     writeIndex(env.base(), {stale, entry(2, "/nowhere/b.m4a")});
-    RecordingCatalog::healStaleRecordings();
+    run(catalog.healStaleRecordings());
     EXPECT_NE(env.read(index()).find("\"endedAt\" : \"2026-03-07T10:01:30Z\""), std::string::npos);
     EXPECT_EQ(env.catalogChanges(), 0);
 
     const auto healed = env.read(index());
     const auto modified = fs::last_write_time(index());
-    RecordingCatalog::healStaleRecordings();
+    run(catalog.healStaleRecordings());
     EXPECT_EQ(env.read(index()), healed);
     EXPECT_EQ(fs::last_write_time(index()), modified);
 }
@@ -70,8 +69,8 @@ TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudi
     elsewhere.endedAt.reset();
     writeIndex(env.base(), {crashed, elsewhere});
 
-    RecordingCatalog::healStaleRecordings();
-    const auto entries = RecordingCatalog::load();
+    run(catalog.healStaleRecordings());
+    const auto entries = load();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_DOUBLE_EQ(entries[0].duration, 2.0);
     EXPECT_EQ(entries[0].endedAt, 1772877602.0);
@@ -86,14 +85,14 @@ TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) 
     HistoryTestEnvironment::write(recordings() / "a.wav", "a");
     writeIndex(env.base(), {entry(1, recordings() / "a.wav")});
     const auto intact = env.read(index());
-    RecordingCatalog::reconcileIndex();
+    run(catalog.reconcileIndex());
     EXPECT_EQ(env.read(index()), intact);
     EXPECT_EQ(env.catalogChanges(), 0);
     EXPECT_FALSE(env.logged("catalog reconcile"));
 
     writeIndex(env.base(), {entry(1, recordings() / "a.wav"), entry(2, recordings() / "gone.wav"), entry(3, "")});
-    RecordingCatalog::reconcileIndex();
-    const auto entries = RecordingCatalog::load();
+    run(catalog.reconcileIndex());
+    const auto entries = load();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].id, uuid(1));
     EXPECT_EQ(env.catalogChanges(), 1);
@@ -110,11 +109,11 @@ TEST_F(RecordingCatalogRepairsTests, OrphanCleanupRemovesOnlyUuidNamedItemsOfNoE
     for (const auto& name : kept) env.write(transcripts() / name, "x");
 
     // Without an index nothing can be called an orphan.
-    RecordingCatalog::cleanupOrphanTranscripts();
+    run(catalog.cleanupOrphanTranscripts());
     for (const auto& name : orphans) EXPECT_TRUE(fs::exists(transcripts() / name));
 
     writeIndex(env.base(), {entry(1, "/a.wav")});
-    RecordingCatalog::cleanupOrphanTranscripts();
+    run(catalog.cleanupOrphanTranscripts());
     for (const auto& name : orphans) EXPECT_FALSE(fs::exists(transcripts() / name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(transcripts() / name)) << name;
     EXPECT_TRUE(env.logged("Lumenvale catalog cleanup: removed 3 orphan transcript sidecar(s)"));
@@ -128,17 +127,17 @@ TEST_F(RecordingCatalogRepairsTests, AnIndexThatDidNotReadWholeNeverMakesSidecar
     auto bad = entry(2, "/b.wav").toJSON();
     bad["byteCount"] = "many";
     env.write(index(), nlohmann::ordered_json::array({entry(1, "/a.wav").toJSON(), bad}).dump());
-    RecordingCatalog::cleanupOrphanTranscripts();
+    run(catalog.cleanupOrphanTranscripts());
     EXPECT_TRUE(fs::exists(sidecar));
 
     // A later change keeps that index aside and writes a fresh one; entry 2's sidecars still are not orphans.
-    RecordingCatalog::setNote("n", uuid(1));
+    run(catalog.setNote("n", uuid(1)));
     ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
-    RecordingCatalog::cleanupOrphanTranscripts();
+    run(catalog.cleanupOrphanTranscripts());
     EXPECT_TRUE(fs::exists(sidecar));
 
     env.write(index(), "garbage");
-    RecordingCatalog::cleanupOrphanTranscripts();
+    run(catalog.cleanupOrphanTranscripts());
     EXPECT_TRUE(fs::exists(sidecar));
 }
 
@@ -159,7 +158,7 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
     LumenvaleFileLogger::shared().event("test.mention", {{"note", "played take.wav again"}});
     LumenvaleFileLogger::shared().event("test.other", {{"recordingID", uuid(2)}});
 
-    RecordingCatalog::deleteRecording(uuid(1));
+    run(catalog.deleteRecording(uuid(1)));
     for (const char* name : {"take.m4a", "take.wav", "take.pcm"}) EXPECT_FALSE(fs::exists(recordings() / name));
     EXPECT_TRUE(fs::exists(recordings() / "take.txt"));
     EXPECT_TRUE(fs::exists(recordings() / "other.wav"));
@@ -167,16 +166,16 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
     EXPECT_FALSE(fs::exists(env.base() / "Diagnostics" / "Live-1"));
     EXPECT_TRUE(fs::exists(env.base() / "Diagnostics" / "Live-2"));
     EXPECT_EQ(env.events().names(), std::vector<std::string>{"test.other"});  // the runtime log forgot it too
-    EXPECT_EQ(RecordingCatalog::load().size(), 1u);
+    EXPECT_EQ(load().size(), 1u);
     EXPECT_EQ(env.catalogChanges(), 1);
 
     // Audio in another folder of the base: only that file goes.
-    RecordingCatalog::deleteRecording(uuid(2));
+    run(catalog.deleteRecording(uuid(2)));
     EXPECT_FALSE(fs::exists(imported));
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(load().empty());
 
     // An unknown id changes nothing but is still announced.
-    RecordingCatalog::deleteRecording(uuid(3));
+    run(catalog.deleteRecording(uuid(3)));
     EXPECT_EQ(env.catalogChanges(), 3);
 }
 
@@ -190,8 +189,8 @@ TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
     fs::create_directory_symlink(outsideFolder, recordings() / "link");
     writeIndex(env.base(), {entry(1, victim), entry(2, sneaky), entry(3, recordings() / "link" / "important.wav"),
                             entry(4, "relative/important.wav")});
-    for (int n = 1; n <= 4; ++n) RecordingCatalog::deleteRecording(uuid(n));
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    for (int n = 1; n <= 4; ++n) run(catalog.deleteRecording(uuid(n)));
+    EXPECT_TRUE(load().empty());
     EXPECT_EQ(env.read(victim), "keep me");
     EXPECT_TRUE(fs::exists(outsideFolder / "important.m4a"));
     fs::remove_all(outsideFolder);
@@ -204,10 +203,10 @@ TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
     env.write(env.base() / "Vocabulary.json", "{}");
     env.write(index(), "not json");  // a damaged index is history too
     LumenvaleFileLogger::shared().event("test.mention");
-    RecordingCatalog::setNote("x", uuid(1));
+    run(catalog.setNote("x", uuid(1)));
     ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
 
-    RecordingCatalog::deleteAll();
+    run(catalog.deleteAll());
     EXPECT_TRUE(fs::is_directory(recordings()) && fs::is_empty(recordings()));
     EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics") && fs::is_empty(env.base() / "Diagnostics"));
     EXPECT_FALSE(fs::exists(transcripts()));
@@ -232,8 +231,8 @@ TEST_F(RecordingCatalogRepairsTests, DiagnosticsRunURLFindsTheNewestMatchingRun)
     fs::last_write_time(diagnostics / "Live-b", t - std::chrono::hours(2));
     fs::last_write_time(diagnostics / "Live-c", t - std::chrono::hours(1));
 
-    EXPECT_EQ(RecordingCatalog::diagnosticsRunURL(uuid(1)), diagnostics / "Live-c");  // tie: greater name first
-    EXPECT_EQ(RecordingCatalog::diagnosticsRunURL(uuid(5)), std::nullopt);
+    EXPECT_EQ(run(catalog.diagnosticsRunURL(uuid(1))), diagnostics / "Live-c");  // tie: greater name first
+    EXPECT_EQ(run(catalog.diagnosticsRunURL(uuid(5))), std::nullopt);
 }
 
 }  // namespace

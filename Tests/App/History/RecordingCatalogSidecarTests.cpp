@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/History/RecordingCatalog.hpp"
-#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/CatalogTest.hpp"
 
 namespace lumenvale {
 namespace {
@@ -27,9 +27,8 @@ RecordingMetadata recording() {
     return record;
 }
 
-class RecordingCatalogSidecarTests : public ::testing::Test {
+class RecordingCatalogSidecarTests : public CatalogTest {
 protected:
-    HistoryTestEnvironment env;
     fs::path source() const { return env.base() / "Transcripts" / "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6.txt"; }
     fs::path bilingual() const {
         return env.base() / "Transcripts" / "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6.bilingual.txt";
@@ -38,26 +37,26 @@ protected:
 };
 
 TEST_F(RecordingCatalogSidecarTests, PlainSavesWriteTrimRemoveAndCreateTheFolder) {
-    EXPECT_EQ(RecordingCatalog::bilingualTranscriptURL(recordingID), bilingual());
-    EXPECT_TRUE(RecordingCatalog::saveTranscript("", recordingID));
+    EXPECT_EQ(catalog.bilingualTranscriptURL(recordingID), bilingual());
+    EXPECT_TRUE(run(catalog.saveTranscript("", recordingID)));
     EXPECT_EQ(env.read(source()), "");
-    EXPECT_TRUE(RecordingCatalog::saveTranscript(" Hello world.\n", recordingID));
+    EXPECT_TRUE(run(catalog.saveTranscript(" Hello world.\n", recordingID)));
     EXPECT_EQ(env.read(source()), " Hello world.\n");
 
-    EXPECT_TRUE(RecordingCatalog::saveBilingualTranscript("\n Hello.\n你好。\n\n", recordingID));
+    EXPECT_TRUE(run(catalog.saveBilingualTranscript("\n Hello.\n你好。\n\n", recordingID)));
     EXPECT_EQ(env.read(bilingual()), "Hello.\n你好。");
-    EXPECT_TRUE(RecordingCatalog::saveBilingualTranscript(" \n\t\n", recordingID));
+    EXPECT_TRUE(run(catalog.saveBilingualTranscript(" \n\t\n", recordingID)));
     EXPECT_FALSE(fs::exists(bilingual()));
-    EXPECT_TRUE(RecordingCatalog::saveBilingualTranscript("  ", recordingID));  // nothing to remove
+    EXPECT_TRUE(run(catalog.saveBilingualTranscript("  ", recordingID)));  // nothing to remove
 
-    EXPECT_TRUE(RecordingCatalog::saveWordTimeline(timeline(), recordingID));
+    EXPECT_TRUE(run(catalog.saveWordTimeline(timeline(), recordingID)));
     EXPECT_EQ(HistoryWordTimeline::fromJSON(nlohmann::json::parse(env.read(words()))), timeline());
     auto empty = timeline();
     empty.words.clear();
     empty.sentences.clear();
-    EXPECT_TRUE(RecordingCatalog::saveWordTimeline(empty, recordingID));
+    EXPECT_TRUE(run(catalog.saveWordTimeline(empty, recordingID)));
     EXPECT_FALSE(fs::exists(words()));
-    EXPECT_TRUE(RecordingCatalog::saveWordTimeline(std::nullopt, recordingID));
+    EXPECT_TRUE(run(catalog.saveWordTimeline(std::nullopt, recordingID)));
 
     // Plain saves neither check the index nor announce anything.
     EXPECT_TRUE(env.transcriptUpdates().empty());
@@ -67,7 +66,7 @@ TEST_F(RecordingCatalogSidecarTests, PlainSavesWriteTrimRemoveAndCreateTheFolder
 TEST_F(RecordingCatalogSidecarTests, APlainSaveThatFailsIsReported) {
     LumenvaleLog::setLevel(DiagnosticsLevel::core);  // an important event is written from the lowest level on
     env.write(env.base() / "Transcripts", "a file where the folder should be");
-    EXPECT_FALSE(RecordingCatalog::saveTranscript("text", recordingID));
+    EXPECT_FALSE(run(catalog.saveTranscript("text", recordingID)));
     const auto failures = env.events().named("recording.transcript.source.saveFailed");
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0]["recordingID"], "8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6");
@@ -77,15 +76,15 @@ TEST_F(RecordingCatalogSidecarTests, APlainSaveThatFailsIsReported) {
 }
 
 TEST_F(RecordingCatalogSidecarTests, RefinedSaveOfAKnownRecordingWritesAllAndAnnouncesOnce) {
-    RecordingCatalog::upsert(recording());
-    EXPECT_EQ(RecordingCatalog::saveRefinedTranscript("Hello.", " Hello.\n你好。 ", timeline(), recordingID),
+    run(catalog.upsert(recording()));
+    EXPECT_EQ(run(catalog.saveRefinedTranscript("Hello.", " Hello.\n你好。 ", timeline(), recordingID)),
               RecordingTranscriptSaveOutcome::saved);
     EXPECT_EQ(env.read(source()), "Hello.");
     EXPECT_EQ(env.read(bilingual()), "Hello.\n你好。");
     EXPECT_TRUE(fs::exists(words()));
     EXPECT_EQ(env.transcriptUpdates(), std::vector{recordingID});
 
-    EXPECT_EQ(RecordingCatalog::saveRefinedSourceTranscript("Again.", std::nullopt, recordingID),
+    EXPECT_EQ(run(catalog.saveRefinedSourceTranscript("Again.", std::nullopt, recordingID)),
               RecordingTranscriptSaveOutcome::saved);
     EXPECT_EQ(env.read(source()), "Again.");
     EXPECT_FALSE(fs::exists(words()));
@@ -94,16 +93,16 @@ TEST_F(RecordingCatalogSidecarTests, RefinedSaveOfAKnownRecordingWritesAllAndAnn
 }
 
 TEST_F(RecordingCatalogSidecarTests, RefinedSaveOfADeletedRecordingRemovesItsSidecars) {
-    RecordingCatalog::upsert([] {
+    run(catalog.upsert([] {
         auto other = recording();
         other.id = Uuid::random();
         return other;
-    }());
-    RecordingCatalog::saveTranscript("live", recordingID);
-    RecordingCatalog::saveBilingualTranscript("live", recordingID);
-    RecordingCatalog::saveWordTimeline(timeline(), recordingID);
+    }()));
+    run(catalog.saveTranscript("live", recordingID));
+    run(catalog.saveBilingualTranscript("live", recordingID));
+    run(catalog.saveWordTimeline(timeline(), recordingID));
 
-    EXPECT_EQ(RecordingCatalog::saveRefinedTranscript("refined", "refined", timeline(), recordingID),
+    EXPECT_EQ(run(catalog.saveRefinedTranscript("refined", "refined", timeline(), recordingID)),
               RecordingTranscriptSaveOutcome::skippedDeleted);
     EXPECT_FALSE(fs::exists(source()));
     EXPECT_FALSE(fs::exists(bilingual()));
@@ -113,16 +112,16 @@ TEST_F(RecordingCatalogSidecarTests, RefinedSaveOfADeletedRecordingRemovesItsSid
 
     // A missing index means the recording is gone too.
     fs::remove(env.base() / "recordings.json");
-    EXPECT_EQ(RecordingCatalog::saveRefinedSourceTranscript("refined", std::nullopt, recordingID),
+    EXPECT_EQ(run(catalog.saveRefinedSourceTranscript("refined", std::nullopt, recordingID)),
               RecordingTranscriptSaveOutcome::skippedDeleted);
     EXPECT_TRUE(env.logged("Lumenvale source refinement skipped: recording 8F0C2A4E"));
 }
 
 TEST_F(RecordingCatalogSidecarTests, RefinedSaveWithAnUnreadableIndexFailsAndKeepsTheSidecars) {
-    RecordingCatalog::saveTranscript("live", recordingID);
+    run(catalog.saveTranscript("live", recordingID));
     for (const std::string index : {"not json", "[{\"id\": \"8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6\"}]"}) {
         env.write(env.base() / "recordings.json", index);
-        EXPECT_EQ(RecordingCatalog::saveRefinedTranscript("refined", "", std::nullopt, recordingID),
+        EXPECT_EQ(run(catalog.saveRefinedTranscript("refined", "", std::nullopt, recordingID)),
                   RecordingTranscriptSaveOutcome::failed)
             << index;
         EXPECT_EQ(env.read(source()), "live");
@@ -134,11 +133,11 @@ TEST_F(RecordingCatalogSidecarTests, RefinedSaveWithAnUnreadableIndexFailsAndKee
 }
 
 TEST_F(RecordingCatalogSidecarTests, RefinedSaveStopsAtTheFirstFailedWrite) {
-    RecordingCatalog::upsert(recording());
-    RecordingCatalog::saveWordTimeline(timeline(), recordingID);
+    run(catalog.upsert(recording()));
+    run(catalog.saveWordTimeline(timeline(), recordingID));
     const auto before = env.read(words());
     fs::create_directories(source());  // the source write cannot replace a folder
-    EXPECT_EQ(RecordingCatalog::saveRefinedSourceTranscript("refined", std::nullopt, recordingID),
+    EXPECT_EQ(run(catalog.saveRefinedSourceTranscript("refined", std::nullopt, recordingID)),
               RecordingTranscriptSaveOutcome::failed);
     EXPECT_EQ(env.read(words()), before);
     const auto failures = env.events().named("recording.transcript.refinedSource.saveFailed");

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 
-#include "App/History/RecordingCatalogQueue.hpp"
 #include "App/History/RecordingIndexFile.hpp"
 #include "Core/Runtime/Json.hpp"
-#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/CatalogTest.hpp"
 
 namespace lumenvale {
 namespace {
@@ -32,9 +33,8 @@ std::vector<Uuid> ids(const std::vector<RecordingMetadata>& entries) {
     return out;
 }
 
-class RecordingCatalogTests : public ::testing::Test {
+class RecordingCatalogTests : public CatalogTest {
 protected:
-    HistoryTestEnvironment env;
     fs::path index() const { return env.base() / "recordings.json"; }
 };
 
@@ -48,7 +48,7 @@ TEST_F(RecordingCatalogTests, FirstUpsertCreatesTheIndexInItsStoredForm) {
     record.audioFormat = "wav/pcm_s16le";
     record.sampleRate = 16000;
     record.channelCount = 1;
-    RecordingCatalog::upsert(record);
+    run(catalog.upsert(record));
 
     EXPECT_EQ(env.read(index()),
               "[\n"
@@ -67,7 +67,7 @@ TEST_F(RecordingCatalogTests, FirstUpsertCreatesTheIndexInItsStoredForm) {
     EXPECT_EQ(env.catalogChanges(), 1);
     EXPECT_EQ(env.catalogChangeThreads(), std::vector{std::this_thread::get_id()});
 
-    const auto loaded = RecordingCatalog::load();
+    const auto loaded = load();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].startedAt, 1772917445.0);  // the fraction is not stored
     EXPECT_FALSE(loaded[0].note.has_value());
@@ -76,49 +76,49 @@ TEST_F(RecordingCatalogTests, FirstUpsertCreatesTheIndexInItsStoredForm) {
 TEST_F(RecordingCatalogTests, UpsertKeepsTheStoredNoteOnlyWhenTheRecordHasNone) {
     auto record = entry(1, 100);
     record.note = "lecture";
-    RecordingCatalog::upsert(record);
+    run(catalog.upsert(record));
 
     auto update = entry(1, 100);
     update.duration = 42;
-    RecordingCatalog::upsert(update);
-    auto loaded = RecordingCatalog::load();
+    run(catalog.upsert(update));
+    auto loaded = load();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].note, "lecture");
     EXPECT_EQ(loaded[0].duration, 42);
 
     update.note = "";
-    RecordingCatalog::upsert(update);
-    EXPECT_EQ(RecordingCatalog::load()[0].note, "");
+    run(catalog.upsert(update));
+    EXPECT_EQ(load()[0].note, "");
 }
 
 TEST_F(RecordingCatalogTests, SetNoteStoresTextAsGivenAndRemovesAnEmptyOne) {
-    RecordingCatalog::upsert(entry(1, 100));
-    RecordingCatalog::setNote("  ", uuid(1));
-    EXPECT_EQ(RecordingCatalog::load()[0].note, "  ");
-    RecordingCatalog::setNote("", uuid(1));
-    EXPECT_FALSE(RecordingCatalog::load()[0].note.has_value());
+    run(catalog.upsert(entry(1, 100)));
+    run(catalog.setNote("  ", uuid(1)));
+    EXPECT_EQ(load()[0].note, "  ");
+    run(catalog.setNote("", uuid(1)));
+    EXPECT_FALSE(load()[0].note.has_value());
     EXPECT_EQ(env.read(index()).find("\"note\""), std::string::npos);
 
     // An unknown id still rewrites the index and announces it.
     const int before = env.catalogChanges();
-    RecordingCatalog::setNote("x", uuid(9));
+    run(catalog.setNote("x", uuid(9)));
     EXPECT_EQ(env.catalogChanges(), before + 1);
-    EXPECT_EQ(ids(RecordingCatalog::load()), std::vector{uuid(1)});
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
 }
 
 TEST_F(RecordingCatalogTests, KeepsTheIndexNewestFirstWithAStableOrderForEqualStarts) {
-    RecordingCatalog::upsert(entry(2, 100));  // B
-    RecordingCatalog::upsert(entry(1, 100));  // A, same start
-    RecordingCatalog::upsert(entry(3, 200));  // C, newer
-    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
+    run(catalog.upsert(entry(2, 100)));  // B
+    run(catalog.upsert(entry(1, 100)));  // A, same start
+    run(catalog.upsert(entry(3, 200)));  // C, newer
+    EXPECT_EQ(ids(load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
 }
 
 TEST_F(RecordingCatalogTests, UnknownKeysAreIgnoredAndDroppedByTheNextChange) {
     auto document = nlohmann::ordered_json::array({entry(1, 100).toJSON()});
     document[0]["colour"] = "blue";
     env.write(index(), document.dump());
-    ASSERT_EQ(RecordingCatalog::load().size(), 1u);
-    RecordingCatalog::setNote("n", uuid(1));
+    ASSERT_EQ(load().size(), 1u);
+    run(catalog.setNote("n", uuid(1)));
     EXPECT_EQ(env.read(index()).find("colour"), std::string::npos);
     EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
 }
@@ -130,10 +130,10 @@ TEST_F(RecordingCatalogTests, OneBadEntryCostsOnlyItselfAndTheOriginalIsKeptAsid
         nlohmann::ordered_json::array({entry(1, 100).toJSON(), bad, entry(3, 200).toJSON()}).dump(2);
     env.write(index(), original);
 
-    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(1), uuid(3)}));
+    EXPECT_EQ(ids(load()), (std::vector{uuid(1), uuid(3)}));
 
-    RecordingCatalog::upsert(entry(4, 300));
-    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(4), uuid(3), uuid(1)}));
+    run(catalog.upsert(entry(4, 300)));
+    EXPECT_EQ(ids(load()), (std::vector{uuid(4), uuid(3), uuid(1)}));
     const auto aside = RecordingIndexFile::keptAsideFiles(index());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_TRUE(aside[0].filename().string().starts_with("recordings.json.unreadable-"));
@@ -141,15 +141,15 @@ TEST_F(RecordingCatalogTests, OneBadEntryCostsOnlyItselfAndTheOriginalIsKeptAsid
     EXPECT_TRUE(env.logged("filePath"));
 
     // Once replaced, the index is whole again: no second copy.
-    RecordingCatalog::setNote("x", uuid(4));
+    run(catalog.setNote("x", uuid(4)));
     EXPECT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
 }
 
 TEST_F(RecordingCatalogTests, AnIndexThatIsNotJSONIsKeptAsideNotOverwritten) {
     env.write(index(), "[{\"id\": truncated");
-    EXPECT_TRUE(RecordingCatalog::load().empty());
-    RecordingCatalog::upsert(entry(1, 100));
-    EXPECT_EQ(ids(RecordingCatalog::load()), std::vector{uuid(1)});
+    EXPECT_TRUE(load().empty());
+    run(catalog.upsert(entry(1, 100)));
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
     const auto aside = RecordingIndexFile::keptAsideFiles(index());
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(env.read(aside[0]), "[{\"id\": truncated");
@@ -160,11 +160,11 @@ TEST_F(RecordingCatalogTests, ReadsWhatItCanOfACutOrOddlyShapedIndex) {
     withExtras["tags"] = {{"nested", {1, 2, {{"deep", nullptr}}}}, {"list", nlohmann::json::array()}};
     const auto whole = nlohmann::ordered_json::array({entry(3, 300).toJSON(), withExtras, entry(1, 100).toJSON()}).dump(2);
     env.write(index(), whole);
-    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
+    EXPECT_EQ(ids(load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
 
     // Cut inside the third entry, as a full disk might leave it: the first two still read.
     env.write(index(), whole.substr(0, whole.rfind("startedAt")));
-    EXPECT_EQ(ids(RecordingCatalog::load()), (std::vector{uuid(3), uuid(2)}));
+    EXPECT_EQ(ids(load()), (std::vector{uuid(3), uuid(2)}));
 
     const std::pair<const char*, std::size_t> shapes[] = {
         {"{\"id\": 1}", 0}, {"42", 0}, {"", 0}, {"[] []", 0}, {"[1, \"x\", null]", 0}};
@@ -180,66 +180,126 @@ TEST_F(RecordingCatalogTests, ReadsWhatItCanOfACutOrOddlyShapedIndex) {
 
 TEST_F(RecordingCatalogTests, AnIndexThatCannotBeReadIsLeftAloneAndTheChangeFails) {
     fs::create_directories(index());  // exists, but reading it fails
-    RecordingCatalog::upsert(entry(1, 100));
+    run(catalog.upsert(entry(1, 100)));
     EXPECT_TRUE(fs::is_directory(index()));
     EXPECT_EQ(env.catalogChanges(), 0);
     EXPECT_TRUE(env.logged("Lumenvale failed to update recording catalog: "));
 }
 
 TEST_F(RecordingCatalogTests, UpdateExistingNeverAddsARecording) {
-    EXPECT_FALSE(RecordingCatalog::updateExisting(entry(1, 100)));
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_FALSE(run(catalog.updateExisting(entry(1, 100))));
+    EXPECT_TRUE(load().empty());
 
     auto record = entry(1, 100);
     record.note = "kept";
-    RecordingCatalog::upsert(record);
+    run(catalog.upsert(record));
     auto finished = entry(1, 100);
     finished.endedAt = 160;
     finished.duration = 60;
-    EXPECT_TRUE(RecordingCatalog::updateExisting(finished));
-    const auto loaded = RecordingCatalog::load();
+    EXPECT_TRUE(run(catalog.updateExisting(finished)));
+    const auto loaded = load();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].endedAt, 160);
     EXPECT_EQ(loaded[0].note, "kept");
 }
 
 TEST_F(RecordingCatalogTests, ChangesFromManyThreadsAreAllKept) {
+    // Half the threads await the catalog's tasks on executors of their own, half wait on it as writer queues do.
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([t] {
-            for (int i = 0; i < 8; ++i) RecordingCatalog::upsert(entry(t * 10 + i + 1, t * 10 + i));
+        threads.emplace_back([this, t] {
+            ManualExecutor own;
+            for (int i = 0; i < 8; ++i) {
+                const auto record = entry(t * 10 + i + 1, t * 10 + i);
+                if (t % 2 == 0) {
+                    testing::runToEnd(own, catalog.upsert(record));
+                } else {
+                    catalog.upsertBlocking(record);
+                }
+            }
         });
     }
     for (auto& thread : threads) thread.join();
-    const auto loaded = RecordingCatalog::load();
+    const auto loaded = load();
     EXPECT_EQ(loaded.size(), 32u);
     EXPECT_EQ(env.catalogChanges(), 32);
     EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end(),
                                [](const auto& a, const auto& b) { return a.startedAt > b.startedAt; }));
 }
 
-TEST_F(RecordingCatalogTests, OperationsCalledFromTheIndexQueueRunInline) {
-    RecordingCatalog::upsert(entry(1, 100));
-    RecordingCatalogQueue::run([] {
-        RecordingCatalog::setNote("inside", uuid(1));
-        RecordingCatalog::deleteAll();
-    });
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+TEST_F(RecordingCatalogTests, BlockingChangesCalledFromTheIndexQueueRunInline) {
+    // The runtime log is emptied on the index queue while the history is cleared: a blocking change made from there
+    // must run inline instead of waiting for the queue it is on. The empty index is saved after it.
+    RecordingCatalog* self = nullptr;
+    std::optional<bool> changedInline;
+    const auto changeInline = [&] { changedInline = self->upsertBlocking(entry(2, 200)); };
+    RecordingCatalog clearing({env.base(), NotificationCenter::shared(), {}, {{}, changeInline}});
+    self = &clearing;
+    run(clearing.upsert(entry(1, 100)));
+    run(clearing.deleteAll());
+    EXPECT_EQ(changedInline, true);
+    EXPECT_TRUE(load().empty());
     EXPECT_EQ(env.read(index()), "[]");
 }
 
+TEST_F(RecordingCatalogTests, OperationsRunOnTheIndexQueueWhileTheCallersExecutorGoesOn) {
+    // A deletion holds the index queue, stopped inside the runtime log's deletion; two changes wait behind it.
+    std::thread::id queueThread;
+    std::atomic<bool> holding = false;
+    std::atomic<bool> open = false;
+    RecordingCatalog held({env.base(), NotificationCenter::shared(), {},
+                           {[&](const std::set<Uuid>&, const std::set<std::string>&) {
+                                queueThread = std::this_thread::get_id();
+                                holding = true;
+                                while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                            },
+                            {}}});
+    struct Release {
+        std::atomic<bool>& open;
+        ~Release() { open = true; }
+    } release{open};
+    run(held.upsert(entry(1, 100)));
+    ASSERT_EQ(env.catalogChanges(), 1);
+
+    auto deletion = spawn(env.main, held.deleteRecording(uuid(1)));
+    auto upsert = spawn(env.main, held.upsert(entry(2, 200)));
+    auto note = spawn(env.main, held.setNote("n", uuid(2)));
+    bool otherWorkRan = false;
+    env.main.post([&] { otherWorkRan = true; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!holding && std::chrono::steady_clock::now() < deadline) {
+        env.main.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holding);
+    env.main.runUntilIdle();
+    EXPECT_TRUE(otherWorkRan);
+    EXPECT_NE(queueThread, std::this_thread::get_id());
+    EXPECT_FALSE(deletion.isDone() || upsert.isDone() || note.isDone());
+    EXPECT_EQ(env.catalogChanges(), 1);
+
+    open = true;
+    testing::runToEnd(env.main, note);
+    EXPECT_TRUE(deletion.isDone() && upsert.isDone());
+    // Each change is announced once, on the thread that runs the caller's executor.
+    EXPECT_EQ(env.catalogChanges(), 4);
+    EXPECT_EQ(env.catalogChangeThreads(), std::vector(4, std::this_thread::get_id()));
+    const auto loaded = load();
+    ASSERT_EQ(ids(loaded), std::vector{uuid(2)});
+    EXPECT_EQ(loaded[0].note, "n");
+}
+
 TEST_F(RecordingCatalogTests, PrepareDirectoriesCreatesRecordingsAndDiagnostics) {
-    EXPECT_FALSE(RecordingCatalog::prepareDirectories());
+    EXPECT_FALSE(catalog.prepareDirectoriesBlocking());
     EXPECT_TRUE(fs::is_directory(env.base() / "Recordings"));
     EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics"));
     EXPECT_FALSE(fs::exists(env.base() / "Transcripts"));
 
     env.write(env.base() / "Blocked", "file");
-    LumenvalePaths::setAppSupportBaseOverride(env.base() / "Blocked");
-    EXPECT_TRUE(RecordingCatalog::prepareDirectories());
-    RecordingCatalog::upsert(entry(1, 100));
+    RecordingCatalog blocked({env.base() / "Blocked", NotificationCenter::shared(), {}, {}});
+    EXPECT_TRUE(blocked.prepareDirectoriesBlocking());
+    run(blocked.upsert(entry(1, 100)));
     EXPECT_EQ(env.catalogChanges(), 0);
-    LumenvalePaths::setAppSupportBaseOverride(env.base());
 }
 
 }  // namespace

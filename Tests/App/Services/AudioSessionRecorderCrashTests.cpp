@@ -60,15 +60,15 @@ TEST(AudioSessionRecorderCrashTests, AKilledRecordingIsHealedWithItsTrueDuration
     ASSERT_TRUE(crashed);
     EXPECT_EQ(crashed->sampleRate, 48000u);
     EXPECT_LE(crashed->dataSize + 44u, fs::file_size(path));
-    ASSERT_EQ(RecordingCatalog::load().size(), 1u);
-    EXPECT_FALSE(RecordingCatalog::load()[0].endedAt);
+    ASSERT_EQ(env.entries().size(), 1u);
+    EXPECT_FALSE(env.entries()[0].endedAt);
 
     // The next start's repairs.
-    RecordingCatalog::healStaleRecordings();
-    RecordingCatalog::reconcileIndex();
-    RecordingCatalog::cleanupOrphanTranscripts();
+    env.run(env.catalog.healStaleRecordings());
+    env.run(env.catalog.reconcileIndex());
+    env.run(env.catalog.cleanupOrphanTranscripts());
 
-    const auto entries = RecordingCatalog::load();
+    const auto entries = env.entries();
     ASSERT_EQ(entries.size(), 1u);
     const auto& healed = entries[0];
     ASSERT_TRUE(healed.endedAt);

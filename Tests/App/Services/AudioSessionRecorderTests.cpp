@@ -11,6 +11,7 @@
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/Support/RunToEnd.hpp"
 
 namespace lumenvale {
 namespace {
@@ -38,6 +39,7 @@ public:
         std::lock_guard lock(mutex);
         if (offset == 0) {
             ++headerWrites;
+            headerThreads.push_back(std::this_thread::get_id());
             if (failHeaders) return "header refused";
         } else if (!failPCM.empty()) {
             const bool fail = failPCM.front();
@@ -49,13 +51,14 @@ public:
 
     std::mutex mutex;
     int headerWrites = 0;
+    std::vector<std::thread::id> headerThreads;
     bool failHeaders = false;
     std::vector<bool> failPCM;  // one entry per PCM write, in order; true fails it
 };
 
 class AudioSessionRecorderTests : public ::testing::Test {
 protected:
-    AudioSessionRecorderTests() : recorder(clock, options()) {
+    AudioSessionRecorderTests() : recorder(clock, env.catalog, HistoryTestEnvironment::runtimeEvent(), options()) {
         recorder.onStarted = [this](const RecordingMetadata& record) { started.push_back(record); };
         recorder.onFinished = [this](const RecordingMetadata& record) { finished.push_back(record); };
         recorder.onError = [this](const std::string& text) { errors.push_back(text); };
@@ -69,14 +72,9 @@ protected:
         return o;
     }
 
-    // Awaits finishAndStop() from a task on a manual main executor, as the live pipeline does.
-    std::optional<RecordingMetadata> finish() {
-        auto handle = spawn(main, recorder.finishAndStop());
-        while (!handle.isDone()) {
-            if (main.runUntilIdle() == 0) std::this_thread::yield();
-        }
-        return handle.result();
-    }
+    // Awaits start() and finishAndStop() from tasks on a manual main executor, as the live pipeline does.
+    std::optional<FileError> start() { return testing::runToEnd(main, recorder.start()); }
+    std::optional<RecordingMetadata> finish() { return testing::runToEnd(main, recorder.finishAndStop()); }
 
     std::vector<std::uint8_t> pcm(const RecordingMetadata& record) {
         const auto bytes = HistoryTestEnvironment::read(record.filePath);
@@ -111,9 +109,22 @@ TEST_F(AudioSessionRecorderTests, MixesChannelsToMonoSixteenBit) {
     EXPECT_TRUE(AudioSessionRecorder::pcm16MonoBytes(constant(16000, 1, 0, 0.5f)).empty());
 }
 
+TEST_F(AudioSessionRecorderTests, StartMakesTheFileOffTheAwaitingExecutorAndAnnouncesOnIt) {
+    std::thread::id announcedOn;
+    recorder.onStarted = [&](const RecordingMetadata& record) {
+        started.push_back(record);
+        announcedOn = std::this_thread::get_id();
+    };
+    ASSERT_FALSE(start());
+    ASSERT_EQ(files->headerThreads.size(), 1u);
+    EXPECT_NE(files->headerThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(announcedOn, std::this_thread::get_id());
+    EXPECT_EQ(env.entries().size(), 1u);
+}
+
 TEST_F(AudioSessionRecorderTests, AStopWithoutAudioLeavesAnEmptyWavAndTheWallClockDuration) {
     Uuid::ScopedGenerator ids(Uuid::ScopedGenerator::sequential());
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     ASSERT_EQ(started.size(), 1u);
     const auto& record = started[0];
     EXPECT_EQ(fs::path(record.filePath),
@@ -121,8 +132,8 @@ TEST_F(AudioSessionRecorderTests, AStopWithoutAudioLeavesAnEmptyWavAndTheWallClo
     EXPECT_EQ(record.audioFormat, "wav/pcm_s16le");
     EXPECT_EQ(record.sampleRate, 16000);
     EXPECT_FALSE(record.endedAt);
-    ASSERT_EQ(RecordingCatalog::load().size(), 1u);
-    EXPECT_FALSE(RecordingCatalog::load()[0].endedAt);
+    ASSERT_EQ(env.entries().size(), 1u);
+    EXPECT_FALSE(env.entries()[0].endedAt);
 
     clock.advance(2.5);
     const auto stopped = finish();
@@ -132,7 +143,7 @@ TEST_F(AudioSessionRecorderTests, AStopWithoutAudioLeavesAnEmptyWavAndTheWallClo
     EXPECT_EQ(stopped->byteCount, 44);
     EXPECT_DOUBLE_EQ(stopped->duration, 2.5);
     EXPECT_EQ(stopped->sampleRate, 16000);
-    EXPECT_EQ(RecordingCatalog::load()[0].endedAt, 1772917447.0);
+    EXPECT_EQ(env.entries()[0].endedAt, 1772917447.0);
     EXPECT_EQ(finished.size(), 1u);
     EXPECT_EQ(stopFields()["outcome"], "complete");
     EXPECT_EQ(env.events().names(),
@@ -141,7 +152,7 @@ TEST_F(AudioSessionRecorderTests, AStopWithoutAudioLeavesAnEmptyWavAndTheWallClo
 }
 
 TEST_F(AudioSessionRecorderTests, KeepsTheFirstRateAndConvertsLaterBuffersToIt) {
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     recorder.append(constant(44100, 1, 0, 0.5f));  // no frames: does not fix the rate
     recorder.append(constant(48000, 2, 4800, 0.25f));
     recorder.waitUntilIdle();
@@ -163,7 +174,7 @@ TEST_F(AudioSessionRecorderTests, KeepsTheFirstRateAndConvertsLaterBuffersToIt) 
 }
 
 TEST_F(AudioSessionRecorderTests, PatchesTheHeaderAfterTheFirstWriteAndThenEveryInterval) {
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     const int atStart = files->headerWrites;  // the header written at creation
     const auto path = started[0].filePath;
     const auto written = [&] {
@@ -201,7 +212,7 @@ TEST_F(AudioSessionRecorderTests, PatchesTheHeaderAfterTheFirstWriteAndThenEvery
 
 TEST_F(AudioSessionRecorderTests, AlternatingWriteFailuresKeepWritingEnabled) {
     files->failPCM = {true, true, false, true, true, false};
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
     finish();
     EXPECT_EQ(errors, std::vector<std::string>{"录音写入失败：disk full"});
@@ -215,7 +226,7 @@ TEST_F(AudioSessionRecorderTests, AlternatingWriteFailuresKeepWritingEnabled) {
 
 TEST_F(AudioSessionRecorderTests, ThreeFailuresInARowDisableWriting) {
     files->failPCM = {false, true, true, true};
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
     const auto stopped = finish();
     EXPECT_EQ(errors, (std::vector<std::string>{"录音写入失败：disk full", "录音写入持续失败，已保留目前已写入的录音。"}));
@@ -229,7 +240,7 @@ TEST_F(AudioSessionRecorderTests, ThreeFailuresInARowDisableWriting) {
 }
 
 TEST_F(AudioSessionRecorderTests, StopsWritingBeforeTheHeaderLimitAndSaysSo) {
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10000, 0.1f));  // 120,000 bytes offered
     const auto stopped = finish();
     EXPECT_EQ(WavHeader::read(stopped->filePath)->dataSize, 100000u);
@@ -242,38 +253,38 @@ TEST_F(AudioSessionRecorderTests, StopsWritingBeforeTheHeaderLimitAndSaysSo) {
 }
 
 TEST_F(AudioSessionRecorderTests, ARecordingDeletedWhileWrittenIsNotAddedBack) {
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     recorder.append(constant(16000, 1, 100, 0.1f));
     recorder.waitUntilIdle();
-    RecordingCatalog::deleteRecording(started[0].id);
+    env.run(env.catalog.deleteRecording(started[0].id));
     const auto stopped = finish();
     ASSERT_TRUE(stopped);
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(env.entries().empty());
 }
 
 TEST_F(AudioSessionRecorderTests, ARecordingTheStartCouldNotEnterIsEnteredAtTheStop) {
     const auto index = env.base() / "recordings.json";
     fs::create_directories(index);  // an index that cannot be read is never replaced: the start's entry fails
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     fs::remove(index);
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(env.entries().empty());
     recorder.append(constant(16000, 1, 100, 0.1f));
     const auto stopped = finish();
-    const auto entries = RecordingCatalog::load();
+    const auto entries = env.entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].id, stopped->id);
     EXPECT_TRUE(entries[0].endedAt);
 }
 
 TEST_F(AudioSessionRecorderTests, StartingAgainFinishesTheRecordingThatWasOpen) {
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     recorder.append(constant(16000, 1, 100, 0.1f));
     clock.advance(1);
-    ASSERT_FALSE(recorder.start());
+    ASSERT_FALSE(start());
     ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].id, started[0].id);
     EXPECT_EQ(WavHeader::read(started[0].filePath)->dataSize, 200u);
-    const auto entries = RecordingCatalog::load();
+    const auto entries = env.entries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_TRUE(entries[1].endedAt);   // the first one, finished
     EXPECT_FALSE(entries[0].endedAt);  // the second one, recording
@@ -287,15 +298,15 @@ TEST_F(AudioSessionRecorderTests, AStopWithNothingActiveOnlyLogs) {
               (std::vector<std::string>{"audioRecorder.stop.request", "audioRecorder.stop.noActiveFile",
                                         "audioRecorder.stop.request", "audioRecorder.stop.noActiveFile"}));
     EXPECT_TRUE(finished.empty());
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(env.entries().empty());
 }
 
 TEST_F(AudioSessionRecorderTests, AFailedStartLeavesNoRecording) {
     env.write(env.base() / "Recordings", "not a folder");
-    const auto error = recorder.start();
+    const auto error = start();
     ASSERT_TRUE(error);
     EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(env.entries().empty());
     EXPECT_FALSE(finish());
 }
 

@@ -71,7 +71,8 @@ protected:
                          },
                          LiveSystemAudioTranscriber::speechAnalyzerFactory(SpeechAnalyzerTranscriber::Environment{
                              tasks, recogniserTimers, SystemClock::shared(), backend, nullptr}),
-                         PulseAudioCaptureBackend::factory(30.0), [this] { ++permissionLatches; }, nullptr});
+                         PulseAudioCaptureBackend::factory(30.0), [this] { ++permissionLatches; }, nullptr, catalog,
+                         nullptr});
         pipeline->onASREvent = [this](const ASREvent& event) {
             std::lock_guard lock(mutex);
             events.push_back(event);
@@ -121,7 +122,7 @@ protected:
 
     // The recording is in the index with its end, and its WAV holds what the capture delivered.
     void expectRecording(double playedSeconds, double capturedSeconds) {
-        const auto index = RecordingCatalog::load();
+        const auto index = testing::runToEnd(main, catalog.load());
         ASSERT_EQ(index.size(), 1u);
         const auto& item = index[0];
         EXPECT_TRUE(item.endedAt.has_value());
@@ -143,6 +144,7 @@ protected:
     testing::PulseAudioTestServer pulse;
     testing::ScopedAppSupportBase base;
     ManualExecutor main;
+    RecordingCatalog catalog{{LumenvalePaths::appSupportBase(), NotificationCenter::shared(), {}, {}}};
     VirtualClock mainClock;
     ManualTimerService mainTimers{mainClock};
     SerialQueue tasks{"LiveSystemAudioTranscriberPulseAudio"};

@@ -67,7 +67,7 @@ protected:
                     madeFor.push_back(option.id);
                     return made;
                 },
-                server->factory(), [this] { ++permissionLatches; }, recorder.sink()});
+                server->factory(), [this] { ++permissionLatches; }, recorder.sink(), catalog, nullptr});
         pipeline->onASREvent = [this](const ASREvent& event) { asrEvents.push_back(event); };
         pipeline->onError = [this](const std::string& text) {
             std::lock_guard lock(mutex);
@@ -113,6 +113,7 @@ protected:
     std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
     ScopedAppSupportBase base;
     ManualExecutor main;
+    RecordingCatalog catalog{{LumenvalePaths::appSupportBase(), NotificationCenter::shared(), {}, {}}};
     VirtualClock clock;
     ManualTimerService timers{clock};
     EventRecorder recorder;
@@ -177,7 +178,7 @@ TEST_F(LiveSystemAudioTranscriberTests, StartsRecogniserRecorderAndCaptureInOrde
 
     const auto& done = recorder.find("transcriber.finishDraining.done")->fields;
     EXPECT_EQ(done["recordingID"], started[0].id.uuidString());
-    const auto index = RecordingCatalog::load();
+    const auto index = testing::runToEnd(main, catalog.load());
     ASSERT_EQ(index.size(), 1u);
     EXPECT_TRUE(index[0].endedAt.has_value());
     EXPECT_EQ(done["byteCount"], index[0].byteCount);
@@ -224,7 +225,7 @@ TEST_F(LiveSystemAudioTranscriberTests, FailedRecogniserStartUndoesEverythingAnd
     EXPECT_EQ(pipeline->currentTranscriber(), nullptr);
     EXPECT_EQ(journalEntries().back(), "engine1.stop");
     EXPECT_EQ(server->openStreams(), 0);
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(testing::runToEnd(main, catalog.load()).empty());
 }
 
 TEST_F(LiveSystemAudioTranscriberTests, MicrophoneThatCannotBeSelectedFailsTheStartAndClosesTheRecording) {
@@ -246,7 +247,7 @@ TEST_F(LiveSystemAudioTranscriberTests, MicrophoneThatCannotBeSelectedFailsTheSt
     EXPECT_EQ(pipeline->currentTranscriber(), nullptr);
     // The file opened for the session is closed and completed in the index.
     ASSERT_TRUE(eventually([&] { return finished.load() == 1; }));
-    const auto index = RecordingCatalog::load();
+    const auto index = testing::runToEnd(main, catalog.load());
     ASSERT_EQ(index.size(), 1u);
     EXPECT_TRUE(index[0].endedAt.has_value());
 }
@@ -449,7 +450,7 @@ TEST_F(LiveSystemAudioTranscriberTests, DiagnosticsModeDecidesWhichResultRecords
                              made = std::dynamic_pointer_cast<SpeechAnalyzerTranscriber>(transcriber);
                              return transcriber;
                          },
-                         server->factory(), nullptr, recorder.sink()});
+                         server->factory(), nullptr, recorder.sink(), catalog, nullptr});
         auto swap = spawn(main, pipeline->swapEngine());
         while (!swap.isDone()) {
             main.runUntilIdle();

@@ -19,8 +19,8 @@ class RecordingAudioCompressorTests : public ::testing::Test {
 protected:
     // A stopped session: its WAV in Recordings and its entry in the index.
     RecordingMetadata session(const std::string& fileName, bool entered = true) {
-        EXPECT_FALSE(RecordingCatalog::prepareDirectories());
-        const auto file = RecordingCatalog::recordingsDirectory() / fileName;
+        EXPECT_FALSE(environment.catalog.prepareDirectoriesBlocking());
+        const auto file = environment.catalog.recordingsDirectory() / fileName;
         testing::writeWav(file, testing::sineAtLevel(-20, 2.0, 48000), 48000);
         RecordingMetadata recording;
         recording.id = HistoryTestEnvironment::uuid(7);
@@ -33,8 +33,12 @@ protected:
         recording.sampleRate = 48000;
         recording.channelCount = 1;
         recording.note = "standup";
-        if (entered) RecordingCatalog::upsert(recording);
+        if (entered) environment.run(environment.catalog.upsert(recording));
         return recording;
+    }
+
+    RecordingAudioCompressor::Environment compression() {
+        return {environment.catalog, HistoryTestEnvironment::runtimeEvent()};
     }
 
     HistoryTestEnvironment environment;
@@ -42,10 +46,10 @@ protected:
 
 TEST_F(RecordingAudioCompressorTests, ReplacesTheWavByAnM4AAndPointsTheEntryAtIt) {
     const auto recording = session("20250304-090507-00000000.wav");
-    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
     const auto& updated = std::get<RecordingMetadata>(result);
-    const auto m4a = RecordingCatalog::recordingsDirectory() / "20250304-090507-00000000.m4a";
+    const auto m4a = environment.catalog.recordingsDirectory() / "20250304-090507-00000000.m4a";
     EXPECT_EQ(updated.filePath, m4a.string());
     EXPECT_EQ(updated.byteCount, static_cast<std::int64_t>(fs::file_size(m4a)));
     EXPECT_EQ(updated.audioFormat, "m4a/aac");
@@ -56,7 +60,7 @@ TEST_F(RecordingAudioCompressorTests, ReplacesTheWavByAnM4AAndPointsTheEntryAtIt
     EXPECT_EQ(updated.endedAt, recording.endedAt);
     EXPECT_EQ(updated.duration, recording.duration);
     EXPECT_EQ(updated.note, recording.note);
-    EXPECT_EQ(RecordingCatalog::load(), std::vector<RecordingMetadata>{updated});
+    EXPECT_EQ(environment.entries(), std::vector<RecordingMetadata>{updated});
     EXPECT_FALSE(fs::exists(recording.filePath));
 
     const auto probe = testing::probeAudio(m4a);
@@ -67,57 +71,57 @@ TEST_F(RecordingAudioCompressorTests, ReplacesTheWavByAnM4AAndPointsTheEntryAtIt
 
 TEST_F(RecordingAudioCompressorTests, KeepsTheWavWhenAskedAndWritesTheExtensionInLowerCase) {
     const auto recording = session("LOUD.WAV");
-    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, false);
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, false);
     ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
     EXPECT_EQ(fs::path(std::get<RecordingMetadata>(result).filePath).filename(), "LOUD.m4a");
     EXPECT_TRUE(fs::exists(recording.filePath));
-    EXPECT_EQ(RecordingCatalog::load().at(0).filePath, std::get<RecordingMetadata>(result).filePath);
+    EXPECT_EQ(environment.entries().at(0).filePath, std::get<RecordingMetadata>(result).filePath);
 }
 
 TEST_F(RecordingAudioCompressorTests, ARecordingDeletedMeanwhileStaysDeleted) {
     const auto recording = session("gone-from-index.wav", false);
-    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(result));
     const auto& error = std::get<RecordingCompressionError>(result);
     EXPECT_EQ(error.kind, Kind::indexNotUpdated);
     EXPECT_EQ(error.localizedDescription(), "录音索引中已没有这条录音：" + recording.filePath);
-    EXPECT_TRUE(RecordingCatalog::load().empty());
+    EXPECT_TRUE(environment.entries().empty());
     // No orphan M4A; the WAV is left to whoever deletes recordings.
-    EXPECT_FALSE(fs::exists(RecordingCatalog::recordingsDirectory() / "gone-from-index.m4a"));
+    EXPECT_FALSE(fs::exists(environment.catalog.recordingsDirectory() / "gone-from-index.m4a"));
     EXPECT_TRUE(fs::exists(recording.filePath));
 }
 
 TEST_F(RecordingAudioCompressorTests, LeavesOtherFormatsAndMissingFilesAlone) {
     auto recording = session("already.wav");
-    const auto m4a = RecordingCatalog::recordingsDirectory() / "already.m4a";
+    const auto m4a = environment.catalog.recordingsDirectory() / "already.m4a";
     ASSERT_EQ(AudioExporter::transcodeToM4ANow(recording.filePath, m4a), std::nullopt);
     recording.filePath = m4a.string();
-    const auto before = RecordingCatalog::load();
-    const auto unchanged = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    const auto before = environment.entries();
+    const auto unchanged = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(unchanged));
     EXPECT_EQ(std::get<RecordingMetadata>(unchanged), recording);
-    EXPECT_EQ(RecordingCatalog::load(), before);
+    EXPECT_EQ(environment.entries(), before);
 
-    recording.filePath = (RecordingCatalog::recordingsDirectory() / "vanished.wav").string();
-    const auto missing = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    recording.filePath = (environment.catalog.recordingsDirectory() / "vanished.wav").string();
+    const auto missing = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(missing));
     EXPECT_EQ(std::get<RecordingCompressionError>(missing).localizedDescription(),
               "找不到待压缩录音：" + recording.filePath);
-    EXPECT_EQ(RecordingCatalog::load(), before);
+    EXPECT_EQ(environment.entries(), before);
 }
 
 TEST_F(RecordingAudioCompressorTests, AFailedTranscodeKeepsTheWavAndTheEntry) {
     auto recording = session("damaged.wav");
     TemporaryFolder::writeAll(recording.filePath, std::string(5000, '\x7f'));
-    const auto before = RecordingCatalog::load();
-    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    const auto before = environment.entries();
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(result));
     EXPECT_EQ(std::get<RecordingCompressionError>(result).kind, Kind::transcodeFailed);
     EXPECT_EQ(std::get<RecordingCompressionError>(result).transcodeError->kind,
               AudioExportError::Kind::cannotCreateReader);
-    EXPECT_EQ(RecordingCatalog::load(), before);
+    EXPECT_EQ(environment.entries(), before);
     EXPECT_TRUE(fs::exists(recording.filePath));
-    EXPECT_FALSE(fs::exists(RecordingCatalog::recordingsDirectory() / "damaged.m4a"));
+    EXPECT_FALSE(fs::exists(environment.catalog.recordingsDirectory() / "damaged.m4a"));
 }
 
 TEST_F(RecordingAudioCompressorTests, AWavOutsideTheApplicationFolderIsNeverRemoved) {
@@ -126,12 +130,12 @@ TEST_F(RecordingAudioCompressorTests, AWavOutsideTheApplicationFolderIsNeverRemo
     const auto outside = elsewhere.path() / "outside.wav";
     fs::copy_file(recording.filePath, outside);
     recording.filePath = outside.string();
-    RecordingCatalog::upsert(recording);
+    environment.run(environment.catalog.upsert(recording));
 
-    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(recording, true);
+    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
     EXPECT_TRUE(fs::exists(outside));
-    EXPECT_EQ(RecordingCatalog::load().at(0).filePath, (elsewhere.path() / "outside.m4a").string());
+    EXPECT_EQ(environment.entries().at(0).filePath, (elsewhere.path() / "outside.m4a").string());
     const auto events = environment.events().named("audio.compress.removeSource.failed");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("recordingID"), recording.id.uuidString());
@@ -142,7 +146,7 @@ TEST_F(RecordingAudioCompressorTests, AWavOutsideTheApplicationFolderIsNeverRemo
 TEST_F(RecordingAudioCompressorTests, TheAsyncFormResumesOnTheCallersExecutor) {
     const auto recording = session("async.wav");
     ManualExecutor main;
-    auto handle = spawn(main, RecordingAudioCompressor::compressWAVToM4A(recording, true));
+    auto handle = spawn(main, RecordingAudioCompressor::compressWAVToM4A(compression(), recording, true));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!handle.isDone() && std::chrono::steady_clock::now() < deadline) {
         if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -12,23 +12,30 @@
 #include <thread>
 #include <vector>
 
+#include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingNotificationNames.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Subscription.hpp"
 #include "Tests/App/Support/RuntimeLogReader.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
+#include "Tests/Support/RunToEnd.hpp"
 
 namespace lumenvale {
 
-// One test's application-support base in a fresh temporary folder, the unified log recorded at level "verbose" (so
-// the runtime event log writes routine events too), and the catalog's notifications counted. Everything is restored
-// and removed afterwards.
+// One test's application-support base in a fresh temporary folder with a catalog over it that reports to the
+// process's runtime event log and posts to the shared notification centre, the unified log recorded at level
+// "verbose" (so the runtime event log writes routine events too), and the catalog's notifications counted.
+// Everything is restored and removed afterwards.
 class HistoryTestEnvironment {
+    // First, so that the catalog below is made over the base.
+    std::optional<std::filesystem::path> previousBase_;
+    std::filesystem::path base_;
+
 public:
-    HistoryTestEnvironment() : previousBase_(LumenvalePaths::appSupportBaseOverride()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumenvale-history-XXXXXX").string();
-        base_ = mkdtemp(pattern.data());
+    HistoryTestEnvironment() : previousBase_(LumenvalePaths::appSupportBaseOverride()), base_(makeBase()) {
         LumenvalePaths::setAppSupportBaseOverride(base_);
         LumenvaleLog::setLevel(DiagnosticsLevel::verbose);
         catalogObserver_ = NotificationCenter::shared().addObserver(
@@ -55,6 +62,14 @@ public:
     HistoryTestEnvironment& operator=(const HistoryTestEnvironment&) = delete;
 
     const std::filesystem::path& base() const { return base_; }
+    // The runtime event log as the components under test report to it.
+    static RuntimeEventSink runtimeEvent() { return runtimeEventLogSink(LumenvaleFileLogger::shared()); }
+    // Runs a catalog task (or any other) to its end on the test's main executor.
+    template <class T>
+    T run(Task<T> task) {
+        return testing::runToEnd(main, std::move(task));
+    }
+    std::vector<RecordingMetadata> entries() { return run(catalog.load()); }
     const RuntimeLogReader& events() const { return events_; }
     RecordingLogBackend& log() { return log_.backend(); }
     int catalogChanges() const { return catalogChanges_; }
@@ -91,9 +106,16 @@ public:
         std::ofstream(file, std::ios::binary) << bytes;
     }
 
+    ManualExecutor main;
+    RecordingCatalog catalog{{base_, NotificationCenter::shared(), runtimeEvent(),
+                              RecordingCatalog::RuntimeLogDeletion::of(LumenvaleFileLogger::shared())}};
+
 private:
-    std::optional<std::filesystem::path> previousBase_;
-    std::filesystem::path base_;
+    static std::filesystem::path makeBase() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumenvale-history-XXXXXX").string();
+        return mkdtemp(pattern.data());
+    }
+
     ScopedRecordingLog log_;
     RuntimeLogReader events_;
     std::atomic<int> catalogChanges_{0};

@@ -8,8 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioSessionRecorder.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 
 int main(int argc, char** argv) {
     using namespace lumenvale;
@@ -21,10 +27,16 @@ int main(int argc, char** argv) {
     const double rate = std::stod(argv[2]);
     const auto frames = static_cast<std::size_t>(rate / 100);  // 10 ms buffers
 
-    AudioSessionRecorder recorder;
+    AudioSessionRecorder recorder(SystemClock::shared(), RecordingCatalog::shared(),
+                                  runtimeEventLogSink(LumenvaleFileLogger::shared()), AudioSessionRecorder::Options{});
     std::string path;
     recorder.onStarted = [&path](const RecordingMetadata& record) { path = record.filePath; };
-    if (auto error = recorder.start()) {
+    ManualExecutor main;
+    const auto started = spawn(main, recorder.start());
+    while (!started.isDone()) {
+        if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (auto error = started.result()) {
         std::fprintf(stderr, "start failed: %s\n", error->message.c_str());
         return 1;
     }
