@@ -69,7 +69,7 @@ void refineTenMinutes(benchmark::State& state) {
     SystemClock clock;
     HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock,
                                       NotificationCenter::shared(), catalog, {},
-                                      [&tasks] { return AppleTranslator::create(tasks); }});
+                                      [&tasks] { return AppleTranslator::make(tasks); }});
     double wall = 0, cpu = 0;
     for (auto _ : state) {
         bool finished = false;

@@ -51,7 +51,7 @@ BENCHMARK(BM_WarmPipeline)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 // The translator as the live runtime calls it: hop to a worker, back to the main executor, normalise.
 void BM_TranslatorAfterWarmUp(benchmark::State& state) {
     ManualExecutor main;
-    auto translator = AppleTranslator::create(main);
+    auto translator = AppleTranslator::make(main);
     auto await = [&](auto task) {
         auto handle = spawn(main, std::move(task));
         while (!handle.isDone()) {

@@ -103,21 +103,21 @@ AppSettings& AppSettings::shared() {
     return *instance;
 }
 
-AppSettings& AppSettings::createShared(Services services) {
+AppSettings& AppSettings::createShared(Environment environment) {
     auto& instance = sharedInstance();
     if (instance) throw std::logic_error("AppSettings::createShared() called twice");
-    instance = std::make_unique<AppSettings>(std::move(services));
+    instance = std::make_unique<AppSettings>(std::move(environment));
     return *instance;
 }
 
-AppSettings::AppSettings(Services services) : services_(std::move(services)) { load(); }
+AppSettings::AppSettings(Environment environment) : environment_(std::move(environment)) { load(); }
 
-void AppSettings::writeBack(std::string_view key, DefaultsValue value) { services_.defaults.set(key, std::move(value)); }
+void AppSettings::writeBack(std::string_view key, DefaultsValue value) { environment_.defaults.set(key, std::move(value)); }
 
 // Every option first takes its value silently; only the last steps (shortcut repair and the diagnostics level)
 // assign through the setters, so they announce, write back and run their effects.
 void AppSettings::load() {
-    const DefaultsStore& defaults = services_.defaults;
+    const DefaultsStore& defaults = environment_.defaults;
     const auto loadBool = [&](Option<bool>& option) {
         if (const auto stored = storedBool(defaults, option.key())) option.setLoaded(*stored);
     };
@@ -311,12 +311,12 @@ void AppSettings::didSetDiagnosticsLevel() {
 }
 
 void AppSettings::didSetHistoryPlaybackDiagnostics() {
-    if (!services_.runtimeEvent) return;
+    if (!environment_.runtimeEvent) return;
     const nlohmann::json fields = {
         {"enabled", historyPlaybackDiagnosticsEnabled.get()},
         {"diagnosticsLevel", std::string(storageName(diagnosticsLevel.get()))},
     };
-    services_.runtimeEvent("history.playbackDiagnostics.settingChanged", fields, true,
+    environment_.runtimeEvent("history.playbackDiagnostics.settingChanged", fields, true,
                            std::source_location::current());
 }
 
@@ -324,7 +324,7 @@ void AppSettings::didSetSubtitleLayoutMode() {
     writeBack(legacyLyricsLayoutKey, subtitleLayoutMode.get() == SubtitleLayoutMode::lyrics);
 }
 
-void AppSettings::didSetSelectedRecognitionOption() { services_.preheater.preheatSelectedOptionIfNeeded(); }
+void AppSettings::didSetSelectedRecognitionOption() { environment_.preheater.preheatSelectedOptionIfNeeded(); }
 
 // --- Shortcut, layout-mode and inactivity-slider rules ---
 
@@ -400,15 +400,15 @@ void AppSettings::validateRecognitionSelection() {
 void AppSettings::applyDockIcon() {
     sequence_.check();
     const bool show = showDockIcon.get();
-    services_.windowSystem.setActivationPolicy(show ? WindowSystem::ActivationPolicy::regular
+    environment_.windowSystem.setActivationPolicy(show ? WindowSystem::ActivationPolicy::regular
                                                     : WindowSystem::ActivationPolicy::accessory);
-    if (show) services_.windowSystem.activateIgnoringOtherApps();
+    if (show) environment_.windowSystem.activateIgnoringOtherApps();
 }
 
 void AppSettings::applyCaptureProtection() {
     sequence_.check();
     const bool isProtected = screenCaptureProtected.get();
-    for (auto* window : services_.windowSystem.windows()) {
+    for (auto* window : environment_.windowSystem.windows()) {
         const bool hide = isProtected && window->title() == subtitleWindowTitle;
         window->setSharingType(hide ? WindowSystem::SharingType::none : WindowSystem::SharingType::readOnly);
     }
@@ -417,12 +417,12 @@ void AppSettings::applyCaptureProtection() {
 void AppSettings::applyLaunchAtLogin() {
     sequence_.check();
     const bool wanted = launchAtLogin.get();
-    const auto status = services_.loginItem.status();
+    const auto status = environment_.loginItem.status();
     std::optional<LoginItemService::Error> failure;
     if (wanted && status != LoginItemService::Status::enabled) {
-        failure = services_.loginItem.registerItem();
+        failure = environment_.loginItem.registerItem();
     } else if (!wanted && status == LoginItemService::Status::enabled) {
-        failure = services_.loginItem.unregisterItem();
+        failure = environment_.loginItem.unregisterItem();
     }
     if (failure) {
         LumenvaleLog::app().error([&] { return "Lumenvale launchAtLogin toggle failed: " + failure->description; });
@@ -431,7 +431,7 @@ void AppSettings::applyLaunchAtLogin() {
 
 void AppSettings::applyKeepOnTop() {
     sequence_.check();
-    for (auto* window : services_.windowSystem.windows()) {
+    for (auto* window : environment_.windowSystem.windows()) {
         if (window->title() != subtitleWindowTitle) continue;
         const bool onTop = keepOnTop.get();
         window->setLevel(onTop ? WindowSystem::Level::floating : WindowSystem::Level::normal);

@@ -32,7 +32,7 @@ namespace lumenvale {
 class AppSettings {
 public:
     // Every collaborator is held by reference and must outlive the store.
-    struct Services {
+    struct Environment {
         DefaultsStore& defaults;
         WindowSystem& windowSystem;
         LoginItemService& loginItem;
@@ -80,10 +80,10 @@ public:
     // The shared instance; createShared must have run first (the start-up services call it with the production
     // collaborators before anything reads a setting).
     static AppSettings& shared();
-    static AppSettings& createShared(Services services);
+    static AppSettings& createShared(Environment environment);
 
-    // Builds the store and runs the whole load against services.defaults.
-    explicit AppSettings(Services services);
+    // Builds the store and runs the whole load against environment.defaults.
+    explicit AppSettings(Environment environment);
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
 
@@ -232,7 +232,7 @@ private:
 
     void writeBack(std::string_view key, DefaultsValue value);
 
-    Services services_;
+    Environment environment_;
     SequenceChecker sequence_;
     Signal<> objectWillChange_;
 };

@@ -32,19 +32,19 @@ PermissionsManager& PermissionsManager::shared() {
     return *instance;
 }
 
-PermissionsManager& PermissionsManager::createShared(Services services) {
+PermissionsManager& PermissionsManager::createShared(Environment environment) {
     auto& instance = sharedInstance();
     if (instance) throw std::logic_error("PermissionsManager::createShared() called twice");
-    instance = std::make_unique<PermissionsManager>(std::move(services));
+    instance = std::make_unique<PermissionsManager>(std::move(environment));
     return *instance;
 }
 
-PermissionsManager::PermissionsManager(Services services)
-    : systemAudio(load(services.defaults, systemAudioKey)),
-      speech(load(services.defaults, speechKey)),
-      microphone(load(services.defaults, microphoneKey)),
-      services_(std::move(services)),
-      sequence_(services_.mainExecutor) {}
+PermissionsManager::PermissionsManager(Environment environment)
+    : systemAudio(load(environment.defaults, systemAudioKey)),
+      speech(load(environment.defaults, speechKey)),
+      microphone(load(environment.defaults, microphoneKey)),
+      environment_(std::move(environment)),
+      sequence_(environment_.mainExecutor) {}
 
 PermissionsManager::Status PermissionsManager::storedStatus(std::string_view text) {
     if (text == toString(Status::granted)) return Status::granted;
@@ -78,7 +78,7 @@ void PermissionsManager::latch(State state, std::string_view key, Status value) 
     if (published.get() == value) return;
     objectWillChange_.send();
     published.set(value);
-    services_.defaults.set(key, std::string(toString(value)));
+    environment_.defaults.set(key, std::string(toString(value)));
 }
 
 void PermissionsManager::merge(State state, std::string_view key, Status system) {
@@ -89,16 +89,16 @@ void PermissionsManager::merge(State state, std::string_view key, Status system)
 
 void PermissionsManager::refresh() {
     sequence_.check();
-    merge(&PermissionsManager::speech, speechKey, status(services_.speechRecognition.authorizationStatus()));
-    merge(&PermissionsManager::microphone, microphoneKey, status(services_.microphoneAccess.authorizationStatus()));
+    merge(&PermissionsManager::speech, speechKey, status(environment_.speechRecognition.authorizationStatus()));
+    merge(&PermissionsManager::microphone, microphoneKey, status(environment_.microphoneAccess.authorizationStatus()));
 }
 
 void PermissionsManager::bootstrap() {
     sequence_.check();
     refresh();
     if (speech.get() != Status::unknown) return;
-    services_.speechRecognition.requestAuthorization(
-        [this, alive = liveness_.token(), &main = services_.mainExecutor](AuthorizationStatus answer) {
+    environment_.speechRecognition.requestAuthorization(
+        [this, alive = liveness_.token(), &main = environment_.mainExecutor](AuthorizationStatus answer) {
             postIfAlive(main, alive, [this, answer] { latch(&PermissionsManager::speech, speechKey, status(answer)); });
         });
 }
@@ -106,7 +106,7 @@ void PermissionsManager::bootstrap() {
 Task<bool> PermissionsManager::requestMicrophone() {
     sequence_.check();
     const WeakToken alive = liveness_.token();
-    const AuthorizationStatus answer = co_await services_.microphoneAccess.requestAccess();
+    const AuthorizationStatus answer = co_await environment_.microphoneAccess.requestAccess();
     if (answer == AuthorizationStatus::notDetermined) {
         LumenvaleLog::capture().notice("microphone access could not be settled; the capture will report why");
         co_return true;
@@ -121,7 +121,7 @@ Task<bool> PermissionsManager::requestMicrophone() {
 Task<> PermissionsManager::deepProbeSystemAudio(double timeout) {
     sequence_.check();
     const WeakToken alive = liveness_.token();
-    const Status outcome = co_await services_.systemAudioProber.run(timeout);
+    const Status outcome = co_await environment_.systemAudioProber.run(timeout);
     if (!alive.isAlive() || outcome == Status::unknown) co_return;
     // A probe that heard nothing does not undo audio that was actually captured.
     if (outcome == Status::denied && systemAudio.get() == Status::granted) co_return;
@@ -131,7 +131,7 @@ Task<> PermissionsManager::deepProbeSystemAudio(double timeout) {
 void PermissionsManager::openSettings(Kind kind) {
     sequence_.check();
     const std::string address = settingsAddress(kind);
-    const bool opened = services_.settingsOpener.open(address);
+    const bool opened = environment_.settingsOpener.open(address);
     LumenvaleLog::app().info([&] {
         return std::string(opened ? "opened settings for " : "no settings page to open for ") + address;
     });

@@ -36,7 +36,7 @@ public:
 
     // Every collaborator is held by reference and must outlive the manager. `defaults` is the process's one
     // defaults store, the same the settings use.
-    struct Services {
+    struct Environment {
         DefaultsStore& defaults;
         Executor& mainExecutor;
         SpeechRecognitionAuthorization& speechRecognition;
@@ -51,10 +51,10 @@ public:
 
     // The shared instance; createShared must have run first (the start-up services call it).
     static PermissionsManager& shared();
-    static PermissionsManager& createShared(Services services);
+    static PermissionsManager& createShared(Environment environment);
 
     // Loads the three states; writes nothing.
-    explicit PermissionsManager(Services services);
+    explicit PermissionsManager(Environment environment);
     PermissionsManager(const PermissionsManager&) = delete;
     PermissionsManager& operator=(const PermissionsManager&) = delete;
 
@@ -83,7 +83,7 @@ public:
     void openSettings(Kind kind);
 
     // The platform's speech authorisation, which the permission gate asks directly.
-    SpeechRecognitionAuthorization& speechRecognition() const { return services_.speechRecognition; }
+    SpeechRecognitionAuthorization& speechRecognition() const { return environment_.speechRecognition; }
 
     // "x-apple.systempreferences:com.apple.preference.security?" followed by the page's anchor.
     static std::string settingsAddress(Kind kind);
@@ -96,7 +96,7 @@ private:
     static Status load(const DefaultsStore& defaults, std::string_view key);
     void merge(State state, std::string_view key, Status system);
 
-    Services services_;
+    Environment environment_;
     SequenceChecker sequence_;
     Signal<> objectWillChange_;
     // Completions and resumed requests do nothing once the manager is gone.

@@ -76,13 +76,13 @@ std::exception_ptr backendFailure(const std::exception_ptr& error, TranslationFa
 AppleTranslator::AppleTranslator(Executor& executor, std::shared_ptr<TranslationPlatform> platform)
     : executor_(executor), platform_(std::move(platform)), availability_(platform_->makeLanguageAvailability()) {}
 
-std::shared_ptr<AppleTranslator> AppleTranslator::create(Executor& executor,
+std::shared_ptr<AppleTranslator> AppleTranslator::make(Executor& executor,
                                                          std::shared_ptr<TranslationPlatform> platform) {
     return std::shared_ptr<AppleTranslator>(new AppleTranslator(executor, std::move(platform)));
 }
 
-std::shared_ptr<AppleTranslator> AppleTranslator::create(Executor& executor) {
-    return create(executor, ApertiumTranslationPlatform::shared());
+std::shared_ptr<AppleTranslator> AppleTranslator::make(Executor& executor) {
+    return make(executor, ApertiumTranslationPlatform::shared());
 }
 
 template <class T>

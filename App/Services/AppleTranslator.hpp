@@ -19,9 +19,9 @@ namespace lumenvale {
 // Each instance has its own sessions and caches; there is no shared one.
 class AppleTranslator final : public Translator, public std::enable_shared_from_this<AppleTranslator> {
 public:
-    static std::shared_ptr<AppleTranslator> create(Executor& executor, std::shared_ptr<TranslationPlatform> platform);
+    static std::shared_ptr<AppleTranslator> make(Executor& executor, std::shared_ptr<TranslationPlatform> platform);
     // Over the device's apertium.
-    static std::shared_ptr<AppleTranslator> create(Executor& executor);
+    static std::shared_ptr<AppleTranslator> make(Executor& executor);
 
     Task<TranslationAvailabilityStatus> availabilityStatus(std::string source, std::string target) override;
     Task<void> prepareLanguages(std::string source, std::string target) override;

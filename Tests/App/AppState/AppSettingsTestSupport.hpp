@@ -36,7 +36,7 @@ protected:
     AppSettings& load(SeededDefaults seeded = {}) {
         settings.reset();
         defaults = std::make_unique<InMemoryDefaultsStore>(std::move(seeded));
-        settings = std::make_unique<AppSettings>(AppSettings::Services{
+        settings = std::make_unique<AppSettings>(AppSettings::Environment{
             *defaults, windowSystem, loginItem, preheater,
             [this](std::string_view name, const nlohmann::json& fields, bool important, std::source_location) {
                 events.push_back({std::string(name), fields, important});

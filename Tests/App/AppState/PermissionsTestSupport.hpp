@@ -28,7 +28,7 @@ protected:
     PermissionsManager& make(Seeded seeded = {}) {
         manager.reset();
         defaults = std::make_unique<InMemoryDefaultsStore>(std::move(seeded));
-        manager = std::make_unique<PermissionsManager>(PermissionsManager::Services{
+        manager = std::make_unique<PermissionsManager>(PermissionsManager::Environment{
             *defaults, executor, speechAuthorization, microphoneAuthorization, prober, opener});
         return *manager;
     }

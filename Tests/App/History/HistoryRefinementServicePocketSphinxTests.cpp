@@ -67,7 +67,7 @@ protected:
     bool refine(const std::string& target) {
         HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock,
                                           NotificationCenter::shared(), catalog, events.sink(),
-                                          [this] { return AppleTranslator::create(tasks); }});
+                                          [this] { return AppleTranslator::make(tasks); }});
         bool finished = false;
         service.schedule(HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en",
                                                            "en-US", "苹果", target},

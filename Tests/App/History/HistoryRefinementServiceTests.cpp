@@ -111,7 +111,7 @@ protected:
     EventRecorder events;
     std::shared_ptr<FakeTranslationPlatform> translation = std::make_shared<FakeTranslationPlatform>();
     HistoryRefinementService service{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
-                                      events.sink(), [this] { return AppleTranslator::create(tasks, translation); }}};
+                                      events.sink(), [this] { return AppleTranslator::make(tasks, translation); }}};
     std::vector<std::pair<std::string, Uuid>> notifications;
     std::vector<Subscription> observers_;
 };

@@ -27,7 +27,7 @@ protected:
     }
 
     ManualExecutor executor;
-    std::shared_ptr<AppleTranslator> translator = AppleTranslator::create(executor);
+    std::shared_ptr<AppleTranslator> translator = AppleTranslator::make(executor);
 };
 
 TEST_F(AppleTranslatorApertiumTests, TranslatesEnglishToSpanish) {
@@ -66,7 +66,7 @@ TEST_F(AppleTranslatorApertiumTests, ACancelledCallLeavesNoChildProcessBehind) {
     // One worker thread: the session's warm-up runs before anything else, so the translation takes the pipeline it
     // loaded, and closing the worker waits for whatever the session still had queued.
     ThreadPool worker(1, "apertium-test");
-    translator = AppleTranslator::create(executor, std::make_shared<ApertiumTranslationPlatform>(
+    translator = AppleTranslator::make(executor, std::make_shared<ApertiumTranslationPlatform>(
                                                        ApertiumTranslationPlatform::Options{.worker = &worker}));
     auto prepared = spawn(executor, translator->prepareLanguages("en", "es"));
     ASSERT_TRUE(pump(prepared));

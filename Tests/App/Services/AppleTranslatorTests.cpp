@@ -28,7 +28,7 @@ class AppleTranslatorTests : public ::testing::Test {
 protected:
     AppleTranslatorTests()
         : platform(std::make_shared<FakeTranslationPlatform>()),
-          translator(AppleTranslator::create(executor, platform)) {}
+          translator(AppleTranslator::make(executor, platform)) {}
 
     template <class T>
     T run(Task<T> task) {
@@ -315,7 +315,7 @@ TEST_F(AppleTranslatorTests, CancellingAHeldCallEndsItAndTheTranslatorStaysUsabl
 // The refinement and the settings test give the translator its own serial queue; callers wait on theirs.
 class AppleTranslatorOnItsOwnQueueTests : public AppleTranslatorTests {
 protected:
-    AppleTranslatorOnItsOwnQueueTests() : own("translator-test"), confined(AppleTranslator::create(own, platform)) {
+    AppleTranslatorOnItsOwnQueueTests() : own("translator-test"), confined(AppleTranslator::make(own, platform)) {
         installed(en, es);
     }
     ~AppleTranslatorOnItsOwnQueueTests() override { own.close(); }
