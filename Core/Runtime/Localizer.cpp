@@ -56,10 +56,6 @@ std::string Localizer::localized(std::string_view key) const {
     return std::string(key);
 }
 
-Localizer::Registration::Registration(const std::string& language, const Table& table) {
-    Localizer::shared().addTable(language, table);
-}
-
 std::string Localizer::languageTag(std::string_view localeName) {
     localeName = localeName.substr(0, localeName.find_first_of(".@"));
     if (localeName == "C" || localeName == "POSIX") return {};

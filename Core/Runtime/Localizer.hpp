@@ -10,6 +10,9 @@ namespace lumenvale {
 // User-facing texts compiled into the binary. The Simplified-Chinese text is the key and the fallback: a key with
 // no entry for the current language is shown as it is, so a missing table never shows a blank or an identifier.
 // Languages are tags like "en" or "zh-Hant"; "en-GB" falls back to "en". Thread-safe.
+// Whoever owns a bundle adds its tables with addTable, by a call: never from the constructor of an object at
+// namespace scope, which the linker leaves out of the program when the unit sits in a static library and nothing
+// else in it is referenced.
 class Localizer {
 public:
     // Key (Simplified-Chinese text) → text in the table's language.
@@ -21,7 +24,7 @@ public:
     Localizer(const Localizer&) = delete;
     Localizer& operator=(const Localizer&) = delete;
 
-    // Holds the tables modules register at start-up.
+    // The application's own texts.
     static Localizer& shared();
 
     // Adds entries for a language; an entry added later replaces an earlier one for the same key.
@@ -29,11 +32,6 @@ public:
     void setLanguage(std::string language);
     std::string language() const;
     std::string localized(std::string_view key) const;
-
-    // Declared at namespace scope, registers a module's table with shared() during static initialisation.
-    struct Registration {
-        Registration(const std::string& language, const Table& table);
-    };
 
     // "en_US.UTF-8" → "en-US", "zh_TW.UTF-8" → "zh-Hant"; "C", "POSIX" and "" → "" (no table).
     static std::string languageTag(std::string_view localeName);

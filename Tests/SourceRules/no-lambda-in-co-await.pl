@@ -11,7 +11,7 @@ my @hits;
 find(sub {
     return unless /\.(cpp|hpp)$/;
     my $path = $File::Find::name;
-    return if $path =~ m{/(out|build|\.git)/};
+    return if substr($path, length $root) =~ m{/(out|build|\.git)/};
     open(my $fh, '<', $_) or return;
     local $/;
     my $text = <$fh>;

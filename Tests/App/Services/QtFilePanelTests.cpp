@@ -13,7 +13,7 @@ namespace {
 
 QApplication& application() {
     static int argc = 1;
-    static char name[] = "LumenvaleAppTests";
+    static char name[] = "LumenvaleQtTests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);

@@ -5,8 +5,6 @@
 namespace lumenvale {
 namespace {
 
-const Localizer::Registration englishTexts("en", {{"历史记录", "History"}});
-
 TEST(LocalizerTests, LooksUpTheCurrentLanguageAndFallsBackToTheKey) {
     Localizer localizer("en-GB");
     localizer.addTable("en", {{"历史记录", "History"}, {"计算中", "Calculating"}});
@@ -21,7 +19,8 @@ TEST(LocalizerTests, LooksUpTheCurrentLanguageAndFallsBackToTheKey) {
     EXPECT_EQ(localizer.localized("历史记录"), "历史记录");
 }
 
-TEST(LocalizerTests, SharedHoldsTablesRegisteredAtStartUp) {
+TEST(LocalizerTests, SharedHoldsTheTablesAddedToIt) {
+    Localizer::shared().addTable("en", {{"历史记录", "History"}});
     const std::string saved = Localizer::shared().language();
     Localizer::shared().setLanguage("en");
     EXPECT_EQ(localized("历史记录"), "History");

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Core/Speech/AppleFinalReconciler.hpp"
@@ -16,7 +17,12 @@ using Reasons = std::vector<std::string>;
 const std::vector<std::string> liveOptions = {"reporting.volatileResults", "reporting.fastResults",
                                               "attribute.audioTimeRange"};
 
+// A constructor rather than an aggregate: GCC 12 at -O3 reports the aggregate form inside the case table below as
+// maybe uninitialised.
 struct Side {
+    Side(std::string text, std::optional<double> minConfidence = std::nullopt, std::optional<double> start = std::nullopt,
+         std::optional<double> end = std::nullopt)
+        : text(std::move(text)), minConfidence(minConfidence), start(start), end(end) {}
     std::string text;
     std::optional<double> minConfidence;
     std::optional<double> start;
