@@ -15,8 +15,6 @@ $testDoubles = qr/$testDoubles/;
 # Includes that break a rule today and are about to go, each with the reason. An entry that no longer matches is
 # reported too, so the list cannot outlive its reason.
 my %allowed = (
-    # The word timeline moves to History; until then the file transcription result builds it.
-    'App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriptionResult.hpp -> App/History/HistoryWordTimeline.hpp' => 0,
 );
 
 sub isQtHeader {
