@@ -30,6 +30,8 @@ namespace lumenvale {
 namespace {
 
 constexpr double kRetentionSeconds = 14 * 86'400.0;
+// A day's log stays far below this; pruning loads nothing larger into memory and leaves it as it is.
+constexpr std::uint64_t kMaximumPrunedLogBytes = 256ull * 1024 * 1024;
 
 std::string nonFiniteText(double value) {
     if (std::isnan(value)) return "nan";
@@ -239,7 +241,7 @@ void LumenvaleFileLogger::pruneLogEntries(const std::set<std::string>& needles) 
     if (!entries) return;
     for (const auto& path : *entries) {
         if (path.extension() != ".jsonl") continue;
-        const auto text = readWholeFile(path);
+        const auto text = readWholeFile(path, kMaximumPrunedLogBytes);
         if (!text || !isValidUtf8(*text)) continue;
 
         std::vector<std::string_view> lines;
