@@ -5,7 +5,6 @@
 
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
-#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Text/CoreLocalizationBundle.hpp"
 
 namespace lumenvale {
@@ -39,22 +38,6 @@ std::string readFailure(const ReadFileError& error) {
 }
 
 }  // namespace
-
-std::unique_ptr<Writer> Writer::open(const std::filesystem::path& path) {
-    auto writer = DiagnosticsNDJSONWriter::open(path, std::string(writerQueueLabel),
-                                                DiagnosticsNDJSONWriter::KeyOrder::insertion);
-    if (!writer) return nullptr;
-    return std::unique_ptr<Writer>(new Writer(std::move(writer)));
-}
-
-void Writer::append(const ASREvent& event, double t) {
-    writer_->appendDeferred(
-        [record = ASREventRecord(t, event)]() -> std::optional<nlohmann::ordered_json> { return record.toJSON(); });
-}
-
-void Writer::append(const ASREvent& event) { append(event, SystemClock::shared().wallNow()); }
-
-void Writer::close() { writer_->close(); }
 
 ReadResult read(const std::filesystem::path& path) {
     std::string text;
