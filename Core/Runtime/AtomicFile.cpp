@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 
+#include "Core/Runtime/WriteAll.hpp"
+
 namespace lumenvale {
 
 namespace {
@@ -57,14 +59,9 @@ std::optional<FileError> AtomicFile::open() {
 
 std::optional<FileError> AtomicFile::write(std::string_view bytes) {
     if (fd_ < 0) return failure(EBADF, "write", target_);
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            writeError_ = failure(errno, "write", target_);
-            return writeError_;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (const int error = writeAll(fd_, bytes)) {
+        writeError_ = failure(error, "write", target_);
+        return writeError_;
     }
     return std::nullopt;
 }

@@ -14,6 +14,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 
+#include "Core/Runtime/WriteAll.hpp"
 #include "Platform/Audio/FFmpegSupport.hpp"
 
 namespace lumenvale {
@@ -22,17 +23,9 @@ namespace {
 constexpr int outputBufferSize = 64 * 1024;
 
 int writeToDescriptor(void* descriptor, std::uint8_t* data, int size) {
-    const int fd = *static_cast<int*>(descriptor);
-    int written = 0;
-    while (written < size) {
-        const ssize_t count = ::write(fd, data + written, static_cast<std::size_t>(size - written));
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            return AVERROR(errno);
-        }
-        written += static_cast<int>(count);
-    }
-    return size;
+    const int error = writeAll(*static_cast<int*>(descriptor),
+                               std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)));
+    return error != 0 ? AVERROR(error) : size;
 }
 
 // The MPEG-4 container goes back to its start at the end, to fill in the sizes it now knows.

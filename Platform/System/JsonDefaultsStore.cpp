@@ -1,8 +1,5 @@
 #include "Platform/System/JsonDefaultsStore.hpp"
 
-#include <time.h>
-
-#include <chrono>
 #include <cmath>
 #include <limits>
 
@@ -11,6 +8,8 @@
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Text/WallClockText.hpp"
 
 namespace lumenvale {
 
@@ -19,14 +18,7 @@ namespace {
 // Settings files are a few kilobytes; anything this large is not ours.
 constexpr std::uint64_t kMaximumFileSize = 64u << 20;
 
-std::string utcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    const auto length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return std::string(text, length);
-}
+std::string utcStamp() { return WallClockText::utc(SystemClock::shared().wallNow(), "%Y%m%dT%H%M%SZ"); }
 
 DefaultsValue fromJson(const nlohmann::json& stored) {
     switch (stored.type()) {
