@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cmath>
-#include <ctime>
 
 #include "Core/Log/LumenvaleFileLogger.hpp"
+#include "Core/Text/WallClockText.hpp"
 
 namespace lumenvale::DateText {
 namespace {
@@ -64,14 +64,6 @@ std::optional<double> parseISO8601(std::string_view text) {
     return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds);
 }
 
-std::string localFileStamp(double secondsSince1970) {
-    const std::time_t whole =
-        std::isfinite(secondsSince1970) ? static_cast<std::time_t>(std::floor(secondsSince1970)) : 0;
-    std::tm parts{};
-    localtime_r(&whole, &parts);
-    char text[40];
-    const auto length = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-    return std::string(text, length);
-}
+std::string localFileStamp(double secondsSince1970) { return WallClockText::local(secondsSince1970, "%Y%m%d-%H%M%S"); }
 
 }  // namespace lumenvale::DateText

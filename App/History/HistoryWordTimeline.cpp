@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "Core/Text/UnicodeText.hpp"
-#include "Core/Runtime/Json.hpp"
 
 namespace lumenvale {
 namespace {
@@ -51,14 +50,6 @@ double segmentEnd(const CaptionSegment& segment, const std::vector<CaptionCore::
         if (positive(event->firstSeenAt)) return std::max(fallback, clampTime(*event->firstSeenAt - base));
     }
     return fallback;
-}
-
-std::optional<Uuid> optionalSegmentID(const nlohmann::json& object) {
-    auto text = Json::optionalString(object, "segmentID");
-    if (!text) return std::nullopt;
-    auto id = Uuid::parse(*text);
-    if (!id) throw JsonDecodeError("segmentID is not a UUID");
-    return id;
 }
 
 }  // namespace
@@ -112,52 +103,34 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::build(
     return timeline;
 }
 
-nlohmann::json HistoryWordTimeline::toJSON() const {
-    nlohmann::json object = nlohmann::json::object();
-    object["schemaVersion"] = schemaVersion;
-    object["recognitionOptionID"] = recognitionOptionID;
-    object["timingKind"] = timingKind;
-    nlohmann::json wordList = nlohmann::json::array();
-    for (const auto& word : words) {
-        nlohmann::json item = {{"w", word.w}, {"t", word.t}};
-        if (word.segmentID) item["segmentID"] = word.segmentID->uuidString();
-        wordList.push_back(std::move(item));
-    }
-    object["words"] = std::move(wordList);
-    nlohmann::json sentenceList = nlohmann::json::array();
-    for (const auto& sentence : sentences) {
-        nlohmann::json item = {{"source", sentence.source},
-                               {"start", sentence.start},
-                               {"end", sentence.end},
-                               {"timingKind", sentence.timingKind}};
-        if (sentence.segmentID) item["segmentID"] = sentence.segmentID->uuidString();
-        sentenceList.push_back(std::move(item));
-    }
-    object["sentences"] = std::move(sentenceList);
-    return object;
+const JsonFieldMap<HistoryWordTimeline::Word>& HistoryWordTimeline::Word::jsonFields() {
+    static const JsonFieldMap<Word> fields(Json::field("w", &Word::w), Json::field("t", &Word::t),
+                                           Json::field("segmentID", &Word::segmentID));
+    return fields;
 }
 
+const JsonFieldMap<HistoryWordTimeline::Sentence>& HistoryWordTimeline::Sentence::jsonFields() {
+    static const JsonFieldMap<Sentence> fields(
+        Json::field("source", &Sentence::source), Json::field("start", &Sentence::start),
+        Json::field("end", &Sentence::end), Json::field("segmentID", &Sentence::segmentID),
+        Json::field("timingKind", &Sentence::timingKind));
+    return fields;
+}
+
+const JsonFieldMap<HistoryWordTimeline>& HistoryWordTimeline::jsonFields() {
+    using T = HistoryWordTimeline;
+    // A timeline from before the schema had a version is version 1.
+    static const JsonFieldMap<T> fields(
+        Json::defaulted("schemaVersion", &T::schemaVersion, 1),
+        Json::field("recognitionOptionID", &T::recognitionOptionID), Json::field("timingKind", &T::timingKind),
+        Json::defaulted("words", &T::words, {}), Json::defaulted("sentences", &T::sentences, {}));
+    return fields;
+}
+
+nlohmann::json HistoryWordTimeline::toJSON() const { return jsonFields().encode<nlohmann::json>(*this); }
+
 std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSON(const nlohmann::json& object) {
-    return Json::decodeRecord([&object] {
-        HistoryWordTimeline timeline;
-        timeline.schemaVersion = static_cast<int>(Json::optionalInt(object, "schemaVersion").value_or(1));
-        timeline.recognitionOptionID = Json::requireString(object, "recognitionOptionID");
-        timeline.timingKind = Json::requireString(object, "timingKind");
-        if (const auto* words = Json::optionalArray(object, "words")) {
-            for (const auto& item : *words) {
-                timeline.words.push_back(
-                    {Json::requireString(item, "w"), Json::requireDouble(item, "t"), optionalSegmentID(item)});
-            }
-        }
-        if (const auto* sentences = Json::optionalArray(object, "sentences")) {
-            for (const auto& item : *sentences) {
-                timeline.sentences.push_back({Json::requireString(item, "source"), Json::requireDouble(item, "start"),
-                                              Json::requireDouble(item, "end"), optionalSegmentID(item),
-                                              Json::requireString(item, "timingKind")});
-            }
-        }
-        return timeline;
-    });
+    return jsonFields().tryDecode(object);
 }
 
 std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::derivedSentencesFromWords() const {

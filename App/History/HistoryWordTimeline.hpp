@@ -10,6 +10,7 @@
 
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
+#include "Core/Runtime/JsonFieldMap.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -21,6 +22,7 @@ struct HistoryWordTimeline {
         std::string w;
         double t = 0;
         std::optional<Uuid> segmentID;
+        static const JsonFieldMap<Word>& jsonFields();
         friend bool operator==(const Word&, const Word&) = default;
     };
 
@@ -30,6 +32,7 @@ struct HistoryWordTimeline {
         double end = 0;
         std::optional<Uuid> segmentID;
         std::string timingKind;
+        static const JsonFieldMap<Sentence>& jsonFields();
         friend bool operator==(const Sentence&, const Sentence&) = default;
     };
 
@@ -48,9 +51,10 @@ struct HistoryWordTimeline {
         const std::vector<CaptionSegment>& segments,
         const std::unordered_map<Uuid, std::vector<CaptionCore::WordEvent>>& wordEvents);
 
-    // The stored object: every field always written, an absent segment identifier left out.
+    // The stored object: every field always written, an absent segment identifier left out. Reading is strict on
+    // the required keys and on types; absent or null optionals take their defaults; other keys are ignored.
+    static const JsonFieldMap<HistoryWordTimeline>& jsonFields();
     nlohmann::json toJSON() const;
-    // Strict on the required keys and on types; absent or null optionals take their defaults; other keys ignored.
     static std::optional<HistoryWordTimeline> fromJSON(const nlohmann::json& object);
 
     // `sentences`, or when there are none, sentences rebuilt from runs of words with the same segment.

@@ -1,21 +1,20 @@
 #include "App/History/RecordingIndexFile.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
+#include <cstdint>
 #include <functional>
 #include <system_error>
 
 #include "App/History/DateText.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
 
 namespace lumenvale {
 namespace {
+
+// An entry is a few hundred bytes: room for far more recordings than anyone keeps, and still a bounded read.
+constexpr std::uint64_t maxIndexBytes = 256ull * 1024 * 1024;
 
 std::string asideName(const std::filesystem::path& file) { return file.filename().string() + ".unreadable-"; }
 
@@ -119,29 +118,13 @@ private:
 
 RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file) {
     Contents contents;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return contents;
+    std::string bytes;
+    if (auto error = readWholeFile(file, maxIndexBytes, bytes)) {
+        if (error->kind == ReadFileError::Kind::missing) return contents;
         contents.condition = Condition::unreadable;
-        contents.problems.push_back(std::strerror(errno));
+        contents.problems.push_back(error->description());
         return contents;
     }
-    std::string bytes;
-    if (struct stat info; ::fstat(fd, &info) == 0 && info.st_size > 0) bytes.reserve(static_cast<std::size_t>(info.st_size));
-    char chunk[65536];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
-        if (count == 0) break;
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            contents.condition = Condition::unreadable;
-            contents.problems.push_back(std::strerror(errno));
-            ::close(fd);
-            return contents;
-        }
-        bytes.append(chunk, static_cast<std::size_t>(count));
-    }
-    ::close(fd);
 
     contents.condition = Condition::intact;
     std::size_t index = 0;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Runtime/JsonFieldMap.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -25,10 +26,11 @@ struct RecordingMetadata {
 
     friend bool operator==(const RecordingMetadata&, const RecordingMetadata&) = default;
 
-    // The stored object: upper-case id, ISO-8601 dates in whole seconds, absent optionals left out.
+    // The stored object: upper-case id, ISO-8601 dates in whole seconds, absent optionals left out. Reading is
+    // strict: the five required keys with their types, integers as JSON integers, dates in the stored form. Keys
+    // other than the ten are ignored. `error` receives the reason of a failure.
+    static const JsonFieldMap<RecordingMetadata>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // Strict: the five required keys with their types, integers as JSON integers, dates in the stored form.
-    // Keys other than the ten are ignored. `error` receives the reason of a failure.
     static std::optional<RecordingMetadata> fromJSON(const nlohmann::json& object, std::string* error = nullptr);
 };
 

@@ -1,11 +1,9 @@
 #include "App/Services/AudioExporter.hpp"
 
-#include <fcntl.h>
 #include <unicode/locid.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
-#include <unistd.h>
 
 #include <array>
 #include <memory>
@@ -13,12 +11,12 @@
 #include <system_error>
 #include <vector>
 
-#include "Core/Text/UnicodeText.hpp"
+#include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/Uuid.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"
 
@@ -36,14 +34,6 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     std::error_code error;
     if (std::filesystem::equivalent(a, b, error)) return true;
     return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error) && !error;
-}
-
-// Flushes a finished file to disk before it replaces anything.
-bool flushToDisk(const std::filesystem::path& file) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool flushed = ::fsync(fd) == 0;
-    return ::close(fd) == 0 && flushed;
 }
 
 std::optional<ExportError> encode(AudioFileReader& reader, M4AFileWriter& writer) {
@@ -82,32 +72,16 @@ std::optional<ExportError> transcodeToM4ANow(const std::filesystem::path& source
         return ExportError{Kind::cannotCreateReader, openError.message};
     }
 
-    const auto folder = destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
-    const auto temporary =
-        folder / ("." + destination.filename().string() + ".tmp-" + Uuid::random().uuidString().substr(0, 8));
+    AtomicFile file(destination);
+    if (auto error = file.open()) return ExportError{Kind::cannotCreateWriter, error->code.message()};
     std::string writerError;
-    auto writer = M4AFileWriter::create(temporary, {exportSampleRate, exportChannels, exportBitRate}, &writerError);
-    if (!writer) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return ExportError{Kind::cannotCreateWriter, writerError};
-    }
-
-    auto failure = encode(*reader, *writer);
+    auto writer = M4AFileWriter::create(file.descriptor(), {exportSampleRate, exportChannels, exportBitRate},
+                                        &writerError);
+    if (!writer) return ExportError{Kind::cannotCreateWriter, writerError};
+    if (auto failure = encode(*reader, *writer)) return failure;
     writer.reset();
-    if (!failure && !flushToDisk(temporary)) {
-        failure = ExportError{Kind::cannotCreateWriter, std::error_code(errno, std::generic_category()).message()};
-    }
-    if (!failure) {
-        std::error_code renameError;
-        std::filesystem::rename(temporary, destination, renameError);
-        if (renameError) failure = ExportError{Kind::exportFailed, renameError.message()};
-    }
-    if (failure) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
-    return failure;
+    if (auto error = file.commit()) return ExportError{Kind::exportFailed, error->code.message()};
+    return std::nullopt;
 }
 
 Task<std::optional<ExportError>> transcodeToM4A(std::filesystem::path source, std::filesystem::path destination) {

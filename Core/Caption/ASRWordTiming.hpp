@@ -1,8 +1,9 @@
 #pragma once
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "Core/Runtime/JsonFieldMap.hpp"
 
 namespace lumenvale {
 
@@ -14,9 +15,9 @@ struct ASRWordTiming {
 
     friend bool operator==(const ASRWordTiming&, const ASRWordTiming&) = default;
 
-    // {"word", "start", "end"} and nothing else.
+    // {"word", "start", "end"}, all three required (the times finite); other keys are ignored.
+    static const JsonFieldMap<ASRWordTiming>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // All three keys are required with their types; extra keys are ignored.
     static std::optional<ASRWordTiming> fromJSON(const nlohmann::json& object);
 };
 

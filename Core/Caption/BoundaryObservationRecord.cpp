@@ -1,19 +1,6 @@
 #include "Core/Caption/BoundaryObservationRecord.hpp"
 
-#include <string_view>
-
-#include "Core/Runtime/Json.hpp"
-
 namespace lumenvale {
-namespace {
-
-std::vector<std::string> requireTexts(const nlohmann::json& object, std::string_view key) {
-    std::vector<std::string> texts;
-    for (const auto& element : Json::requireArray(object, key)) texts.push_back(Json::asString(element, key));
-    return texts;
-}
-
-}  // namespace
 
 BoundaryObservationRecord::BoundaryObservationRecord(const BoundaryObservation& observation)
     : t(observation.t),
@@ -27,32 +14,20 @@ BoundaryObservationRecord::BoundaryObservationRecord(const BoundaryObservation& 
     for (const auto& reason : observation.decision.reasons) reasons.push_back(reason.diagnosticValue());
 }
 
-nlohmann::ordered_json BoundaryObservationRecord::toJSON() const {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["t"] = t;
-    object["phase"] = phase;
-    object["inputText"] = inputText;
-    object["softPieces"] = softPieces;
-    object["hardPieces"] = hardPieces;
-    object["leading"] = leading;
-    object["tail"] = tail;
-    object["reasons"] = reasons;
-    return object;
+const JsonFieldMap<BoundaryObservationRecord>& BoundaryObservationRecord::jsonFields() {
+    using R = BoundaryObservationRecord;
+    static const JsonFieldMap<R> fields(Json::field("t", &R::t), Json::field("phase", &R::phase),
+                                        Json::field("inputText", &R::inputText),
+                                        Json::field("softPieces", &R::softPieces),
+                                        Json::field("hardPieces", &R::hardPieces), Json::field("leading", &R::leading),
+                                        Json::field("tail", &R::tail), Json::field("reasons", &R::reasons));
+    return fields;
 }
 
+nlohmann::ordered_json BoundaryObservationRecord::toJSON() const { return jsonFields().encode(*this); }
+
 std::optional<BoundaryObservationRecord> BoundaryObservationRecord::fromJSON(const nlohmann::json& object) {
-    return Json::decodeRecord([&] {
-        BoundaryObservationRecord record;
-        record.t = Json::requireDouble(object, "t");
-        record.phase = Json::requireString(object, "phase");
-        record.inputText = Json::requireString(object, "inputText");
-        record.softPieces = requireTexts(object, "softPieces");
-        record.hardPieces = requireTexts(object, "hardPieces");
-        record.leading = requireTexts(object, "leading");
-        record.tail = Json::requireString(object, "tail");
-        record.reasons = requireTexts(object, "reasons");
-        return record;
-    });
+    return jsonFields().tryDecode(object);
 }
 
 }  // namespace lumenvale

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Core/Caption/BoundaryObservation.hpp"
+#include "Core/Runtime/JsonFieldMap.hpp"
 
 namespace lumenvale {
 
@@ -22,9 +23,9 @@ struct BoundaryObservationRecord {
     BoundaryObservationRecord() = default;
     explicit BoundaryObservationRecord(const BoundaryObservation& observation);
 
-    // Keys in field order.
+    // Keys in field order, all eight required with their types.
+    static const JsonFieldMap<BoundaryObservationRecord>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // All eight keys required with their types.
     static std::optional<BoundaryObservationRecord> fromJSON(const nlohmann::json& object);
 
     friend bool operator==(const BoundaryObservationRecord&, const BoundaryObservationRecord&) = default;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Core/Caption/CorrectionObservation.hpp"
+#include "Core/Runtime/JsonFieldMap.hpp"
 
 namespace lumenvale {
 
@@ -19,9 +20,10 @@ struct CorrectionObservationRecord {
     CorrectionObservationRecord() = default;
     explicit CorrectionObservationRecord(const CorrectionObservation& observation);
 
-    // Keys "t", "shownText", "finalText", "droppedWords", "addedWords", "commonWords", in that order.
+    // Keys "t", "shownText", "finalText", "droppedWords", "addedWords", "commonWords", in that order, every one
+    // required with its type (the counts as JSON integers).
+    static const JsonFieldMap<CorrectionObservationRecord>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // Every key required with its type (the counts as JSON integers).
     static std::optional<CorrectionObservationRecord> fromJSON(const nlohmann::json& object);
 
     friend bool operator==(const CorrectionObservationRecord&, const CorrectionObservationRecord&) = default;

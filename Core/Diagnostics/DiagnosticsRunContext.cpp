@@ -13,6 +13,9 @@
 namespace lumenvale::DiagnosticsRunContext {
 namespace {
 
+// The kernel's and the system's text files; /proc/cpuinfo of a large machine is the largest of them.
+constexpr std::uint64_t maxSystemFileBytes = 4 * 1024 * 1024;
+
 std::string trimmedText(std::string_view text) { return std::string(UnicodeText::trimmed(text)); }
 
 // The value of one key of an os-release file, quotes removed.
@@ -51,7 +54,7 @@ std::int64_t physicalMemoryBytes() {
 }  // namespace
 
 std::optional<std::string> systemValue(const std::filesystem::path& file) {
-    auto contents = readWholeFile(file);
+    auto contents = readWholeFile(file, maxSystemFileBytes);
     if (!contents || contents->size() < 2) return std::nullopt;
     const auto zero = contents->find('\0');
     if (zero != std::string::npos) contents->resize(zero);
@@ -71,7 +74,7 @@ std::optional<std::string> cpuBrand(std::string_view cpuinfo) {
 
 std::string osVersionText() {
     std::string name;
-    if (auto release = readWholeFile("/etc/os-release")) {
+    if (auto release = readWholeFile("/etc/os-release", maxSystemFileBytes)) {
         name = osReleaseValue(*release, "PRETTY_NAME").value_or("");
     }
     utsname system{};
@@ -119,7 +122,7 @@ nlohmann::json hostSnapshot() {
     if (auto model = systemValue("/sys/devices/virtual/dmi/id/product_name")) snapshot["machineModel"] = *model;
     utsname system{};
     if (uname(&system) == 0 && system.machine[0] != '\0') snapshot["hardwareMachine"] = trimmedText(system.machine);
-    if (auto cpuinfo = readWholeFile("/proc/cpuinfo")) {
+    if (auto cpuinfo = readWholeFile("/proc/cpuinfo", maxSystemFileBytes)) {
         if (auto brand = cpuBrand(*cpuinfo)) snapshot["cpuBrand"] = *brand;
     }
     return snapshot;

@@ -6,6 +6,7 @@
 
 #include "Core/Caption/ASREvent.hpp"
 #include "Core/Caption/ASRWordTiming.hpp"
+#include "Core/Runtime/JsonFieldMap.hpp"
 
 namespace lumenvale {
 
@@ -28,9 +29,10 @@ struct ASREventRecord {
     // The event the record describes, with defaults for absent fields; nothing for an unknown kind.
     std::optional<ASREvent> asEvent() const;
 
-    // Keys in field order; absent fields have no key.
+    // Keys in field order; absent fields have no key. "t", "kind" and "text" are required; every present key must
+    // have its type, and times must be finite; unknown keys are ignored.
+    static const JsonFieldMap<ASREventRecord>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // "t", "kind" and "text" required; every present key must have its type; unknown keys are ignored.
     static std::optional<ASREventRecord> fromJSON(const nlohmann::json& object);
 
     friend bool operator==(const ASREventRecord&, const ASREventRecord&) = default;

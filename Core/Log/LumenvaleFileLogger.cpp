@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 #include "Core/Text/UnicodeText.hpp"
+#include "Core/Text/WallClockText.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -23,6 +23,7 @@
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/WriteAll.hpp"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,8 @@ namespace lumenvale {
 namespace {
 
 constexpr double kRetentionSeconds = 14 * 86'400.0;
+// A day's log stays far below this; pruning loads nothing larger into memory and leaves it as it is.
+constexpr std::uint64_t kMaximumPrunedLogBytes = 256ull * 1024 * 1024;
 
 std::string nonFiniteText(double value) {
     if (std::isnan(value)) return "nan";
@@ -41,11 +44,6 @@ std::string doubleText(double value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return std::string(buffer, result.ptr);
-}
-
-std::time_t wholeSeconds(double wallSeconds) {
-    if (!std::isfinite(wallSeconds)) return 0;
-    return static_cast<std::time_t>(std::floor(wallSeconds));
 }
 
 bool isMainThread() { return gettid() == getpid(); }
@@ -203,15 +201,8 @@ void LumenvaleFileLogger::write(const std::string& line, const std::string& dayS
     const fs::path file = directory / ("runtime-" + dayStamp + ".jsonl");
     const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (descriptor < 0) return;
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t count = ::write(descriptor, line.data() + written, line.size() - written);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) {
-            reportFailure("could not write " + file.string() + ": " + std::strerror(errno));
-            break;
-        }
-        written += static_cast<std::size_t>(count);
+    if (const int failure = writeAll(descriptor, line)) {
+        reportFailure("could not write " + file.string() + ": " + std::strerror(failure));
     }
     if (::close(descriptor) != 0) reportFailure("could not close " + file.string() + ": " + std::strerror(errno));
 }
@@ -239,7 +230,7 @@ void LumenvaleFileLogger::pruneLogEntries(const std::set<std::string>& needles) 
     if (!entries) return;
     for (const auto& path : *entries) {
         if (path.extension() != ".jsonl") continue;
-        const auto text = readWholeFile(path);
+        const auto text = readWholeFile(path, kMaximumPrunedLogBytes);
         if (!text || !isValidUtf8(*text)) continue;
 
         std::vector<std::string_view> lines;
@@ -273,22 +264,10 @@ void LumenvaleFileLogger::pruneLogEntries(const std::set<std::string>& needles) 
     }
 }
 
-std::string LumenvaleFileLogger::dayStamp(double wallSeconds) {
-    const std::time_t seconds = wholeSeconds(wallSeconds);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    char buffer[32];
-    const auto length = std::strftime(buffer, sizeof buffer, "%Y-%m-%d", &local);
-    return std::string(buffer, length);
-}
+std::string LumenvaleFileLogger::dayStamp(double wallSeconds) { return WallClockText::local(wallSeconds, "%Y-%m-%d"); }
 
 std::string LumenvaleFileLogger::isoText(double wallSeconds) {
-    const std::time_t seconds = wholeSeconds(wallSeconds);
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char buffer[40];
-    const auto length = std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return std::string(buffer, length);
+    return WallClockText::utc(wallSeconds, "%Y-%m-%dT%H:%M:%SZ");
 }
 
 nlohmann::json LumenvaleFileLogger::jsonSafe(const nlohmann::json& value) {

@@ -5,8 +5,6 @@
 namespace lumenvale::ArenaTimelineExport {
 namespace {
 
-using nlohmann::json;
-
 std::string_view freezeKindText(FreezeKind kind) {
     switch (kind) {
         case FreezeKind::none:
@@ -19,120 +17,6 @@ std::string_view freezeKindText(FreezeKind kind) {
             return "engine";
     }
     return "none";
-}
-
-template <class T>
-void putOptional(json& object, const char* key, const std::optional<T>& value) {
-    if (value) object[key] = *value;
-}
-
-int requireInt32(const json& object, std::string_view key) {
-    const auto value = Json::requireInt(object, key);
-    if (value < INT32_MIN || value > INT32_MAX) throw JsonDecodeError(std::string(key) + " is out of range");
-    return static_cast<int>(value);
-}
-
-json wordJson(const Word& word) {
-    json object = {{"w", word.w}};
-    putOptional(object, "firstSeenAt", word.firstSeenAt);
-    putOptional(object, "revealedAt", word.revealedAt);
-    putOptional(object, "audioStart", word.audioStart);
-    putOptional(object, "audioEnd", word.audioEnd);
-    return object;
-}
-
-json segmentJson(const Segment& segment) {
-    json object = {
-        {"id", segment.id},
-        {"text", segment.text},
-        {"freezeKind", segment.freezeKind},
-        {"startedAt", segment.startedAt},
-        {"revisionCount", segment.revisionCount},
-    };
-    putOptional(object, "translatedText", segment.translatedText);
-    putOptional(object, "translationError", segment.translationError);
-    putOptional(object, "endedAt", segment.endedAt);
-    putOptional(object, "firstSeenAt", segment.firstSeenAt);
-    putOptional(object, "audioStart", segment.audioStart);
-    putOptional(object, "audioEnd", segment.audioEnd);
-    putOptional(object, "committedAt", segment.committedAt);
-    if (segment.words) {
-        json words = json::array();
-        for (const auto& word : *segment.words) words.push_back(wordJson(word));
-        object["words"] = std::move(words);
-    }
-    return object;
-}
-
-json engineJson(const Engine& engine) {
-    json segments = json::array();
-    for (const auto& segment : engine.segments) segments.push_back(segmentJson(segment));
-    return {
-        {"optionID", engine.optionID},
-        {"title", engine.title},
-        {"caps",
-         {{"punctuatesNatively", engine.caps.punctuatesNatively},
-          {"selfSegments", engine.caps.selfSegments},
-          {"streamsWordByWord", engine.caps.streamsWordByWord},
-          {"providesWordTimestamps", engine.caps.providesWordTimestamps},
-          {"isOnline", engine.caps.isOnline}}},
-        {"config",
-         {{"segment", engine.config.segment},
-          {"freeze", engine.config.freeze},
-          {"clauseLevel", engine.config.clauseLevel},
-          {"softClauseLevel", engine.config.softClauseLevel},
-          {"freezeStableSeconds", engine.config.freezeStableSeconds},
-          {"smoothPaceMS", engine.config.smoothPaceMS},
-          {"partialPunctuation", engine.config.partialPunctuation}}},
-        {"segments", std::move(segments)},
-    };
-}
-
-Word wordFrom(const json& object) {
-    return {Json::requireString(object, "w"), Json::optionalDouble(object, "firstSeenAt"),
-            Json::optionalDouble(object, "revealedAt"), Json::optionalDouble(object, "audioStart"),
-            Json::optionalDouble(object, "audioEnd")};
-}
-
-Segment segmentFrom(const json& object) {
-    Segment segment;
-    segment.id = Json::requireString(object, "id");
-    segment.text = Json::requireString(object, "text");
-    segment.translatedText = Json::optionalString(object, "translatedText");
-    segment.translationError = Json::optionalString(object, "translationError");
-    segment.freezeKind = Json::requireString(object, "freezeKind");
-    segment.startedAt = Json::requireDouble(object, "startedAt");
-    segment.endedAt = Json::optionalDouble(object, "endedAt");
-    segment.firstSeenAt = Json::optionalDouble(object, "firstSeenAt");
-    segment.audioStart = Json::optionalDouble(object, "audioStart");
-    segment.audioEnd = Json::optionalDouble(object, "audioEnd");
-    segment.committedAt = Json::optionalDouble(object, "committedAt");
-    segment.revisionCount = requireInt32(object, "revisionCount");
-    if (const json* words = Json::optionalArray(object, "words")) {
-        segment.words.emplace();
-        for (const auto& word : *words) segment.words->push_back(wordFrom(word));
-    }
-    return segment;
-}
-
-Engine engineFrom(const json& object) {
-    Engine engine;
-    engine.optionID = Json::requireString(object, "optionID");
-    engine.title = Json::requireString(object, "title");
-    const json& caps = Json::requireObject(object, "caps");
-    engine.caps = {Json::requireBool(caps, "punctuatesNatively"), Json::requireBool(caps, "selfSegments"),
-                   Json::requireBool(caps, "streamsWordByWord"), Json::requireBool(caps, "providesWordTimestamps"),
-                   Json::requireBool(caps, "isOnline")};
-    const json& config = Json::requireObject(object, "config");
-    engine.config = {Json::requireBool(config, "segment"),
-                     Json::requireBool(config, "freeze"),
-                     Json::requireBool(config, "clauseLevel"),
-                     Json::requireBool(config, "softClauseLevel"),
-                     Json::requireDouble(config, "freezeStableSeconds"),
-                     requireInt32(config, "smoothPaceMS"),
-                     Json::requireBool(config, "partialPunctuation")};
-    for (const auto& segment : Json::requireArray(object, "segments")) engine.segments.push_back(segmentFrom(segment));
-    return engine;
 }
 
 // Seconds after t0 of a known time; a time of 0 or below, or none, is unknown.
@@ -180,38 +64,77 @@ Engine buildEngine(std::string optionID, std::string title, const EngineCapabili
     return engine;
 }
 
-nlohmann::json toJson(const File& file) {
-    json engines = json::array();
-    for (const auto& engine : file.engines) engines.push_back(engineJson(engine));
-    json reference = json::object();
-    putOptional(reference, "srt", file.reference.srt);
-    json run = {
-        {"id", file.run.id},
-        {"startedWall", file.run.startedWall},
-        {"audioFile", file.run.audioFile},
-        {"audioDurationSec", file.run.audioDurationSec},
-        {"importMode", file.run.importMode},
-        {"sampleRate", file.run.sampleRate},
-    };
-    return {{"schemaVersion", file.schemaVersion},
-            {"run", std::move(run)},
-            {"engines", std::move(engines)},
-            {"reference", std::move(reference)}};
+const JsonFieldMap<Run>& Run::jsonFields() {
+    static const JsonFieldMap<Run> fields(Json::field("id", &Run::id), Json::field("startedWall", &Run::startedWall),
+                                          Json::field("audioFile", &Run::audioFile),
+                                          Json::field("audioDurationSec", &Run::audioDurationSec),
+                                          Json::field("importMode", &Run::importMode),
+                                          Json::field("sampleRate", &Run::sampleRate));
+    return fields;
 }
 
-std::optional<File> fromJson(const nlohmann::json& value) {
-    return Json::decodeRecord([&] {
-        File file;
-        file.schemaVersion = requireInt32(value, "schemaVersion");
-        const json& run = Json::requireObject(value, "run");
-        file.run = {Json::requireString(run, "id"),           Json::requireDouble(run, "startedWall"),
-                    Json::requireString(run, "audioFile"),    Json::requireDouble(run, "audioDurationSec"),
-                    Json::requireString(run, "importMode"),   Json::requireDouble(run, "sampleRate")};
-        for (const auto& engine : Json::requireArray(value, "engines")) file.engines.push_back(engineFrom(engine));
-        file.reference.srt = Json::optionalString(Json::requireObject(value, "reference"), "srt");
-        return file;
-    });
+const JsonFieldMap<Caps>& Caps::jsonFields() {
+    static const JsonFieldMap<Caps> fields(Json::field("punctuatesNatively", &Caps::punctuatesNatively),
+                                           Json::field("selfSegments", &Caps::selfSegments),
+                                           Json::field("streamsWordByWord", &Caps::streamsWordByWord),
+                                           Json::field("providesWordTimestamps", &Caps::providesWordTimestamps),
+                                           Json::field("isOnline", &Caps::isOnline));
+    return fields;
 }
+
+const JsonFieldMap<Config>& Config::jsonFields() {
+    static const JsonFieldMap<Config> fields(
+        Json::field("segment", &Config::segment), Json::field("freeze", &Config::freeze),
+        Json::field("clauseLevel", &Config::clauseLevel), Json::field("softClauseLevel", &Config::softClauseLevel),
+        Json::field("freezeStableSeconds", &Config::freezeStableSeconds),
+        Json::field("smoothPaceMS", &Config::smoothPaceMS),
+        Json::field("partialPunctuation", &Config::partialPunctuation));
+    return fields;
+}
+
+const JsonFieldMap<Word>& Word::jsonFields() {
+    static const JsonFieldMap<Word> fields(Json::field("w", &Word::w), Json::field("firstSeenAt", &Word::firstSeenAt),
+                                           Json::field("revealedAt", &Word::revealedAt),
+                                           Json::field("audioStart", &Word::audioStart),
+                                           Json::field("audioEnd", &Word::audioEnd));
+    return fields;
+}
+
+const JsonFieldMap<Segment>& Segment::jsonFields() {
+    static const JsonFieldMap<Segment> fields(
+        Json::field("id", &Segment::id), Json::field("text", &Segment::text),
+        Json::field("translatedText", &Segment::translatedText),
+        Json::field("translationError", &Segment::translationError), Json::field("freezeKind", &Segment::freezeKind),
+        Json::field("startedAt", &Segment::startedAt), Json::field("endedAt", &Segment::endedAt),
+        Json::field("firstSeenAt", &Segment::firstSeenAt), Json::field("audioStart", &Segment::audioStart),
+        Json::field("audioEnd", &Segment::audioEnd), Json::field("committedAt", &Segment::committedAt),
+        Json::field("revisionCount", &Segment::revisionCount), Json::field("words", &Segment::words));
+    return fields;
+}
+
+const JsonFieldMap<Engine>& Engine::jsonFields() {
+    static const JsonFieldMap<Engine> fields(Json::field("optionID", &Engine::optionID),
+                                             Json::field("title", &Engine::title), Json::field("caps", &Engine::caps),
+                                             Json::field("config", &Engine::config),
+                                             Json::field("segments", &Engine::segments));
+    return fields;
+}
+
+const JsonFieldMap<Reference>& Reference::jsonFields() {
+    static const JsonFieldMap<Reference> fields(Json::field("srt", &Reference::srt));
+    return fields;
+}
+
+const JsonFieldMap<File>& File::jsonFields() {
+    static const JsonFieldMap<File> fields(Json::field("schemaVersion", &File::schemaVersion),
+                                           Json::field("run", &File::run), Json::field("engines", &File::engines),
+                                           Json::field("reference", &File::reference));
+    return fields;
+}
+
+nlohmann::json toJson(const File& file) { return File::jsonFields().encode<nlohmann::json>(file); }
+
+std::optional<File> fromJson(const nlohmann::json& value) { return File::jsonFields().tryDecode(value); }
 
 std::optional<std::string> encode(const File& file) { return Json::encodePrettySorted(toJson(file)); }
 

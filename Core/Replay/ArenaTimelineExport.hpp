@@ -10,6 +10,7 @@
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Caption/EngineCapabilities.hpp"
+#include "Core/Runtime/JsonFieldMap.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -30,6 +31,7 @@ struct Run {
     std::string importMode;  // "replay" or "live"
     double sampleRate = 0;
 
+    static const JsonFieldMap<Run>& jsonFields();
     friend bool operator==(const Run&, const Run&) = default;
 };
 
@@ -40,6 +42,7 @@ struct Caps {
     bool providesWordTimestamps = false;
     bool isOnline = false;
 
+    static const JsonFieldMap<Caps>& jsonFields();
     friend bool operator==(const Caps&, const Caps&) = default;
 };
 
@@ -52,6 +55,7 @@ struct Config {
     int smoothPaceMS = 0;
     bool partialPunctuation = false;
 
+    static const JsonFieldMap<Config>& jsonFields();
     friend bool operator==(const Config&, const Config&) = default;
 };
 
@@ -63,6 +67,7 @@ struct Word {
     std::optional<double> audioStart;
     std::optional<double> audioEnd;
 
+    static const JsonFieldMap<Word>& jsonFields();
     friend bool operator==(const Word&, const Word&) = default;
 };
 
@@ -82,6 +87,7 @@ struct Segment {
     int revisionCount = 0;
     std::optional<std::vector<Word>> words;
 
+    static const JsonFieldMap<Segment>& jsonFields();
     friend bool operator==(const Segment&, const Segment&) = default;
 };
 
@@ -92,12 +98,14 @@ struct Engine {
     Config config;
     std::vector<Segment> segments;
 
+    static const JsonFieldMap<Engine>& jsonFields();
     friend bool operator==(const Engine&, const Engine&) = default;
 };
 
 struct Reference {
     std::optional<std::string> srt;
 
+    static const JsonFieldMap<Reference>& jsonFields();
     friend bool operator==(const Reference&, const Reference&) = default;
 };
 
@@ -107,6 +115,7 @@ struct File {
     std::vector<Engine> engines;
     Reference reference;
 
+    static const JsonFieldMap<File>& jsonFields();
     friend bool operator==(const File&, const File&) = default;
 };
 

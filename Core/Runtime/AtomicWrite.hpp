@@ -7,10 +7,9 @@
 
 namespace lumenvale {
 
-// Replaces the file at `path` with `bytes` so that readers, and the disk after a crash, see either the old
-// content or the new one: the bytes go to a temporary file in the same folder, which is flushed to disk and then
-// renamed over the target. An existing file keeps its permission bits. On failure nothing changed: the old file
-// is untouched and the temporary file is gone. Returns nullopt on success.
+// Replaces the file at `path` with `bytes` through an AtomicFile: readers, and the disk after a crash, see either
+// the old content or the new one, and an existing file keeps its permission bits. On failure nothing changed: the
+// old file is untouched and the temporary file is gone. Returns nullopt on success.
 [[nodiscard]] std::optional<FileError> atomicWrite(const std::filesystem::path& path, std::string_view bytes);
 
 }  // namespace lumenvale

@@ -175,7 +175,7 @@ const nlohmann::json& requiredMember(const nlohmann::json& object, std::string_v
 }
 
 [[noreturn]] void wrongType(const nlohmann::json& value, std::string_view what, std::string_view expected) {
-    throw JsonDecodeError(std::string(what) + ": expected " + std::string(expected) + ", found " + value.type_name());
+    throw JsonDecodeError(std::string(what), "expected " + std::string(expected) + ", found " + value.type_name());
 }
 
 std::string keyName(std::string_view key) { return "\"" + std::string(key) + "\""; }

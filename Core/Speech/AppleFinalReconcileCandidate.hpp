@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/JsonFieldMap.hpp"
+
 namespace lumenvale {
 
 // One recogniser result as the final-result reconciler sees it: the final being judged, or the last partial it is
@@ -28,9 +30,10 @@ struct AppleFinalReconcileCandidate {
     double latestAudioTimeSeconds = 0;
     std::vector<std::string> requestedSpeechOptions;
 
-    // Keys in field order; absent optionals are left out.
+    // Keys in field order; absent optionals are left out. Every key but the four optional ones is required with
+    // its type.
+    static const JsonFieldMap<AppleFinalReconcileCandidate>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // Every key but the four optional ones is required with its type.
     static std::optional<AppleFinalReconcileCandidate> fromJSON(const nlohmann::json& object);
 
     friend bool operator==(const AppleFinalReconcileCandidate&, const AppleFinalReconcileCandidate&) = default;

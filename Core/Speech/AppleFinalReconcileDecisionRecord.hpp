@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/Runtime/JsonFieldMap.hpp"
 #include "Core/Speech/AppleFinalReconcileCandidate.hpp"
 
 namespace lumenvale {
@@ -33,9 +34,10 @@ struct AppleFinalReconcileDecisionRecord {
     bool shouldKeepFinalWordTimings = false;
     std::optional<double> suppressedFinalsUntilAudioTime;  // analyser audio seconds
 
-    // Keys in field order; absent optionals are left out; the decision as its raw text.
+    // Keys in field order; absent optionals are left out; the decision as its raw text. Every key but the four
+    // optional ones is required with its type.
+    static const JsonFieldMap<AppleFinalReconcileDecisionRecord>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // Every key but the four optional ones is required with its type.
     static std::optional<AppleFinalReconcileDecisionRecord> fromJSON(const nlohmann::json& object);
 
     friend bool operator==(const AppleFinalReconcileDecisionRecord&,

@@ -1,6 +1,6 @@
 #pragma once
+#include "Core/Diagnostics/NdjsonLogWriter.hpp"
 #include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
-#include "Core/Speech/RecogniserLogWriter.hpp"
 
 namespace lumenvale {
 
@@ -8,7 +8,7 @@ namespace lumenvale {
 namespace AppleFinalReconcileLog {
 
 inline constexpr char writerQueueLabel[] = "Lumenvale.AppleFinalReconcileLog.Writer";
-using Writer = RecogniserLogWriter<AppleFinalReconcileDecisionRecord, writerQueueLabel>;
+using Writer = NdjsonLogWriter<AppleFinalReconcileDecisionRecord, writerQueueLabel>;
 
 }  // namespace AppleFinalReconcileLog
 

@@ -1,6 +1,6 @@
 #pragma once
+#include "Core/Diagnostics/NdjsonLogWriter.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
-#include "Core/Speech/RecogniserLogWriter.hpp"
 
 namespace lumenvale {
 
@@ -8,7 +8,7 @@ namespace lumenvale {
 namespace AppleSpeechAnalyzerRawResultLog {
 
 inline constexpr char writerQueueLabel[] = "Lumenvale.AppleSpeechAnalyzerRawResultLog.Writer";
-using Writer = RecogniserLogWriter<AppleSpeechAnalyzerRawResultRecord, writerQueueLabel>;
+using Writer = NdjsonLogWriter<AppleSpeechAnalyzerRawResultRecord, writerQueueLabel>;
 
 }  // namespace AppleSpeechAnalyzerRawResultLog
 

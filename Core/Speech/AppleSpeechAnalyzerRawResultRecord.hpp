@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/JsonFieldMap.hpp"
+
 namespace lumenvale {
 
 // One recogniser result expanded whole, before any of the application's own processing: one line of
@@ -36,8 +38,8 @@ struct AppleSpeechAnalyzerRawResultRecord {
         std::optional<double> mappedEndEpochSeconds;
         std::optional<std::string> debugDescription;  // main text's runs only
 
-        nlohmann::ordered_json toJSON() const;
-        static Run fromJSON(const nlohmann::json& object);  // throws JsonDecodeError
+        static const JsonFieldMap<Run>& jsonFields();
+        nlohmann::ordered_json toJSON() const { return jsonFields().encode(*this); }
         friend bool operator==(const Run&, const Run&) = default;
     };
 
@@ -50,8 +52,7 @@ struct AppleSpeechAnalyzerRawResultRecord {
         std::int64_t timedRunCount = 0;
         std::vector<Run> runs;
 
-        nlohmann::ordered_json toJSON() const;
-        static Alternative fromJSON(const nlohmann::json& object);
+        static const JsonFieldMap<Alternative>& jsonFields();
         friend bool operator==(const Alternative&, const Alternative&) = default;
     };
 
@@ -61,8 +62,7 @@ struct AppleSpeechAnalyzerRawResultRecord {
         std::string type;
         std::string valuePreview;
 
-        nlohmann::ordered_json toJSON() const;
-        static MirrorChild fromJSON(const nlohmann::json& object);
+        static const JsonFieldMap<MirrorChild>& jsonFields();
         friend bool operator==(const MirrorChild&, const MirrorChild&) = default;
     };
 
@@ -77,8 +77,7 @@ struct AppleSpeechAnalyzerRawResultRecord {
         double partialCoalesceWindowSeconds = 0;
         double analyzerInputChunkSeconds = 0;
 
-        nlohmann::ordered_json toJSON() const;
-        static EngineState fromJSON(const nlohmann::json& object);
+        static const JsonFieldMap<EngineState>& jsonFields();
         friend bool operator==(const EngineState&, const EngineState&) = default;
     };
 
@@ -106,9 +105,10 @@ struct AppleSpeechAnalyzerRawResultRecord {
     std::vector<std::string> requestedSpeechOptions;
     std::string note;
 
-    // Keys in field order; absent optionals are left out.
+    // Keys in field order; absent optionals are left out. Absent optional keys read as absent; every other key is
+    // required with its type.
+    static const JsonFieldMap<AppleSpeechAnalyzerRawResultRecord>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // Absent optional keys read as absent; every other key is required with its type.
     static std::optional<AppleSpeechAnalyzerRawResultRecord> fromJSON(const nlohmann::json& object);
 
     friend bool operator==(const AppleSpeechAnalyzerRawResultRecord&,

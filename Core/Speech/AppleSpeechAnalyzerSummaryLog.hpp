@@ -1,6 +1,6 @@
 #pragma once
+#include "Core/Diagnostics/NdjsonLogWriter.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
-#include "Core/Speech/RecogniserLogWriter.hpp"
 
 namespace lumenvale {
 
@@ -8,7 +8,7 @@ namespace lumenvale {
 namespace AppleSpeechAnalyzerSummaryLog {
 
 inline constexpr char writerQueueLabel[] = "Lumenvale.AppleSpeechAnalyzerSummaryLog.Writer";
-using Writer = RecogniserLogWriter<AppleSpeechAnalyzerSummaryRecord, writerQueueLabel>;
+using Writer = NdjsonLogWriter<AppleSpeechAnalyzerSummaryRecord, writerQueueLabel>;
 
 }  // namespace AppleSpeechAnalyzerSummaryLog
 

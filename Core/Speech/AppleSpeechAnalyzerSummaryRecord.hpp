@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/JsonFieldMap.hpp"
+
 namespace lumenvale {
 
 // The cheap description of one recogniser result, for long live runs: one line of "apple_summary.ndjson". Counts,
@@ -37,9 +39,10 @@ struct AppleSpeechAnalyzerSummaryRecord {
     std::string textPreview;
     std::vector<std::string> requestedSpeechOptions;
 
-    // Keys in field order; absent optionals are left out.
+    // Keys in field order; absent optionals are left out. Every key but the seven optional ones is required with
+    // its type.
+    static const JsonFieldMap<AppleSpeechAnalyzerSummaryRecord>& jsonFields();
     nlohmann::ordered_json toJSON() const;
-    // Every key but the seven optional ones is required with its type.
     static std::optional<AppleSpeechAnalyzerSummaryRecord> fromJSON(const nlohmann::json& object);
 
     friend bool operator==(const AppleSpeechAnalyzerSummaryRecord&, const AppleSpeechAnalyzerSummaryRecord&) = default;

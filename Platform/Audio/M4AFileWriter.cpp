@@ -7,18 +7,45 @@ extern "C" {
 #include <libavutil/error.h>
 }
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
+#include "Core/Runtime/WriteAll.hpp"
 #include "Platform/Audio/FFmpegSupport.hpp"
 
 namespace lumenvale {
+namespace {
 
-std::unique_ptr<M4AFileWriter> M4AFileWriter::create(const std::filesystem::path& file, const Settings& settings,
-                                                     std::string* error) {
+constexpr int outputBufferSize = 64 * 1024;
+
+int writeToDescriptor(void* descriptor, std::uint8_t* data, int size) {
+    const int error = writeAll(*static_cast<int*>(descriptor),
+                               std::string_view(reinterpret_cast<const char*>(data), static_cast<std::size_t>(size)));
+    return error != 0 ? AVERROR(error) : size;
+}
+
+// The MPEG-4 container goes back to its start at the end, to fill in the sizes it now knows.
+std::int64_t seekInDescriptor(void* descriptor, std::int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(descriptor);
+    if (whence & AVSEEK_SIZE) {
+        struct stat status {};
+        return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : AVERROR(errno);
+    }
+    const off_t position = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return position < 0 ? AVERROR(errno) : static_cast<std::int64_t>(position);
+}
+
+}  // namespace
+
+std::unique_ptr<M4AFileWriter> M4AFileWriter::create(int descriptor, const Settings& settings, std::string* error) {
     FFmpegSupport::limitLibraryLogging();
     std::unique_ptr<M4AFileWriter> writer(new M4AFileWriter());
     writer->settings_ = settings;
+    writer->descriptor_ = descriptor;
     auto failed = [&](int code, const char* step) -> std::unique_ptr<M4AFileWriter> {
         writer->fail(code, step);
         if (error) *error = writer->errorMessage_;
@@ -27,9 +54,8 @@ std::unique_ptr<M4AFileWriter> M4AFileWriter::create(const std::filesystem::path
     if (settings.sampleRate <= 0 || settings.channelCount <= 0 || settings.bitRate <= 0)
         return failed(AVERROR(EINVAL), "settings");
 
-    // "ipod" is FFmpeg's name for the MPEG-4 audio file type (.m4a); named here since a temporary file's name
-    // says nothing.
-    int status = avformat_alloc_output_context2(&writer->container_, nullptr, "ipod", file.c_str());
+    // "ipod" is FFmpeg's name for the MPEG-4 audio file type (.m4a); a descriptor has no name to tell it.
+    int status = avformat_alloc_output_context2(&writer->container_, nullptr, "ipod", nullptr);
     if (status < 0 || !writer->container_) return failed(status < 0 ? status : AVERROR(ENOMEM), "container");
 
     const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -53,8 +79,16 @@ std::unique_ptr<M4AFileWriter> M4AFileWriter::create(const std::filesystem::path
     status = avcodec_parameters_from_context(writer->stream_->codecpar, encoder);
     if (status < 0) return failed(status, "stream");
 
-    status = avio_open(&writer->container_->pb, file.c_str(), AVIO_FLAG_WRITE);
-    if (status < 0) return failed(status, "open");
+    auto* buffer = static_cast<unsigned char*>(av_malloc(outputBufferSize));
+    if (buffer) {
+        writer->container_->pb = avio_alloc_context(buffer, outputBufferSize, 1, &writer->descriptor_, nullptr,
+                                                    writeToDescriptor, seekInDescriptor);
+    }
+    if (!writer->container_->pb) {
+        av_free(buffer);
+        return failed(AVERROR(ENOMEM), "open");
+    }
+    writer->container_->flags |= AVFMT_FLAG_CUSTOM_IO;
     status = avformat_write_header(writer->container_, nullptr);
     if (status < 0) return failed(status, "header");
     writer->headerWritten_ = true;
@@ -67,8 +101,17 @@ std::unique_ptr<M4AFileWriter> M4AFileWriter::create(const std::filesystem::path
 
 M4AFileWriter::~M4AFileWriter() { close(); }
 
+int M4AFileWriter::releaseOutput() {
+    if (!container_ || !container_->pb) return 0;
+    avio_flush(container_->pb);
+    const int status = container_->pb->error;
+    av_freep(&container_->pb->buffer);
+    avio_context_free(&container_->pb);
+    return status;
+}
+
 void M4AFileWriter::close() {
-    if (container_ && container_->pb) avio_closep(&container_->pb);
+    releaseOutput();
     av_frame_free(&frame_);
     av_packet_free(&packet_);
     avcodec_free_context(&encoder_);
@@ -142,10 +185,8 @@ bool M4AFileWriter::finish() {
     if (!sendToEncoder(nullptr)) return false;
     const int status = av_write_trailer(container_);
     if (status < 0) return fail(status, "trailer");
-    if (container_->pb) {
-        const int closed = avio_closep(&container_->pb);
-        if (closed < 0) return fail(closed, "close");
-    }
+    const int released = releaseOutput();
+    if (released < 0) return fail(released, "close");
     return true;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,9 +24,10 @@ public:
         std::int64_t bitRate = 32000;
     };
 
-    // Creates (or truncates) the file and writes its header. Nothing on failure, with FFmpeg's words in `error`.
-    static std::unique_ptr<M4AFileWriter> create(const std::filesystem::path& file, const Settings& settings,
-                                                 std::string* error = nullptr);
+    // Writes the file's header into `descriptor`, an empty file open for writing, from where on the writer writes
+    // and seeks in it; the descriptor stays the caller's and must stay open until the writer is gone. Nothing on
+    // failure, with FFmpeg's words in `error`.
+    static std::unique_ptr<M4AFileWriter> create(int descriptor, const Settings& settings, std::string* error = nullptr);
     ~M4AFileWriter();
     M4AFileWriter(const M4AFileWriter&) = delete;
     M4AFileWriter& operator=(const M4AFileWriter&) = delete;
@@ -45,8 +45,11 @@ private:
     bool encodeFrame(std::size_t offset, std::size_t frames);
     bool sendToEncoder(AVFrame* frame);
     bool fail(int code, const char* step);
+    // Hands what the output buffer holds to the descriptor and frees it; the status of the last write.
+    int releaseOutput();
     void close();
 
+    int descriptor_ = -1;
     AVFormatContext* container_ = nullptr;
     AVCodecContext* encoder_ = nullptr;
     AVStream* stream_ = nullptr;

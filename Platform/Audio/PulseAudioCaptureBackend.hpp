@@ -4,17 +4,13 @@
 #include <vector>
 
 #include "Platform/Audio/AudioCaptureBackend.hpp"
-
-struct pa_threaded_mainloop;
-struct pa_context;
-struct pa_stream;
-struct pa_operation;
+#include "Platform/Audio/PulseAudioConnection.hpp"
 
 namespace lumenvale {
 
-// The capture steps over the PulseAudio client API (PipeWire's pulse server speaks it too). Each backend runs its own
-// threaded main loop; the buffer handler runs on that loop's thread. The server is libpulse's usual choice
-// (PULSE_SERVER, then the user's runtime directory).
+// The capture steps over the PulseAudio client API (PipeWire's pulse server speaks it too). Each backend has a
+// connection of its own, which may start a server when none runs; the buffer handler runs on the connection's loop
+// thread.
 class PulseAudioCaptureBackend final : public AudioCaptureBackend {
 public:
     // Every wait for the server ends with PA_ERR_TIMEOUT after `timeoutSeconds`.
@@ -41,16 +37,12 @@ public:
     void disconnect() override;
 
 private:
-    template <class Done>
-    bool waitUntil(Done done);
-    int finish(pa_operation* operation);
-    int contextError(int fallback) const;
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
     void append(const float* samples, std::size_t frames);
+    // With the loop locked: stops the stream's callbacks and disconnects it.
+    void detachStream();
 
-    const double timeoutSeconds_;
-    pa_threaded_mainloop* loop_ = nullptr;
-    pa_context* context_ = nullptr;
+    PulseAudioConnection connection_;
     pa_stream* stream_ = nullptr;
     bool streamConnected_ = false;
 

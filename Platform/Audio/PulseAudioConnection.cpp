@@ -1,5 +1,7 @@
 #include "Platform/Audio/PulseAudioConnection.hpp"
 
+#include <utility>
+
 namespace lumenvale {
 
 PulseAudioConnection::Lock::Lock(PulseAudioConnection& connection) : loop_(connection.loop_) {
@@ -10,7 +12,7 @@ PulseAudioConnection::Lock::~Lock() {
     if (loop_) pa_threaded_mainloop_unlock(loop_);
 }
 
-PulseAudioConnection::PulseAudioConnection(double timeoutSeconds) : timeoutSeconds_(timeoutSeconds) {}
+PulseAudioConnection::PulseAudioConnection(Options options) : options_(std::move(options)) {}
 
 PulseAudioConnection::~PulseAudioConnection() { disconnect(); }
 
@@ -23,7 +25,7 @@ PulseAudioConnection::Deadline PulseAudioConnection::armDeadline() {
     Deadline deadline{loop_, nullptr, false};
     timeval when{};
     pa_gettimeofday(&when);
-    pa_timeval_add(&when, static_cast<pa_usec_t>(timeoutSeconds_ * PA_USEC_PER_SEC));
+    pa_timeval_add(&when, static_cast<pa_usec_t>(options_.timeoutSeconds * PA_USEC_PER_SEC));
     pa_mainloop_api* api = pa_threaded_mainloop_get_api(loop_);
     deadline.timer = api->time_new(
         api, &when,
@@ -63,7 +65,7 @@ int PulseAudioConnection::connect(const char* applicationName) {
     if (loop_) return PA_ERR_BADSTATE;
     loop_ = pa_threaded_mainloop_new();
     if (!loop_) return PA_ERR_INTERNAL;
-    pa_threaded_mainloop_set_name(loop_, "Lumenvale.PulsePlay");
+    pa_threaded_mainloop_set_name(loop_, options_.loopName.c_str());
     if (pa_threaded_mainloop_start(loop_) < 0) {
         pa_threaded_mainloop_free(loop_);
         loop_ = nullptr;
@@ -78,7 +80,8 @@ int PulseAudioConnection::connect(const char* applicationName) {
         } else {
             pa_context_set_state_callback(
                 context_, [](pa_context*, void* self) { wake(self); }, this);
-            if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
+            const auto flags = options_.autospawn ? PA_CONTEXT_NOFLAGS : PA_CONTEXT_NOAUTOSPAWN;
+            if (pa_context_connect(context_, nullptr, flags, nullptr) < 0) {
                 status = contextError(PA_ERR_CONNECTIONREFUSED);
             } else if (!waitUntil([&] {
                            const auto state = pa_context_get_state(context_);

@@ -1,13 +1,23 @@
 #pragma once
 #include <pulse/pulseaudio.h>
 
+#include <string>
+
 namespace lumenvale {
 
 // One connection to the PulseAudio server (PipeWire's pulse server speaks it too) on a threaded main loop of its
 // own: the loop's thread runs the server's callbacks, other threads lock the loop to call in. The server is
-// libpulse's usual choice (PULSE_SERVER, then the user's runtime directory).
+// libpulse's usual choice (PULSE_SERVER, then the user's runtime directory). Capture and playback each hold one.
 class PulseAudioConnection {
 public:
+    struct Options {
+        std::string loopName;  // the loop thread's name, as tools show it (the kernel keeps 15 bytes of it)
+        // Whether libpulse may start a server when none answers (it never does for root).
+        bool autospawn = false;
+        // Every wait for the server ends with PA_ERR_TIMEOUT after this.
+        double timeoutSeconds = 5.0;
+    };
+
     // Holds the loop's lock for one scope; waits inside it release the lock while they wait.
     class Lock {
     public:
@@ -20,8 +30,7 @@ public:
         pa_threaded_mainloop* loop_;
     };
 
-    // Every wait for the server ends with PA_ERR_TIMEOUT after `timeoutSeconds`.
-    explicit PulseAudioConnection(double timeoutSeconds = 5.0);
+    explicit PulseAudioConnection(Options options);
     ~PulseAudioConnection();
     PulseAudioConnection(const PulseAudioConnection&) = delete;
     PulseAudioConnection& operator=(const PulseAudioConnection&) = delete;
@@ -62,7 +71,7 @@ private:
     Deadline armDeadline();
     void disarm(Deadline& deadline);
 
-    const double timeoutSeconds_;
+    const Options options_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
 };

@@ -1,7 +1,8 @@
 #include "Platform/Audio/PulseAudioOutput.hpp"
 
 #include <algorithm>
-#include <cmath>
+
+#include "Platform/Audio/PulseAudioFloatSpec.hpp"
 
 namespace lumenvale {
 namespace {
@@ -11,7 +12,8 @@ constexpr double requestSeconds = 0.01;
 
 }  // namespace
 
-PulseAudioOutput::PulseAudioOutput(double timeoutSeconds) : connection_(timeoutSeconds) {}
+PulseAudioOutput::PulseAudioOutput(double timeoutSeconds)
+    : connection_({.loopName = "Lumenvale.PulsePlay", .autospawn = false, .timeoutSeconds = timeoutSeconds}) {}
 
 PulseAudioOutput::~PulseAudioOutput() { close(); }
 
@@ -21,12 +23,9 @@ AudioOutputFactory PulseAudioOutput::factory() {
 
 int PulseAudioOutput::open(const AudioFormat& format, RenderCallback render) {
     if (stream_) return PA_ERR_BADSTATE;
-    if (!(format.sampleRate > 0) || format.sampleRate > PA_RATE_MAX ||
-        format.sampleRate != std::floor(format.sampleRate) || format.channelCount <= 0 ||
-        format.channelCount > static_cast<int>(PA_CHANNELS_MAX))
-        return PA_ERR_INVALID;
-    const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(format.sampleRate),
-                              static_cast<std::uint8_t>(format.channelCount)};
+    const auto spec = pulseAudioFloatSpec(format);
+    if (!spec) return PA_ERR_INVALID;
+    const pa_sample_spec sampleSpec = *spec;
     pa_channel_map map;
     if (!pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT)) return PA_ERR_INVALID;
 

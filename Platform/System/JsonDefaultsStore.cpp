@@ -1,52 +1,24 @@
 #include "Platform/System/JsonDefaultsStore.hpp"
 
-#include <time.h>
-
-#include <chrono>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Text/WallClockText.hpp"
 
 namespace lumenvale {
 
 namespace {
 
 // Settings files are a few kilobytes; anything this large is not ours.
-constexpr std::uintmax_t kMaximumFileSize = 64u << 20;
+constexpr std::uint64_t kMaximumFileSize = 64u << 20;
 
-std::string utcStamp() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm parts{};
-    gmtime_r(&now, &parts);
-    char text[32];
-    const auto length = std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &parts);
-    return std::string(text, length);
-}
-
-// The file's bytes, or the reason they could not be read.
-struct FileContents {
-    std::optional<std::string> bytes;
-    std::string failure;
-};
-
-FileContents readFile(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return {std::nullopt, error.message()};
-    if (size > kMaximumFileSize) return {std::nullopt, "file of " + std::to_string(size) + " bytes"};
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) return {std::nullopt, "cannot open for reading"};
-    std::ostringstream contents;
-    contents << stream.rdbuf();
-    if (stream.bad()) return {std::nullopt, "read failed"};
-    return {contents.str(), {}};
-}
+std::string utcStamp() { return WallClockText::utc(SystemClock::shared().wallNow(), "%Y%m%dT%H%M%SZ"); }
 
 DefaultsValue fromJson(const nlohmann::json& stored) {
     switch (stored.type()) {
@@ -99,12 +71,12 @@ JsonDefaultsStore::~JsonDefaultsStore() { writer_.close(); }
 void JsonDefaultsStore::open() {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path_, error))) return;
-    const auto contents = readFile(path_);
-    if (!contents.bytes) {
-        setAside(contents.failure);
+    std::string bytes;
+    if (auto failure = readWholeFile(path_, kMaximumFileSize, bytes)) {
+        setAside(failure->description());
         return;
     }
-    auto parsed = Json::parse(*contents.bytes);
+    auto parsed = Json::parse(bytes);
     if (!parsed) {
         setAside("not valid JSON");
     } else if (!parsed->is_object()) {

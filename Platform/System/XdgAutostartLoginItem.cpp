@@ -8,6 +8,9 @@ namespace lumenvale {
 
 namespace {
 
+// A desktop entry is a few lines; anything far larger is not one of ours.
+constexpr std::uint64_t entryFileSizeLimit = 64 * 1024;
+
 // One argument of an Exec key: quoted, with the characters that stay special inside quotes escaped, then
 // percent signs doubled (field codes), then the escapes every string value of a desktop entry needs.
 std::string execArgument(std::string_view argument) {
@@ -127,9 +130,7 @@ XdgAutostartLoginItem::XdgAutostartLoginItem(std::filesystem::path entryPath, st
     : entryPath_(std::move(entryPath)), executable_(std::move(executable)) {}
 
 LoginItemService::Status XdgAutostartLoginItem::status() const {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(entryPath_, error)) return Status::notRegistered;
-    const auto text = readWholeFile(entryPath_);
+    const auto text = readWholeFile(entryPath_, entryFileSizeLimit);
     if (!text) return Status::notRegistered;
     // A hidden entry counts as deleted, and one that starts another program does not start this one.
     const auto entry = autostartEntry(*text);

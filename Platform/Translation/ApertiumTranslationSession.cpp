@@ -1,9 +1,7 @@
 #include "Platform/Translation/ApertiumTranslationSession.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/StoppableOffload.hpp"
 #include "Platform/Translation/ApertiumModeFile.hpp"
 #include "Platform/Translation/TranslationError.hpp"
@@ -11,7 +9,7 @@
 namespace lumenvale {
 namespace {
 
-constexpr std::uintmax_t modeFileSizeLimit = 64 * 1024;
+constexpr std::uint64_t modeFileSizeLimit = 64 * 1024;
 
 bool isInstalled(const std::optional<std::filesystem::path>& modePath) {
     std::error_code error;
@@ -59,17 +57,15 @@ struct ApertiumTranslationSession::Shared {
         std::lock_guard lock(mutex);
         if (runner) return runner;
         if (!modePath) throw TranslationError(TranslationError::Kind::unsupportedLanguagePairing);
-        std::error_code error;
-        const auto size = std::filesystem::file_size(*modePath, error);
-        if (error) throw TranslationError(TranslationError::Kind::notInstalled, modePath->string());
-        if (size > modeFileSizeLimit) {
-            throw TranslationError(TranslationError::Kind::internalError, "mode file too large: " + modePath->string());
+        std::string text;
+        if (auto failure = readWholeFile(*modePath, modeFileSizeLimit, text)) {
+            if (failure->kind == ReadFileError::Kind::tooLarge) {
+                throw TranslationError(TranslationError::Kind::internalError,
+                                       "mode file too large: " + modePath->string());
+            }
+            throw TranslationError(TranslationError::Kind::notInstalled, modePath->string());
         }
-        std::ifstream file(*modePath);
-        std::stringstream text;
-        text << file.rdbuf();
-        if (!file) throw TranslationError(TranslationError::Kind::notInstalled, modePath->string());
-        auto parsed = ApertiumModeFile::parse(text.str(), "-n");
+        auto parsed = ApertiumModeFile::parse(text, "-n");
         if (auto* parseError = std::get_if<ApertiumModeFile::ParseError>(&parsed)) {
             throw TranslationError(TranslationError::Kind::internalError,
                                    modePath->string() + ": " + parseError->message);

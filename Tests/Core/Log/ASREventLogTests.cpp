@@ -39,7 +39,7 @@ TEST(ASREventLogTests, EveryKindOfEventRoundTripsThroughTheFile) {
     };
     auto writer = ASREventLog::Writer::open(folder / "asr.ndjson");
     ASSERT_NE(writer, nullptr);
-    for (size_t i = 0; i < events.size(); ++i) writer->append(events[i], 100.0 + static_cast<double>(i));
+    for (size_t i = 0; i < events.size(); ++i) writer->append(100.0 + static_cast<double>(i), events[i]);
     writer->close();
 
     const auto result = ASREventLog::read(folder / "asr.ndjson");
@@ -52,10 +52,10 @@ TEST(ASREventLogTests, LinesLeaveOutAbsentKeysAndKeepAnEmptyWordList) {
     TemporaryFolder folder;
     auto writer = ASREventLog::Writer::open(folder / "asr.ndjson");
     ASSERT_NE(writer, nullptr);
-    writer->append(ASREvent::partial("Hi", 2, 10.5), 11.0);
-    writer->append(ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::engineFinal), 12.0);
-    writer->append(ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::silence, Words{}), 13.0);
-    writer->append(ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::manual, Words{{"Hi.", 10.0, 10.5}}), 14.0);
+    writer->append(11.0, ASREvent::partial("Hi", 2, 10.5));
+    writer->append(12.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::engineFinal));
+    writer->append(13.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::silence, Words{}));
+    writer->append(14.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::manual, Words{{"Hi.", 10.0, 10.5}}));
     writer->close();
     EXPECT_EQ(
         TemporaryFolder::readLines(folder / "asr.ndjson"),
@@ -71,11 +71,11 @@ TEST(ASREventLogTests, EventsWithNonFiniteTimesAreLeftOutAndLaterOnesWritten) {
     TemporaryFolder folder;
     auto writer = ASREventLog::Writer::open(folder / "asr.ndjson");
     ASSERT_NE(writer, nullptr);
-    writer->append(ASREvent::partial("a", 1, 1.0), 1.0);
-    writer->append(ASREvent::partial("b", 2, std::numeric_limits<double>::quiet_NaN()), 2.0);
-    writer->append(ASREvent::final("c", 0, 1, EndpointReason::silence, Words{{"c", 0, HUGE_VAL}}), 3.0);
-    writer->append(ASREvent::partial("d", 3, 4.0), std::numeric_limits<double>::infinity());
-    writer->append(ASREvent::partial("e", 4, 5.0), 5.0);
+    writer->append(1.0, ASREvent::partial("a", 1, 1.0));
+    writer->append(2.0, ASREvent::partial("b", 2, std::numeric_limits<double>::quiet_NaN()));
+    writer->append(3.0, ASREvent::final("c", 0, 1, EndpointReason::silence, Words{{"c", 0, HUGE_VAL}}));
+    writer->append(std::numeric_limits<double>::infinity(), ASREvent::partial("d", 3, 4.0));
+    writer->append(5.0, ASREvent::partial("e", 4, 5.0));
     writer->close();
     const auto result = ASREventLog::read(folder / "asr.ndjson");
     EXPECT_EQ(eventsOf(result.records),
@@ -90,7 +90,7 @@ TEST(ASREventLogTests, WriterNeedsTheFolderAndEmptiesAnExistingFile) {
     auto writer = ASREventLog::Writer::open(folder / "asr.ndjson");
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(TemporaryFolder::readAll(folder / "asr.ndjson"), "");
-    writer->append(ASREvent::partial("new", 1, 1.0));  // stamped with the wall clock
+    writer->append(ASREventRecord(1712000000.0, ASREvent::partial("new", 1, 1.0)));  // a whole record
     writer->close();
     const auto result = ASREventLog::read(folder / "asr.ndjson");
     ASSERT_EQ(result.records.size(), 1u);

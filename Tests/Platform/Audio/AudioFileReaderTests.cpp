@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "Core/Runtime/AtomicFile.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -137,11 +138,14 @@ TEST(AudioFileReaderTests, ReadsBackAnM4AItWroteWithTheRightLength) {
     TemporaryFolder folder;
     const auto file = folder.path() / "tone.m4a";
     const auto samples = testing::sineAtLevel(-12, 3.0, 16000);
+    AtomicFile output(file);
+    ASSERT_EQ(output.open(), std::nullopt);
     std::string error;
-    auto writer = M4AFileWriter::create(file, {}, &error);
+    auto writer = M4AFileWriter::create(output.descriptor(), {}, &error);
     ASSERT_TRUE(writer) << error;
     ASSERT_TRUE(writer->write(samples));
     ASSERT_TRUE(writer->finish()) << writer->errorMessage();
+    ASSERT_EQ(output.commit(), std::nullopt);
 
     auto reader = AudioFileReader::open(file);
     ASSERT_TRUE(reader);

@@ -5,6 +5,9 @@
 #include <thread>
 #include <vector>
 
+#include "Core/Caption/BoundaryObservationLog.hpp"
+#include "Core/Caption/CorrectionObservationLog.hpp"
+#include "Core/Log/ASREventLog.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Speech/AppleFinalReconcileLog.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerRawResultLog.hpp"
@@ -23,7 +26,7 @@ AppleSpeechAnalyzerSummaryRecord summary(std::int64_t sequence) {
     return record;
 }
 
-TEST(RecogniserLogWriter, EachLogHasItsQueueAndEmptiesItsFileAtOpen) {
+TEST(NdjsonLogWriterTests, EachLogHasItsQueueAndEmptiesItsFileAtOpen) {
     TemporaryFolder folder;
     for (const char* name : {"apple_raw.ndjson", "apple_summary.ndjson", "apple_reconcile.ndjson"}) {
         TemporaryFolder::writeAll(folder / name, "stale line\n");
@@ -35,6 +38,11 @@ TEST(RecogniserLogWriter, EachLogHasItsQueueAndEmptiesItsFileAtOpen) {
     EXPECT_EQ(raw->queueLabel(), "Lumenvale.AppleSpeechAnalyzerRawResultLog.Writer");
     EXPECT_EQ(summaries->queueLabel(), "Lumenvale.AppleSpeechAnalyzerSummaryLog.Writer");
     EXPECT_EQ(decisions->queueLabel(), "Lumenvale.AppleFinalReconcileLog.Writer");
+    EXPECT_EQ(ASREventLog::Writer::open(folder / "asr.ndjson")->queueLabel(), "Lumenvale.ASREventLog.Writer");
+    EXPECT_EQ(BoundaryObservationLog::Writer::open(folder / "boundary.ndjson")->queueLabel(),
+              "Lumenvale.BoundaryObservationLog.Writer");
+    EXPECT_EQ(CorrectionObservationLog::Writer::open(folder / "correction.ndjson")->queueLabel(),
+              "Lumenvale.CorrectionObservationLog.Writer");
 
     summaries->append(summary(1));
     raw->close();
@@ -53,12 +61,12 @@ TEST(RecogniserLogWriter, EachLogHasItsQueueAndEmptiesItsFileAtOpen) {
     EXPECT_EQ(AppleSpeechAnalyzerSummaryRecord::fromJSON(*Json::parse(lines[0])), summary(1));
 }
 
-TEST(RecogniserLogWriter, UnopenableFileGivesNoWriter) {
+TEST(NdjsonLogWriterTests, UnopenableFileGivesNoWriter) {
     TemporaryFolder folder;
     EXPECT_EQ(AppleFinalReconcileLog::Writer::open(folder / "missing-folder" / "apple_reconcile.ndjson"), nullptr);
 }
 
-TEST(RecogniserLogWriter, NonFiniteRecordIsDroppedAndLinesKeepCallOrder) {
+TEST(NdjsonLogWriterTests, NonFiniteRecordIsDroppedAndLinesKeepCallOrder) {
     TemporaryFolder folder;
     auto writer = AppleSpeechAnalyzerSummaryLog::Writer::open(folder / "apple_summary.ndjson");
     ASSERT_NE(writer, nullptr);

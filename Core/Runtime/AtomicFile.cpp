@@ -1,0 +1,107 @@
+#include "Core/Runtime/AtomicFile.hpp"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "Core/Runtime/WriteAll.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+FileError failure(int error, const std::string& step, const std::filesystem::path& path) {
+    const std::error_code code(error, std::generic_category());
+    return FileError{code, step + " " + path.string() + ": " + code.message()};
+}
+
+std::string randomSuffix() {
+    std::uint64_t bits = 0;
+    if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
+        bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&bits);
+    }
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string suffix;
+    for (int i = 0; i < 10; ++i, bits /= 36) suffix += digits[bits % 36];
+    return suffix;
+}
+
+std::filesystem::path folderOf(const std::filesystem::path& target) {
+    return target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)) {}
+
+AtomicFile::~AtomicFile() { discard(); }
+
+std::optional<FileError> AtomicFile::open() {
+    if (fd_ >= 0) return failure(EBUSY, "open", target_);
+    if (!target_.has_filename()) return failure(EISDIR, "write", target_);
+    writeError_.reset();
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temporary_ = folderOf(target_) / ("." + target_.filename().string() + ".tmp-" + randomSuffix());
+        fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd_ >= 0) return std::nullopt;
+        if (errno != EEXIST) break;
+    }
+    const int error = errno;
+    temporary_.clear();
+    return failure(error, "create temporary file for", target_);
+}
+
+std::optional<FileError> AtomicFile::write(std::string_view bytes) {
+    if (fd_ < 0) return failure(EBADF, "write", target_);
+    if (const int error = writeAll(fd_, bytes)) {
+        writeError_ = failure(error, "write", target_);
+        return writeError_;
+    }
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFile::abandon(int error, const char* step) {
+    discard();
+    return failure(error, step, target_);
+}
+
+std::optional<FileError> AtomicFile::commit() {
+    if (fd_ < 0) return failure(EBADF, "write", target_);
+    if (writeError_) {
+        auto error = std::move(writeError_);
+        discard();
+        return error;
+    }
+    struct stat existing {};
+    if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+        if (::fchmod(fd_, existing.st_mode & 07777) != 0) return abandon(errno, "keep permissions of");
+    }
+    if (::fsync(fd_) != 0) return abandon(errno, "flush");
+    const int closed = ::close(std::exchange(fd_, -1));
+    if (closed != 0) return abandon(errno, "close");
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) return abandon(errno, "replace");
+    temporary_.clear();
+
+    // The new content is in place; flushing the folder only hardens the rename against a power cut, so a failure
+    // here is not reported as a failed write.
+    const int folder = ::open(folderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return std::nullopt;
+}
+
+void AtomicFile::discard() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,44 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "Core/Runtime/FileError.hpp"
+
+namespace lumenvale {
+
+// A file written in full before it replaces its target, so that readers, and the disk after a crash, see either
+// the old content or the new one. open() creates a temporary file beside the target: a fresh name, created
+// exclusively, so nothing planted under that name (a link least of all) is ever written through. The content
+// streams into it; commit() flushes it to disk, gives it the permission bits of the file it replaces, renames it
+// over the target and flushes the folder. Dropped without a commit, or after a failed one, it removes the temporary
+// file and the target is untouched.
+class AtomicFile {
+public:
+    explicit AtomicFile(std::filesystem::path target);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    [[nodiscard]] std::optional<FileError> open();
+    // Appends. After a failed write the content is incomplete, so commit() fails too.
+    [[nodiscard]] std::optional<FileError> write(std::string_view bytes);
+    // The temporary file's descriptor while open, for writers that stream through a library of their own and may
+    // seek; -1 otherwise.
+    int descriptor() const { return fd_; }
+    [[nodiscard]] std::optional<FileError> commit();
+    // Closes and removes the temporary file now; the target is untouched.
+    void discard();
+
+    const std::filesystem::path& target() const { return target_; }
+
+private:
+    std::optional<FileError> abandon(int error, const char* step);
+
+    std::filesystem::path target_;
+    std::filesystem::path temporary_;
+    int fd_ = -1;
+    std::optional<FileError> writeError_;
+};
+
+}  // namespace lumenvale
