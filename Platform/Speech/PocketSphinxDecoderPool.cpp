@@ -35,9 +35,10 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         std::lock_guard lock(mutex_);
         for (auto it = idle_.begin(); it != idle_.end(); ++it) {
             if (it->model == model) {
-                ps_decoder_s* decoder = it->decoder;
+                Idle found = std::move(*it);
                 idle_.erase(it);
-                return std::make_unique<Lease>(*this, model, decoder);
+                found.loaded.restore(found.decoder);
+                return std::make_unique<Lease>(*this, model, found.decoder, std::move(found.loaded));
             }
         }
     }
@@ -47,7 +48,7 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         decoder = load(model);
     }
     if (!decoder) return nullptr;
-    return std::make_unique<Lease>(*this, model, decoder);
+    return std::make_unique<Lease>(*this, model, decoder, PocketSphinxFeatureState::capture(decoder));
 }
 
 bool PocketSphinxDecoderPool::warm(const SpeechModelFiles& model) {
@@ -60,12 +61,13 @@ bool PocketSphinxDecoderPool::warm(const SpeechModelFiles& model) {
     return acquire(model) != nullptr;  // the lease goes straight back to the idle list
 }
 
-void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder) {
+void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder,
+                                       PocketSphinxFeatureState loaded) {
     if (!decoder) return;
     {
         std::lock_guard lock(mutex_);
         if (idle_.size() < maxIdle_) {
-            idle_.push_back(Idle{model, decoder});
+            idle_.push_back(Idle{model, decoder, std::move(loaded)});
             return;
         }
     }
