@@ -188,7 +188,7 @@ void FakeSpeechAnalyzer::cancelAndFinishNow(std::function<void()> done) {
         std::lock_guard lock(mutex_);
         ++cancelAndFinishRequests_;
         pending = std::exchange(pendingFinish_, nullptr);
-        if (input_) input_->cancelWaiter();
+        if (input_) input_->abandon();
     }
     results_->finish();
     if (pending) pending(nullptr);

@@ -287,7 +287,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void endResults() {
         ended = true;
         results->finish();
-        if (input) input->cancelWaiter();
+        if (input) input->abandon();
         input.reset();
         ps = nullptr;
         lease.reset();
