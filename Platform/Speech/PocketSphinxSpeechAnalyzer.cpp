@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "Platform/Speech/PocketSphinxFeatureState.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 
 namespace lumenvale {
@@ -111,13 +112,23 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     bool inputEnded = false;
     bool inUtterance = false;
     bool wasInSpeech = false;
+    bool speechHeard = false;  // in the current utterance
     std::int64_t processedSamples = 0;
+    // The running decode restarts the decoder's stream at every utterance; its frames count from this sample.
+    std::int64_t streamStartSample = 0;
+    // The current utterance's audio (from its start, or from shortly before its speech), decoded again as a whole
+    // when the utterance ends.
+    std::vector<std::int16_t> utteranceAudio;
+    std::int64_t utteranceAudioStart = 0;
+    // Cepstral mean of the last utterance that gave words: where the next running decode starts from.
+    std::optional<std::vector<float>> heardMean;
     double cancelledBefore = -std::numeric_limits<double>::infinity();
     std::string lastVolatileHypothesis;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
     std::vector<Completion> finishing;
 
     double processedAudioTime() const { return static_cast<double>(processedSamples) / sampleRate; }
+    static double seconds(std::int64_t samples) { return static_cast<double>(samples) / sampleRate; }
 
     void run() {
         while (true) {
@@ -182,9 +193,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (running) return complete(done);
         running = true;
         input = std::move(stream);
-        ps_start_stream(ps);
-        ps_start_utt(ps);
-        inUtterance = true;
+        beginUtterance();
         requestInput();
         complete(done);
     }
@@ -211,10 +220,18 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (!mailbox->dropInput && batch.format == audioFormat() && !batch.samples.empty()) {
             ps_process_raw(ps, batch.samples.data(), batch.samples.size(), FALSE, FALSE);
             processedSamples += static_cast<std::int64_t>(batch.samples.size());
+            utteranceAudio.insert(utteranceAudio.end(), batch.samples.begin(), batch.samples.end());
             const bool inSpeech = ps_get_in_speech(ps) != 0;
+            speechHeard = speechHeard || inSpeech;
             if (wasInSpeech && !inSpeech) {
                 endUtterance(true);
+            } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
+                endUtterance(true);
             } else {
+                if (!speechHeard) keepOnlyLeadingAudio();
+                // Without earlier speech to start from, the model's initial mean would serve the whole first
+                // utterance; the speech heard so far is a better guess after half a second.
+                if (!heardMean) PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
                 if (configuration.volatileResults) reportVolatile();
                 wasInSpeech = inSpeech;
             }
@@ -306,18 +323,56 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
     }
 
+    // Starts the running decode of a new utterance at the current sample, from the loaded state or, once an
+    // utterance has given words, from that utterance's cepstral mean.
+    void beginUtterance() {
+        if (heardMean) {
+            lease->loadedState().restoreSeeded(ps, *heardMean);
+        } else {
+            lease->loadedState().restore(ps);
+        }
+        ps_start_stream(ps);
+        ps_start_utt(ps);
+        inUtterance = true;
+        streamStartSample = processedSamples;
+        utteranceAudioStart = processedSamples;
+        utteranceAudio.clear();
+    }
+
+    // Before any speech, only the last second is worth decoding again: it holds the onset the detector needed.
+    void keepOnlyLeadingAudio() {
+        const auto keep = static_cast<std::size_t>(leadingAudioSeconds * sampleRate);
+        if (utteranceAudio.size() <= keep) return;
+        const auto drop = utteranceAudio.size() - keep;
+        utteranceAudio.erase(utteranceAudio.begin(), utteranceAudio.begin() + static_cast<std::ptrdiff_t>(drop));
+        utteranceAudioStart += static_cast<std::int64_t>(drop);
+    }
+
+    // The running decode normalises with an estimate that is still settling; the final result decodes the whole
+    // utterance again with its own cepstral mean, as a batch recogniser would.
     void endUtterance(bool restart) {
         if (!inUtterance) return;
         ps_end_utt(ps);
         inUtterance = false;
-        auto result = currentResult(true);
-        if (!result.runs.empty()) results->yield(std::move(result));
+        if (speechHeard) {
+            auto result = decodeUtteranceAsWhole();
+            if (!result.runs.empty()) results->yield(std::move(result));
+        }
         lastVolatileHypothesis.clear();
         wasInSpeech = false;
-        if (restart) {
-            ps_start_utt(ps);
-            inUtterance = true;
-        }
+        speechHeard = false;
+        if (restart) beginUtterance();
+    }
+
+    SpeechTranscriptionResult decodeUtteranceAsWhole() {
+        lease->loadedState().restore(ps);
+        ps_start_stream(ps);
+        ps_start_utt(ps);
+        ps_process_raw(ps, utteranceAudio.data(), utteranceAudio.size(), FALSE, TRUE);
+        ps_end_utt(ps);
+        auto result = currentResult(true, seconds(utteranceAudioStart));
+        if (!result.runs.empty()) heardMean = PocketSphinxFeatureState::capture(ps).mean();
+        return result;
     }
 
     void reportVolatile() {
@@ -325,11 +380,12 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const char* hypothesis = ps_get_hyp(ps, &score);
         if (!hypothesis || !*hypothesis || lastVolatileHypothesis == hypothesis) return;
         lastVolatileHypothesis = hypothesis;
-        auto result = currentResult(false);
+        auto result = currentResult(false, seconds(streamStartSample));
         if (!result.runs.empty()) results->yield(std::move(result));
     }
 
-    SpeechTranscriptionResult currentResult(bool isFinal) {
+    // The decoder's current words; its frames count from `origin` seconds of the session's audio.
+    SpeechTranscriptionResult currentResult(bool isFinal, double origin) {
         SpeechTranscriptionResult result;
         result.isFinal = isFinal;
         logmath_t* logmath = ps_get_logmath(ps);
@@ -339,8 +395,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             if (isFiller(word)) continue;
             int startFrame = 0, endFrame = 0;
             ps_seg_frames(seg, &startFrame, &endFrame);
-            const double start = startFrame / frameRate;
-            const double end = std::max(start, (endFrame + 1) / frameRate);
+            const double start = origin + startFrame / frameRate;
+            const double end = std::max(start, origin + (endFrame + 1) / frameRate);
             if (end <= cancelledBefore) continue;
             SpeechTranscriptionRun run;
             run.text = result.runs.empty() ? word : " " + word;

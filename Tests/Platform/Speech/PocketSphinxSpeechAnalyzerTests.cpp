@@ -8,6 +8,7 @@
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
+#include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 
 namespace lumenvale {
@@ -82,6 +83,25 @@ void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, 
                              samples.begin() + static_cast<std::ptrdiff_t>(end));
         input.yield(std::move(batch));
     }
+}
+
+// One whole session over the samples fed in `chunk`-sample batches, on a decoder of `pool`: every result.
+std::vector<SpeechTranscriptionResult> sessionResults(PocketSphinxDecoderPool& pool,
+                                                      const std::vector<std::int16_t>& samples, std::size_t chunk) {
+    PocketSphinxSpeechAnalyzer analyzer(fullConfiguration(), *SpeechModelTable::modelFor("en-US"), pool);
+    ResultCollector collector(analyzer.results());
+    auto input = std::make_shared<AnalyzerInputStream>();
+    EXPECT_EQ(await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); }), nullptr);
+    EXPECT_EQ(await([&](auto done) { analyzer.start(input, done); }), nullptr);
+    feed(*input, samples, chunk);
+    input->finish();
+    EXPECT_EQ(await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); }), nullptr);
+    return collector.waitForEnd();
+}
+
+std::vector<SpeechTranscriptionResult> finalsOf(std::vector<SpeechTranscriptionResult> results) {
+    std::erase_if(results, [](const auto& result) { return !result.isFinal; });
+    return results;
 }
 
 TEST(PocketSphinxSpeechAnalyzer, LiveClipGivesVolatileThenFinalResultsWithIncreasingWordTimes) {
@@ -182,6 +202,51 @@ TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
     for (const auto& result : collector.waitForEnd()) {
         for (const auto& run : result.runs) EXPECT_GT(run.audioTimeRange->end, 2.0) << run.text;
     }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsOnBatchSizes) {
+    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                              "sense_and_sensibility_01_austen_64kb-0890.wav");
+    const auto other = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                               "sense_and_sensibility_01_austen_64kb-0870.wav");
+    // One decoder for every session: each would start where the previous one left it unless it were reset.
+    PocketSphinxDecoderPool pool(1);
+    const auto first = sessionResults(pool, clip, 1360);
+    const auto finals = finalsOf(first);
+    ASSERT_FALSE(finals.empty());
+    EXPECT_FALSE(finalsOf(sessionResults(pool, other, 1360)).empty());
+    EXPECT_EQ(sessionResults(pool, clip, 1360), first);        // after other speech, partials included
+    EXPECT_EQ(finalsOf(sessionResults(pool, clip, 160)), finals);    // 10 ms capture buffers
+    EXPECT_EQ(finalsOf(sessionResults(pool, clip, 16000)), finals);  // the file mode's one-second pieces
+}
+
+TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSessionStart) {
+    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
+    ASSERT_GT(clip.size(), 16000u);
+    // 40 s of faint noise first: more than an utterance may hold, none of it speech.
+    constexpr double quietSeconds = 40;
+    std::vector<std::int16_t> samples;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < static_cast<int>(quietSeconds * 16000); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        samples.push_back(static_cast<std::int16_t>(static_cast<int>(noise >> 26) - 32));
+    }
+    samples.insert(samples.end(), clip.begin(), clip.end());
+    PocketSphinxDecoderPool pool(1);
+    const auto finals = finalsOf(sessionResults(pool, samples, 1360));
+    ASSERT_FALSE(finals.empty());
+    std::string text;
+    for (const auto& final : finals) {
+        text += final.plainText() + " ";
+        for (const auto& run : final.runs) {
+            ASSERT_TRUE(run.audioTimeRange) << run.text;
+            EXPECT_GE(run.audioTimeRange->start, quietSeconds - PocketSphinxSpeechAnalyzer::leadingAudioSeconds)
+                << run.text;
+            EXPECT_LE(run.audioTimeRange->end, static_cast<double>(samples.size()) / 16000.0 + 0.011) << run.text;
+        }
+    }
+    EXPECT_NE(text.find("young man"), std::string::npos) << text;
 }
 
 TEST(PocketSphinxSpeechAnalyzer, RefusesFormatsAndLocalesItCannotServe) {
