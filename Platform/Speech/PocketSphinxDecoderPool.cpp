@@ -19,10 +19,14 @@ PocketSphinxDecoderPool::~PocketSphinxDecoderPool() {
 ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
     // The library writes its progress to stderr unless told otherwise.
     err_set_logfp(nullptr);
+    // The search keeps at most 3000 HMMs a frame and skips the flat-lexicon second pass: on the librivox clips of
+    // Debian's test data that halves the CPU per second of audio and loses no word (RecognitionAccuracyBench).
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE,             //
                                    "-hmm", model.acousticModel.c_str(),  //
                                    "-lm", model.languageModel.c_str(),   //
                                    "-dict", model.dictionary.c_str(),    //
+                                   "-maxhmmpf", "3000",                  //
+                                   "-fwdflat", "no",                     //
                                    "-logfn", "/dev/null", nullptr);
     if (!config) return nullptr;
     ps_decoder_t* decoder = ps_init(config);

@@ -68,9 +68,9 @@ TEST_F(SpeechAnalyzerFileTranscriberPocketSphinx, WordErrorRateStaysUnderItsCeil
     testing::WordErrorTally tally;
     for (const auto& clip : clips) tally.add(clip.reference, transcribe(clip));
     EXPECT_EQ(tally.referenceWords, 71u);
-    // Today's figure: 20 of the 71 reference words (28.2 %), as many as pocketsphinx's own batch decoding of these
-    // clips shipped with the test data.
-    EXPECT_LE(tally.errors, 20u) << tally.percent() << " %";
+    // Today's figure: 19 of the 71 reference words (26.8 %). pocketsphinx's own batch decoding of these clips,
+    // shipped with the test data, misses 20.
+    EXPECT_LE(tally.errors, 19u) << tally.percent() << " %";
 }
 
 }  // namespace
