@@ -185,7 +185,7 @@ void liveRoad(benchmark::State& state) {
     }
     tally.report(state);
 }
-BENCHMARK(liveRoad)->Arg(0)->Arg(20)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(liveRoad)->Arg(0)->Arg(20)->Arg(50)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Peak resident memory of the process since the call, in MiB: the kernel's high-water mark is reset first.
 double peakResidentMiBSince(const std::function<void()>& work) {

@@ -92,6 +92,16 @@ void complete(const std::function<void()>& done) {
     if (done) done();
 }
 
+// Where an utterance may be cut around a requested time: the middle of a pause from this far before it on, else
+// the end of a word from this far before it on; neither closer to the newest audio than its guard.
+constexpr double pauseCutReachSeconds = 1.0;
+constexpr double pauseCutGuardSeconds = 0.1;
+constexpr double wordCutReachSeconds = 0.5;
+constexpr double wordCutGuardSeconds = 0.15;
+// Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
+// from the newest audio when they ask, so a decoder that keeps up settles at once.
+constexpr double finalizationLookaheadSeconds = 0.45;
+
 }  // namespace
 
 // Everything the worker thread owns. It outlives the analyser handle when the handle is released from a
@@ -193,7 +203,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (running) return complete(done);
         running = true;
         input = std::move(stream);
-        beginUtterance();
+        beginUtterance(processedSamples);
         requestInput();
         complete(done);
     }
@@ -226,7 +236,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             if (wasInSpeech && !inSpeech) {
                 endUtterance(true);
             } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
-                endUtterance(true);
+                endUtteranceNear(processedAudioTime());
             } else {
                 if (!speechHeard) keepOnlyLeadingAudio();
                 // Without earlier speech to start from, the model's initial mean would serve the whole first
@@ -256,12 +266,15 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         settleFinalizations(inputEnded);
     }
 
-    // A finalisation waits until the decoder has heard its audio (or the input has ended), then ends the utterance.
+    // A finalisation waits until the decoder has heard its audio and a little after it (or the input has ended),
+    // then ends the utterance at a pause near its time. Audio before the current utterance is final already.
     void settleFinalizations(bool all) {
         std::vector<Completion> settled;
+        double through = -std::numeric_limits<double>::infinity();
         auto it = pendingFinalizations.begin();
         while (it != pendingFinalizations.end()) {
-            if (all || it->first <= processedAudioTime()) {
+            if (all || it->first + finalizationLookaheadSeconds <= processedAudioTime()) {
+                through = std::max(through, it->first);
                 settled.push_back(std::move(it->second));
                 it = pendingFinalizations.erase(it);
             } else {
@@ -269,7 +282,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             }
         }
         if (settled.empty()) return;
-        endUtterance(true);
+        if (all) {
+            endUtterance(true);
+        } else if (through > seconds(utteranceAudioStart)) {
+            endUtteranceNear(through);
+        }
         for (auto& done : settled) complete(done);
     }
 
@@ -323,9 +340,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
     }
 
-    // Starts the running decode of a new utterance at the current sample, from the loaded state or, once an
-    // utterance has given words, from that utterance's cepstral mean.
-    void beginUtterance() {
+    // Starts the running decode of a new utterance at sample `at`, from the loaded state or, once an utterance has
+    // given words, from that utterance's cepstral mean.
+    void beginUtterance(std::int64_t at) {
         if (heardMean) {
             lease->loadedState().restoreSeeded(ps, *heardMean);
         } else {
@@ -334,8 +351,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         ps_start_stream(ps);
         ps_start_utt(ps);
         inUtterance = true;
-        streamStartSample = processedSamples;
-        utteranceAudioStart = processedSamples;
+        streamStartSample = at;
+        utteranceAudioStart = at;
         utteranceAudio.clear();
     }
 
@@ -348,12 +365,32 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         utteranceAudioStart += static_cast<std::int64_t>(drop);
     }
 
-    // The running decode normalises with an estimate that is still settling; the final result decodes the whole
-    // utterance again with its own cepstral mean, as a batch recogniser would.
+    // Ends the utterance with all the audio heard (the detector heard a pause, or the input ended).
     void endUtterance(bool restart) {
         if (!inUtterance) return;
         ps_end_utt(ps);
         inUtterance = false;
+        closeUtterance(processedSamples, restart);
+    }
+
+    // Ends the utterance at a pause near `audioTime` rather than where the newest audio stops, which may be inside
+    // a word; the running decode's segmentation shows where the pauses and the word boundaries lie.
+    void endUtteranceNear(double audioTime) {
+        if (!inUtterance) return;
+        ps_end_utt(ps);
+        inUtterance = false;
+        closeUtterance(cutNear(audioTime), true);
+    }
+
+    // The running decode normalises with an estimate that is still settling; the final result decodes the audio
+    // before `cut` again as a whole with its own cepstral mean, as a batch recogniser would. The running decode
+    // of the next utterance starts at `cut` and hears the audio after it again.
+    void closeUtterance(std::int64_t cut, bool restart) {
+        const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            cut - utteranceAudioStart, 0, static_cast<std::int64_t>(utteranceAudio.size())));
+        std::vector<std::int16_t> after(utteranceAudio.begin() + static_cast<std::ptrdiff_t>(kept),
+                                        utteranceAudio.end());
+        utteranceAudio.resize(kept);
         if (speechHeard) {
             auto result = decodeUtteranceAsWhole();
             if (!result.runs.empty()) results->yield(std::move(result));
@@ -361,7 +398,47 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         lastVolatileHypothesis.clear();
         wasInSpeech = false;
         speechHeard = false;
-        if (restart) beginUtterance();
+        if (!restart) return;
+        beginUtterance(utteranceAudioStart + static_cast<std::int64_t>(kept));
+        if (after.empty()) return;
+        ps_process_raw(ps, after.data(), after.size(), FALSE, FALSE);
+        utteranceAudio = std::move(after);
+        wasInSpeech = speechHeard = ps_get_in_speech(ps) != 0;
+    }
+
+    // The cut nearest to `audioTime` among the pauses of the running decode, else among its word ends; pauses may
+    // lie further before the time than word ends, and neither right at the newest audio, where the decode is still
+    // unsure. The newest sample when there is neither.
+    std::int64_t cutNear(double audioTime) const {
+        const double newest = processedAudioTime();
+        const double origin = seconds(streamStartSample);
+        std::optional<double> pause, wordEnd;
+        const auto closer = [audioTime](double candidate, const std::optional<double>& best) {
+            return !best || std::abs(candidate - audioTime) < std::abs(*best - audioTime);
+        };
+        for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+            const char* raw = ps_seg_word(seg);
+            const std::string word = raw ? raw : "";
+            int startFrame = 0, endFrame = 0;
+            ps_seg_frames(seg, &startFrame, &endFrame);
+            const double start = origin + startFrame / frameRate;
+            const double end = origin + (endFrame + 1) / frameRate;
+            if (word == "<s>" || word == "</s>") continue;
+            if (isFiller(word)) {
+                const double middle = (start + end) / 2;
+                if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
+                    closer(middle, pause)) {
+                    pause = middle;
+                }
+            } else if (end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
+                       closer(end, wordEnd)) {
+                wordEnd = end;
+            }
+        }
+        const auto chosen = pause ? pause : wordEnd;
+        if (!chosen) return processedSamples;
+        const auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
+        return sample > utteranceAudioStart && sample < processedSamples ? sample : processedSamples;
     }
 
     SpeechTranscriptionResult decodeUtteranceAsWhole() {

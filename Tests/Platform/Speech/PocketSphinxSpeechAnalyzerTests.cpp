@@ -184,6 +184,33 @@ TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard)
     EXPECT_LE(final->runs.back().audioTimeRange->end, 3.0 + 1e-9);
 }
 
+TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanInsideAWord) {
+    // "he was not | an ill disposed young man": the reader pauses after "not" (about 1.0 s to 1.1 s) and says
+    // "disposed" from about 1.45 s to 2.1 s.
+    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                 "sense_and_sensibility_01_austen_64kb-0880.wav");
+    PocketSphinxSpeechBackend backend;
+    auto analyzer = backend.makeAnalyzer(fullConfiguration());
+    ResultCollector collector(analyzer->results());
+    auto input = std::make_shared<AnalyzerInputStream>();
+    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
+    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
+    std::promise<std::exception_ptr> finalized;
+    analyzer->finalize(1.8, [&](std::exception_ptr error) { finalized.set_value(error); });
+    feed(*input, samples, 1360);
+    input->finish();
+    ASSERT_EQ(await([&](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); }), nullptr);
+    EXPECT_EQ(finalized.get_future().get(), nullptr);
+
+    std::vector<SpeechTranscriptionResult> finals = finalsOf(collector.waitForEnd());
+    ASSERT_EQ(finals.size(), 2u);
+    const double cut = finals[0].runs.back().audioTimeRange->end;
+    EXPECT_LT(cut, 1.3) << finals[0].plainText();
+    EXPECT_GE(finals[1].runs.front().audioTimeRange->start, cut) << finals[1].plainText();
+    EXPECT_EQ(finals[0].plainText(), "he was not");
+    EXPECT_NE(finals[1].plainText().find("young man"), std::string::npos) << finals[1].plainText();
+}
+
 TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
     const auto samples =
         testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0890.wav");
