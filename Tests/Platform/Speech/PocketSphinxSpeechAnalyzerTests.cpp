@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 
@@ -86,13 +87,16 @@ void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, 
 }
 
 // One whole session over the samples fed in `chunk`-sample batches, on a decoder of `pool`: every result.
+// `beforeFeeding` acts on the started analyser before any audio goes in.
 std::vector<SpeechTranscriptionResult> sessionResults(PocketSphinxDecoderPool& pool,
-                                                      const std::vector<std::int16_t>& samples, std::size_t chunk) {
+                                                      const std::vector<std::int16_t>& samples, std::size_t chunk,
+                                                      const std::function<void(SpeechAnalyzer&)>& beforeFeeding = {}) {
     PocketSphinxSpeechAnalyzer analyzer(fullConfiguration(), *SpeechModelTable::modelFor("en-US"), pool);
     ResultCollector collector(analyzer.results());
     auto input = std::make_shared<AnalyzerInputStream>();
     EXPECT_EQ(await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); }), nullptr);
     EXPECT_EQ(await([&](auto done) { analyzer.start(input, done); }), nullptr);
+    if (beforeFeeding) beforeFeeding(analyzer);
     feed(*input, samples, chunk);
     input->finish();
     EXPECT_EQ(await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); }), nullptr);
@@ -189,20 +193,12 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
     // "disposed" from about 1.45 s to 2.1 s.
     const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
                                                  "sense_and_sensibility_01_austen_64kb-0880.wav");
-    PocketSphinxSpeechBackend backend;
-    auto analyzer = backend.makeAnalyzer(fullConfiguration());
-    ResultCollector collector(analyzer->results());
-    auto input = std::make_shared<AnalyzerInputStream>();
-    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
-    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
+    PocketSphinxDecoderPool pool(1);
     std::promise<std::exception_ptr> finalized;
-    analyzer->finalize(1.8, [&](std::exception_ptr error) { finalized.set_value(error); });
-    feed(*input, samples, 1360);
-    input->finish();
-    ASSERT_EQ(await([&](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); }), nullptr);
+    const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
+        analyzer.finalize(1.8, [&](std::exception_ptr error) { finalized.set_value(error); });
+    }));
     EXPECT_EQ(finalized.get_future().get(), nullptr);
-
-    std::vector<SpeechTranscriptionResult> finals = finalsOf(collector.waitForEnd());
     ASSERT_EQ(finals.size(), 2u);
     const double cut = finals[0].runs.back().audioTimeRange->end;
     EXPECT_LT(cut, 1.3) << finals[0].plainText();
@@ -214,19 +210,14 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
 TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
     const auto samples =
         testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0890.wav");
-    PocketSphinxSpeechBackend backend;
-    auto analyzer = backend.makeAnalyzer(fullConfiguration());
-    ResultCollector collector(analyzer->results());
-    auto input = std::make_shared<AnalyzerInputStream>();
-    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
-    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
-    std::promise<void> cancelled;
-    analyzer->cancelAnalysis(2.0, [&] { cancelled.set_value(); });
-    ASSERT_EQ(cancelled.get_future().wait_for(60s), std::future_status::ready);
-    feed(*input, samples, 1360);
-    input->finish();
-    ASSERT_EQ(await([&](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); }), nullptr);
-    for (const auto& result : collector.waitForEnd()) {
+    PocketSphinxDecoderPool pool(1);
+    const auto results = sessionResults(pool, samples, 1360, [](SpeechAnalyzer& analyzer) {
+        std::promise<void> cancelled;
+        analyzer.cancelAnalysis(2.0, [&] { cancelled.set_value(); });
+        ASSERT_EQ(cancelled.get_future().wait_for(60s), std::future_status::ready);
+    });
+    ASSERT_FALSE(results.empty());
+    for (const auto& result : results) {
         for (const auto& run : result.runs) EXPECT_GT(run.audioTimeRange->end, 2.0) << run.text;
     }
 }
