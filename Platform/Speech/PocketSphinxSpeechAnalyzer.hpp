@@ -25,8 +25,9 @@ namespace lumenvale {
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {
 public:
     static constexpr double sampleRate = 16000;
-    // Longest run of speech decoded as one utterance: bounds the audio kept and the time a final decode takes.
-    static constexpr double maxUtteranceSeconds = 30;
+    // Longest run of speech decoded as one utterance: bounds the audio kept and the time the final decode takes,
+    // which a drain at stop has to wait for (about 2 s of CPU for 15 s of speech).
+    static constexpr double maxUtteranceSeconds = 15;
     // Audio kept from before the detector heard speech.
     static constexpr double leadingAudioSeconds = 1.0;
     // Frames (10 ms each) after which the first utterance of a session normalises with what it has heard.

@@ -267,6 +267,32 @@ TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSe
     EXPECT_NE(text.find("young man"), std::string::npos) << text;
 }
 
+TEST(PocketSphinxSpeechAnalyzer, SpeechLongerThanAnUtteranceMayHoldIsCutAtAPause) {
+    // Four clips without their quiet ends, back to back: about 19 s with no pause long enough for the detector.
+    std::vector<std::int16_t> samples;
+    for (const char* clip : {"0870", "0890", "0920", "0930"}) {
+        const auto part = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                  "sense_and_sensibility_01_austen_64kb-" + clip + ".wav");
+        const auto loud = [](std::int16_t sample) { return sample > 1000 || sample < -1000; };
+        const auto first = std::find_if(part.begin(), part.end(), loud);
+        const auto last = std::find_if(part.rbegin(), part.rend(), loud).base();
+        if (first < last) samples.insert(samples.end(), first, last);
+    }
+    ASSERT_GT(static_cast<double>(samples.size()) / 16000.0, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds + 3);
+    PocketSphinxDecoderPool pool(1);
+    const auto finals = finalsOf(sessionResults(pool, samples, 1360));
+    ASSERT_GE(finals.size(), 2u);
+    std::string text;
+    for (const auto& final : finals) {
+        text += final.plainText() + " ";
+        const double span = final.runs.back().audioTimeRange->end - final.runs.front().audioTimeRange->start;
+        EXPECT_LE(span, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds) << final.plainText();
+    }
+    for (const char* words : {"leisure to consider", "cold hearted", "more respectable"}) {
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
+}
+
 TEST(PocketSphinxSpeechAnalyzer, RefusesFormatsAndLocalesItCannotServe) {
     PocketSphinxSpeechBackend backend;
     EXPECT_EQ(backend.bestAvailableAudioFormat(fullConfiguration("ja-JP")), std::nullopt);
