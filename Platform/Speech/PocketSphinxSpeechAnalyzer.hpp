@@ -16,12 +16,12 @@
 namespace lumenvale {
 
 // The on-device analyser over pocketsphinx. Input is 16 kHz mono 16-bit audio. After each input batch the running
-// decode's hypothesis becomes a volatile result; the decoder's voice-activity detection ends an utterance, as do
-// finalisation, finishing and a run of speech longer than maxUtteranceSeconds. An ended utterance is decoded again
-// as a whole, normalised with its own cepstral mean, and that decode is the final result: the same audio gives the
-// same final words however it was cut into batches. Each session starts from the decoder's loaded state. Word runs
-// carry their audio time range and, on finals, the word's posterior as confidence. All decoding runs on the
-// analyser's own thread.
+// decode's hypothesis becomes a volatile result. The decoder's voice-activity detection ends an utterance, as does
+// finishing; finalisation and a run of speech longer than maxUtteranceSeconds cut it at a nearby pause of the
+// running decode. An ended utterance is decoded again as a whole, normalised with its own cepstral mean, and that
+// decode is the final result: the same audio gives the same final words however it was cut into batches. Each
+// session starts from the decoder's loaded state. Word runs carry their audio time range and, on finals, the
+// word's posterior as confidence. All decoding runs on the analyser's own thread.
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {
 public:
     static constexpr double sampleRate = 16000;
