@@ -37,6 +37,14 @@ void FakeSpeechAnalyzer::setFinalizeError(std::exception_ptr error) {
     finalizeError_ = error;
 }
 
+void FakeSpeechAnalyzer::setHoldsInput(bool holds) {
+    {
+        std::lock_guard lock(mutex_);
+        holdsInput_ = holds;
+    }
+    if (!holds) requestInput();
+}
+
 void FakeSpeechAnalyzer::deliver(SpeechTranscriptionResult result) { results_->yield(std::move(result)); }
 
 void FakeSpeechAnalyzer::failResults(std::exception_ptr error) { results_->finish(error); }
@@ -59,6 +67,15 @@ double FakeSpeechAnalyzer::fedAudioSeconds() const {
 std::size_t FakeSpeechAnalyzer::inputCount() const {
     std::lock_guard lock(mutex_);
     return inputCount_;
+}
+
+std::size_t FakeSpeechAnalyzer::inputBacklog() const {
+    std::shared_ptr<AnalyzerInputStream> input;
+    {
+        std::lock_guard lock(mutex_);
+        input = input_;
+    }
+    return input ? input->bufferedCount() : 0;
 }
 
 std::vector<double> FakeSpeechAnalyzer::finalizeRequests() const {
@@ -114,6 +131,7 @@ void FakeSpeechAnalyzer::requestInput() {
     std::shared_ptr<AnalyzerInputStream> input;
     {
         std::lock_guard lock(mutex_);
+        if (holdsInput_) return;
         input = input_;
     }
     if (!input) return;
@@ -188,7 +206,7 @@ void FakeSpeechAnalyzer::cancelAndFinishNow(std::function<void()> done) {
         std::lock_guard lock(mutex_);
         ++cancelAndFinishRequests_;
         pending = std::exchange(pendingFinish_, nullptr);
-        if (input_) input_->cancelWaiter();
+        if (input_) input_->abandon();
     }
     results_->finish();
     if (pending) pending(nullptr);

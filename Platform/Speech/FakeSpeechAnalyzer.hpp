@@ -30,6 +30,8 @@ public:
     void setPrepareError(std::exception_ptr error);
     void setStartError(std::exception_ptr error);
     void setFinalizeError(std::exception_ptr error);
+    // While held, no input is taken from the stream, as from a busy analyser; letting go takes it up again.
+    void setHoldsInput(bool holds);
     // Delivers a result now, or ends the results with an error.
     void deliver(SpeechTranscriptionResult result);
     void failResults(std::exception_ptr error);
@@ -40,6 +42,8 @@ public:
     bool isStarted() const;
     double fedAudioSeconds() const;
     std::size_t inputCount() const;
+    // Input values waiting in the stream.
+    std::size_t inputBacklog() const;
     std::vector<double> finalizeRequests() const;
     std::vector<double> cancelRequests() const;
     int finishRequests() const;
@@ -64,6 +68,7 @@ private:
     std::vector<ScriptedResult> script_;
     std::vector<SpeechTranscriptionResult> atFinish_;
     bool hangs_ = false;
+    bool holdsInput_ = false;
     std::exception_ptr prepareError_, startError_, finalizeError_;
     std::optional<SpeechAnalyzerAudioFormat> preparedFormat_;
     std::shared_ptr<AnalyzerInputStream> input_;

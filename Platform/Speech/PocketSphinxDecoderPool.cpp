@@ -19,10 +19,14 @@ PocketSphinxDecoderPool::~PocketSphinxDecoderPool() {
 ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
     // The library writes its progress to stderr unless told otherwise.
     err_set_logfp(nullptr);
+    // The search keeps at most 3000 HMMs a frame and skips the flat-lexicon second pass: on the librivox clips of
+    // Debian's test data that halves the CPU per second of audio and loses no word (RecognitionAccuracyBench).
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE,             //
                                    "-hmm", model.acousticModel.c_str(),  //
                                    "-lm", model.languageModel.c_str(),   //
                                    "-dict", model.dictionary.c_str(),    //
+                                   "-maxhmmpf", "3000",                  //
+                                   "-fwdflat", "no",                     //
                                    "-logfn", "/dev/null", nullptr);
     if (!config) return nullptr;
     ps_decoder_t* decoder = ps_init(config);
@@ -35,9 +39,10 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         std::lock_guard lock(mutex_);
         for (auto it = idle_.begin(); it != idle_.end(); ++it) {
             if (it->model == model) {
-                ps_decoder_s* decoder = it->decoder;
+                Idle found = std::move(*it);
                 idle_.erase(it);
-                return std::make_unique<Lease>(*this, model, decoder);
+                found.loaded.restore(found.decoder);
+                return std::make_unique<Lease>(*this, model, found.decoder, std::move(found.loaded));
             }
         }
     }
@@ -47,7 +52,7 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         decoder = load(model);
     }
     if (!decoder) return nullptr;
-    return std::make_unique<Lease>(*this, model, decoder);
+    return std::make_unique<Lease>(*this, model, decoder, PocketSphinxFeatureState::capture(decoder));
 }
 
 bool PocketSphinxDecoderPool::warm(const SpeechModelFiles& model) {
@@ -60,12 +65,13 @@ bool PocketSphinxDecoderPool::warm(const SpeechModelFiles& model) {
     return acquire(model) != nullptr;  // the lease goes straight back to the idle list
 }
 
-void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder) {
+void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder,
+                                       PocketSphinxFeatureState loaded) {
     if (!decoder) return;
     {
         std::lock_guard lock(mutex_);
         if (idle_.size() < maxIdle_) {
-            idle_.push_back(Idle{model, decoder});
+            idle_.push_back(Idle{model, decoder, std::move(loaded)});
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <vector>
 
+#include "Platform/Speech/PocketSphinxFeatureState.hpp"
 #include "Platform/Speech/SpeechModelFiles.hpp"
 
 struct ps_decoder_s;
@@ -10,7 +11,8 @@ struct ps_decoder_s;
 namespace lumenvale {
 
 // Loaded pocketsphinx decoders kept for the life of the process, so a new session does not wait for the model to
-// load again. A decoder serves one session at a time.
+// load again. A decoder serves one session at a time, and each loan starts from the decoder's state right after
+// loading: the same audio gives the same words whatever the decoder heard before.
 class PocketSphinxDecoderPool {
 public:
     class Lease;
@@ -22,7 +24,8 @@ public:
     PocketSphinxDecoderPool(const PocketSphinxDecoderPool&) = delete;
     PocketSphinxDecoderPool& operator=(const PocketSphinxDecoderPool&) = delete;
 
-    // An idle decoder of the model, or a newly loaded one; null when the model cannot be loaded. Blocking.
+    // An idle decoder of the model reset to its loaded state, or a newly loaded one; null when the model cannot be
+    // loaded. Blocking.
     std::unique_ptr<Lease> acquire(const SpeechModelFiles& model);
     // Loads one decoder of the model into the idle list unless one is there. Blocking; false when loading failed.
     bool warm(const SpeechModelFiles& model);
@@ -31,9 +34,10 @@ private:
     struct Idle {
         SpeechModelFiles model;
         ps_decoder_s* decoder;
+        PocketSphinxFeatureState loaded;
     };
     static ps_decoder_s* load(const SpeechModelFiles& model);
-    void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder);
+    void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded);
 
     std::mutex mutex_;
     std::mutex loadMutex_;  // the library's logging set-up is process-wide
@@ -44,18 +48,22 @@ private:
 // One decoder on loan; going out of scope returns it to its pool.
 class PocketSphinxDecoderPool::Lease {
 public:
-    Lease(PocketSphinxDecoderPool& pool, SpeechModelFiles model, ps_decoder_s* decoder)
-        : pool_(pool), model_(std::move(model)), decoder_(decoder) {}
-    ~Lease() { pool_.giveBack(model_, decoder_); }
+    Lease(PocketSphinxDecoderPool& pool, SpeechModelFiles model, ps_decoder_s* decoder,
+          PocketSphinxFeatureState loaded)
+        : pool_(pool), model_(std::move(model)), decoder_(decoder), loaded_(std::move(loaded)) {}
+    ~Lease() { pool_.giveBack(model_, decoder_, std::move(loaded_)); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
     ps_decoder_s* decoder() const { return decoder_; }
+    // The decoder's feature state right after loading.
+    const PocketSphinxFeatureState& loadedState() const { return loaded_; }
 
 private:
     PocketSphinxDecoderPool& pool_;
     SpeechModelFiles model_;
     ps_decoder_s* decoder_;
+    PocketSphinxFeatureState loaded_;
 };
 
 }  // namespace lumenvale

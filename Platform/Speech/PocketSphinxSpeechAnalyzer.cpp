@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "Platform/Speech/PocketSphinxFeatureState.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 
 namespace lumenvale {
@@ -91,6 +92,16 @@ void complete(const std::function<void()>& done) {
     if (done) done();
 }
 
+// Where an utterance may be cut around a requested time: the middle of a pause from this far before it on, else
+// the end of a word from this far before it on; neither closer to the newest audio than its guard.
+constexpr double pauseCutReachSeconds = 1.0;
+constexpr double pauseCutGuardSeconds = 0.1;
+constexpr double wordCutReachSeconds = 0.5;
+constexpr double wordCutGuardSeconds = 0.15;
+// Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
+// from the newest audio when they ask, so a decoder that keeps up settles at once.
+constexpr double finalizationLookaheadSeconds = 0.45;
+
 }  // namespace
 
 // Everything the worker thread owns. It outlives the analyser handle when the handle is released from a
@@ -111,13 +122,23 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     bool inputEnded = false;
     bool inUtterance = false;
     bool wasInSpeech = false;
+    bool speechHeard = false;  // in the current utterance
     std::int64_t processedSamples = 0;
+    // The running decode restarts the decoder's stream at every utterance; its frames count from this sample.
+    std::int64_t streamStartSample = 0;
+    // The current utterance's audio (from its start, or from shortly before its speech), decoded again as a whole
+    // when the utterance ends.
+    std::vector<std::int16_t> utteranceAudio;
+    std::int64_t utteranceAudioStart = 0;
+    // Cepstral mean of the last utterance that gave words: where the next running decode starts from.
+    std::optional<std::vector<float>> heardMean;
     double cancelledBefore = -std::numeric_limits<double>::infinity();
     std::string lastVolatileHypothesis;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
     std::vector<Completion> finishing;
 
     double processedAudioTime() const { return static_cast<double>(processedSamples) / sampleRate; }
+    static double seconds(std::int64_t samples) { return static_cast<double>(samples) / sampleRate; }
 
     void run() {
         while (true) {
@@ -182,9 +203,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (running) return complete(done);
         running = true;
         input = std::move(stream);
-        ps_start_stream(ps);
-        ps_start_utt(ps);
-        inUtterance = true;
+        beginUtterance(processedSamples);
         requestInput();
         complete(done);
     }
@@ -211,10 +230,18 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (!mailbox->dropInput && batch.format == audioFormat() && !batch.samples.empty()) {
             ps_process_raw(ps, batch.samples.data(), batch.samples.size(), FALSE, FALSE);
             processedSamples += static_cast<std::int64_t>(batch.samples.size());
+            utteranceAudio.insert(utteranceAudio.end(), batch.samples.begin(), batch.samples.end());
             const bool inSpeech = ps_get_in_speech(ps) != 0;
+            speechHeard = speechHeard || inSpeech;
             if (wasInSpeech && !inSpeech) {
                 endUtterance(true);
+            } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
+                endUtteranceNear(processedAudioTime());
             } else {
+                if (!speechHeard) keepOnlyLeadingAudio();
+                // Without earlier speech to start from, the model's initial mean would serve the whole first
+                // utterance; the speech heard so far is a better guess after half a second.
+                if (!heardMean) PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
                 if (configuration.volatileResults) reportVolatile();
                 wasInSpeech = inSpeech;
             }
@@ -239,12 +266,15 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         settleFinalizations(inputEnded);
     }
 
-    // A finalisation waits until the decoder has heard its audio (or the input has ended), then ends the utterance.
+    // A finalisation waits until the decoder has heard its audio and a little after it (or the input has ended),
+    // then ends the utterance at a pause near its time. Audio before the current utterance is final already.
     void settleFinalizations(bool all) {
         std::vector<Completion> settled;
+        double through = -std::numeric_limits<double>::infinity();
         auto it = pendingFinalizations.begin();
         while (it != pendingFinalizations.end()) {
-            if (all || it->first <= processedAudioTime()) {
+            if (all || it->first + finalizationLookaheadSeconds <= processedAudioTime()) {
+                through = std::max(through, it->first);
                 settled.push_back(std::move(it->second));
                 it = pendingFinalizations.erase(it);
             } else {
@@ -252,7 +282,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             }
         }
         if (settled.empty()) return;
-        endUtterance(true);
+        if (all) {
+            endUtterance(true);
+        } else if (through > seconds(utteranceAudioStart)) {
+            endUtteranceNear(through);
+        }
         for (auto& done : settled) complete(done);
     }
 
@@ -287,7 +321,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void endResults() {
         ended = true;
         results->finish();
-        if (input) input->cancelWaiter();
+        if (input) input->abandon();
         input.reset();
         ps = nullptr;
         lease.reset();
@@ -306,18 +340,116 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
     }
 
+    // Starts the running decode of a new utterance at sample `at`, from the loaded state or, once an utterance has
+    // given words, from that utterance's cepstral mean.
+    void beginUtterance(std::int64_t at) {
+        if (heardMean) {
+            lease->loadedState().restoreSeeded(ps, *heardMean);
+        } else {
+            lease->loadedState().restore(ps);
+        }
+        ps_start_stream(ps);
+        ps_start_utt(ps);
+        inUtterance = true;
+        streamStartSample = at;
+        utteranceAudioStart = at;
+        utteranceAudio.clear();
+    }
+
+    // Before any speech, only the last second is worth decoding again: it holds the onset the detector needed.
+    void keepOnlyLeadingAudio() {
+        const auto keep = static_cast<std::size_t>(leadingAudioSeconds * sampleRate);
+        if (utteranceAudio.size() <= keep) return;
+        const auto drop = utteranceAudio.size() - keep;
+        utteranceAudio.erase(utteranceAudio.begin(), utteranceAudio.begin() + static_cast<std::ptrdiff_t>(drop));
+        utteranceAudioStart += static_cast<std::int64_t>(drop);
+    }
+
+    // Ends the utterance with all the audio heard (the detector heard a pause, or the input ended).
     void endUtterance(bool restart) {
         if (!inUtterance) return;
         ps_end_utt(ps);
         inUtterance = false;
-        auto result = currentResult(true);
-        if (!result.runs.empty()) results->yield(std::move(result));
+        closeUtterance(processedSamples, restart);
+    }
+
+    // Ends the utterance at a pause near `audioTime` rather than where the newest audio stops, which may be inside
+    // a word; the running decode's segmentation shows where the pauses and the word boundaries lie.
+    void endUtteranceNear(double audioTime) {
+        if (!inUtterance) return;
+        ps_end_utt(ps);
+        inUtterance = false;
+        closeUtterance(cutNear(audioTime), true);
+    }
+
+    // The running decode normalises with an estimate that is still settling; the final result decodes the audio
+    // before `cut` again as a whole with its own cepstral mean, as a batch recogniser would. The running decode
+    // of the next utterance starts at `cut` and hears the audio after it again.
+    void closeUtterance(std::int64_t cut, bool restart) {
+        const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(
+            cut - utteranceAudioStart, 0, static_cast<std::int64_t>(utteranceAudio.size())));
+        std::vector<std::int16_t> after(utteranceAudio.begin() + static_cast<std::ptrdiff_t>(kept),
+                                        utteranceAudio.end());
+        utteranceAudio.resize(kept);
+        if (speechHeard) {
+            auto result = decodeUtteranceAsWhole();
+            if (!result.runs.empty()) results->yield(std::move(result));
+        }
         lastVolatileHypothesis.clear();
         wasInSpeech = false;
-        if (restart) {
-            ps_start_utt(ps);
-            inUtterance = true;
+        speechHeard = false;
+        if (!restart) return;
+        beginUtterance(utteranceAudioStart + static_cast<std::int64_t>(kept));
+        if (after.empty()) return;
+        ps_process_raw(ps, after.data(), after.size(), FALSE, FALSE);
+        utteranceAudio = std::move(after);
+        wasInSpeech = speechHeard = ps_get_in_speech(ps) != 0;
+    }
+
+    // The cut nearest to `audioTime` among the pauses of the running decode, else among its word ends; pauses may
+    // lie further before the time than word ends, and neither right at the newest audio, where the decode is still
+    // unsure. The newest sample when there is neither.
+    std::int64_t cutNear(double audioTime) const {
+        const double newest = processedAudioTime();
+        const double origin = seconds(streamStartSample);
+        std::optional<double> pause, wordEnd;
+        const auto closer = [audioTime](double candidate, const std::optional<double>& best) {
+            return !best || std::abs(candidate - audioTime) < std::abs(*best - audioTime);
+        };
+        for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
+            const char* raw = ps_seg_word(seg);
+            const std::string word = raw ? raw : "";
+            int startFrame = 0, endFrame = 0;
+            ps_seg_frames(seg, &startFrame, &endFrame);
+            const double start = origin + startFrame / frameRate;
+            const double end = origin + (endFrame + 1) / frameRate;
+            if (word == "<s>" || word == "</s>") continue;
+            if (isFiller(word)) {
+                const double middle = (start + end) / 2;
+                if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
+                    closer(middle, pause)) {
+                    pause = middle;
+                }
+            } else if (end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
+                       closer(end, wordEnd)) {
+                wordEnd = end;
+            }
         }
+        const auto chosen = pause ? pause : wordEnd;
+        if (!chosen) return processedSamples;
+        const auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
+        return sample > utteranceAudioStart && sample < processedSamples ? sample : processedSamples;
+    }
+
+    SpeechTranscriptionResult decodeUtteranceAsWhole() {
+        lease->loadedState().restore(ps);
+        ps_start_stream(ps);
+        ps_start_utt(ps);
+        ps_process_raw(ps, utteranceAudio.data(), utteranceAudio.size(), FALSE, TRUE);
+        ps_end_utt(ps);
+        auto result = currentResult(true, seconds(utteranceAudioStart));
+        if (!result.runs.empty()) heardMean = PocketSphinxFeatureState::capture(ps).mean();
+        return result;
     }
 
     void reportVolatile() {
@@ -325,11 +457,12 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const char* hypothesis = ps_get_hyp(ps, &score);
         if (!hypothesis || !*hypothesis || lastVolatileHypothesis == hypothesis) return;
         lastVolatileHypothesis = hypothesis;
-        auto result = currentResult(false);
+        auto result = currentResult(false, seconds(streamStartSample));
         if (!result.runs.empty()) results->yield(std::move(result));
     }
 
-    SpeechTranscriptionResult currentResult(bool isFinal) {
+    // The decoder's current words; its frames count from `origin` seconds of the session's audio.
+    SpeechTranscriptionResult currentResult(bool isFinal, double origin) {
         SpeechTranscriptionResult result;
         result.isFinal = isFinal;
         logmath_t* logmath = ps_get_logmath(ps);
@@ -339,8 +472,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             if (isFiller(word)) continue;
             int startFrame = 0, endFrame = 0;
             ps_seg_frames(seg, &startFrame, &endFrame);
-            const double start = startFrame / frameRate;
-            const double end = std::max(start, (endFrame + 1) / frameRate);
+            const double start = origin + startFrame / frameRate;
+            const double end = std::max(start, origin + (endFrame + 1) / frameRate);
             if (end <= cancelledBefore) continue;
             SpeechTranscriptionRun run;
             run.text = result.runs.empty() ? word : " " + word;

@@ -15,14 +15,23 @@
 
 namespace lumenvale {
 
-// The on-device analyser over pocketsphinx. Input is 16 kHz mono 16-bit audio. After each input batch the current
-// hypothesis becomes a volatile result; the decoder's voice-activity detection ends an utterance, which becomes a
-// final result, as do finalisation and finishing. Word runs carry their audio time range (from the decoder's
-// stream-wide frames) and, on finals, the word's posterior as confidence. All decoding runs on the analyser's own
-// thread.
+// The on-device analyser over pocketsphinx. Input is 16 kHz mono 16-bit audio. After each input batch the running
+// decode's hypothesis becomes a volatile result. The decoder's voice-activity detection ends an utterance, as does
+// finishing; finalisation and a run of speech longer than maxUtteranceSeconds cut it at a nearby pause of the
+// running decode. An ended utterance is decoded again as a whole, normalised with its own cepstral mean, and that
+// decode is the final result: the same audio gives the same final words however it was cut into batches. Each
+// session starts from the decoder's loaded state. Word runs carry their audio time range and, on finals, the
+// word's posterior as confidence. All decoding runs on the analyser's own thread.
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {
 public:
     static constexpr double sampleRate = 16000;
+    // Longest run of speech decoded as one utterance: bounds the audio kept and the time the final decode takes,
+    // which a drain at stop has to wait for (about 2 s of CPU for 15 s of speech).
+    static constexpr double maxUtteranceSeconds = 15;
+    // Audio kept from before the detector heard speech.
+    static constexpr double leadingAudioSeconds = 1.0;
+    // Frames (10 ms each) after which the first utterance of a session normalises with what it has heard.
+    static constexpr int earlyMeanFrames = 50;
 
     PocketSphinxSpeechAnalyzer(SpeechTranscriberConfiguration configuration, SpeechModelFiles model,
                                PocketSphinxDecoderPool& pool = PocketSphinxDecoderPool::shared());

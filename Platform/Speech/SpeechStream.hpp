@@ -8,8 +8,9 @@
 
 namespace lumenvale {
 
-// A thread-safe, unboundedly buffered sequence between one producer and one consumer: the analyser's input
-// (written by the capture side, read by the analyser) and its results (the other way round).
+// A thread-safe buffered sequence between one producer and one consumer: the analyser's input (written by the
+// capture side or a file reader, read by the analyser) and its results (the other way round). It never refuses a
+// value; a producer that can wait keeps it short by watching the fill level and waiting for room.
 template <class T>
 class SpeechStream {
 public:
@@ -21,12 +22,12 @@ public:
     };
     using Waiter = std::function<void(Element)>;
 
-    // Buffers the value, or hands it to a waiting consumer on this thread. Ignored once finished.
+    // Buffers the value, or hands it to a waiting consumer on this thread. Ignored once finished or abandoned.
     void yield(T value) {
         Waiter waiter;
         {
             std::lock_guard lock(mutex_);
-            if (finished_) return;
+            if (finished_ || abandoned_) return;
             if (!waiter_) {
                 buffer_.push_back(std::move(value));
                 return;
@@ -59,11 +60,13 @@ public:
     // the thread of the next yield or finish. One waiter at a time; a second replaces the first.
     void next(Waiter waiter) {
         Element element;
+        std::function<void()> room;
         {
             std::lock_guard lock(mutex_);
             if (!buffer_.empty()) {
                 element.value = std::move(buffer_.front());
                 buffer_.pop_front();
+                if (roomWaiter_ && buffer_.size() < roomLimit_) room = std::exchange(roomWaiter_, nullptr);
             } else if (finished_) {
                 element.error = error_;
             } else {
@@ -72,6 +75,7 @@ public:
             }
         }
         waiter(std::move(element));
+        if (room) room();
     }
 
     // Forgets a waiting consumer without calling it.
@@ -81,11 +85,63 @@ public:
         dropped = std::exchange(waiter_, nullptr);
     }
 
+    // Values buffered and not yet taken: how far the producer is ahead of the consumer.
+    std::size_t bufferedCount() const {
+        std::lock_guard lock(mutex_);
+        return buffer_.size();
+    }
+
+    // Calls `room` once fewer than `limit` values are buffered, or the consumer has abandoned the sequence: at once
+    // on this thread when that is so already, otherwise on the thread of the take that makes room. One producer
+    // waits at a time; a second wait replaces the first.
+    void whenBufferedBelow(std::size_t limit, std::function<void()> room) {
+        {
+            std::lock_guard lock(mutex_);
+            if (buffer_.size() >= limit && !abandoned_) {
+                roomWaiter_ = std::move(room);
+                roomLimit_ = limit;
+                return;
+            }
+        }
+        room();
+    }
+
+    // Forgets a waiting producer without calling it.
+    void cancelRoomWaiter() {
+        std::function<void()> dropped;
+        std::lock_guard lock(mutex_);
+        dropped = std::exchange(roomWaiter_, nullptr);
+    }
+
+    // The consumer takes nothing more: a waiting consumer is forgotten, buffered values are dropped, later ones
+    // are ignored and a producer waiting for room is let go.
+    void abandon() {
+        Waiter dropped;
+        std::deque<T> droppedValues;
+        std::function<void()> room;
+        {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+            dropped = std::exchange(waiter_, nullptr);
+            droppedValues = std::exchange(buffer_, {});
+            room = std::exchange(roomWaiter_, nullptr);
+        }
+        if (room) room();
+    }
+
+    bool isAbandoned() const {
+        std::lock_guard lock(mutex_);
+        return abandoned_;
+    }
+
 private:
     mutable std::mutex mutex_;
     std::deque<T> buffer_;
     Waiter waiter_;
+    std::function<void()> roomWaiter_;
+    std::size_t roomLimit_ = 0;
     bool finished_ = false;
+    bool abandoned_ = false;
     std::exception_ptr error_;
 };
 

@@ -69,21 +69,38 @@ Task<std::vector<Segment>> collectSegments(std::shared_ptr<SpeechResultStream> r
     co_return collector->finish();
 }
 
-// Decodes the whole file into the analyser's format and hands it over piece by piece, then ends the input.
-void feed(AudioFileReader& reader, const SpeechAnalyzerAudioFormat& format, AnalyzerInputStream& input) {
-    const AudioFormat decoded{format.sampleRate, 1};
-    AnalyzerAudioConverter converter(decoded, format);
-    const auto chunkFrames = static_cast<std::size_t>(std::max(1.0, format.sampleRate * inputChunkSeconds));
+// Decodes pieces of the file into the analyser's format and hands them over until maxQueuedInputChunks wait or the
+// file ends; true at the end of the file.
+bool readAhead(AudioFileReader& reader, AnalyzerAudioConverter& converter, AnalyzerInputStream& input) {
+    const AudioFormat decoded = converter.inputFormat();
+    const auto chunkFrames = static_cast<std::size_t>(std::max(1.0, decoded.sampleRate * inputChunkSeconds));
     std::vector<float> samples(chunkFrames);
-    while (true) {
+    while (input.bufferedCount() < maxQueuedInputChunks && !input.isAbandoned()) {
         const std::size_t frames = reader.read(samples);
         if (reader.failed()) throw unreadableAudio(reader.errorMessage());
-        if (frames == 0) break;
+        if (frames == 0) return true;
         auto buffer = AudioPCMBuffer::fromInterleaved(decoded, std::span<const float>(samples.data(), frames));
         if (auto converted = converter.convert(buffer)) input.yield(std::move(*converted));
-        if (frames < chunkFrames && reader.atEnd()) break;
+        if (frames < chunkFrames && reader.atEnd()) return true;
     }
-    input.finish();
+    return false;
+}
+
+// Feeds the whole file as the analyser takes it: reading pauses while the queue is full and goes on once half of
+// it is taken, so a long recording never waits in memory. Ends the input after the file.
+Task<void> feed(Executor& blockingWork, std::shared_ptr<AudioFileReader> reader, SpeechAnalyzerAudioFormat format,
+                std::shared_ptr<AnalyzerInputStream> input) {
+    auto converter = std::make_shared<AnalyzerAudioConverter>(AudioFormat{format.sampleRate, 1}, format);
+    while (!input->isAbandoned()) {
+        auto read = [reader, converter, input] { return readAhead(*reader, *converter, *input); };
+        if (co_await offload(blockingWork, std::move(read))) break;
+        std::function<void(std::function<void(bool)>)> waitForRoom = [input](auto done) {
+            input->whenBufferedBelow(maxQueuedInputChunks / 2, [done] { done(true); });
+        };
+        std::function<void()> stopWaiting = [input] { input->cancelRoomWaiter(); };
+        co_await awaitCompletion<bool>(std::move(waitForRoom), std::move(stopWaiting));
+    }
+    input->finish();
 }
 
 }  // namespace
@@ -130,8 +147,7 @@ Task<SpeechAnalyzerFileTranscriptionResult> transcribe(Environment environment, 
         auto input = std::make_shared<AnalyzerInputStream>();
         AnalyzerOperation start = [analyzer, input](auto done) { analyzer->start(input, done); };
         if (auto error = co_await analyzerCall(std::move(start))) std::rethrow_exception(error);
-        auto feedAll = [reader, input, format = *format] { feed(*reader, format, *input); };
-        co_await offload(environment.blockingWork, std::move(feedAll));
+        co_await feed(environment.blockingWork, reader, *format, input);
         AnalyzerOperation finish = [analyzer](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); };
         if (auto error = co_await analyzerCall(std::move(finish))) std::rethrow_exception(error);
     } catch (...) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ inline constexpr float onsetRMSThreshold = 0.012f;
 inline constexpr double onsetMaxScanSeconds = 30.0;
 // Audio is handed to the analyser in pieces of this length; the analyser reads the file in one pass.
 inline constexpr double inputChunkSeconds = 1.0;
+// Pieces decoded ahead of the analyser at most: enough to keep it busy, few enough that memory stays flat however
+// long the recording.
+inline constexpr std::size_t maxQueuedInputChunks = 8;
 
 // What the transcriber asks the analyser for, in the diagnostics' words.
 const std::vector<std::string>& requestedOptions();

@@ -2,12 +2,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <mutex>
 
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
+#include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 
 namespace lumenvale {
@@ -82,6 +84,28 @@ void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, 
                              samples.begin() + static_cast<std::ptrdiff_t>(end));
         input.yield(std::move(batch));
     }
+}
+
+// One whole session over the samples fed in `chunk`-sample batches, on a decoder of `pool`: every result.
+// `beforeFeeding` acts on the started analyser before any audio goes in.
+std::vector<SpeechTranscriptionResult> sessionResults(PocketSphinxDecoderPool& pool,
+                                                      const std::vector<std::int16_t>& samples, std::size_t chunk,
+                                                      const std::function<void(SpeechAnalyzer&)>& beforeFeeding = {}) {
+    PocketSphinxSpeechAnalyzer analyzer(fullConfiguration(), *SpeechModelTable::modelFor("en-US"), pool);
+    ResultCollector collector(analyzer.results());
+    auto input = std::make_shared<AnalyzerInputStream>();
+    EXPECT_EQ(await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); }), nullptr);
+    EXPECT_EQ(await([&](auto done) { analyzer.start(input, done); }), nullptr);
+    if (beforeFeeding) beforeFeeding(analyzer);
+    feed(*input, samples, chunk);
+    input->finish();
+    EXPECT_EQ(await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); }), nullptr);
+    return collector.waitForEnd();
+}
+
+std::vector<SpeechTranscriptionResult> finalsOf(std::vector<SpeechTranscriptionResult> results) {
+    std::erase_if(results, [](const auto& result) { return !result.isFinal; });
+    return results;
 }
 
 TEST(PocketSphinxSpeechAnalyzer, LiveClipGivesVolatileThenFinalResultsWithIncreasingWordTimes) {
@@ -164,23 +188,108 @@ TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard)
     EXPECT_LE(final->runs.back().audioTimeRange->end, 3.0 + 1e-9);
 }
 
+TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanInsideAWord) {
+    // "he was not | an ill disposed young man": the reader pauses after "not" (about 1.0 s to 1.1 s) and says
+    // "disposed" from about 1.45 s to 2.1 s.
+    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                 "sense_and_sensibility_01_austen_64kb-0880.wav");
+    PocketSphinxDecoderPool pool(1);
+    std::promise<std::exception_ptr> finalized;
+    const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
+        analyzer.finalize(1.8, [&](std::exception_ptr error) { finalized.set_value(error); });
+    }));
+    EXPECT_EQ(finalized.get_future().get(), nullptr);
+    ASSERT_EQ(finals.size(), 2u);
+    const double cut = finals[0].runs.back().audioTimeRange->end;
+    EXPECT_LT(cut, 1.3) << finals[0].plainText();
+    EXPECT_GE(finals[1].runs.front().audioTimeRange->start, cut) << finals[1].plainText();
+    EXPECT_EQ(finals[0].plainText(), "he was not");
+    EXPECT_NE(finals[1].plainText().find("young man"), std::string::npos) << finals[1].plainText();
+}
+
 TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
     const auto samples =
         testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0890.wav");
-    PocketSphinxSpeechBackend backend;
-    auto analyzer = backend.makeAnalyzer(fullConfiguration());
-    ResultCollector collector(analyzer->results());
-    auto input = std::make_shared<AnalyzerInputStream>();
-    ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
-    ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
-    std::promise<void> cancelled;
-    analyzer->cancelAnalysis(2.0, [&] { cancelled.set_value(); });
-    ASSERT_EQ(cancelled.get_future().wait_for(60s), std::future_status::ready);
-    feed(*input, samples, 1360);
-    input->finish();
-    ASSERT_EQ(await([&](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); }), nullptr);
-    for (const auto& result : collector.waitForEnd()) {
+    PocketSphinxDecoderPool pool(1);
+    const auto results = sessionResults(pool, samples, 1360, [](SpeechAnalyzer& analyzer) {
+        std::promise<void> cancelled;
+        analyzer.cancelAnalysis(2.0, [&] { cancelled.set_value(); });
+        ASSERT_EQ(cancelled.get_future().wait_for(60s), std::future_status::ready);
+    });
+    ASSERT_FALSE(results.empty());
+    for (const auto& result : results) {
         for (const auto& run : result.runs) EXPECT_GT(run.audioTimeRange->end, 2.0) << run.text;
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsOnBatchSizes) {
+    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                              "sense_and_sensibility_01_austen_64kb-0890.wav");
+    const auto other = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                               "sense_and_sensibility_01_austen_64kb-0870.wav");
+    // One decoder for every session: each would start where the previous one left it unless it were reset.
+    PocketSphinxDecoderPool pool(1);
+    const auto first = sessionResults(pool, clip, 1360);
+    const auto finals = finalsOf(first);
+    ASSERT_FALSE(finals.empty());
+    EXPECT_FALSE(finalsOf(sessionResults(pool, other, 1360)).empty());
+    EXPECT_EQ(sessionResults(pool, clip, 1360), first);        // after other speech, partials included
+    EXPECT_EQ(finalsOf(sessionResults(pool, clip, 160)), finals);    // 10 ms capture buffers
+    EXPECT_EQ(finalsOf(sessionResults(pool, clip, 16000)), finals);  // the file mode's one-second pieces
+}
+
+TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSessionStart) {
+    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
+    ASSERT_GT(clip.size(), 16000u);
+    // 40 s of faint noise first: more than an utterance may hold, none of it speech.
+    constexpr double quietSeconds = 40;
+    std::vector<std::int16_t> samples;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < static_cast<int>(quietSeconds * 16000); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        samples.push_back(static_cast<std::int16_t>(static_cast<int>(noise >> 26) - 32));
+    }
+    samples.insert(samples.end(), clip.begin(), clip.end());
+    PocketSphinxDecoderPool pool(1);
+    const auto finals = finalsOf(sessionResults(pool, samples, 1360));
+    ASSERT_FALSE(finals.empty());
+    std::string text;
+    for (const auto& final : finals) {
+        text += final.plainText() + " ";
+        for (const auto& run : final.runs) {
+            ASSERT_TRUE(run.audioTimeRange) << run.text;
+            EXPECT_GE(run.audioTimeRange->start, quietSeconds - PocketSphinxSpeechAnalyzer::leadingAudioSeconds)
+                << run.text;
+            EXPECT_LE(run.audioTimeRange->end, static_cast<double>(samples.size()) / 16000.0 + 0.011) << run.text;
+        }
+    }
+    EXPECT_NE(text.find("young man"), std::string::npos) << text;
+}
+
+TEST(PocketSphinxSpeechAnalyzer, SpeechLongerThanAnUtteranceMayHoldIsCutAtAPause) {
+    // Four clips without their quiet ends, back to back: about 19 s with no pause long enough for the detector.
+    std::vector<std::int16_t> samples;
+    for (const char* clip : {"0870", "0890", "0920", "0930"}) {
+        const auto part = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                  "sense_and_sensibility_01_austen_64kb-" + clip + ".wav");
+        const auto loud = [](std::int16_t sample) { return sample > 1000 || sample < -1000; };
+        const auto first = std::find_if(part.begin(), part.end(), loud);
+        const auto last = std::find_if(part.rbegin(), part.rend(), loud).base();
+        if (first < last) samples.insert(samples.end(), first, last);
+    }
+    ASSERT_GT(static_cast<double>(samples.size()) / 16000.0, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds + 3);
+    PocketSphinxDecoderPool pool(1);
+    const auto finals = finalsOf(sessionResults(pool, samples, 1360));
+    ASSERT_GE(finals.size(), 2u);
+    std::string text;
+    for (const auto& final : finals) {
+        text += final.plainText() + " ";
+        const double span = final.runs.back().audioTimeRange->end - final.runs.front().audioTimeRange->start;
+        EXPECT_LE(span, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds) << final.plainText();
+    }
+    for (const char* words : {"leisure to consider", "cold hearted", "more respectable"}) {
+        EXPECT_NE(text.find(words), std::string::npos) << text;
     }
 }
 

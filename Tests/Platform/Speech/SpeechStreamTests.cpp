@@ -62,5 +62,44 @@ TEST(SpeechStream, CancelledWaiterIsNeverCalled) {
     EXPECT_EQ(drain(stream).size(), 1u);
 }
 
+TEST(SpeechStream, ProducerWaitingForRoomIsCalledOnceWhenTheConsumerTakesOrAbandons) {
+    SpeechStream<int> stream;
+    for (int i = 0; i < 4; ++i) stream.yield(i);
+    EXPECT_EQ(stream.bufferedCount(), 4u);
+    int rooms = 0;
+    const auto take = [&] { stream.next([](SpeechStream<int>::Element) {}); };
+
+    stream.whenBufferedBelow(5, [&] { ++rooms; });  // room already
+    EXPECT_EQ(rooms, 1);
+    stream.whenBufferedBelow(3, [&] { ++rooms; });
+    take();  // 3 left: not below 3 yet
+    EXPECT_EQ(rooms, 1);
+    take();  // 2 left
+    EXPECT_EQ(rooms, 2);
+    take();  // the wait was answered; nobody waits now
+    EXPECT_EQ(rooms, 2);
+
+    stream.whenBufferedBelow(1, [&] { ++rooms; });
+    stream.cancelRoomWaiter();
+    take();
+    EXPECT_EQ(stream.bufferedCount(), 0u);
+    EXPECT_EQ(rooms, 2);
+
+    // A consumer that gives up lets the producer go and takes nothing more.
+    stream.yield(9);
+    stream.whenBufferedBelow(1, [&] { ++rooms; });
+    bool consumerCalled = false;
+    stream.abandon();
+    EXPECT_EQ(rooms, 3);
+    EXPECT_TRUE(stream.isAbandoned());
+    stream.yield(10);
+    EXPECT_EQ(stream.bufferedCount(), 0u);
+    stream.whenBufferedBelow(0, [&] { ++rooms; });
+    EXPECT_EQ(rooms, 4);
+    stream.next([&](SpeechStream<int>::Element) { consumerCalled = true; });
+    stream.yield(11);
+    EXPECT_FALSE(consumerCalled);
+}
+
 }  // namespace
 }  // namespace lumenvale

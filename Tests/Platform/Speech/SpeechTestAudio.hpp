@@ -1,8 +1,10 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,38 @@ inline std::vector<std::int16_t> readWavSamples(const std::string& path) {
         offset += 8 + size + (size & 1);
     }
     return {};
+}
+
+// One clip of the librivox test data: its samples (16 kHz mono) and what the reader says.
+struct LibrivoxClip {
+    std::string id;
+    std::string path;
+    std::vector<std::int16_t> samples;
+    std::string reference;
+
+    double seconds() const { return static_cast<double>(samples.size()) / 16000.0; }
+};
+
+// The five clips, in the order of the data's transcription file ("<s> words </s> (id)" per line).
+inline std::vector<LibrivoxClip> librivoxClips() {
+    std::vector<LibrivoxClip> clips;
+    std::ifstream in(std::string(librivoxDir()) + "transcription");
+    for (std::string line; std::getline(in, line);) {
+        const auto open = line.rfind('(');
+        const auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos || close < open) continue;
+        LibrivoxClip clip;
+        clip.id = line.substr(open + 1, close - open - 1);
+        clip.path = std::string(librivoxDir()) + clip.id + ".wav";
+        std::istringstream words(line.substr(0, open));
+        for (std::string word; words >> word;) {
+            if (word == "<s>" || word == "</s>") continue;
+            clip.reference += (clip.reference.empty() ? "" : " ") + word;
+        }
+        clip.samples = readWavSamples(clip.path);
+        clips.push_back(std::move(clip));
+    }
+    return clips;
 }
 
 }  // namespace lumenvale::testing

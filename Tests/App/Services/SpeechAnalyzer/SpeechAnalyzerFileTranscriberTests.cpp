@@ -263,6 +263,29 @@ TEST(SpeechAnalyzerFileTranscriber, AQuietRecordingKeepsItsWordsWhereTheyWereSpo
     EXPECT_NEAR(handle.result().segments[0].start, 3.2, 1e-9);
 }
 
+TEST(SpeechAnalyzerFileTranscriber, ReadsTheFileOnlyAsFastAsTheAnalyserTakesIt) {
+    TemporaryFolder folder;
+    testing::writeWav(folder / "long.wav", testing::sineAtLevel(-20, 20.0, 16000), 16000);
+    FileHarness harness;
+    harness.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) {
+        analyzer.setHoldsInput(true);
+        analyzer.setResultsAtFinish({result({timed("A long tone.", 0, 20)}, true)});
+    });
+    auto handle = harness.run(folder / "long.wav", std::nullopt);
+    // A busy analyser: reading stops once the queue is full, long before the end of the file.
+    EXPECT_FALSE(handle.isDone());
+    const auto analyzer = harness.backend.analyzers().front();
+    EXPECT_EQ(analyzer->inputBacklog(), FT::maxQueuedInputChunks);
+    EXPECT_EQ(analyzer->fedAudioSeconds(), 0);
+
+    analyzer->setHoldsInput(false);
+    harness.tasks.runUntilIdle();
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_NEAR(analyzer->fedAudioSeconds(), 20.0, 0.01);
+    EXPECT_EQ(analyzer->finishRequests(), 1);
+    EXPECT_EQ(handle.result().sourceText(), "A long tone.");
+}
+
 TEST(SpeechAnalyzerFileTranscriber, FailuresArePassedOn) {
     TemporaryFolder folder;
     testing::writeWav(folder / "short.wav", testing::sineAtLevel(-20, 0.5, 16000), 16000);

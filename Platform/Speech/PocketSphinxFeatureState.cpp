@@ -1,0 +1,49 @@
+#include "Platform/Speech/PocketSphinxFeatureState.hpp"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/cmn.h>
+#include <sphinxbase/feat.h>
+
+#include <algorithm>
+
+namespace lumenvale {
+
+static_assert(sizeof(mfcc_t) == sizeof(float), "sphinxbase built with fixed-point features");
+
+PocketSphinxFeatureState PocketSphinxFeatureState::capture(ps_decoder_s* decoder) {
+    PocketSphinxFeatureState state;
+    feat_t* features = ps_get_feat(decoder);
+    const cmn_t* normaliser = features->cmn_struct;
+    state.normalisation_ = static_cast<int>(features->cmn);
+    if (normaliser) {
+        const auto length = static_cast<std::size_t>(normaliser->veclen);
+        state.mean_.assign(normaliser->cmn_mean, normaliser->cmn_mean + length);
+        state.sum_.assign(normaliser->sum, normaliser->sum + length);
+        state.frames_ = normaliser->nframe;
+    }
+    return state;
+}
+
+void PocketSphinxFeatureState::restore(ps_decoder_s* decoder) const {
+    feat_t* features = ps_get_feat(decoder);
+    features->cmn = static_cast<cmn_type_t>(normalisation_);
+    cmn_t* normaliser = features->cmn_struct;
+    if (!normaliser || static_cast<std::size_t>(normaliser->veclen) != mean_.size()) return;
+    std::copy(mean_.begin(), mean_.end(), normaliser->cmn_mean);
+    std::copy(sum_.begin(), sum_.end(), normaliser->sum);
+    normaliser->nframe = frames_;
+}
+
+void PocketSphinxFeatureState::restoreSeeded(ps_decoder_s* decoder, const std::vector<float>& mean) const {
+    restore(decoder);
+    cmn_t* normaliser = ps_get_feat(decoder)->cmn_struct;
+    if (!normaliser || static_cast<std::size_t>(normaliser->veclen) != mean.size()) return;
+    cmn_live_set(normaliser, mean.data());
+}
+
+void PocketSphinxFeatureState::settleRunningMean(ps_decoder_s* decoder, int minFrames) {
+    cmn_t* normaliser = ps_get_feat(decoder)->cmn_struct;
+    if (normaliser && normaliser->nframe >= minFrames) cmn_live_update(normaliser);
+}
+
+}  // namespace lumenvale

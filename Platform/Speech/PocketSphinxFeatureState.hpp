@@ -1,0 +1,35 @@
+#pragma once
+#include <vector>
+
+struct ps_decoder_s;
+
+namespace lumenvale {
+
+// The adaptive part of a decoder's feature extraction: the cepstral-mean estimate it normalises with, how much
+// audio that estimate rests on, and whether it normalises each whole utterance at once or by a running estimate
+// (decoding in pieces switches a decoder to the running estimate for good). A decoder carries this from one
+// utterance to the next, so what it heard before changes what it recognises; restoring the state captured right
+// after loading makes it behave as if freshly loaded.
+class PocketSphinxFeatureState {
+public:
+    static PocketSphinxFeatureState capture(ps_decoder_s* decoder);
+
+    void restore(ps_decoder_s* decoder) const;
+    // Restores the state, then gives the running estimate `mean` as if it had been heard for a few seconds.
+    void restoreSeeded(ps_decoder_s* decoder, const std::vector<float>& mean) const;
+
+    // Replaces a decoder's running estimate with the mean of the frames gathered for it, once there are at least
+    // `minFrames`; left alone, a decoder waits for the end of an utterance (or eight seconds of speech) to do so.
+    static void settleRunningMean(ps_decoder_s* decoder, int minFrames);
+
+    // The current estimate, one value per cepstral coefficient (the first is the energy).
+    const std::vector<float>& mean() const { return mean_; }
+
+private:
+    int normalisation_ = 0;
+    std::vector<float> mean_;
+    std::vector<float> sum_;
+    int frames_ = 0;
+};
+
+}  // namespace lumenvale
