@@ -40,8 +40,6 @@ public:
         : key_(std::move(key)),
           access_(std::make_unique<Access<Member, Codec>>(member, std::move(codec), presence, std::move(fallback))) {}
 
-    const std::string& key() const { return key_; }
-
     // Adds the member to `object` (an object of nlohmann::json or ordered_json) unless it is an unset optional.
     template <class J>
     void encodeInto(const Record& record, J& object) const {
