@@ -4,16 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <iterator>
 #include <set>
-#include <sstream>
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/WavHeader.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
 
 namespace lumenvale {
 namespace {
@@ -62,14 +61,9 @@ bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<s
     return false;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(bytes).str();
-}
+// Copies of the index kept aside are as large as the index may be; a run's JSON files are far smaller.
+constexpr std::uint64_t keptAsideIndexByteLimit = 256ull * 1024 * 1024;
+constexpr std::uint64_t runDocumentByteLimit = 16ull * 1024 * 1024;
 
 // What a session WAV left without an end really holds. When a crash left its header short of the audio written
 // after the last patch, the header is completed (only when `mayPatch`: a file inside the base), so the audio plays
@@ -119,7 +113,7 @@ bool looksLikeUuidAt(std::string_view text, std::size_t at) {
 std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
     std::set<Uuid> ids;
     for (const auto& file : RecordingIndexFile::keptAsideFiles(index)) {
-        auto bytes = readWholeFile(file);
+        auto bytes = readWholeFile(file, keptAsideIndexByteLimit);
         if (!bytes) continue;
         for (std::size_t at = 0; at + 36 <= bytes->size(); ++at) {
             if (!looksLikeUuidAt(*bytes, at)) continue;
@@ -198,7 +192,7 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
         std::error_code statusError;
         if (!fs::is_directory(fs::symlink_status(url, statusError)) || statusError) continue;
         for (const char* name : {"recording.json", "manifest.json"}) {
-            auto bytes = readWholeFile(url / name);
+            auto bytes = readWholeFile(url / name, runDocumentByteLimit);
             if (!bytes) continue;
             auto document = Json::parse(*bytes);
             if (!document || !jsonObjectContainsRecordingID(*document, lowerIDs)) continue;

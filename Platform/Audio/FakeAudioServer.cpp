@@ -152,7 +152,7 @@ std::string_view FakeAudioServer::toString(Step step) {
     return "?";
 }
 
-std::shared_ptr<FakeAudioServer> FakeAudioServer::create() {
+std::shared_ptr<FakeAudioServer> FakeAudioServer::make() {
     return std::shared_ptr<FakeAudioServer>(new FakeAudioServer());
 }
 

@@ -39,7 +39,7 @@ public:
         std::string sourceName;
     };
 
-    static std::shared_ptr<FakeAudioServer> create();
+    static std::shared_ptr<FakeAudioServer> make();
     AudioCaptureBackendFactory factory();
 
     void setServerInfo(AudioServerInfo info);

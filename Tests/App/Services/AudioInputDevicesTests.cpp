@@ -16,7 +16,7 @@ AudioSourceInfo source(std::string name, std::string description, int channels =
 
 class AudioInputDevicesTests : public ::testing::Test {
 protected:
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
+    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
 };
 
 TEST_F(AudioInputDevicesTests, ListsInputsInServerOrderAndMarksTheDefault) {

@@ -110,7 +110,7 @@ protected:
         .recordLosslessAudio = true,
         .sessionDiagnosticsEnabled = false,
         .appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::summary};
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
+    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
     ScopedAppSupportBase base;
     ManualExecutor main;
     RecordingCatalog catalog{{LumenvalePaths::appSupportBase(), NotificationCenter::shared(), {}, {}}};

@@ -47,7 +47,7 @@ protected:
     }
     void stop(MicrophoneCapture& capture) { runToEnd(main, spawn(main, capture.stop())); }
 
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
+    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
     ManualExecutor main;
 };
 
@@ -117,7 +117,7 @@ TEST_F(MicrophoneCaptureTests, StartFailuresCarryTheirCodeAndTextAndLeaveNothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto fake = FakeAudioServer::create();
+        auto fake = FakeAudioServer::make();
         fake->setServerInfo({"speakers", "builtin"});
         fake->setSources({{"speakers.monitor", "Monitor", {48000, 2}, true},
                           {"builtin", "Mic", {48000, 1}},

@@ -59,7 +59,7 @@ protected:
         return delegate->silentNotices.size();
     }
 
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
+    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
     ManualExecutor main;
     VirtualClock clock;
     ManualTimerService timers{clock};
@@ -136,7 +136,7 @@ TEST_F(SystemAudioCaptureTests, AFailedStepIsUndoneNewestFirstAndChangesNothing)
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(i);
         const auto& c = cases[i];
-        auto fake = FakeAudioServer::create();
+        auto fake = FakeAudioServer::make();
         fake->setServerInfo({"speakers", "mic"});
         fake->setSinks({{"speakers", "speakers.monitor", {48000, 2}}});
         c.arrange(*fake);

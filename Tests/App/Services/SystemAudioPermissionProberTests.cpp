@@ -34,7 +34,7 @@ protected:
         return runToEnd(main, handle);
     }
 
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
+    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
     ManualExecutor main;
     VirtualClock clock;
     ManualTimerService timers{clock};
@@ -67,7 +67,7 @@ TEST_F(SystemAudioPermissionProberTests, AProbeThatCannotBeBuiltIsUnknownAtOnceA
     for (Step step : {Step::connect, Step::serverInfo, Step::sinkInfo, Step::createStream, Step::connectStream,
                       Step::startStream}) {
         SCOPED_TRACE(FakeAudioServer::toString(step));
-        auto fake = FakeAudioServer::create();
+        auto fake = FakeAudioServer::make();
         fake->setServerInfo({"speakers", "mic"});
         fake->setSinks({{"speakers", "speakers.monitor", {48000, 2}}});
         fake->failStep(step, 3);

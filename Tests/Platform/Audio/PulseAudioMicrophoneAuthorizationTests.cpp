@@ -42,7 +42,7 @@ protected:
         return handle.isDone() ? handle.result() : AuthorizationStatus::notDetermined;
     }
 
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::create();
+    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
     ManualExecutor executor;
 };
 
@@ -82,7 +82,7 @@ TEST_F(PulseAudioMicrophoneAuthorizationTests, OnlyTheServersRefusalIsADenial) {
         {Step::startStream, PA_ERR_ACCESS, AuthorizationStatus::denied},
     };
     for (const auto& c : cases) {
-        server = FakeAudioServer::create();
+        server = FakeAudioServer::make();
         server->setServerInfo({"speakers", "mic"});
         server->setSources({input("mic")});
         server->failStep(c.step, c.status);
