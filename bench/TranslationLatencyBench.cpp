@@ -3,29 +3,18 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "App/Services/AppleTranslator.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
-#include "Platform/Translation/ApertiumModeFile.hpp"
 #include "Platform/Translation/ApertiumRunner.hpp"
+#include "Tests/Support/ApertiumEnglishSpanish.hpp"
 
 namespace lumenvale {
 namespace {
 
 constexpr const char* kSentence = "The weather was cold, so we stayed inside and talked about our plans for next week.";
-
-std::vector<ProcessPipeline::Stage> englishToSpanish() {
-    std::ifstream file("/usr/share/apertium/modes/eng-spa.mode");
-    std::stringstream text;
-    text << file.rdbuf();
-    auto parsed = ApertiumModeFile::parse(text.str(), "-n");
-    if (!std::holds_alternative<std::vector<ProcessPipeline::Stage>>(parsed)) return {};
-    return std::get<std::vector<ProcessPipeline::Stage>>(parsed);
-}
 
 void translateOrSkip(benchmark::State& state, ApertiumRunner& runner) {
     auto result = runner.translate(kSentence);
@@ -35,14 +24,14 @@ void translateOrSkip(benchmark::State& state, ApertiumRunner& runner) {
 
 // A fresh pipeline for every sentence: nothing is kept.
 void BM_ColdPipelinePerSentence(benchmark::State& state) {
-    ApertiumRunner runner(englishToSpanish(), std::chrono::seconds(15), 0);
+    ApertiumRunner runner(testing::englishToSpanishStages(), std::chrono::seconds(15), 0);
     for (auto _ : state) translateOrSkip(state, runner);
 }
 BENCHMARK(BM_ColdPipelinePerSentence)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The kept, null-flushed pipeline after warm-up.
 void BM_WarmPipeline(benchmark::State& state) {
-    ApertiumRunner runner(englishToSpanish(), std::chrono::seconds(15));
+    ApertiumRunner runner(testing::englishToSpanishStages(), std::chrono::seconds(15));
     runner.warmUp();
     for (auto _ : state) translateOrSkip(state, runner);
 }

@@ -1,26 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <thread>
 
-#include "Platform/Translation/ApertiumModeFile.hpp"
 #include "Platform/Translation/ApertiumRunner.hpp"
+#include "Tests/Support/ApertiumEnglishSpanish.hpp"
 #include "Tests/Platform/Translation/ChildProcesses.hpp"
 
 namespace lumenvale {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<ProcessPipeline::Stage> englishToSpanish() {
-    std::ifstream file("/usr/share/apertium/modes/eng-spa.mode");
-    std::stringstream text;
-    text << file.rdbuf();
-    auto parsed = ApertiumModeFile::parse(text.str(), "-n");
-    if (!std::holds_alternative<std::vector<ProcessPipeline::Stage>>(parsed)) return {};
-    return std::get<std::vector<ProcessPipeline::Stage>>(parsed);
-}
 
 std::string translated(ApertiumRunner& runner, std::string_view text) {
     auto result = runner.translate(text);
@@ -29,7 +18,7 @@ std::string translated(ApertiumRunner& runner, std::string_view text) {
 }
 
 TEST(ApertiumRunnerTests, TranslatesSentenceAfterSentenceOnOneKeptPipeline) {
-    const auto stages = englishToSpanish();
+    const auto stages = testing::englishToSpanishStages();
     ASSERT_FALSE(stages.empty()) << "apertium-eng-spa is not installed";
     ApertiumRunner runner(stages, 10s);
     EXPECT_EQ(translated(runner, "Hello world."), "Hola Mundo.");
@@ -47,7 +36,7 @@ TEST(ApertiumRunnerTests, TranslatesSentenceAfterSentenceOnOneKeptPipeline) {
 }
 
 TEST(ApertiumRunnerTests, ConcurrentCallersEachGetAPipeline) {
-    const auto stages = englishToSpanish();
+    const auto stages = testing::englishToSpanishStages();
     ASSERT_FALSE(stages.empty());
     ApertiumRunner runner(stages, 10s, 2);
     ASSERT_FALSE(runner.warmUp().has_value());
@@ -65,7 +54,7 @@ TEST(ApertiumRunnerTests, ConcurrentCallersEachGetAPipeline) {
 }
 
 TEST(ApertiumRunnerTests, CancellationMidCallLeavesNoChildProcess) {
-    const auto stages = englishToSpanish();
+    const auto stages = testing::englishToSpanishStages();
     ASSERT_FALSE(stages.empty());
     ApertiumRunner runner(stages, 30s);
     ASSERT_FALSE(runner.warmUp().has_value());
