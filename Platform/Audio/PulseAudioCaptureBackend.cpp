@@ -6,7 +6,7 @@
 #include <span>
 #include <utility>
 
-#include "Platform/Audio/PulseAudioFloatSpec.hpp"
+#include "Platform/Audio/PulseAudioFloatSampleFormat.hpp"
 
 namespace lumenvale {
 namespace {
@@ -37,7 +37,7 @@ AudioCaptureBackendFactory PulseAudioCaptureBackend::factory(double timeoutSecon
 }
 
 bool PulseAudioCaptureBackend::supportsFormat(const AudioFormat& format) const {
-    return pulseAudioFloatSpec(format).has_value();
+    return pulseAudioFloatSampleFormat(format).has_value();
 }
 
 std::string PulseAudioCaptureBackend::errorText(int status) const { return textOrEmpty(pa_strerror(status)); }
@@ -125,7 +125,7 @@ int PulseAudioCaptureBackend::createStream(const std::string& streamName, const 
                                            std::size_t framesPerBuffer) {
     if (!connection_.isConnected() || stream_) return PA_ERR_BADSTATE;
     if (!supportsFormat(format)) return PA_ERR_INVALID;
-    const pa_sample_spec sampleSpec = *pulseAudioFloatSpec(format);
+    const pa_sample_spec sampleSpec = *pulseAudioFloatSampleFormat(format);
     pa_channel_map map;
     pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
     PulseAudioConnection::Lock lock(connection_);

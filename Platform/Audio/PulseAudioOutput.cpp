@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Platform/Audio/PulseAudioFloatSpec.hpp"
+#include "Platform/Audio/PulseAudioFloatSampleFormat.hpp"
 
 namespace lumenvale {
 namespace {
@@ -23,9 +23,9 @@ AudioOutputFactory PulseAudioOutput::factory() {
 
 int PulseAudioOutput::open(const AudioFormat& format, RenderCallback render) {
     if (stream_) return PA_ERR_BADSTATE;
-    const auto spec = pulseAudioFloatSpec(format);
-    if (!spec) return PA_ERR_INVALID;
-    const pa_sample_spec sampleSpec = *spec;
+    const auto sampleFormat = pulseAudioFloatSampleFormat(format);
+    if (!sampleFormat) return PA_ERR_INVALID;
+    const pa_sample_spec sampleSpec = *sampleFormat;
     pa_channel_map map;
     if (!pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT)) return PA_ERR_INVALID;
 
