@@ -95,7 +95,7 @@ TEST(ASREventLogTests, WriterNeedsTheFolderAndEmptiesAnExistingFile) {
     const auto result = ASREventLog::read(folder / "asr.ndjson");
     ASSERT_EQ(result.records.size(), 1u);
     EXPECT_EQ(result.records[0].text, "new");
-    EXPECT_GT(result.records[0].t, 1.7e9);
+    EXPECT_EQ(result.records[0].t, 1712000000.0);  // the record's own time, not the clock's
 }
 
 TEST(ASREventLogTests, MixedFixtureReadsToTheDecodableRecordsSortedStablyByTime) {
