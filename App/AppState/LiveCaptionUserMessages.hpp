@@ -1,13 +1,30 @@
 #pragma once
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace lumenvale {
 
-// Texts the live session shows its user.
+// The texts of the empty caption area, shared by the session store (its status line) and the subtitle window (what
+// it shows when no caption is on screen). Each is localised once, on first use, and kept for the process.
 namespace LiveCaptionUserMessages {
 
-// "没有听到系统声音", localised once on first use.
+// "点击开始，或按空格": idle or failed; also the status line of an idle session and of the empty frame.
+const std::string& idleTitle();
+// "接收 Mac 系统声音"
+const std::string& idleSubtitle();
+// "正在检测系统声音": a session prepares, loads or listens and no caption has appeared yet.
+const std::string& checkingTitle();
+// "请播放一段声音"
+const std::string& checkingSubtitle();
+// "没有听到系统声音": the system-audio capture delivers nothing.
 const std::string& silentTitle();
+// One line: "请播放声音，或检查系统音频权限".
+const std::vector<std::string>& silentSubtitleLines();
+
+// Whether a status line warns that no system sound arrives: it is the silent title, or it contains
+// "未检测到系统声音".
+bool isSilentMessage(std::string_view text);
 
 }  // namespace LiveCaptionUserMessages
 

@@ -114,6 +114,19 @@ public:
         offset_ -= wholeChunks * ChunkSize;
     }
 
+    // Removes the last `count` elements (all of them when there are fewer). Chunks that other copies share keep
+    // their elements; the next append to this list copies the shared last chunk instead of writing into it.
+    void dropBack(size_type count) {
+        count = std::min(count, size_);
+        size_ -= count;
+        if (size_ == 0) {
+            clear();
+            return;
+        }
+        const std::size_t usedChunks = (offset_ + size_ + ChunkSize - 1) / ChunkSize;
+        chunks_.resize(usedChunks);
+    }
+
     void clear() {
         chunks_.clear();
         offset_ = 0;

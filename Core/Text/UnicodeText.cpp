@@ -204,6 +204,28 @@ bool isLetterOrMark(std::string_view character) {
     });
 }
 
+std::vector<std::string_view> alphanumericRuns(std::string_view text) {
+    std::vector<std::string_view> runs;
+    const auto length = static_cast<int32_t>(text.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    int32_t runStart = -1;
+    int32_t offset = 0;
+    while (offset < length) {
+        const int32_t scalarStart = offset;
+        UChar32 scalar;
+        U8_NEXT(bytes, offset, length, scalar);
+        const bool alphanumeric =
+            scalar >= 0 && (U_GET_GC_MASK(scalar) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+        if (alphanumeric && runStart < 0) runStart = scalarStart;
+        if (!alphanumeric && runStart >= 0) {
+            runs.push_back(text.substr(static_cast<std::size_t>(runStart), static_cast<std::size_t>(scalarStart - runStart)));
+            runStart = -1;
+        }
+    }
+    if (runStart >= 0) runs.push_back(text.substr(static_cast<std::size_t>(runStart)));
+    return runs;
+}
+
 std::string lowercased(std::string_view text) {
     if (isAscii(text)) {
         std::string result(text);

@@ -33,6 +33,10 @@ bool isLetterOrMark(std::string_view character);
 // text they cover; none otherwise. A prefix that ends inside one of the text's characters does not match.
 std::optional<std::size_t> prefixLength(std::string_view text, std::string_view prefix);
 
+// The maximal runs of scalars in the general categories L, M and N (letters, marks, numbers), in order; every
+// other scalar separates runs. Ill-formed bytes read as U+FFFD and separate too.
+std::vector<std::string_view> alphanumericRuns(std::string_view text);
+
 // Full Unicode lower-casing, language-neutral.
 std::string lowercased(std::string_view text);
 

@@ -76,5 +76,30 @@ TEST(ChunkedListTests, DropFrontKeepsTheNewest) {
     EXPECT_EQ(list.toVector(), std::vector<std::string>{"a"});
 }
 
+TEST(ChunkedListTests, DropBackKeepsTheOldestAndLeavesCopiesAlone) {
+    List list(numbers(1, 10));
+    List before = list;
+    list.dropBack(3);
+    EXPECT_EQ(list.toVector(), numbers(1, 7));
+    list.push_back("x");  // the last chunk is shared with `before`, which still holds "8" there
+    EXPECT_EQ(list.toVector(), (std::vector<std::string>{"1", "2", "3", "4", "5", "6", "7", "x"}));
+    EXPECT_EQ(before.toVector(), numbers(1, 10));
+
+    list.dropBack(4);  // ends on a chunk boundary
+    list.push_back("y");
+    EXPECT_EQ(list.toVector(), (std::vector<std::string>{"1", "2", "3", "4", "y"}));
+
+    List alone(numbers(1, 7));
+    alone.dropFront(1);
+    alone.dropBack(2);  // not shared: the next append overwrites the chunk past the new end in place
+    alone.push_back("z");
+    EXPECT_EQ(alone.toVector(), (std::vector<std::string>{"2", "3", "4", "5", "z"}));
+
+    alone.dropBack(100);
+    EXPECT_TRUE(alone.empty());
+    alone.push_back("a");
+    EXPECT_EQ(alone.toVector(), std::vector<std::string>{"a"});
+}
+
 }  // namespace
 }  // namespace lumenvale

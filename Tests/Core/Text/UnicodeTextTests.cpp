@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace lumenvale {
 namespace {
@@ -83,6 +86,24 @@ TEST(UnicodeTextTests, TrimsLowerCasesAndComposes) {
     EXPECT_TRUE(UnicodeText::isLetterOrMark("好"));
     EXPECT_FALSE(UnicodeText::isLetterOrMark("1"));
     EXPECT_FALSE(UnicodeText::isLetterOrMark(""));
+}
+
+TEST(UnicodeTextTests, AlphanumericRunsSplitOnEveryOtherScalar) {
+    struct Case {
+        std::string text;
+        std::vector<std::string_view> expected;
+    };
+    const std::vector<Case> cases = {
+        {"Hello, World!", {"Hello", "World"}},
+        {"  it's 3.5\tkm ", {"it", "s", "3", "5", "km"}},
+        {"cafe\u0301 na\u00EFve", {"cafe\u0301", "na\u00EFve"}},  // a combining mark stays in its word
+        {"我们走了，好的。", {"我们走了", "好的"}},
+        {"²½ Ⅻ", {"²½", "Ⅻ"}},                                // other numbers and letter numbers are N
+        {"a\xFF" "b", {"a", "b"}},                               // an ill-formed byte separates
+        {"?!  …", {}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(UnicodeText::alphanumericRuns(c.text), c.expected) << c.text;
 }
 
 }  // namespace
