@@ -1,7 +1,6 @@
 #include "App/Views/LumenvaleHostWindow.hpp"
 
 #include <QCloseEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
@@ -75,11 +74,7 @@ class LumenvaleHostWindow::Buttons final : public WindowButtons {
 public:
     explicit Buttons(LumenvaleHostWindow& host) : host_(host) {
         for (auto* button : host_.trafficLights_) {
-            if (button == nullptr) continue;
-            auto* effect = new QGraphicsOpacityEffect(button);
-            effect->setOpacity(1.0);
-            button->setGraphicsEffect(effect);
-            list_.push_back(button);
+            if (button != nullptr) list_.push_back(button);
         }
     }
 
@@ -94,7 +89,7 @@ public:
     }
     void setAlpha(double alpha) override {
         if (animation_ != nullptr) animation_->stop();
-        for (auto* button : list_) effect(button)->setOpacity(alpha);
+        for (auto* button : list_) button->setOpacity(alpha);
     }
     void animateAlpha(double alpha, double seconds, std::function<void()> completed) override {
         if (animation_ != nullptr) animation_->stop();
@@ -104,10 +99,10 @@ public:
         curve.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
         animation->setEasingCurve(curve);
         animation->setDuration(int(seconds * 1000));
-        animation->setStartValue(effect(list_.front())->opacity());
+        animation->setStartValue(list_.front()->opacity());
         animation->setEndValue(alpha);
         QObject::connect(animation, &QVariantAnimation::valueChanged, &host_, [this](const QVariant& value) {
-            for (auto* button : list_) effect(button)->setOpacity(value.toDouble());
+            for (auto* button : list_) button->setOpacity(value.toDouble());
         });
         // A stopped fade (overtaken by a newer request) completes too: its completion decides by the newest state.
         QObject::connect(animation, &QVariantAnimation::finished, &host_, std::move(completed));
@@ -115,12 +110,8 @@ public:
     }
 
 private:
-    static QGraphicsOpacityEffect* effect(QWidget* button) {
-        return static_cast<QGraphicsOpacityEffect*>(button->graphicsEffect());
-    }
-
     LumenvaleHostWindow& host_;
-    std::vector<QWidget*> list_;
+    std::vector<WindowTrafficLightButton*> list_;
     QPointer<QVariantAnimation> animation_;
 };
 

@@ -28,6 +28,12 @@ WindowTrafficLightButton::WindowTrafficLightButton(Kind kind, QWidget* parent) :
 
 QSize WindowTrafficLightButton::sizeHint() const { return {diameter, diameter}; }
 
+void WindowTrafficLightButton::setOpacity(double opacity) {
+    if (opacity == opacity_) return;
+    opacity_ = opacity;
+    update();
+}
+
 void WindowTrafficLightButton::enterEvent(QEnterEvent* event) {
     hovered_ = true;
     update();
@@ -43,6 +49,7 @@ void WindowTrafficLightButton::leaveEvent(QEvent* event) {
 void WindowTrafficLightButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(opacity_);
     const QRectF disc = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QColor fill = isEnabled() ? colour(kind_) : QColor(0x4A, 0x4A, 0x4D);
     painter.setPen(QPen(fill.darker(130), 0.5));

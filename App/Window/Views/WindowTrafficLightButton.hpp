@@ -12,6 +12,9 @@ public:
 
     WindowTrafficLightButton(Kind kind, QWidget* parent);
     Kind kind() const { return kind_; }
+    // Painted opacity, 0 to 1; the chrome fades the buttons through it.
+    double opacity() const { return opacity_; }
+    void setOpacity(double opacity);
     QSize sizeHint() const override;
 
 protected:
@@ -22,6 +25,7 @@ protected:
 private:
     Kind kind_;
     bool hovered_ = false;
+    double opacity_ = 1.0;
 };
 
 }  // namespace lumenvale
