@@ -176,6 +176,7 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     buttons_ = std::make_unique<Buttons>(*this);
 
     liveResizeTimer_.setSingleShot(true);
+    liveResizeTimer_.setTimerType(Qt::PreciseTimer);
     liveResizeTimer_.setInterval(liveResizeEndMilliseconds);
     connect(&liveResizeTimer_, &QTimer::timeout, this, [this] { post(WindowNotificationNames::didEndLiveResize); });
 

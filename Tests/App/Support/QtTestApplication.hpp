@@ -5,14 +5,15 @@
 
 namespace lumenvale::testing {
 
-// The one QApplication of the Qt test program, on the offscreen platform.
+// The one QApplication of the Qt test program, on the offscreen platform. Never destroyed: at exit Qt's own
+// globals (the pointing devices) may already be gone.
 inline QApplication& qtTestApplication() {
     static int argc = 1;
     static char name[] = "LumenvaleQtTests";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication application(argc, argv);
-    return application;
+    static auto* application = new QApplication(argc, argv);
+    return *application;
 }
 
 // Runs the event loop until `done` holds or `milliseconds` have passed; answers `done`.
