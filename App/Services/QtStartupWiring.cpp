@@ -115,7 +115,10 @@ QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
                                                      LumenvaleStartupServices::pruneMaxTotalBytes,
                                                      LumenvaleStartupServices::pruneKeepMinimum);
             },
-        .startScreenshotObserver = {},
+        .startScreenshotObserver =
+            [this] {
+                if (services_->collaborators.startScreenshotObserver) services_->collaborators.startScreenshotObserver();
+            },
         .preheater = *s.preheater,
     });
 }

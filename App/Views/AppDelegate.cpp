@@ -33,6 +33,9 @@ AppDelegate::AppDelegate(Environment environment, Collaborators collaborators)
                   [this] { return environment_.settings().keepOnTop.get(); },
                   collaborators_.applyHistoryFirstShowFrame}) {
     observeWindowEvents();
+    if (collaborators_.applicationWillTerminate) {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, collaborators_.applicationWillTerminate);
+    }
 }
 
 AppDelegate::~AppDelegate() {

@@ -41,6 +41,10 @@ public:
     struct Collaborators {
         std::function<void()> buildMainMenu;
         std::function<void()> buildStatusItem;
+        // Called once when the application is about to quit, after the event loop has ended.
+        std::function<void()> applicationWillTerminate;
+        // Starts taking screenshots of the subtitle window while that setting is on (a start-up step).
+        std::function<void()> startScreenshotObserver;
         // Asked when the subtitle window is closed by the user, before it hides.
         std::function<void(const std::string& trigger)> stopListening;
         // The subtitle window's root view; making it makes the live session store. Without it the window is empty.
