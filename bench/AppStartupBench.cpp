@@ -48,6 +48,10 @@ int runChild(int argc, char** argv) {
             std::fflush(stdout);
             std::_Exit(0);
         });
+    // Plain roots stand in for the history and settings views, so their windows (and the index probe the history
+    // window's size needs) are part of the launch as they will be in the finished application.
+    wiring->collaborators().makeHistoryRootView = [] { return new QWidget(); };
+    wiring->collaborators().makeSettingsRootView = [] { return new QWidget(); };
     wiring->launch();
     return application.exec();
 }

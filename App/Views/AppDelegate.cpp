@@ -149,9 +149,10 @@ Task<void> AppDelegate::launch() {
     FloatingSubtitleWindowConfigurator::configure(subtitleWindow_->handle(),
                                                   environment_.settings().keepOnTop.get());
 
-    auto probe = [base = environment_.appSupportBase] { return indexHoldsRecording(base); };
-    const bool hasRecordings = co_await offload(environment_.worker, std::move(probe));
+    // The index is probed only for the history window's size, so only when that window is built.
     if (collaborators_.makeHistoryRootView) {
+        auto probe = [base = environment_.appSupportBase] { return indexHoldsRecording(base); };
+        const bool hasRecordings = co_await offload(environment_.worker, std::move(probe));
         historyWindow_ = build(historyRecipe(hasRecordings), collaborators_.makeHistoryRootView(), historyToolbarHeight);
     }
     if (collaborators_.makeSettingsRootView) {
