@@ -185,7 +185,8 @@ Task<void> AppDelegate::launch() {
 LumenvaleHostWindow* AppDelegate::hostOf(const std::any& payload) const {
     const auto* window = std::any_cast<WindowSystem::Window*>(&payload);
     if (window == nullptr || *window == nullptr) return nullptr;
-    for (const auto& host : windows_) {
+    // The windows built so far, including those built before `windows_` is set at the end of the launch.
+    for (LumenvaleHostWindow* host : {subtitleWindow_.data(), historyWindow_.data(), settingsWindow_.data()}) {
         if (host != nullptr && &host->handle() == *window) return host;
     }
     return nullptr;
