@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "App/LumenvaleCommandLineMode.hpp"
+#include "App/Services/QtStartupWiring.hpp"
+#include "App/Views/LumenvaleApplication.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"
 
@@ -12,6 +14,13 @@ int main(int argc, char** argv) {
     LumenvaleLog::setBackend(std::make_shared<JournaldLogBackend>());
     LumenvaleCommandLineMode::runIfRequested(std::vector<std::string>(argv, argv + argc));
 
-    std::puts("Lumenvale: the user interface is not built yet.");
-    return 0;
+    if (!LumenvaleApplication::canOpenDisplay()) {
+        std::puts(LumenvaleApplication::noDisplayMessage);
+        return 1;
+    }
+    LumenvaleApplication application(argc, argv);
+    // Both live until the process ends: the windows and every service hang off them.
+    static QtStartupWiring* wiring = new QtStartupWiring();
+    wiring->launch();
+    return application.exec();
 }

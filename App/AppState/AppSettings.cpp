@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 
 namespace lumenvale {
@@ -434,9 +435,7 @@ void AppSettings::applyKeepOnTop() {
     for (auto* window : environment_.windowSystem.windows()) {
         if (window->title() != subtitleWindowTitle) continue;
         const bool onTop = keepOnTop.get();
-        window->setLevel(onTop ? WindowSystem::Level::floating : WindowSystem::Level::normal);
-        window->setCollectionBehavior(onTop ? WindowSystem::onTopCollectionBehavior
-                                            : WindowSystem::ordinaryCollectionBehavior);
+        FloatingSubtitleWindowConfigurator::applyStacking(*window, onTop);
         if (!onTop && window->isVisible()) window->makeKeyAndOrderFront();
     }
 }

@@ -19,18 +19,40 @@ public:
         bool isVisible() const override { return visible_; }
         void setSharingType(SharingType type) override { sharingType = type; }
         void setLevel(Level value) override { level = value; }
-        void setCollectionBehavior(std::uint64_t behavior) override { collectionBehavior = behavior; }
-        void makeKeyAndOrderFront() override { ++orderFrontCount; }
+        void setCollectionBehavior(std::uint64_t behavior) override { collectionBehavior_ = behavior; }
+        std::uint64_t collectionBehavior() const override { return collectionBehavior_.value_or(0); }
+        void makeKeyAndOrderFront() override {
+            ++orderFrontCount;
+            visible_ = true;
+            onActiveWorkspace = true;
+        }
+        bool isOnActiveWorkspace() const override { return visible_ && onActiveWorkspace; }
+        void close() override {
+            ++closeCount;
+            visible_ = false;
+        }
+        void center() override { ++centerCount; }
+        Size minimumSize() const override { return minimum; }
+        Size maximumSize() const override { return maximum; }
+        void setMinimumSize(Size size) override { minimum = size; }
+        void setMaximumSize(Size size) override { maximum = size; }
 
         void setVisible(bool visible) { visible_ = visible; }
+        // The behaviour last set, unset until the store first applies one.
+        const std::optional<std::uint64_t>& appliedCollectionBehavior() const { return collectionBehavior_; }
 
         // Unset until the store first applies a value.
         std::optional<SharingType> sharingType;
         std::optional<Level> level;
-        std::optional<std::uint64_t> collectionBehavior;
         int orderFrontCount = 0;
+        int closeCount = 0;
+        int centerCount = 0;
+        bool onActiveWorkspace = true;
+        Size minimum;
+        Size maximum;
 
     private:
+        std::optional<std::uint64_t> collectionBehavior_;
         std::string title_;
         bool visible_;
     };

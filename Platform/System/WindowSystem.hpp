@@ -23,6 +23,12 @@ public:
         canJoinAllSpaces | stationary | ignoresCycle | fullScreenPrimary;                       // 209
     static constexpr std::uint64_t ordinaryCollectionBehavior = moveToActiveSpace | fullScreenPrimary;  // 130
 
+    struct Size {
+        double width = 0;
+        double height = 0;
+        bool operator==(const Size&) const = default;
+    };
+
     class Window {
     public:
         virtual ~Window() = default;
@@ -31,7 +37,18 @@ public:
         virtual void setSharingType(SharingType type) = 0;
         virtual void setLevel(Level level) = 0;
         virtual void setCollectionBehavior(std::uint64_t behavior) = 0;
+        virtual std::uint64_t collectionBehavior() const = 0;
         virtual void makeKeyAndOrderFront() = 0;
+        // Visible on the workspace the user is looking at (a sticky window is on every one).
+        virtual bool isOnActiveWorkspace() const = 0;
+        // Hides the window; it stays alive and shows again as the same window.
+        virtual void close() = 0;
+        virtual void center() = 0;
+        // Size limits of the content in points; a maximum of 0 in a direction means none.
+        virtual Size minimumSize() const = 0;
+        virtual Size maximumSize() const = 0;
+        virtual void setMinimumSize(Size size) = 0;
+        virtual void setMaximumSize(Size size) = 0;
     };
 
     virtual ~WindowSystem() = default;

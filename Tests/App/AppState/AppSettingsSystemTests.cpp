@@ -24,16 +24,16 @@ TEST_F(AppSettingsSystemTests, KeepOnTopSetsLevelAndBehaviourOfTheSubtitleWindow
 
     s.keepOnTop = false;
     EXPECT_EQ(subtitle.level, Level::normal);
-    EXPECT_EQ(subtitle.collectionBehavior, 130u);
+    EXPECT_EQ(subtitle.appliedCollectionBehavior(), 130u);
     EXPECT_EQ(subtitle.orderFrontCount, 1);
     EXPECT_FALSE(history.level.has_value());
 
     subtitle.setVisible(false);
     s.keepOnTop = true;
     EXPECT_EQ(subtitle.level, Level::floating);
-    EXPECT_EQ(subtitle.collectionBehavior, 209u);
+    EXPECT_EQ(subtitle.appliedCollectionBehavior(), 209u);
     EXPECT_EQ(subtitle.orderFrontCount, 1);
-    EXPECT_FALSE(history.collectionBehavior.has_value());
+    EXPECT_FALSE(history.appliedCollectionBehavior().has_value());
 
     // Switching off while hidden leaves it hidden.
     s.keepOnTop = false;

@@ -1,0 +1,56 @@
+#pragma once
+#include <functional>
+
+#include "App/Services/Diagnostics/DiagnosticsCatalog.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "Core/Log/DiagnosticsLevel.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Platform/System/WindowSystem.hpp"
+
+namespace lumenvale {
+
+class RecordingCatalog;
+
+// Prepares the process-wide services once per windowed launch, before any menu or window exists. Runs on the
+// main executor; the catalog repairs run on the catalog's queue and are awaited, the diagnostics pruning runs on
+// a low-priority worker and is not.
+class LumenvaleStartupServices {
+public:
+    struct Environment {
+        WindowSystem& windowSystem;
+        // The configured level; the first call builds the settings store, which loads and migrates every option.
+        std::function<DiagnosticsLevel()> diagnosticsLevel;
+        std::function<void(DiagnosticsLevel)> setLogLevel;
+        std::function<void()> bootstrapRuntimeLog;
+        RuntimeEventSink runtimeEvent;
+        // Heals, reconciles and cleans the recording catalog, in that order.
+        std::function<Task<void>()> repairRecordingCatalog;
+        Executor& pruneWorker;
+        std::function<DiagnosticsCatalog::PruneResult()> pruneRuns;
+        // Where the screenshot observer plugs in; nothing happens until one is connected.
+        std::function<void()> startScreenshotObserver;
+        SpeechAnalyzerPreheater& preheater;
+    };
+
+    static constexpr int pruneMaxRuns = 30;
+    static constexpr std::int64_t pruneMaxTotalBytes = 2147483648;
+    static constexpr int pruneKeepMinimum = 3;
+
+    explicit LumenvaleStartupServices(Environment environment);
+
+    Task<void> prepare();
+    // Queues the pruning and returns at once.
+    void pruneDiagnosticsOnLaunch();
+
+    // The "diagnostics.prune" figure: bytes in MiB, one decimal, halves away from zero.
+    static double freedMB(std::int64_t freedBytes);
+    // The three catalog repairs in their order.
+    static Task<void> repair(RecordingCatalog* catalog);
+
+private:
+    Environment environment_;
+};
+
+}  // namespace lumenvale

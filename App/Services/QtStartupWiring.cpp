@@ -1,0 +1,193 @@
+#include "App/Services/QtStartupWiring.hpp"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/AppState/PermissionsManager.hpp"
+#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/History/HistoryRefinementService.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/AppleTranslator.hpp"
+#include "App/Services/LumenvaleStartupServices.hpp"
+#include "App/Services/QtFilePanel.hpp"
+#include "App/Services/QtGlyphProbe.hpp"
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Services/QtTimerService.hpp"
+#include "App/Services/QtWindowSystem.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
+#include "App/Services/SystemAudioPermissionProber.hpp"
+#include "Core/Caption/EmojiFlagSupport.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Platform/Audio/PulseAudioMicrophoneAuthorization.hpp"
+#include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/System/JsonDefaultsStore.hpp"
+#include "Platform/System/OnDeviceSpeechAuthorization.hpp"
+#include "Platform/System/PavucontrolSettingsOpener.hpp"
+#include "Platform/System/XdgAutostartLoginItem.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// A one-thread pool whose thread runs at nice +10, so background work yields to captions and the interface.
+std::unique_ptr<ThreadPool> lowPriorityPool(const std::string& label) {
+    auto pool = std::make_unique<ThreadPool>(1, label);
+    pool->post([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10); });
+    return pool;
+}
+
+void showRefusal(const std::string& message) {
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+struct QtStartupWiring::Services {
+    Executor& main = QtMainExecutor::shared();
+    QtTimerService& guiTimers = QtTimerService::shared();
+    LumenvaleFileLogger& runtimeLog = LumenvaleFileLogger::shared();
+    RuntimeEventSink runtimeEvent = runtimeEventLogSink(runtimeLog);
+    JsonDefaultsStore defaults{JsonDefaultsStore::defaultPath(), runtimeEvent};
+    QtWindowSystem windowSystem;
+    XdgAutostartLoginItem loginItem{XdgAutostartLoginItem::defaultEntryPath(),
+                                    XdgAutostartLoginItem::currentExecutable()};
+    SpeechAnalyzerAssetStore* assets = nullptr;
+    AppSettings* settings = nullptr;
+    std::unique_ptr<SpeechModelPreheater> preheater;
+    OnDeviceSpeechAuthorization speechAuthorization;
+    PulseAudioMicrophoneAuthorization microphoneAuthorization;
+    std::unique_ptr<SystemAudioPermissionProber> systemAudioProber;
+    PavucontrolSettingsOpener settingsOpener;
+    std::unique_ptr<ThreadPool> refinementPool = lowPriorityPool("Lumenvale.Refine");
+    std::unique_ptr<ThreadPool> pruneWorker = lowPriorityPool("Lumenvale.Prune");
+    QtFilePanel filePanel;
+    CaptionCore::FlushScheduler captionScheduler;
+    std::unique_ptr<LumenvaleStartupServices> startup;
+    AppDelegate::Collaborators collaborators;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
+    Services& s = *services_;
+    // First: nothing may have read the flag decision before the font-backed probe is in place.
+    EmojiFlagSupport::setGlyphProbe(QtGlyphProbe::rendersAsSingleGlyph);
+    (void)EmojiFlagSupport::traditionalChineseFlag();
+
+    RuntimeEventSink runtimeEvent = s.runtimeEvent;
+    s.assets = &SpeechAnalyzerAssetStore::createShared(
+        s.main, [runtimeEvent](std::string locale, std::string reason) {
+            return SpeechAnalyzerTranscriber::installAssetsIfNeeded(PocketSphinxSpeechBackend::shared(), runtimeEvent,
+                                                                   ThreadPool::shared(), std::move(locale),
+                                                                   std::move(reason));
+        });
+    s.preheater = std::make_unique<SpeechModelPreheater>(
+        [] { return AppSettings::shared().selectedRecognitionOptionID.get(); }, *s.assets);
+    s.systemAudioProber = std::make_unique<SystemAudioPermissionProber>(s.guiTimers);
+    s.captionScheduler = CaptionCore::scheduler(s.guiTimers);
+
+    s.startup = std::make_unique<LumenvaleStartupServices>(LumenvaleStartupServices::Environment{
+        .windowSystem = s.windowSystem,
+        .diagnosticsLevel = [this] { return settings().diagnosticsLevel.get(); },
+        .setLogLevel = [](DiagnosticsLevel level) { LumenvaleLog::setLevel(level); },
+        .bootstrapRuntimeLog = [&log = s.runtimeLog] { log.bootstrap(); },
+        .runtimeEvent = s.runtimeEvent,
+        .repairRecordingCatalog = [] { return LumenvaleStartupServices::repair(&RecordingCatalog::shared()); },
+        .pruneWorker = *s.pruneWorker,
+        .pruneRuns =
+            [base = LumenvalePaths::appSupportBase()] {
+                return DiagnosticsCatalog::pruneRuns(base, LumenvaleStartupServices::pruneMaxRuns,
+                                                     LumenvaleStartupServices::pruneMaxTotalBytes,
+                                                     LumenvaleStartupServices::pruneKeepMinimum);
+            },
+        .startScreenshotObserver =
+            [this] {
+                if (services_->collaborators.startScreenshotObserver) services_->collaborators.startScreenshotObserver();
+            },
+        .preheater = *s.preheater,
+    });
+}
+
+QtStartupWiring::~QtStartupWiring() = default;
+
+AppSettings& QtStartupWiring::settings() {
+    Services& s = *services_;
+    if (s.settings != nullptr) return *s.settings;
+    s.settings = &AppSettings::createShared(
+        {s.defaults, s.windowSystem, s.loginItem, *s.preheater, s.runtimeEvent});
+    // The services that read settings come after the store.
+    PermissionsManager::createShared({s.defaults, s.main, s.speechAuthorization, s.microphoneAuthorization,
+                                      *s.systemAudioProber, s.settingsOpener});
+    HistoryRefinementService::createShared({
+        .speech = PocketSphinxSpeechBackend::shared(),
+        .tasks = *s.refinementPool,
+        .blockingWork = ThreadPool::shared(),
+        .clock = SystemClock::shared(),
+        .notifications = NotificationCenter::shared(),
+        .catalog = RecordingCatalog::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .makeTranslator = [pool = s.refinementPool.get()] { return AppleTranslator::make(*pool); },
+    });
+    HistoryImportCoordinator::createShared({
+        .panel = s.filePanel,
+        .mainExecutor = s.main,
+        .worker = ThreadPool::shared(),
+        .clock = SystemClock::shared(),
+        .notifications = NotificationCenter::shared(),
+        .settings =
+            [] {
+                const AppSettings& current = AppSettings::shared();
+                return HistoryImportCoordinator::Settings{current.selectedRecognitionOptionID.get(),
+                                                          current.translationBackend.get(),
+                                                          current.translationTargetLanguage.get()};
+            },
+        .scheduleRefinement =
+            [](const HistoryRefinementService::Request& request) {
+                HistoryRefinementService::shared().schedule(request);
+            },
+        .reportFailure = showRefusal,
+        .catalog = RecordingCatalog::shared(),
+        .runtimeEvent = s.runtimeEvent,
+    });
+    return *s.settings;
+}
+
+AppDelegate::Collaborators& QtStartupWiring::collaborators() { return services_->collaborators; }
+
+AppDelegate* QtStartupWiring::delegate() const { return services_->delegate.get(); }
+
+const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { return services_->captionScheduler; }
+
+AppDelegate& QtStartupWiring::launch() {
+    Services& s = *services_;
+    s.delegate = std::make_unique<AppDelegate>(
+        AppDelegate::Environment{
+            .windowSystem = s.windowSystem,
+            .mainExecutor = s.main,
+            .worker = ThreadPool::shared(),
+            .appSupportBase = LumenvalePaths::appSupportBase(),
+            .prepareStartupServices = [startup = s.startup.get()] { return startup->prepare(); },
+            .settings = [this]() -> AppSettings& { return settings(); },
+            .bootstrapPermissions = [] { PermissionsManager::shared().bootstrap(); },
+        },
+        s.collaborators);
+    spawn(s.main, s.delegate->launch());
+    return *s.delegate;
+}
+
+}  // namespace lumenvale

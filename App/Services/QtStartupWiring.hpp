@@ -1,0 +1,37 @@
+#pragma once
+#include <memory>
+
+#include "App/Views/AppDelegate.hpp"
+#include "Core/Caption/CaptionCore.hpp"
+
+namespace lumenvale {
+
+class AppSettings;
+
+// Builds the windowed application's long-lived services with their production collaborators, once, in the order
+// they depend on each other, and the application delegate over them. Made after the QApplication, on the GUI
+// thread; lives until the process ends. Later parts plug their views and commands into collaborators() before
+// launch() runs.
+class QtStartupWiring {
+public:
+    QtStartupWiring();
+    ~QtStartupWiring();
+    QtStartupWiring(const QtStartupWiring&) = delete;
+    QtStartupWiring& operator=(const QtStartupWiring&) = delete;
+
+    AppDelegate::Collaborators& collaborators();
+    // Builds the delegate with the collaborators as they are now and starts the launch on the GUI thread.
+    AppDelegate& launch();
+    AppDelegate* delegate() const;
+
+    // The settings store, built on first use (the start-up services make that use).
+    AppSettings& settings();
+    // Caption flushes on the GUI thread's timers, for the live session store.
+    const CaptionCore::FlushScheduler& captionScheduler() const;
+
+private:
+    struct Services;
+    std::unique_ptr<Services> services_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,18 @@
+#pragma once
+#include <string_view>
+
+class QWindow;
+
+namespace lumenvale {
+
+// The X11 window-manager states Qt offers no flag for, set through the xcb connection of Qt's native interface.
+// Without an X11 connection (Wayland, offscreen) every call does nothing.
+namespace QtX11WindowStates {
+// Adds or removes an _NET_WM_STATE atom ("_NET_WM_STATE_STICKY", "_NET_WM_STATE_SKIP_TASKBAR") of a mapped window.
+void setState(QWindow& window, std::string_view atom, bool on);
+// On every workspace, or back on the current one.
+void setSticky(QWindow& window, bool sticky);
+bool isAvailable();
+}  // namespace QtX11WindowStates
+
+}  // namespace lumenvale

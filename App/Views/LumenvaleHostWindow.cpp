@@ -1,0 +1,346 @@
+#include "App/Views/LumenvaleHostWindow.hpp"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QVariantAnimation>
+#include <QWindow>
+#include <any>
+#include <string>
+
+#include "App/Services/QtX11WindowStates.hpp"
+#include "App/Views/BackgroundDragQuery.hpp"
+#include "App/Window/WindowNotificationNames.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+
+namespace lumenvale {
+
+// --- The window as WindowSystem sees it ---
+
+class LumenvaleHostWindow::Handle final : public WindowSystem::Window {
+public:
+    using Size = WindowSystem::Size;
+
+    explicit Handle(LumenvaleHostWindow& host) : host_(host) {}
+
+    std::string title() const override { return host_.windowTitle().toStdString(); }
+    bool isVisible() const override { return host_.isVisible(); }
+    // Linux desktops offer no capture exclusion: the value is kept for what reads it back.
+    void setSharingType(WindowSystem::SharingType type) override { sharingType_ = type; }
+    void setLevel(WindowSystem::Level level) override { host_.setKeepAbove(level == WindowSystem::Level::floating); }
+    void setCollectionBehavior(std::uint64_t behavior) override {
+        behavior_ = behavior;
+        host_.setSticky((behavior & WindowSystem::canJoinAllSpaces) != 0);
+    }
+    std::uint64_t collectionBehavior() const override { return behavior_; }
+    void makeKeyAndOrderFront() override {
+        if (host_.isMinimized()) host_.showNormal();
+        host_.show();
+        host_.raise();
+        host_.activateWindow();
+    }
+    bool isOnActiveWorkspace() const override { return host_.isVisible() && !host_.isMinimized(); }
+    void close() override { host_.close(); }
+    void center() override {
+        QScreen* screen = host_.screen() != nullptr ? host_.screen() : QGuiApplication::primaryScreen();
+        if (screen == nullptr) return;
+        QRect frame = host_.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        host_.move(frame.topLeft());
+    }
+    Size minimumSize() const override { return {double(host_.minimumWidth()), double(host_.minimumHeight())}; }
+    Size maximumSize() const override {
+        const auto unbounded = [](int value) { return value >= QWIDGETSIZE_MAX ? 0.0 : double(value); };
+        return {unbounded(host_.maximumWidth()), unbounded(host_.maximumHeight())};
+    }
+    void setMinimumSize(Size size) override { host_.setMinimumSize(int(size.width), int(size.height)); }
+    void setMaximumSize(Size size) override {
+        const auto bounded = [](double value) { return value > 0 ? int(value) : QWIDGETSIZE_MAX; };
+        host_.setMaximumSize(bounded(size.width), bounded(size.height));
+    }
+
+    WindowSystem::SharingType sharingType() const { return sharingType_; }
+
+private:
+    LumenvaleHostWindow& host_;
+    WindowSystem::SharingType sharingType_ = WindowSystem::SharingType::readOnly;
+    std::uint64_t behavior_ = 0;
+};
+
+// --- The painted window buttons ---
+
+class LumenvaleHostWindow::Buttons final : public WindowButtons {
+public:
+    explicit Buttons(LumenvaleHostWindow& host) : host_(host) {
+        for (auto* button : host_.trafficLights_) {
+            if (button != nullptr) list_.push_back(button);
+        }
+    }
+
+    std::size_t count() const override { return list_.size(); }
+    double buttonHeight(std::size_t index) const override { return list_[index]->height(); }
+    Point origin(std::size_t index) const override { return {double(list_[index]->x()), double(list_[index]->y())}; }
+    void setOrigin(std::size_t index, Point origin) override {
+        list_[index]->move(qRound(origin.x), qRound(origin.y));
+    }
+    void setHidden(bool hidden) override {
+        for (auto* button : list_) button->setVisible(!hidden);
+    }
+    void setAlpha(double alpha) override {
+        if (animation_ != nullptr) animation_->stop();
+        for (auto* button : list_) button->setOpacity(alpha);
+    }
+    void animateAlpha(double alpha, double seconds, std::function<void()> completed) override {
+        if (animation_ != nullptr) animation_->stop();
+        auto* animation = new QVariantAnimation(&host_);
+        animation_ = animation;
+        QEasingCurve curve(QEasingCurve::BezierSpline);
+        curve.addCubicBezierSegment(QPointF(0.25, 0.1), QPointF(0.25, 1.0), QPointF(1.0, 1.0));
+        animation->setEasingCurve(curve);
+        animation->setDuration(int(seconds * 1000));
+        animation->setStartValue(list_.front()->opacity());
+        animation->setEndValue(alpha);
+        QObject::connect(animation, &QVariantAnimation::valueChanged, &host_, [this](const QVariant& value) {
+            for (auto* button : list_) button->setOpacity(value.toDouble());
+        });
+        // A stopped fade (overtaken by a newer request) completes too: its completion decides by the newest state.
+        QObject::connect(animation, &QVariantAnimation::finished, &host_, std::move(completed));
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+private:
+    LumenvaleHostWindow& host_;
+    std::vector<WindowTrafficLightButton*> list_;
+    QPointer<QVariantAnimation> animation_;
+};
+
+// --- Edge grips: resizing through the window manager ---
+
+class LumenvaleHostWindow::EdgeGrip final : public QWidget {
+public:
+    EdgeGrip(Qt::Edges edges, QWidget* parent) : QWidget(parent), edges_(edges) {
+        const bool horizontal = edges == Qt::LeftEdge || edges == Qt::RightEdge;
+        const bool vertical = edges == Qt::TopEdge || edges == Qt::BottomEdge;
+        const bool falling = edges == (Qt::TopEdge | Qt::LeftEdge) || edges == (Qt::BottomEdge | Qt::RightEdge);
+        setCursor(horizontal ? Qt::SizeHorCursor
+                  : vertical ? Qt::SizeVerCursor
+                  : falling  ? Qt::SizeFDiagCursor
+                             : Qt::SizeBDiagCursor);
+    }
+    Qt::Edges edges() const { return edges_; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && window()->windowHandle() != nullptr) {
+            window()->windowHandle()->startSystemResize(edges_);
+        }
+        event->accept();
+    }
+
+private:
+    Qt::Edges edges_;
+};
+
+// --- The window ---
+
+LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), joinsFullScreen_(recipe.joinsFullScreen) {
+    setWindowTitle(recipe.title);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setMouseTracking(true);
+    resize(recipe.contentSize);
+    setMinimumSize(recipe.minimumSize);
+    if (!recipe.maximumSize.isEmpty()) setMaximumSize(recipe.maximumSize);
+
+    using Kind = WindowTrafficLightButton::Kind;
+    trafficLights_ = {new WindowTrafficLightButton(Kind::close, this), new WindowTrafficLightButton(Kind::minimise, this),
+                      new WindowTrafficLightButton(Kind::zoom, this)};
+    trafficLights_[2]->setEnabled(recipe.zoomEnabled);
+    connect(trafficLights_[0], &QAbstractButton::clicked, this, [this] { close(); });
+    connect(trafficLights_[1], &QAbstractButton::clicked, this, [this] { showMinimized(); });
+    connect(trafficLights_[2], &QAbstractButton::clicked, this, [this] { toggleZoom(); });
+
+    const Qt::Edges edges[] = {Qt::LeftEdge,
+                               Qt::RightEdge,
+                               Qt::TopEdge,
+                               Qt::BottomEdge,
+                               Qt::TopEdge | Qt::LeftEdge,
+                               Qt::TopEdge | Qt::RightEdge,
+                               Qt::BottomEdge | Qt::LeftEdge,
+                               Qt::BottomEdge | Qt::RightEdge};
+    for (std::size_t i = 0; i < grips_.size(); ++i) grips_[i] = new EdgeGrip(edges[i], this);
+
+    handle_ = std::make_unique<Handle>(*this);
+    buttons_ = std::make_unique<Buttons>(*this);
+
+    liveResizeTimer_.setSingleShot(true);
+    liveResizeTimer_.setTimerType(Qt::PreciseTimer);
+    liveResizeTimer_.setInterval(liveResizeEndMilliseconds);
+    connect(&liveResizeTimer_, &QTimer::timeout, this, [this] { post(WindowNotificationNames::didEndLiveResize); });
+
+    // The native window exists from here on, so its flags and screen can be watched before the first show.
+    winId();
+    windowHandle()->installEventFilter(this);
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] { post(WindowNotificationNames::didChangeScreen); });
+    layoutOverlays();
+}
+
+LumenvaleHostWindow::~LumenvaleHostWindow() = default;
+
+WindowSystem::Window& LumenvaleHostWindow::handle() { return *handle_; }
+const WindowSystem::Window& LumenvaleHostWindow::handle() const { return *handle_; }
+WindowButtons& LumenvaleHostWindow::buttons() { return *buttons_; }
+
+WindowTrafficLightButton* LumenvaleHostWindow::button(WindowTrafficLightButton::Kind kind) const {
+    return trafficLights_[static_cast<std::size_t>(kind)];
+}
+
+void LumenvaleHostWindow::setRootView(QWidget* root) {
+    if (root_ != nullptr) root_->deleteLater();
+    root_ = root;
+    root->setParent(this);
+    root->setGeometry(rect());
+    root->lower();
+    root->show();
+}
+
+void LumenvaleHostWindow::post(std::string_view name) {
+    NotificationCenter::shared().post(std::string(name), std::any(&handle()));
+}
+
+void LumenvaleHostWindow::layoutOverlays() {
+    if (root_ != nullptr) root_->setGeometry(rect());
+    const int t = edgeGripThickness;
+    const int w = width();
+    const int h = height();
+    const QRect places[] = {{0, t, t, h - 2 * t},     {w - t, t, t, h - 2 * t}, {t, 0, w - 2 * t, t},
+                            {t, h - t, w - 2 * t, t}, {0, 0, t, t},             {w - t, 0, t, t},
+                            {0, h - t, t, t},         {w - t, h - t, t, t}};
+    for (std::size_t i = 0; i < grips_.size(); ++i) {
+        grips_[i]->setGeometry(places[i]);
+        grips_[i]->raise();
+    }
+    for (auto* button : trafficLights_) button->raise();
+}
+
+void LumenvaleHostWindow::setKeepAbove(bool above) {
+    keepAbove_ = above;
+    // Through the native window: QWidget::setWindowFlags would hide the window. overrideWindowFlags keeps the
+    // widget's own copy in step without touching the native window.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowStaysOnTopHint, above);
+    overrideWindowFlags(flags);
+    windowHandle()->setFlags(flags);
+}
+
+void LumenvaleHostWindow::setSticky(bool sticky) {
+    sticky_ = sticky;
+    if (isVisible()) QtX11WindowStates::setSticky(*windowHandle(), sticky);
+}
+
+void LumenvaleHostWindow::setSkipTaskbar(bool skip) {
+    skipTaskbar_ = skip;
+    if (isVisible()) QtX11WindowStates::setState(*windowHandle(), "_NET_WM_STATE_SKIP_TASKBAR", skip);
+}
+
+void LumenvaleHostWindow::applyDesktopStates() {
+    if (!isVisible()) return;
+    // Window managers drop these states when a window is withdrawn; a mapped window gets them again.
+    QtX11WindowStates::setSticky(*windowHandle(), sticky_);
+    QtX11WindowStates::setState(*windowHandle(), "_NET_WM_STATE_SKIP_TASKBAR", skipTaskbar_);
+}
+
+void LumenvaleHostWindow::toggleZoom() {
+    if (!joinsFullScreen_) return;
+    if (isFullScreen()) {
+        showNormal();
+    } else {
+        showFullScreen();
+    }
+}
+
+bool LumenvaleHostWindow::event(QEvent* event) {
+    if (event->type() == QEvent::Hide) {
+        if (exposed_) {
+            exposed_ = false;
+            post(WindowNotificationNames::didChangeOcclusionState);
+        }
+    }
+    return QWidget::event(event);
+}
+
+bool LumenvaleHostWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        const bool exposed = windowHandle()->isExposed();
+        if (exposed != exposed_) {
+            exposed_ = exposed;
+            post(WindowNotificationNames::didChangeOcclusionState);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void LumenvaleHostWindow::closeEvent(QCloseEvent* event) {
+    if (willClose) willClose();
+    post(WindowNotificationNames::willClose);
+    // Accepted: the window hides and lives on.
+    event->accept();
+}
+
+void LumenvaleHostWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+    if (isVisible()) {
+        if (!liveResizeTimer_.isActive()) post(WindowNotificationNames::willStartLiveResize);
+        liveResizeTimer_.start();
+    }
+    post(WindowNotificationNames::didResize);
+}
+
+void LumenvaleHostWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    post(WindowNotificationNames::didMove);
+}
+
+void LumenvaleHostWindow::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        post(isActiveWindow() ? WindowNotificationNames::didBecomeKey : WindowNotificationNames::didResignKey);
+    } else if (event->type() == QEvent::WindowStateChange) {
+        const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();
+        const bool was = old.testFlag(Qt::WindowFullScreen);
+        if (was != isFullScreen()) {
+            post(isFullScreen() ? WindowNotificationNames::didEnterFullScreen
+                                : WindowNotificationNames::didExitFullScreen);
+        }
+    }
+}
+
+void LumenvaleHostWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // After the map request has reached the window manager.
+    QTimer::singleShot(0, this, [this] { applyDesktopStates(); });
+}
+
+bool LumenvaleHostWindow::backgroundDragAllowed(const QPoint& position) const {
+    for (QWidget* widget = childAt(position); widget != nullptr && widget != this; widget = widget->parentWidget()) {
+        if (const auto* query = dynamic_cast<const BackgroundDragQuery*>(widget)) {
+            if (!query->mouseDownCanMoveWindow(widget->mapFrom(this, position))) return false;
+        }
+    }
+    return true;
+}
+
+void LumenvaleHostWindow::mousePressEvent(QMouseEvent* event) {
+    // Only presses that no child took arrive here: they are presses on the background.
+    if (event->button() == Qt::LeftButton && backgroundDragAllowed(event->position().toPoint())) {
+        windowHandle()->startSystemMove();
+        event->accept();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,95 @@
+#pragma once
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+
+#include "App/Window/WindowButtons.hpp"
+#include "App/Window/Views/WindowTrafficLightButton.hpp"
+#include "Platform/System/WindowSystem.hpp"
+
+namespace lumenvale {
+
+// A top-level window without a title bar: translucent, resized from its edges through the window manager, moved
+// by a press on its background, with its own close, minimise and zoom buttons. Closing hides it; it is never
+// destroyed by a close, so showing it again shows the same widgets. It posts its window events on
+// NotificationCenter::shared() (WindowNotificationNames) with its handle as the payload. GUI thread only.
+class LumenvaleHostWindow final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Recipe {
+        QString title;
+        QSize contentSize;
+        QSize minimumSize;
+        QSize maximumSize;  // empty: none
+        bool zoomEnabled = true;
+        // The zoom button and the desktop's full-screen request put the window in full screen.
+        bool joinsFullScreen = true;
+    };
+
+    explicit LumenvaleHostWindow(const Recipe& recipe, QWidget* parent = nullptr);
+    ~LumenvaleHostWindow() override;
+
+    // The window as the settings store and the presenter see it.
+    WindowSystem::Window& handle();
+    const WindowSystem::Window& handle() const;
+    WindowButtons& buttons();
+    WindowTrafficLightButton* button(WindowTrafficLightButton::Kind kind) const;
+
+    // Takes the root view and lays it over the whole window, under the buttons and the edge grips.
+    void setRootView(QWidget* root);
+    QWidget* rootView() const { return root_; }
+
+    // Asked before a close hides the window (the subtitle window stops listening there).
+    std::function<void()> willClose;
+
+    // Desktop states the window keeps and re-applies whenever it is mapped again.
+    void setKeepAbove(bool above);
+    void setSticky(bool sticky);
+    void setSkipTaskbar(bool skip);
+    bool keepsAbove() const { return keepAbove_; }
+    bool isSticky() const { return sticky_; }
+    bool skipsTaskbar() const { return skipTaskbar_; }
+    bool isInLiveResize() const { return liveResizeTimer_.isActive(); }
+
+    static constexpr int liveResizeEndMilliseconds = 200;
+    static constexpr int edgeGripThickness = 6;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    class Handle;
+    class Buttons;
+    class EdgeGrip;
+
+    void post(std::string_view name);
+    void layoutOverlays();
+    void applyDesktopStates();
+    void toggleZoom();
+    bool backgroundDragAllowed(const QPoint& position) const;
+
+    std::unique_ptr<Handle> handle_;
+    std::unique_ptr<Buttons> buttons_;
+    QPointer<QWidget> root_;
+    std::array<WindowTrafficLightButton*, 3> trafficLights_{};
+    std::array<EdgeGrip*, 8> grips_{};
+    QTimer liveResizeTimer_;
+    bool joinsFullScreen_;
+    bool keepAbove_ = false;
+    bool sticky_ = false;
+    bool skipTaskbar_ = false;
+    bool exposed_ = false;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,81 @@
+#include "App/Window/LumenvaleWindowPresenter.hpp"
+
+#include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
+#include "App/Window/LumenvaleWindowResizePolicy.hpp"
+
+namespace lumenvale {
+
+LumenvaleWindowPresenter::LumenvaleWindowPresenter(Environment environment) : environment_(std::move(environment)) {}
+
+WindowSystem::Window* LumenvaleWindowPresenter::window(std::string_view title) const {
+    for (auto* candidate : environment_.windowSystem.windows()) {
+        if (candidate->title() == title) return candidate;
+    }
+    return nullptr;
+}
+
+void LumenvaleWindowPresenter::showSubtitleWindow(WindowSystem::Window* window) {
+    if (window != nullptr) {
+        FloatingSubtitleWindowConfigurator::applyStacking(*window, environment_.keepOnTop());
+        LumenvaleWindowResizePolicy::reassertSubtitleLimits(*window);
+        window->makeKeyAndOrderFront();
+    }
+    environment_.windowSystem.activateIgnoringOtherApps();
+}
+
+void LumenvaleWindowPresenter::prepareHistoryWindow(WindowSystem::Window& window) {
+    window.setCollectionBehavior(window.collectionBehavior() | WindowSystem::moveToActiveSpace);
+    if (window.isVisible()) return;
+    if (environment_.applyHistoryFirstShowFrame) {
+        environment_.applyHistoryFirstShowFrame(window);
+    } else {
+        window.center();
+    }
+}
+
+void LumenvaleWindowPresenter::prepareSettingsWindow(WindowSystem::Window& window) {
+    window.setCollectionBehavior(window.collectionBehavior() | WindowSystem::moveToActiveSpace);
+    if (!window.isVisible()) window.center();
+}
+
+void LumenvaleWindowPresenter::showHistoryWindow() {
+    if (auto* found = window(historyTitle)) {
+        prepareHistoryWindow(*found);
+        found->makeKeyAndOrderFront();
+    }
+    environment_.windowSystem.activateIgnoringOtherApps();
+}
+
+void LumenvaleWindowPresenter::showSettingsWindow() {
+    if (auto* found = window(settingsTitle)) {
+        prepareSettingsWindow(*found);
+        found->makeKeyAndOrderFront();
+    }
+    environment_.windowSystem.activateIgnoringOtherApps();
+}
+
+void LumenvaleWindowPresenter::toggleHistoryWindow() {
+    toggle(historyTitle, &LumenvaleWindowPresenter::prepareHistoryWindow);
+}
+
+void LumenvaleWindowPresenter::toggleSettingsWindow() {
+    toggle(settingsTitle, &LumenvaleWindowPresenter::prepareSettingsWindow);
+}
+
+void LumenvaleWindowPresenter::toggle(std::string_view title,
+                                      void (LumenvaleWindowPresenter::*prepare)(WindowSystem::Window&)) {
+    auto* found = window(title);
+    if (found == nullptr) return;
+    // Asked before the move to the active workspace, which would make a window on another workspace "visible here".
+    const bool shownHere = found->isVisible() && found->isOnActiveWorkspace();
+    if (shownHere) {
+        found->setCollectionBehavior(found->collectionBehavior() | WindowSystem::moveToActiveSpace);
+        found->close();
+        return;
+    }
+    (this->*prepare)(*found);
+    found->makeKeyAndOrderFront();
+    environment_.windowSystem.activateIgnoringOtherApps();
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,29 @@
+#pragma once
+#include <QApplication>
+#include <QElapsedTimer>
+#include <functional>
+
+namespace lumenvale::testing {
+
+// The one QApplication of the Qt test program, on the offscreen platform. Never destroyed: at exit Qt's own
+// globals (the pointing devices) may already be gone.
+inline QApplication& qtTestApplication() {
+    static int argc = 1;
+    static char name[] = "LumenvaleQtTests";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static auto* application = new QApplication(argc, argv);
+    return *application;
+}
+
+// Runs the event loop until `done` holds or `milliseconds` have passed; answers `done`.
+inline bool processEventsUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+}  // namespace lumenvale::testing

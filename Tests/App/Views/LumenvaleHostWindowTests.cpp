@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <QMouseEvent>
+#include <QWindow>
+#include <any>
+#include <string>
+#include <vector>
+
+#include "App/Views/BackgroundDragQuery.hpp"
+#include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Window/WindowNotificationNames.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace Names = WindowNotificationNames;
+
+// Records the window notifications that name one window.
+class WindowEvents {
+public:
+    explicit WindowEvents(LumenvaleHostWindow& window) {
+        for (auto name : {Names::willClose, Names::didResize, Names::willStartLiveResize, Names::didEndLiveResize,
+                          Names::didEnterFullScreen, Names::didExitFullScreen, Names::didChangeOcclusionState}) {
+            subscriptions_.push_back(NotificationCenter::shared().addObserver(
+                std::string(name), [this, name, handle = &window.handle()](const std::any& payload) {
+                    const auto* window = std::any_cast<WindowSystem::Window*>(&payload);
+                    if (window != nullptr && *window == handle) names.emplace_back(name);
+                }));
+        }
+    }
+    int count(std::string_view name) const { return static_cast<int>(std::count(names.begin(), names.end(), name)); }
+
+    std::vector<std::string> names;
+
+private:
+    std::vector<Subscription> subscriptions_;
+};
+
+LumenvaleHostWindow::Recipe recipe() {
+    return {QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true};
+}
+
+TEST(LumenvaleHostWindowTests, CloseHidesAndTellsTheObservers) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow window(recipe());
+    WindowEvents events(window);
+    int asked = 0;
+    window.willClose = [&] { ++asked; };
+    window.show();
+    EXPECT_TRUE(window.close());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(events.count(Names::willClose), 1);
+    window.handle().makeKeyAndOrderFront();
+    EXPECT_TRUE(window.isVisible());
+}
+
+TEST(LumenvaleHostWindowTests, LiveResizeEndsTwoHundredMillisecondsAfterTheLastResize) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow window(recipe());
+    window.show();
+    WindowEvents events(window);
+    QElapsedTimer sinceLastResize;
+    for (int width = 700; width < 760; width += 20) {
+        window.resize(width, 400);
+        sinceLastResize.start();
+    }
+    EXPECT_EQ(events.count(Names::willStartLiveResize), 1);
+    EXPECT_EQ(events.count(Names::didResize), 3);
+    EXPECT_TRUE(window.isInLiveResize());
+    EXPECT_TRUE(testing::processEventsUntil([&] { return events.count(Names::didEndLiveResize) == 1; }, 2000));
+    EXPECT_GE(sinceLastResize.elapsed(), LumenvaleHostWindow::liveResizeEndMilliseconds);
+    EXPECT_FALSE(window.isInLiveResize());
+}
+
+TEST(LumenvaleHostWindowTests, KeepingAboveAndOnEveryWorkspaceNeverHidesTheWindow) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow window(recipe());
+    window.show();
+    WindowEvents events(window);
+    window.handle().setLevel(WindowSystem::Level::floating);
+    window.handle().setCollectionBehavior(WindowSystem::onTopCollectionBehavior);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(window.isSticky());
+    EXPECT_EQ(window.handle().collectionBehavior(), WindowSystem::onTopCollectionBehavior);
+
+    window.handle().setLevel(WindowSystem::Level::normal);
+    window.handle().setCollectionBehavior(WindowSystem::ordinaryCollectionBehavior);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_FALSE(window.isSticky());
+    EXPECT_EQ(events.count(Names::didChangeOcclusionState), 0);
+}
+
+TEST(LumenvaleHostWindowTests, ZoomEntersAndLeavesFullScreenOnlyWhereTheWindowJoinsIt) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow window(recipe());
+    window.show();
+    WindowEvents events(window);
+    auto* zoom = window.button(WindowTrafficLightButton::Kind::zoom);
+    zoom->click();
+    zoom->click();
+    EXPECT_EQ(events.count(Names::didEnterFullScreen), 1);
+    EXPECT_EQ(events.count(Names::didExitFullScreen), 1);
+
+    auto settingsRecipe = recipe();
+    settingsRecipe.zoomEnabled = false;
+    settingsRecipe.joinsFullScreen = false;
+    LumenvaleHostWindow settings(settingsRecipe);
+    settings.show();
+    settings.button(WindowTrafficLightButton::Kind::zoom)->click();
+    EXPECT_FALSE(settings.isFullScreen());
+}
+
+// A surface that declines background drags, as a slider's track does.
+class Track final : public QWidget, public BackgroundDragQuery {
+public:
+    using QWidget::QWidget;
+    bool mouseDownCanMoveWindow(const QPoint&) const override { return false; }
+    int presses = 0;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        ++presses;
+        event->ignore();  // passes on to the window, which must not move it
+    }
+};
+
+TEST(LumenvaleHostWindowTests, TheButtonsAndGripsLieAboveTheRootAndTheGripsFollowTheEdges) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow window(recipe());
+    auto* root = new QWidget();
+    auto* track = new Track(root);
+    track->setGeometry(100, 100, 200, 20);
+    window.setRootView(root);
+    window.show();
+    EXPECT_EQ(root->geometry(), window.rect());
+    EXPECT_EQ(window.childAt(QPoint(1, 300)) != root, true);  // the left grip
+    EXPECT_EQ(window.childAt(QPoint(450, 300)), root);
+    EXPECT_EQ(window.childAt(QPoint(150, 110)), track);
+
+    // A press on the declining surface reaches it and the window stays put.
+    const QPoint before = window.pos();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(150, 110), window.mapToGlobal(QPointF(150, 110)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(track, &press);
+    EXPECT_EQ(track->presses, 1);
+    EXPECT_EQ(window.pos(), before);
+}
+
+}  // namespace
+}  // namespace lumenvale
