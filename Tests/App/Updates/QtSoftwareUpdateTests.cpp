@@ -18,7 +18,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Updates/LoopbackHttpsServer.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
-#include "Tests/Support/QtOffscreenApplication.hpp"
+#include "Tests/App/Support/QtOffscreenApplication.hpp"
 
 namespace lumenvale {
 namespace {

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
-#include "Tests/Support/QtOffscreenApplication.hpp"
+#include "Tests/App/Support/QtOffscreenApplication.hpp"
 
 namespace lumenvale {
 
