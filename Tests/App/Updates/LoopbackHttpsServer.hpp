@@ -47,15 +47,15 @@ public:
         while (true) {
             output = TemporaryFolder::readAll(log());
             if (std::regex_search(output, match, accept)) break;
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("s_server did not start");
+            if (std::chrono::steady_clock::now() > deadline) {
+                stop();
+                throw std::runtime_error("s_server did not start");
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         port_ = std::stoi(match[1].str());
     }
-    ~LoopbackHttpsServer() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
+    ~LoopbackHttpsServer() { stop(); }
     LoopbackHttpsServer(const LoopbackHttpsServer&) = delete;
     LoopbackHttpsServer& operator=(const LoopbackHttpsServer&) = delete;
 
@@ -67,6 +67,10 @@ public:
     std::string caFile() const { return (folder_.path() / "cert.pem").string(); }
 
 private:
+    void stop() {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
     std::string key() const { return (folder_.path() / "key.pem").string(); }
     std::string log() const { return (folder_.path() / "server.log").string(); }
 
