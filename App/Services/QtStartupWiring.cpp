@@ -23,6 +23,7 @@
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
 #include "App/Services/SystemAudioPermissionProber.hpp"
+#include "App/Updates/QtSoftwareUpdate.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -186,6 +187,8 @@ AppDelegate& QtStartupWiring::launch() {
             .bootstrapPermissions = [] { PermissionsManager::shared().bootstrap(); },
         },
         s.collaborators);
+    // Made with the delegate, so the scheduled update checks run from launch on.
+    QtSoftwareUpdate::createSharedController(s.main, s.guiTimers);
     spawn(s.main, s.delegate->launch());
     return *s.delegate;
 }

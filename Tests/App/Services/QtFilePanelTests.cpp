@@ -6,19 +6,11 @@
 #include <functional>
 
 #include "App/Services/QtFilePanel.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "LumenvaleQtTests";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
 
 // Acts on the dialog once it runs modally, as a user would.
 void whenDialogShows(std::function<void(QFileDialog&)> act) {
@@ -30,7 +22,7 @@ void whenDialogShows(std::function<void(QFileDialog&)> act) {
 }
 
 TEST(QtFilePanelTests, SavePanelProposesTheNameAndGivesTheChosenPath) {
-    application();
+    testing::qtTestApplication();
     TemporaryFolder folder;
     QtFilePanel panel;
     QString title;
@@ -52,7 +44,7 @@ TEST(QtFilePanelTests, SavePanelProposesTheNameAndGivesTheChosenPath) {
 }
 
 TEST(QtFilePanelTests, OpenPanelGivesOneExistingFileOrNothingWhenCancelled) {
-    application();
+    testing::qtTestApplication();
     TemporaryFolder folder;
     TemporaryFolder::writeAll(folder.path() / "Lecture.MP3", "x");
     QtFilePanel panel;

@@ -18,7 +18,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Updates/LoopbackHttpsServer.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
-#include "Tests/App/Support/QtOffscreenApplication.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
 namespace {
@@ -114,7 +114,7 @@ TEST(QtSoftwareUpdateTests, ChecksALoopbackFeedEndToEnd) {
 
 TEST(QtSoftwareUpdateTests, TheSharedControllerOfADefaultBuildNeverChecksAndSaysSo) {
     if (!UpdateFeedAddress::configured().empty()) GTEST_SKIP() << "this build has an update source";
-    testing::qtOffscreenApplication();
+    testing::qtTestApplication();
     ScopedRecordingLog log;
     static ManualExecutor main;
     static VirtualClock clock;

@@ -9,7 +9,7 @@
 #include <QUrl>
 
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
-#include "Tests/App/Support/QtOffscreenApplication.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
 
@@ -20,7 +20,7 @@ class OpenedLinks : public QObject {
 public:
     QList<QUrl> urls;
 
-public slots:
+public Q_SLOTS:
     void open(const QUrl& url) { urls.push_back(url); }
 };
 
@@ -37,7 +37,7 @@ QString messageText(const UpdateCheckDialog& dialog) {
 }
 
 TEST(UpdateCheckDialogTests, ShowsEachResultInOneSentenceWithItsButtons) {
-    testing::qtOffscreenApplication();
+    testing::qtTestApplication();
     const AppcastItem item{"0.2.0", "0.2 预览版", std::nullopt, "https://lumenvale.example/notes/0.2"};
 
     const UpdateCheckDialog found(UpdateCheckResult::updateAvailable(item));
@@ -57,7 +57,7 @@ TEST(UpdateCheckDialogTests, ShowsEachResultInOneSentenceWithItsButtons) {
 }
 
 TEST(UpdateCheckDialogTests, OpensOnlyAnHttpsLinkAndOnlyOnTheClick) {
-    testing::qtOffscreenApplication();
+    testing::qtTestApplication();
     OpenedLinks opened;
     for (const char* scheme : {"https", "http", "file"}) QDesktopServices::setUrlHandler(scheme, &opened, "open");
 
@@ -83,7 +83,7 @@ TEST(UpdateCheckDialogTests, OpensOnlyAnHttpsLinkAndOnlyOnTheClick) {
 }
 
 TEST(UpdateCheckDialogTests, PresentingAResultReplacesTheOpenDialog) {
-    testing::qtOffscreenApplication();
+    testing::qtTestApplication();
     QPointer<UpdateCheckDialog> first = UpdateCheckDialog::present(UpdateCheckResult::upToDate());
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
