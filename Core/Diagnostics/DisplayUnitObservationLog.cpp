@@ -54,6 +54,16 @@ DisplayUnitObservation::Unit unit(int index, const CaptionSegment& segment) {
     return unit;
 }
 
+std::vector<DisplayUnitObservation::Unit> tailUnits(const std::vector<CaptionSegment>& sourceTail, std::size_t limit) {
+    const std::size_t first = sourceTail.size() > limit ? sourceTail.size() - limit : 0;
+    std::vector<DisplayUnitObservation::Unit> units;
+    units.reserve(sourceTail.size() - first);
+    for (std::size_t index = first; index < sourceTail.size(); ++index) {
+        units.push_back(unit(static_cast<int>(index), sourceTail[index]));
+    }
+    return units;
+}
+
 namespace {
 
 template <class T>

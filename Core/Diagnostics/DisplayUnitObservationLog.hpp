@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
@@ -26,6 +27,9 @@ std::string preview(std::string_view text);
 std::string translationRole(const CaptionSegment& segment);
 // One sampled sentence; `index` is its position in the whole source tail. Pure, any thread.
 DisplayUnitObservation::Unit unit(int index, const CaptionSegment& segment);
+
+// The last `limit` sentences of a source tail (all when there are fewer), each with its index in the whole tail.
+std::vector<DisplayUnitObservation::Unit> tailUnits(const std::vector<CaptionSegment>& sourceTail, std::size_t limit);
 
 // The line's field map: the frame's fields, "event" "frame.publish" and the units, optional unit keys only when set.
 DiagnosticsFieldMap fields(const DisplayUnitObservation& observation);
