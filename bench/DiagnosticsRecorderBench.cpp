@@ -9,9 +9,11 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -27,21 +29,36 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
-
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 std::uintmax_t folderBytes(const fs::path& folder) {
     std::uintmax_t bytes = 0;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
         if (entry.is_regular_file()) bytes += entry.file_size();
     }
     return bytes;
+}
+
+double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
+
+double cpuSeconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+double processCPUSeconds() { return cpuSeconds(RUSAGE_SELF); }
+double callerThreadCPUSeconds() { return cpuSeconds(RUSAGE_THREAD); }
+
+// Waits until no file below the folder has grown for a while: the writers' queues have caught up, as they do in
+// a live session where an hour of lines arrives over an hour.
+void waitUntilWritersSettle(const fs::path& folder) {
+    std::uintmax_t last = folderBytes(folder);
+    int quiet = 0;
+    while (quiet < 5) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::uintmax_t now = folderBytes(folder);
+        quiet = now == last ? quiet + 1 : 0;
+        last = now;
+    }
 }
 
 CaptionSegment sentence(int n) {
@@ -76,11 +93,14 @@ void displayUnitWriter(benchmark::State& state) {
     constexpr int lines = 20'000;
     std::vector<double> callerMicros;
     double linesPerSecond = 0;
+    double linesPerWriterCPUSecond = 0;
     for (auto _ : state) {
         TemporaryFolder folder;
         auto writer = DisplayUnitObservationLog::Writer::open(folder / "events/display_units.ndjson");
         callerMicros.clear();
         callerMicros.reserve(lines);
+        const double processBefore = processCPUSeconds();
+        const double callerBefore = callerThreadCPUSeconds();
         const auto begin = Clock::now();
         for (int i = 0; i < lines; ++i) {
             auto frame = frameOf(units, i);  // what the session builds anyway
@@ -90,11 +110,31 @@ void displayUnitWriter(benchmark::State& state) {
         }
         writer->close();
         linesPerSecond = lines / seconds(Clock::now() - begin);
+        // The writer thread's own CPU: what the writer can do when the machine gives it a core.
+        const double writerCPU =
+            (processCPUSeconds() - processBefore) - (callerThreadCPUSeconds() - callerBefore);
+        linesPerWriterCPUSecond = lines / writerCPU;
     }
     std::sort(callerMicros.begin(), callerMicros.end());
     state.counters["linesPerSecond"] = linesPerSecond;
+    state.counters["linesPerWriterCPUSecond"] = linesPerWriterCPUSecond;
     state.counters["callerMedianMicros"] = callerMicros[callerMicros.size() / 2];
     state.counters["callerP99Micros"] = callerMicros[callerMicros.size() * 99 / 100];
+}
+
+// What the writer's queue does for one 8-unit line, on the benchmark's own thread: the line and its sorted encoding.
+void displayUnitLineEncoding(benchmark::State& state) {
+    std::vector<CaptionSegment> tail;
+    for (int n = 0; n < 8; ++n) tail.push_back(sentence(n));
+    const auto frame = frameOf(DisplayUnitObservationLog::tailUnits(tail, 8), 1);
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto line =
+            Json::encodeCompactSorted(DisplayUnitObservationLog::line(frame), {.escapeSlashes = true});
+        bytes = line->size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["lineBytes"] = static_cast<double>(bytes);
 }
 
 class IdlePreheater final : public SpeechAnalyzerPreheater {
@@ -121,7 +161,7 @@ void busyHourTraceRun(benchmark::State& state) {
     NotificationCenter notifications;
     SilentSampler sampler;
 
-    std::size_t partials = 0, commits = 0, frames = 0;
+    std::size_t partials = 0, finals = 0, segments = 0, frames = 0;
     double cpuShare = 0, megabytes = 0, startMillis = 0, finishMillis = 0;
     for (auto _ : state) {
         TemporaryFolder base;
@@ -165,7 +205,7 @@ void busyHourTraceRun(benchmark::State& state) {
             frame.units = DisplayUnitObservationLog::tailUnits(tail, 8);
             recorder.displayUnitWriter()->append(std::move(frame));
         };
-        partials = commits = 0;
+        partials = finals = 0;
         double elapsed = 0;
         for (const TimedEvent& timed : session) {
             if (timed.at > elapsed) {
@@ -174,9 +214,11 @@ void busyHourTraceRun(benchmark::State& state) {
             }
             recorder.eventWriter()->append(clock.wallNow(), timed.event);
             core.ingest(timed.event);
-            (timed.event.isPartial() ? partials : commits) += 1;
+            (timed.event.isPartial() ? partials : finals) += 1;
         }
         timers.advance(1);
+        segments = core.committedSegments.get().size();
+        waitUntilWritersSettle(*recorder.runDir());
 
         std::string source;
         for (const auto& segment : core.committedSegments.get()) source += segment.sourceText + "\n";
@@ -190,7 +232,8 @@ void busyHourTraceRun(benchmark::State& state) {
         megabytes = static_cast<double>(folderBytes(*recorder.lastFinishedRunDir())) / 1e6;
     }
     state.counters["partials"] = static_cast<double>(partials);
-    state.counters["commits"] = static_cast<double>(commits);
+    state.counters["finals"] = static_cast<double>(finals);
+    state.counters["segments"] = static_cast<double>(segments);
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["cpuPercentOfACore"] = cpuShare * 100;
     state.counters["megabytesPerHour"] = megabytes;
@@ -198,6 +241,7 @@ void busyHourTraceRun(benchmark::State& state) {
     state.counters["finishMillis"] = finishMillis;
 }
 
+BENCHMARK(displayUnitLineEncoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(displayUnitWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(busyHourTraceRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -39,9 +39,9 @@ nlohmann::json sanitizedMap(const DiagnosticsFieldMap& record) {
     return out;
 }
 
-std::optional<nlohmann::json> roundedToThreeDecimals(double value) {
-    if (!std::isfinite(value)) return std::nullopt;
-    return std::round(value * 1000.0) / 1000.0;
+std::optional<nlohmann::json> roundedNumber(double value) {
+    if (auto rounded = DiagnosticsNDJSONWriter::roundedToThreeDecimals(value)) return nlohmann::json(*rounded);
+    return std::nullopt;
 }
 
 std::optional<nlohmann::json> sanitizedValue(const DiagnosticsFieldValue& value) {
@@ -53,9 +53,9 @@ std::optional<nlohmann::json> sanitizedValue(const DiagnosticsFieldValue& value)
                           std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
                 return nlohmann::json(v);
             } else if constexpr (std::is_same_v<T, double>) {
-                return roundedToThreeDecimals(v);
+                return roundedNumber(v);
             } else if constexpr (std::is_same_v<T, float>) {
-                return roundedToThreeDecimals(static_cast<double>(v));
+                return roundedNumber(static_cast<double>(v));
             } else if constexpr (std::is_same_v<T, Uuid>) {
                 return nlohmann::json(v.uuidString());
             } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
@@ -86,12 +86,13 @@ std::optional<nlohmann::json> sanitizedValue(const DiagnosticsFieldValue& value)
 
 nlohmann::json DiagnosticsNDJSONWriter::sanitized(const DiagnosticsFieldMap& record) { return sanitizedMap(record); }
 
-void DiagnosticsNDJSONWriter::appendFields(DiagnosticsFieldMap record) {
-    queue_.async([this, record = std::move(record)] { writeFields(record); });
+std::optional<double> DiagnosticsNDJSONWriter::roundedToThreeDecimals(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    return std::round(value * 1000.0) / 1000.0;
 }
 
-void DiagnosticsNDJSONWriter::appendFieldsDeferred(std::function<DiagnosticsFieldMap()> makeRecord) {
-    queue_.async([this, makeRecord = std::move(makeRecord)] { writeFields(makeRecord()); });
+void DiagnosticsNDJSONWriter::appendFields(DiagnosticsFieldMap record) {
+    queue_.async([this, record = std::move(record)] { writeFields(record); });
 }
 
 void DiagnosticsNDJSONWriter::writeFields(const DiagnosticsFieldMap& record) {

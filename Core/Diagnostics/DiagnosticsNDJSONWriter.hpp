@@ -45,14 +45,14 @@ public:
 
     // Queues a field map; it is sanitised and encoded on the writer's queue.
     void appendFields(DiagnosticsFieldMap record);
-    // Queues a function that builds the field map on the writer's queue.
-    void appendFieldsDeferred(std::function<DiagnosticsFieldMap()> makeRecord);
 
     // Makes a field map something JSON can hold: texts, booleans and integers as they are, doubles rounded to three
     // decimals (halves away from zero) and dropped when not finite, UUIDs as upper-case text, paths as text, dates
     // as unrounded seconds since 1970, maps and lists of maps sanitised at every depth, loose lists without their
     // dropped elements, anything else as its description.
     static nlohmann::json sanitized(const DiagnosticsFieldMap& record);
+    // The sanitiser's rule for one double.
+    static std::optional<double> roundedToThreeDecimals(double value);
 
     // Called once, on the writer's queue, the first time a line cannot be written (a full disk, an I/O error), so a
     // lost log is not silent. Set it before the first append.

@@ -66,65 +66,69 @@ std::vector<DisplayUnitObservation::Unit> tailUnits(const std::vector<CaptionSeg
 
 namespace {
 
-template <class T>
-void putIfPresent(DiagnosticsFieldMap& map, const char* key, const std::optional<T>& value) {
-    if (value) map.emplace(key, DiagnosticsFieldValue(*value));
+using Json = nlohmann::ordered_json;
+
+// The sanitiser's number rule: three decimals, non-finite values left out.
+void putNumber(Json& object, const char* key, double value) {
+    if (auto rounded = DiagnosticsNDJSONWriter::roundedToThreeDecimals(value)) object[key] = *rounded;
 }
 
-DiagnosticsFieldMap unitFields(const DisplayUnitObservation::Unit& unit) {
-    DiagnosticsFieldMap map{
-        {"index", unit.index},
-        {"id", unit.id},
-        {"state", unit.state},
-        {"freezeKind", unit.freezeKind},
-        {"revision", unit.revision},
-        {"revisionCount", unit.revisionCount},
-        {"translationRole", unit.translationRole},
-        {"startedAt", unit.startedAt},
-        {"sourceCharacters", unit.sourceCharacters},
-        {"sourceWords", unit.sourceWords},
-        {"sourceHash", unit.sourceHash},
-        {"sourcePreview", unit.sourcePreview},
-        {"hasTranslation", unit.hasTranslation},
-        {"translationCharacters", unit.translationCharacters},
-        {"hasTranslationError", unit.hasTranslationError},
-    };
-    putIfPresent(map, "endedAt", unit.endedAt);
-    putIfPresent(map, "committedAt", unit.committedAt);
-    putIfPresent(map, "firstSeenAt", unit.firstSeenAt);
-    putIfPresent(map, "translationUnitID", unit.translationUnitID);
-    putIfPresent(map, "translationResultSegmentID", unit.translationResultSegmentID);
-    putIfPresent(map, "translationUnitIndex", unit.translationUnitIndex);
-    putIfPresent(map, "translationUnitCount", unit.translationUnitCount);
-    putIfPresent(map, "translationHash", unit.translationHash);
-    putIfPresent(map, "translationPreview", unit.translationPreview);
-    return map;
+Json unitLine(const DisplayUnitObservation::Unit& unit) {
+    Json object = Json::object();
+    object.get_ref<Json::object_t&>().reserve(24);
+    object["index"] = unit.index;
+    object["id"] = unit.id.uuidString();
+    object["state"] = unit.state;
+    object["freezeKind"] = unit.freezeKind;
+    object["revision"] = unit.revision;
+    object["revisionCount"] = unit.revisionCount;
+    object["translationRole"] = unit.translationRole;
+    putNumber(object, "startedAt", unit.startedAt);
+    object["sourceCharacters"] = unit.sourceCharacters;
+    object["sourceWords"] = unit.sourceWords;
+    object["sourceHash"] = unit.sourceHash;
+    object["sourcePreview"] = unit.sourcePreview;
+    object["hasTranslation"] = unit.hasTranslation;
+    object["translationCharacters"] = unit.translationCharacters;
+    object["hasTranslationError"] = unit.hasTranslationError;
+    if (unit.endedAt) putNumber(object, "endedAt", *unit.endedAt);
+    if (unit.committedAt) putNumber(object, "committedAt", *unit.committedAt);
+    if (unit.firstSeenAt) putNumber(object, "firstSeenAt", *unit.firstSeenAt);
+    if (unit.translationUnitID) object["translationUnitID"] = unit.translationUnitID->uuidString();
+    if (unit.translationResultSegmentID) {
+        object["translationResultSegmentID"] = unit.translationResultSegmentID->uuidString();
+    }
+    if (unit.translationUnitIndex) object["translationUnitIndex"] = *unit.translationUnitIndex;
+    if (unit.translationUnitCount) object["translationUnitCount"] = *unit.translationUnitCount;
+    if (unit.translationHash) object["translationHash"] = *unit.translationHash;
+    if (unit.translationPreview) object["translationPreview"] = *unit.translationPreview;
+    return object;
 }
 
 }  // namespace
 
-DiagnosticsFieldMap fields(const DisplayUnitObservation& observation) {
-    DiagnosticsFieldValue::MapList units;
-    units.reserve(observation.units.size());
-    for (const auto& unit : observation.units) units.push_back(unitFields(unit));
-    return DiagnosticsFieldMap{
-        {"t", observation.t},
-        {"event", "frame.publish"},
-        {"reason", observation.reason},
-        {"sessionPhase", observation.sessionPhase},
-        {"configuredLayoutMode", observation.configuredLayoutMode},
-        {"effectiveLayoutMode", observation.effectiveLayoutMode},
-        {"publishedFrameIndex", observation.publishedFrameIndex},
-        {"updateRequestIndex", observation.updateRequestIndex},
-        {"sourceTailCount", observation.sourceTailCount},
-        {"translationTailCount", observation.translationTailCount},
-        {"committedCount", observation.committedCount},
-        {"liveLeadingCount", observation.liveLeadingCount},
-        {"softCaptionCount", observation.softCaptionCount},
-        {"currentPartialRevision", observation.currentPartialRevision},
-        {"sampledUnitLimit", observation.sampledUnitLimit},
-        {"units", std::move(units)},
-    };
+nlohmann::ordered_json line(const DisplayUnitObservation& observation) {
+    Json units = Json::array();
+    units.get_ref<Json::array_t&>().reserve(observation.units.size());
+    for (const auto& unit : observation.units) units.push_back(unitLine(unit));
+    Json object = Json::object();
+    putNumber(object, "t", observation.t);
+    object["event"] = "frame.publish";
+    object["reason"] = observation.reason;
+    object["sessionPhase"] = observation.sessionPhase;
+    object["configuredLayoutMode"] = observation.configuredLayoutMode;
+    object["effectiveLayoutMode"] = observation.effectiveLayoutMode;
+    putNumber(object, "publishedFrameIndex", observation.publishedFrameIndex);
+    putNumber(object, "updateRequestIndex", observation.updateRequestIndex);
+    object["sourceTailCount"] = observation.sourceTailCount;
+    object["translationTailCount"] = observation.translationTailCount;
+    object["committedCount"] = observation.committedCount;
+    object["liveLeadingCount"] = observation.liveLeadingCount;
+    object["softCaptionCount"] = observation.softCaptionCount;
+    object["currentPartialRevision"] = observation.currentPartialRevision;
+    object["sampledUnitLimit"] = observation.sampledUnitLimit;
+    object["units"] = std::move(units);
+    return object;
 }
 
 std::unique_ptr<Writer> Writer::open(const std::filesystem::path& path) {
@@ -136,7 +140,7 @@ std::unique_ptr<Writer> Writer::open(const std::filesystem::path& path) {
 void Writer::append(DisplayUnitObservation observation) {
     // std::function needs a copyable callable; the shared pointer keeps the move to one allocation.
     auto held = std::make_shared<DisplayUnitObservation>(std::move(observation));
-    writer_->appendFieldsDeferred([held] { return fields(*held); });
+    writer_->appendDeferred([held]() -> std::optional<nlohmann::ordered_json> { return line(*held); });
 }
 
 }  // namespace lumenvale::DisplayUnitObservationLog

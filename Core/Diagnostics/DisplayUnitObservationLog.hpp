@@ -5,8 +5,9 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "Core/Caption/CaptionSegment.hpp"
-#include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 #include "Core/Diagnostics/DisplayUnitObservation.hpp"
 
@@ -31,8 +32,10 @@ DisplayUnitObservation::Unit unit(int index, const CaptionSegment& segment);
 // The last `limit` sentences of a source tail (all when there are fewer), each with its index in the whole tail.
 std::vector<DisplayUnitObservation::Unit> tailUnits(const std::vector<CaptionSegment>& sourceTail, std::size_t limit);
 
-// The line's field map: the frame's fields, "event" "frame.publish" and the units, optional unit keys only when set.
-DiagnosticsFieldMap fields(const DisplayUnitObservation& observation);
+// The line: the frame's fields, "event" "frame.publish" and the units, optional unit keys only when set, every
+// number as the NDJSON writer's sanitiser writes it. Built straight from the record rather than through a field map:
+// a frame a line, and this is most of the writer's work.
+nlohmann::ordered_json line(const DisplayUnitObservation& observation);
 
 class Writer {
 public:

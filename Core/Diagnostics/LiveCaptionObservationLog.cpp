@@ -8,10 +8,7 @@ namespace {
 
 using Value = DiagnosticsFieldValue;
 
-std::optional<double> rounded(double value) {
-    if (!std::isfinite(value)) return std::nullopt;
-    return std::round(value * 1000.0) / 1000.0;
-}
+std::optional<double> rounded(double value) { return DiagnosticsNDJSONWriter::roundedToThreeDecimals(value); }
 
 template <class T>
 bool allOf(const Value::List& list) {

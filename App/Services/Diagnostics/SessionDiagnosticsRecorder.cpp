@@ -374,7 +374,7 @@ void SessionDiagnosticsRecorder::abandon(bool removeFolder) {
     capturesFullDiagnostics_ = false;
     stopRequestFields_.clear();
     // A stop without a run of its own must not hand an earlier run to the idle watch or the late refresh.
-    lastFinishedRunDir_.reset();
+    if (!removeFolder) lastFinishedRunDir_.reset();
     if (!run) return;
     if (removeFolder) {
         // Only our own run: a real folder (not a link) directly inside Diagnostics/.

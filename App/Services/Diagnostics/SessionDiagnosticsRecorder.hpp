@@ -101,7 +101,8 @@ public:
     // Keeps the first capture rate of a run.
     void noteAudioBuffer(double sampleRate);
 
-    // Closes an open run without finishing it; discard also deletes its folder. Both forget the last finished run.
+    // Closes an open run without finishing it and forgets the last finished run; discard (of a failed or late start,
+    // which already forgot it) also deletes the open run's folder.
     void stopWithoutExport();
     void discardCurrentRun();
     // Logs "session.lifecycle.close" and closes the writers finish left open.

@@ -184,7 +184,7 @@ TEST(DiagnosticsNDJSONWriterTests, AFieldLogCreatesItsFoldersSortsKeysAndEscapes
     ASSERT_NE(writer, nullptr);
     writer->appendFields({{"b", 1}, {"a", "x"}});
     writer->appendFields({{"only", std::numeric_limits<double>::quiet_NaN()}});
-    writer->appendFieldsDeferred([] { return DiagnosticsFieldMap{{"path", std::filesystem::path("/a/b")}}; });
+    writer->appendFields({{"path", std::filesystem::path("/a/b")}});
     writer->close();
     EXPECT_EQ(TemporaryFolder::readAll(folder / "run/events/units.ndjson"),
               "{\"a\":\"x\",\"b\":1}\n{}\n{\"path\":\"\\/a\\/b\"}\n");
