@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 
 #include "Core/Runtime/Json.hpp"
 
@@ -17,6 +18,90 @@ std::unique_ptr<DiagnosticsNDJSONWriter> DiagnosticsNDJSONWriter::open(const std
     if (descriptor < 0) return nullptr;
     return std::unique_ptr<DiagnosticsNDJSONWriter>(
         new DiagnosticsNDJSONWriter(descriptor, path, std::move(queueLabel), keyOrder, options));
+}
+
+std::unique_ptr<DiagnosticsNDJSONWriter> DiagnosticsNDJSONWriter::openFieldLog(const std::filesystem::path& path,
+                                                                               std::string queueLabel) {
+    std::error_code ignored;  // an existing folder, or one that cannot be made: opening decides
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    return open(path, std::move(queueLabel), KeyOrder::sorted, JsonOptions{.escapeSlashes = true});
+}
+
+namespace {
+
+std::optional<nlohmann::json> sanitizedValue(const DiagnosticsFieldValue& value);
+
+nlohmann::json sanitizedMap(const DiagnosticsFieldMap& record) {
+    nlohmann::json out = nlohmann::json::object();
+    for (const auto& [key, value] : record) {
+        if (auto clean = sanitizedValue(value)) out[key] = std::move(*clean);
+    }
+    return out;
+}
+
+std::optional<nlohmann::json> roundedNumber(double value) {
+    if (auto rounded = DiagnosticsNDJSONWriter::roundedToThreeDecimals(value)) return nlohmann::json(*rounded);
+    return std::nullopt;
+}
+
+std::optional<nlohmann::json> sanitizedValue(const DiagnosticsFieldValue& value) {
+    return std::visit(
+        [](const auto& v) -> std::optional<nlohmann::json> {
+            using T = std::decay_t<decltype(v)>;
+            using Value = DiagnosticsFieldValue;
+            if constexpr (std::is_same_v<T, std::string> || std::is_same_v<T, bool> ||
+                          std::is_same_v<T, std::int64_t> || std::is_same_v<T, std::uint64_t>) {
+                return nlohmann::json(v);
+            } else if constexpr (std::is_same_v<T, double>) {
+                return roundedNumber(v);
+            } else if constexpr (std::is_same_v<T, float>) {
+                return roundedNumber(static_cast<double>(v));
+            } else if constexpr (std::is_same_v<T, Uuid>) {
+                return nlohmann::json(v.uuidString());
+            } else if constexpr (std::is_same_v<T, std::filesystem::path>) {
+                return nlohmann::json(v.string());
+            } else if constexpr (std::is_same_v<T, Value::Date>) {
+                return std::isfinite(v.secondsSince1970) ? std::optional<nlohmann::json>(v.secondsSince1970)
+                                                         : std::nullopt;
+            } else if constexpr (std::is_same_v<T, Value::Map>) {
+                return sanitizedMap(v);
+            } else if constexpr (std::is_same_v<T, Value::MapList>) {
+                nlohmann::json list = nlohmann::json::array();
+                for (const auto& map : v) list.push_back(sanitizedMap(map));
+                return list;
+            } else if constexpr (std::is_same_v<T, Value::List>) {
+                nlohmann::json list = nlohmann::json::array();
+                for (const auto& element : v) {
+                    if (auto clean = sanitizedValue(element)) list.push_back(std::move(*clean));
+                }
+                return list;
+            } else {
+                return nlohmann::json(v.text);
+            }
+        },
+        value.storage());
+}
+
+}  // namespace
+
+nlohmann::json DiagnosticsNDJSONWriter::sanitized(const DiagnosticsFieldMap& record) { return sanitizedMap(record); }
+
+std::optional<double> DiagnosticsNDJSONWriter::roundedToThreeDecimals(double value) {
+    if (!std::isfinite(value)) return std::nullopt;
+    return std::round(value * 1000.0) / 1000.0;
+}
+
+void DiagnosticsNDJSONWriter::appendFields(DiagnosticsFieldMap record) {
+    queue_.async([this, record = std::move(record)] { writeFields(record); });
+}
+
+void DiagnosticsNDJSONWriter::writeFields(const DiagnosticsFieldMap& record) {
+    if (descriptor_ < 0) return;
+    if (const auto line = Json::encodeCompactSorted(sanitized(record), options_)) writeLine(*line);
+}
+
+void DiagnosticsNDJSONWriter::setWriteFailureHandler(WriteFailureHandler handler) {
+    queue_.async([this, handler = std::move(handler)] { writeFailureHandler_ = handler; });
 }
 
 DiagnosticsNDJSONWriter::DiagnosticsNDJSONWriter(int descriptor, std::filesystem::path path, std::string queueLabel,
@@ -54,21 +139,32 @@ void DiagnosticsNDJSONWriter::writeRecord(const nlohmann::ordered_json& record) 
     if (descriptor_ < 0) return;
     std::optional<std::string> line = keyOrder_ == KeyOrder::sorted ? Json::encodeCompactSorted(record, options_)
                                                                     : Json::encodeCompact(record, options_);
-    if (!line) return;
-    line->push_back('\n');
-    if (endsInBrokenLine_) line->insert(line->begin(), '\n');
+    if (line) writeLine(*line);
+}
+
+void DiagnosticsNDJSONWriter::writeLine(std::string_view encoded) {
+    std::string line;
+    line.reserve(encoded.size() + 2);
+    if (endsInBrokenLine_) line.push_back('\n');
+    line.append(encoded);
+    line.push_back('\n');
 
     size_t written = 0;
-    while (written < line->size()) {
-        const ssize_t result = ::pwrite(descriptor_, line->data() + written, line->size() - written,
+    while (written < line.size()) {
+        const ssize_t result = ::pwrite(descriptor_, line.data() + written, line.size() - written,
                                         static_cast<off_t>(length_ + written));
         if (result < 0 && errno == EINTR) continue;
         if (result <= 0) {
+            const int failure = result < 0 ? errno : ENOSPC;
             // Disk full or an I/O error: take back the partial line so the file stays whole lines.
             if (written > 0 && ::ftruncate(descriptor_, static_cast<off_t>(length_)) != 0) {
                 // Could not cut it back: the next line starts after it, on a line of its own.
                 length_ += written;
                 endsInBrokenLine_ = true;
+            }
+            if (!reportedWriteFailure_ && writeFailureHandler_) {
+                reportedWriteFailure_ = true;
+                writeFailureHandler_(path_, std::error_code(failure, std::generic_category()));
             }
             return;
         }

@@ -6,7 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
+#include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Runtime/JsonOptions.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 
@@ -24,6 +27,11 @@ public:
     static std::unique_ptr<DiagnosticsNDJSONWriter> open(const std::filesystem::path& path, std::string queueLabel,
                                                          KeyOrder keyOrder, JsonOptions options = {});
 
+    // A log of loose field maps: creates the file's folders, then opens it with sorted keys and "/" written as
+    // "\/"; each record passes through sanitized().
+    static std::unique_ptr<DiagnosticsNDJSONWriter> openFieldLog(const std::filesystem::path& path,
+                                                                 std::string queueLabel);
+
     // Lets every queued line reach the file, then closes it.
     ~DiagnosticsNDJSONWriter();
     DiagnosticsNDJSONWriter(const DiagnosticsNDJSONWriter&) = delete;
@@ -34,6 +42,22 @@ public:
     // Queues a function that makes the record on the writer's queue, so the caller pays only for copying its
     // captured value; nullopt drops the line.
     void appendDeferred(std::function<std::optional<nlohmann::ordered_json>()> makeRecord);
+
+    // Queues a field map; it is sanitised and encoded on the writer's queue.
+    void appendFields(DiagnosticsFieldMap record);
+
+    // Makes a field map something JSON can hold: texts, booleans and integers as they are, doubles rounded to three
+    // decimals (halves away from zero) and dropped when not finite, UUIDs as upper-case text, paths as text, dates
+    // as unrounded seconds since 1970, maps and lists of maps sanitised at every depth, loose lists without their
+    // dropped elements, anything else as its description.
+    static nlohmann::json sanitized(const DiagnosticsFieldMap& record);
+    // The sanitiser's rule for one double.
+    static std::optional<double> roundedToThreeDecimals(double value);
+
+    // Called once, on the writer's queue, the first time a line cannot be written (a full disk, an I/O error), so a
+    // lost log is not silent. Set it before the first append.
+    using WriteFailureHandler = std::function<void(const std::filesystem::path& path, std::error_code error)>;
+    void setWriteFailureHandler(WriteFailureHandler handler);
 
     // Waits until every line queued before it is written, then closes the file. Later appends write nothing.
     // Never call it from the writer's own queue.
@@ -48,6 +72,8 @@ private:
 
     // On the queue.
     void writeRecord(const nlohmann::ordered_json& record);
+    void writeLine(std::string_view encoded);
+    void writeFields(const DiagnosticsFieldMap& record);
 
     const std::filesystem::path path_;
     const KeyOrder keyOrder_;
@@ -55,6 +81,8 @@ private:
     int descriptor_;            // owned by the queue once open
     std::uint64_t length_ = 0;  // bytes in the file
     bool endsInBrokenLine_ = false;
+    WriteFailureHandler writeFailureHandler_;  // on the queue
+    bool reportedWriteFailure_ = false;
     SerialQueue queue_;  // last, so it stops before the members its work uses go away
 };
 

@@ -13,13 +13,14 @@ namespace lumenvale {
 // The writer of one event log of a diagnostics run: one compact JSON object per record and line, keys in the
 // record's own order (its toJSON()). The file is emptied at open; the record is built on the caller's thread and
 // encoded on the writer's own queue, and a record that cannot be encoded (a non-finite number) is dropped. Each log
-// names its record type and its queue's label.
-template <class Record, const char* QueueLabel>
+// names its record type and its queue's label, and how its strings are spelled.
+template <class Record, const char* QueueLabel, JsonOptions Options = JsonOptions{}>
 class NdjsonLogWriter {
 public:
     // Empties or creates the file and opens it; nullptr when it cannot be opened (its folder is not created).
     static std::unique_ptr<NdjsonLogWriter> open(const std::filesystem::path& path) {
-        auto writer = DiagnosticsNDJSONWriter::open(path, QueueLabel, DiagnosticsNDJSONWriter::KeyOrder::insertion);
+        auto writer = DiagnosticsNDJSONWriter::open(path, QueueLabel, DiagnosticsNDJSONWriter::KeyOrder::insertion,
+                                                    Options);
         if (!writer) return nullptr;
         return std::unique_ptr<NdjsonLogWriter>(new NdjsonLogWriter(std::move(writer)));
     }
@@ -31,6 +32,9 @@ public:
     void append(Sources&&... sources) {
         writer_->appendDeferred([record = Record(std::forward<Sources>(sources)...)]()
                                     -> std::optional<nlohmann::ordered_json> { return record.toJSON(); });
+    }
+    void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
+        writer_->setWriteFailureHandler(std::move(handler));
     }
     // Returns once every earlier record is written and the file is closed.
     void close() { writer_->close(); }

@@ -5,19 +5,7 @@
 namespace lumenvale::ArenaTimelineExport {
 namespace {
 
-std::string_view freezeKindText(FreezeKind kind) {
-    switch (kind) {
-        case FreezeKind::none:
-            return "none";
-        case FreezeKind::soft:
-            return "soft";
-        case FreezeKind::ours:
-            return "ours";
-        case FreezeKind::engine:
-            return "engine";
-    }
-    return "none";
-}
+std::string_view freezeKindText(FreezeKind kind) { return toString(kind); }
 
 // Seconds after t0 of a known time; a time of 0 or below, or none, is unknown.
 std::optional<double> relative(std::optional<double> time, double t0) {

@@ -136,3 +136,95 @@ TEST(DiagnosticsNDJSONWriterTests, ALineCutShortByAFullDiskIsTakenBackSoLaterLin
 
 }  // namespace
 }  // namespace lumenvale
+
+namespace lumenvale {
+namespace {
+
+using Value = DiagnosticsFieldValue;
+
+struct SanitiserCase {
+    const char* name;
+    Value value;
+    const char* expected;  // the JSON of {"v": value}
+};
+
+TEST(DiagnosticsNDJSONWriterTests, SanitiserTable) {
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    const Uuid id = *Uuid::parse("0a1b2c3d-0000-4000-8000-00000000abcd");
+    const std::vector<SanitiserCase> cases = {
+        {"text", Value("a/b"), R"({"v":"a/b"})"},
+        {"boolean", Value(true), R"({"v":true})"},
+        {"integer", Value(-7), R"({"v":-7})"},
+        {"unsigned", Value(std::uint32_t{4000000000u}), R"({"v":4000000000})"},
+        {"rounded down", Value(0.12345), R"({"v":0.123})"},
+        {"half away from zero", Value(0.0625), R"({"v":0.063})"},
+        {"negative half away from zero", Value(-0.0625), R"({"v":-0.063})"},
+        {"float widened then rounded", Value(0.0625f), R"({"v":0.063})"},
+        {"nan dropped", Value(nan), R"({})"},
+        {"infinity dropped", Value(-inf), R"({})"},
+        {"uuid", Value(id), R"({"v":"0A1B2C3D-0000-4000-8000-00000000ABCD"})"},
+        {"path", Value(std::filesystem::path("/tmp/run")), R"({"v":"/tmp/run"})"},
+        {"date unrounded", Value(Value::Date{1700000000.123456}), R"({"v":1700000000.123456})"},
+        {"nested map", Value(DiagnosticsFieldMap{{"x", 1.23456}, {"gone", nan}}), R"({"v":{"x":1.235}})"},
+        {"maps keep their place", Value(Value::MapList{{{"gone", nan}}, {{"x", 2}}}), R"({"v":[{},{"x":2}]})"},
+        {"loose list loses non-finite elements", Value(Value::List{1.0004, inf, "a"}), R"({"v":[1.0,"a"]})"},
+        {"anything else described", Value(Value::Description{"microphone(deviceID: 3)"}),
+         R"j({"v":"microphone(deviceID: 3)"})j"},
+    };
+    for (const auto& c : cases) {
+        const auto sanitized = DiagnosticsNDJSONWriter::sanitized({{"v", c.value}});
+        EXPECT_EQ(sanitized.dump(), c.expected) << c.name;
+    }
+}
+
+TEST(DiagnosticsNDJSONWriterTests, AFieldLogCreatesItsFoldersSortsKeysAndEscapesSlashes) {
+    TemporaryFolder folder;
+    auto writer = DiagnosticsNDJSONWriter::openFieldLog(folder / "run/events/units.ndjson", "Test.FieldLog");
+    ASSERT_NE(writer, nullptr);
+    writer->appendFields({{"b", 1}, {"a", "x"}});
+    writer->appendFields({{"only", std::numeric_limits<double>::quiet_NaN()}});
+    writer->appendFields({{"path", std::filesystem::path("/a/b")}});
+    writer->close();
+    EXPECT_EQ(TemporaryFolder::readAll(folder / "run/events/units.ndjson"),
+              "{\"a\":\"x\",\"b\":1}\n{}\n{\"path\":\"\\/a\\/b\"}\n");
+}
+
+// The first failed line of a file is reported once; the writer goes on trying.
+TEST(DiagnosticsNDJSONWriterTests, TheFirstFailedWriteIsReportedOnce) {
+    TemporaryFolder folder;
+    auto writer = DiagnosticsNDJSONWriter::open(folder / "events.ndjson", "Test.Writer", KeyOrder::insertion);
+    ASSERT_NE(writer, nullptr);
+    std::vector<std::error_code> failures;
+    writer->setWriteFailureHandler([&](const std::filesystem::path& path, std::error_code error) {
+        EXPECT_EQ(path, folder / "events.ndjson");
+        failures.push_back(error);
+    });
+
+    struct sigaction ignore {
+    }, previousAction{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 18;  // one line
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (int n = 0; n < 4; ++n) writer->append(numbered(1));
+    std::promise<void> written;
+    writer->appendDeferred([&]() -> std::optional<nlohmann::ordered_json> {
+        written.set_value();
+        return std::nullopt;
+    });
+    written.get_future().wait();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_EQ(sigaction(SIGXFSZ, &previousAction, nullptr), 0);
+    writer->close();
+
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], std::error_code(EFBIG, std::generic_category()));
+    EXPECT_EQ(TemporaryFolder::readLines(folder / "events.ndjson").size(), 1u);
+}
+
+}  // namespace
+}  // namespace lumenvale

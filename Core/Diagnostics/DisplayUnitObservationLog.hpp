@@ -1,0 +1,60 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "Core/Caption/CaptionSegment.hpp"
+#include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
+#include "Core/Diagnostics/DisplayUnitObservation.hpp"
+
+namespace lumenvale {
+
+// The display-unit log of a full diagnostics run, "events/display_units.ndjson": one line per published frame with
+// its sampled tail sentences, texts as hash and preview only.
+namespace DisplayUnitObservationLog {
+
+inline constexpr char writerQueueLabel[] = "Lumenvale.DisplayUnitObservationLog.Writer";
+inline constexpr std::size_t previewCharacterLimit = 180;
+
+// FNV-1a 64 of the text's UTF-8 bytes, 16 lower-case hexadecimal digits.
+std::string fnv1a64Hex(std::string_view text);
+// The text itself up to 180 characters; longer, its first 180 characters and "…".
+std::string preview(std::string_view text);
+// "none" without a translation unit, "result" when the segment carries its unit's translation, else "member".
+std::string translationRole(const CaptionSegment& segment);
+// One sampled sentence; `index` is its position in the whole source tail. Pure, any thread.
+DisplayUnitObservation::Unit unit(int index, const CaptionSegment& segment);
+
+// The last `limit` sentences of a source tail (all when there are fewer), each with its index in the whole tail.
+std::vector<DisplayUnitObservation::Unit> tailUnits(const std::vector<CaptionSegment>& sourceTail, std::size_t limit);
+
+// The line: the frame's fields, "event" "frame.publish" and the units, optional unit keys only when set, every
+// number as the NDJSON writer's sanitiser writes it. Built straight from the record rather than through a field map:
+// a frame a line, and this is most of the writer's work.
+nlohmann::ordered_json line(const DisplayUnitObservation& observation);
+
+class Writer {
+public:
+    // Creates the folders and empties or creates the file; nullptr when it cannot be opened.
+    static std::unique_ptr<Writer> open(const std::filesystem::path& path);
+
+    // The caller pays for moving the observation; the map is built and encoded on the writer's queue.
+    void append(DisplayUnitObservation observation);
+    void close() { writer_->close(); }
+
+    void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
+        writer_->setWriteFailureHandler(std::move(handler));
+    }
+
+private:
+    explicit Writer(std::unique_ptr<DiagnosticsNDJSONWriter> writer) : writer_(std::move(writer)) {}
+    std::unique_ptr<DiagnosticsNDJSONWriter> writer_;
+};
+
+}  // namespace DisplayUnitObservationLog
+
+}  // namespace lumenvale

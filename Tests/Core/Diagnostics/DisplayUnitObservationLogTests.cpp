@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+
+namespace lumenvale {
+namespace {
+
+std::string repeated(std::string_view piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+CaptionSegment segment(std::string source) {
+    CaptionSegment segment;
+    segment.sourceText = std::move(source);
+    return segment;
+}
+
+TEST(DisplayUnitObservationLogTests, HashIsFnv1aOverUtf8Bytes) {
+    EXPECT_EQ(DisplayUnitObservationLog::fnv1a64Hex(""), "cbf29ce484222325");
+    EXPECT_EQ(DisplayUnitObservationLog::fnv1a64Hex("a"), "af63dc4c8601ec8c");
+    EXPECT_EQ(DisplayUnitObservationLog::fnv1a64Hex("中").size(), 16u);
+    EXPECT_NE(DisplayUnitObservationLog::fnv1a64Hex("中"), DisplayUnitObservationLog::fnv1a64Hex("\xe4\xb8"));
+}
+
+TEST(DisplayUnitObservationLogTests, PreviewCutsAfter180Characters) {
+    const std::string exact = repeated("字", 180);
+    const std::string longer = repeated("字", 181);
+    EXPECT_EQ(DisplayUnitObservationLog::preview(exact), exact);
+    EXPECT_EQ(DisplayUnitObservationLog::preview(longer), exact + "\u2026");
+    // A family emoji is one character of several code points.
+    const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+    EXPECT_EQ(DisplayUnitObservationLog::preview(repeated(family, 181)), repeated(family, 180) + "\u2026");
+
+    const auto unit = DisplayUnitObservationLog::unit(0, segment("  " + longer + " \n"));
+    EXPECT_EQ(unit.sourceCharacters, 181);
+    EXPECT_EQ(unit.sourcePreview, exact + "\u2026");
+    EXPECT_EQ(unit.sourceHash, DisplayUnitObservationLog::fnv1a64Hex(longer));
+}
+
+TEST(DisplayUnitObservationLogTests, UnitTextsAndTranslationFacts) {
+    auto blank = segment("   ");
+    blank.translatedText = "  ";
+    blank.translationError = "";
+    const auto empty = DisplayUnitObservationLog::unit(2, blank);
+    EXPECT_EQ(empty.index, 2);
+    EXPECT_EQ(empty.sourceCharacters, 0);
+    EXPECT_EQ(empty.sourceWords, 0);
+    EXPECT_EQ(empty.sourceHash, "cbf29ce484222325");
+    EXPECT_EQ(empty.sourcePreview, "");
+    EXPECT_FALSE(empty.hasTranslation);
+    EXPECT_EQ(empty.translationCharacters, 0);
+    EXPECT_FALSE(empty.translationHash);
+    EXPECT_FALSE(empty.hasTranslationError);
+
+    auto translated = segment("Hello  big\tworld.");
+    translated.translatedText = " 你好，世界。 ";
+    translated.translationError = "x";
+    translated.state = CaptionSegmentState::final;
+    translated.freezeKind = FreezeKind::engine;
+    const auto unit = DisplayUnitObservationLog::unit(0, translated);
+    EXPECT_EQ(unit.sourceWords, 3);
+    EXPECT_EQ(unit.state, "final");
+    EXPECT_EQ(unit.freezeKind, "engine");
+    EXPECT_TRUE(unit.hasTranslation);
+    EXPECT_EQ(unit.translationCharacters, 6);
+    EXPECT_EQ(unit.translationPreview, "你好，世界。");
+    EXPECT_TRUE(unit.hasTranslationError);
+}
+
+TEST(DisplayUnitObservationLogTests, TranslationRoles) {
+    const Uuid unitID = Uuid::random();
+    auto none = segment("a");
+    none.translationResultSegmentID = none.id;
+    auto result = segment("b");
+    result.translationUnitID = unitID;
+    result.translationResultSegmentID = result.id;
+    auto member = segment("c");
+    member.translationUnitID = unitID;
+    member.translationResultSegmentID = result.id;
+    auto orphan = segment("d");
+    orphan.translationUnitID = unitID;
+    EXPECT_EQ(DisplayUnitObservationLog::translationRole(none), "none");
+    EXPECT_EQ(DisplayUnitObservationLog::translationRole(result), "result");
+    EXPECT_EQ(DisplayUnitObservationLog::translationRole(member), "member");
+    EXPECT_EQ(DisplayUnitObservationLog::translationRole(orphan), "member");
+}
+
+TEST(DisplayUnitObservationLogTests, TheTailSampleKeepsTheLastEightWithTheirTailIndexes) {
+    std::vector<CaptionSegment> tail;
+    for (int i = 0; i < 12; ++i) tail.push_back(segment("s" + std::to_string(i)));
+    const auto units = DisplayUnitObservationLog::tailUnits(tail, 8);
+    ASSERT_EQ(units.size(), 8u);
+    EXPECT_EQ(units.front().index, 4);
+    EXPECT_EQ(units.back().index, 11);
+    EXPECT_EQ(units.back().sourcePreview, "s11");
+    tail.resize(3);
+    const auto few = DisplayUnitObservationLog::tailUnits(tail, 8);
+    ASSERT_EQ(few.size(), 3u);
+    EXPECT_EQ(few.front().index, 0);
+}
+
+TEST(DisplayUnitObservationLogTests, AFrameLineHasOptionalKeysOnlyWhenSet) {
+    TemporaryFolder folder;
+    auto writer = DisplayUnitObservationLog::Writer::open(folder / "run/events/display_units.ndjson");
+    ASSERT_NE(writer, nullptr);
+    auto bare = segment("One/two");
+    bare.id = *Uuid::parse("00000000-0000-4000-8000-000000000001");
+    bare.startedAt = 1.23456;
+    auto timed = bare;
+    timed.committedAt = 1700000000.5;
+    timed.endedAt = 2.0;
+    DisplayUnitObservation frame;
+    frame.t = 1700000000.12345;
+    frame.reason = "asr.partial";
+    frame.sampledUnitLimit = 8;
+    frame.units = {DisplayUnitObservationLog::unit(0, bare), DisplayUnitObservationLog::unit(1, timed)};
+    writer->append(frame);
+    writer->close();
+
+    const auto lines = TemporaryFolder::readLines(folder / "run/events/display_units.ndjson");
+    ASSERT_EQ(lines.size(), 1u);
+    const auto line = nlohmann::json::parse(lines[0]);
+    EXPECT_EQ(line["event"], "frame.publish");
+    EXPECT_DOUBLE_EQ(line["t"].get<double>(), 1700000000.123);
+    EXPECT_NE(lines[0].find(R"("sourcePreview":"One\/two")"), std::string::npos);
+    const auto& first = line["units"][0];
+    EXPECT_EQ(first.size(), 15u);
+    EXPECT_FALSE(first.contains("committedAt"));
+    EXPECT_FALSE(first.contains("translationHash"));
+    EXPECT_EQ(first["id"], "00000000-0000-4000-8000-000000000001");
+    EXPECT_DOUBLE_EQ(first["startedAt"].get<double>(), 1.235);
+    const auto& second = line["units"][1];
+    EXPECT_EQ(second.size(), 17u);
+    EXPECT_DOUBLE_EQ(second["committedAt"].get<double>(), 1700000000.5);
+    EXPECT_EQ(second["index"], 1);
+}
+
+}  // namespace
+}  // namespace lumenvale
