@@ -7,6 +7,7 @@
 #include "App/History/HistoryTranscriptPayload.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Text/UnicodeText.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
@@ -41,12 +42,6 @@ std::vector<std::string_view> lines(std::string_view text) {
         pieces.push_back(text.substr(from, at - from));
         from = at + 1;
     }
-}
-
-std::string filled(std::string_view format, std::string_view value) {
-    std::string text(format);
-    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
-    return text;
 }
 
 std::string htmlDiv(std::string_view className, std::string_view text) {
@@ -278,8 +273,8 @@ std::vector<HistoryTranscriptExportDocument::TranscriptRow> HistoryTranscriptExp
         // A block is timed by the piece it was cut from, as the transcript view times it: an empty piece in the
         // text leaves a sentence without a block rather than shifting every later time.
         for (auto& block : HistoryTranscriptPayload::bilingualBlocks(text)) {
-            rows.push_back({std::move(block.source), std::move(block.translation),
-                            startOf(static_cast<std::size_t>(block.id))});
+            rows.push_back(
+                {std::move(block.source), std::move(block.translation), startOf(static_cast<std::size_t>(block.id))});
         }
         return rows;
     }
@@ -297,8 +292,8 @@ std::string HistoryTranscriptExportDocument::transcriptRow(const TranscriptRow& 
         timeCell = "<div class=\"time\">" + (row.start ? escaped(timeString(*row.start)) : std::string()) + "</div>";
     }
     const auto translationCell = row.translation.empty() ? std::string() : htmlDiv("translation", row.translation);
-    return "<section class=\"row\">\n  " + timeCell + "\n  <div class=\"block\">\n    " + htmlDiv("source", row.source) +
-           "\n    " + translationCell + "\n  </div>\n</section>";
+    return "<section class=\"row\">\n  " + timeCell + "\n  <div class=\"block\">\n    " +
+           htmlDiv("source", row.source) + "\n    " + translationCell + "\n  </div>\n</section>";
 }
 
 std::string HistoryTranscriptExportDocument::transcriptContainer(const std::vector<std::string>& rows) const {
@@ -314,7 +309,7 @@ std::string HistoryTranscriptExportDocument::transcriptContainer(const std::vect
 std::string HistoryTranscriptExportDocument::noteBlock() const {
     const auto trimmed = UnicodeText::trimmed(note);
     if (trimmed.empty()) return {};
-    return "  <div class=\"note\">" + filled(localized("备注：%@"), escaped(trimmed)) + "</div>";
+    return "  <div class=\"note\">" + localizedFormat(localized("备注：%@"), {escaped(trimmed)}) + "</div>";
 }
 
 std::string HistoryTranscriptExportDocument::html() const {

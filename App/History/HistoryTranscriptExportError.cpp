@@ -1,6 +1,7 @@
 #include "App/History/HistoryTranscriptExportError.hpp"
 
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
@@ -17,9 +18,7 @@ std::string HistoryTranscriptExportError::localizedDescription() const {
             key = "无法生成 PDF。";
             break;
     }
-    std::string text = localized(key);
-    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, detail);
-    return text;
+    return localizedFormat(localized(key), {detail});
 }
 
 }  // namespace lumenvale

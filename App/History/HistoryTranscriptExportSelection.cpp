@@ -7,6 +7,7 @@
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Text/UnicodeText.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
@@ -14,12 +15,6 @@ namespace {
 
 // Transcript sidecars are small; a file past this is not a transcript.
 constexpr std::uint64_t maxSidecarBytes = 64ull * 1024 * 1024;
-
-std::string filled(std::string_view format, std::string_view value) {
-    std::string text(format);
-    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
-    return text;
-}
 
 bool keptInStem(UChar32 scalar) {
     if (scalar == '-' || scalar == '_') return true;
@@ -117,11 +112,12 @@ std::string HistoryTranscriptExportSelection::missingTextMessage() const {
 }
 
 std::string HistoryTranscriptExportSelection::failureMessage(const HistoryTranscriptExportError& error) const {
-    return filled(localized(fmt == "html" ? "HTML 导出失败：%@" : "PDF 导出失败：%@"), error.localizedDescription());
+    return localizedFormat(localized(fmt == "html" ? "HTML 导出失败：%@" : "PDF 导出失败：%@"),
+                           {error.localizedDescription()});
 }
 
 std::string HistoryTranscriptExportSelection::savedMessage(const std::filesystem::path& destination) {
-    return filled(localized("已保存到：%@"), destination.string());
+    return localizedFormat(localized("已保存到：%@"), {destination.string()});
 }
 
 }  // namespace lumenvale

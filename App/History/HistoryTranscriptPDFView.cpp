@@ -6,12 +6,13 @@
 
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Text/UnicodeText.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
 namespace {
 
-constexpr double rowGap = 2;           // between two rows
+constexpr double rowGap = 2;             // between two rows
 constexpr double keepTogetherSlack = 8;  // a row needs this much more than its height to stay on a page
 constexpr double barWidth = 2;
 constexpr double barToText = 14;
@@ -26,12 +27,6 @@ std::size_t newlineLength(std::string_view text) {
     if (text.substr(0, 2) == "\xC2\x85") return 2;
     if (text.substr(0, 3) == "\xE2\x80\xA8" || text.substr(0, 3) == "\xE2\x80\xA9") return 3;
     return 0;
-}
-
-std::string filled(std::string_view format, std::string_view value) {
-    std::string text(format);
-    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
-    return text;
 }
 
 double amount(const HistoryTranscriptPDFView::RowElement& element) {
@@ -121,7 +116,7 @@ HistoryTranscriptPDFView::Layout::Layout(const HistoryTranscriptPDFDocument& doc
     double cursor = pageTop + titleHeight + (document.note.empty() ? 18 : 10);
 
     if (!document.note.empty()) {
-        auto noteText = normalized(filled(localized("备注：%@"), document.note));
+        auto noteText = normalized(localizedFormat(localized("备注：%@"), {document.note}));
         const double noteHeight = measuredHeight(noteText, Style::note, contentRect.width, measurer);
         note = DrawText{std::move(noteText), Style::note, {contentRect.x, cursor, contentRect.width, noteHeight}};
         cursor += noteHeight + 18;
@@ -202,9 +197,8 @@ HistoryTranscriptPDFView::Layout::Layout(const HistoryTranscriptPDFDocument& doc
             if (firstChunk && row.time) {
                 auto timeText = normalized(*row.time);
                 const double timeHeight = measuredHeight(timeText, Style::time, metrics.timeColumnWidth, measurer);
-                chunk.time = DrawText{std::move(timeText),
-                                      Style::time,
-                                      {metrics.originX, top + 3, metrics.timeColumnWidth, timeHeight}};
+                chunk.time = DrawText{
+                    std::move(timeText), Style::time, {metrics.originX, top + 3, metrics.timeColumnWidth, timeHeight}};
             }
             chunk.barRect = {metrics.barX, top, barWidth, std::max(contentExtent, 8.0)};
             chunk.frame = {0, cursor, metrics.textX + metrics.textWidth, insets + contentExtent};

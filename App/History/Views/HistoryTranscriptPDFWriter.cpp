@@ -5,7 +5,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-
 #include <cmath>
 
 #include "App/History/HistoryTranscriptExportFile.hpp"

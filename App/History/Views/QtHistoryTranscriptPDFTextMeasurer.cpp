@@ -87,8 +87,8 @@ double QtHistoryTranscriptPDFTextMeasurer::boundingHeight(std::string_view text,
 }
 
 std::vector<HistoryTranscriptPDFTextMeasurer::Line> QtHistoryTranscriptPDFTextMeasurer::lines(std::string_view text,
-                                                                                            Style style,
-                                                                                            double width) const {
+                                                                                              Style style,
+                                                                                              double width) const {
     std::vector<Line> result;
     if (text.empty()) return result;
     const auto string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -101,8 +101,8 @@ std::vector<HistoryTranscriptPDFTextMeasurer::Line> QtHistoryTranscriptPDFTextMe
     return result;
 }
 
-void QtHistoryTranscriptPDFTextMeasurer::draw(QPainter& painter, std::string_view text, Style style, double x,
-                                              double y, double width) const {
+void QtHistoryTranscriptPDFTextMeasurer::draw(QPainter& painter, std::string_view text, Style style, double x, double y,
+                                              double width) const {
     if (text.empty()) return;
     QTextLayout layout(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())), font(style), &device_);
     layOut(layout, style, width);

@@ -1,10 +1,9 @@
-#include "App/History/HistoryTranscriptExportDocument.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
+#include "App/History/HistoryTranscriptExportDocument.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -29,7 +28,8 @@ TEST(HistoryTranscriptExportDocument, GoldenPages) {
     };
     const Case cases[] = {
         // Two sentences around an empty line, the second padded; no timing, no note.
-        {"source-no-timing.html", {"2025年3月12日 14:30:05", "", Content::source, "First sentence.\n\n  Second one.  ", {}}},
+        {"source-no-timing.html",
+         {"2025年3月12日 14:30:05", "", Content::source, "First sentence.\n\n  Second one.  ", {}}},
         // Three blocks, the second with a two-line translation, two timings; a note.
         {"bilingual-timed.html",
          {"Q3 review", "Weekly sync", Content::bilingual,
@@ -46,8 +46,12 @@ TEST(HistoryTranscriptExportDocument, GoldenPages) {
 
 TEST(HistoryTranscriptExportDocument, TimeStrings) {
     const std::pair<double, const char*> cases[] = {
-        {0.0, "00:00"},     {59.99, "00:59"},       {3599.5, "59:59"},
-        {3600, "1:00:00"},  {37230.2, "10:20:30"},  {-5, "00:00"},
+        {0.0, "00:00"},
+        {59.99, "00:59"},
+        {3599.5, "59:59"},
+        {3600, "1:00:00"},
+        {37230.2, "10:20:30"},
+        {-5, "00:00"},
         {std::numeric_limits<double>::quiet_NaN(), "00:00"},
         {std::numeric_limits<double>::infinity(), "00:00"},
         {-std::numeric_limits<double>::infinity(), "00:00"},
@@ -88,8 +92,8 @@ TEST(HistoryTranscriptExportDocument, PDFRowsCarryTimesByPosition) {
 
 TEST(HistoryTranscriptExportDocument, BilingualRowsTakeTheTimingOfTheirBlock) {
     // The second piece of the sidecar is empty: sentence 1 has no block, and the third block is sentence 2.
-    const HistoryTranscriptExportDocument document{
-        "T", "", Content::bilingual, "One.\n一。\n\n \n\nThree.\n三。", timings({1, 65, 130})};
+    const HistoryTranscriptExportDocument document{"T", "", Content::bilingual, "One.\n一。\n\n \n\nThree.\n三。",
+                                                   timings({1, 65, 130})};
     const auto rows = document.pdfDocument().rows;
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].time, "00:01");

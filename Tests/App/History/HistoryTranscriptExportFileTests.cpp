@@ -1,9 +1,8 @@
-#include "App/History/HistoryTranscriptExportFile.hpp"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
 
+#include "App/History/HistoryTranscriptExportFile.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

@@ -1,7 +1,6 @@
-#include "App/History/HistoryTranscriptExportSelection.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/History/HistoryTranscriptExportSelection.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 
 namespace lumenvale {

@@ -1,8 +1,8 @@
-#include "App/History/HistoryTranscriptPDFView.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "App/History/HistoryTranscriptPDFView.hpp"
 
 namespace lumenvale {
 namespace {
@@ -113,7 +113,8 @@ TEST(HistoryTranscriptPDFView, RowPlacesSourceGapTranslationBarAndTime) {
 TEST(HistoryTranscriptPDFView, BlankSourceOrTranslation) {
     // A blank translation gives no gap; a blank source puts the translation at the top of its block, while the
     // keep-together height still counts the gap.
-    const auto layout = layoutOf({"T", "", {{std::nullopt, "a", " \n "}, {std::nullopt, "\n", "t"}, {std::nullopt, " ", ""}}});
+    const auto layout =
+        layoutOf({"T", "", {{std::nullopt, "a", " \n "}, {std::nullopt, "\n", "t"}, {std::nullopt, " ", ""}}});
     ASSERT_EQ(layout.rows.size(), 2u);
     EXPECT_EQ(layout.rows[0].frame.height, 29);
     EXPECT_EQ(layout.rows[1].lines.at(0).frame.y, layout.rows[1].frame.y + 5);

@@ -1,19 +1,17 @@
-#include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
-
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <string>
 
 #include "App/History/HistoryTranscriptPDFView.hpp"
+#include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/History/Views/QtHistoryTranscriptPDFTextMeasurer.hpp"
 #include "Tests/App/History/Views/OffscreenQtApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
-
-#include <QImage>
 
 namespace lumenvale {
 namespace {
@@ -27,9 +25,10 @@ HistoryTranscriptPDFDocument longDocument() {
     document.title = "Q3 review 第三季度复盘";
     document.note = "Weekly sync 周会";
     for (int i = 0; i < 30; ++i) {
-        document.rows.push_back({std::to_string(i / 60) + std::string(i % 60 < 10 ? ":0" : ":") + std::to_string(i % 60),
-                                 "Row " + std::to_string(i) + ": we shipped the export feature and checked the pages.",
-                                 "第" + std::to_string(i) + "行：我们发布了导出功能并检查了页面。"});
+        document.rows.push_back(
+            {std::to_string(i / 60) + std::string(i % 60 < 10 ? ":0" : ":") + std::to_string(i % 60),
+             "Row " + std::to_string(i) + ": we shipped the export feature and checked the pages.",
+             "第" + std::to_string(i) + "行：我们发布了导出功能并检查了页面。"});
     }
     return document;
 }
@@ -68,22 +67,23 @@ TEST_F(HistoryTranscriptPDFWriterTest, LongTranscriptReadsBackPageByPageWithEmbe
     EXPECT_NE(info->find("Pages:           3\n"), std::string::npos) << *info;
 
     for (int page = 1; page <= 3; ++page) {
-        const auto text = runProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page),
-                                      pdf.string(), "-"});
+        const auto text =
+            runProgram({"pdftotext", "-f", std::to_string(page), "-l", std::to_string(page), pdf.string(), "-"});
         ASSERT_TRUE(text);
         EXPECT_NE(text->find(std::to_string(page) + " / 3"), std::string::npos) << page << "\n" << *text;
     }
     const auto text = runProgram({"pdftotext", pdf.string(), "-"});
     ASSERT_TRUE(text);
     // Searching finds the exact characters, digits and Chinese included.
-    for (const auto* expected : {"Q3 review 第三季度复盘", "备注：Weekly sync 周会", "0:07", "Row 0: we shipped",
-                                 "第0行：我们发布了导出功能并检查了页面。", "第29行：我们发布了导出功能并检查了页面。"}) {
+    for (const auto* expected :
+         {"Q3 review 第三季度复盘", "备注：Weekly sync 周会", "0:07", "Row 0: we shipped",
+          "第0行：我们发布了导出功能并检查了页面。", "第29行：我们发布了导出功能并检查了页面。"}) {
         EXPECT_NE(text->find(expected), std::string::npos) << expected << "\n" << *text;
     }
 
     const auto fonts = runProgram({"pdffonts", pdf.string()});
     ASSERT_TRUE(fonts);
-    EXPECT_TRUE(std::regex_search(*fonts, std::regex("WenQuanYi.*Micro.*Hei.* yes ")) ) << *fonts;
+    EXPECT_TRUE(std::regex_search(*fonts, std::regex("WenQuanYi.*Micro.*Hei.* yes "))) << *fonts;
 }
 
 TEST_F(HistoryTranscriptPDFWriterTest, WritesThePagesTheLayoutCounts) {
