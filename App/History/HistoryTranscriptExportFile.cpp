@@ -13,8 +13,10 @@ namespace {
 // The path with every link resolved that exists so far; the rest kept lexically normal.
 fs::path resolved(const fs::path& path) {
     std::error_code error;
-    auto result = fs::weakly_canonical(fs::absolute(path, error), error);
-    return error ? fs::absolute(path).lexically_normal() : result;
+    auto absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    auto result = fs::weakly_canonical(absolute, error);
+    return error ? absolute.lexically_normal() : result;
 }
 
 bool isWithin(const fs::path& path, const fs::path& folder) {
