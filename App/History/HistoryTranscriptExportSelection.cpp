@@ -1,0 +1,123 @@
+#include "App/History/HistoryTranscriptExportSelection.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
+
+#include "App/History/HistoryTranscriptExportFile.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Text/UnicodeText.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// Transcript sidecars are small; a file past this is not a transcript.
+constexpr std::uint64_t maxSidecarBytes = 64ull * 1024 * 1024;
+
+bool keptInStem(UChar32 scalar) {
+    if (scalar == '-' || scalar == '_') return true;
+    return scalar >= 0 && (U_GET_GC_MASK(scalar) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+}  // namespace
+
+HistoryTranscriptExportSelection::HistoryTranscriptExportSelection(const RecordingCatalog& catalog, HistoryItem row,
+                                                                   std::string note,
+                                                                   std::optional<HistoryWordTimeline> wordTimeline)
+    : catalog_(catalog), row_(std::move(row)), note_(std::move(note)), wordTimeline_(std::move(wordTimeline)) {}
+
+void HistoryTranscriptExportSelection::didAppear() {
+    if (!row_.hasBilingualTranscript) content = 0;
+}
+
+HistoryTranscriptExportContent HistoryTranscriptExportSelection::exportContent() const {
+    return content == 1 ? HistoryTranscriptExportContent::bilingual : HistoryTranscriptExportContent::source;
+}
+
+std::optional<std::string> HistoryTranscriptExportSelection::exportText() const {
+    if (!row_.recordingID) return std::nullopt;
+    const auto sourceText = readWholeFile(catalog_.transcriptURL(*row_.recordingID), maxSidecarBytes);
+    const auto bilingualText = readWholeFile(catalog_.bilingualTranscriptURL(*row_.recordingID), maxSidecarBytes);
+    return HistoryTranscriptExportDocument::selectedText(exportContent(), sourceText, bilingualText);
+}
+
+bool HistoryTranscriptExportSelection::canExport() const {
+    if (fmt == "m4a") return row_.filePath.has_value();
+    if (fmt == "html" || fmt == "pdf") return exportText().has_value();
+    return false;
+}
+
+std::string HistoryTranscriptExportSelection::fileStem() const {
+    const auto trimmedNote = UnicodeText::trimmed(note_);
+    const std::string base = trimmedNote.empty() ? row_.date + "-" + row_.time : std::string(trimmedNote);
+
+    std::string stem;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(base.data());
+    const auto length = static_cast<int32_t>(base.size());
+    for (int32_t at = 0; at < length;) {
+        const int32_t start = at;
+        UChar32 scalar = 0;
+        U8_NEXT(bytes, at, length, scalar);
+        // Runs of "-", made or written, become one.
+        if (keptInStem(scalar) && scalar != '-') {
+            stem.append(base, static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
+        } else if (stem.empty() || stem.back() != '-') {
+            stem += '-';
+        }
+    }
+    const auto first = stem.find_first_not_of('-');
+    if (first == std::string::npos) return {};
+    return stem.substr(first, stem.find_last_not_of('-') - first + 1);
+}
+
+std::string HistoryTranscriptExportSelection::exportFileStem() const {
+    return fileStem() + (content == 1 ? "-bilingual" : "");
+}
+
+HistoryTranscriptExportDocument HistoryTranscriptExportSelection::exportDocument(const std::string& text) const {
+    HistoryTranscriptExportDocument document;
+    const auto trimmedNote = UnicodeText::trimmed(note_);
+    // The note is the title, so the document carries no note block.
+    document.title = trimmedNote.empty() ? row_.date + " " + row_.time : std::string(trimmedNote);
+    document.content = exportContent();
+    document.text = text;
+    document.sentenceTimings = exportSentenceTimings();
+    return document;
+}
+
+std::vector<HistoryWordTimeline::Sentence> HistoryTranscriptExportSelection::exportSentenceTimings() const {
+    if (wordTimeline_) {
+        if (auto sentences = wordTimeline_->effectiveSentences(); !sentences.empty()) return sentences;
+    }
+    if (!row_.recordingID) return {};
+    const auto bytes = readWholeFile(catalog_.wordTimelineURL(*row_.recordingID), maxSidecarBytes);
+    if (!bytes) return {};
+    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
+    if (json.is_discarded()) return {};
+    const auto timeline = HistoryWordTimeline::fromJSON(json);
+    return timeline ? timeline->effectiveSentences() : std::vector<HistoryWordTimeline::Sentence>();
+}
+
+std::optional<HistoryTranscriptExportError> HistoryTranscriptExportSelection::writeHTML(
+    const std::filesystem::path& destination, const std::string& text) const {
+    return HistoryTranscriptExportFile::write(destination, exportDocument(text).html(), catalog_.appSupportBase());
+}
+
+std::string HistoryTranscriptExportSelection::missingTextMessage() const {
+    if (content != 1) return localized("这条录音没有识别文本。");
+    return localized(fmt == "html" ? "这条录音没有已保存译文，无法导出双语 HTML。"
+                                   : "这条录音没有已保存译文，无法导出双语 PDF。");
+}
+
+std::string HistoryTranscriptExportSelection::failureMessage(const HistoryTranscriptExportError& error) const {
+    return localizedFormat(localized(fmt == "html" ? "HTML 导出失败：%@" : "PDF 导出失败：%@"),
+                           {error.localizedDescription()});
+}
+
+std::string HistoryTranscriptExportSelection::savedMessage(const std::filesystem::path& destination) {
+    return localizedFormat(localized("已保存到：%@"), {destination.string()});
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,58 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/History/HistoryItem.hpp"
+#include "App/History/HistoryTranscriptExportDocument.hpp"
+#include "App/History/HistoryTranscriptExportError.hpp"
+#include "App/History/HistoryWordTimeline.hpp"
+#include "App/History/RecordingCatalog.hpp"
+
+namespace lumenvale {
+
+// What the export popover offers for one recording: the chosen content and format, the text and timings read
+// from the recording's transcript files, the suggested file name and the messages of an export. Reads the files
+// on every call (they are small), as the popover asks whenever it is redrawn.
+class HistoryTranscriptExportSelection {
+public:
+    HistoryTranscriptExportSelection(const RecordingCatalog& catalog, HistoryItem row, std::string note,
+                                     std::optional<HistoryWordTimeline> wordTimeline);
+
+    // 0: the source transcript; 1: source and translation. Each showing starts bilingual, as PDF.
+    int content = 1;
+    std::string fmt = "pdf";  // "html", "pdf" or "m4a"
+
+    // The popover came on screen: a recording without a saved translation offers the source only.
+    void didAppear();
+
+    std::optional<std::string> exportText() const;
+    bool canExport() const;
+    // The note, or the date and time, with every scalar that is not a letter, mark, number, "-" or "_" made "-",
+    // runs of "-" joined and "-" trimmed; possibly empty.
+    std::string fileStem() const;
+    std::string exportFileStem() const;  // + "-bilingual" for source and translation
+    HistoryTranscriptExportDocument exportDocument(const std::string& text) const;
+    // The detail pane's timeline when it times anything, else the recording's .words.json file.
+    std::vector<HistoryWordTimeline::Sentence> exportSentenceTimings() const;
+
+    // Writes the HTML page of `text` to `destination` (never over a library file).
+    std::optional<HistoryTranscriptExportError> writeHTML(const std::filesystem::path& destination,
+                                                          const std::string& text) const;
+
+    // The messages of an HTML or PDF export (`fmt` "html" or "pdf").
+    std::string missingTextMessage() const;
+    std::string failureMessage(const HistoryTranscriptExportError& error) const;
+    static std::string savedMessage(const std::filesystem::path& destination);
+
+private:
+    const RecordingCatalog& catalog_;
+    HistoryItem row_;
+    std::string note_;
+    std::optional<HistoryWordTimeline> wordTimeline_;
+
+    HistoryTranscriptExportContent exportContent() const;
+};
+
+}  // namespace lumenvale

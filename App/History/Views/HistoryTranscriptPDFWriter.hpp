@@ -1,0 +1,27 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "App/History/HistoryTranscriptExportError.hpp"
+#include "App/History/HistoryTranscriptPDFDocument.hpp"
+
+namespace lumenvale {
+
+// Prints a transcript as a PDF: US Letter pages (612 × 792 pt, a unit is a point), 54 pt margins, the layout of
+// HistoryTranscriptPDFView drawn page by page with "p / N" at the foot of each. Text stays text, in an embedded
+// font, so it can be searched and copied. Runs on the GUI thread (a QGuiApplication must exist).
+namespace HistoryTranscriptPDFWriter {
+
+// The PDF file's bytes, or nothing when Qt could not paint on the PDF device.
+std::optional<std::string> render(const HistoryTranscriptPDFDocument& document);
+
+// Renders the document and writes it to `destination` the way HistoryTranscriptExportFile::write does: never over
+// one of the history's own files under `appSupportBase`, and never leaving half a file over an old one.
+std::optional<HistoryTranscriptExportError> write(const HistoryTranscriptPDFDocument& document,
+                                                  const std::filesystem::path& destination,
+                                                  const std::filesystem::path& appSupportBase);
+
+}  // namespace HistoryTranscriptPDFWriter
+
+}  // namespace lumenvale
