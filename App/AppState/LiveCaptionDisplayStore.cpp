@@ -17,6 +17,7 @@ LiveCaptionDisplayStore::LiveCaptionDisplayStore(const Clock& clock, Notificatio
     : frame(LiveCaptionDisplayFrame::empty()), clock_(clock), notifications_(notifications) {}
 
 LiveCaptionDisplayUpdateResult LiveCaptionDisplayStore::update(LiveCaptionDisplayFrame offered) {
+    sequence_.check();
     ++updateRequests_;
     const double start = clock_.monotonicNow();
     const bool equal = frame.get() == offered;
@@ -34,6 +35,7 @@ LiveCaptionDisplayUpdateResult LiveCaptionDisplayStore::update(LiveCaptionDispla
 }
 
 void LiveCaptionDisplayStore::resetPerfCounters() {
+    sequence_.check();
     updateRequests_ = 0;
     publishedFrames_ = 0;
     skippedFramePublishes_ = 0;

@@ -4,6 +4,7 @@
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
 
 namespace lumenvale {
 
@@ -53,6 +54,7 @@ public:
 private:
     const Clock& clock_;
     NotificationCenter& notifications_;
+    SequenceChecker sequence_;  // the thread that made the store: the main one
     double updateRequests_ = 0;
     double publishedFrames_ = 0;
     double skippedFramePublishes_ = 0;
