@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "Core/Text/UnicodeText.hpp"
+#include "Core/Translation/TranslationPresentationBuilder.hpp"
 
 namespace lumenvale {
 
@@ -54,6 +55,52 @@ LiveCaptionDisplayCache::SourceSegmentArraySignature LiveCaptionDisplayCache::So
         signature.last = SourceSegmentEdgeSignature::of(segments.back());
     }
     return signature;
+}
+
+LiveCaptionDisplayCache::SegmentEdgeSignature LiveCaptionDisplayCache::SegmentEdgeSignature::of(
+    const CaptionSegment& segment) {
+    return SegmentEdgeSignature{segment.id,
+                                segment.revision,
+                                segment.sourceText,
+                                segment.translatedText.value_or(std::string()),
+                                segment.translationUnitID,
+                                segment.state};
+}
+
+LiveCaptionDisplayCache::TranslationSignature LiveCaptionDisplayCache::TranslationSignature::of(
+    const SegmentList& committedSegments, const ClearedSegmentIDs& cleared) {
+    TranslationSignature signature;
+    signature.committedCount = static_cast<int>(committedSegments.size());
+    signature.clearedCount = static_cast<int>(cleared.size());
+    if (!committedSegments.empty()) {
+        signature.first = SegmentEdgeSignature::of(committedSegments.front());
+        signature.last = SegmentEdgeSignature::of(committedSegments.back());
+    }
+    return signature;
+}
+
+LiveCaptionDisplayCache::LiveTailSegmentArraySignature LiveCaptionDisplayCache::LiveTailSegmentArraySignature::of(
+    const std::vector<CaptionSegment>& segments) {
+    LiveTailSegmentArraySignature signature;
+    signature.edges.reserve(segments.size());
+    for (const CaptionSegment& segment : segments) signature.edges.push_back(SegmentEdgeSignature::of(segment));
+    return signature;
+}
+
+void LiveCaptionDisplayCache::update(const SegmentList& committedSegments,
+                                     const std::vector<CaptionSegment>& liveLeadingSentences,
+                                     const std::vector<CaptionSegment>& softCaptionSegments,
+                                     const CaptionSegment& currentPartial, const ClearedSegmentIDs& clearedSegmentIDs,
+                                     std::string_view reason, const std::optional<Patch>& translationPatch) {
+    const double sourceStart = clock_.monotonicNow();
+    updateSourceRows(committedSegments, clearedSegmentIDs, reason, translationPatch);
+    updateLiveTailRows(liveLeadingSentences, softCaptionSegments, clearedSegmentIDs);
+    // Whether the partial shows depends on the tail this pass left.
+    updateLivePartial(currentPartial, clearedSegmentIDs);
+    const double translationStart = clock_.monotonicNow();
+    lastSourceUpdateElapsed_ = translationStart - sourceStart;
+    updateTranslationRows(committedSegments, clearedSegmentIDs, translationPatch, reason);
+    lastTranslationUpdateElapsed_ = clock_.monotonicNow() - translationStart;
 }
 
 bool LiveCaptionDisplayCache::shouldForceSourceRebuild(std::string_view reason) {
@@ -257,6 +304,182 @@ void LiveCaptionDisplayCache::regroupAllSourceRows() {
     auto merged = LiveCaptionDisplaySegment::mergedBilingualRowsWithSpans(sourceTextRows_, 0, sourceTextRows_.size());
     mergedBilingualRows_ = chunked(std::move(merged.rows));
     mergedBilingualSpans_ = chunked(std::move(merged.spans));
+}
+
+void LiveCaptionDisplayCache::updateLiveTailRows(const std::vector<CaptionSegment>& liveLeadingSentences,
+                                                 const std::vector<CaptionSegment>& softCaptionSegments,
+                                                 const ClearedSegmentIDs& clearedSegmentIDs) {
+    LiveTailSignature signature{LiveTailSegmentArraySignature::of(liveLeadingSentences),
+                                LiveTailSegmentArraySignature::of(softCaptionSegments),
+                                static_cast<int>(clearedSegmentIDs.size())};
+    if (liveTailSignature_ && *liveTailSignature_ == signature) return;
+    liveTailSignature_ = std::move(signature);
+    liveTailSegments_.clear();
+    std::unordered_set<Uuid> seen;
+    // A soft caption that a leading sentence already shows keeps the leading sentence's place.
+    const auto take = [&](const std::vector<CaptionSegment>& segments) {
+        for (const CaptionSegment& segment : segments) {
+            if (UnicodeText::trimmed(segment.sourceText).empty() || clearedSegmentIDs.contains(segment.id) ||
+                stableSourceSegmentIndexByID_.contains(segment.id) || !seen.insert(segment.id).second) {
+                continue;
+            }
+            liveTailSegments_.push_back(segment);
+        }
+    };
+    take(liveLeadingSentences);
+    take(softCaptionSegments);
+    liveTailRows_ = LiveCaptionDisplaySegment::rows(liveTailSegments_);
+    mergedBilingualLiveTailRows_ = LiveCaptionDisplaySegment::mergedBilingualRowsWithSpans(liveTailRows_, 0).rows;
+    ++sourceRevision_;
+}
+
+void LiveCaptionDisplayCache::updateLivePartial(const CaptionSegment& partial,
+                                                const ClearedSegmentIDs& clearedSegmentIDs) {
+    const bool inTail = std::any_of(liveTailSegments_.begin(), liveTailSegments_.end(),
+                                    [&partial](const CaptionSegment& segment) { return segment.id == partial.id; });
+    const bool visible = !UnicodeText::trimmed(partial.sourceText).empty() &&
+                         !stableSourceSegmentIndexByID_.contains(partial.id) &&
+                         !clearedSegmentIDs.contains(partial.id) && !inTail;
+    // Visibility is signed too, so a partial hidden by the tail comes back when the tail lets go of it.
+    PartialSignature signature{SegmentEdgeSignature::of(partial), visible};
+    if (partialSignature_ && *partialSignature_ == signature) return;
+    partialSignature_ = std::move(signature);
+    std::optional<LiveCaptionDisplaySegment> row;
+    if (visible) row = LiveCaptionDisplaySegment::row(partial);
+    if (row) {
+        livePartialSegment_ = partial;
+    } else {
+        livePartialSegment_.reset();
+    }
+    livePartialRow_ = std::move(row);
+    ++sourceRevision_;
+}
+
+void LiveCaptionDisplayCache::updateTranslationRows(const SegmentList& committedSegments,
+                                                    const ClearedSegmentIDs& clearedSegmentIDs,
+                                                    const std::optional<Patch>& translationPatch,
+                                                    std::string_view reason) {
+    TranslationSignature signature = TranslationSignature::of(committedSegments, clearedSegmentIDs);
+    const bool force = shouldForceSourceRebuild(reason);
+    if (translationPatch && translationSignature_ && !force) {
+        switch (patchTranslationRows(*translationPatch)) {
+            case TranslationPatchOutcome::applied:
+                translationSignature_ = std::move(signature);
+                return;
+            case TranslationPatchOutcome::outOfOrder:
+                // A retried earlier sentence: appending would show its translation after later ones.
+                rebuildTranslationRows(committedSegments, clearedSegmentIDs);
+                translationSignature_ = std::move(signature);
+                return;
+            case TranslationPatchOutcome::notApplied:
+                if (!translationPatch->translatedText) {
+                    // A failed unit leaves every translation as it was.
+                    translationSignature_ = std::move(signature);
+                    return;
+                }
+                if (unappliedPatchLeavesTranslationRowsStale(*translationPatch)) {
+                    rebuildTranslationRows(committedSegments, clearedSegmentIDs);
+                    translationSignature_ = std::move(signature);
+                    return;
+                }
+                break;
+        }
+    }
+    if (translationSignature_ && *translationSignature_ == signature && !force) return;
+    // A commit changes the signature; its new segments carry no translation yet, so appending what they carry
+    // gives the list a rebuild would, without walking the session.
+    if (force || !translationSignature_ ||
+        !appendTranslationRowsIfPossible(committedSegments, clearedSegmentIDs, signature)) {
+        rebuildTranslationRows(committedSegments, clearedSegmentIDs);
+    }
+    translationSignature_ = std::move(signature);
+}
+
+LiveCaptionDisplayCache::TranslationPatchOutcome LiveCaptionDisplayCache::patchTranslationRows(const Patch& patch) {
+    if (!sourceRowIndexByID_.contains(patch.resultSegmentID) || !patch.translatedText) {
+        return TranslationPatchOutcome::notApplied;
+    }
+    const std::string_view text = UnicodeText::trimmed(*patch.translatedText);
+    if (text.empty()) return TranslationPatchOutcome::notApplied;
+    if (const auto entry = translationRowIndexByResultSegmentID_.find(patch.resultSegmentID);
+        entry != translationRowIndexByResultSegmentID_.end()) {
+        translationRows_.edit(static_cast<std::size_t>(entry->second)) = std::string(text);
+        ++translationRevision_;
+        return TranslationPatchOutcome::applied;
+    }
+    // The list keeps commit order: the new entry goes at the end only when its segment follows the last entry's.
+    if (lastTranslationResultSegmentID_) {
+        const auto last = stableSourceSegmentIndexByID_.find(*lastTranslationResultSegmentID_);
+        const auto result = stableSourceSegmentIndexByID_.find(patch.resultSegmentID);
+        if (last == stableSourceSegmentIndexByID_.end() || result == stableSourceSegmentIndexByID_.end() ||
+            result->second < last->second) {
+            return TranslationPatchOutcome::outOfOrder;
+        }
+    }
+    translationRowIndexByResultSegmentID_[patch.resultSegmentID] = static_cast<int>(translationRows_.size());
+    translationRows_.push_back(std::string(text));
+    lastTranslationResultSegmentID_ = patch.resultSegmentID;
+    ++translationRevision_;
+    return TranslationPatchOutcome::applied;
+}
+
+bool LiveCaptionDisplayCache::unappliedPatchLeavesTranslationRowsStale(const Patch& patch) const {
+    // A segment that is cleared or not committed has no entry in a rebuilt list either.
+    if (!stableSourceSegmentIndexByID_.contains(patch.resultSegmentID)) return false;
+    // A blank translation replacing a shown one, or a translation carried by a segment with blank source text
+    // (the unit's tail forced out at stop): a rebuild would show what the patch could not.
+    if (UnicodeText::trimmed(*patch.translatedText).empty()) {
+        return translationRowIndexByResultSegmentID_.contains(patch.resultSegmentID);
+    }
+    return true;
+}
+
+bool LiveCaptionDisplayCache::appendTranslationRowsIfPossible(const SegmentList& committedSegments,
+                                                              const ClearedSegmentIDs& clearedSegmentIDs,
+                                                              const TranslationSignature& signature) {
+    const TranslationSignature& known = *translationSignature_;
+    const auto knownCount = static_cast<std::size_t>(known.committedCount);
+    if (committedSegments.size() <= knownCount || known.clearedCount != signature.clearedCount) return false;
+    if (knownCount > 0 && (known.first != SegmentEdgeSignature::of(committedSegments.front()) ||
+                           known.last != SegmentEdgeSignature::of(committedSegments[knownCount - 1]))) {
+        return false;
+    }
+    bool appended = false;
+    for (std::size_t index = knownCount; index < committedSegments.size(); ++index) {
+        const CaptionSegment& segment = committedSegments[index];
+        if (!segment.translatedText || clearedSegmentIDs.contains(segment.id)) continue;
+        const std::string_view text = UnicodeText::trimmed(*segment.translatedText);
+        if (text.empty()) continue;
+        translationRowIndexByResultSegmentID_[segment.id] = static_cast<int>(translationRows_.size());
+        translationRows_.push_back(std::string(text));
+        lastTranslationResultSegmentID_ = segment.id;
+        appended = true;
+    }
+    if (appended) ++translationRevision_;
+    return true;
+}
+
+void LiveCaptionDisplayCache::rebuildTranslationRows(const SegmentList& committedSegments,
+                                                     const ClearedSegmentIDs& clearedSegmentIDs) {
+    translationRows_ = TranslationPresentationBuilder::visibleTranslations(committedSegments, clearedSegmentIDs);
+    rebuildTranslationRowIndex(committedSegments, clearedSegmentIDs);
+    ++translationRevision_;
+}
+
+void LiveCaptionDisplayCache::rebuildTranslationRowIndex(const SegmentList& committedSegments,
+                                                         const ClearedSegmentIDs& clearedSegmentIDs) {
+    // The filter of visibleTranslations, so that position k here is position k of the rebuilt list.
+    translationRowIndexByResultSegmentID_.clear();
+    lastTranslationResultSegmentID_.reset();
+    int position = 0;
+    for (const CaptionSegment& segment : committedSegments) {
+        if (clearedSegmentIDs.contains(segment.id) || !segment.translatedText ||
+            UnicodeText::trimmed(*segment.translatedText).empty()) {
+            continue;
+        }
+        translationRowIndexByResultSegmentID_[segment.id] = position++;
+        lastTranslationResultSegmentID_ = segment.id;
+    }
 }
 
 std::vector<CaptionSegment> LiveCaptionDisplayCache::sourceSegments() const {

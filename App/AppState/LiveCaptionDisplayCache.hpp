@@ -13,6 +13,8 @@
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Caption/CaptionSegmentState.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -30,9 +32,17 @@ public:
     using ClearedSegmentIDs = std::unordered_set<Uuid>;
     using Patch = LiveCaptionDisplayTranslationPatch;
 
-    LiveCaptionDisplayCache() = default;
+    // `clock` times the steps of the update pass.
+    explicit LiveCaptionDisplayCache(const Clock& clock = SystemClock::shared()) : clock_(clock) {}
     LiveCaptionDisplayCache(const LiveCaptionDisplayCache&) = delete;
     LiveCaptionDisplayCache& operator=(const LiveCaptionDisplayCache&) = delete;
+
+    // The update pass of a refresh: source rows, live tail, partial row, then translation rows. The lists are the
+    // caption engine's, read in place; `clearedSegmentIDs` are the segments the user cleared from the display.
+    void update(const SegmentList& committedSegments, const std::vector<CaptionSegment>& liveLeadingSentences,
+                const std::vector<CaptionSegment>& softCaptionSegments, const CaptionSegment& currentPartial,
+                const ClearedSegmentIDs& clearedSegmentIDs, std::string_view reason,
+                const std::optional<Patch>& translationPatch);
 
     // Whether a refresh for this reason rebuilds the source and translation rows even when nothing seems changed.
     static bool shouldForceSourceRebuild(std::string_view reason);
@@ -47,6 +57,18 @@ public:
     void rebuildSourceRows(const SegmentList& committedSegments, const ClearedSegmentIDs& clearedSegmentIDs);
     // Writes one unit's result into the stable segments and rows it names and regroups the rows it touched.
     void patchSourceRows(const Patch& patch);
+
+    // The rows after the committed ones: leading sentences, then soft captions, each segment once and none that is
+    // blank, cleared or committed already. Rebuilt whole when any of them changes.
+    void updateLiveTailRows(const std::vector<CaptionSegment>& liveLeadingSentences,
+                            const std::vector<CaptionSegment>& softCaptionSegments,
+                            const ClearedSegmentIDs& clearedSegmentIDs);
+    // The partial's row, shown unless it is blank, cleared, committed or in the live tail. Runs after the tail.
+    void updateLivePartial(const CaptionSegment& partial, const ClearedSegmentIDs& clearedSegmentIDs);
+
+    // The translation step: patches, appends to or rebuilds the committed translations, kept in commit order.
+    void updateTranslationRows(const SegmentList& committedSegments, const ClearedSegmentIDs& clearedSegmentIDs,
+                               const std::optional<Patch>& translationPatch, std::string_view reason);
 
     // Keeping the grouped rows current without regrouping the session.
     bool canMergeSourceRows(int first, int second) const;
@@ -73,6 +95,9 @@ public:
     const ChunkedList<std::string>& translationRows() const { return translationRows_; }
     const std::unordered_map<Uuid, int>& stableSourceSegmentIndexByID() const { return stableSourceSegmentIndexByID_; }
     const std::unordered_map<Uuid, int>& sourceRowIndexByID() const { return sourceRowIndexByID_; }
+    const std::unordered_map<Uuid, int>& translationRowIndexByResultSegmentID() const {
+        return translationRowIndexByResultSegmentID_;
+    }
     int sourceFullRebuildCount() const { return sourceFullRebuildCount_; }
     int sourceAppendUpdateCount() const { return sourceAppendUpdateCount_; }
     double lastSourceUpdateElapsed() const { return lastSourceUpdateElapsed_; }
@@ -113,6 +138,7 @@ private:
         std::optional<Uuid> translationUnitID;
         CaptionSegmentState state = CaptionSegmentState::partial;
 
+        static SegmentEdgeSignature of(const CaptionSegment& segment);
         friend bool operator==(const SegmentEdgeSignature&, const SegmentEdgeSignature&) = default;
     };
     struct TranslationSignature {
@@ -121,11 +147,13 @@ private:
         std::optional<SegmentEdgeSignature> first;
         std::optional<SegmentEdgeSignature> last;
 
+        static TranslationSignature of(const SegmentList& committedSegments, const ClearedSegmentIDs& cleared);
         friend bool operator==(const TranslationSignature&, const TranslationSignature&) = default;
     };
     struct LiveTailSegmentArraySignature {
         std::vector<SegmentEdgeSignature> edges;
 
+        static LiveTailSegmentArraySignature of(const std::vector<CaptionSegment>& segments);
         friend bool operator==(const LiveTailSegmentArraySignature&, const LiveTailSegmentArraySignature&) = default;
     };
     struct LiveTailSignature {
@@ -142,7 +170,18 @@ private:
         friend bool operator==(const PartialSignature&, const PartialSignature&) = default;
     };
 
+    enum class TranslationPatchOutcome { applied, notApplied, outOfOrder };
+
     void regroupAllSourceRows();
+    TranslationPatchOutcome patchTranslationRows(const Patch& patch);
+    bool unappliedPatchLeavesTranslationRowsStale(const Patch& patch) const;
+    bool appendTranslationRowsIfPossible(const SegmentList& committedSegments,
+                                         const ClearedSegmentIDs& clearedSegmentIDs,
+                                         const TranslationSignature& signature);
+    void rebuildTranslationRows(const SegmentList& committedSegments, const ClearedSegmentIDs& clearedSegmentIDs);
+    void rebuildTranslationRowIndex(const SegmentList& committedSegments, const ClearedSegmentIDs& clearedSegmentIDs);
+
+    const Clock& clock_;
 
     std::optional<SourceSignature> sourceSignature_;
     std::optional<LiveTailSignature> liveTailSignature_;
@@ -161,6 +200,7 @@ private:
     std::unordered_map<Uuid, int> stableSourceSegmentIndexByID_;
     std::unordered_map<Uuid, int> sourceRowIndexByID_;
     std::unordered_map<Uuid, int> translationRowIndexByResultSegmentID_;
+    std::optional<Uuid> lastTranslationResultSegmentID_;  // the segment of the last translation row
     int sourceRevision_ = 0;
     int translationRevision_ = 0;
     int sourceFullRebuildCount_ = 0;

@@ -36,6 +36,16 @@ protected:
     void refresh(const std::string& reason = "asr.final", const std::optional<Patch>& patch = std::nullopt) {
         cache.updateSourceRows(list, cleared, reason, patch);
     }
+    // The whole update pass, with the live tail and the partial as the fixture holds them.
+    void pass(const std::string& reason = "asr.final", const std::optional<Patch>& patch = std::nullopt) {
+        cache.update(list, leading, soft, partial, cleared, reason, patch);
+    }
+    std::vector<std::string> translations() const { return cache.translationRows().toVector(); }
+    std::vector<std::string> tailTexts() const {
+        std::vector<std::string> texts;
+        for (const Row& row : cache.liveTailRows()) texts.push_back(row.sourceText);
+        return texts;
+    }
     // Writes a unit's result into the committed segments as the translation flow does, and makes its patch.
     Patch translate(const std::vector<std::size_t>& positions, std::optional<std::string> translation,
                     Uuid unit = Uuid::random()) {
@@ -85,6 +95,9 @@ protected:
     }
 
     ChunkedList<CaptionSegment> list;
+    std::vector<CaptionSegment> leading;
+    std::vector<CaptionSegment> soft;
+    CaptionSegment partial = committed("", std::nullopt, CaptionSegmentState::partial);
     Cache::ClearedSegmentIDs cleared;
     Cache cache;
 };
@@ -343,6 +356,354 @@ TEST_F(LiveCaptionDisplayCacheTests, IncrementalUpdatesMatchAFullRebuild) {
             fresh.updateSourceRows(list, cleared, reason, patch);
             expectConsistent(fresh, "seed " + std::to_string(seed) + " step " + std::to_string(step));
             if (HasFailure()) return;
+        }
+    }
+}
+
+TEST_F(LiveCaptionDisplayCacheTests, TheFirstTranslationStepRebuildsWhateverThePatch) {
+    commitTexts({"one", "two", "three"});
+    list.edit(0).translatedText = " 一 ";
+    list.edit(2).translatedText = "三";
+    pass("translation.committed.success", Patch{Uuid::random(), {list[1].id}, list[1].id, "二"});
+    EXPECT_EQ(translations(), (std::vector<std::string>{"一", "三"}));
+    EXPECT_EQ(cache.translationRevision(), 1);
+    EXPECT_EQ(cache.translationRowIndexByResultSegmentID().at(list[2].id), 1);
+}
+
+TEST_F(LiveCaptionDisplayCacheTests, TranslationPatches) {
+    struct Case {
+        const char* name;
+        std::vector<std::size_t> unit;
+        std::optional<std::string> translation;
+        const char* reason;
+        std::vector<std::string> expected;
+        int revisionStep;
+    };
+    // Each case starts from "one" translated as 甲, "two" and "three" pending.
+    const std::vector<Case> cases = {
+        {"a success appends", {1, 2}, " 乙丙 ", "translation.committed.success", {"甲", "乙丙"}, 1},
+        {"a repeat replaces in place", {0}, "甲2", "translation.committed.success", {"甲2"}, 1},
+        {"an equal repeat still counts", {0}, "甲", "translation.committed.success", {"甲"}, 1},
+        {"whitespace only is not applied", {1}, " \n ", "translation.committed.success", {"甲"}, 0},
+        {"a failure keeps list and revision", {1, 2}, std::nullopt, "translation.committed.failure", {"甲"}, 0},
+        {"translation.retry ignores the patch", {2}, "丙", "translation.retry", {"甲", "丙"}, 1},
+    };
+    for (const Case& c : cases) {
+        list.clear();
+        Cache fresh;
+        commitTexts({"one", "two", "three"});
+        const Patch first = translate({0}, "甲");
+        fresh.update(list, {}, {}, partial, cleared, "store.init", std::nullopt);
+        ASSERT_EQ(fresh.translationRows().toVector(), (std::vector<std::string>{"甲"}));
+        const int revision = fresh.translationRevision();
+        Patch patch = translate(c.unit, c.translation,
+                                c.unit == std::vector<std::size_t>{0} ? first.translationUnitID : Uuid::random());
+        // The retry rebuilds from the segments: a text only the patch carries must not show.
+        if (std::string(c.reason) == "translation.retry") patch.translatedText = "只在补丁里";
+        fresh.update(list, {}, {}, partial, cleared, c.reason, patch);
+        EXPECT_EQ(fresh.translationRows().toVector(), c.expected) << c.name;
+        EXPECT_EQ(fresh.translationRevision(), revision + c.revisionStep) << c.name;
+    }
+}
+
+// A retry translates earlier sentences after later ones: their lines still show in commit order.
+TEST_F(LiveCaptionDisplayCacheTests, ALateTranslationOfAnEarlierSentenceKeepsCommitOrder) {
+    commitTexts({"one", "two", "three", "four"});
+    pass();
+    pass("translation.committed.success", translate({2}, "丙"));
+    pass("translation.committed.success", translate({0}, "甲"));
+    EXPECT_EQ(translations(), (std::vector<std::string>{"甲", "丙"}));
+    pass("translation.committed.success", translate({1}, "乙"));
+    EXPECT_EQ(translations(), (std::vector<std::string>{"甲", "乙", "丙"}));
+    pass("translation.committed.success", translate({3}, "丁"));
+    EXPECT_EQ(translations(), (std::vector<std::string>{"甲", "乙", "丙", "丁"}));
+    EXPECT_EQ(cache.translationRowIndexByResultSegmentID().at(list[3].id), 3);
+    EXPECT_EQ(cache.translationRevision(), 5);
+}
+
+TEST_F(LiveCaptionDisplayCacheTests, CommitsAddToTheTranslationsWithoutCopyingThem) {
+    for (int index = 0; index < 100; ++index) list.push_back(committed("sentence " + std::to_string(index)));
+    pass();
+    for (std::size_t index = 0; index < 100; ++index) pass("translation.committed.success", translate({index}, "译"));
+    const ChunkedList<std::string> framed = cache.translationRows();
+    const int revision = cache.translationRevision();
+    commitTexts({"one more"});
+    pass();
+    EXPECT_EQ(cache.translationRevision(), revision);  // nothing new to show
+    EXPECT_EQ(&framed[0], &cache.translationRows()[0]);
+    pass("translation.committed.success", translate({100}, "再一句"));
+    EXPECT_EQ(cache.translationRows().size(), 101u);
+    EXPECT_EQ(&framed[99], &cache.translationRows()[99]);
+    EXPECT_EQ(framed.size(), 100u);
+}
+
+TEST_F(LiveCaptionDisplayCacheTests, ClearedSegmentsLeaveTheTranslations) {
+    commitTexts({"one", "two"});
+    pass();
+    pass("translation.committed.success", translate({0}, "甲"));
+    pass("translation.committed.success", translate({1}, "乙"));
+    cleared.insert(list[0].id);
+    pass("caption.clear");
+    EXPECT_EQ(translations(), (std::vector<std::string>{"乙"}));
+    EXPECT_FALSE(cache.translationRowIndexByResultSegmentID().contains(list[0].id));
+    EXPECT_EQ(cache.translationRowIndexByResultSegmentID().at(list[1].id), 0);
+}
+
+TEST_F(LiveCaptionDisplayCacheTests, TheLiveTailShowsEachLiveSegmentOnce) {
+    commitTexts({"committed"});
+    leading = {committed("lead one"), committed("lead two")};
+    soft = {committed("soft"), committed(" \n "), committed("duplicate"), committed("again committed")};
+    soft[2].id = leading[1].id;  // a soft caption sharing a leading sentence's identifier
+    soft[3].id = list[0].id;
+    pass();
+    EXPECT_EQ(tailTexts(), (std::vector<std::string>{"lead one", "lead two", "soft"}));
+    EXPECT_EQ(cache.mergedBilingualLiveTailRows().size(), 3u);
+    EXPECT_EQ(cache.sourceSegmentCount(), 4u);
+    // Clearing rebuilds the tail through the cleared count, though the engine's lists did not change.
+    cleared.insert(leading[0].id);
+    pass("caption.clear");
+    EXPECT_EQ(tailTexts(), (std::vector<std::string>{"lead two", "soft"}));
+}
+
+TEST_F(LiveCaptionDisplayCacheTests, APartialHiddenByTheTailShowsAgainWhenTheTailLetsGo) {
+    partial = committed("still talking", std::nullopt, CaptionSegmentState::partial);
+    leading = {committed("still talking")};
+    leading[0].id = partial.id;
+    pass();
+    EXPECT_FALSE(cache.livePartialRow());
+    leading.clear();
+    pass();
+    ASSERT_TRUE(cache.livePartialRow());
+    EXPECT_EQ(cache.livePartialRow()->sourceText, "still talking");
+    // A committed identifier, a cleared one and blank text hide it too.
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const std::vector<Case> cases = {
+        {"blank", [this] { partial.sourceText = " \n"; }},
+        {"cleared", [this] { cleared.insert(partial.id); }},
+        {"committed",
+         [this] {
+             CaptionSegment same = partial;
+             same.state = CaptionSegmentState::final;
+             list.push_back(same);
+         }},
+    };
+    for (const Case& c : cases) {
+        const CaptionSegment before = partial;
+        c.change();
+        const int revision = cache.sourceRevision();
+        pass();
+        EXPECT_FALSE(cache.livePartialRow()) << c.name;
+        EXPECT_GT(cache.sourceRevision(), revision) << c.name;
+        list.clear();
+        cleared.clear();
+        partial = before;
+        pass();
+        EXPECT_TRUE(cache.livePartialRow()) << c.name;
+    }
+}
+
+TEST_F(LiveCaptionDisplayCacheTests, UnchangedInputsChangeNoRevision) {
+    commitTexts({"one", "two"});
+    leading = {committed("lead")};
+    soft = {committed("soft")};
+    partial = committed("part", std::nullopt, CaptionSegmentState::partial);
+    pass("translation.committed.success", translate({0}, "甲"));
+    const int source = cache.sourceRevision();
+    const int translation = cache.translationRevision();
+    for (const char* reason : {"asr.partial", "core.activity", "settings.softTranslation"}) {
+        pass(reason);
+        EXPECT_EQ(cache.sourceRevision(), source) << reason;
+        EXPECT_EQ(cache.translationRevision(), translation) << reason;
+    }
+    partial.revision = 1;
+    pass("asr.partial");
+    EXPECT_EQ(cache.sourceRevision(), source + 1);
+    EXPECT_EQ(cache.translationRevision(), translation);
+}
+
+// What a pass leaves for a frame, and the revisions that stand for it.
+struct PassRows {
+    std::vector<Row> source;
+    std::vector<Row> merged;
+    std::vector<IndexRange> spans;
+    std::vector<Row> tail;
+    std::vector<Row> mergedTail;
+    std::optional<Row> partial;
+    std::vector<std::string> translations;
+    int sourceRevision = 0;
+    int translationRevision = 0;
+
+    static PassRows of(const Cache& cache) {
+        return PassRows{cache.sourceTextRows().toVector(),     cache.mergedBilingualRows().toVector(),
+                        cache.mergedBilingualSpans().toVector(), cache.liveTailRows(),
+                        cache.mergedBilingualLiveTailRows(),    cache.livePartialRow(),
+                        cache.translationRows().toVector(),     cache.sourceRevision(),
+                        cache.translationRevision()};
+    }
+    bool sameSourceSide(const PassRows& other) const {
+        return source == other.source && merged == other.merged && spans == other.spans && tail == other.tail &&
+               mergedTail == other.mergedTail && partial == other.partial;
+    }
+};
+
+// Random sessions through the whole pass, changed the way the caption engine and the translation flow change
+// them: commits (some taken over from the leading sentences), units of pending segments translated or failed in
+// any order, repeats, retries, clears, and changes of the live tail and the partial. After every pass each row
+// list must equal what a fresh cache builds from the same inputs in one forced pass, and no list may have changed
+// without its revision.
+TEST_F(LiveCaptionDisplayCacheTests, WholePassMatchesAFreshForcedPass) {
+    for (unsigned seed = 1; seed <= 80; ++seed) {
+        std::mt19937 random(seed);
+        const auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
+        const auto pick = [&random](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+        int texts = 0;
+        const auto text = [&] { return chance(8) ? std::string(" ") : "s" + std::to_string(++texts); };
+        const auto isPending = [](const CaptionSegment& s) { return !s.translatedText && !s.translationError; };
+        list.clear();
+        cleared.clear();
+        leading.clear();
+        soft.clear();
+        partial = committed("", std::nullopt, CaptionSegmentState::partial);
+        Cache subject;
+        PassRows before = PassRows::of(subject);
+        for (int step = 0; step < 60; ++step) {
+            std::optional<Patch> patch;
+            std::string reason = "asr.partial";
+            const int action = static_cast<int>(random() % 100);
+            const auto commitSome = [&] {
+                for (int count = 1 + static_cast<int>(random() % 2); count > 0; --count) {
+                    if (!leading.empty() && chance(50)) {
+                        CaptionSegment taken = leading.front();
+                        leading.erase(leading.begin());
+                        taken.state = CaptionSegmentState::final;
+                        list.push_back(std::move(taken));
+                    } else {
+                        list.push_back(committed(text(), std::nullopt,
+                                                 chance(10) ? CaptionSegmentState::partial : CaptionSegmentState::final));
+                    }
+                }
+                reason = "asr.final";
+            };
+            if (action < 25) {
+                commitSome();
+            } else if (action < 55 && !list.empty()) {
+                std::vector<std::size_t> pendingPositions;
+                for (std::size_t index = 0; index < list.size(); ++index) {
+                    if (isPending(list[index])) pendingPositions.push_back(index);
+                }
+                if (!pendingPositions.empty()) {
+                    // A run of pending segments starting anywhere: units need not arrive in commit order.
+                    std::vector<std::size_t> unit{pendingPositions[pick(pendingPositions.size())]};
+                    while (unit.size() < 3 && unit.back() + 1 < list.size() && isPending(list[unit.back() + 1])) {
+                        unit.push_back(unit.back() + 1);
+                    }
+                    if (chance(80)) {
+                        patch = translate(unit, chance(10) ? std::string(" \n") : "译" + std::to_string(step));
+                        reason = "translation.committed.success";
+                    } else {
+                        const Uuid unitID = Uuid::random();
+                        patch = Patch{unitID, {}, list[unit.back()].id, std::nullopt};
+                        for (std::size_t index = 0; index < unit.size(); ++index) {
+                            CaptionSegment& segment = list.edit(unit[index]);
+                            patch->segmentIDs.push_back(segment.id);
+                            segment.translationUnitID = unitID;
+                            segment.translationResultSegmentID = patch->resultSegmentID;
+                            segment.translationUnitIndex = static_cast<int>(index);
+                            segment.translationUnitCount = static_cast<int>(unit.size());
+                            segment.translationError = "失败";
+                        }
+                        reason = "translation.committed.failure";
+                    }
+                } else {
+                    // Nothing pending: translate a finished unit again.
+                    const std::size_t result = pick(list.size());
+                    if (list[result].translationResultSegmentID == list[result].id && list[result].translatedText) {
+                        std::vector<std::size_t> unit;
+                        for (std::size_t index = 0; index < list.size(); ++index) {
+                            if (list[index].translationUnitID == list[result].translationUnitID) unit.push_back(index);
+                        }
+                        patch = translate(unit, chance(20) ? std::string(" ") : "重译" + std::to_string(step),
+                                          *list[result].translationUnitID);
+                        reason = "translation.committed.success";
+                    }
+                }
+                if (patch && chance(25)) commitSome();
+            } else if (action < 60) {
+                // A retry clears the errors and refreshes with its forcing reason.
+                for (std::size_t index = 0; index < list.size(); ++index) {
+                    if (!list[index].translationError) continue;
+                    CaptionSegment& segment = list.edit(index);
+                    segment.translationError.reset();
+                    segment.translationUnitID.reset();
+                    segment.translationResultSegmentID.reset();
+                    segment.translationUnitIndex.reset();
+                    segment.translationUnitCount.reset();
+                }
+                reason = "translation.retry";
+            } else if (action < 64) {
+                std::vector<Uuid> candidates{partial.id};
+                for (const CaptionSegment& segment : list) candidates.push_back(segment.id);
+                for (const CaptionSegment& segment : leading) candidates.push_back(segment.id);
+                cleared.insert(candidates[pick(candidates.size())]);
+                reason = "caption.clear";
+            } else if (action < 85) {
+                const int change = static_cast<int>(random() % 5);
+                if (change == 0 || leading.empty()) {
+                    leading.push_back(committed(text()));
+                } else if (change == 1) {
+                    leading.pop_back();
+                } else if (change == 2) {
+                    leading.back().sourceText += " more";
+                    ++leading.back().revision;
+                } else {
+                    soft.clear();
+                    for (int count = static_cast<int>(random() % 3); count > 0; --count) {
+                        CaptionSegment caption = committed(text());
+                        if (chance(25) && !leading.empty()) caption.id = leading[pick(leading.size())].id;
+                        if (chance(15) && !list.empty()) caption.id = list[pick(list.size())].id;
+                        soft.push_back(std::move(caption));
+                    }
+                }
+            } else {
+                const int change = static_cast<int>(random() % 5);
+                if (change == 0) {
+                    partial = committed(text(), std::nullopt, CaptionSegmentState::partial);
+                } else if (change == 1) {
+                    partial.sourceText += " word";
+                    ++partial.revision;
+                } else if (change == 2 && !leading.empty()) {
+                    partial.id = leading.back().id;
+                } else if (change == 3 && !list.empty()) {
+                    partial.id = list.back().id;
+                } else {
+                    partial.sourceText = " ";
+                }
+            }
+
+            subject.update(list, leading, soft, partial, cleared, reason, patch);
+            Cache fresh;
+            fresh.update(list, leading, soft, partial, cleared, "store.init", std::nullopt);
+            const PassRows after = PassRows::of(subject);
+            const PassRows expected = PassRows::of(fresh);
+            const std::string context = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + reason;
+            EXPECT_EQ(after.source, expected.source) << context;
+            EXPECT_EQ(after.merged, expected.merged) << context;
+            EXPECT_EQ(after.spans, expected.spans) << context;
+            EXPECT_EQ(after.tail, expected.tail) << context;
+            EXPECT_EQ(after.mergedTail, expected.mergedTail) << context;
+            EXPECT_EQ(after.partial, expected.partial) << context;
+            EXPECT_EQ(after.translations, expected.translations) << context;
+            if (!after.sameSourceSide(before)) {
+                EXPECT_GT(after.sourceRevision, before.sourceRevision) << context;
+            }
+            if (after.translations != before.translations) {
+                EXPECT_GT(after.translationRevision, before.translationRevision) << context;
+            }
+            if (HasFailure()) return;
+            before = after;
         }
     }
 }
