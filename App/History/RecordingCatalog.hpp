@@ -73,6 +73,11 @@ public:
     std::filesystem::path bilingualTranscriptURL(const Uuid& id) const;
     std::filesystem::path wordTimelineURL(const Uuid& id) const;
 
+    // True when `file` names an entry of the Recordings folder itself: an absolute path without NUL whose folder,
+    // with every link resolved, is the real Recordings folder. Audio the index names is changed or removed only
+    // there. Looks at the file system.
+    bool isInRecordingsDirectory(const std::filesystem::path& file) const;
+
     // --- The index ---
 
     // The entries as stored (not re-sorted). A missing or unreadable file gives an empty list; a damaged one gives

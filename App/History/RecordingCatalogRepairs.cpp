@@ -1,5 +1,6 @@
 // Start-up repairs of the recording index and the deletion of recordings with all their traces.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -66,20 +67,20 @@ constexpr std::uint64_t keptAsideIndexByteLimit = 256ull * 1024 * 1024;
 constexpr std::uint64_t runDocumentByteLimit = 16ull * 1024 * 1024;
 
 // What a session WAV left without an end really holds. When a crash left its header short of the audio written
-// after the last patch, the header is completed (only when `mayPatch`: a file inside the base), so the audio plays
-// in full.
+// after the last patch, the header is completed (only when `mayPatch`: a file of the Recordings folder), so the
+// audio plays in full.
 struct WavHealing {
     double duration = 0;
     std::int64_t byteCount = 0;
     std::int64_t sampleRate = 0;
 };
 
-std::optional<WavHealing> healWav(const fs::path& file, bool mayPatch) {
-    auto header = WavHeader::read(file);
+std::optional<WavHealing> healOpenWav(int fd, bool mayPatch) {
+    auto header = WavHeader::read(fd);
     if (!header || header->blockAlign() == 0) return std::nullopt;
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size < WavHeader::byteSize) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_size < static_cast<off_t>(WavHeader::byteSize)) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
     std::uint64_t dataBytes = size - WavHeader::byteSize;
     dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
     dataBytes -= dataBytes % header->blockAlign();
@@ -87,15 +88,21 @@ std::optional<WavHealing> healWav(const fs::path& file, bool mayPatch) {
         WavHeader patched = *header;
         patched.dataSize = static_cast<std::uint32_t>(dataBytes);
         const auto bytes = patched.bytes();
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-            if (written) ::fsync(fd);
-            ::close(fd);
-        }
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ::fsync(fd);
     }
     const double frames = static_cast<double>(dataBytes / header->blockAlign());
     return WavHealing{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate};
+}
+
+std::optional<WavHealing> healWav(const std::string& path, bool mayPatch) {
+    // The system would stop at a NUL and open another file than the one the path names.
+    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    // A link in place of the file is never followed: the file checked is the file opened.
+    const int fd = ::open(path.c_str(), (mayPatch ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    auto healing = healOpenWav(fd, mayPatch);
+    ::close(fd);
+    return healing;
 }
 
 bool looksLikeUuidAt(std::string_view text, std::size_t at) {
@@ -127,6 +134,18 @@ std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
 }  // namespace
 
 // --- Paths of artefacts ---
+
+bool RecordingCatalog::isInRecordingsDirectory(const fs::path& file) const {
+    if (file.native().find('\0') != std::string::npos || !file.is_absolute()) return false;
+    const auto name = file.filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    // The folder as the system resolves it, links and ".." alike.
+    std::error_code error;
+    const auto folder = fs::canonical(file.parent_path(), error);
+    if (error) return false;
+    const auto recordings = fs::canonical(recordingsDirectory(), error);
+    return !error && folder == recordings;
+}
 
 // Removal is allowed only for a file named by an absolute path whose folder lies inside the base: the index is
 // outside input and must not be able to make us delete anything else.
@@ -223,7 +242,7 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
     bool changed = false;
     for (auto& entry : entries) {
         if (entry.endedAt) continue;
-        if (auto wav = healWav(entry.filePath, liesInsideBase(entry.filePath))) {
+        if (auto wav = healWav(entry.filePath, isInRecordingsDirectory(entry.filePath))) {
             entry.duration = wav->duration;
             entry.byteCount = wav->byteCount;
             entry.sampleRate = wav->sampleRate;

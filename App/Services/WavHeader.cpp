@@ -1,5 +1,8 @@
 #include "App/Services/WavHeader.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -71,6 +74,18 @@ std::optional<WavHeader> WavHeader::read(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::array<std::uint8_t, byteSize> buffer{};
     if (!in.read(reinterpret_cast<char*>(buffer.data()), byteSize)) return std::nullopt;
+    return parse(buffer);
+}
+
+std::optional<WavHeader> WavHeader::read(int descriptor) {
+    std::array<std::uint8_t, byteSize> buffer{};
+    std::size_t filled = 0;
+    while (filled < byteSize) {
+        const ssize_t count = ::pread(descriptor, buffer.data() + filled, byteSize - filled, static_cast<off_t>(filled));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::nullopt;
+        filled += static_cast<std::size_t>(count);
+    }
     return parse(buffer);
 }
 

@@ -81,6 +81,32 @@ TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudi
     fs::remove(outside);
 }
 
+TEST_F(RecordingCatalogRepairsTests, HealingPatchesOnlyAWavThatReallyLiesInRecordings) {
+    // Crashed WAVs whose header is short of their audio, somewhere outside the base.
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    const auto throughLink = outside / "linked.wav";
+    const auto behindNul = outside / "named.wav";
+    writeWav(throughLink, 3200, 32000);
+    writeWav(behindNul, 3200, 32000);
+    fs::create_directories(recordings());
+    fs::create_symlink(throughLink, recordings() / "link.wav");
+    // Read as text, this path ends inside Recordings/; the system stops at the NUL and opens the outside file.
+    std::string nulPath = behindNul.string() + '\0';
+    for (int i = 0; i < 32; ++i) nulPath += "/..";
+    nulPath += (recordings() / "x.wav").string();
+    std::vector<RecordingMetadata> stale = {entry(1, recordings() / "link.wav"), entry(2, nulPath)};
+    for (auto& record : stale) record.endedAt.reset();
+    writeIndex(env.base(), stale);
+
+    run(catalog.healStaleRecordings());
+    EXPECT_EQ(WavHeader::read(throughLink)->dataSize, 3200u);
+    EXPECT_EQ(WavHeader::read(behindNul)->dataSize, 3200u);
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& healed : entries) EXPECT_EQ(healed.endedAt, healed.startedAt + healed.duration);
+    fs::remove_all(outside);
+}
+
 TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) {
     HistoryTestEnvironment::write(recordings() / "a.wav", "a");
     writeIndex(env.base(), {entry(1, recordings() / "a.wav")});
