@@ -251,7 +251,14 @@ void RecordingCatalog::recordSidecarSaveFailure(std::string_view kind, std::stri
           true);
 }
 
+bool RecordingCatalog::isRealFolder(const fs::path& folder) {
+    std::error_code error;
+    return fs::symlink_status(folder, error).type() == fs::file_type::directory;
+}
+
 void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
+    // Through a Transcripts link the names would reach files elsewhere.
+    if (!isRealFolder(transcriptsDirectory())) return;
     std::error_code ignored;
     fs::remove(transcriptURL(id), ignored);
     fs::remove(bilingualTranscriptURL(id), ignored);

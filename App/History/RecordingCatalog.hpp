@@ -123,8 +123,8 @@ public:
 
     // --- Deletion ---
 
-    // Removes the recording with its audio files (only those inside the application-support base), sidecars,
-    // diagnostics runs and runtime log lines, then its entry.
+    // Removes the recording with its audio files (only those in the Recordings folder), sidecars, diagnostics runs
+    // and runtime log lines, then its entry.
     Task<void> deleteRecording(Uuid id);
     // Empties the history: Recordings, Transcripts, Diagnostics and the runtime log go, an empty index stays.
     Task<void> deleteAll();
@@ -181,7 +181,8 @@ private:
     bool deleteRecordingOnQueue(const Uuid& id);
     bool deleteAllOnQueue();
     std::vector<std::filesystem::path> diagnosticsRunURLs(const std::set<Uuid>& ids) const;
-    bool liesInsideBase(const std::filesystem::path& file) const;
+    // A folder itself, not a link to one: files are removed only through real folders of the base.
+    static bool isRealFolder(const std::filesystem::path& folder);
     std::vector<std::filesystem::path> audioArtifactURLs(const RecordingMetadata& entry) const;
     void deleteRecordingArtifacts(const RecordingMetadata& entry) const;
     void removeAllSidecars(const Uuid& id) const;

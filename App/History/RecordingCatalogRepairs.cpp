@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <set>
 
 #include "App/History/RecordingCatalog.hpp"
@@ -26,21 +25,6 @@ bool fileIsMissing(const std::string& path) {
     const auto status = fs::status(path, error);
     // Only a definite "not there" counts; a file we merely cannot inspect is kept.
     return status.type() == fs::file_type::not_found;
-}
-
-fs::path standardized(const fs::path& path) {
-    std::error_code error;
-    auto canonical = fs::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : canonical;
-}
-
-bool isWithin(const fs::path& path, const fs::path& folder) {
-    auto inner = path.begin();
-    for (auto outer = folder.begin(); outer != folder.end(); ++outer, ++inner) {
-        if (outer->empty() && std::next(outer) == folder.end()) break;  // trailing separator
-        if (inner == path.end() || *inner != *outer) return false;
-    }
-    return true;
 }
 
 bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<std::string>& lowerIDs) {
@@ -147,22 +131,12 @@ bool RecordingCatalog::isInRecordingsDirectory(const fs::path& file) const {
     return !error && folder == recordings;
 }
 
-// Removal is allowed only for a file named by an absolute path whose folder lies inside the base: the index is
-// outside input and must not be able to make us delete anything else.
-bool RecordingCatalog::liesInsideBase(const fs::path& file) const {
-    if (!file.is_absolute()) return false;
-    const auto normal = file.lexically_normal();
-    const auto name = normal.filename();
-    if (name.empty() || name == "." || name == "..") return false;
-    return isWithin(standardized(normal.parent_path()), standardized(appSupportBase()));
-}
-
 std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadata& entry) const {
     std::vector<fs::path> artifacts;
     if (entry.filePath.empty()) return artifacts;
     const fs::path file = fs::path(entry.filePath).lexically_normal();
     artifacts.push_back(file);
-    if (standardized(file.parent_path()) == standardized(recordingsDirectory())) {
+    if (isInRecordingsDirectory(file)) {
         for (const char* extension : {".wav", ".m4a", ".pcm"}) {
             auto sibling = file;
             sibling.replace_extension(extension);
@@ -176,9 +150,9 @@ std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadat
 
 void RecordingCatalog::deleteRecordingArtifacts(const RecordingMetadata& entry) const {
     for (const auto& url : audioArtifactURLs(entry)) {
-        if (!liesInsideBase(url)) {
+        if (!isInRecordingsDirectory(url)) {
             LumenvaleLog::storage().notice(
-                [&] { return "Lumenvale kept audio outside the application folder: " + url.string(); });
+                [&] { return "Lumenvale kept audio outside the recordings folder: " + url.string(); });
             continue;
         }
         std::error_code ignored;
@@ -201,6 +175,7 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
         std::optional<fs::file_time_type> modified;
     };
     std::vector<Run> runs;
+    if (!isRealFolder(diagnosticsDirectory())) return {};
     std::error_code error;
     fs::directory_iterator it(diagnosticsDirectory(), error);
     if (error) return {};
@@ -283,6 +258,7 @@ void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
     std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());
     for (const auto& entry : contents.entries) known.insert(entry.id);
 
+    if (!isRealFolder(transcriptsDirectory())) return;
     std::error_code error;
     fs::directory_iterator it(transcriptsDirectory(), error);
     if (error) return;

@@ -195,9 +195,9 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
     EXPECT_EQ(load().size(), 1u);
     EXPECT_EQ(env.catalogChanges(), 1);
 
-    // Audio in another folder of the base: only that file goes.
+    // Audio in another folder of the base is not the recording's own: the entry goes, the file stays.
     run(catalog.deleteRecording(uuid(2)));
-    EXPECT_FALSE(fs::exists(imported));
+    EXPECT_TRUE(fs::exists(imported));
     EXPECT_TRUE(load().empty());
 
     // An unknown id changes nothing but is still announced.
@@ -220,6 +220,32 @@ TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
     EXPECT_EQ(env.read(victim), "keep me");
     EXPECT_TRUE(fs::exists(outsideFolder / "important.m4a"));
     fs::remove_all(outsideFolder);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeletionRemovesOnlyTheRecordingsOwnFilesInRealFolders) {
+    const std::string other = "00000000-0000-4000-8000-000000000003";
+    env.write(transcripts() / (other + ".txt"), "another recording's transcript");
+    writeIndex(env.base(), {entry(1, transcripts() / (other + ".txt")), entry(3, recordings() / "c.wav")});
+    run(catalog.deleteRecording(uuid(1)));
+    EXPECT_EQ(env.read(transcripts() / (other + ".txt")), "another recording's transcript");
+
+    // Transcripts/ and Diagnostics/ as links to folders elsewhere: nothing is removed through them.
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    env.write(outside / "Transcripts" / (other + ".words.json"), "{}");
+    env.write(outside / "Diagnostics" / "Live-1" / "recording.json", R"({"recordingID": ")" + other + R"("})");
+    fs::remove_all(transcripts());
+    fs::remove_all(env.base() / "Diagnostics");
+    fs::create_directory_symlink(outside / "Transcripts", transcripts());
+    fs::create_directory_symlink(outside / "Diagnostics", env.base() / "Diagnostics");
+    run(catalog.deleteRecording(uuid(3)));
+    EXPECT_TRUE(fs::exists(outside / "Transcripts" / (other + ".words.json")));
+    EXPECT_TRUE(fs::exists(outside / "Diagnostics" / "Live-1" / "recording.json"));
+    EXPECT_TRUE(load().empty());
+
+    // Nor does the orphan cleanup reach through the link.
+    run(catalog.cleanupOrphanTranscripts());
+    EXPECT_TRUE(fs::exists(outside / "Transcripts" / (other + ".words.json")));
+    fs::remove_all(outside);
 }
 
 TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
