@@ -162,7 +162,8 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
         logFailure("the index exists but cannot be read, so it is left unchanged");
         return false;
     }
-    auto entries = std::move(contents.entries);
+    // A copy: the save looks up the dates as they were read for any it cannot write.
+    auto entries = contents.entries;
     change(entries);
     // Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
     const auto key = [](const RecordingMetadata& entry) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <set>
 
+#include "App/History/DateText.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/WavHeader.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -222,7 +223,8 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
             entry.byteCount = wav->byteCount;
             entry.sampleRate = wav->sampleRate;
         }
-        entry.endedAt = entry.startedAt + entry.duration;
+        // A duration beyond the calendar ends the recording at the last date the index can hold.
+        entry.endedAt = DateText::nearestWritable(entry.startedAt + entry.duration);
         changed = true;
     }
     // Saved outside the cycle: no re-sorting, no notification, and a failure is dropped.

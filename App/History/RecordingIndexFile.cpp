@@ -29,6 +29,26 @@ std::filesystem::path freeAsidePath(const std::filesystem::path& file, double no
     return candidate;
 }
 
+bool datesWritable(const RecordingMetadata& entry) {
+    return DateText::isWritable(entry.startedAt) && (!entry.endedAt || DateText::isWritable(*entry.endedAt));
+}
+
+// A date the stored form cannot hold keeps what the entry had in the file before, so the entry still reads back
+// (and older builds read it too); an entry new to the file is written with the nearest date that can be.
+std::vector<RecordingMetadata> withWritableDates(const std::vector<RecordingMetadata>& entries,
+                                                 const RecordingIndexFile::Contents& previous) {
+    std::vector<RecordingMetadata> kept = entries;
+    for (auto& entry : kept) {
+        if (datesWritable(entry)) continue;
+        const auto stored = std::find_if(previous.entries.begin(), previous.entries.end(),
+                                         [&](const RecordingMetadata& old) { return old.id == entry.id; });
+        if (stored == previous.entries.end()) continue;
+        if (!DateText::isWritable(entry.startedAt)) entry.startedAt = stored->startedAt;
+        if (entry.endedAt && !DateText::isWritable(*entry.endedAt)) entry.endedAt = stored->endedAt;
+    }
+    return kept;
+}
+
 // Reads the top-level array one element at a time, handing each element on as soon as it is complete: a large
 // index never exists as one document in memory, and the elements before a syntax error are still read.
 class ElementReader final : public nlohmann::json_sax<nlohmann::json> {
@@ -163,7 +183,8 @@ std::optional<std::string> RecordingIndexFile::save(const std::filesystem::path&
                (previous.problems.empty() ? std::string("unknown error") : previous.problems.front()) +
                "); it is left as it is";
     }
-    const auto bytes = encode(entries);
+    const bool writable = std::all_of(entries.begin(), entries.end(), datesWritable);
+    const auto bytes = writable ? encode(entries) : encode(withWritableDates(entries, previous));
     if (!bytes) return std::string("an entry holds a number that JSON cannot represent");
     if (previous.condition == Condition::damaged) {
         const auto aside = freeAsidePath(file, now);

@@ -57,6 +57,18 @@ TEST_F(RecordingCatalogRepairsTests, HealingGivesAStaleEntryItsEndToTheWholeSeco
     EXPECT_EQ(fs::last_write_time(index()), modified);
 }
 
+TEST_F(RecordingCatalogRepairsTests, HealingEndsADurationBeyondTheCalendarAtTheLastDateTheIndexHolds) {
+    auto stale = entry(1, "/nowhere/a.m4a", 1772877600);
+    stale.endedAt.reset();
+    stale.duration = 1e300;
+    writeIndex(env.base(), {stale});
+    run(catalog.healStaleRecordings());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].endedAt, 253402300799.0);  // 9999-12-31T23:59:59Z
+    EXPECT_EQ(entries[0].duration, 1e300);
+}
+
 TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudioItHolds) {
     const auto inside = recordings() / "20260307-100000-00000000.wav";
     const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside.wav");
