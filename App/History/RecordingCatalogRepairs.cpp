@@ -61,10 +61,12 @@ struct WavHealing {
 };
 
 std::optional<WavHealing> healOpenWav(int fd, bool mayPatch) {
+    // Only a regular file: a FIFO or device in its place could block the read or never end.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (status.st_size < static_cast<off_t>(WavHeader::byteSize)) return std::nullopt;
     auto header = WavHeader::read(fd);
     if (!header || header->blockAlign() == 0) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || status.st_size < static_cast<off_t>(WavHeader::byteSize)) return std::nullopt;
     const auto size = static_cast<std::uint64_t>(status.st_size);
     std::uint64_t dataBytes = size - WavHeader::byteSize;
     dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
@@ -82,8 +84,10 @@ std::optional<WavHealing> healOpenWav(int fd, bool mayPatch) {
 std::optional<WavHealing> healWav(const std::string& path, bool mayPatch) {
     // The system would stop at a NUL and open another file than the one the path names.
     if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
-    // A link in place of the file is never followed: the file checked is the file opened.
-    const int fd = ::open(path.c_str(), (mayPatch ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    // A link in place of the file is never followed: the file checked is the file opened. Non-blocking, so that a
+    // FIFO without a writer cannot hold the open.
+    const int fd =
+        ::open(path.c_str(), (mayPatch ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     auto healing = healOpenWav(fd, mayPatch);
     ::close(fd);

@@ -1,4 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingIndexFile.hpp"
@@ -32,6 +41,32 @@ void writeWav(const fs::path& file, std::uint32_t declaredBytes, std::size_t dat
     std::string bytes(header.begin(), header.end());
     bytes.append(dataBytes, '\x01');
     HistoryTestEnvironment::write(file, bytes);
+}
+
+// Runs `work` and says whether it blocked on one of the FIFOs: should it wait there for a writer, one is opened
+// after ten seconds to release it.
+bool blocksOnFifo(const std::vector<fs::path>& fifos, const std::function<void()>& work) {
+    std::atomic<bool> done = false;
+    std::atomic<bool> released = false;
+    std::thread rescuer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (std::chrono::steady_clock::now() < deadline) continue;
+            for (const auto& fifo : fifos) {
+                // Opens only while a reader waits in its own open.
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    work();
+    done = true;
+    rescuer.join();
+    return released;
 }
 
 class RecordingCatalogRepairsTests : public CatalogTest {
@@ -117,6 +152,27 @@ TEST_F(RecordingCatalogRepairsTests, HealingPatchesOnlyAWavThatReallyLiesInRecor
     ASSERT_EQ(entries.size(), 2u);
     for (const auto& healed : entries) EXPECT_EQ(healed.endedAt, healed.startedAt + healed.duration);
     fs::remove_all(outside);
+}
+
+TEST_F(RecordingCatalogRepairsTests, AFifoInPlaceOfAFileBlocksNeitherHealingNorLoading) {
+    // One where a session WAV would be, one elsewhere (only read, never patched).
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside.wav");
+    const std::vector<fs::path> fifos = {recordings() / "20260307-100000-00000000.wav", outside};
+    fs::create_directories(recordings());
+    std::vector<RecordingMetadata> stale;
+    for (const auto& fifo : fifos) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        stale.push_back(entry(static_cast<int>(stale.size()) + 1, fifo, 1772877600));
+        stale.back().endedAt.reset();
+    }
+    writeIndex(env.base(), stale);
+    EXPECT_FALSE(blocksOnFifo(fifos, [&] { run(catalog.healStaleRecordings()); }));
+    for (const auto& healed : load()) EXPECT_EQ(healed.endedAt, 1772877601.0);
+    fs::remove(outside);
+
+    fs::remove(index());
+    ASSERT_EQ(::mkfifo(index().c_str(), 0600), 0);
+    EXPECT_FALSE(blocksOnFifo({index()}, [&] { EXPECT_TRUE(load().empty()); }));
 }
 
 TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) {
