@@ -168,6 +168,16 @@ TEST_F(RecordingCatalogTests, DatesThatReadFineAreWrittenBackReadable) {
     EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
 }
 
+TEST_F(RecordingCatalogTests, AnEntryNestedTooDeeplyIsRefused) {
+    auto deep = entry(2, 200).toJSON();
+    std::string nested = "0";
+    for (int i = 0; i < 100; ++i) nested = "[" + nested + "]";
+    const auto text = nlohmann::ordered_json::array({entry(1, 100).toJSON(), deep}).dump();
+    // The second entry carries an unknown key holding arrays 100 deep.
+    env.write(index(), text.substr(0, text.size() - 2) + ",\"extra\":" + nested + "}]");
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
+}
+
 TEST_F(RecordingCatalogTests, AnIndexThatIsNotJSONIsKeptAsideNotOverwritten) {
     env.write(index(), "[{\"id\": truncated");
     EXPECT_TRUE(load().empty());
