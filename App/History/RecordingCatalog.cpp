@@ -10,6 +10,7 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/Offload.hpp"
@@ -181,7 +182,11 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
 // --- The index ---
 
 Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
-    co_return co_await offload(queue_, [this] { return RecordingIndexFile::read(indexURL()).entries; });
+    co_return co_await offload(queue_, [this] {
+        // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
+        AtomicFile::removeStaleTemporaries(indexURL());
+        return RecordingIndexFile::read(indexURL()).entries;
+    });
 }
 
 RecordingCatalog::Change RecordingCatalog::upsertOnQueue(const RecordingMetadata& record, bool mayAdd) {

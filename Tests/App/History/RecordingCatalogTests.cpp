@@ -178,6 +178,18 @@ TEST_F(RecordingCatalogTests, AnEntryNestedTooDeeplyIsRefused) {
     EXPECT_EQ(ids(load()), std::vector{uuid(1)});
 }
 
+TEST_F(RecordingCatalogTests, LoadingClearsTemporaryCopiesAKilledWriteLeftBehind) {
+    run(catalog.upsert(entry(1, 100)));
+    const auto stale = env.base() / ".recordings.json.tmp-0a1b2c3d4e";
+    const auto foreign = env.base() / ".notes.json.tmp-0a1b2c3d4e";
+    const auto similar = env.base() / ".recordings.json.tmp-mine";
+    for (const auto& file : {stale, foreign, similar}) env.write(file, "[]");
+    EXPECT_EQ(load().size(), 1u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_TRUE(fs::exists(similar));
+}
+
 TEST_F(RecordingCatalogTests, AnIndexThatIsNotJSONIsKeptAsideNotOverwritten) {
     env.write(index(), "[{\"id\": truncated");
     EXPECT_TRUE(load().empty());
