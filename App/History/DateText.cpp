@@ -1,9 +1,10 @@
 #include "App/History/DateText.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 
-#include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Text/WallClockText.hpp"
 
 namespace lumenvale::DateText {
@@ -19,6 +20,26 @@ long long daysFromCivil(long long y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<long long>(doe) - 719468;
 }
 
+// The proleptic Gregorian date of a day count since 1970-01-01 (H. Hinnant's civil_from_days).
+void civilFromDays(long long days, long long& y, unsigned& m, unsigned& d) {
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<long long>(yoe) + era * 400 + (m <= 2);
+}
+
+void appendPadded(std::string& text, long long value, int width) {
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    text.append(static_cast<std::size_t>(std::max<std::ptrdiff_t>(0, width - (end - digits))), '0');
+    text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
 bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& out) {
     if (at + count > text.size()) return false;
     for (std::size_t i = at; i < at + count; ++i) {
@@ -30,7 +51,40 @@ bool readDigits(std::string_view text, std::size_t at, std::size_t count, int& o
 
 }  // namespace
 
-std::string iso8601(double secondsSince1970) { return LumenvaleFileLogger::isoText(secondsSince1970); }
+bool isWritable(double secondsSince1970) {
+    const double whole = std::floor(secondsSince1970);
+    return whole >= earliestWritable && whole <= latestWritable;
+}
+
+double nearestWritable(double secondsSince1970) {
+    if (std::isnan(secondsSince1970)) return 0;
+    if (isWritable(secondsSince1970)) return secondsSince1970;
+    return secondsSince1970 < 0 ? earliestWritable : latestWritable;
+}
+
+std::string iso8601(double secondsSince1970) {
+    const auto seconds = static_cast<long long>(std::floor(nearestWritable(secondsSince1970)));
+    const long long days = (seconds >= 0 ? seconds : seconds - 86399) / 86400;
+    const long long secondOfDay = seconds - days * 86400;
+    long long year;
+    unsigned month, day;
+    civilFromDays(days, year, month, day);
+    std::string text;
+    text.reserve(20);
+    appendPadded(text, year, 4);
+    text += '-';
+    appendPadded(text, month, 2);
+    text += '-';
+    appendPadded(text, day, 2);
+    text += 'T';
+    appendPadded(text, secondOfDay / 3600, 2);
+    text += ':';
+    appendPadded(text, secondOfDay / 60 % 60, 2);
+    text += ':';
+    appendPadded(text, secondOfDay % 60, 2);
+    text += 'Z';
+    return text;
+}
 
 std::optional<double> parseISO8601(std::string_view text) {
     int year, month, day, hour, minute, second;
@@ -61,7 +115,9 @@ std::optional<double> parseISO8601(std::string_view text) {
         return std::nullopt;
     }
     const long long days = daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-    return static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds);
+    const auto seconds = static_cast<double>(days * 86400 + hour * 3600 + minute * 60 + second - offsetSeconds);
+    if (!isWritable(seconds)) return std::nullopt;
+    return seconds;
 }
 
 std::string localFileStamp(double secondsSince1970) { return WallClockText::local(secondsSince1970, "%Y%m%d-%H%M%S"); }

@@ -10,6 +10,7 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/Offload.hpp"
@@ -162,7 +163,8 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
         logFailure("the index exists but cannot be read, so it is left unchanged");
         return false;
     }
-    auto entries = std::move(contents.entries);
+    // A copy: the save looks up the dates as they were read for any it cannot write.
+    auto entries = contents.entries;
     change(entries);
     // Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
     const auto key = [](const RecordingMetadata& entry) {
@@ -180,7 +182,11 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
 // --- The index ---
 
 Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
-    co_return co_await offload(queue_, [this] { return RecordingIndexFile::read(indexURL()).entries; });
+    co_return co_await offload(queue_, [this] {
+        // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
+        AtomicFile::removeStaleTemporaries(indexURL());
+        return RecordingIndexFile::read(indexURL()).entries;
+    });
 }
 
 RecordingCatalog::Change RecordingCatalog::upsertOnQueue(const RecordingMetadata& record, bool mayAdd) {
@@ -251,7 +257,14 @@ void RecordingCatalog::recordSidecarSaveFailure(std::string_view kind, std::stri
           true);
 }
 
+bool RecordingCatalog::isRealFolder(const fs::path& folder) {
+    std::error_code error;
+    return fs::symlink_status(folder, error).type() == fs::file_type::directory;
+}
+
 void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
+    // Through a Transcripts link the names would reach files elsewhere.
+    if (!isRealFolder(transcriptsDirectory())) return;
     std::error_code ignored;
     fs::remove(transcriptURL(id), ignored);
     fs::remove(bilingualTranscriptURL(id), ignored);

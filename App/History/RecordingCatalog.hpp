@@ -73,6 +73,11 @@ public:
     std::filesystem::path bilingualTranscriptURL(const Uuid& id) const;
     std::filesystem::path wordTimelineURL(const Uuid& id) const;
 
+    // True when `file` names an entry of the Recordings folder itself: an absolute path without NUL whose folder,
+    // with every link resolved, is the real Recordings folder. Audio the index names is changed or removed only
+    // there. Looks at the file system.
+    bool isInRecordingsDirectory(const std::filesystem::path& file) const;
+
     // --- The index ---
 
     // The entries as stored (not re-sorted). A missing or unreadable file gives an empty list; a damaged one gives
@@ -118,8 +123,8 @@ public:
 
     // --- Deletion ---
 
-    // Removes the recording with its audio files (only those inside the application-support base), sidecars,
-    // diagnostics runs and runtime log lines, then its entry.
+    // Removes the recording with its audio files (only those in the Recordings folder), sidecars, diagnostics runs
+    // and runtime log lines, then its entry.
     Task<void> deleteRecording(Uuid id);
     // Empties the history: Recordings, Transcripts, Diagnostics and the runtime log go, an empty index stays.
     Task<void> deleteAll();
@@ -176,7 +181,8 @@ private:
     bool deleteRecordingOnQueue(const Uuid& id);
     bool deleteAllOnQueue();
     std::vector<std::filesystem::path> diagnosticsRunURLs(const std::set<Uuid>& ids) const;
-    bool liesInsideBase(const std::filesystem::path& file) const;
+    // A folder itself, not a link to one: files are removed only through real folders of the base.
+    static bool isRealFolder(const std::filesystem::path& folder);
     std::vector<std::filesystem::path> audioArtifactURLs(const RecordingMetadata& entry) const;
     void deleteRecordingArtifacts(const RecordingMetadata& entry) const;
     void removeAllSidecars(const Uuid& id) const;

@@ -1,12 +1,13 @@
 // Start-up repairs of the recording index and the deletion of recordings with all their traces.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <set>
 
+#include "App/History/DateText.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/WavHeader.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -25,21 +26,6 @@ bool fileIsMissing(const std::string& path) {
     const auto status = fs::status(path, error);
     // Only a definite "not there" counts; a file we merely cannot inspect is kept.
     return status.type() == fs::file_type::not_found;
-}
-
-fs::path standardized(const fs::path& path) {
-    std::error_code error;
-    auto canonical = fs::weakly_canonical(path, error);
-    return error ? path.lexically_normal() : canonical;
-}
-
-bool isWithin(const fs::path& path, const fs::path& folder) {
-    auto inner = path.begin();
-    for (auto outer = folder.begin(); outer != folder.end(); ++outer, ++inner) {
-        if (outer->empty() && std::next(outer) == folder.end()) break;  // trailing separator
-        if (inner == path.end() || *inner != *outer) return false;
-    }
-    return true;
 }
 
 bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<std::string>& lowerIDs) {
@@ -66,20 +52,22 @@ constexpr std::uint64_t keptAsideIndexByteLimit = 256ull * 1024 * 1024;
 constexpr std::uint64_t runDocumentByteLimit = 16ull * 1024 * 1024;
 
 // What a session WAV left without an end really holds. When a crash left its header short of the audio written
-// after the last patch, the header is completed (only when `mayPatch`: a file inside the base), so the audio plays
-// in full.
+// after the last patch, the header is completed (only when `mayPatch`: a file of the Recordings folder), so the
+// audio plays in full.
 struct WavHealing {
     double duration = 0;
     std::int64_t byteCount = 0;
     std::int64_t sampleRate = 0;
 };
 
-std::optional<WavHealing> healWav(const fs::path& file, bool mayPatch) {
-    auto header = WavHeader::read(file);
+std::optional<WavHealing> healOpenWav(int fd, bool mayPatch) {
+    // Only a regular file: a FIFO or device in its place could block the read or never end.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (status.st_size < static_cast<off_t>(WavHeader::byteSize)) return std::nullopt;
+    auto header = WavHeader::read(fd);
     if (!header || header->blockAlign() == 0) return std::nullopt;
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (error || size < WavHeader::byteSize) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
     std::uint64_t dataBytes = size - WavHeader::byteSize;
     dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
     dataBytes -= dataBytes % header->blockAlign();
@@ -87,15 +75,23 @@ std::optional<WavHealing> healWav(const fs::path& file, bool mayPatch) {
         WavHeader patched = *header;
         patched.dataSize = static_cast<std::uint32_t>(dataBytes);
         const auto bytes = patched.bytes();
-        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            const bool written = ::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size());
-            if (written) ::fsync(fd);
-            ::close(fd);
-        }
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ::fsync(fd);
     }
     const double frames = static_cast<double>(dataBytes / header->blockAlign());
     return WavHealing{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate};
+}
+
+std::optional<WavHealing> healWav(const std::string& path, bool mayPatch) {
+    // The system would stop at a NUL and open another file than the one the path names.
+    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    // A link in place of the file is never followed: the file checked is the file opened. Non-blocking, so that a
+    // FIFO without a writer cannot hold the open.
+    const int fd =
+        ::open(path.c_str(), (mayPatch ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    auto healing = healOpenWav(fd, mayPatch);
+    ::close(fd);
+    return healing;
 }
 
 bool looksLikeUuidAt(std::string_view text, std::size_t at) {
@@ -128,14 +124,16 @@ std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
 
 // --- Paths of artefacts ---
 
-// Removal is allowed only for a file named by an absolute path whose folder lies inside the base: the index is
-// outside input and must not be able to make us delete anything else.
-bool RecordingCatalog::liesInsideBase(const fs::path& file) const {
-    if (!file.is_absolute()) return false;
-    const auto normal = file.lexically_normal();
-    const auto name = normal.filename();
+bool RecordingCatalog::isInRecordingsDirectory(const fs::path& file) const {
+    if (file.native().find('\0') != std::string::npos || !file.is_absolute()) return false;
+    const auto name = file.filename();
     if (name.empty() || name == "." || name == "..") return false;
-    return isWithin(standardized(normal.parent_path()), standardized(appSupportBase()));
+    // The folder as the system resolves it, links and ".." alike.
+    std::error_code error;
+    const auto folder = fs::canonical(file.parent_path(), error);
+    if (error) return false;
+    const auto recordings = fs::canonical(recordingsDirectory(), error);
+    return !error && folder == recordings;
 }
 
 std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadata& entry) const {
@@ -143,7 +141,7 @@ std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadat
     if (entry.filePath.empty()) return artifacts;
     const fs::path file = fs::path(entry.filePath).lexically_normal();
     artifacts.push_back(file);
-    if (standardized(file.parent_path()) == standardized(recordingsDirectory())) {
+    if (isInRecordingsDirectory(file)) {
         for (const char* extension : {".wav", ".m4a", ".pcm"}) {
             auto sibling = file;
             sibling.replace_extension(extension);
@@ -157,9 +155,9 @@ std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadat
 
 void RecordingCatalog::deleteRecordingArtifacts(const RecordingMetadata& entry) const {
     for (const auto& url : audioArtifactURLs(entry)) {
-        if (!liesInsideBase(url)) {
+        if (!isInRecordingsDirectory(url)) {
             LumenvaleLog::storage().notice(
-                [&] { return "Lumenvale kept audio outside the application folder: " + url.string(); });
+                [&] { return "Lumenvale kept audio outside the recordings folder: " + url.string(); });
             continue;
         }
         std::error_code ignored;
@@ -182,6 +180,7 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
         std::optional<fs::file_time_type> modified;
     };
     std::vector<Run> runs;
+    if (!isRealFolder(diagnosticsDirectory())) return {};
     std::error_code error;
     fs::directory_iterator it(diagnosticsDirectory(), error);
     if (error) return {};
@@ -223,12 +222,13 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
     bool changed = false;
     for (auto& entry : entries) {
         if (entry.endedAt) continue;
-        if (auto wav = healWav(entry.filePath, liesInsideBase(entry.filePath))) {
+        if (auto wav = healWav(entry.filePath, isInRecordingsDirectory(entry.filePath))) {
             entry.duration = wav->duration;
             entry.byteCount = wav->byteCount;
             entry.sampleRate = wav->sampleRate;
         }
-        entry.endedAt = entry.startedAt + entry.duration;
+        // A duration beyond the calendar ends the recording at the last date the index can hold.
+        entry.endedAt = DateText::nearestWritable(entry.startedAt + entry.duration);
         changed = true;
     }
     // Saved outside the cycle: no re-sorting, no notification, and a failure is dropped.
@@ -264,6 +264,7 @@ void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
     std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());
     for (const auto& entry : contents.entries) known.insert(entry.id);
 
+    if (!isRealFolder(transcriptsDirectory())) return;
     std::error_code error;
     fs::directory_iterator it(transcriptsDirectory(), error);
     if (error) return;

@@ -29,8 +29,30 @@ std::filesystem::path freeAsidePath(const std::filesystem::path& file, double no
     return candidate;
 }
 
+bool datesWritable(const RecordingMetadata& entry) {
+    return DateText::isWritable(entry.startedAt) && (!entry.endedAt || DateText::isWritable(*entry.endedAt));
+}
+
+// A date the stored form cannot hold keeps what the entry had in the file before, so the entry still reads back
+// (and older builds read it too); an entry new to the file is written with the nearest date that can be.
+std::vector<RecordingMetadata> withWritableDates(const std::vector<RecordingMetadata>& entries,
+                                                 const RecordingIndexFile::Contents& previous) {
+    std::vector<RecordingMetadata> kept = entries;
+    for (auto& entry : kept) {
+        if (datesWritable(entry)) continue;
+        const auto stored = std::find_if(previous.entries.begin(), previous.entries.end(),
+                                         [&](const RecordingMetadata& old) { return old.id == entry.id; });
+        if (stored == previous.entries.end()) continue;
+        if (!DateText::isWritable(entry.startedAt)) entry.startedAt = stored->startedAt;
+        if (entry.endedAt && !DateText::isWritable(*entry.endedAt)) entry.endedAt = stored->endedAt;
+    }
+    return kept;
+}
+
 // Reads the top-level array one element at a time, handing each element on as soon as it is complete: a large
-// index never exists as one document in memory, and the elements before a syntax error are still read.
+// index never exists as one document in memory, and the elements before a syntax error are still read. An element
+// nested deeper than Json::maxParseDepth (the array counting as one level) is skipped as it is read and handed on
+// as a discarded value.
 class ElementReader final : public nlohmann::json_sax<nlohmann::json> {
 public:
     explicit ElementReader(std::function<void(nlohmann::json&&)> onElement) : onElement_(std::move(onElement)) {}
@@ -48,7 +70,7 @@ public:
 
     bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
     bool key(string_t& key) override {
-        member_ = &(*stack_.back())[key];
+        if (skippedDepth_ == 0) member_ = &(*stack_.back())[key];
         return true;
     }
     bool end_object() override { return close(); }
@@ -90,18 +112,31 @@ private:
     template <class V>
     bool add(V&& value) {
         if (!inTopArray_) return false;  // a top level that is not an array
+        if (skippedDepth_ > 0) return true;
         place(nlohmann::json(std::forward<V>(value)));
         if (stack_.empty()) onElement_(std::move(element_));
         return true;
     }
     bool open(nlohmann::json&& container) {
         if (!inTopArray_) return false;
+        if (skippedDepth_ > 0 || stack_.size() + 1 >= static_cast<std::size_t>(Json::maxParseDepth)) {
+            ++skippedDepth_;
+            return true;
+        }
         stack_.push_back(place(std::move(container)));
         return true;
     }
     bool close() {
+        if (skippedDepth_ > 0) {
+            elementTooDeep_ = --skippedDepth_ == 0 || elementTooDeep_;
+            return true;
+        }
         stack_.pop_back();
-        if (stack_.empty()) onElement_(std::move(element_));
+        if (stack_.empty()) {
+            if (elementTooDeep_) element_ = nlohmann::json(nlohmann::json::value_t::discarded);
+            elementTooDeep_ = false;
+            onElement_(std::move(element_));
+        }
         return true;
     }
 
@@ -109,6 +144,8 @@ private:
     std::vector<nlohmann::json*> stack_;
     nlohmann::json element_;
     nlohmann::json* member_ = nullptr;
+    std::size_t skippedDepth_ = 0;  // containers open inside the one that went past the limit
+    bool elementTooDeep_ = false;
     bool inTopArray_ = false;
     bool sawArray_ = false;
     std::string syntaxError_;
@@ -130,7 +167,11 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
     std::size_t index = 0;
     ElementReader reader([&](nlohmann::json&& element) {
         std::string error;
-        if (auto entry = RecordingMetadata::fromJSON(element, &error)) {
+        if (element.is_discarded()) {
+            contents.condition = Condition::damaged;
+            contents.problems.push_back("entry " + std::to_string(index) + ": nested deeper than " +
+                                        std::to_string(Json::maxParseDepth) + " levels");
+        } else if (auto entry = RecordingMetadata::fromJSON(element, &error)) {
             contents.entries.push_back(std::move(*entry));
         } else {
             contents.condition = Condition::damaged;
@@ -163,7 +204,8 @@ std::optional<std::string> RecordingIndexFile::save(const std::filesystem::path&
                (previous.problems.empty() ? std::string("unknown error") : previous.problems.front()) +
                "); it is left as it is";
     }
-    const auto bytes = encode(entries);
+    const bool writable = std::all_of(entries.begin(), entries.end(), datesWritable);
+    const auto bytes = writable ? encode(entries) : encode(withWritableDates(entries, previous));
     if (!bytes) return std::string("an entry holds a number that JSON cannot represent");
     if (previous.condition == Condition::damaged) {
         const auto aside = freeAsidePath(file, now);

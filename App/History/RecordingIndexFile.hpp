@@ -34,8 +34,9 @@ public:
     static std::optional<std::string> encode(const std::vector<RecordingMetadata>& entries);
 
     // Replaces the file atomically with `entries`. When `previous` (what the caller read) was damaged, its bytes
-    // are first kept as "<name>.unreadable-<stamp>" beside it; an unreadable file is never replaced. Returns the
-    // failure's description, or nothing on success.
+    // are first kept as "<name>.unreadable-<stamp>" beside it; an unreadable file is never replaced. A date the
+    // stored form cannot hold keeps the entry's date in `previous`. Returns the failure's description, or nothing
+    // on success.
     static std::optional<std::string> save(const std::filesystem::path& file,
                                            const std::vector<RecordingMetadata>& entries, const Contents& previous,
                                            double now);

@@ -21,21 +21,10 @@ std::string lowercased(std::string text) {
     return text;
 }
 
-// Files are removed only inside the application-support base, whatever an index entry names.
-bool insideAppSupportBase(const fs::path& file, const fs::path& appSupportBase) {
-    std::error_code error;
-    const auto base = fs::weakly_canonical(appSupportBase, error);
-    if (error) return false;
-    const auto target = fs::weakly_canonical(file, error);
-    if (error) return false;
-    const auto [baseEnd, _] = std::mismatch(base.begin(), base.end(), target.begin(), target.end());
-    return baseEnd == base.end() && target != base;
-}
-
 void removeSource(const Environment& environment, const RecordingMetadata& recording, const fs::path& source,
                   const fs::path& destination) {
     std::error_code error;
-    if (!insideAppSupportBase(source, environment.catalog.appSupportBase())) {
+    if (!environment.catalog.isInRecordingsDirectory(source)) {
         error = std::make_error_code(std::errc::operation_not_permitted);
     } else {
         fs::remove(source, error);
@@ -56,6 +45,8 @@ Result compressWAVToM4ANow(const Environment& environment, const RecordingMetada
     std::error_code error;
     if (!fs::exists(source, error)) return CompressionError{Kind::missingSource, recording.filePath, {}, {}};
     if (lowercased(source.extension().string()) != ".wav") return recording;
+    // Only a session's own WAV is replaced: for an entry naming a file elsewhere nothing is written or removed.
+    if (!environment.catalog.isInRecordingsDirectory(source)) return recording;
     fs::path destination = source;
     destination.replace_extension("m4a");
 

@@ -22,10 +22,10 @@ struct Environment {
     RuntimeEventSink runtimeEvent;
 };
 
-// A recording whose file is not a WAV (any letter case) comes back unchanged. Otherwise the M4A is written
-// completely, then the existing index entry is updated (a recording deleted meanwhile stays deleted, and the new
-// M4A is removed again), and only then, when `deleteSource` is set, the WAV is removed — and only a WAV inside the
-// application-support base. A WAV that cannot be removed stays beside the M4A and is logged. Blocks the calling
+// A recording whose file is not a WAV (any letter case), or not one in the Recordings folder, comes back
+// unchanged. Otherwise the M4A is written completely, then the existing index entry is updated (a recording
+// deleted meanwhile stays deleted, and the new M4A is removed again), and only then, when `deleteSource` is set,
+// the WAV is removed. A WAV that cannot be removed stays beside the M4A and is logged. Blocks the calling
 // thread: never call it from the main executor.
 Result compressWAVToM4ANow(const Environment& environment, const RecordingMetadata& recording, bool deleteSource);
 

@@ -1,7 +1,11 @@
 #include "App/Services/WavHeader.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
-#include <fstream>
 
 namespace lumenvale {
 namespace {
@@ -68,9 +72,25 @@ std::optional<WavHeader> WavHeader::parse(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<WavHeader> WavHeader::read(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    // Non-blocking and only a regular file: a FIFO in its place can neither hold the open nor the read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    auto header = regular ? read(fd) : std::nullopt;
+    ::close(fd);
+    return header;
+}
+
+std::optional<WavHeader> WavHeader::read(int descriptor) {
     std::array<std::uint8_t, byteSize> buffer{};
-    if (!in.read(reinterpret_cast<char*>(buffer.data()), byteSize)) return std::nullopt;
+    std::size_t filled = 0;
+    while (filled < byteSize) {
+        const ssize_t count = ::pread(descriptor, buffer.data() + filled, byteSize - filled, static_cast<off_t>(filled));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return std::nullopt;
+        filled += static_cast<std::size_t>(count);
+    }
     return parse(buffer);
 }
 

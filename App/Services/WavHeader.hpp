@@ -27,6 +27,8 @@ struct WavHeader {
     // Reads a header of that layout (integer PCM, "fmt " of 16 bytes, "data" at offset 36); nothing otherwise.
     static std::optional<WavHeader> parse(std::span<const std::uint8_t> bytes);
     static std::optional<WavHeader> read(const std::filesystem::path& file);
+    // The same from the start of an open file, whatever its offset.
+    static std::optional<WavHeader> read(int descriptor);
 
     friend bool operator==(const WavHeader&, const WavHeader&) = default;
 };

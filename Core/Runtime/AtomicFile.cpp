@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "Core/Runtime/WriteAll.hpp"
@@ -21,14 +22,20 @@ FileError failure(int error, const std::string& step, const std::filesystem::pat
     return FileError{code, step + " " + path.string() + ": " + code.message()};
 }
 
+constexpr std::size_t suffixLength = 10;
+constexpr std::string_view suffixDigits = "0123456789abcdefghijklmnopqrstuvwxyz";
+
+std::string temporaryPrefix(const std::filesystem::path& target) { return "." + target.filename().string() + ".tmp-"; }
+
 std::string randomSuffix() {
     std::uint64_t bits = 0;
     if (getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits)) {
         bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&bits);
     }
-    static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
-    for (int i = 0; i < 10; ++i, bits /= 36) suffix += digits[bits % 36];
+    for (std::size_t i = 0; i < suffixLength; ++i, bits /= suffixDigits.size()) {
+        suffix += suffixDigits[bits % suffixDigits.size()];
+    }
     return suffix;
 }
 
@@ -47,7 +54,7 @@ std::optional<FileError> AtomicFile::open() {
     if (!target_.has_filename()) return failure(EISDIR, "write", target_);
     writeError_.reset();
     for (int attempt = 0; attempt < 16; ++attempt) {
-        temporary_ = folderOf(target_) / ("." + target_.filename().string() + ".tmp-" + randomSuffix());
+        temporary_ = folderOf(target_) / (temporaryPrefix(target_) + randomSuffix());
         fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd_ >= 0) return std::nullopt;
         if (errno != EEXIST) break;
@@ -102,6 +109,21 @@ void AtomicFile::discard() {
     if (fd_ >= 0) ::close(std::exchange(fd_, -1));
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+void AtomicFile::removeStaleTemporaries(const std::filesystem::path& target) {
+    if (!target.has_filename()) return;
+    const std::string prefix = temporaryPrefix(target);
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folderOf(target), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + suffixLength || !name.starts_with(prefix)) continue;
+        const std::string_view suffix = std::string_view(name).substr(prefix.size());
+        if (suffix.find_first_not_of(suffixDigits) != std::string_view::npos) continue;
+        // A link of that name is removed itself, never what it points at.
+        ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace lumenvale

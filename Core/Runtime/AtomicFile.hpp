@@ -32,6 +32,10 @@ public:
 
     const std::filesystem::path& target() const { return target_; }
 
+    // Removes the temporary files that open() made for `target` and a killed process left behind. Only for the
+    // target's sole writer, at a moment when none of its own writes is under way.
+    static void removeStaleTemporaries(const std::filesystem::path& target);
+
 private:
     std::optional<FileError> abandon(int error, const char* step);
 

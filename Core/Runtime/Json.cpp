@@ -203,8 +203,17 @@ std::optional<std::string> encodeCompact(const nlohmann::ordered_json& value, Js
 }
 
 std::optional<nlohmann::json> parse(std::string_view text) {
-    nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
+    // The parser itself keeps its own stack; a container past the limit is dropped as it starts, so nothing below
+    // it is ever built.
+    bool tooDeep = false;
+    const auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        if (opens && depth >= maxParseDepth) tooDeep = true;
+        return !tooDeep;
+    };
+    nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), limitDepth, false);
+    if (tooDeep || value.is_discarded()) return std::nullopt;
     return value;
 }
 

@@ -33,7 +33,11 @@ std::optional<std::string> encodeCompactSorted(const nlohmann::ordered_json& val
 // Keys in insertion order.
 std::optional<std::string> encodeCompact(const nlohmann::ordered_json& value, JsonOptions options = {});
 
-// Parses a whole document; nullopt on a syntax error or trailing garbage.
+// The deepest nesting of arrays and objects a reader of outside JSON takes. The writers and the library's own
+// walks recurse once per level, so a document nested without end could exhaust the stack; ours nest a few levels.
+inline constexpr int maxParseDepth = 64;
+
+// Parses a whole document; nullopt on a syntax error, trailing garbage or nesting deeper than maxParseDepth.
 std::optional<nlohmann::json> parse(std::string_view text);
 
 // Value readers: throw JsonDecodeError naming `what` when the value has another type.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -35,6 +36,27 @@ TEST(DateTextTests, ParsesOnlyTheInternetDateTimeForm) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(DateText::parseISO8601(c.text), c.seconds) << c.text;
+}
+
+TEST(DateTextTests, EveryDateItReadsItWritesBackInTheSameForm) {
+    // Years below 1000 keep four digits; offsets that would carry a date past either end are refused.
+    for (const char* text : {"0999-06-01T12:00:00Z", "0000-01-01T00:00:00Z", "9999-12-31T23:59:59Z"}) {
+        const auto seconds = DateText::parseISO8601(text);
+        ASSERT_TRUE(seconds) << text;
+        EXPECT_TRUE(DateText::isWritable(*seconds)) << text;
+        EXPECT_EQ(DateText::iso8601(*seconds), text);
+    }
+    EXPECT_EQ(DateText::parseISO8601("0000-01-01T00:00:00+01:00"), std::nullopt);
+    EXPECT_EQ(DateText::parseISO8601("9999-12-31T23:59:59-01:00"), std::nullopt);
+
+    // Beyond the four-digit years a date cannot be written; the text stays one the reader takes.
+    for (const double seconds : {1e300, -1e300, 253402300800.0, -62167219201.0}) {
+        EXPECT_FALSE(DateText::isWritable(seconds)) << seconds;
+        EXPECT_TRUE(DateText::parseISO8601(DateText::iso8601(seconds))) << seconds;
+    }
+    EXPECT_FALSE(DateText::isWritable(std::nan("")));
+    EXPECT_EQ(DateText::iso8601(1e300), "9999-12-31T23:59:59Z");
+    EXPECT_FALSE(DateText::localFileStamp(1e300).empty());
 }
 
 TEST(DateTextTests, FileStampUsesTheLocalTimeZone) {

@@ -1,4 +1,13 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingIndexFile.hpp"
@@ -34,6 +43,32 @@ void writeWav(const fs::path& file, std::uint32_t declaredBytes, std::size_t dat
     HistoryTestEnvironment::write(file, bytes);
 }
 
+// Runs `work` and says whether it blocked on one of the FIFOs: should it wait there for a writer, one is opened
+// after ten seconds to release it.
+bool blocksOnFifo(const std::vector<fs::path>& fifos, const std::function<void()>& work) {
+    std::atomic<bool> done = false;
+    std::atomic<bool> released = false;
+    std::thread rescuer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (std::chrono::steady_clock::now() < deadline) continue;
+            for (const auto& fifo : fifos) {
+                // Opens only while a reader waits in its own open.
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    work();
+    done = true;
+    rescuer.join();
+    return released;
+}
+
 class RecordingCatalogRepairsTests : public CatalogTest {
 protected:
     fs::path index() const { return env.base() / "recordings.json"; }
@@ -55,6 +90,18 @@ TEST_F(RecordingCatalogRepairsTests, HealingGivesAStaleEntryItsEndToTheWholeSeco
     run(catalog.healStaleRecordings());
     EXPECT_EQ(env.read(index()), healed);
     EXPECT_EQ(fs::last_write_time(index()), modified);
+}
+
+TEST_F(RecordingCatalogRepairsTests, HealingEndsADurationBeyondTheCalendarAtTheLastDateTheIndexHolds) {
+    auto stale = entry(1, "/nowhere/a.m4a", 1772877600);
+    stale.endedAt.reset();
+    stale.duration = 1e300;
+    writeIndex(env.base(), {stale});
+    run(catalog.healStaleRecordings());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].endedAt, 253402300799.0);  // 9999-12-31T23:59:59Z
+    EXPECT_EQ(entries[0].duration, 1e300);
 }
 
 TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudioItHolds) {
@@ -79,6 +126,53 @@ TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudi
     EXPECT_DOUBLE_EQ(entries[1].duration, 1.0);
     EXPECT_EQ(WavHeader::read(outside)->dataSize, 3200u);  // outside the base: read, never changed
     fs::remove(outside);
+}
+
+TEST_F(RecordingCatalogRepairsTests, HealingPatchesOnlyAWavThatReallyLiesInRecordings) {
+    // Crashed WAVs whose header is short of their audio, somewhere outside the base.
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    const auto throughLink = outside / "linked.wav";
+    const auto behindNul = outside / "named.wav";
+    writeWav(throughLink, 3200, 32000);
+    writeWav(behindNul, 3200, 32000);
+    fs::create_directories(recordings());
+    fs::create_symlink(throughLink, recordings() / "link.wav");
+    // Read as text, this path ends inside Recordings/; the system stops at the NUL and opens the outside file.
+    std::string nulPath = behindNul.string() + '\0';
+    for (int i = 0; i < 32; ++i) nulPath += "/..";
+    nulPath += (recordings() / "x.wav").string();
+    std::vector<RecordingMetadata> stale = {entry(1, recordings() / "link.wav"), entry(2, nulPath)};
+    for (auto& record : stale) record.endedAt.reset();
+    writeIndex(env.base(), stale);
+
+    run(catalog.healStaleRecordings());
+    EXPECT_EQ(WavHeader::read(throughLink)->dataSize, 3200u);
+    EXPECT_EQ(WavHeader::read(behindNul)->dataSize, 3200u);
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& healed : entries) EXPECT_EQ(healed.endedAt, healed.startedAt + healed.duration);
+    fs::remove_all(outside);
+}
+
+TEST_F(RecordingCatalogRepairsTests, AFifoInPlaceOfAFileBlocksNeitherHealingNorLoading) {
+    // One where a session WAV would be, one elsewhere (only read, never patched).
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside.wav");
+    const std::vector<fs::path> fifos = {recordings() / "20260307-100000-00000000.wav", outside};
+    fs::create_directories(recordings());
+    std::vector<RecordingMetadata> stale;
+    for (const auto& fifo : fifos) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        stale.push_back(entry(static_cast<int>(stale.size()) + 1, fifo, 1772877600));
+        stale.back().endedAt.reset();
+    }
+    writeIndex(env.base(), stale);
+    EXPECT_FALSE(blocksOnFifo(fifos, [&] { run(catalog.healStaleRecordings()); }));
+    for (const auto& healed : load()) EXPECT_EQ(healed.endedAt, 1772877601.0);
+    fs::remove(outside);
+
+    fs::remove(index());
+    ASSERT_EQ(::mkfifo(index().c_str(), 0600), 0);
+    EXPECT_FALSE(blocksOnFifo({index()}, [&] { EXPECT_TRUE(load().empty()); }));
 }
 
 TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) {
@@ -169,9 +263,9 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
     EXPECT_EQ(load().size(), 1u);
     EXPECT_EQ(env.catalogChanges(), 1);
 
-    // Audio in another folder of the base: only that file goes.
+    // Audio in another folder of the base is not the recording's own: the entry goes, the file stays.
     run(catalog.deleteRecording(uuid(2)));
-    EXPECT_FALSE(fs::exists(imported));
+    EXPECT_TRUE(fs::exists(imported));
     EXPECT_TRUE(load().empty());
 
     // An unknown id changes nothing but is still announced.
@@ -194,6 +288,32 @@ TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
     EXPECT_EQ(env.read(victim), "keep me");
     EXPECT_TRUE(fs::exists(outsideFolder / "important.m4a"));
     fs::remove_all(outsideFolder);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeletionRemovesOnlyTheRecordingsOwnFilesInRealFolders) {
+    const std::string other = "00000000-0000-4000-8000-000000000003";
+    env.write(transcripts() / (other + ".txt"), "another recording's transcript");
+    writeIndex(env.base(), {entry(1, transcripts() / (other + ".txt")), entry(3, recordings() / "c.wav")});
+    run(catalog.deleteRecording(uuid(1)));
+    EXPECT_EQ(env.read(transcripts() / (other + ".txt")), "another recording's transcript");
+
+    // Transcripts/ and Diagnostics/ as links to folders elsewhere: nothing is removed through them.
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    env.write(outside / "Transcripts" / (other + ".words.json"), "{}");
+    env.write(outside / "Diagnostics" / "Live-1" / "recording.json", R"({"recordingID": ")" + other + R"("})");
+    fs::remove_all(transcripts());
+    fs::remove_all(env.base() / "Diagnostics");
+    fs::create_directory_symlink(outside / "Transcripts", transcripts());
+    fs::create_directory_symlink(outside / "Diagnostics", env.base() / "Diagnostics");
+    run(catalog.deleteRecording(uuid(3)));
+    EXPECT_TRUE(fs::exists(outside / "Transcripts" / (other + ".words.json")));
+    EXPECT_TRUE(fs::exists(outside / "Diagnostics" / "Live-1" / "recording.json"));
+    EXPECT_TRUE(load().empty());
+
+    // Nor does the orphan cleanup reach through the link.
+    run(catalog.cleanupOrphanTranscripts());
+    EXPECT_TRUE(fs::exists(outside / "Transcripts" / (other + ".words.json")));
+    fs::remove_all(outside);
 }
 
 TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {

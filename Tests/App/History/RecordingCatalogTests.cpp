@@ -145,6 +145,51 @@ TEST_F(RecordingCatalogTests, OneBadEntryCostsOnlyItselfAndTheOriginalIsKeptAsid
     EXPECT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
 }
 
+TEST_F(RecordingCatalogTests, DatesThatReadFineAreWrittenBackReadable) {
+    auto early = entry(1, 100).toJSON();
+    early["startedAt"] = "0999-06-01T12:00:00Z";
+    env.write(index(), nlohmann::ordered_json::array({early, entry(2, 200).toJSON()}).dump());
+    ASSERT_EQ(load().size(), 2u);
+
+    // A date beyond four-digit years cannot be written: the entry keeps the text it had.
+    auto changed = entry(2, 200);
+    changed.endedAt = 1e300;
+    changed.note = "kept";
+    run(catalog.upsert(changed));
+    auto added = entry(3, 300);
+    added.endedAt = 1e300;
+    run(catalog.upsert(added));
+    const auto entries = load();
+    ASSERT_EQ(ids(entries), (std::vector{uuid(3), uuid(2), uuid(1)}));
+    EXPECT_EQ(entries[0].endedAt, 253402300799.0);  // no earlier text: the last date that can be written
+    EXPECT_EQ(entries[1].endedAt, std::nullopt);
+    EXPECT_EQ(entries[1].note, "kept");
+    EXPECT_NE(env.read(index()).find("\"startedAt\" : \"0999-06-01T12:00:00Z\""), std::string::npos);
+    EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
+}
+
+TEST_F(RecordingCatalogTests, AnEntryNestedTooDeeplyIsRefused) {
+    auto deep = entry(2, 200).toJSON();
+    std::string nested = "0";
+    for (int i = 0; i < 100; ++i) nested = "[" + nested + "]";
+    const auto text = nlohmann::ordered_json::array({entry(1, 100).toJSON(), deep}).dump();
+    // The second entry carries an unknown key holding arrays 100 deep.
+    env.write(index(), text.substr(0, text.size() - 2) + ",\"extra\":" + nested + "}]");
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
+}
+
+TEST_F(RecordingCatalogTests, LoadingClearsTemporaryCopiesAKilledWriteLeftBehind) {
+    run(catalog.upsert(entry(1, 100)));
+    const auto stale = env.base() / ".recordings.json.tmp-0a1b2c3d4e";
+    const auto foreign = env.base() / ".notes.json.tmp-0a1b2c3d4e";
+    const auto similar = env.base() / ".recordings.json.tmp-mine";
+    for (const auto& file : {stale, foreign, similar}) env.write(file, "[]");
+    EXPECT_EQ(load().size(), 1u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_TRUE(fs::exists(similar));
+}
+
 TEST_F(RecordingCatalogTests, AnIndexThatIsNotJSONIsKeptAsideNotOverwritten) {
     env.write(index(), "[{\"id\": truncated");
     EXPECT_TRUE(load().empty());

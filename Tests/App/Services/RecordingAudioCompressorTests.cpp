@@ -124,23 +124,28 @@ TEST_F(RecordingAudioCompressorTests, AFailedTranscodeKeepsTheWavAndTheEntry) {
     EXPECT_FALSE(fs::exists(environment.catalog.recordingsDirectory() / "damaged.m4a"));
 }
 
-TEST_F(RecordingAudioCompressorTests, AWavOutsideTheApplicationFolderIsNeverRemoved) {
+TEST_F(RecordingAudioCompressorTests, AWavOutsideRecordingsIsLeftAsItIs) {
     TemporaryFolder elsewhere;
-    auto recording = session("inside.wav");
-    const auto outside = elsewhere.path() / "outside.wav";
-    fs::copy_file(recording.filePath, outside);
-    recording.filePath = outside.string();
-    environment.run(environment.catalog.upsert(recording));
+    const auto inside = session("inside.wav");
+    // The entry in the index and an entry the index no longer has: neither may write or remove outside files.
+    for (const bool entered : {true, false}) {
+        const auto outside = elsewhere.path() / (entered ? "song.wav" : "gone.wav");
+        auto song = outside;
+        song.replace_extension("m4a");
+        fs::copy_file(inside.filePath, outside);
+        TemporaryFolder::writeAll(song, "my own song");
+        auto recording = inside;
+        recording.filePath = outside.string();
+        if (entered) environment.run(environment.catalog.upsert(recording));
+        const auto before = environment.entries();
 
-    const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
-    ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
-    EXPECT_TRUE(fs::exists(outside));
-    EXPECT_EQ(environment.entries().at(0).filePath, (elsewhere.path() / "outside.m4a").string());
-    const auto events = environment.events().named("audio.compress.removeSource.failed");
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].at("recordingID"), recording.id.uuidString());
-    EXPECT_EQ(events[0].at("sourcePath"), outside.string());
-    EXPECT_EQ(events[0].at("destinationPath"), (elsewhere.path() / "outside.m4a").string());
+        const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
+        ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result)) << entered;
+        EXPECT_EQ(std::get<RecordingMetadata>(result), recording);
+        EXPECT_TRUE(fs::exists(outside));
+        EXPECT_TRUE(TemporaryFolder::readAll(song) == "my own song");
+        EXPECT_EQ(environment.entries(), before);
+    }
 }
 
 TEST_F(RecordingAudioCompressorTests, TheAsyncFormResumesOnTheCallersExecutor) {

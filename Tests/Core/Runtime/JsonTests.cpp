@@ -87,6 +87,21 @@ TEST(JsonTests, ParseRejectsBrokenDocuments) {
     EXPECT_FALSE(Json::parse(""));
 }
 
+TEST(JsonTests, ParseRefusesDocumentsNestedBeyondTheLimit) {
+    const auto nested = [](int depth, char open, char close, const std::string& inner) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += open == '{' ? std::string("{\"k\":") : std::string(1, open);
+        text += inner;
+        text.append(depth, close);
+        return text;
+    };
+    EXPECT_TRUE(Json::parse(nested(Json::maxParseDepth, '[', ']', "1")));
+    EXPECT_TRUE(Json::parse(nested(Json::maxParseDepth, '{', '}', "\"[[[[\"")));
+    EXPECT_FALSE(Json::parse(nested(Json::maxParseDepth + 1, '[', ']', "")));
+    EXPECT_FALSE(Json::parse(nested(Json::maxParseDepth + 1, '{', '}', "{}")));
+    EXPECT_FALSE(Json::parse(nested(100000, '[', ']', "")));
+}
+
 struct Record {
     std::string name;
     std::optional<std::int64_t> count;

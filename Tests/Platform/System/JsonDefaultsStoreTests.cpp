@@ -94,8 +94,10 @@ TEST_F(JsonDefaultsStoreTests, ReadsForeignKindsWithoutConvertingAndKeepsThem) {
 }
 
 TEST_F(JsonDefaultsStoreTests, UnreadableFileIsMovedAsideAndNeverOverwritten) {
-    for (const std::string& bad : {std::string("{\"keepOnTop\": tru"), std::string("[1, 2]"), std::string("\xff\xfe")}) {
-        SCOPED_TRACE(bad);
+    // Arrays nested 50,000 deep under an unknown key: refused before anything walks them.
+    const std::string deep = "{\"unknown\": " + std::string(50000, '[') + std::string(50000, ']') + "}";
+    for (const std::string& bad : {std::string("{\"keepOnTop\": tru"), std::string("[1, 2]"), std::string("\xff\xfe"), deep}) {
+        SCOPED_TRACE(bad.substr(0, 40));
         events.clear();
         fs::remove_all(file().parent_path());
         TemporaryFolder::writeAll(file(), bad);
