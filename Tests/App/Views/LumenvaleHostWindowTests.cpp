@@ -64,8 +64,9 @@ TEST(LumenvaleHostWindowTests, LiveResizeEndsTwoHundredMillisecondsAfterTheLastR
     WindowEvents events(window);
     QElapsedTimer sinceLastResize;
     for (int width = 700; width < 760; width += 20) {
-        window.resize(width, 400);
+        // Started before the resize that restarts the window's timer, so the elapsed time can only be longer.
         sinceLastResize.start();
+        window.resize(width, 400);
     }
     EXPECT_EQ(events.count(Names::willStartLiveResize), 1);
     EXPECT_EQ(events.count(Names::didResize), 3);
