@@ -18,16 +18,16 @@ struct Seg {
     std::optional<std::string> error;
 };
 
-ChunkedList<CaptionSegment> segmentsOf(const std::vector<Seg>& specs) {
+ChunkedList<CaptionSegment> segmentsOf(const std::vector<Seg>& wantedSegments) {
     ChunkedList<CaptionSegment> list;
-    for (const Seg& spec : specs) {
+    for (const Seg& wanted : wantedSegments) {
         CaptionSegment segment;
-        segment.sourceText = spec.text;
-        segment.startedAt = spec.startedAt;
-        segment.endedAt = spec.endedAt;
-        segment.committedAt = spec.committedAt;
-        segment.translatedText = spec.translated;
-        segment.translationError = spec.error;
+        segment.sourceText = wanted.text;
+        segment.startedAt = wanted.startedAt;
+        segment.endedAt = wanted.endedAt;
+        segment.committedAt = wanted.committedAt;
+        segment.translatedText = wanted.translated;
+        segment.translationError = wanted.error;
         list.push_back(segment);
     }
     return list;
