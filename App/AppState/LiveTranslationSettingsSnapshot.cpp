@@ -1,0 +1,14 @@
+#include "App/AppState/LiveTranslationSettingsSnapshot.hpp"
+
+#include "App/AppState/AppSettings.hpp"
+
+namespace lumenvale {
+
+LiveTranslationSettingsSnapshot LiveTranslationSettingsSnapshot::current() { return of(AppSettings::shared()); }
+
+LiveTranslationSettingsSnapshot LiveTranslationSettingsSnapshot::of(const AppSettings& settings) {
+    return {settings.translationBackend.get(), settings.translationTargetLanguage.get(),
+            settings.softTranslationEnabled.get()};
+}
+
+}  // namespace lumenvale
