@@ -53,7 +53,11 @@ void MouseActivityTracker::pointerAt(const QPointF& windowPosition) {
         pointerLeft();
         return;
     }
+    // The window repeats its pointer position (an enter followed by a synthetic move to the same spot): that is
+    // no movement.
+    if (inside_ && local == lastPosition_) return;
     inside_ = true;
+    lastPosition_ = local;
     if (onEnteredOrMoved_) onEnteredOrMoved_();
 }
 

@@ -31,6 +31,7 @@ private:
     std::function<void()> onExited_;
     QPointer<QWindow> watched_;
     bool inside_ = false;
+    QPointF lastPosition_;
 };
 
 }  // namespace lumenvale

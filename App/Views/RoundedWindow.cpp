@@ -44,8 +44,9 @@ private:
 };
 
 RoundedWindow::RoundedWindow(Look look, QWidget* content, QWidget* parent)
-    : QWidget(parent), look_(std::move(look)), border_(new Border(*this)) {
+    : QWidget(parent), look_(std::move(look)) {
     setAttribute(Qt::WA_TranslucentBackground);
+    border_ = new Border(*this);
     setContent(content);
 }
 

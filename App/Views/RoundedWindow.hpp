@@ -52,7 +52,7 @@ private:
 
     Look look_;
     QPointer<QWidget> content_;
-    Border* border_;
+    Border* border_ = nullptr;
 };
 
 }  // namespace lumenvale
