@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cmath>
 
 namespace lumenvale {
@@ -49,7 +50,10 @@ void LucideIconImageCache::drawTemplate(QPainter& painter, QSvgRenderer& image, 
     if (fitted.isEmpty()) return;
     const QRectF frame(target.center() - QPointF(fitted.width() / 2, fitted.height() / 2), fitted);
     // Drawn at device resolution, then every drawn pixel takes the colour: the SVG's own colours do not matter.
-    const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+    // The painter may draw into a widget redirected to a 2x pixmap: its scale tells the pixel density.
+    const QTransform device = painter.deviceTransform();
+    const qreal scale = std::max(std::hypot(device.m11(), device.m12()), std::hypot(device.m21(), device.m22()));
+    const qreal ratio = std::max({1.0, scale, painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0});
     QImage shape(QSize(static_cast<int>(std::ceil(fitted.width() * ratio)),
                        static_cast<int>(std::ceil(fitted.height() * ratio))),
                  QImage::Format_ARGB32_Premultiplied);

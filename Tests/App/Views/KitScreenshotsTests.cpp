@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -44,6 +45,20 @@ protected:
 
 private:
     std::string_view symbol_;
+};
+
+// Stands for the desktop behind a window, so that translucency shows.
+class Wallpaper final : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), height());
+        gradient.setColorAt(0, QColor(70, 130, 200));
+        gradient.setColorAt(1, QColor(230, 150, 60));
+        painter.fillRect(rect(), gradient);
+        painter.setPen(QPen(QColor(255, 255, 255, 120), 3));
+        for (int x = -height(); x < width(); x += 24) painter.drawLine(x, height(), x + height(), 0);
+    }
 };
 
 QWidget* backgroundPanel(QWidget* parent = nullptr) {
@@ -139,8 +154,7 @@ TEST_F(KitScreenshotsTests, ControlKitInItsStates) {
 }
 
 TEST_F(KitScreenshotsTests, BackdropsPlainTranslucentAndHidden) {
-    std::unique_ptr<QWidget> page(new QWidget);
-    page->setAttribute(Qt::WA_TranslucentBackground);
+    std::unique_ptr<QWidget> page(new Wallpaper);
     auto* layout = new QHBoxLayout(page.get());
     const auto content = [&](const QString& text) {
         auto* label = new QLabel(text);
@@ -168,16 +182,18 @@ TEST_F(KitScreenshotsTests, BackdropsPlainTranslucentAndHidden) {
     add({.cornerRadius = 24, .translucent = true, .solid = Theme::bgWindow(), .hideChrome = true},
         QStringLiteral("hideChrome"));
     page->adjustSize();
-    const QImage image = page->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-    // Hidden chrome draws no backdrop: the corner of the last container is fully clear, as is a plain one's
-    // rounded-off corner.
-    const QWidget* hidden = layout->itemAt(4)->widget();
-    EXPECT_EQ(qAlpha(image.pixel(hidden->geometry().center() + QPoint(0, 40))), 0);
-    const QWidget* plain = layout->itemAt(0)->widget();
-    EXPECT_EQ(qAlpha(image.pixel(plain->geometry().topLeft() + QPoint(1, 1))), 0);
-    EXPECT_EQ(qAlpha(image.pixel(plain->geometry().center())), 255);
-    const QWidget* half = layout->itemAt(1)->widget();
-    EXPECT_NEAR(qAlpha(image.pixel(half->geometry().center() + QPoint(0, 40))), 128, 2);
+    const auto image = [&](int index) {
+        return layout->itemAt(index)->widget()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    };
+    // Hidden chrome draws no backdrop and no border; a plain backdrop's corner is rounded off, its body opaque,
+    // or half covered at opacity 0.5.
+    EXPECT_EQ(qAlpha(image(4).pixel(100, 110)), 0);
+    EXPECT_EQ(qAlpha(image(4).pixel(100, 0)), 0);
+    EXPECT_EQ(qAlpha(image(0).pixel(1, 1)), 0);
+    EXPECT_EQ(qAlpha(image(0).pixel(100, 110)), 255);
+    EXPECT_NEAR(qAlpha(image(1).pixel(100, 110)), 128, 2);
+    // The hairline border sits on the edge.
+    EXPECT_GT(qAlpha(image(1).pixel(100, 0)), qAlpha(image(1).pixel(100, 110)));
     EXPECT_TRUE(testing::saveScreenshots(*page, "kit-backdrops"));
 }
 
