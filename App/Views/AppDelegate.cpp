@@ -86,9 +86,7 @@ void AppDelegate::applyLook() {
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6E, 0x6E, 0x73));
     QApplication::setPalette(palette);
     // Pixel sizes: the layouts are measured in points of a 1x screen, and Qt scales pixels with the device ratio.
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
-    font.setPixelSize(13);
-    QApplication::setFont(font);
+    QApplication::setFont(Theme::font(13));
 }
 
 // --- Log texts ---

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/Theme.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "App/Window/LumenvaleWindowTrafficLightController.hpp"
 #include "Core/Runtime/Executor.hpp"
@@ -63,7 +64,7 @@ public:
     static constexpr double historyToolbarHeight = 60;
     static constexpr double settingsToolbarHeight = 52;
     // Text selections in the accent green at 40 %.
-    static QColor selectionColor() { return QColor(33, 187, 84, 102); }
+    static QColor selectionColor() { return Theme::selectedTextBackground(); }
 
     AppDelegate(Environment environment, Collaborators collaborators);
     ~AppDelegate();

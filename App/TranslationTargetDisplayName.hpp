@@ -1,0 +1,11 @@
+#pragma once
+#include <string>
+
+#include "Core/Translation/TranslationTargetLanguage.hpp"
+
+namespace lumenvale {
+
+// The name shown for a translation target: a known identifier's name, localised; any other identifier as it is.
+std::string translationTargetDisplayName(const TranslationTargetLanguage& language);
+
+}  // namespace lumenvale

@@ -1,0 +1,30 @@
+#pragma once
+#include <QWidget>
+
+#include "App/Views/BackgroundDragQuery.hpp"
+#include "App/Window/TitleBarDoubleClickAction.hpp"
+
+namespace lumenvale {
+
+class TitleBarDoubleClickPreference;
+
+// A window's own title band: a press drags the window, a double click does the desktop's title-bar action.
+class TitlebarDoubleClickBackground final : public QWidget, public BackgroundDragQuery {
+public:
+    TitlebarDoubleClickBackground(const TitleBarDoubleClickPreference& preference, QWidget* parent = nullptr);
+    bool mouseDownCanMoveWindow(const QPoint&) const override { return false; }
+
+    // What a press with `clickCount` clicks does in this widget's window.
+    TitleBarDoubleClickAction actionFor(int clickCount) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void perform(TitleBarDoubleClickAction action);
+
+    const TitleBarDoubleClickPreference& preference_;
+};
+
+}  // namespace lumenvale

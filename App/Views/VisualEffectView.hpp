@@ -1,0 +1,31 @@
+#pragma once
+#include <QPainterPath>
+#include <QWidget>
+
+class QPainter;
+
+namespace lumenvale {
+
+// The backdrop layer behind a translucent window. Linux offers an application no blur of what lies behind its
+// window, so this is a dark translucent fill, masked to `cornerRadius` (0 or less: no mask, square corners).
+class VisualEffectView final : public QWidget {
+public:
+    explicit VisualEffectView(double cornerRadius = 0, QWidget* parent = nullptr);
+
+    void setCornerRadius(double radius);
+    double cornerRadius() const { return cornerRadius_; }
+    bool hasMask() const { return cornerRadius_ > 0; }
+
+    static QColor fillColor();
+    // The area the fill covers: the rectangle rounded by `cornerRadius`, or the plain rectangle without a mask.
+    static QPainterPath maskPath(const QRectF& rect, double cornerRadius);
+    static void paint(QPainter& painter, const QRectF& rect, double cornerRadius);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double cornerRadius_;
+};
+
+}  // namespace lumenvale
