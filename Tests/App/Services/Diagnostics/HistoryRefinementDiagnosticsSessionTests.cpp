@@ -1,8 +1,12 @@
 #include "App/Services/Diagnostics/HistoryRefinementDiagnosticsSession.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -37,7 +41,11 @@ protected:
     std::shared_ptr<Session> make(std::optional<fs::path> directory) {
         return Session::make(request, directory,
                              {clock, [this](std::string_view name, const nlohmann::json& fields, bool,
-                                            std::source_location) { events.emplace_back(name, fields); }});
+                                            std::source_location) {
+                                 // The writers' queues report failed writes from their own threads.
+                                 std::lock_guard guard(eventsMutex);
+                                 events.emplace_back(name, fields);
+                             }});
     }
     std::vector<nlohmann::json> lines(const std::string& name) const {
         std::vector<nlohmann::json> parsed;
@@ -53,6 +61,7 @@ protected:
     TemporaryFolder folder;
     fs::path run = folder.path() / "Diagnostics" / "Live-2026-03-07-21-04-00";
     VirtualClock clock{1000};
+    std::mutex eventsMutex;
     std::vector<std::pair<std::string, nlohmann::json>> events;
 };
 
@@ -193,6 +202,43 @@ TEST_F(HistoryRefinementDiagnosticsSessionTests, ASecondRefinementStartsTheLogsA
     EXPECT_EQ(document["refinementDiagnostics"]["status"], "finished");
     EXPECT_EQ(document["refinementDiagnostics"]["counters"]["translationStartCount"], 1);
     EXPECT_EQ(document["files"].size(), 5u);
+}
+
+TEST_F(HistoryRefinementDiagnosticsSessionTests, AFullDiskKeepsWholeLinesAndReportsEachFileOnce) {
+    auto session = make(run);
+    ASSERT_TRUE(session);
+    struct sigaction ignore {
+    }, previousAction{};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = 700;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    for (int n = 0; n < 20; ++n) {
+        session->recordTranslationStart(n, "Hello there.", "en", "es");
+        session->recordLifecycle("tick", "instant", std::nullopt, {{"n", n}});
+    }
+    session->close("finished");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_EQ(sigaction(SIGXFSZ, &previousAction, nullptr), 0);
+
+    std::map<std::string, int> failedFiles;
+    for (const auto& [name, fields] : events) {
+        if (name == "diagnostics.write.failed") ++failedFiles[fields["file"]];
+    }
+    EXPECT_EQ(failedFiles["events/refine_translation.ndjson"], 1);
+    EXPECT_EQ(failedFiles["events/refine_lifecycle.ndjson"], 1);
+    for (const auto& [file, count] : failedFiles) EXPECT_EQ(count, 1) << file;
+    for (const auto* name : {"refine_translation.ndjson", "refine_lifecycle.ndjson"}) {
+        const auto written = TemporaryFolder::readLines(run / "events" / name);
+        EXPECT_FALSE(written.empty()) << name;
+        EXPECT_LT(written.size(), 20u) << name;
+        for (const auto& line : written) EXPECT_TRUE(nlohmann::json::accept(line)) << line;
+    }
+    // The manifest is whole: the old one or the new one, never a cut one.
+    EXPECT_TRUE(nlohmann::json::accept(TemporaryFolder::readAll(run / "manifest.json")));
 }
 
 }  // namespace
