@@ -7,6 +7,7 @@
 
 #include "App/History/FileTranscriptionWordTimeline.hpp"
 #include "App/History/HistoryRefinementPersistenceError.hpp"
+#include "App/Services/Diagnostics/HistoryRefinementDiagnosticsSession.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerErrorText.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriberError.hpp"
@@ -21,6 +22,20 @@ namespace {
 std::unique_ptr<HistoryRefinementService>& sharedInstance() {
     static std::unique_ptr<HistoryRefinementService> instance;
     return instance;
+}
+
+// The refinement's first lifecycle record. The audio's size is read here, on the refinement's own thread.
+void recordStart(HistoryRefinementDiagnosticsSession& diagnostics, const HistoryRefinementService::Request& request) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(request.audioPath, error);
+    diagnostics.recordLifecycle("history.refine", "start", std::nullopt,
+                                {{"recordingID", request.recordingID.uuidString()},
+                                 {"audioPath", request.audioPath},
+                                 {"optionID", request.recognitionOptionID},
+                                 {"locale", request.localeIdentifier},
+                                 {"translationBackend", request.translationBackend},
+                                 {"translationTargetLanguage", request.translationTargetLanguage},
+                                 {"audioByteCount", error ? std::uintmax_t{0} : bytes}});
 }
 
 }  // namespace
@@ -105,28 +120,43 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     const std::string id = request.recordingID.uuidString();
     Status status = Status::finished;
     std::exception_ptr failure;
+
+    // The diagnostics of the live session that made the recording, when it kept a run.
+    const auto runDirectory = environment_.catalog.diagnosticsRunURLBlocking(request.recordingID);
+    auto diagnostics = HistoryRefinementDiagnosticsSession::make(request, runDirectory,
+                                                                 {environment_.clock, environment_.runtimeEvent});
+    if (diagnostics) recordStart(*diagnostics, request);
     try {
         SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
                                                                  environment_.blockingWork, environment_.clock,
                                                                  environment_.runtimeEvent};
+        std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
+        if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
         const auto result = co_await SpeechAnalyzerFileTranscriber::transcribe(
-            transcription, request.audioPath, request.localeIdentifier, std::nullopt);
+            transcription, request.audioPath, request.localeIdentifier, std::move(callbacks));
+        if (diagnostics) diagnostics->recordFinalSegments(result.segments);
         const std::string sourceText = result.sourceText();
         if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
         const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
+        const std::string timelineKind = timeline ? timeline->timingKind : std::string();
         switch (environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID)) {
             case RecordingTranscriptSaveOutcome::saved:
                 event("history.refine.source.done",
                       {{"recordingID", id},
                        {"segments", result.segments.size()},
                        {"elapsedMS", elapsedMS(began)},
-                       {"timelineKind", timeline ? timeline->timingKind : std::string()}},
+                       {"timelineKind", timelineKind}},
                       false);
-                co_await translateAndSaveIfPossible(result, request);
+                if (diagnostics) diagnostics->recordSourceSaved(static_cast<int>(result.segments.size()), timelineKind);
+                co_await translateAndSaveIfPossible(result, request, diagnostics.get());
                 break;
             case RecordingTranscriptSaveOutcome::skippedDeleted:
                 status = Status::skipped;
                 event("history.refine.source.skipped", {{"reason", "recordingDeleted"}, {"recordingID", id}}, false);
+                if (diagnostics) {
+                    diagnostics->recordLifecycle("history.refine.source.skipped", "instant", std::nullopt,
+                                                 {{"reason", "recordingDeleted"}, {"recordingID", id}});
+                }
                 break;
             case RecordingTranscriptSaveOutcome::failed:
                 throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
@@ -137,13 +167,26 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     if (failure) {
         // The transcript saved when the recording stopped stays as it was.
         status = Status::failed;
+        const std::string error = SpeechAnalyzerErrorText::describe(failure);
         event("history.refine.failed",
               {{"recordingID", id},
                {"optionID", request.recognitionOptionID},
                {"locale", request.localeIdentifier},
                {"elapsedMS", elapsedMS(began)},
-               {"error", SpeechAnalyzerErrorText::describe(failure)}},
+               {"error", error}},
               true);
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.failed", "failure", std::nullopt,
+                                         {{"error", error}, {"elapsedMS", elapsedMS(began)}});
+        }
+    }
+    if (diagnostics) {
+        const std::string closing = status == Status::failed ? "failed" : "finished";
+        diagnostics->recordLifecycle("history.refine", status == Status::failed ? "failure" : "finish",
+                                     environment_.clock.monotonicNow() - began,
+                                     {{"status", closing}, {"elapsedMS", elapsedMS(began)}});
+        // Waits for the four logs on this background task; the refinement has nothing left to do.
+        diagnostics->close(closing);
     }
     if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),
                                                                     request.recordingID);
@@ -151,19 +194,35 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
 }
 
 Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result,
-                                                                const Request& request) {
-    if (!TranslationSupport::isAppleBackend(request.translationBackend)) co_return;
+                                                                const Request& request,
+                                                                HistoryRefinementDiagnosticsSession* diagnostics) {
+    const std::string id = request.recordingID.uuidString();
+    if (!TranslationSupport::isAppleBackend(request.translationBackend)) {
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
+                                         {{"reason", "backendUnavailable"}, {"backend", request.translationBackend}});
+        }
+        co_return;
+    }
     auto translator = environment_.makeTranslator ? environment_.makeTranslator() : nullptr;
     const std::string source = sourceLanguage(request.localeIdentifier);
     const std::string& target = request.translationTargetLanguage;
-    if (TranslationSupport::isSameLanguageTarget(target, source)) co_return;
+    if (TranslationSupport::isSameLanguageTarget(target, source)) {
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
+                                         {{"reason", "sameLanguage"},
+                                          {"sourceLanguage", source},
+                                          {"targetLanguage", target}});
+        }
+        co_return;
+    }
 
-    const std::string id = request.recordingID.uuidString();
     const double started = environment_.clock.monotonicNow();
     std::exception_ptr failure;
     try {
         if (!translator) throw std::logic_error("no translator");
-        const auto pairs = co_await translateSegments(result, translator, source, target);
+        const auto pairs =
+            co_await translateSegments(result, translator, source, target, diagnostics, environment_.clock);
         // The source transcript and timeline are written again with the bilingual one, so the three agree.
         const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
         switch (environment_.catalog.saveRefinedTranscriptBlocking(result.sourceText(), bilingualText(pairs), timeline,
@@ -175,10 +234,15 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
                        {"target", target},
                        {"elapsedMS", elapsedMS(started)}},
                       false);
+                if (diagnostics) diagnostics->recordBilingualSaved(static_cast<int>(pairs.size()), target);
                 break;
             case RecordingTranscriptSaveOutcome::skippedDeleted:
                 event("history.refine.translation.skipped", {{"reason", "recordingDeleted"}, {"recordingID", id}},
                       false);
+                if (diagnostics) {
+                    diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
+                                                 {{"reason", "recordingDeleted"}, {"recordingID", id}});
+                }
                 break;
             case RecordingTranscriptSaveOutcome::failed:
                 throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
@@ -188,25 +252,44 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
     }
     if (failure) {
         // The refined source stands and the earlier bilingual transcript is kept.
+        const std::string error = SpeechAnalyzerErrorText::describe(failure);
         event("history.refine.translation.failed",
-              {{"recordingID", id},
-               {"target", target},
-               {"elapsedMS", elapsedMS(started)},
-               {"error", SpeechAnalyzerErrorText::describe(failure)}},
-              true);
+              {{"recordingID", id}, {"target", target}, {"elapsedMS", elapsedMS(started)}, {"error", error}}, true);
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.translation.failed", "failure", std::nullopt,
+                                         {{"target", target}, {"error", error}, {"elapsedMS", elapsedMS(started)}});
+        }
     }
 }
 
 Task<std::vector<std::pair<std::string, std::string>>> HistoryRefinementService::translateSegments(
     const SpeechAnalyzerFileTranscriptionResult& result, std::shared_ptr<Translator> translator,
-    std::string sourceLanguage, std::string targetLanguage) {
+    std::string sourceLanguage, std::string targetLanguage, HistoryRefinementDiagnosticsSession* diagnostics,
+    const Clock& clock) {
     // One sentence at a time; the first failure discards the pairs so far, so the bilingual transcript is
     // replaced whole or not at all.
     std::vector<std::pair<std::string, std::string>> pairs;
-    for (const auto& segment : result.segments) {
-        std::string text(UnicodeText::trimmed(segment.text));
+    for (std::size_t index = 0; index < result.segments.size(); ++index) {
+        std::string text(UnicodeText::trimmed(result.segments[index].text));
         if (text.empty()) continue;
-        auto translated = co_await translator->translate(text, sourceLanguage, targetLanguage);
+        const int position = static_cast<int>(index);
+        if (diagnostics) diagnostics->recordTranslationStart(position, text, sourceLanguage, targetLanguage);
+        const double started = clock.monotonicNow();
+        std::string translated;
+        try {
+            translated = co_await translator->translate(text, sourceLanguage, targetLanguage);
+        } catch (...) {
+            if (diagnostics) {
+                diagnostics->recordTranslationFailure(position, text, sourceLanguage, targetLanguage,
+                                                      SpeechAnalyzerErrorText::describe(std::current_exception()),
+                                                      clock.monotonicNow() - started);
+            }
+            throw;
+        }
+        if (diagnostics) {
+            diagnostics->recordTranslationSuccess(position, text, translated, sourceLanguage, targetLanguage,
+                                                  clock.monotonicNow() - started);
+        }
         pairs.emplace_back(std::move(text), std::move(translated));
     }
     co_return pairs;

@@ -20,6 +20,8 @@
 
 namespace lumenvale {
 
+class HistoryRefinementDiagnosticsSession;
+
 // Posted with the recording's Uuid as payload when a refinement ends without saving a refined transcript (it
 // failed, or the recording was deleted meanwhile), so that the history stops showing it as being transcribed.
 inline constexpr std::string_view recordingRefinementDidFail = "recordingRefinementDidFail";
@@ -78,10 +80,12 @@ public:
 
 private:
     static Task<void> runScheduled(HistoryRefinementService* self, Request request, std::function<void()> finished);
-    Task<void> translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result, const Request& request);
+    Task<void> translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result, const Request& request,
+                                          HistoryRefinementDiagnosticsSession* diagnostics);
     static Task<std::vector<std::pair<std::string, std::string>>> translateSegments(
         const SpeechAnalyzerFileTranscriptionResult& result, std::shared_ptr<Translator> translator,
-        std::string sourceLanguage, std::string targetLanguage);
+        std::string sourceLanguage, std::string targetLanguage, HistoryRefinementDiagnosticsSession* diagnostics,
+        const Clock& clock);
     void event(std::string_view name, nlohmann::json fields, bool important) const;
     std::int64_t elapsedMS(double since) const;
 

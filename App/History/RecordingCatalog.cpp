@@ -370,6 +370,14 @@ Task<RecordingTranscriptSaveOutcome> RecordingCatalog::saveRefinedTranscript(
     co_return outcome;
 }
 
+std::optional<std::filesystem::path> RecordingCatalog::diagnosticsRunURLBlocking(const Uuid& id) {
+    return runBlocking([&]() -> std::optional<std::filesystem::path> {
+        auto urls = diagnosticsRunURLs({id});
+        if (urls.empty()) return std::nullopt;
+        return urls.front();
+    });
+}
+
 RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedSourceTranscriptBlocking(
     std::string_view sourceText, const std::optional<HistoryWordTimeline>& timeline, const Uuid& id) {
     const auto outcome = runBlocking([&] { return saveRefinedSourceOnQueue(sourceText, timeline, id); });

@@ -138,6 +138,8 @@ public:
     std::error_code prepareDirectoriesBlocking();
     bool upsertBlocking(const RecordingMetadata& record);
     bool updateExistingBlocking(const RecordingMetadata& record);
+    // diagnosticsRunURL for a caller already off the main executor (the refinement).
+    std::optional<std::filesystem::path> diagnosticsRunURLBlocking(const Uuid& id);
     RecordingTranscriptSaveOutcome saveRefinedSourceTranscriptBlocking(
         std::string_view sourceText, const std::optional<HistoryWordTimeline>& timeline, const Uuid& id);
     RecordingTranscriptSaveOutcome saveRefinedTranscriptBlocking(std::string_view sourceText,

@@ -7,8 +7,8 @@ namespace lumenvale::DisplayUnitObservationLog {
 
 std::string fnv1a64Hex(std::string_view text) { return RecogniserText::fnv1a64Hex(text); }
 
-std::string preview(std::string_view text) {
-    const auto cut = RecogniserText::cutAfterCharacters(text, previewCharacterLimit);
+std::string preview(std::string_view text, std::size_t limit) {
+    const auto cut = RecogniserText::cutAfterCharacters(text, limit);
     if (cut.cutCount == 0) return std::string(text);
     return std::string(cut.kept) + "\u2026";
 }

@@ -22,8 +22,8 @@ inline constexpr std::size_t previewCharacterLimit = 180;
 
 // FNV-1a 64 of the text's UTF-8 bytes, 16 lower-case hexadecimal digits.
 std::string fnv1a64Hex(std::string_view text);
-// The text itself up to 180 characters; longer, its first 180 characters and "…".
-std::string preview(std::string_view text);
+// The text itself up to `limit` characters; longer, its first `limit` characters and "…".
+std::string preview(std::string_view text, std::size_t limit = previewCharacterLimit);
 // "none" without a translation unit, "result" when the segment carries its unit's translation, else "member".
 std::string translationRole(const CaptionSegment& segment);
 // One sampled sentence; `index` is its position in the whole source tail. Pure, any thread.

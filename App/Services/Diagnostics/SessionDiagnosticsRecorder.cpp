@@ -298,6 +298,7 @@ void SessionDiagnosticsRecorder::openFullRunWriters(const fs::path& run) {
     const fs::path events = run / "events";
     eventWriter_ = ASREventLog::Writer::open(events / recogniserEventFileName(optionTitle_));
     boundaryWriter_ = BoundaryObservationLog::Writer::open(events / "boundary.ndjson");
+    translationWriter_ = TranslationObservationLog::Writer::open(events / "translation.ndjson");
     correctionWriter_ = CorrectionObservationLog::Writer::open(events / "correction.ndjson");
     liveCaptionWriter_ = LiveCaptionObservationLog::Writer::open(events / "live_caption.ndjson");
     displayUnitWriter_ = DisplayUnitObservationLog::Writer::open(events / "display_units.ndjson");
@@ -311,6 +312,7 @@ void SessionDiagnosticsRecorder::openFullRunWriters(const fs::path& run) {
     }
     watchWrites(eventWriter_.get());
     watchWrites(boundaryWriter_.get());
+    watchWrites(translationWriter_.get());
     watchWrites(correctionWriter_.get());
     watchWrites(liveCaptionWriter_.get());
     watchWrites(displayUnitWriter_.get());
@@ -350,6 +352,7 @@ void SessionDiagnosticsRecorder::closeDataWriters() {
     };
     closeAndDrop(eventWriter_);
     closeAndDrop(boundaryWriter_);
+    closeAndDrop(translationWriter_);
     closeAndDrop(correctionWriter_);
     closeAndDrop(appleRawWriter_);
     closeAndDrop(appleSummaryWriter_);
@@ -399,6 +402,47 @@ void SessionDiagnosticsRecorder::closeLifecycle() {
     liveCaptionWriter_.reset();
     if (displayUnitWriter_) displayUnitWriter_->close();
     displayUnitWriter_.reset();
+}
+
+// MARK: - Stop snapshot
+
+void SessionDiagnosticsRecorder::writeLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot) {
+    if (!capturesFullDiagnostics_ || !runDir_) return;
+    const fs::path run = *runDir_;
+    const Clock& clock = environment_.clock;
+    const double started = clock.monotonicNow();
+
+    // Each file stands alone: a snapshot that cannot be encoded still leaves both texts.
+    writeJSON(run / "live-window-stop-snapshot.json", snapshot.toJSON());
+    writeFile(run / "live-window-stop-source.txt", snapshot.sourceText);
+    writeFile(run / "live-window-stop-bilingual.txt", snapshot.bilingualText);
+    const double elapsed = clock.monotonicNow() - started;
+
+    const DiagnosticsFieldMap common{
+        {"reason", snapshot.reason},
+        {"completedTranslations", snapshot.completedTranslations},
+        {"pendingTranslations", snapshot.pendingTranslations},
+        {"sourceTailCount", snapshot.sourceTailCount},
+        {"translationTailCount", snapshot.translationTailCount},
+    };
+    if (liveCaptionWriter_) {
+        DiagnosticsFieldMap fields = common;
+        fields["sourceCharacters"] = UnicodeText::characterCount(snapshot.sourceText);
+        fields["translationCharacters"] = UnicodeText::characterCount(snapshot.translationText);
+        fields["bilingualCharacters"] = UnicodeText::characterCount(snapshot.bilingualText);
+        fields["elapsedMS"] = elapsed * 1000.0;
+        liveCaptionWriter_->append("stop.snapshot", clock.wallNow(), std::move(fields));
+    }
+    if (lifecycleWriter_) {
+        lifecycleWriter_->append(RunLifecycleObservation{clock.wallNow(), "liveCaption.stopSnapshot", Phase::finish,
+                                                         elapsed, RunLifecycleFields::stringify(common)});
+    }
+    event("diagnostics.liveCaption.stopSnapshot.written",
+          {{"runID", run.filename().string()},
+           {"elapsedMS", elapsedMS(elapsed)},
+           {"sourceTailCount", snapshot.sourceTailCount},
+           {"translationTailCount", snapshot.translationTailCount}},
+          false);
 }
 
 // MARK: - Finish

@@ -22,8 +22,10 @@
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
+#include "Core/Diagnostics/LiveCaptionStopSnapshot.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
 #include "Core/Diagnostics/RunLifecycleObservationLog.hpp"
+#include "Core/Diagnostics/TranslationObservationLog.hpp"
 #include "Core/Log/ASREventLog.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -89,11 +91,16 @@ public:
     ASREventLog::Writer* eventWriter() const { return eventWriter_.get(); }
     BoundaryObservationLog::Writer* boundaryWriter() const { return boundaryWriter_.get(); }
     CorrectionObservationLog::Writer* correctionWriter() const { return correctionWriter_.get(); }
+    TranslationObservationLog::Writer* translationWriter() const { return translationWriter_.get(); }
     LiveCaptionObservationLog::Writer* liveCaptionWriter() const { return liveCaptionWriter_.get(); }
     DisplayUnitObservationLog::Writer* displayUnitWriter() const { return displayUnitWriter_.get(); }
     AppleSpeechAnalyzerRawResultLog::Writer* appleRawWriter() const { return appleRawWriter_.get(); }
     AppleSpeechAnalyzerSummaryLog::Writer* appleSummaryWriter() const { return appleSummaryWriter_.get(); }
     AppleFinalReconcileLog::Writer* appleReconcileWriter() const { return appleReconcileWriter_.get(); }
+
+    // A full run only: writes the stop snapshot, its source text and its bilingual text into the run, each file on
+    // its own and atomically, then notes it in the live-caption, lifecycle and runtime logs. Blocks for the writes.
+    void writeLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot);
 
     // Replaces the counters the performance sampler reads.
     void updatePipelineMetrics(PerfPipelineSnapshotProbe::Metrics metrics) { pipelineProbe_.replace(std::move(metrics)); }
@@ -167,6 +174,7 @@ private:
     std::unique_ptr<ASREventLog::Writer> eventWriter_;
     std::unique_ptr<BoundaryObservationLog::Writer> boundaryWriter_;
     std::unique_ptr<CorrectionObservationLog::Writer> correctionWriter_;
+    std::unique_ptr<TranslationObservationLog::Writer> translationWriter_;
     std::unique_ptr<RunLifecycleObservationLog::Writer> lifecycleWriter_;
     std::unique_ptr<LiveCaptionObservationLog::Writer> liveCaptionWriter_;
     std::unique_ptr<DisplayUnitObservationLog::Writer> displayUnitWriter_;

@@ -120,6 +120,66 @@ TEST_F(HistoryRefinementServicePocketSphinx, RefinesAndTranslatesIntoSpanish) {
     EXPECT_EQ(updates(), (std::vector<Uuid>{recordingID, recordingID}));  // source first, then bilingual
 }
 
+TEST_F(HistoryRefinementServicePocketSphinx, ARecordingWithATraceRunGetsItsRefinementLogsAndManifestBlock) {
+    // A finished full run names the refinement's files before they exist.
+    const fs::path run = folder_ / "Diagnostics" / "Live-2026-03-07-21-04-00";
+    fs::create_directories(run / "events");
+    nlohmann::json files = nlohmann::json::array();
+    for (const char* name : {"settings", "refineLifecycleEvents", "refineAppleSummary", "refineSegments",
+                             "refineTranslation", "lifecycleEvents"}) {
+        files.push_back({{"name", name}, {"exists", false}});
+    }
+    TemporaryFolder::writeAll(run / "manifest.json",
+                              nlohmann::json{{"kind", "liveSessionDiagnosticsManifest"},
+                                             {"capturesFullDiagnostics", true},
+                                             {"recording", {{"recordingID", recordingID.uuidString()}}},
+                                             {"files", files}}
+                                  .dump());
+    ASSERT_TRUE(refine("es"));
+
+    const auto lines = [&](const char* name) {
+        std::vector<nlohmann::json> parsed;
+        for (const auto& line : TemporaryFolder::readLines(run / "events" / name)) {
+            parsed.push_back(nlohmann::json::parse(line));
+        }
+        return parsed;
+    };
+    const auto apple = lines("refine_apple_summary.ndjson");
+    const auto segments = lines("refine_segments.ndjson");
+    const auto translation = lines("refine_translation.ndjson");
+    const auto lifecycle = lines("refine_lifecycle.ndjson");
+    ASSERT_FALSE(apple.empty());
+    ASSERT_GE(lifecycle.size(), 4u);
+    EXPECT_EQ(lifecycle.front()["event"], "history.refine");
+    EXPECT_EQ(lifecycle.back()["phase"], "finish");
+    std::size_t finals = 0, splits = 0;
+    for (const auto& line : segments) {
+        finals += line["event"] == "segment.final";
+        splits += line["event"] == "segment.splitCandidate";
+        EXPECT_TRUE(line.contains("textPreview"));  // a full run keeps its previews
+    }
+
+    const auto manifest = nlohmann::json::parse(TemporaryFolder::readAll(run / "manifest.json"));
+    const auto& block = manifest["refinementDiagnostics"];
+    EXPECT_EQ(block["status"], "finished");
+    EXPECT_EQ(block["counters"]["appleResultCount"], apple.size());
+    EXPECT_EQ(block["counters"]["finalSegmentCount"], finals);
+    EXPECT_EQ(block["counters"]["splitObservationCount"], splits);
+    EXPECT_EQ(block["counters"]["translationStartCount"], finals);
+    EXPECT_EQ(block["counters"]["translationSuccessCount"], finals);
+    EXPECT_EQ(translation.size(), 2 * finals);
+    EXPECT_EQ(block["counters"]["bilingualSaved"], true);
+    // The four entries replaced in place, the others kept where they were.
+    const auto& entries = manifest["files"];
+    ASSERT_EQ(entries.size(), 6u);
+    EXPECT_EQ(entries[0]["name"], "settings");
+    EXPECT_EQ(entries[5]["name"], "lifecycleEvents");
+    for (std::size_t i = 1; i <= 4; ++i) {
+        EXPECT_EQ(entries[i]["exists"], true) << entries[i]["name"];
+        EXPECT_EQ(entries[i]["bytes"], fs::file_size(run / entries[i]["path"].get<std::string>()));
+    }
+}
+
 TEST_F(HistoryRefinementServicePocketSphinx, AnUnsupportedTargetLeavesTheRefinedSource) {
     ASSERT_TRUE(refine("zh-Hans"));
     EXPECT_NE(events.find("history.refine.source.done"), nullptr);

@@ -82,11 +82,13 @@ protected:
         EXPECT_TRUE(handle.isDone());
         return handle.result();
     }
-    // The refinement's own runtime events, in order.
+    // The refinement's own runtime events, in order; its diagnostics' events are checked with the diagnostics.
     std::vector<std::string> refineEvents() const {
         std::vector<std::string> names;
         for (const auto& name : events.names()) {
-            if (name.starts_with("history.refine")) names.push_back(name);
+            if (name.starts_with("history.refine") && !name.starts_with("history.refine.diagnostics.")) {
+                names.push_back(name);
+            }
         }
         return names;
     }
@@ -251,6 +253,62 @@ TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsIts
     EXPECT_EQ(updates, (std::map<Uuid, int>{{recordingID, 2}, {otherID, 2}}));
     EXPECT_EQ(read(catalog.transcriptURL(otherID)), read(source()));
     EXPECT_EQ(backend.analyzers().size(), 2u);  // each has its own analyser
+}
+
+TEST_F(HistoryRefinementServiceTests, ARecordingWithAFullRunGetsTheFourRefinementLogsAndTheManifestBlock) {
+    const fs::path runFolder = folder_ / "Diagnostics" / "Live-2026-03-07-21-04-00";
+    fs::create_directories(runFolder / "events");
+    TemporaryFolder::writeAll(runFolder / "manifest.json",
+                              nlohmann::json{{"capturesFullDiagnostics", true},
+                                             {"recording", {{"recordingID", recordingID.uuidString()}}},
+                                             {"files", nlohmann::json::array()}}
+                                  .dump());
+    EXPECT_EQ(run(request()), Status::finished);
+
+    const auto lines = [&](const char* name) {
+        std::vector<nlohmann::json> parsed;
+        for (const auto& line : TemporaryFolder::readLines(runFolder / "events" / name)) {
+            parsed.push_back(nlohmann::json::parse(line));
+        }
+        return parsed;
+    };
+    const auto lifecycle = lines("refine_lifecycle.ndjson");
+    std::vector<std::string> steps;
+    for (const auto& line : lifecycle) {
+        steps.push_back(line["event"].get<std::string>() + "/" + line["phase"].get<std::string>());
+    }
+    EXPECT_EQ(steps, (std::vector<std::string>{"history.refine/start", "history.refine.source.saved/instant",
+                                               "history.refine.translation.saved/instant", "history.refine/finish"}));
+    EXPECT_EQ(lifecycle[0]["fields"]["audioByteCount"], fs::file_size(audio_));
+    EXPECT_EQ(lifecycle[3]["fields"]["status"], "finished");
+    EXPECT_FALSE(lines("refine_apple_summary.ndjson").empty());
+    const auto segments = lines("refine_segments.ndjson");
+    EXPECT_EQ(std::count_if(segments.begin(), segments.end(),
+                            [](const auto& line) { return line["event"] == "segment.final"; }),
+              2);
+    EXPECT_EQ(lines("refine_translation.ndjson").size(), 4u);
+
+    const auto manifest = nlohmann::json::parse(read(runFolder / "manifest.json"));
+    const auto& counters = manifest["refinementDiagnostics"]["counters"];
+    EXPECT_EQ(manifest["refinementDiagnostics"]["status"], "finished");
+    EXPECT_EQ(counters["finalSegmentCount"], 2);
+    EXPECT_EQ(counters["translationStartCount"], 2);
+    EXPECT_EQ(counters["translationSuccessCount"], 2);
+    EXPECT_GE(counters["appleResultCount"], 1);
+    EXPECT_EQ(counters["sourceSaved"], true);
+    EXPECT_EQ(counters["bilingualSaved"], true);
+    ASSERT_EQ(manifest["files"].size(), 4u);
+    for (const auto& entry : manifest["files"]) {
+        EXPECT_EQ(entry["exists"], true);
+        EXPECT_EQ(entry["bytes"], fs::file_size(runFolder / entry["path"].get<std::string>()));
+    }
+    EXPECT_TRUE(events.find("history.refine.diagnostics.missingRun") == nullptr);
+}
+
+TEST_F(HistoryRefinementServiceTests, ARecordingWithoutARunRefinesWithTheMissingRunEventOnly) {
+    EXPECT_EQ(run(request()), Status::finished);
+    ASSERT_NE(events.find("history.refine.diagnostics.missingRun"), nullptr);
+    EXPECT_FALSE(fs::exists(folder_ / "Diagnostics" / "events"));
 }
 
 TEST(HistoryRefinementService, BilingualTextTrimsAndDropsEmptyLines) {

@@ -1,0 +1,81 @@
+#include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
+
+#include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Core/Speech/RecogniserText.hpp"
+#include "Core/Text/UnicodeText.hpp"
+
+namespace lumenvale::LiveCaptionStopSnapshotLog {
+namespace {
+
+std::string_view trimmedOrEmpty(const std::optional<std::string>& text) {
+    return text ? UnicodeText::trimmed(*text) : std::string_view();
+}
+
+void appendJoined(std::string& text, std::string_view piece, std::string_view separator) {
+    if (!text.empty()) text += separator;
+    text += piece;
+}
+
+}  // namespace
+
+LiveCaptionStopSnapshot::Unit unit(int index, const CaptionSegment& segment) {
+    const std::string_view source = UnicodeText::trimmed(segment.sourceText);
+    const std::string_view translation = trimmedOrEmpty(segment.translatedText);
+    const std::string_view error = trimmedOrEmpty(segment.translationError);
+
+    LiveCaptionStopSnapshot::Unit unit;
+    unit.index = index;
+    unit.id = segment.id;
+    unit.state = segment.state == CaptionSegmentState::final ? "final" : "partial";
+    unit.freezeKind = std::string(toString(segment.freezeKind));
+    unit.revision = segment.revision;
+    unit.revisionCount = segment.revisionCount;
+    unit.translationUnitID = segment.translationUnitID;
+    unit.translationResultSegmentID = segment.translationResultSegmentID;
+    unit.translationUnitIndex = segment.translationUnitIndex;
+    unit.translationUnitCount = segment.translationUnitCount;
+    unit.translationRole = DisplayUnitObservationLog::translationRole(segment);
+    unit.startedAt = segment.startedAt;
+    unit.endedAt = segment.endedAt;
+    unit.committedAt = segment.committedAt;
+    unit.firstSeenAt = segment.firstSeenAt;
+    unit.sourceText = std::string(source);
+    unit.sourceCharacters = static_cast<int>(UnicodeText::characterCount(source));
+    unit.sourceWords = static_cast<int>(RecogniserText::wordCount(source));
+    unit.sourceHash = DisplayUnitObservationLog::fnv1a64Hex(source);
+    if (!translation.empty()) {
+        unit.translationText = std::string(translation);
+        unit.translationCharacters = static_cast<int>(UnicodeText::characterCount(translation));
+        unit.translationHash = DisplayUnitObservationLog::fnv1a64Hex(translation);
+    }
+    if (!error.empty()) unit.translationError = std::string(error);
+    return unit;
+}
+
+std::string sourceText(const std::vector<LiveCaptionStopSnapshot::Unit>& units) {
+    std::string text;
+    for (const auto& unit : units) {
+        if (!unit.sourceText.empty()) appendJoined(text, unit.sourceText, "\n");
+    }
+    return text;
+}
+
+std::string translationText(const std::vector<LiveCaptionStopSnapshot::Unit>& units) {
+    std::string text;
+    for (const auto& unit : units) {
+        if (unit.translationText && !unit.translationText->empty()) appendJoined(text, *unit.translationText, "\n");
+    }
+    return text;
+}
+
+std::string bilingualText(const std::vector<LiveCaptionStopSnapshot::Unit>& units) {
+    std::string text;
+    for (const auto& unit : units) {
+        std::string block = unit.sourceText;
+        if (unit.translationText && !unit.translationText->empty()) appendJoined(block, *unit.translationText, "\n");
+        if (!block.empty()) appendJoined(text, block, "\n\n");
+    }
+    return text;
+}
+
+}  // namespace lumenvale::LiveCaptionStopSnapshotLog
