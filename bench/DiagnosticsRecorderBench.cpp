@@ -122,8 +122,23 @@ void displayUnitWriter(benchmark::State& state) {
     state.counters["callerP99Micros"] = callerMicros[callerMicros.size() * 99 / 100];
 }
 
-// What the writer's queue does for one 8-unit line, on the benchmark's own thread: the line and its sorted encoding.
+// What the writer's queue does for one 8-unit line, on the benchmark's own thread: the line encoded into the
+// writer's reused batch text.
 void displayUnitLineEncoding(benchmark::State& state) {
+    std::vector<CaptionSegment> tail;
+    for (int n = 0; n < 8; ++n) tail.push_back(sentence(n));
+    const auto frame = frameOf(DisplayUnitObservationLog::tailUnits(tail, 8), 1);
+    std::string line;
+    for (auto _ : state) {
+        line.clear();
+        DisplayUnitObservationLog::appendEncodedLine(line, frame);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.counters["lineBytes"] = static_cast<double>(line.size());
+}
+
+// The same line through its JSON tree and the sorted encoder: what the direct encoding saves.
+void displayUnitLineTreeEncoding(benchmark::State& state) {
     std::vector<CaptionSegment> tail;
     for (int n = 0; n < 8; ++n) tail.push_back(sentence(n));
     const auto frame = frameOf(DisplayUnitObservationLog::tailUnits(tail, 8), 1);
@@ -242,6 +257,7 @@ void busyHourTraceRun(benchmark::State& state) {
 }
 
 BENCHMARK(displayUnitLineEncoding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(displayUnitLineTreeEncoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(displayUnitWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(busyHourTraceRun)->Unit(benchmark::kMillisecond)->Iterations(1);
 
