@@ -1,7 +1,7 @@
 // The diagnostics recorder's cost. One display-unit writer fed 8-unit frames: lines a second to the file and what
 // the caller pays per frame. A busy hour (the caption-core benchmark's session) through a trace run: the process's
 // CPU time over the hour of speech it stands for, the megabytes the run holds, and the time start() and finish()
-// take on the main thread.
+// take on the main thread, finish() both after the writers caught up and with the hour's lines still queued.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -233,7 +233,8 @@ void busyHourTraceRun(benchmark::State& state) {
         }
         timers.advance(1);
         segments = core.committedSegments.get().size();
-        waitUntilWritersSettle(*recorder.runDir());
+        // Settled: the writers kept up, as in a live session. Otherwise finish() meets the hour's lines still queued.
+        if (state.range(0) == 1) waitUntilWritersSettle(*recorder.runDir());
 
         std::string source;
         for (const auto& segment : core.committedSegments.get()) source += segment.sourceText + "\n";
@@ -259,7 +260,7 @@ void busyHourTraceRun(benchmark::State& state) {
 BENCHMARK(displayUnitLineEncoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(displayUnitLineTreeEncoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(displayUnitWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(busyHourTraceRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(busyHourTraceRun)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgName("settled")->Arg(1)->Arg(0);
 
 }  // namespace
 }  // namespace lumenvale

@@ -142,6 +142,7 @@ template <class Record>
 struct Member {
     std::string_view name;
     bool (*value)(std::string& out, const Record& record);
+    std::string quotedName = {};  // "name": as written, made once
 };
 
 constexpr JsonOptions lineOptions{.escapeSlashes = true};
@@ -161,7 +162,15 @@ bool text(std::string& out, std::string_view value) {
     return true;
 }
 bool optionalText(std::string& out, const std::optional<std::string>& value) { return value && text(out, *value); }
-bool uuid(std::string& out, const std::optional<Uuid>& value) { return value && text(out, value->uuidString()); }
+// Hexadecimal digits and hyphens need no escaping.
+bool uuid(std::string& out, const Uuid& value) {
+    const auto characters = value.uuidCharacters();
+    out += '"';
+    out.append(characters.data(), characters.size());
+    out += '"';
+    return true;
+}
+bool optionalUuid(std::string& out, const std::optional<Uuid>& value) { return value && uuid(out, *value); }
 bool boolean(std::string& out, bool value) {
     out += value ? "true" : "false";
     return true;
@@ -171,6 +180,10 @@ bool boolean(std::string& out, bool value) {
 template <class Record, std::size_t count>
 std::array<Member<Record>, count> sortedMembers(std::array<Member<Record>, count> members) {
     std::sort(members.begin(), members.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (auto& member : members) {
+        text(member.quotedName, member.name);
+        member.quotedName += ':';
+    }
     return members;
 }
 
@@ -181,8 +194,7 @@ void appendObject(std::string& out, const std::array<Member<Record>, count>& mem
     for (const auto& member : members) {
         const std::size_t mark = out.size();
         if (!first) out += ',';
-        text(out, member.name);
-        out += ':';
+        out += member.quotedName;
         if (member.value(out, record)) {
             first = false;
         } else {
@@ -197,7 +209,7 @@ using Unit = DisplayUnitObservation::Unit;
 const std::array<Member<Unit>, 24>& unitMembers() {
     static const auto members = sortedMembers<Unit, 24>({{
         {"index", [](std::string& out, const Unit& u) { return integer(out, u.index); }},
-        {"id", [](std::string& out, const Unit& u) { return text(out, u.id.uuidString()); }},
+        {"id", [](std::string& out, const Unit& u) { return uuid(out, u.id); }},
         {"state", [](std::string& out, const Unit& u) { return text(out, u.state); }},
         {"freezeKind", [](std::string& out, const Unit& u) { return text(out, u.freezeKind); }},
         {"revision", [](std::string& out, const Unit& u) { return integer(out, u.revision); }},
@@ -215,9 +227,9 @@ const std::array<Member<Unit>, 24>& unitMembers() {
         {"endedAt", [](std::string& out, const Unit& u) { return optionalNumber(out, u.endedAt); }},
         {"committedAt", [](std::string& out, const Unit& u) { return optionalNumber(out, u.committedAt); }},
         {"firstSeenAt", [](std::string& out, const Unit& u) { return optionalNumber(out, u.firstSeenAt); }},
-        {"translationUnitID", [](std::string& out, const Unit& u) { return uuid(out, u.translationUnitID); }},
+        {"translationUnitID", [](std::string& out, const Unit& u) { return optionalUuid(out, u.translationUnitID); }},
         {"translationResultSegmentID",
-         [](std::string& out, const Unit& u) { return uuid(out, u.translationResultSegmentID); }},
+         [](std::string& out, const Unit& u) { return optionalUuid(out, u.translationResultSegmentID); }},
         {"translationUnitIndex",
          [](std::string& out, const Unit& u) { return optionalInteger(out, u.translationUnitIndex); }},
         {"translationUnitCount",

@@ -1,6 +1,7 @@
 #include "Core/Runtime/Json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -36,14 +37,33 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
     return 0;
 }
 
+// What a byte asks of the quoting: nothing, an escape, a slash (escaped when asked) or a UTF-8 sequence check.
+enum ByteKind : unsigned char { copied, escaped, slash, multibyte };
+
+constexpr std::array<ByteKind, 256> byteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int byte = 0; byte < 0x20; ++byte) kinds[byte] = escaped;
+    kinds['"'] = escaped;
+    kinds['\\'] = escaped;
+    kinds['/'] = slash;
+    for (int byte = 0x80; byte < 0x100; ++byte) kinds[byte] = multibyte;
+    return kinds;
+}();
+
 // Escapes well-formed UTF-8 as nlohmann does (short escapes, other controls as \u00xx, the rest as it is); false,
 // with `out` as it was, at the first ill-formed sequence.
 bool appendEscapedUtf8(std::string& out, std::string_view text, bool escapeSlashes) {
     const std::size_t mark = out.size();
     std::size_t from = 0;  // start of the run not yet copied
-    for (std::size_t i = 0; i < text.size();) {
+    std::size_t i = 0;
+    while (i < text.size()) {
         const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
+        const ByteKind kind = byteKinds[byte];
+        if (kind == copied || (kind == slash && !escapeSlashes)) {
+            ++i;
+            continue;
+        }
+        if (kind == multibyte) {
             const std::size_t length = utf8SequenceLength(text, i);
             if (length == 0) {
                 out.resize(mark);
@@ -52,35 +72,29 @@ bool appendEscapedUtf8(std::string& out, std::string_view text, bool escapeSlash
             i += length;
             continue;
         }
-        const char* escape = nullptr;
-        char control[7];
+        out.append(text.data() + from, i - from);
+        char escape[6] = {'\\', 0, 0, 0, 0, 0};
+        std::size_t length = 2;
         switch (byte) {
-            case '"': escape = "\\\""; break;
-            case '\\': escape = "\\\\"; break;
-            case '\b': escape = "\\b"; break;
-            case '\f': escape = "\\f"; break;
-            case '\n': escape = "\\n"; break;
-            case '\r': escape = "\\r"; break;
-            case '\t': escape = "\\t"; break;
-            case '/':
-                if (escapeSlashes) escape = "\\/";
-                break;
-            default:
-                if (byte < 0x20) {
-                    static constexpr char hex[] = "0123456789abcdef";
-                    control[0] = '\\', control[1] = 'u', control[2] = '0', control[3] = '0';
-                    control[4] = hex[byte >> 4], control[5] = hex[byte & 0xF], control[6] = '\0';
-                    escape = control;
-                }
+            case '"': escape[1] = '"'; break;
+            case '\\': escape[1] = '\\'; break;
+            case '/': escape[1] = '/'; break;
+            case '\b': escape[1] = 'b'; break;
+            case '\f': escape[1] = 'f'; break;
+            case '\n': escape[1] = 'n'; break;
+            case '\r': escape[1] = 'r'; break;
+            case '\t': escape[1] = 't'; break;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                escape[1] = 'u', escape[2] = '0', escape[3] = '0';
+                escape[4] = hex[byte >> 4], escape[5] = hex[byte & 0xF];
+                length = 6;
+            }
         }
-        if (escape) {
-            out.append(text, from, i - from);
-            out += escape;
-            from = i + 1;
-        }
-        ++i;
+        out.append(escape, length);
+        from = ++i;
     }
-    out.append(text, from, std::string_view::npos);
+    out.append(text.data() + from, text.size() - from);
     return true;
 }
 
