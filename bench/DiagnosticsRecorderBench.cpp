@@ -1,7 +1,7 @@
 // The diagnostics recorder's cost. One display-unit writer fed 8-unit frames: lines a second to the file and what
 // the caller pays per frame. A busy hour (the caption-core benchmark's session) through a trace run: the process's
 // CPU time over the hour of speech it stands for, the megabytes the run holds, and the time start() and finish()
-// take on the main thread.
+// take on the main thread, finish() both after the writers caught up and with the hour's lines still queued.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -122,8 +122,23 @@ void displayUnitWriter(benchmark::State& state) {
     state.counters["callerP99Micros"] = callerMicros[callerMicros.size() * 99 / 100];
 }
 
-// What the writer's queue does for one 8-unit line, on the benchmark's own thread: the line and its sorted encoding.
+// What the writer's queue does for one 8-unit line, on the benchmark's own thread: the line encoded into the
+// writer's reused batch text.
 void displayUnitLineEncoding(benchmark::State& state) {
+    std::vector<CaptionSegment> tail;
+    for (int n = 0; n < 8; ++n) tail.push_back(sentence(n));
+    const auto frame = frameOf(DisplayUnitObservationLog::tailUnits(tail, 8), 1);
+    std::string line;
+    for (auto _ : state) {
+        line.clear();
+        DisplayUnitObservationLog::appendEncodedLine(line, frame);
+        benchmark::DoNotOptimize(line.data());
+    }
+    state.counters["lineBytes"] = static_cast<double>(line.size());
+}
+
+// The same line through its JSON tree and the sorted encoder: what the direct encoding saves.
+void displayUnitLineTreeEncoding(benchmark::State& state) {
     std::vector<CaptionSegment> tail;
     for (int n = 0; n < 8; ++n) tail.push_back(sentence(n));
     const auto frame = frameOf(DisplayUnitObservationLog::tailUnits(tail, 8), 1);
@@ -218,7 +233,8 @@ void busyHourTraceRun(benchmark::State& state) {
         }
         timers.advance(1);
         segments = core.committedSegments.get().size();
-        waitUntilWritersSettle(*recorder.runDir());
+        // Settled: the writers kept up, as in a live session. Otherwise finish() meets the hour's lines still queued.
+        if (state.range(0) == 1) waitUntilWritersSettle(*recorder.runDir());
 
         std::string source;
         for (const auto& segment : core.committedSegments.get()) source += segment.sourceText + "\n";
@@ -242,8 +258,9 @@ void busyHourTraceRun(benchmark::State& state) {
 }
 
 BENCHMARK(displayUnitLineEncoding)->Unit(benchmark::kMicrosecond);
+BENCHMARK(displayUnitLineTreeEncoding)->Unit(benchmark::kMicrosecond);
 BENCHMARK(displayUnitWriter)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(busyHourTraceRun)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(busyHourTraceRun)->Unit(benchmark::kMillisecond)->Iterations(1)->ArgName("settled")->Arg(1)->Arg(0);
 
 }  // namespace
 }  // namespace lumenvale

@@ -123,26 +123,128 @@ void DiagnosticsNDJSONWriter::append(nlohmann::ordered_json record) {
 
 void DiagnosticsNDJSONWriter::appendDeferred(std::function<std::optional<nlohmann::ordered_json>()> makeRecord) {
     queue_.async([this, makeRecord = std::move(makeRecord)] {
+        flush();
         if (auto record = makeRecord()) writeRecord(*record);
     });
 }
 
-void DiagnosticsNDJSONWriter::close() {
-    queue_.sync([this] {
-        if (descriptor_ >= 0) ::close(descriptor_);  // a failed close loses nothing more than a failed write would
-        descriptor_ = -1;
+void DiagnosticsNDJSONWriter::appendEncoded(std::function<bool(std::string& line)> encode) {
+    queue_.async([this, encode = std::move(encode)] {
+        if (descriptor_ < 0) return;
+        const std::size_t mark = pending_.size();
+        if (!encode(pending_)) {
+            pending_.resize(mark);
+            return;
+        }
+        pending_ += '\n';
+        lineAdded();
     });
+}
+
+void DiagnosticsNDJSONWriter::close() {
+    queue_.sync([this] { closeFile(); });
     queue_.close();
+}
+
+void DiagnosticsNDJSONWriter::beginClose() {
+    queue_.async([this] { closeFile(); });
+}
+
+void DiagnosticsNDJSONWriter::closeFile() {
+    if (descriptor_ < 0) return;
+    flush();
+    ::close(descriptor_);  // a failed close loses nothing more than a failed write would
+    descriptor_ = -1;
+}
+
+bool DiagnosticsNDJSONWriter::encode(std::string& line, const nlohmann::ordered_json& record) const {
+    const std::optional<std::string> encoded = keyOrder_ == KeyOrder::sorted
+                                                   ? Json::encodeCompactSorted(record, options_)
+                                                   : Json::encodeCompact(record, options_);
+    if (!encoded) return false;
+    line += *encoded;
+    return true;
 }
 
 void DiagnosticsNDJSONWriter::writeRecord(const nlohmann::ordered_json& record) {
     if (descriptor_ < 0) return;
-    std::optional<std::string> line = keyOrder_ == KeyOrder::sorted ? Json::encodeCompactSorted(record, options_)
-                                                                    : Json::encodeCompact(record, options_);
-    if (line) writeLine(*line);
+    if (!encode(pending_, record)) return;
+    pending_ += '\n';
+    lineAdded();
 }
 
 void DiagnosticsNDJSONWriter::writeLine(std::string_view encoded) {
+    pending_.append(encoded);
+    pending_ += '\n';
+    lineAdded();
+}
+
+void DiagnosticsNDJSONWriter::lineAdded() {
+    // A batch this large goes out now, so a long backlog does not pile up in memory.
+    constexpr std::size_t batchBytes = 256 * 1024;
+    if (pending_.size() >= batchBytes) {
+        flush();
+    } else if (!flushQueued_) {
+        // Queued behind the work already waiting: one write for everything that arrived in the meantime.
+        flushQueued_ = true;
+        queue_.async([this] { flush(); });
+    }
+}
+
+void DiagnosticsNDJSONWriter::flush() {
+    flushQueued_ = false;
+    if (pending_.empty() || descriptor_ < 0) {
+        pending_.clear();
+        return;
+    }
+    const std::string_view batch = pending_;
+    std::size_t written = 0;
+    int failure = 0;
+    // After a line that could not be cut back, each line goes on its own to start on a fresh line.
+    if (endsInBrokenLine_) failure = -1;
+    while (failure == 0 && written < batch.size()) {
+        const ssize_t result = ::pwrite(descriptor_, batch.data() + written, batch.size() - written,
+                                        static_cast<off_t>(length_ + written));
+        if (result < 0 && errno == EINTR) continue;
+        if (result <= 0) {
+            failure = result < 0 ? errno : ENOSPC;
+        } else {
+            written += static_cast<std::size_t>(result);
+        }
+    }
+    if (failure == 0) {
+        length_ += written;
+        pending_.clear();
+        return;
+    }
+    // Keep the whole lines that reached the file, then write the rest a line at a time as before: the line that did
+    // not fit is cut back and reported, a later shorter one may still fit.
+    const std::size_t kept = written == 0 ? 0 : batch.rfind('\n', written - 1) + 1;
+    std::size_t next = kept;
+    if (written > kept && ::ftruncate(descriptor_, static_cast<off_t>(length_ + kept)) != 0) {
+        length_ += written;
+        endsInBrokenLine_ = true;
+        reportWriteFailure(failure);
+        next = batch.find('\n', kept) + 1;
+    } else {
+        length_ += kept;
+    }
+    while (next < batch.size()) {
+        const std::size_t end = batch.find('\n', next);
+        writeSingleLine(batch.substr(next, end - next));
+        next = end + 1;
+    }
+    pending_.clear();
+}
+
+void DiagnosticsNDJSONWriter::reportWriteFailure(int failure) {
+    if (!reportedWriteFailure_ && writeFailureHandler_) {
+        reportedWriteFailure_ = true;
+        writeFailureHandler_(path_, std::error_code(failure, std::generic_category()));
+    }
+}
+
+void DiagnosticsNDJSONWriter::writeSingleLine(std::string_view encoded) {
     std::string line;
     line.reserve(encoded.size() + 2);
     if (endsInBrokenLine_) line.push_back('\n');
@@ -162,10 +264,7 @@ void DiagnosticsNDJSONWriter::writeLine(std::string_view encoded) {
                 length_ += written;
                 endsInBrokenLine_ = true;
             }
-            if (!reportedWriteFailure_ && writeFailureHandler_) {
-                reportedWriteFailure_ = true;
-                writeFailureHandler_(path_, std::error_code(failure, std::generic_category()));
-            }
+            reportWriteFailure(failure);
             return;
         }
         written += static_cast<size_t>(result);

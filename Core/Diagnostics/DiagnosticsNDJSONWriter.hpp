@@ -18,7 +18,8 @@ namespace lumenvale {
 // Writes one compact JSON object per line to a file it truncates when it opens, on a serial queue of its own.
 // Every event log of a diagnostics run uses one. Diagnostics never disturb the caller: a file that cannot be opened
 // gives no writer, and a line that cannot be encoded (a NaN or infinite number) or written is dropped. A line that
-// fails half-way is cut back off the file, so the next line still starts on a line of its own.
+// fails half-way is cut back off the file, so the next line still starts on a line of its own. Lines are gathered
+// and written together once the queue has drained what was queued with them.
 class DiagnosticsNDJSONWriter {
 public:
     enum class KeyOrder { insertion, sorted };
@@ -40,8 +41,16 @@ public:
     // Queues a record already in JSON form; returns at once.
     void append(nlohmann::ordered_json record);
     // Queues a function that makes the record on the writer's queue, so the caller pays only for copying its
-    // captured value; nullopt drops the line.
+    // captured value; nullopt drops the line. Every line queued before it is in the file when it runs.
     void appendDeferred(std::function<std::optional<nlohmann::ordered_json>()> makeRecord);
+
+    // Queues a function that appends one encoded line (no newline) to the writer's batch on its queue, for logs
+    // that make their lines there; false drops what it appended. It must only encode: earlier lines may still be
+    // waiting in the batch.
+    void appendEncoded(std::function<bool(std::string& line)> encode);
+    // Appends the record's line as this writer spells it (key order, slashes), no newline; false, appending
+    // nothing, when it does not encode. Any thread.
+    bool encode(std::string& line, const nlohmann::ordered_json& record) const;
 
     // Queues a field map; it is sanitised and encoded on the writer's queue.
     void appendFields(DiagnosticsFieldMap record);
@@ -62,6 +71,9 @@ public:
     // Waits until every line queued before it is written, then closes the file. Later appends write nothing.
     // Never call it from the writer's own queue.
     void close();
+    // Queues the close behind the lines queued so far and returns at once; close() then only waits for it. Lets
+    // several writers finish their backlogs side by side.
+    void beginClose();
 
     const std::string& queueLabel() const { return queue_.label(); }
     const std::filesystem::path& path() const { return path_; }
@@ -74,6 +86,11 @@ private:
     void writeRecord(const nlohmann::ordered_json& record);
     void writeLine(std::string_view encoded);
     void writeFields(const DiagnosticsFieldMap& record);
+    void lineAdded();
+    void flush();
+    void writeSingleLine(std::string_view encoded);
+    void reportWriteFailure(int failure);
+    void closeFile();
 
     const std::filesystem::path path_;
     const KeyOrder keyOrder_;
@@ -83,6 +100,8 @@ private:
     bool endsInBrokenLine_ = false;
     WriteFailureHandler writeFailureHandler_;  // on the queue
     bool reportedWriteFailure_ = false;
+    std::string pending_;  // whole lines, each ending in "\n", not yet written
+    bool flushQueued_ = false;
     SerialQueue queue_;  // last, so it stops before the members its work uses go away
 };
 

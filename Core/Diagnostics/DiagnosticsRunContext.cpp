@@ -122,9 +122,12 @@ nlohmann::json hostSnapshot() {
     if (auto model = systemValue("/sys/devices/virtual/dmi/id/product_name")) snapshot["machineModel"] = *model;
     utsname system{};
     if (uname(&system) == 0 && system.machine[0] != '\0') snapshot["hardwareMachine"] = trimmedText(system.machine);
-    if (auto cpuinfo = readWholeFile("/proc/cpuinfo", maxSystemFileBytes)) {
-        if (auto brand = cpuBrand(*cpuinfo)) snapshot["cpuBrand"] = *brand;
-    }
+    // The processor does not change while the program runs; its list is long on a large machine, so read it once.
+    static const std::optional<std::string> brand = [] {
+        const auto cpuinfo = readWholeFile("/proc/cpuinfo", maxSystemFileBytes);
+        return cpuinfo ? cpuBrand(*cpuinfo) : std::nullopt;
+    }();
+    if (brand) snapshot["cpuBrand"] = *brand;
     return snapshot;
 }
 

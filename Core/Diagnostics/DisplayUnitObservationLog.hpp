@@ -36,15 +36,20 @@ std::vector<DisplayUnitObservation::Unit> tailUnits(const std::vector<CaptionSeg
 // number as the NDJSON writer's sanitiser writes it. Built straight from the record rather than through a field map:
 // a frame a line, and this is most of the writer's work.
 nlohmann::ordered_json line(const DisplayUnitObservation& observation);
+// The line as the writer stores it (keys sorted, "/" as "\\/", no newline), appended to `out` straight from the
+// record: the same bytes as encoding line(), without building its tree.
+void appendEncodedLine(std::string& out, const DisplayUnitObservation& observation);
 
 class Writer {
 public:
     // Creates the folders and empties or creates the file; nullptr when it cannot be opened.
     static std::unique_ptr<Writer> open(const std::filesystem::path& path);
 
-    // The caller pays for moving the observation; the map is built and encoded on the writer's queue.
+    // The caller pays for moving the observation; the line is encoded on the writer's queue.
     void append(DisplayUnitObservation observation);
     void close() { writer_->close(); }
+    // Queues the close and returns at once; close() then waits for it.
+    void beginClose() { writer_->beginClose(); }
 
     void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
         writer_->setWriteFailureHandler(std::move(handler));

@@ -82,13 +82,13 @@ std::unique_ptr<Writer> Writer::open(const std::filesystem::path& path) {
 }
 
 void Writer::append(std::string name, double t, DiagnosticsFieldMap fields) {
-    writer_->appendDeferred(
-        [name = std::move(name), t, fields = std::move(fields)]() -> std::optional<nlohmann::ordered_json> {
-            nlohmann::json line = cleaned(fields);
-            line["t"] = t;  // a non-finite time fails the encoding and the line is dropped
-            line["event"] = name;
-            return nlohmann::ordered_json(line);
-        });
+    writer_->appendEncoded([writer = writer_.get(), name = std::move(name), t,
+                            fields = std::move(fields)](std::string& out) {
+        nlohmann::json line = cleaned(fields);
+        line["t"] = t;  // a non-finite time fails the encoding and the line is dropped
+        line["event"] = name;
+        return writer->encode(out, nlohmann::ordered_json(line));
+    });
 }
 
 }  // namespace lumenvale::LiveCaptionObservationLog

@@ -31,6 +31,8 @@ public:
     void append(std::string name, double t, DiagnosticsFieldMap fields);
     // Returns once every earlier event is written and the file is closed.
     void close() { writer_->close(); }
+    // Queues the close and returns at once; close() then waits for it.
+    void beginClose() { writer_->beginClose(); }
 
     void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
         writer_->setWriteFailureHandler(std::move(handler));

@@ -30,14 +30,16 @@ public:
     template <class... Sources>
         requires std::constructible_from<Record, Sources&&...>
     void append(Sources&&... sources) {
-        writer_->appendDeferred([record = Record(std::forward<Sources>(sources)...)]()
-                                    -> std::optional<nlohmann::ordered_json> { return record.toJSON(); });
+        writer_->appendEncoded([writer = writer_.get(), record = Record(std::forward<Sources>(sources)...)](
+                                   std::string& line) { return writer->encode(line, record.toJSON()); });
     }
     void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
         writer_->setWriteFailureHandler(std::move(handler));
     }
     // Returns once every earlier record is written and the file is closed.
     void close() { writer_->close(); }
+    // Queues the close and returns at once; close() then waits for it.
+    void beginClose() { writer_->beginClose(); }
 
     const std::string& queueLabel() const { return writer_->queueLabel(); }
 

@@ -78,7 +78,7 @@ std::optional<FileError> AtomicFile::abandon(int error, const char* step) {
     return failure(error, step, target_);
 }
 
-std::optional<FileError> AtomicFile::commit() {
+std::optional<FileError> AtomicFile::commit(Durability durability) {
     if (fd_ < 0) return failure(EBADF, "write", target_);
     if (writeError_) {
         auto error = std::move(writeError_);
@@ -89,11 +89,12 @@ std::optional<FileError> AtomicFile::commit() {
     if (::stat(target_.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
         if (::fchmod(fd_, existing.st_mode & 07777) != 0) return abandon(errno, "keep permissions of");
     }
-    if (::fsync(fd_) != 0) return abandon(errno, "flush");
+    if (durability == Durability::flushed && ::fsync(fd_) != 0) return abandon(errno, "flush");
     const int closed = ::close(std::exchange(fd_, -1));
     if (closed != 0) return abandon(errno, "close");
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) return abandon(errno, "replace");
     temporary_.clear();
+    if (durability == Durability::unflushed) return std::nullopt;
 
     // The new content is in place; flushing the folder only hardens the rename against a power cut, so a failure
     // here is not reported as a failed write.

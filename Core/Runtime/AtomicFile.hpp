@@ -26,7 +26,10 @@ public:
     // The temporary file's descriptor while open, for writers that stream through a library of their own and may
     // seek; -1 otherwise.
     int descriptor() const { return fd_; }
-    [[nodiscard]] std::optional<FileError> commit();
+    // How far commit() goes for a power cut: `flushed` waits until the content and the rename are on the disk;
+    // `unflushed` leaves that to the kernel, for files that can be made again (readers still see old or new).
+    enum class Durability { flushed, unflushed };
+    [[nodiscard]] std::optional<FileError> commit(Durability durability = Durability::flushed);
     // Closes and removes the temporary file now; the target is untouched.
     void discard();
 

@@ -1,6 +1,7 @@
 #include "Core/Runtime/Json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -8,6 +9,132 @@
 #include <vector>
 
 namespace lumenvale::Json {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `at` (no overlong forms, surrogates or code points past
+// U+10FFFF), 0 when it is not one.
+std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    const std::size_t left = text.size() - at;
+    const auto continuation = [&](std::size_t i, unsigned char low = 0x80, unsigned char high = 0xBF) {
+        return byte(at + i) >= low && byte(at + i) <= high;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) return left >= 2 && continuation(1) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (left < 3) return 0;
+        const unsigned char low = lead == 0xE0 ? 0xA0 : 0x80;
+        const unsigned char high = lead == 0xED ? 0x9F : 0xBF;
+        return continuation(1, low, high) && continuation(2) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (left < 4) return 0;
+        const unsigned char low = lead == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = lead == 0xF4 ? 0x8F : 0xBF;
+        return continuation(1, low, high) && continuation(2) && continuation(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// What a byte asks of the quoting: nothing, an escape, a slash (escaped when asked) or a UTF-8 sequence check.
+enum ByteKind : unsigned char { copied, escaped, slash, multibyte };
+
+constexpr std::array<ByteKind, 256> byteKinds = [] {
+    std::array<ByteKind, 256> kinds{};
+    for (int byte = 0; byte < 0x20; ++byte) kinds[byte] = escaped;
+    kinds['"'] = escaped;
+    kinds['\\'] = escaped;
+    kinds['/'] = slash;
+    for (int byte = 0x80; byte < 0x100; ++byte) kinds[byte] = multibyte;
+    return kinds;
+}();
+
+// Escapes well-formed UTF-8 as nlohmann does (short escapes, other controls as \u00xx, the rest as it is); false,
+// with `out` as it was, at the first ill-formed sequence.
+bool appendEscapedUtf8(std::string& out, std::string_view text, bool escapeSlashes) {
+    const std::size_t mark = out.size();
+    std::size_t from = 0;  // start of the run not yet copied
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const ByteKind kind = byteKinds[byte];
+        if (kind == copied || (kind == slash && !escapeSlashes)) {
+            ++i;
+            continue;
+        }
+        if (kind == multibyte) {
+            const std::size_t length = utf8SequenceLength(text, i);
+            if (length == 0) {
+                out.resize(mark);
+                return false;
+            }
+            i += length;
+            continue;
+        }
+        out.append(text.data() + from, i - from);
+        char escape[6] = {'\\', 0, 0, 0, 0, 0};
+        std::size_t length = 2;
+        switch (byte) {
+            case '"': escape[1] = '"'; break;
+            case '\\': escape[1] = '\\'; break;
+            case '/': escape[1] = '/'; break;
+            case '\b': escape[1] = 'b'; break;
+            case '\f': escape[1] = 'f'; break;
+            case '\n': escape[1] = 'n'; break;
+            case '\r': escape[1] = 'r'; break;
+            case '\t': escape[1] = 't'; break;
+            default: {
+                static constexpr char hex[] = "0123456789abcdef";
+                escape[1] = 'u', escape[2] = '0', escape[3] = '0';
+                escape[4] = hex[byte >> 4], escape[5] = hex[byte & 0xF];
+                length = 6;
+            }
+        }
+        out.append(escape, length);
+        from = ++i;
+    }
+    out.append(text.data() + from, text.size() - from);
+    return true;
+}
+
+}  // namespace
+
+void appendQuoted(std::string& out, std::string_view text, JsonOptions options) {
+    out += '"';
+    if (appendEscapedUtf8(out, text, options.escapeSlashes)) {
+        out += '"';
+        return;
+    }
+    out.pop_back();
+    // Ill-formed UTF-8: nlohmann's escaping, which puts U+FFFD in place of the bad bytes.
+    const std::string quoted =
+        nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (!options.escapeSlashes) {
+        out += quoted;
+        return;
+    }
+    // No escape sequence contains a slash, so every slash in the quoted text is a character of the string.
+    for (char c : quoted) {
+        if (c == '/') out += '\\';
+        out += c;
+    }
+}
+
+bool appendNumber(std::string& out, double number) {
+    if (!std::isfinite(number)) return false;
+    // nlohmann's own printer: the shortest text that reads back as the same double, ".0" on whole numbers.
+    char buffer[64];
+    const char* end = nlohmann::detail::to_chars(buffer, buffer + sizeof buffer, number);
+    out.append(buffer, static_cast<std::size_t>(end - buffer));
+    return true;
+}
+
+void appendNumber(std::string& out, std::int64_t number) {
+    char buffer[24];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
+    out.append(buffer, result.ptr);
+}
 
 namespace {
 
@@ -37,14 +164,10 @@ private:
                 appendInteger(value.template get<std::uint64_t>());
                 return true;
             case nlohmann::json::value_t::number_float: {
-                const double number = value.template get<double>();
-                if (!std::isfinite(number)) return false;
-                // nlohmann prints the shortest text that reads back as the same double.
-                out_ += value.dump();
-                return true;
+                return appendNumber(out_, value.template get<double>());
             }
             case nlohmann::json::value_t::string:
-                appendText(value.template get_ref<const std::string&>());
+                appendQuoted(out_, value.template get_ref<const std::string&>(), options_);
                 return true;
             case nlohmann::json::value_t::array:
                 return writeArray(value, depth);
@@ -87,7 +210,7 @@ private:
         bool first = true;
         for (const auto& [key, value] : members) {
             separate(first, depth + 1);
-            appendText(*key);
+            appendQuoted(out_, *key, options_);
             out_ += pretty_ ? " : " : ":";
             if (!write(*value, depth + 1)) return false;
         }
@@ -116,43 +239,6 @@ private:
         char buffer[24];
         const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
         out_.append(buffer, result.ptr);
-    }
-
-    // Most texts are printable ASCII without quotes or backslashes: they are copied as they are, and only the rest
-    // goes through nlohmann's escaping (control characters, invalid UTF-8).
-    void appendText(const std::string& text) {
-        const bool plain = std::all_of(text.begin(), text.end(), [](char c) {
-            const auto byte = static_cast<unsigned char>(c);
-            return byte >= 0x20 && byte < 0x80 && c != '"' && c != '\\';
-        });
-        if (!plain) {
-            appendString(J(text));
-            return;
-        }
-        out_ += '"';
-        std::size_t from = 0;
-        if (options_.escapeSlashes) {
-            for (std::size_t slash = text.find('/'); slash != std::string::npos; slash = text.find('/', from)) {
-                out_.append(text, from, slash - from);
-                out_ += "\\/";
-                from = slash + 1;
-            }
-        }
-        out_.append(text, from, std::string::npos);
-        out_ += '"';
-    }
-
-    void appendString(const J& string) {
-        const std::string quoted = string.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        if (!options_.escapeSlashes) {
-            out_ += quoted;
-            return;
-        }
-        // No escape sequence contains a slash, so every slash in the quoted text is a character of the string.
-        for (char c : quoted) {
-            if (c == '/') out_ += '\\';
-            out_ += c;
-        }
     }
 
     JsonOptions options_;

@@ -33,6 +33,13 @@ std::optional<std::string> encodeCompactSorted(const nlohmann::ordered_json& val
 // Keys in insertion order.
 std::optional<std::string> encodeCompact(const nlohmann::ordered_json& value, JsonOptions options = {});
 
+// Pieces of the compact writers, for encoders that write a known record shape straight into a reused string:
+// each appends exactly what the writers above write for the value.
+void appendQuoted(std::string& out, std::string_view text, JsonOptions options = {});
+// False (appending nothing) for a NaN or an infinite number.
+bool appendNumber(std::string& out, double number);
+void appendNumber(std::string& out, std::int64_t number);
+
 // The deepest nesting of arrays and objects a reader of outside JSON takes. The writers and the library's own
 // walks recurse once per level, so a document nested without end could exhaust the stack; ours nest a few levels.
 inline constexpr int maxParseDepth = 64;

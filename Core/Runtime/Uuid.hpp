@@ -24,7 +24,10 @@ public:
     // Exactly 36 characters with hyphens at 8, 13, 18 and 23 and hexadecimal digits elsewhere; nothing else.
     static std::optional<Uuid> parse(std::string_view text);
 
+    // Upper-case, with hyphens.
     std::string uuidString() const;
+    // The same 36 characters without a string to hold them, for encoders that write many.
+    std::array<char, 36> uuidCharacters() const;
     const Bytes& bytes() const { return bytes_; }
     bool isNil() const;
 

@@ -217,7 +217,8 @@ void SessionDiagnosticsRecorder::reportWriteFailure(const fs::path& path, const 
 }
 
 std::string SessionDiagnosticsRecorder::writeFile(const fs::path& path, std::string_view bytes) {
-    const auto failure = atomicWrite(path, bytes);
+    // Whole or absent for readers is what a run needs; waiting for the disk would hold up start and stop.
+    const auto failure = atomicWrite(path, bytes, AtomicFile::Durability::unflushed);
     if (!failure) return {};
     const std::string error = failure->message.empty() ? failure->code.message() : failure->message;
     reportWriteFailure(path, error);
@@ -345,27 +346,26 @@ void SessionDiagnosticsRecorder::noteAudioBuffer(double sampleRate) {
           {{"sampleRate", sampleRate}, {"runID", runDir_ ? runDir_->filename().string() : std::string()}}, false);
 }
 
+namespace {
+
+// Every writer's queue works through its backlog at the same time; then each is waited for and dropped.
+template <class... Writers>
+void closeTogether(std::unique_ptr<Writers>&... writers) {
+    ((writers ? writers->beginClose() : void()), ...);
+    ((writers ? writers->close() : void()), ...);
+    (writers.reset(), ...);
+}
+
+}  // namespace
+
 void SessionDiagnosticsRecorder::closeDataWriters() {
-    const auto closeAndDrop = [](auto& writer) {
-        if (writer) writer->close();
-        writer.reset();
-    };
-    closeAndDrop(eventWriter_);
-    closeAndDrop(boundaryWriter_);
-    closeAndDrop(translationWriter_);
-    closeAndDrop(correctionWriter_);
-    closeAndDrop(appleRawWriter_);
-    closeAndDrop(appleSummaryWriter_);
-    closeAndDrop(appleReconcileWriter_);
-    closeAndDrop(displayUnitWriter_);
+    closeTogether(eventWriter_, boundaryWriter_, translationWriter_, correctionWriter_, appleRawWriter_,
+                  appleSummaryWriter_, appleReconcileWriter_, displayUnitWriter_);
 }
 
 void SessionDiagnosticsRecorder::closeAllWriters() {
-    closeDataWriters();
-    if (lifecycleWriter_) lifecycleWriter_->close();
-    lifecycleWriter_.reset();
-    if (liveCaptionWriter_) liveCaptionWriter_->close();
-    liveCaptionWriter_.reset();
+    closeTogether(eventWriter_, boundaryWriter_, translationWriter_, correctionWriter_, appleRawWriter_,
+                  appleSummaryWriter_, appleReconcileWriter_, displayUnitWriter_, lifecycleWriter_, liveCaptionWriter_);
 }
 
 void SessionDiagnosticsRecorder::abandon(bool removeFolder) {
@@ -396,12 +396,7 @@ void SessionDiagnosticsRecorder::discardCurrentRun() { abandon(true); }
 
 void SessionDiagnosticsRecorder::closeLifecycle() {
     recordLifecycle("session.lifecycle.close", Phase::instant, std::nullopt);
-    if (lifecycleWriter_) lifecycleWriter_->close();
-    lifecycleWriter_.reset();
-    if (liveCaptionWriter_) liveCaptionWriter_->close();
-    liveCaptionWriter_.reset();
-    if (displayUnitWriter_) displayUnitWriter_->close();
-    displayUnitWriter_.reset();
+    closeTogether(lifecycleWriter_, liveCaptionWriter_, displayUnitWriter_);
 }
 
 // MARK: - Stop snapshot

@@ -3,7 +3,11 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+#include <limits>
+
 #include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Core/Runtime/Json.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -139,6 +143,61 @@ TEST(DisplayUnitObservationLogTests, AFrameLineHasOptionalKeysOnlyWhenSet) {
     EXPECT_EQ(second.size(), 17u);
     EXPECT_DOUBLE_EQ(second["committedAt"].get<double>(), 1700000000.5);
     EXPECT_EQ(second["index"], 1);
+}
+
+// The writer encodes straight from the record; its bytes must be the sorted encoding of line().
+TEST(DisplayUnitObservationLogTests, TheDirectEncodingIsTheSortedEncodingOfTheLine) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+
+    auto plain = segment("Plain words.");
+    plain.startedAt = 3;
+    auto full = segment("  Path a/b \"quoted\" back\\slash\ttab\x01 \xff\xfe bad  ");
+    full.translatedText = " 路径/翻译 ";
+    full.translationUnitID = Uuid::random();
+    full.translationResultSegmentID = full.id;
+    full.translationUnitIndex = 2;
+    full.translationUnitCount = 5;
+    full.translationError = "timeout";
+    full.state = CaptionSegmentState::final;
+    full.freezeKind = FreezeKind::soft;
+    full.revision = -4;
+    full.startedAt = -0.0005;
+    full.endedAt = 1e21;
+    full.committedAt = 1700000000.9996;
+    full.firstSeenAt = 1e-7;
+    auto unrepresentable = segment(repeated("长", 200));
+    unrepresentable.startedAt = nan;
+    unrepresentable.endedAt = infinity;
+    unrepresentable.committedAt = -infinity;
+
+    DisplayUnitObservation empty;
+    DisplayUnitObservation busy;
+    busy.t = 1700000000.0505;
+    busy.reason = "asr/final";
+    busy.sessionPhase = "listening";
+    busy.configuredLayoutMode = "bilingualCompare";
+    busy.effectiveLayoutMode = "sourceOnly";
+    busy.publishedFrameIndex = 123456789012.0;
+    busy.updateRequestIndex = nan;
+    busy.sourceTailCount = 9;
+    busy.translationTailCount = -1;
+    busy.committedCount = 2147483647;
+    busy.currentPartialRevision = 7;
+    busy.sampledUnitLimit = 8;
+    busy.units = {DisplayUnitObservationLog::unit(0, plain), DisplayUnitObservationLog::unit(1, full),
+                  DisplayUnitObservationLog::unit(2, unrepresentable)};
+    DisplayUnitObservation notANumber = busy;
+    notANumber.t = infinity;
+
+    for (const auto* frame : {&empty, &busy, &notANumber}) {
+        const auto expected =
+            Json::encodeCompactSorted(DisplayUnitObservationLog::line(*frame), {.escapeSlashes = true});
+        ASSERT_TRUE(expected);
+        std::string encoded = "kept|";
+        DisplayUnitObservationLog::appendEncodedLine(encoded, *frame);
+        EXPECT_EQ(encoded, "kept|" + *expected);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "Core/Runtime/Json.hpp"
 
@@ -59,6 +61,44 @@ TEST(JsonTests, NumbersAndStrings) {
     const auto reread = Json::parse(*Json::encodeCompact(value));
     ASSERT_TRUE(reread);
     EXPECT_EQ((*reread)["third"].get<double>(), 1.0 / 3.0);
+}
+
+// The writers escape texts themselves; every text, well-formed UTF-8 or not, comes out as nlohmann spells it.
+TEST(JsonTests, TextsAreQuotedAsNlohmannQuotesThem) {
+    const std::vector<std::string> texts = {
+        "",
+        "plain ascii",
+        "\"\\\b\f\n\r\t\x01\x1f\x7f",
+        "a/b//c",
+        "引号 é 🎉 \U0010FFFF",
+        "\xff\xfe bad",
+        "cut \xe4\xb8",
+        "\xc0\xaf overlong",
+        "\xed\xa0\x80 surrogate",
+        "\xf4\x90\x80\x80 past the last code point",
+        "\xe0\x9f\xbf overlong three",
+        "\xf0\x8f\xbf\xbf overlong four",
+        "mixed \xe4\xb8\xad\x80/\x05",
+    };
+    for (const auto& text : texts) {
+        const std::string nlohmannForm = json(text).dump(-1, ' ', false, json::error_handler_t::replace);
+        std::string slashed;
+        for (char c : nlohmannForm) {
+            if (c == '/') slashed += '\\';
+            slashed += c;
+        }
+        std::string quoted = "x";
+        Json::appendQuoted(quoted, text);
+        EXPECT_EQ(quoted, "x" + nlohmannForm) << text;
+        std::string escaped;
+        Json::appendQuoted(escaped, text, {.escapeSlashes = true});
+        EXPECT_EQ(escaped, slashed) << text;
+    }
+    std::string numbers;
+    EXPECT_TRUE(Json::appendNumber(numbers, 2.0));
+    EXPECT_FALSE(Json::appendNumber(numbers, std::nan("")));
+    Json::appendNumber(numbers, std::int64_t{-7});
+    EXPECT_EQ(numbers, "2.0-7");
 }
 
 TEST(JsonTests, SlashesAreEscapedOnlyWhenAsked) {
