@@ -1,13 +1,12 @@
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QUrl>
 #include <QVBoxLayout>
 
+#include "App/Services/QtWorkspaceOpener.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
@@ -48,8 +47,7 @@ UpdateCheckDialog::UpdateCheckDialog(UpdateCheckResult result, QWidget* parent)
 
 void UpdateCheckDialog::openReleaseNotes() {
     // The address comes from the feed: only an https link leaves the program, and only on this click.
-    const QUrl url(QString::fromStdString(result_.releaseNotesURL), QUrl::StrictMode);
-    if (url.isValid() && url.scheme() == "https" && !url.host().isEmpty()) QDesktopServices::openUrl(url);
+    QtWorkspaceOpener::shared().openURL(result_.releaseNotesURL);
     accept();
 }
 
