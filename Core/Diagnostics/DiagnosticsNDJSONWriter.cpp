@@ -146,6 +146,10 @@ void DiagnosticsNDJSONWriter::close() {
     queue_.close();
 }
 
+void DiagnosticsNDJSONWriter::waitUntilWritten() {
+    queue_.sync([this] { flush(); });
+}
+
 void DiagnosticsNDJSONWriter::beginClose() {
     queue_.async([this] { closeFile(); });
 }

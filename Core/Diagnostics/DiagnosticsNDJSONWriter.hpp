@@ -68,6 +68,9 @@ public:
     using WriteFailureHandler = std::function<void(const std::filesystem::path& path, std::error_code error)>;
     void setWriteFailureHandler(WriteFailureHandler handler);
 
+    // Waits until every line queued before it is in the file; the file stays open. Never call it from the writer's
+    // own queue.
+    void waitUntilWritten();
     // Waits until every line queued before it is written, then closes the file. Later appends write nothing.
     // Never call it from the writer's own queue.
     void close();

@@ -29,6 +29,8 @@ public:
     // Writes {"event": name, "t": t, …cleaned fields}; the name and time replace fields of those keys. An event whose
     // time is not finite is not written. Cleaning and encoding run on the writer's queue.
     void append(std::string name, double t, DiagnosticsFieldMap fields);
+    // Returns once every earlier event is in the file; the file stays open.
+    void waitUntilWritten() { writer_->waitUntilWritten(); }
     // Returns once every earlier event is written and the file is closed.
     void close() { writer_->close(); }
     // Queues the close and returns at once; close() then waits for it.

@@ -552,6 +552,8 @@ void SessionDiagnosticsRecorder::finish(const CaptionCore& core, const std::opti
 
         stepStart = clock.monotonicNow();
         std::string manifestError;
+        // The manifest measures the files on disk: the live caption log stays open past it, so its backlog goes first.
+        if (liveCaptionWriter_) liveCaptionWriter_->waitUntilWritten();
         {
             std::lock_guard lock(DiagnosticsManifestLock::shared());
             manifestError = writeJSON(run / "manifest.json",

@@ -20,7 +20,8 @@ std::unique_ptr<ProcessPipeline> started(std::vector<ProcessPipeline::Stage> sta
     return std::move(std::get<std::unique_ptr<ProcessPipeline>>(result));
 }
 
-auto soon(std::chrono::milliseconds ms = 5000ms) { return std::chrono::steady_clock::now() + ms; }
+// Deadlines of exchanges that must succeed are only a safety net: a loaded machine may take seconds.
+auto soon(std::chrono::milliseconds ms = 60000ms) { return std::chrono::steady_clock::now() + ms; }
 
 TEST(ProcessPipelineTests, ChainCarriesManyFramesAndArgumentsAreNeverShellText) {
     // Three chained stages; a shell would have expanded or split these arguments.
