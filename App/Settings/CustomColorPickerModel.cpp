@@ -135,9 +135,9 @@ void CustomColorPickerModel::update() {
         const bool colorChanged = now.color != seen_.color;
         if (!hueChanged && !saturationChanged && !brightnessChanged && !colorChanged) return;
         seen_ = now;
-        if (hueChanged) updateColorFromHSB();
-        if (saturationChanged) updateColorFromHSB();
-        if (brightnessChanged) updateColorFromHSB();
+        // The three handlers are one action on the same state: run once per step, it writes at most once, where
+        // three runs against an option that rounds what it stores would write the same colour three times.
+        if (hueChanged || saturationChanged || brightnessChanged) updateColorFromHSB();
         if (colorChanged && !isUpdating_) {
             updateHSBFromColor(now.color);
             updateRGBTextsFromColor(now.color);

@@ -11,7 +11,7 @@ namespace lumenvale {
 // The state of an open colour picker: hue, saturation and brightness drive the field and the strip, three decimal
 // texts are a second view of the colour that reaches it only when committed. Every user event runs its operation and
 // then the update step, which plays the picker's change handlers: it compares hue, saturation, brightness and the
-// bound colour with the values seen at the last step, runs the handler of each that changed and repeats until no
+// bound colour with the values seen at the last step, runs the handlers of those that changed and repeats until no
 // value changes. Handlers never run inside the operation that caused the change. GUI thread only; lives while the
 // popover is open.
 class CustomColorPickerModel {

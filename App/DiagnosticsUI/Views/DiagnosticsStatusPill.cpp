@@ -41,7 +41,7 @@ DiagnosticsStatusPill::Colors DiagnosticsStatusPill::colors(bool enabled, std::o
 
 QSize DiagnosticsStatusPill::sizeHint() const {
     const double textWidth = QFontMetricsF(font()).horizontalAdvance(text_);
-    return {static_cast<int>(std::ceil(2 * horizontalPadding + dotDiameter + gap + textWidth)), height};
+    return {static_cast<int>(std::ceil(2 * horizontalPadding + dotDiameter + gap + textWidth)), pillHeight};
 }
 
 void DiagnosticsStatusPill::paintEvent(QPaintEvent*) {

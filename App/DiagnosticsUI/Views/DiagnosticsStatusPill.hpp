@@ -26,7 +26,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
-    static constexpr int height = 28;
+    static constexpr int pillHeight = 28;
     static constexpr double dotDiameter = 8;
     static constexpr double gap = 5;
     static constexpr double horizontalPadding = 9;

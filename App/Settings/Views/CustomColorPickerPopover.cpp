@@ -115,8 +115,8 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
     corners->setGeometry(block->rect());
     corners->raise();
 
-    // The items need 268 px: three fields, the eyedropper and four gaps. Centred on the 260 px row they reach 4 px
-    // beyond it at each end.
+    // The items need 268 px: three fields, the eyedropper and four gaps (the empty flexible space between the fields
+    // and the eyedropper counts as an item). Centred on the 260 px row they reach 4 px beyond it at each end.
     const int itemsWidth = 3 * channelWidth + eyedropperWidth + 4 * itemGap;
     int x = margin + (fieldSide - itemsWidth) / 2;
     const int rowTop = margin + blockHeight + blockGap;
@@ -152,8 +152,9 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
         fields_[static_cast<std::size_t>(channel)] = edit;
         x += channelWidth + itemGap;
     }
+    // The flexible space before the eyedropper has no width but keeps a gap on both of its sides.
     eyedropper_ = new EyedropperButton(this);
-    eyedropper_->move(x, rowTop + labelHeight + labelGap);
+    eyedropper_->move(x + itemGap, rowTop + labelHeight + labelGap);
     connect(eyedropper_, &QAbstractButton::clicked, this, [this] { startSampling(); });
 }
 

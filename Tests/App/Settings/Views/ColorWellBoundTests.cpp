@@ -19,15 +19,16 @@ class ColorWellBoundTests : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::qtTestApplication();
-        window.setGeometry(100, 100, 640, 420);
-        well = new ColorWellBound(setting.binding(), sampler, &window);
+        window = std::make_unique<QWidget>();
+        window->setGeometry(100, 100, 640, 420);
+        well = new ColorWellBound(setting.binding(), sampler, window.get());
         well->move(560, 200);
-        window.show();
+        window->show();
     }
 
     testing::EightBitColorSetting setting{0x336699};
     testing::FakeScreenColorSampler sampler;
-    QWidget window;
+    std::unique_ptr<QWidget> window;
     ColorWellBound* well = nullptr;
 };
 

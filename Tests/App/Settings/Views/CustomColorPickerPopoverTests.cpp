@@ -53,7 +53,8 @@ TEST_F(CustomColorPickerPopoverTests, TheFieldStripAndValueRowHaveTheirSizesAndO
     EXPECT_EQ(red.size(), QSize(68, 26));
     EXPECT_EQ(blue.left(), red.right() + 1 + 8);
     EXPECT_EQ(green.left(), blue.right() + 1 + 8);
-    EXPECT_EQ(eyedropper.left(), green.right() + 1 + 8);
+    // The empty flexible space between them keeps a gap on each side.
+    EXPECT_EQ(eyedropper.left(), green.right() + 1 + 8 + 8);
     EXPECT_EQ(eyedropper.size(), QSize(32, 26));
     EXPECT_EQ(eyedropper.top(), red.top());
     // 268 px of items centred on the 260 px row: 4 px beyond it at each end.
@@ -102,7 +103,9 @@ TEST_F(CustomColorPickerPopoverTests, ADragLeavingEachEdgeKeepsTrackingPinnedAtT
                           Case{{130, 300}, std::nullopt, 0}}) {
         testing::moveWithButton(grid, c.at);
         SCOPED_TRACE(c.at.x());
-        if (c.saturation) EXPECT_NEAR(popover->model().saturation(), *c.saturation, 0.5 / 255 + 0.004);
+        if (c.saturation) {
+            EXPECT_NEAR(popover->model().saturation(), *c.saturation, 0.5 / 255 + 0.004);
+        }
         EXPECT_NEAR(popover->model().brightness(), c.brightness, 0.5 / 255 + 0.004);
         EXPECT_TRUE(popover->model().isDraggingGrid());
     }

@@ -27,7 +27,7 @@ TEST_F(SRowTests, AOneLineRowIsFiftyPixelsAndALongExplanationWrapsAndGrowsIt) {
     SRow plain(QStringLiteral("开机时启动"), std::nullopt, false, false, fixedControl(32, 18), opener);
     testing::layOutAtWidth(plain, 480);
     EXPECT_EQ(plain.height(), 50);
-    EXPECT_EQ(frameIn(plain.trailing(), &plain).center().y(), 25);
+    EXPECT_EQ(frameIn(plain.trailing(), &plain).top(), (50 - 18) / 2);
 
     const QString longSub = QStringLiteral(
         "关闭后，字幕窗口在屏幕共享和截图中仍然可见；打开后，系统会尽量把它从共享画面里隐藏，但部分会议软件和录屏工具"

@@ -104,7 +104,7 @@ TEST_F(SettingsKitScreenshotsTests, PickerOnWhiteAndOnBlueWithTheMarkerHovered) 
     onWhite.show();
     EXPECT_TRUE(testing::saveScreenshots(onWhite, "color-picker-on-white"));
 
-    testing::EightBitColorSetting blue{0x2D6BFF};
+    testing::EightBitColorSetting blue{0x2456C8};
     CustomColorPickerPopover onBlue(blue.binding(), sampler);
     onBlue.show();
     EXPECT_TRUE(testing::saveScreenshots(onBlue, "color-picker-on-blue"));
