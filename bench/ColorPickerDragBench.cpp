@@ -4,49 +4,33 @@
 // the repetitions; the goal is a median under 4 ms.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QMouseEvent>
-
 #include "App/Settings/Views/CustomColorPickerPopover.hpp"
 #include "App/Settings/Views/SaturationBrightnessGrid.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
+#include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
 namespace {
 
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "ColorPickerDragBench";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static auto* app = new QApplication(argc, argv);
-    return *app;
-}
-
-void send(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons, Qt::MouseButton button) {
-    QMouseEvent event(type, at, widget->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(widget, &event);
-}
-
 void BM_FieldDragStep(benchmark::State& state) {
-    application();
+    testing::qtTestApplication();
     testing::EightBitColorSetting setting{0x2D6BFF};
     testing::FakeScreenColorSampler sampler;
     CustomColorPickerPopover popover(setting.binding(), sampler);
     popover.show();
-    QApplication::processEvents();
     SaturationBrightnessGrid* grid = popover.grid();
-    send(grid, QEvent::MouseButtonPress, QPointF(10, 10), Qt::LeftButton, Qt::LeftButton);
+    testing::press(grid, {10, 10});
     int step = 0;
     for (auto _ : state) {
         const double x = 10 + (step * 7) % 240;
         const double y = 10 + (step * 13) % 240;
         ++step;
-        send(grid, QEvent::MouseMove, QPointF(x, y), Qt::LeftButton, Qt::NoButton);
+        testing::moveWithButton(grid, {x, y});
         popover.repaint();
     }
-    send(grid, QEvent::MouseButtonRelease, QPointF(10, 10), Qt::NoButton, Qt::LeftButton);
+    testing::release(grid, {10, 10});
     state.counters["writes"] = setting.writes;
 }
 BENCHMARK(BM_FieldDragStep)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -16,13 +16,15 @@ DiagnosticsCaptureStatus DiagnosticsCaptureStatus::current(DiagnosticsLevel leve
     const bool full = writesSessionDiagnostics(level);
     const bool core = writesCoreSessionRun(level);
     if (isRunning && full) {
-        return status("采集中",
-                      "当前会话正在保存 perf.csv、mainThreadLagMS、timeline、events 和 translation，用于分析输入卡顿与资源占用。",
-                      true);
+        return status(
+            "采集中",
+            "当前会话正在保存 perf.csv、mainThreadLagMS、timeline、events 和 translation，用于分析输入卡顿与资源占用。",
+            true);
     }
     if (isRunning && core) {
         return status("核心记录中",
-                      "默认核心日志正在保存开始/停止触发、错误、设置快照和 lifecycle，不保存字幕正文或回放数据。", true);
+                      "默认核心日志正在保存开始/停止触发、错误、设置快照和 lifecycle，不保存字幕正文或回放数据。",
+                      true);
     }
     if (full && isListening) {
         return status("已开启", "当前会话会立即开始采集；之后每次真实会话也会自动保存性能与输入响应日志。", true);

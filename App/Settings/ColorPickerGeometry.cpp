@@ -10,9 +10,7 @@ namespace lumenvale {
 
 namespace {
 
-double pinned(double value, double low, double high) {
-    return std::min(high, std::max(low, value));
-}
+double pinned(double value, double low, double high) { return std::min(high, std::max(low, value)); }
 
 }  // namespace
 

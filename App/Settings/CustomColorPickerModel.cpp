@@ -26,9 +26,12 @@ CustomColorPickerModel::CustomColorPickerModel(ColorBinding selectedColor)
 
 const std::string& CustomColorPickerModel::text(Channel channel) const {
     switch (channel) {
-        case Channel::red: return rText_;
-        case Channel::green: return gText_;
-        case Channel::blue: break;
+        case Channel::red:
+            return rText_;
+        case Channel::green:
+            return gText_;
+        case Channel::blue:
+            break;
     }
     return bText_;
 }
@@ -41,18 +44,18 @@ void CustomColorPickerModel::shown() {
 }
 
 void CustomColorPickerModel::gridDragChanged(ColorPickerGeometry::Point location, ColorPickerGeometry::Size field) {
-    const auto values = ColorPickerGeometry::valuesAt(location, field);
-    if (!values) return;
-    isDraggingGrid_ = true;
-    saturation_ = values->saturation;
-    brightness_ = values->brightness;
-    update();
+    gridDragged(location, field, true);
 }
 
 void CustomColorPickerModel::gridDragEnded(ColorPickerGeometry::Point location, ColorPickerGeometry::Size field) {
+    gridDragged(location, field, false);
+}
+
+void CustomColorPickerModel::gridDragged(ColorPickerGeometry::Point location, ColorPickerGeometry::Size field,
+                                         bool dragging) {
     const auto values = ColorPickerGeometry::valuesAt(location, field);
     if (!values) return;
-    isDraggingGrid_ = false;
+    isDraggingGrid_ = dragging;
     saturation_ = values->saturation;
     brightness_ = values->brightness;
     update();
@@ -67,9 +70,15 @@ void CustomColorPickerModel::stripDragged(double x, double stripWidth) {
 
 void CustomColorPickerModel::setText(Channel channel, std::string text) {
     switch (channel) {
-        case Channel::red: rText_ = std::move(text); break;
-        case Channel::green: gText_ = std::move(text); break;
-        case Channel::blue: bText_ = std::move(text); break;
+        case Channel::red:
+            rText_ = std::move(text);
+            break;
+        case Channel::green:
+            gText_ = std::move(text);
+            break;
+        case Channel::blue:
+            bText_ = std::move(text);
+            break;
     }
 }
 
@@ -153,7 +162,8 @@ int CustomColorPickerModel::channelValue(std::string_view text) {
     }
     if (text.empty()) return 0;
     // The magnitude may reach 2^63 for a negative number; anything beyond the signed 64-bit range is invalid.
-    const std::uint64_t limit = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
+    const std::uint64_t limit =
+        static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + (negative ? 1 : 0);
     std::uint64_t magnitude = 0;
     for (const char c : text) {
         if (c < '0' || c > '9') return 0;

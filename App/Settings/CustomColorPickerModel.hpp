@@ -63,6 +63,8 @@ private:
         SrgbColor color;
     };
 
+    void gridDragged(ColorPickerGeometry::Point location, ColorPickerGeometry::Size field, bool dragging);
+
     ColorBinding selectedColor_;
     double hue_ = 0;
     double saturation_ = 1;

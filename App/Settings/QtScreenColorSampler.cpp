@@ -20,7 +20,8 @@ namespace {
 class SamplerOverlay final : public QWidget {
 public:
     SamplerOverlay(QScreen* screen, QPixmap picture, std::function<void(std::optional<SrgbColor>)> answer)
-        : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint),
+        : QWidget(nullptr,
+                  Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::BypassWindowManagerHint),
           picture_(std::move(picture)),
           image_(picture_.toImage()),
           answer_(std::move(answer)) {
@@ -44,7 +45,8 @@ protected:
         if (event->button() != Qt::LeftButton) return;
         // The picture has the screen's device pixels; a logical point covers devicePixelRatio of them.
         const double ratio = picture_.devicePixelRatio();
-        const QPoint pixel(static_cast<int>(event->position().x() * ratio), static_cast<int>(event->position().y() * ratio));
+        const QPoint pixel(static_cast<int>(event->position().x() * ratio),
+                           static_cast<int>(event->position().y() * ratio));
         if (!image_.rect().contains(pixel)) {
             answer_(std::nullopt);
             return;

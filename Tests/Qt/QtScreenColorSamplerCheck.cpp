@@ -1,29 +1,22 @@
 // Run by x11-stacking.sh against Xvfb and openbox: the eyedropper's overlays must show what the X server shows, so
 // that a click over a window filled with a known colour answers that colour; Esc and a right click cancel.
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
 #include <cstdio>
-#include <functional>
 #include <optional>
 
 #include "App/AppState/SrgbColor.hpp"
 #include "App/Settings/QtScreenColorSampler.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace {
 
 using lumenvale::QtScreenColorSampler;
 using lumenvale::SrgbColor;
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using lumenvale::testing::processEventsUntil;
 
 int fail(const char* what) {
     std::printf("FAIL: %s\n", what);
@@ -42,7 +35,7 @@ bool startSampling(QtScreenColorSampler& sampler, Answer& answer) {
         answer.arrived = true;
         answer.color = color;
     });
-    return waitFor([&] {
+    return processEventsUntil([&] {
         const auto overlays = sampler.overlays();
         if (overlays.empty()) return false;
         for (QWidget* overlay : overlays) {
@@ -70,9 +63,10 @@ int main(int argc, char** argv) {
     swatch.setPalette(palette);
     swatch.setGeometry(300, 200, 240, 160);
     swatch.show();
-    if (!waitFor([&] { return swatch.windowHandle()->isExposed(); })) return fail("the swatch was never exposed");
+    if (!processEventsUntil([&] { return swatch.windowHandle()->isExposed(); }))
+        return fail("the swatch was never exposed");
     // Let the server draw the swatch before the screen is grabbed.
-    waitFor([] { return false; }, 500);
+    processEventsUntil([] { return false; }, 500);
 
     QtScreenColorSampler sampler;
     Answer answer;
@@ -80,23 +74,25 @@ int main(int argc, char** argv) {
     const QPoint inside = swatch.mapToGlobal(swatch.rect().center());
     clickOverlay(sampler.overlays().front(), inside, Qt::LeftButton);
     if (answer.arrived) return fail("the answer came inside the click instead of from the event loop");
-    if (!waitFor([&] { return answer.arrived; })) return fail("a click gave no answer");
+    if (!processEventsUntil([&] { return answer.arrived; })) return fail("a click gave no answer");
     if (!answer.color) return fail("a click cancelled");
     const std::uint32_t picked = lumenvale::hex24(answer.color);
     if (picked != 0x0CB463) {
         std::printf("FAIL: picked %06X, expected 0CB463\n", picked);
         return 1;
     }
-    if (!waitFor([&] { return sampler.overlays().empty(); })) return fail("the overlays stayed after the pick");
+    if (!processEventsUntil([&] { return sampler.overlays().empty(); }))
+        return fail("the overlays stayed after the pick");
 
     if (!startSampling(sampler, answer)) return fail("no overlay for the second request");
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(sampler.overlays().front(), &escape);
-    if (!waitFor([&] { return answer.arrived; }) || answer.color) return fail("Esc did not cancel");
+    if (!processEventsUntil([&] { return answer.arrived; }) || answer.color) return fail("Esc did not cancel");
 
     if (!startSampling(sampler, answer)) return fail("no overlay for the third request");
     clickOverlay(sampler.overlays().front(), inside, Qt::RightButton);
-    if (!waitFor([&] { return answer.arrived; }) || answer.color) return fail("a right click did not cancel");
+    if (!processEventsUntil([&] { return answer.arrived; }) || answer.color)
+        return fail("a right click did not cancel");
     std::printf("ok: the overlay answered the swatch's colour; Esc and a right click cancelled\n");
     return 0;
 }

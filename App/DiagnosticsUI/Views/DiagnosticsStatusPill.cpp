@@ -31,10 +31,14 @@ DiagnosticsStatusPill::DiagnosticsStatusPill(const QString& text, bool enabled, 
 DiagnosticsStatusPill::Colors DiagnosticsStatusPill::colors(bool enabled, std::optional<Tone> tone) {
     const Tone look = tone.value_or(enabled ? Tone::pass : Tone::neutral);
     switch (look) {
-        case Tone::pass: return toned(Theme::success());
-        case Tone::warning: return toned(Theme::warning());
-        case Tone::failure: return toned(Theme::danger());
-        case Tone::neutral: break;
+        case Tone::pass:
+            return toned(Theme::success());
+        case Tone::warning:
+            return toned(Theme::warning());
+        case Tone::failure:
+            return toned(Theme::danger());
+        case Tone::neutral:
+            break;
     }
     return {Theme::txQuat(), Theme::txSecondary(), Theme::white(0.035), Theme::lineSoft()};
 }
@@ -61,8 +65,8 @@ void DiagnosticsStatusPill::paintEvent(QPaintEvent*) {
     painter.drawEllipse(QRectF(horizontalPadding, (capsule.height() - dotDiameter) / 2, dotDiameter, dotDiameter));
     painter.setPen(colors_.text);
     const double textLeft = horizontalPadding + dotDiameter + gap;
-    painter.drawText(QRectF(textLeft, 0, capsule.width() - textLeft, capsule.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     text_);
+    painter.drawText(QRectF(textLeft, 0, capsule.width() - textLeft, capsule.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
 
 }  // namespace lumenvale

@@ -57,7 +57,8 @@ void ColorPickerIndicatorCircle::animateScale() {
 }
 
 void ColorPickerIndicatorCircle::moveCenterTo(QPointF center) {
-    move(static_cast<int>(std::lround(center.x() - side / 2.0)), static_cast<int>(std::lround(center.y() - side / 2.0)));
+    move(static_cast<int>(std::lround(center.x() - side / 2.0)),
+         static_cast<int>(std::lround(center.y() - side / 2.0)));
 }
 
 void ColorPickerIndicatorCircle::paintEvent(QPaintEvent*) {

@@ -8,6 +8,7 @@
 
 #include "App/Settings/QtScreenColorSampler.hpp"
 #include "App/Settings/Views/CustomColorPickerPopover.hpp"
+#include "App/Settings/Views/SrgbQColor.hpp"
 
 namespace lumenvale {
 
@@ -86,11 +87,8 @@ void ColorWellBound::paintEvent(QPaintEvent*) {
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.15f), 0.5));
     painter.drawRoundedRect(outer.adjusted(0.25, 0.25, -0.25, -0.25), 6.75, 6.75);
-    const SrgbColor color = color_.get();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(static_cast<float>(std::clamp(color.red, 0.0, 1.0)),
-                                      static_cast<float>(std::clamp(color.green, 0.0, 1.0)),
-                                      static_cast<float>(std::clamp(color.blue, 0.0, 1.0))));
+    painter.setBrush(toQColor(color_.get()));
     painter.drawRoundedRect(outer.adjusted(4, 4, -4, -4), 4, 4);
 }
 

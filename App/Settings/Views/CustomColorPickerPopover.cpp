@@ -92,24 +92,25 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
 
     auto* block = new QWidget(this);
     block->setGeometry(margin, margin, fieldSide, blockHeight);
-    grid_ = new SaturationBrightnessGrid(
-        {[this](ColorPickerGeometry::Point at, ColorPickerGeometry::Size size) {
-             model_.gridDragChanged(at, size);
-             refresh();
-         },
-         [this](ColorPickerGeometry::Point at, ColorPickerGeometry::Size size) {
-             model_.gridDragEnded(at, size);
-             refresh();
-         }},
-        block);
+    grid_ = new SaturationBrightnessGrid({[this](ColorPickerGeometry::Point at, ColorPickerGeometry::Size size) {
+                                              model_.gridDragChanged(at, size);
+                                              refresh();
+                                          },
+                                          [this](ColorPickerGeometry::Point at, ColorPickerGeometry::Size size) {
+                                              model_.gridDragEnded(at, size);
+                                              refresh();
+                                          }},
+                                         block);
     grid_->setGeometry(0, 0, fieldSide, fieldSide);
-    strip_ = new HueSlider(ColorPickerGeometry::hueStops(),
-                           [this](double x, double width) {
-                               model_.stripDragged(x, width);
-                               refresh();
-                           },
-                           block);
-    strip_->setGeometry(0, fieldSide + stripGap - HueSlider::overhang, fieldSide, stripHeight + 2 * HueSlider::overhang);
+    strip_ = new HueSlider(
+        ColorPickerGeometry::hueStops(),
+        [this](double x, double width) {
+            model_.stripDragged(x, width);
+            refresh();
+        },
+        block);
+    strip_->setGeometry(0, fieldSide + stripGap - HueSlider::overhang, fieldSide,
+                        stripHeight + 2 * HueSlider::overhang);
     grid_->marker()->raise();
     auto* corners = new BlockCorners(block);
     corners->setGeometry(block->rect());
@@ -158,9 +159,7 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
     connect(eyedropper_, &QAbstractButton::clicked, this, [this] { startSampling(); });
 }
 
-QLineEdit* CustomColorPickerPopover::field(Channel channel) const {
-    return fields_[static_cast<std::size_t>(channel)];
-}
+QLineEdit* CustomColorPickerPopover::field(Channel channel) const { return fields_[static_cast<std::size_t>(channel)]; }
 
 void CustomColorPickerPopover::showEvent(QShowEvent*) {
     if (shown_) return;
@@ -190,8 +189,8 @@ void CustomColorPickerPopover::startSampling() {
     // A popup would take the click meant for the screen and close; it steps aside until the answer comes.
     QWidget* popup = window()->windowType() == Qt::Popup ? window() : nullptr;
     if (popup) popup->hide();
-    sampler_.sample([self = QPointer<CustomColorPickerPopover>(this), popup = QPointer<QWidget>(popup)](
-                        std::optional<SrgbColor> color) {
+    sampler_.sample([self = QPointer<CustomColorPickerPopover>(this),
+                     popup = QPointer<QWidget>(popup)](std::optional<SrgbColor> color) {
         if (!self) return;
         self->sampling_ = false;
         self->model_.sampled(color);

@@ -7,17 +7,9 @@
 
 #include "App/Settings/ColorPickerGeometry.hpp"
 #include "App/Settings/HsbColor.hpp"
+#include "App/Settings/Views/SrgbQColor.hpp"
 
 namespace lumenvale {
-
-namespace {
-
-QColor qtColor(const SrgbColor& color) {
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
-                            static_cast<float>(color.blue));
-}
-
-}  // namespace
 
 HueSlider::HueSlider(std::vector<SrgbColor> hueGradient, std::function<void(double, double)> dragged, QWidget* parent)
     : QWidget(parent), hueGradient_(std::move(hueGradient)), dragged_(std::move(dragged)) {}
@@ -28,15 +20,14 @@ void HueSlider::setHue(double hue) {
     update();
 }
 
-QRectF HueSlider::stripRect() const {
-    return QRectF(0, overhang, width(), std::max(0, height() - 2 * overhang));
-}
+QRectF HueSlider::stripRect() const { return QRectF(0, overhang, width(), std::max(0, height() - 2 * overhang)); }
 
 QRectF HueSlider::thumbRect() const {
     const QRectF strip = stripRect();
     const double centerX = ColorPickerGeometry::thumbCenterX(hue_, strip.width());
     const double half = ColorPickerGeometry::thumbWidth / 2;
-    return QRectF(centerX - half, strip.top() - overhang, ColorPickerGeometry::thumbWidth, strip.height() + 2 * overhang);
+    return QRectF(centerX - half, strip.top() - overhang, ColorPickerGeometry::thumbWidth,
+                  strip.height() + 2 * overhang);
 }
 
 void HueSlider::paintEvent(QPaintEvent*) {
@@ -47,7 +38,7 @@ void HueSlider::paintEvent(QPaintEvent*) {
     const auto count = hueGradient_.size();
     for (std::size_t i = 0; i < count; ++i) {
         track.setColorAt(count == 1 ? 0 : static_cast<double>(i) / static_cast<double>(count - 1),
-                         qtColor(hueGradient_[i]));
+                         toQColor(hueGradient_[i]));
     }
     painter.fillRect(strip, track);
 
@@ -57,7 +48,7 @@ void HueSlider::paintEvent(QPaintEvent*) {
     // Shadow: black at 40 %, blurred over 1 px.
     painter.setPen(QPen(QColor::fromRgbF(0, 0, 0, 0.2f), 2.5));
     painter.drawPath(shape);
-    painter.fillPath(shape, qtColor(toSrgb({hue_, 1, 1})));
+    painter.fillPath(shape, toQColor(toSrgb({hue_, 1, 1})));
     painter.setPen(QPen(Qt::white, 1.5));
     painter.drawPath(shape);
 }

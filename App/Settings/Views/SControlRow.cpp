@@ -8,8 +8,8 @@
 
 namespace lumenvale {
 
-SControlRow::SControlRow(const QString& label, const std::optional<QString>& sub, double valueWidth,
-                         QWidget* trailing, QWidget* parent)
+SControlRow::SControlRow(const QString& label, const std::optional<QString>& sub, double valueWidth, QWidget* trailing,
+                         QWidget* parent)
     : QWidget(parent), text_(new SettingsRowText(label, sub, nullptr)), slot_(new QWidget), trailing_(trailing) {
     setMinimumHeight(SRow::minimumHeight);
     slot_->setFixedWidth(static_cast<int>(std::lround(valueWidth)));

@@ -6,17 +6,9 @@
 
 #include "App/Settings/HsbColor.hpp"
 #include "App/Settings/Views/ColorPickerIndicatorCircle.hpp"
+#include "App/Settings/Views/SrgbQColor.hpp"
 
 namespace lumenvale {
-
-namespace {
-
-QColor qtColor(const SrgbColor& color) {
-    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
-                            static_cast<float>(color.blue));
-}
-
-}  // namespace
 
 SaturationBrightnessGrid::SaturationBrightnessGrid(Actions actions, QWidget* parent)
     : QWidget(parent), actions_(std::move(actions)), marker_(new ColorPickerIndicatorCircle(parent)) {
@@ -30,7 +22,7 @@ QImage SaturationBrightnessGrid::fieldImage(double hue, QSize size, double pixel
     QPainter painter(&image);
     const QRectF area(QPointF(0, 0), QSizeF(size));
     // Blended as stored, gamma-encoded: each point then shows the HSB colour a click there picks.
-    painter.fillRect(area, qtColor(toSrgb({hue, 1, 1})));
+    painter.fillRect(area, toQColor(toSrgb({hue, 1, 1})));
     QLinearGradient whiteToClear(area.topLeft(), area.topRight());
     whiteToClear.setColorAt(0, QColor(255, 255, 255, 255));
     whiteToClear.setColorAt(1, QColor(255, 255, 255, 0));
@@ -47,7 +39,7 @@ void SaturationBrightnessGrid::setValues(double hue, double saturation, double b
     hue_ = hue;
     saturation_ = saturation;
     brightness_ = brightness;
-    marker_->setColor(qtColor(toSrgb({hue, saturation, brightness})));
+    marker_->setColor(toQColor(toSrgb({hue, saturation, brightness})));
     marker_->setDragging(isDragging);
     placeMarker();
     if (hueChanged) update();
@@ -99,16 +91,10 @@ void SaturationBrightnessGrid::mouseReleaseEvent(QMouseEvent* event) {
     trackHover(event->position());
 }
 
-void SaturationBrightnessGrid::leaveEvent(QEvent*) {
-    marker_->setHovering(false);
-}
+void SaturationBrightnessGrid::leaveEvent(QEvent*) { marker_->setHovering(false); }
 
-void SaturationBrightnessGrid::moveEvent(QMoveEvent*) {
-    placeMarker();
-}
+void SaturationBrightnessGrid::moveEvent(QMoveEvent*) { placeMarker(); }
 
-void SaturationBrightnessGrid::resizeEvent(QResizeEvent*) {
-    placeMarker();
-}
+void SaturationBrightnessGrid::resizeEvent(QResizeEvent*) { placeMarker(); }
 
 }  // namespace lumenvale

@@ -52,9 +52,7 @@ QSize WrappingText::sizeHint() const {
     return {width, heightForWidth(width)};
 }
 
-QSize WrappingText::minimumSizeHint() const {
-    return {0, heightForWidth(sizeHint().width())};
-}
+QSize WrappingText::minimumSizeHint() const { return {0, heightForWidth(sizeHint().width())}; }
 
 void WrappingText::paintEvent(QPaintEvent*) {
     QTextLayout layout(text_);

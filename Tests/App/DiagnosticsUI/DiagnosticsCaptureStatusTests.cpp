@@ -1,9 +1,9 @@
-#include "App/DiagnosticsUI/DiagnosticsCaptureStatus.hpp"
-
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
+
+#include "App/DiagnosticsUI/DiagnosticsCaptureStatus.hpp"
 
 namespace lumenvale {
 namespace {

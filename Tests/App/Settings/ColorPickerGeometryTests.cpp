@@ -1,7 +1,6 @@
-#include "App/Settings/ColorPickerGeometry.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Settings/ColorPickerGeometry.hpp"
 #include "App/Settings/HsbColor.hpp"
 
 namespace lumenvale {
@@ -25,8 +24,8 @@ TEST(ColorPickerGeometryTests, ADragOutsideTheFieldPinsTheCrossedSide) {
         Geometry::SaturationBrightness values;
     };
     const Case cases[] = {
-        {{130, 65}, {0.5, 0.75}},  {{400, 65}, {1, 0.75}}, {{-40, 65}, {0, 0.75}},
-        {{130, -30}, {0.5, 1}},    {{130, 300}, {0.5, 0}}, {{-5, 999}, {0, 0}},
+        {{130, 65}, {0.5, 0.75}}, {{400, 65}, {1, 0.75}}, {{-40, 65}, {0, 0.75}},
+        {{130, -30}, {0.5, 1}},   {{130, 300}, {0.5, 0}}, {{-5, 999}, {0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at.x);

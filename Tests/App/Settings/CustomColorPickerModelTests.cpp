@@ -1,7 +1,6 @@
-#include "App/Settings/CustomColorPickerModel.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/Settings/CustomColorPickerModel.hpp"
 #include "App/Settings/HsbColor.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
 
@@ -98,10 +97,26 @@ TEST(CustomColorPickerModelTests, ChannelTextsCommitAsDecimalsLimitedToAByte) {
         int value;
     };
     const Case cases[] = {
-        {"300", 255}, {"-20", 0},  {"abc", 0},   {"12.5", 0},  {" 12", 0},   {"12 ", 0},
-        {"", 0},      {"+12", 12}, {"007", 7},   {"0x1F", 0},  {"+", 0},     {"-", 0},
-        {"+-1", 0},   {"1", 1},    {"255", 255}, {"256", 255}, {"\xEF\xBC\x91", 0},  // full-width 1
-        {"9223372036854775807", 255}, {"9223372036854775808", 0}, {"-9223372036854775808", 0},
+        {"300", 255},
+        {"-20", 0},
+        {"abc", 0},
+        {"12.5", 0},
+        {" 12", 0},
+        {"12 ", 0},
+        {"", 0},
+        {"+12", 12},
+        {"007", 7},
+        {"0x1F", 0},
+        {"+", 0},
+        {"-", 0},
+        {"+-1", 0},
+        {"1", 1},
+        {"255", 255},
+        {"256", 255},
+        {"\xEF\xBC\x91", 0},  // full-width 1
+        {"9223372036854775807", 255},
+        {"9223372036854775808", 0},
+        {"-9223372036854775808", 0},
         {"99999999999999999999", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(CustomColorPickerModel::channelValue(c.text), c.value) << c.text;

@@ -1,8 +1,8 @@
-#include "App/Settings/HsbColor.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+#include "App/Settings/HsbColor.hpp"
 
 namespace lumenvale {
 namespace {
@@ -43,13 +43,11 @@ TEST(HsbColorTests, FromSrgbFindsHueSaturationAndBrightness) {
         HsbColor hsb;
     };
     const Case cases[] = {
-        {{1, 0, 0}, {0, 1, 1}},
-        {{1, 0, 0.5}, {11 / 12.0, 1, 1}},  // red is largest with blue above green: the modulo brings it under 1
-        {{1, 1, 0}, {1 / 6.0, 1, 1}},
-        {{0, 0, 1}, {2 / 3.0, 1, 1}},
-        {{0.5, 0.5, 0.5}, {0, 0, 0.5}},
-        {{0, 0, 0}, {0, 0, 0}},
-        {{1.4, -0.2, 0}, {0, 1, 1}},  // extended-range components are limited to 0...1 first
+        {{1, 0, 0}, {0, 1, 1}},       {{1, 0, 0.5}, {11 / 12.0, 1, 1}},  // red is largest with blue above green: the
+                                                                         // modulo brings it under 1
+        {{1, 1, 0}, {1 / 6.0, 1, 1}}, {{0, 0, 1}, {2 / 3.0, 1, 1}},     {{0.5, 0.5, 0.5}, {0, 0, 0.5}},
+        {{0, 0, 0}, {0, 0, 0}},       {{1.4, -0.2, 0}, {0, 1, 1}},  // extended-range components are limited to 0...1
+                                                                    // first
     };
     for (const Case& c : cases) {
         const HsbColor hsb = toHsb(c.rgb);

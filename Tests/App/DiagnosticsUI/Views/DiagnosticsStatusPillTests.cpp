@@ -1,7 +1,6 @@
-#include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-
 #include <gtest/gtest.h>
 
+#include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
 #include "App/Views/Theme.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -16,12 +16,8 @@ inline void sendMouse(QWidget* widget, QEvent::Type type, QPointF at, Qt::MouseB
 inline void press(QWidget* widget, QPointF at) {
     sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
 }
-inline void moveWithButton(QWidget* widget, QPointF at) {
-    sendMouse(widget, QEvent::MouseMove, at, Qt::LeftButton);
-}
-inline void hover(QWidget* widget, QPointF at) {
-    sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton);
-}
+inline void moveWithButton(QWidget* widget, QPointF at) { sendMouse(widget, QEvent::MouseMove, at, Qt::LeftButton); }
+inline void hover(QWidget* widget, QPointF at) { sendMouse(widget, QEvent::MouseMove, at, Qt::NoButton); }
 inline void release(QWidget* widget, QPointF at) {
     sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::NoButton, Qt::LeftButton);
 }

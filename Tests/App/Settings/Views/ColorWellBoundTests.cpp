@@ -1,9 +1,8 @@
-#include "App/Settings/Views/ColorWellBound.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
 
+#include "App/Settings/Views/ColorWellBound.hpp"
 #include "App/Settings/Views/CustomColorPickerPopover.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"

@@ -1,5 +1,3 @@
-#include "App/Settings/Views/CustomColorPickerPopover.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -7,6 +5,7 @@
 
 #include "App/Settings/HsbColor.hpp"
 #include "App/Settings/Views/ColorPickerIndicatorCircle.hpp"
+#include "App/Settings/Views/CustomColorPickerPopover.hpp"
 #include "App/Settings/Views/HueSlider.hpp"
 #include "App/Settings/Views/SaturationBrightnessGrid.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
@@ -32,7 +31,8 @@ protected:
         return popover;
     }
     QPoint markerCenter(const CustomColorPickerPopover& popover) {
-        return frameIn(popover.grid()->marker(), &popover).center() + QPoint(1, 1) - frameIn(popover.grid(), &popover).topLeft();
+        return frameIn(popover.grid()->marker(), &popover).center() + QPoint(1, 1) -
+               frameIn(popover.grid(), &popover).topLeft();
     }
 
     testing::EightBitColorSetting setting;

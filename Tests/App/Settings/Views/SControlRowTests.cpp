@@ -1,9 +1,8 @@
-#include "App/Settings/Views/SControlRow.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QVBoxLayout>
 
+#include "App/Settings/Views/SControlRow.hpp"
 #include "App/Settings/Views/SettingsRowText.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

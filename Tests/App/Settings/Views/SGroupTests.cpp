@@ -1,5 +1,3 @@
-#include "App/Settings/Views/SGroup.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QFontMetrics>
@@ -8,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "App/Settings/Views/RowDivider.hpp"
+#include "App/Settings/Views/SGroup.hpp"
 #include "App/Settings/Views/SRow.hpp"
 #include "App/Views/Theme.hpp"
 #include "Tests/App/Services/FakeWorkspaceOpener.hpp"
@@ -23,7 +22,9 @@ class SGroupTests : public ::testing::Test {
 protected:
     void SetUp() override { testing::qtTestApplication(); }
 
-    QWidget* row(const char* label) { return new SRow(QString::fromUtf8(label), std::nullopt, false, false, nullptr, opener); }
+    QWidget* row(const char* label) {
+        return new SRow(QString::fromUtf8(label), std::nullopt, false, false, nullptr, opener);
+    }
 
     // The group drawn over an opaque backdrop, so that the card's translucent fill and lines can be read back.
     static QImage drawn(QWidget& group) {

@@ -1,10 +1,9 @@
-#include "App/Settings/Views/SRow.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QLabel>
 
+#include "App/Settings/Views/SRow.hpp"
 #include "App/Settings/Views/SettingsRowText.hpp"
 #include "App/Settings/Views/WrappingText.hpp"
 #include "Tests/App/Services/FakeWorkspaceOpener.hpp"
@@ -40,7 +39,9 @@ TEST_F(SRowTests, AOneLineRowIsFiftyPixelsAndALongExplanationWrapsAndGrowsIt) {
     const QRect column = frameIn(wrapped.text(), &wrapped);
     EXPECT_EQ(column.top(), 13);
     EXPECT_EQ(wrapped.height() - column.bottom() - 1, 13);
-    EXPECT_EQ(frameIn(wrapped.text()->subText(), &wrapped).top() - frameIn(wrapped.text()->titleLabel(), &wrapped).bottom() - 1, 3);
+    EXPECT_EQ(frameIn(wrapped.text()->subText(), &wrapped).top() -
+                  frameIn(wrapped.text()->titleLabel(), &wrapped).bottom() - 1,
+              3);
     // A narrower row wraps into more lines and grows further.
     testing::layOutAtWidth(wrapped, 300);
     const int narrowHeight = wrapped.height();

@@ -64,17 +64,19 @@ TEST_F(SettingsKitScreenshotsTests, DemoPane) {
                   new DiagnosticsStatusPill(QString::fromStdString(capture.title), capture.enabled, std::nullopt),
                   opener),
          new RowDivider,
-         new SRow(QStringLiteral("共享时隐藏字幕"),
-                  QStringLiteral("打开后，系统会尽量把字幕窗口从屏幕共享和截图里隐藏；部分会议软件和录屏工具可能仍会捕获它，"
-                                 "这取决于桌面环境是否支持。"),
-                  false, false, new SwitchToggle(false), opener)}));
-    stack->addWidget(new SGroup(
-        QStringLiteral("字幕颜色"),
-        {new SControlRow(QStringLiteral("高亮颜色"), QStringLiteral("正在说的词。"), 120,
-                         new ColorWellBound(highlight.binding(), sampler)),
-         new SControlRow(QStringLiteral("背景颜色"), std::nullopt, 120, new ColorWellBound(background.binding(), sampler)),
-         new SControlRow(QStringLiteral("状态"), std::nullopt, 120,
-                         new DiagnosticsStatusPill(QStringLiteral("需复查"), true, Tone::warning))}));
+         new SRow(
+             QStringLiteral("共享时隐藏字幕"),
+             QStringLiteral("打开后，系统会尽量把字幕窗口从屏幕共享和截图里隐藏；部分会议软件和录屏工具可能仍会捕获它，"
+                            "这取决于桌面环境是否支持。"),
+             false, false, new SwitchToggle(false), opener)}));
+    stack->addWidget(
+        new SGroup(QStringLiteral("字幕颜色"),
+                   {new SControlRow(QStringLiteral("高亮颜色"), QStringLiteral("正在说的词。"), 120,
+                                    new ColorWellBound(highlight.binding(), sampler)),
+                    new SControlRow(QStringLiteral("背景颜色"), std::nullopt, 120,
+                                    new ColorWellBound(background.binding(), sampler)),
+                    new SControlRow(QStringLiteral("状态"), std::nullopt, 120,
+                                    new DiagnosticsStatusPill(QStringLiteral("需复查"), true, Tone::warning))}));
     stack->addWidget(new SGroup(QString(), {new SRow(QStringLiteral("无标题的卡片"), std::nullopt, false, false,
                                                      new SwitchToggle(true), opener)}));
     pane->resize(560, pane->heightForWidth(560) > 0 ? pane->heightForWidth(560) : pane->sizeHint().height());
