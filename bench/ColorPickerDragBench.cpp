@@ -1,6 +1,6 @@
 // One drag step on the colour picker's saturation-brightness field, offscreen: the pointer move reaches the field,
-// the model updates (the write to an 8-bit colour option and the exchange that follows), and the popover repaints
-// synchronously. The pointer sweeps the field so that every step writes a new colour. Reported with the median of
+// the model updates (the write to an 8-bit colour option and the exchange that follows), and the whole popover is
+// painted again (QWidget::grab, more than the partial repaint a window needs). The pointer sweeps the field so that every step writes a new colour. Reported with the median of
 // the repetitions; the goal is a median under 4 ms.
 #include <benchmark/benchmark.h>
 
@@ -28,7 +28,7 @@ void BM_FieldDragStep(benchmark::State& state) {
         const double y = 10 + (step * 13) % 240;
         ++step;
         testing::moveWithButton(grid, {x, y});
-        popover.repaint();
+        benchmark::DoNotOptimize(popover.grab());
     }
     testing::release(grid, {10, 10});
     state.counters["writes"] = setting.writes;
