@@ -1,7 +1,7 @@
 // One drag step on the colour picker's saturation-brightness field, offscreen: the pointer move reaches the field,
 // the model updates (the write to an 8-bit colour option and the exchange that follows), and the whole popover is
-// painted again (QWidget::grab, more than the partial repaint a window needs). The pointer sweeps the field so that every step writes a new colour. Reported with the median of
-// the repetitions; the goal is a median under 4 ms.
+// painted again (QWidget::grab, more than the partial repaint a window needs). The pointer sweeps the field so that
+// every step writes a new colour. Reported with the median of the repetitions; the goal is a median under 4 ms.
 #include <benchmark/benchmark.h>
 
 #include "App/Settings/Views/CustomColorPickerPopover.hpp"
