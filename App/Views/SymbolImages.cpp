@@ -29,7 +29,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 69> table = 
     {"chart.line.uptrend.xyaxis", "lucide-chart-line"},
     {"checkmark", "lucide-check"},
     {"checkmark.circle", "lucide-circle-check"},
-    {"checkmark.circle.fill", "lucide-circle-check"},
+    {"checkmark.circle.fill", "lucide-circle-check-fill"},
     {"chevron.down", "lucide-chevron-down"},
     {"chevron.left", "lucide-chevron-left"},
     {"chevron.right", "lucide-chevron-right"},

@@ -1,0 +1,41 @@
+#pragma once
+#include <QAbstractButton>
+#include <QPointer>
+
+#include "App/Settings/ColorBinding.hpp"
+
+namespace lumenvale {
+
+class CustomColorPickerPopover;
+class ScreenColorSampler;
+
+// A 28 px swatch of a colour setting. A click opens the colour picker in a popup on the well's leading side; a click
+// on the well or anywhere else closes it, which commits the typed channel values.
+class ColorWellBound final : public QAbstractButton {
+public:
+    explicit ColorWellBound(ColorBinding color, QWidget* parent = nullptr);
+    ColorWellBound(ColorBinding color, ScreenColorSampler& sampler, QWidget* parent = nullptr);
+
+    bool showPicker() const { return popover_ != nullptr; }
+    // The open picker, or null.
+    CustomColorPickerPopover* popover() const { return popover_; }
+    void closePicker();
+
+    static constexpr int side = 28;
+    // Between the popup's trailing edge and the well.
+    static constexpr int popupGap = 6;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void openPicker();
+
+    ColorBinding color_;
+    ScreenColorSampler& sampler_;
+    QPointer<QWidget> popup_;
+    QPointer<CustomColorPickerPopover> popover_;
+};
+
+}  // namespace lumenvale
