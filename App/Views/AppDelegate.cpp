@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "App/AppState/AppSettings.hpp"
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/History/HistoryWindowLayout.hpp"
 #include "App/Services/QtWindowSystem.hpp"
 #include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
@@ -60,8 +60,7 @@ LumenvaleHostWindow::Recipe AppDelegate::settingsRecipe() {
 }
 
 bool AppDelegate::indexHoldsRecording(const std::filesystem::path& appSupportBase) {
-    // Entry by entry: one bad entry does not hide the others.
-    return !RecordingIndexFile::read(appSupportBase / "recordings.json").entries.empty();
+    return HistoryWindowLayout::hasRecordings(appSupportBase);
 }
 
 void AppDelegate::applyLook() {
