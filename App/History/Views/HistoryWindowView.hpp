@@ -1,4 +1,5 @@
 #pragma once
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -9,7 +10,7 @@
 #include "Core/Runtime/Subscription.hpp"
 
 class QLabel;
-class QMessageBox;
+
 
 namespace lumenvale {
 
