@@ -8,11 +8,7 @@
 
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/Services/RecordingAudioCompressor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
-#include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/DefaultsWrites.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -31,20 +27,8 @@ protected:
     }
 
     void makeView() {
-        view = std::make_unique<HistoryView>(HistoryView::Environment{
-            .mainExecutor = env.main,
-            .worker = worker,
-            .timers = timers,
-            .clock = clock,
-            .catalog = env.catalog,
-            .notifications = NotificationCenter::shared(),
-            .defaults = defaults,
-            .events = events,
-            .workspace = workspace,
-            .isListening = [this] { return listening; },
-            .openSettings = [this] { ++settingsOpened; },
-            .importAudio = {},
-        });
+        view = std::make_unique<HistoryView>(
+            with.environment(env, [this] { return listening; }, [this] { ++settingsOpened; }));
         settle();
     }
 
@@ -84,17 +68,11 @@ protected:
     }
 
     HistoryTestEnvironment env;
-    SerialQueue worker{"HistoryViewTests.worker"};
-    VirtualClock clock;
-    ManualTimerService timers{clock};
-    InMemoryDefaultsStore defaults;
-    testing::FakeWorkspaceOpener workspace;
-    std::vector<std::pair<std::string, nlohmann::json>> runtimeRecords;
-    HistoryEventLog events{{HistoryTestEnvironment::runtimeEvent(),
-                            [this](std::string_view name, const nlohmann::json& fields) {
-                                runtimeRecords.emplace_back(std::string(name), fields);
-                            },
-                            {}}};
+    HistoryViewCollaborators with;
+    ManualTimerService& timers = with.timers;
+    InMemoryDefaultsStore& defaults = with.defaults;
+    testing::FakeWorkspaceOpener& workspace = with.workspace;
+    std::vector<std::pair<std::string, nlohmann::json>>& runtimeRecords = with.runtimeRecords;
     bool listening = false;
     int settingsOpened = 0;
     std::unique_ptr<HistoryView> view;

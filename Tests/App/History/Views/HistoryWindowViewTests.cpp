@@ -16,11 +16,7 @@
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
-#include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -64,20 +60,7 @@ protected:
     }
 
     void makeWindow(QSize size) {
-        model = std::make_unique<HistoryView>(HistoryView::Environment{
-            .mainExecutor = env.main,
-            .worker = worker,
-            .timers = timers,
-            .clock = clock,
-            .catalog = env.catalog,
-            .notifications = NotificationCenter::shared(),
-            .defaults = defaults,
-            .events = events,
-            .workspace = workspace,
-            .isListening = {},
-            .openSettings = {},
-            .importAudio = {},
-        });
+        model = std::make_unique<HistoryView>(with.environment(env));
         window = std::make_unique<HistoryWindowView>(HistoryWindowView::Environment{.view = *model});
         window->resize(size);
         window->show();
@@ -108,12 +91,7 @@ protected:
 
     ScopedEnvironment zone{"TZ", "Asia/Shanghai"};
     HistoryTestEnvironment env;
-    SerialQueue worker{"HistoryWindowViewTests.worker"};
-    VirtualClock clock;
-    ManualTimerService timers{clock};
-    InMemoryDefaultsStore defaults;
-    testing::FakeWorkspaceOpener workspace;
-    HistoryEventLog events{{HistoryTestEnvironment::runtimeEvent(), {}, {}}};
+    HistoryViewCollaborators with;
     std::unique_ptr<HistoryView> model;
     std::unique_ptr<HistoryWindowView> window;
 };
