@@ -50,8 +50,12 @@ LumenvaleHostWindow::Recipe AppDelegate::subtitleRecipe() {
 }
 
 LumenvaleHostWindow::Recipe AppDelegate::historyRecipe(bool hasRecordings) {
-    return {qt(LumenvaleWindowPresenter::historyTitle), hasRecordings ? QSize(1216, 940) : QSize(758, 680),
-            QSize(hasRecordings ? 680 : 758, 648), QSize(), true, true};
+    // The first content size is the first-show frame's target; the window is scaled to its screen when it shows.
+    using namespace HistoryWindowLayout;
+    const QSize content = hasRecordings ? QSize(static_cast<int>(withRecordingsWidth), static_cast<int>(withRecordingsHeight))
+                                        : QSize(static_cast<int>(emptyWidth), static_cast<int>(emptyHeight));
+    return {qt(LumenvaleWindowPresenter::historyTitle), content, QSize(hasRecordings ? 680 : 758, 648), QSize(), true,
+            true};
 }
 
 LumenvaleHostWindow::Recipe AppDelegate::settingsRecipe() {
