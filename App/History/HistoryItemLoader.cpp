@@ -1,14 +1,10 @@
 #include "App/History/HistoryItemLoader.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/unistr.h>
-
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 
+#include "App/History/HistoryDateFormatter.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Text/UnicodeText.hpp"
@@ -22,28 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::int64_t smallFileLimit = 16384;
-
-// A formatter with the history locale and the pattern; the time zone is the system's.
-class DateFormatter {
-public:
-    explicit DateFormatter(const std::string& pattern) {
-        const icu::Locale locale(localized("zh_Hans_CN").c_str());
-        UErrorCode status = U_ZERO_ERROR;
-        format_ = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString::fromUTF8(pattern), locale, status);
-        if (U_FAILURE(status)) format_.reset();
-    }
-    std::string text(double secondsSince1970) const {
-        if (!format_) return {};
-        icu::UnicodeString formatted;
-        format_->format(secondsSince1970 * 1000.0, formatted);
-        std::string utf8;
-        formatted.toUTF8String(utf8);
-        return utf8;
-    }
-
-private:
-    std::unique_ptr<icu::SimpleDateFormat> format_;
-};
 
 bool hasSavedBilingualTranscript(const RecordingCatalog& catalog, const Uuid& id) {
     std::error_code error;
@@ -63,16 +37,19 @@ std::optional<RecordingMetadata> normalizedRecording(RecordingMetadata recording
     if (!extension.empty()) extension.erase(0, 1);
     extension = UnicodeText::lowercased(extension);
     if (extension == "wav" || extension == "pcm") return recording;
-    if (recording.byteCount <= smallFileLimit) return std::nullopt;
+    // A small compressed file is hidden only when nothing was ever recorded into it: after compression a
+    // recording of a few seconds is as small as an import that never got any audio.
+    if (recording.byteCount <= smallFileLimit && recording.duration <= 0) return std::nullopt;
     return recording;
 }
 
 namespace {
 
-// The rows of `entries`, looking at their files on the calling thread.
+}  // namespace
+
 std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const RecordingCatalog& catalog) {
-    const DateFormatter dateFormatter(localized("yyyy年M月d日"));
-    const DateFormatter timeFormatter("HH:mm:ss");
+    const HistoryDateFormatter dateFormatter(localized("yyyy年M月d日"));
+    const HistoryDateFormatter timeFormatter("HH:mm:ss");
     std::vector<HistoryItem> items;
     // A damaged index gives the entries that still decode; a missing one, none.
     for (auto& entry : entries) {
@@ -95,8 +72,6 @@ std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const Reco
     }
     return items;
 }
-
-}  // namespace
 
 Task<std::vector<HistoryItem>> load(RecordingCatalog& catalog, Executor& worker) {
     auto entries = co_await catalog.load();

@@ -19,8 +19,11 @@ namespace HistoryItemLoader {
 // task resumes on its own executor.
 Task<std::vector<HistoryItem>> load(RecordingCatalog& catalog, Executor& worker);
 
+// The rows of index entries in their order, looking at their files on the calling thread (never the GUI thread).
+std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const RecordingCatalog& catalog);
+
 // The entry with its current file size, or nothing when it is not listed: its audio file is gone, or it is not a
-// WAV/PCM file and holds at most 16384 bytes (an import that never got any audio).
+// WAV/PCM file, holds at most 16384 bytes and has a duration of 0 (an import that never got any audio).
 std::optional<RecordingMetadata> normalizedRecording(RecordingMetadata recording);
 
 }  // namespace HistoryItemLoader

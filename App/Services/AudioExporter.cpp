@@ -1,16 +1,12 @@
 #include "App/Services/AudioExporter.hpp"
 
-#include <unicode/locid.h>
-#include <unicode/smpdtfmt.h>
-#include <unicode/timezone.h>
-#include <unicode/unistr.h>
-
 #include <array>
 #include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "App/History/HistoryDateFormatter.hpp"
 #include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
@@ -132,15 +128,7 @@ std::string suggestedFilename(double startedAt, const std::optional<std::string>
                 stem += character.text;
         }
     } else {
-        UErrorCode status = U_ZERO_ERROR;
-        const std::string pattern = localized("yyyy年M月d日HH时mm分ss秒");
-        icu::SimpleDateFormat formatter(icu::UnicodeString::fromUTF8(pattern),
-                                        icu::Locale(localized("zh_Hans_CN").c_str()), status);
-        // The zone is asked for each time, so a change of the computer's zone shows in the next name.
-        formatter.adoptTimeZone(icu::TimeZone::detectHostTimeZone());
-        icu::UnicodeString text;
-        if (U_SUCCESS(status)) formatter.format(startedAt * 1000.0, text);
-        text.toUTF8String(stem);
+        stem = HistoryDateFormatter(localized("yyyy年M月d日HH时mm分ss秒")).text(startedAt);
     }
     return stem + "." + std::string(ext);
 }

@@ -9,9 +9,13 @@
 
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/PermissionsManager.hpp"
+#include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryRefinementService.hpp"
+#include "App/History/HistoryView.hpp"
 #include "App/History/RecordingCatalog.hpp"
+#include "App/History/Views/HistoryWindowView.hpp"
+#include "App/History/Views/QtHistoryWindowLayout.hpp"
 #include "App/Services/AppleTranslator.hpp"
 #include "App/Services/LumenvaleStartupServices.hpp"
 #include "App/Services/QtFilePanel.hpp"
@@ -19,6 +23,7 @@
 #include "App/Services/QtMainExecutor.hpp"
 #include "App/Services/QtTimerService.hpp"
 #include "App/Services/QtWindowSystem.hpp"
+#include "App/Services/QtWorkspaceOpener.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
@@ -80,6 +85,8 @@ struct QtStartupWiring::Services {
     QtFilePanel filePanel;
     CaptionCore::FlushScheduler captionScheduler;
     std::unique_ptr<LumenvaleStartupServices> startup;
+    std::unique_ptr<HistoryEventLog> historyEvents;
+    std::unique_ptr<HistoryView> history;
     AppDelegate::Collaborators collaborators;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -125,6 +132,42 @@ QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
 }
 
 QtStartupWiring::~QtStartupWiring() = default;
+
+QWidget* QtStartupWiring::makeHistoryRootView() {
+    Services& s = *services_;
+    s.historyEvents = std::make_unique<HistoryEventLog>(HistoryEventLog::Environment{
+        .fileEvent = s.runtimeEvent,
+        // The live session store records history events once it exists; until then only the file log does.
+        .recordHistoryRuntimeEvent = {},
+        .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
+    });
+    s.history = std::make_unique<HistoryView>(HistoryView::Environment{
+        .mainExecutor = s.main,
+        .worker = ThreadPool::shared(),
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .catalog = RecordingCatalog::shared(),
+        .notifications = NotificationCenter::shared(),
+        .defaults = s.defaults,
+        .events = *s.historyEvents,
+        .workspace = QtWorkspaceOpener::shared(),
+        .isListening = {},
+        .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
+        .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
+    });
+    return new HistoryWindowView({
+        .view = *s.history,
+        .makeDetail = {},
+        .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
+    });
+}
+
+void QtStartupWiring::applyHistoryFirstShowFrame(WindowSystem::Window& window) {
+    Services& s = *services_;
+    AppDelegate* app = delegate();
+    if (app == nullptr || app->historyWindow() == nullptr || &app->historyWindow()->handle() != &window) return;
+    QtHistoryWindowLayout::applyFirstShowFrame(*app->historyWindow(), s.history != nullptr && s.history->hasRecordings());
+}
 
 AppSettings& QtStartupWiring::settings() {
     Services& s = *services_;
@@ -176,6 +219,12 @@ const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { r
 
 AppDelegate& QtStartupWiring::launch() {
     Services& s = *services_;
+    if (!s.collaborators.makeHistoryRootView) s.collaborators.makeHistoryRootView = [this] { return makeHistoryRootView(); };
+    if (!s.collaborators.applyHistoryFirstShowFrame) {
+        s.collaborators.applyHistoryFirstShowFrame = [this](WindowSystem::Window& window) {
+            applyHistoryFirstShowFrame(window);
+        };
+    }
     s.delegate = std::make_unique<AppDelegate>(
         AppDelegate::Environment{
             .windowSystem = s.windowSystem,

@@ -30,6 +30,10 @@ public:
     const CaptionCore::FlushScheduler& captionScheduler() const;
 
 private:
+    // The history window's content over its model, and its first frame when it shows.
+    QWidget* makeHistoryRootView();
+    void applyHistoryFirstShowFrame(WindowSystem::Window& window);
+
     struct Services;
     std::unique_ptr<Services> services_;
 };

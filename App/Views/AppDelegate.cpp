@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "App/AppState/AppSettings.hpp"
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/History/HistoryWindowLayout.hpp"
 #include "App/Services/QtWindowSystem.hpp"
 #include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
@@ -50,8 +50,12 @@ LumenvaleHostWindow::Recipe AppDelegate::subtitleRecipe() {
 }
 
 LumenvaleHostWindow::Recipe AppDelegate::historyRecipe(bool hasRecordings) {
-    return {qt(LumenvaleWindowPresenter::historyTitle), hasRecordings ? QSize(1216, 940) : QSize(758, 680),
-            QSize(hasRecordings ? 680 : 758, 648), QSize(), true, true};
+    // The first content size is the first-show frame's target; the window is scaled to its screen when it shows.
+    using namespace HistoryWindowLayout;
+    const QSize content = hasRecordings ? QSize(static_cast<int>(withRecordingsWidth), static_cast<int>(withRecordingsHeight))
+                                        : QSize(static_cast<int>(emptyWidth), static_cast<int>(emptyHeight));
+    return {qt(LumenvaleWindowPresenter::historyTitle), content, QSize(hasRecordings ? 680 : 758, 648), QSize(), true,
+            true};
 }
 
 LumenvaleHostWindow::Recipe AppDelegate::settingsRecipe() {
@@ -60,8 +64,7 @@ LumenvaleHostWindow::Recipe AppDelegate::settingsRecipe() {
 }
 
 bool AppDelegate::indexHoldsRecording(const std::filesystem::path& appSupportBase) {
-    // Entry by entry: one bad entry does not hide the others.
-    return !RecordingIndexFile::read(appSupportBase / "recordings.json").entries.empty();
+    return HistoryWindowLayout::hasRecordings(appSupportBase);
 }
 
 void AppDelegate::applyLook() {

@@ -1,7 +1,6 @@
 #include "App/History/HistoryItemLoader.hpp"
 
 #include <gtest/gtest.h>
-#include <unicode/timezone.h>
 
 #include <filesystem>
 #include <memory>
@@ -10,6 +9,7 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/Support/RunToEnd.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -19,10 +19,6 @@ namespace fs = std::filesystem;
 
 class HistoryItemLoaderTests : public ::testing::Test {
 protected:
-    HistoryItemLoaderTests() : previousZone_(icu::TimeZone::createDefault()) {
-        icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Asia/Shanghai"));
-    }
-    ~HistoryItemLoaderTests() override { icu::TimeZone::adoptDefault(previousZone_.release()); }
 
     // The rows, with the files looked at on the test's own executor.
     std::vector<HistoryItem> load() { return testing::runToEnd(main, HistoryItemLoader::load(catalog, main)); }
@@ -46,8 +42,9 @@ protected:
         TemporaryFolder::writeAll(catalog.indexURL(), array.dump());
     }
 
+    // The rows' dates are in the computer's zone as the formatter finds it.
+    ScopedEnvironment zone_{"TZ", "Asia/Shanghai"};
     TemporaryFolder folder_;
-    std::unique_ptr<icu::TimeZone> previousZone_;
     ManualExecutor main;
     RecordingCatalog catalog{{folder_.path(), NotificationCenter::shared(), {}, {}}};
 };
@@ -82,15 +79,21 @@ TEST_F(HistoryItemLoaderTests, MakesRowsWithDateTimeDurationAndNote) {
     EXPECT_TRUE(items[1].hasBilingualTranscript);
 }
 
-TEST_F(HistoryItemLoaderTests, ListsSmallFilesOnlyWhenTheyAreWAVOrPCM) {
+TEST_F(HistoryItemLoaderTests, HidesSmallCompressedFilesOnlyWithoutAnyDuration) {
     auto gone = entry(5, "gone.wav", 10);
     fs::remove(gone.filePath);
-    writeIndex({entry(1, "small.M4A", 16384), entry(2, "big.M4A", 16385), entry(3, "raw.PCM", 10),
-                entry(4, "noextension", 100), gone});
+    auto empty = entry(1, "small.M4A", 16384);
+    empty.duration = 0;
+    auto emptyImport = entry(4, "noextension", 100);
+    emptyImport.duration = 0;
+    // A four-second recording compresses to about 16 KB: it stays listed.
+    auto shortRecording = entry(6, "short.m4a", 12000);
+    shortRecording.duration = 3.8;
+    writeIndex({empty, entry(2, "big.M4A", 16385), entry(3, "raw.PCM", 10), emptyImport, gone, shortRecording});
     auto items = load();
     std::vector<std::string> names;
     for (const auto& item : items) names.push_back(fs::path(*item.filePath).filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"big.M4A", "raw.PCM"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"big.M4A", "raw.PCM", "short.m4a"}));
 
     // A zero-byte bilingual transcript is no bilingual transcript.
     TemporaryFolder::writeAll(catalog.bilingualTranscriptURL(items[0].id), "");

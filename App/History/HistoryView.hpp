@@ -1,0 +1,230 @@
+#pragma once
+#include <any>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "App/History/HistoryDateGroup.hpp"
+#include "App/History/HistoryEventLog.hpp"
+#include "App/History/HistoryItem.hpp"
+#include "App/History/HistorySelectionState.hpp"
+#include "App/History/HistorySidebarLayout.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/WorkspaceOpener.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Platform/System/DefaultsStore.hpp"
+
+namespace lumenvale {
+
+// The state and rules of the history window: the recording list and its reloads, the single and multi-selection,
+// the detail pane's follow, the pane widths, the inspector timing and the three deletions. The window's widgets
+// draw it and report the user's steps to it. Index reads run on the catalog's queue and the file looks on
+// `worker`; results are applied on the main executor, where everything else runs too.
+class HistoryView {
+public:
+    struct Environment {
+        Executor& mainExecutor;
+        Executor& worker;
+        TimerService& timers;
+        const Clock& clock;
+        RecordingCatalog& catalog;
+        NotificationCenter& notifications;
+        DefaultsStore& defaults;
+        const HistoryEventLog& events;
+        WorkspaceOpener& workspace;
+        // LiveTranscriptStore::isListening; empty while no session store is connected (never listening).
+        std::function<bool()> isListening;
+        std::function<void()> openSettings;
+        std::function<void()> importAudio;
+    };
+
+    enum class Alert { none, single, clearAll, batch };
+
+    static constexpr double refreshInterval = 2.0;
+    static constexpr double detailDebounce = 0.16;
+    static constexpr int detailDebounceMS = 160;
+    static constexpr double wordStatsInspectorAnimationDuration = 0.25;
+    static constexpr double defaultSidebarWidth = 300;
+    static constexpr double sidebarMinWidth = 240;
+    static constexpr double sidebarMaxWidth = 420;
+    static constexpr double defaultWordStatsWidth = 266;
+    static constexpr double wordStatsMaxWidth = 420;
+    static constexpr double nonEmptyBaseMinWidth = 680;
+    static constexpr double emptyWindowMinWidth = 758;
+    static constexpr double windowMinHeight = 648;
+    static constexpr double transcriptFloorWidth = 320;
+    static constexpr double handleWidth = 10;
+    static constexpr const char* sidebarWidthKey = "historySidebarWidth";
+    static constexpr const char* wordStatsWidthKey = "historyWordStatsWidth";
+
+    explicit HistoryView(Environment environment);
+    ~HistoryView();
+    HistoryView(const HistoryView&) = delete;
+    HistoryView& operator=(const HistoryView&) = delete;
+
+    // Sent after every change of what the window shows.
+    Signal<> changed;
+    // A notice for the user (a refused deletion); the window shows it.
+    Signal<std::string> notice;
+
+    // --- State ---
+    const std::vector<HistoryItem>& items() const { return items_; }
+    const std::vector<HistoryDateGroup>& dateGroups() const { return groups_; }
+    const HistorySidebarLayout& sidebarLayout() const { return layout_; }
+    const std::optional<Uuid>& sel() const { return sel_; }
+    const std::optional<Uuid>& detailSel() const { return detailSel_; }
+    const HistorySelectionState& selection() const { return selection_; }
+    // The row the detail pane shows, when it is listed.
+    const HistoryItem* detailRow() const;
+    const HistoryItem* row(const std::optional<Uuid>& id) const;
+    std::optional<std::size_t> indexOf(const Uuid& id) const;
+    bool isRowSelected(const HistoryItem& item) const { return selection_.isSelected(item.id, sel_); }
+    bool hasContent() const { return !items_.empty(); }
+    // Whether the index held an entry at the last read; the first-show frame's size.
+    bool hasRecordings() const { return hasRecordings_; }
+    bool sidebarCollapsed() const { return sidebarCollapsed_; }
+    bool isWordStatsInspectorPresented() const { return isWordStatsInspectorPresented_; }
+    bool isWordStatsInspectorRendered() const { return isWordStatsInspectorRendered_; }
+    bool isDetailEditingNote() const { return isDetailEditingNote_; }
+    bool windowVisible() const { return windowVisible_; }
+    bool isWindowFullscreen() const { return isWindowFullscreen_; }
+    double sidebarWidth() const { return sidebarWidth_; }
+    double wordStatsWidth() const { return wordStatsWidth_; }
+    double nonEmptyWindowMinWidth() const;
+    // The window's minimum width: the columns' with recordings, 758 without.
+    double windowMinWidth() const { return hasContent() ? nonEmptyWindowMinWidth() : emptyWindowMinWidth; }
+    int effectiveDeleteCount() const;
+    Alert alert() const { return alert_; }
+    const std::optional<HistoryItem>& pendingDelete() const { return pendingDelete_; }
+    // Reloads or deletions under way (tests and the benchmark wait for them).
+    bool isBusy() const { return reloading_ || pendingTasks_ > 0; }
+
+    // --- The list ---
+    void reloadRecordings(std::string reason);
+    // Two lists show the same when recordingID, note, dur, live, hasBilingualTranscript and filePath agree row by
+    // row; a changed byte count alone is no change.
+    static bool sameSignature(const std::vector<HistoryItem>& a, const std::vector<HistoryItem>& b);
+
+    // --- Window ---
+    void appear();
+    void disappear();
+    // From the window's activation, state and expose events.
+    void syncWindowVisibility(bool visible, bool fullscreen);
+    void windowWillClose();
+    void windowDidResignKey();
+    // The window's width; none while the view has no window.
+    void setWindowWidth(std::optional<double> width);
+    void toggleSidebar();
+    void setWordStatsInspectorPresented(bool presented);
+    void setDetailEditingNote(bool editing);
+
+    // --- Widths ---
+    void sidebarDragChanged(double delta);
+    void sidebarDragEnded();
+    void wordStatsDragChanged(double delta);
+    void wordStatsDragEnded();
+    void setSidebarWidth(double width);
+    void setWordStatsWidth(double width);
+
+    // --- Selection ---
+    void rowClicked(const Uuid& id);
+    void scheduleDetailSelection(const std::optional<Uuid>& id);
+    // Ids of the listed rows from one to the other, both included; empty when either is not listed.
+    std::set<Uuid> getRangeIDs(const Uuid& from, const Uuid& to) const;
+    void shiftChanged(bool pressed);
+    // A drag step over the row body under the pointer (none: between rows, outside the list, another window).
+    void dragOver(const std::optional<Uuid>& rowUnderPointer);
+    void mouseUp();
+    // True when the key was used.
+    bool escapePressed();
+
+    // --- The note the detail pane edits ---
+    std::string bindingNote(const Uuid& id) const;
+    void setBindingNote(const Uuid& id, const std::string& note);
+
+    // --- Buttons and menus ---
+    void settingsPressed();
+    void importPressed();
+    void emptyStartRequested();
+    void openDiagnosticsLog(const HistoryItem& item);
+
+    // --- Deletion ---
+    void deleteButtonPressed();
+    // The row menu's "删除此录音".
+    void requestDelete(const HistoryItem& item);
+    // The open alert's destructive button, or its "取消".
+    void confirmAlert();
+    void cancelAlert();
+
+private:
+    struct PendingReload {
+        std::string reason;
+        std::function<void()> then;
+    };
+
+    void queueReload(std::string reason, std::function<void()> then);
+    void startReloads();
+    void applyReload(const std::string& reason, std::vector<HistoryItem> loaded, double startedAt);
+    void setItems(std::vector<HistoryItem> items);
+    void selectFirstRecordingIfNeeded(const std::vector<HistoryItem>& list);
+    void setSel(const std::optional<Uuid>& id);
+    // What every change of the single selection does: the note editor closes and the detail pane follows.
+    void selChanged(const std::optional<Uuid>& previous);
+    void cancelDetailLoadWork();
+    void deleteRecording(const HistoryItem& item);
+    void deleteRecordings(std::set<Uuid> ids);
+    void clearAllRecordings();
+    void refuseDeletion(const std::string& text, std::string_view reason);
+    void importSelected(const std::any& payload);
+    void tick();
+    void event(std::string_view name, nlohmann::json fields,
+               std::source_location site = std::source_location::current()) const;
+    double windowWidthOr(double fallback) const { return windowWidth_.value_or(fallback); }
+
+    Environment environment_;
+    SequenceChecker sequence_;
+    std::vector<HistoryItem> items_;
+    std::vector<HistoryDateGroup> groups_;
+    HistorySidebarLayout layout_;
+    std::optional<Uuid> sel_;
+    std::optional<Uuid> detailSel_;
+    TimerHandle detailLoadWork_;
+    bool detailLoadWorkHeld_ = false;
+    bool sidebarCollapsed_ = false;
+    std::optional<HistoryItem> pendingDelete_;
+    Alert alert_ = Alert::none;
+    HistorySelectionState selection_;
+    bool isWordStatsInspectorPresented_ = true;
+    bool isWordStatsInspectorRendered_ = true;
+    TimerHandle inspectorHide_;
+    bool isDetailEditingNote_ = false;
+    bool windowVisible_ = false;
+    bool isWindowFullscreen_ = false;
+    std::optional<double> windowWidth_;
+    double sidebarWidth_;
+    std::optional<double> sidebarDragStartWidth_;
+    double wordStatsWidth_;
+    std::optional<double> wordStatsDragStartWidth_;
+    bool hasRecordings_ = false;
+    std::deque<PendingReload> pendingReloads_;
+    bool reloading_ = false;
+    int pendingTasks_ = 0;
+    TimerHandle refreshTimer_;
+    std::vector<Subscription> subscriptions_;
+    WeakTokenOwner liveness_;
+};
+
+}  // namespace lumenvale

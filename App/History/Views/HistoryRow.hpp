@@ -1,0 +1,47 @@
+#pragma once
+#include <QColor>
+#include <QRectF>
+#include <QString>
+#include <optional>
+
+#include "App/History/HistoryItem.hpp"
+
+class QPainter;
+
+namespace lumenvale {
+
+class LucideIconImageCache;
+
+// One recording in the sidebar, live row included: dot, start time, translation mark and note on the left, the
+// duration or "REC" in a 66-point column on the right, over a rounded highlight 8 points in from the sidebar's
+// edges. Drawn by the list for the rows in sight only; texts of the recording are drawn as plain text.
+namespace HistoryRow {
+
+inline constexpr double height = 54;
+inline constexpr double outerMargin = 8;
+inline constexpr double innerPadding = 18;
+inline constexpr double durationWidth = 66;
+inline constexpr double cornerRadius = 7;
+
+struct Background {
+    QColor fill;
+    std::optional<QColor> border;  // 0.5 wide, inside
+};
+Background background(bool selected, bool live, bool hover);
+
+// The text under the note line: the note as stored, or "无备注" for an empty one.
+QString noteText(const HistoryItem& item);
+double noteOpacity(const HistoryItem& item);
+
+// The highlight's rectangle inside a row's full-width rectangle.
+QRectF bodyRect(const QRectF& rowRect);
+// Where the translation mark sits, for its tooltip.
+QRectF translationMarkRect(const QRectF& rowRect);
+QRectF durationRect(const QRectF& rowRect);
+
+void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
+           LucideIconImageCache& icons);
+
+}  // namespace HistoryRow
+
+}  // namespace lumenvale

@@ -1,0 +1,160 @@
+#include "App/History/Views/HistorySidebarList.hpp"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QToolTip>
+
+#include "App/History/HistoryView.hpp"
+#include "App/History/Views/HistoryDateHeader.hpp"
+#include "App/History/Views/HistoryRow.hpp"
+#include "App/Views/LucideIconImageCache.hpp"
+#include "App/Views/SymbolImages.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+HistorySidebarList::HistorySidebarList(HistoryView& view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setMouseTracking(true);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
+    verticalScrollBar()->setSingleStep(24);
+    refresh();
+}
+
+void HistorySidebarList::refresh() {
+    const int content = static_cast<int>(std::ceil(view_.sidebarLayout().contentHeight()));
+    verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
+    verticalScrollBar()->setPageStep(viewport()->height());
+    if (hover_ && *hover_ >= view_.items().size()) hover_.reset();
+    viewport()->update();
+}
+
+void HistorySidebarList::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    refresh();
+}
+
+std::optional<std::size_t> HistorySidebarList::rowAt(const QPoint& point) const {
+    return view_.sidebarLayout().rowAt(point.x(), point.y() + verticalScrollBar()->value(), viewport()->width());
+}
+
+std::optional<Uuid> HistorySidebarList::rowBodyAtGlobal(const QPoint& global) const {
+    if (!isVisible()) return std::nullopt;
+    const QPoint point = viewport()->mapFromGlobal(global);
+    if (!viewport()->rect().contains(point)) return std::nullopt;
+    const auto index =
+        view_.sidebarLayout().rowBodyAt(point.x(), point.y() + verticalScrollBar()->value(), viewport()->width());
+    if (!index || *index >= view_.items().size()) return std::nullopt;
+    return view_.items()[*index].id;
+}
+
+void HistorySidebarList::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const double offset = verticalScrollBar()->value();
+    const double width = viewport()->width();
+    const auto& layout = view_.sidebarLayout();
+    const auto& items = view_.items();
+    const auto& groups = view_.dateGroups();
+    const auto [first, last] = layout.visibleRange(offset, offset + viewport()->height());
+    lastPaintedRows_ = 0;
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& entry = layout.entries()[i];
+        const QRectF rect(0, entry.top - offset, width, entry.height);
+        if (entry.kind == HistorySidebarLayout::Entry::Kind::header) {
+            HistoryDateHeader::paint(painter, rect, qt(groups[entry.group].title));
+            continue;
+        }
+        if (entry.item >= items.size()) continue;
+        const HistoryItem& item = items[entry.item];
+        HistoryRow::paint(painter, rect, item, view_.isRowSelected(item), hover_ == entry.item,
+                          LucideIconImageCache::shared());
+        ++lastPaintedRows_;
+    }
+}
+
+void HistorySidebarList::setHover(std::optional<std::size_t> index) {
+    if (hover_ == index) return;
+    hover_ = index;
+    viewport()->update();
+}
+
+void HistorySidebarList::mouseMoveEvent(QMouseEvent* event) {
+    setHover(rowAt(event->position().toPoint()));
+    QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void HistorySidebarList::leaveEvent(QEvent* event) {
+    setHover(std::nullopt);
+    QAbstractScrollArea::leaveEvent(event);
+}
+
+void HistorySidebarList::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(event);
+    const auto index = rowAt(event->position().toPoint());
+    if (!index || *index >= view_.items().size()) return;
+    view_.rowClicked(view_.items()[*index].id);
+    event->accept();
+}
+
+void HistorySidebarList::contextMenuEvent(QContextMenuEvent* event) {
+    const auto index = rowAt(event->pos());
+    if (!index || *index >= view_.items().size()) return;
+    showRowMenu(*index, event->globalPos());
+}
+
+void HistorySidebarList::showRowMenu(std::size_t index, const QPoint& global) {
+    const HistoryItem item = view_.items()[index];
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* open = menu->addAction(SymbolImages::icon("folder", Theme::txPrimary()), qt(localized("打开日志")));
+    open->setEnabled(item.recordingID.has_value());
+    connect(open, &QAction::triggered, this, [this, item] { view_.openDiagnosticsLog(item); });
+    if (!item.live) {
+        menu->addSeparator();
+        QAction* remove = menu->addAction(qt(localized("删除此录音")));
+        connect(remove, &QAction::triggered, this, [this, item] { view_.requestDelete(item); });
+    }
+    menu->popup(global);
+}
+
+bool HistorySidebarList::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const auto index = rowAt(help->pos());
+    if (!index || *index >= view_.items().size()) {
+        QToolTip::hideText();
+        return true;
+    }
+    const HistoryItem& item = view_.items()[*index];
+    const auto top = view_.sidebarLayout().rowTop(*index).value_or(0) - verticalScrollBar()->value();
+    const QRectF row(0, top, viewport()->width(), HistoryRow::height);
+    QString tip;
+    if (HistoryRow::durationRect(row).contains(help->pos())) {
+        tip = item.live ? qt(localized("录制中")) : qt(item.dur);
+    } else if (item.hasBilingualTranscript && HistoryRow::translationMarkRect(row).contains(help->pos())) {
+        tip = qt(localized("已保存译文"));
+    }
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(help->globalPos(), tip, viewport());
+    }
+    return true;
+}
+
+}  // namespace lumenvale

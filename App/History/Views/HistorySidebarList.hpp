@@ -1,0 +1,49 @@
+#pragma once
+#include <QAbstractScrollArea>
+#include <optional>
+
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+class HistoryView;
+
+// The sidebar's scrolling list of day headers and rows. It paints only the entries in sight, from the view's
+// layout, so a list of ten thousand recordings costs what its visible rows cost; it reads no transcript.
+// A click selects through the view, a secondary click opens the row menu. GUI thread only.
+class HistorySidebarList final : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit HistorySidebarList(HistoryView& view, QWidget* parent = nullptr);
+
+    // Call after the view's list changed: the scroll range follows the content.
+    void refresh();
+    // The row whose 54-point body (inside the 8-point margins) is under a global position, for Shift-drags.
+    std::optional<Uuid> rowBodyAtGlobal(const QPoint& global) const;
+    // The list position under a point of the viewport, for clicks (the whole row width).
+    std::optional<std::size_t> rowAt(const QPoint& viewportPoint) const;
+    // How many row paints the last paint made: the rows in sight.
+    int lastPaintedRows() const { return lastPaintedRows_; }
+
+    // Opens the row menu ("打开日志", "删除此录音") for a list position at a global position.
+    void showRowMenu(std::size_t index, const QPoint& global);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
+private:
+    void setHover(std::optional<std::size_t> index);
+
+    HistoryView& view_;
+    std::optional<std::size_t> hover_;
+    int lastPaintedRows_ = 0;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,366 @@
+#include "App/History/Views/HistoryWindowView.hpp"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include "App/History/Views/ClearHistoryButton.hpp"
+#include "App/History/Views/HistoryDetailPlaceholder.hpp"
+#include "App/History/Views/HistoryEmpty.hpp"
+#include "App/History/Views/HistorySelectionEventMonitor.hpp"
+#include "App/History/Views/HistorySidebarList.hpp"
+#include "App/Views/PaneResizeDivider.hpp"
+#include "App/Views/RoundedWindow.hpp"
+#include "App/Views/Theme.hpp"
+#include "App/Views/TitlebarDoubleClickBackground.hpp"
+#include "App/Views/ToolbarIconButton.hpp"
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString localText(std::string_view key) { return qt(localized(key)); }
+
+// The footer: a hairline along its top edge.
+class Footer final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, width(), 0.5), Theme::line());
+    }
+};
+
+RoundedWindow::Look roundedLook(bool fullscreen) {
+    RoundedWindow::Look look;
+    look.cornerRadius = fullscreen ? 0 : 24;
+    look.translucent = true;
+    look.solid = Theme::bgWindow();
+    look.opacity = 1.0;
+    look.translucentSolidOpacity = 0.7;
+    return look;
+}
+
+}  // namespace
+
+HistoryWindowView::HistoryWindowView(Environment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    build();
+    subscriptions_.push_back(environment_.view.changed.connect([this] { scheduleRefresh(); }));
+    subscriptions_.push_back(environment_.view.notice.connect([this](const std::string& text) { showNotice(text); }));
+    refresh();
+}
+
+HistoryWindowView::~HistoryWindowView() {
+    subscriptions_.clear();
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+}
+
+void HistoryWindowView::build() {
+    HistoryView& view = environment_.view;
+    rounded_ = new RoundedWindow(roundedLook(false), nullptr, this);
+    content_ = new QWidget();
+    content_->setAttribute(Qt::WA_TranslucentBackground);
+    rounded_->setContent(content_);
+
+    if (environment_.titleBarPreference != nullptr) {
+        titleBand_ = new TitlebarDoubleClickBackground(*environment_.titleBarPreference, content_);
+    } else {
+        titleBand_ = new QWidget(content_);
+    }
+
+    sidebar_ = new QWidget(content_);
+    auto* sidebarLayout = new QVBoxLayout(sidebar_);
+    sidebarLayout->setContentsMargins(0, titleBandHeight, 0, 0);
+    sidebarLayout->setSpacing(0);
+    list_ = new HistorySidebarList(view, sidebar_);
+    sidebarLayout->addWidget(list_, 1);
+    footer_ = new Footer(sidebar_);
+    footer_->setFixedHeight(footerHeight);
+    auto* footerLayout = new QHBoxLayout(footer_);
+    footerLayout->setContentsMargins(16, 0, 16, 0);
+    footerLayout->setSpacing(8);
+    auto* settings = new ToolbarIconButton("gearshape", false, 18, [&view] { view.settingsPressed(); }, footer_);
+    footerLayout->addWidget(settings);
+    countLabel_ = new QLabel(footer_);
+    countLabel_->setTextFormat(Qt::PlainText);
+    countLabel_->setFont(Theme::font(11.5));
+    QPalette labelPalette = countLabel_->palette();
+    labelPalette.setColor(QPalette::WindowText, Theme::txPrimary());
+    countLabel_->setPalette(labelPalette);
+    footerLayout->addWidget(countLabel_);
+    footerLayout->addStretch(1);
+    clearButton_ = new ClearHistoryButton(0, [&view] { view.deleteButtonPressed(); }, footer_);
+    footerLayout->addWidget(clearButton_);
+    sidebarLayout->addWidget(footer_);
+
+    divider_ = new PaneResizeDivider(
+        PaneResizeDivider::LineEdge::center, [&view](double delta) { view.sidebarDragChanged(delta); },
+        [&view] { view.sidebarDragEnded(); }, content_);
+
+    detailColumn_ = new QWidget(content_);
+    detailColumn_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* detailLayout = new QVBoxLayout(detailColumn_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    placeholder_ = new HistoryDetailPlaceholder(detailColumn_);
+    detailLayout->addWidget(placeholder_);
+
+    empty_ = new HistoryEmpty([&view] { view.emptyStartRequested(); }, environment_.showSubtitleWindow, content_);
+
+    sidebarGroup_ = new QWidget(content_);
+    auto* group = new QHBoxLayout(sidebarGroup_);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(6);
+    // One button per icon: the open one while the sidebar shows, the closed one while it is collapsed.
+    sidebarToggle_ = new ToolbarIconButton(LucideIconKind::leftSidebarOpen, false, 19, [&view] { view.toggleSidebar(); },
+                                           sidebarGroup_);
+    group->addWidget(sidebarToggle_);
+    sidebarClosedToggle_ = new ToolbarIconButton(LucideIconKind::leftSidebarClosed, false, 19,
+                                                 [&view] { view.toggleSidebar(); }, sidebarGroup_);
+    group->addWidget(sidebarClosedToggle_);
+    auto* importButton =
+        new ToolbarIconButton(LucideIconKind::plus, false, 19, [&view] { view.importPressed(); }, sidebarGroup_);
+    importButton->setToolTip(localText("导入音频文件，自动转字幕和翻译"));
+    group->addWidget(importButton);
+    const auto toggleInspector = [&view] { view.setWordStatsInspectorPresented(!view.isWordStatsInspectorPresented()); };
+    inspectorToggle_ = new ToolbarIconButton(LucideIconKind::rightSidebarOpen, false, 19, toggleInspector, content_);
+    inspectorClosedToggle_ =
+        new ToolbarIconButton(LucideIconKind::rightSidebarClosed, false, 19, toggleInspector, content_);
+    inspectorToggle_->setToolTip(localText("收起词汇拓展"));
+    inspectorClosedToggle_->setToolTip(localText("展开词汇拓展"));
+
+    monitor_ = new HistorySelectionEventMonitor(this);
+}
+
+bool HistoryWindowView::showsPlaceholder() const { return !placeholder_->isHidden() && !content_->isHidden(); }
+bool HistoryWindowView::showsEmptyState() const { return !empty_->isHidden(); }
+bool HistoryWindowView::showsInspectorToggle() const {
+    return !inspectorToggle_->isHidden() || !inspectorClosedToggle_->isHidden();
+}
+
+void HistoryWindowView::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void HistoryWindowView::refresh() {
+    HistoryView& view = environment_.view;
+    const bool content = view.hasContent();
+    rounded_->setLook(roundedLook(view.isWindowFullscreen()));
+    empty_->setVisible(!content);
+    sidebar_->setVisible(content);
+    divider_->setVisible(content && !view.sidebarCollapsed());
+    detailColumn_->setVisible(content);
+    sidebarGroup_->setVisible(content);
+    const bool inspectorToggle = content && view.detailSel().has_value();
+    inspectorToggle_->setVisible(inspectorToggle && view.isWordStatsInspectorPresented());
+    inspectorClosedToggle_->setVisible(inspectorToggle && !view.isWordStatsInspectorPresented());
+    sidebarToggle_->setVisible(!view.sidebarCollapsed());
+    sidebarClosedToggle_->setVisible(view.sidebarCollapsed());
+    countLabel_->setText(qt(localized("%lld 条录音")).replace(QStringLiteral("%lld"), QString::number(view.items().size())));
+    clearButton_->setCount(view.effectiveDeleteCount());
+    updateDetail();
+    list_->refresh();
+    layoutColumns();
+    if (QWidget* window = this->window(); window != nullptr && window != this && window->isWindow()) {
+        window->setMinimumSize(static_cast<int>(std::ceil(view.windowMinWidth())),
+                               static_cast<int>(HistoryView::windowMinHeight));
+    }
+    showAlertIfNeeded();
+}
+
+void HistoryWindowView::updateDetail() {
+    HistoryView& view = environment_.view;
+    const HistoryItem* row = view.detailRow();
+    const std::optional<Uuid> recording = row != nullptr ? std::optional<Uuid>(row->recordingID.value_or(row->id))
+                                                         : std::nullopt;
+    if (recording == detailRecording_ && (detail_ || !environment_.makeDetail)) {
+        placeholder_->setVisible(!detail_);
+        return;
+    }
+    // Another recording gets a fresh pane.
+    if (detail_) detail_->deleteLater();
+    detail_ = nullptr;
+    detailRecording_ = recording;
+    if (row != nullptr && environment_.makeDetail) {
+        detail_ = environment_.makeDetail(*row, view, detailColumn_);
+        if (detail_) detailColumn_->layout()->addWidget(detail_);
+    }
+    placeholder_->setVisible(!detail_);
+}
+
+void HistoryWindowView::layoutColumns() {
+    HistoryView& view = environment_.view;
+    rounded_->setGeometry(rect());
+    const int width = content_->width() > 0 ? content_->width() : this->width();
+    const int height = content_->height() > 0 ? content_->height() : this->height();
+    titleBand_->setGeometry(0, 0, width, titleBandHeight);
+    titleBand_->lower();
+    empty_->setGeometry(0, 0, width, height);
+    const int sidebarWidth = view.sidebarCollapsed() ? 0 : static_cast<int>(std::lround(view.sidebarWidth()));
+    const int handle = view.sidebarCollapsed() ? 0 : static_cast<int>(HistoryView::handleWidth);
+    sidebar_->setGeometry(0, 0, sidebarWidth, height);
+    divider_->setGeometry(sidebarWidth, 0, handle, height);
+    detailColumn_->setGeometry(sidebarWidth + handle, 0, std::max(0, width - sidebarWidth - handle), height);
+
+    const QSize groupSize = sidebarGroup_->sizeHint();
+    const int leading = view.isWindowFullscreen() ? 22 : 92;
+    sidebarGroup_->setGeometry(leading, (titleBandHeight - groupSize.height()) / 2, groupSize.width(),
+                               groupSize.height());
+    const QSize toggle(ToolbarIconButton::frameWidth, ToolbarIconButton::frameHeight);
+    for (ToolbarIconButton* button : {inspectorToggle_, inspectorClosedToggle_}) {
+        button->setGeometry(width - 22 - toggle.width(), (titleBandHeight - toggle.height()) / 2, toggle.width(),
+                            toggle.height());
+        button->raise();
+    }
+    sidebarGroup_->raise();
+}
+
+void HistoryWindowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutColumns();
+}
+
+// --- The window ---
+
+void HistoryWindowView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    watchWindow();
+}
+
+void HistoryWindowView::watchWindow() {
+    QWidget* window = this->window();
+    if (window == watchedWindow_) return;
+    if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window;
+    window->installEventFilter(this);
+    if (window->isVisible() && !shown_) windowShown();
+}
+
+bool HistoryWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != watchedWindow_) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::Show: windowShown(); break;
+        case QEvent::Hide: windowHidden(); break;
+        case QEvent::Close: environment_.view.windowWillClose(); break;
+        case QEvent::WindowDeactivate:
+            environment_.view.windowDidResignKey();
+            syncWindowState();
+            break;
+        case QEvent::WindowActivate:
+        case QEvent::WindowStateChange:
+        case QEvent::Expose: syncWindowState(); break;
+        case QEvent::Resize:
+            environment_.view.setWindowWidth(watchedWindow_->width());
+            break;
+        default: break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void HistoryWindowView::syncWindowState() {
+    if (!watchedWindow_) {
+        environment_.view.syncWindowVisibility(false, false);
+        return;
+    }
+    const bool visible = watchedWindow_->isVisible() && !watchedWindow_->isMinimized();
+    environment_.view.syncWindowVisibility(visible, watchedWindow_->isFullScreen());
+}
+
+void HistoryWindowView::windowShown() {
+    if (shown_) return;
+    shown_ = true;
+    HistoryView& view = environment_.view;
+    view.setWindowWidth(watchedWindow_ ? std::optional<double>(watchedWindow_->width()) : std::nullopt);
+    view.appear();
+    syncWindowState();
+    monitor_->install({
+        .onShiftChanged = [&view](bool down) { view.shiftChanged(down); },
+        .onEscape = [&view] { return view.escapePressed(); },
+        .onDrag = [this, &view](const QPoint& global) { view.dragOver(list_->rowBodyAtGlobal(global)); },
+        .onMouseUp = [&view] { view.mouseUp(); },
+    });
+}
+
+void HistoryWindowView::windowHidden() {
+    if (!shown_) return;
+    shown_ = false;
+    environment_.view.disappear();
+    monitor_->remove();
+}
+
+// --- Alerts ---
+
+QMessageBox* HistoryWindowView::makeAlert(HistoryView::Alert alert, int batchCount, QWidget* parent) {
+    QString title, message, destructive;
+    switch (alert) {
+        case HistoryView::Alert::single:
+            title = localText("删除这条录音？");
+            message = localText("音频文件和识别文本都会被删除，无法恢复。");
+            destructive = localText("删除");
+            break;
+        case HistoryView::Alert::clearAll:
+            title = localText("清空全部录音？");
+            message = localText("所有音频和识别文本都会被删除，无法恢复。");
+            destructive = localText("全部删除");
+            break;
+        case HistoryView::Alert::batch:
+            title = localText("确定删除选中的 %lld 条录音？").replace(QStringLiteral("%lld"), QString::number(batchCount));
+            message = localText("选中的音频文件和识别文本都会被删除，无法恢复。");
+            destructive = localText("删除");
+            break;
+        case HistoryView::Alert::none: return nullptr;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setInformativeText(message);
+    box->addButton(destructive, QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(localText("取消"), QMessageBox::RejectRole);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    return box;
+}
+
+void HistoryWindowView::showAlertIfNeeded() {
+    HistoryView& view = environment_.view;
+    if (view.alert() == HistoryView::Alert::none || alertBox_) return;
+    QMessageBox* box =
+        makeAlert(view.alert(), static_cast<int>(view.selection().selectedIDs.size()), this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    alertBox_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        const bool confirmed = box->buttonRole(box->clickedButton()) == QMessageBox::DestructiveRole;
+        if (confirmed) {
+            environment_.view.confirmAlert();
+        } else {
+            environment_.view.cancelAlert();
+        }
+    });
+    box->open();
+}
+
+void HistoryWindowView::showNotice(const std::string& text) {
+    auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->open();
+}
+
+}  // namespace lumenvale

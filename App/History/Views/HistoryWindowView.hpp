@@ -1,0 +1,112 @@
+#pragma once
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+#include "App/History/HistoryItem.hpp"
+#include "App/History/HistoryView.hpp"
+#include "Core/Runtime/Subscription.hpp"
+
+class QLabel;
+
+
+namespace lumenvale {
+
+class ClearHistoryButton;
+class HistoryDetailPlaceholder;
+class HistoryEmpty;
+class HistorySelectionEventMonitor;
+class HistorySidebarList;
+class PaneResizeDivider;
+class RoundedWindow;
+class TitleBarDoubleClickPreference;
+class ToolbarIconButton;
+
+// The content of the window "历史记录": the sidebar with its day-grouped list and footer, the drag handle, the
+// detail column (the recording's detail pane, or the placeholder) and the title band's buttons; the empty state
+// when there is no recording. It draws the HistoryView it is given and reports the user's steps and the window's
+// states to it. GUI thread only.
+class HistoryWindowView final : public QWidget {
+public:
+    // The detail pane of one row; a new one is made whenever another recording is shown.
+    using DetailFactory = std::function<QWidget*(const HistoryItem& row, HistoryView& view, QWidget* parent)>;
+
+    struct Environment {
+        HistoryView& view;
+        // Without it the detail column shows the placeholder.
+        DetailFactory makeDetail;
+        // Brings the window "实时字幕" forward (the empty state's button).
+        std::function<void()> showSubtitleWindow;
+        // The title band's double click; without it the band does nothing.
+        const TitleBarDoubleClickPreference* titleBarPreference = nullptr;
+    };
+
+    explicit HistoryWindowView(Environment environment, QWidget* parent = nullptr);
+    ~HistoryWindowView() override;
+
+    HistoryView& view() const { return environment_.view; }
+    HistorySidebarList& sidebarList() const { return *list_; }
+    ClearHistoryButton& clearButton() const { return *clearButton_; }
+    HistorySelectionEventMonitor& selectionMonitor() const { return *monitor_; }
+    // The open delete alert, if any.
+    QMessageBox* openAlert() const { return alertBox_; }
+    QWidget* detailPane() const { return detail_; }
+    bool showsPlaceholder() const;
+    bool showsEmptyState() const;
+    bool showsInspectorToggle() const;
+
+    // The alert of a delete request: its destructive button and "取消", the default (Return cancels).
+    static QMessageBox* makeAlert(HistoryView::Alert alert, int batchCount, QWidget* parent);
+
+    static constexpr int titleBandHeight = 60;
+    static constexpr int footerHeight = 56;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void build();
+    void scheduleRefresh();
+    void refresh();
+    void layoutColumns();
+    void updateDetail();
+    void syncWindowState();
+    void watchWindow();
+    void windowShown();
+    void windowHidden();
+    void showAlertIfNeeded();
+    void showNotice(const std::string& text);
+
+    Environment environment_;
+    RoundedWindow* rounded_ = nullptr;
+    QWidget* content_ = nullptr;
+    QWidget* titleBand_ = nullptr;
+    QWidget* sidebar_ = nullptr;
+    HistorySidebarList* list_ = nullptr;
+    QWidget* footer_ = nullptr;
+    QLabel* countLabel_ = nullptr;
+    ClearHistoryButton* clearButton_ = nullptr;
+    PaneResizeDivider* divider_ = nullptr;
+    QWidget* detailColumn_ = nullptr;
+    HistoryDetailPlaceholder* placeholder_ = nullptr;
+    QPointer<QWidget> detail_;
+    std::optional<Uuid> detailRecording_;
+    HistoryEmpty* empty_ = nullptr;
+    QWidget* sidebarGroup_ = nullptr;
+    ToolbarIconButton* sidebarToggle_ = nullptr;
+    ToolbarIconButton* sidebarClosedToggle_ = nullptr;
+    ToolbarIconButton* inspectorToggle_ = nullptr;
+    ToolbarIconButton* inspectorClosedToggle_ = nullptr;
+    HistorySelectionEventMonitor* monitor_ = nullptr;
+    QPointer<QMessageBox> alertBox_;
+    QPointer<QWidget> watchedWindow_;
+    bool refreshPending_ = false;
+    bool shown_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace lumenvale

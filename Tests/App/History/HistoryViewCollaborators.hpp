@@ -1,0 +1,51 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "App/History/HistoryView.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+
+namespace lumenvale {
+
+// What a history view needs besides the catalog of a HistoryTestEnvironment: virtual time, in-memory defaults, a
+// recorded workspace and an event log that writes the process's runtime log and keeps the runtime records.
+struct HistoryViewCollaborators {
+    SerialQueue worker{"HistoryViewCollaborators.worker"};
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    InMemoryDefaultsStore defaults;
+    testing::FakeWorkspaceOpener workspace;
+    std::vector<std::pair<std::string, nlohmann::json>> runtimeRecords;
+    HistoryEventLog events{{HistoryTestEnvironment::runtimeEvent(),
+                            [this](std::string_view name, const nlohmann::json& fields) {
+                                runtimeRecords.emplace_back(std::string(name), fields);
+                            },
+                            {}}};
+
+    HistoryView::Environment environment(HistoryTestEnvironment& env, std::function<bool()> isListening = {},
+                                         std::function<void()> openSettings = {}) {
+        return {
+            .mainExecutor = env.main,
+            .worker = worker,
+            .timers = timers,
+            .clock = clock,
+            .catalog = env.catalog,
+            .notifications = NotificationCenter::shared(),
+            .defaults = defaults,
+            .events = events,
+            .workspace = workspace,
+            .isListening = std::move(isListening),
+            .openSettings = std::move(openSettings),
+            .importAudio = {},
+        };
+    }
+};
+
+}  // namespace lumenvale

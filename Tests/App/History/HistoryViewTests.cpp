@@ -1,0 +1,540 @@
+#include "App/History/HistoryView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/Services/RecordingAudioCompressor.hpp"
+#include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/Support/DefaultsWrites.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The view over the real catalog on a temporary base, on a manual main executor and virtual time.
+class HistoryViewTests : public ::testing::Test {
+protected:
+    ~HistoryViewTests() override {
+        view.reset();
+        env.main.runUntilIdle();
+    }
+
+    void makeView() {
+        view = std::make_unique<HistoryView>(
+            with.environment(env, [this] { return listening; }, [this] { ++settingsOpened; }));
+        settle();
+    }
+
+    // Runs the main executor until no reload or deletion is under way and nothing is queued.
+    void settle() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (true) {
+            const auto ran = env.main.runUntilIdle();
+            if (!view->isBusy() && ran == 0) return;
+            if (ran == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (std::chrono::steady_clock::now() > deadline) FAIL() << "the view did not settle";
+        }
+    }
+
+    // A stopped (or, without an end, live) recording with its WAV, its three sidecars and its entry.
+    RecordingMetadata record(int n, double startedAt, bool live = false) {
+        EXPECT_FALSE(env.catalog.prepareDirectoriesBlocking());
+        const Uuid id = HistoryTestEnvironment::uuid(n);
+        const auto file = env.catalog.recordingsDirectory() / (id.uuidString() + ".wav");
+        HistoryTestEnvironment::write(file, std::string(2000, 'x'));
+        HistoryTestEnvironment::write(env.catalog.transcriptURL(id), "Hello.\n");
+        HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), "Hello.\n你好。\n");
+        HistoryTestEnvironment::write(env.catalog.wordTimelineURL(id), "{}");
+        RecordingMetadata entry;
+        entry.id = id;
+        entry.startedAt = startedAt;
+        if (!live) entry.endedAt = startedAt + 30;
+        entry.filePath = file.string();
+        entry.duration = 30;
+        entry.byteCount = 2000;
+        EXPECT_TRUE(env.run(env.catalog.upsert(entry)));
+        return entry;
+    }
+
+    std::vector<nlohmann::json> logged(std::string_view name) const {
+        return env.events().named("history." + std::string(name));
+    }
+
+    HistoryTestEnvironment env;
+    HistoryViewCollaborators with;
+    ManualTimerService& timers = with.timers;
+    InMemoryDefaultsStore& defaults = with.defaults;
+    testing::FakeWorkspaceOpener& workspace = with.workspace;
+    std::vector<std::pair<std::string, nlohmann::json>>& runtimeRecords = with.runtimeRecords;
+    bool listening = false;
+    int settingsOpened = 0;
+    std::unique_ptr<HistoryView> view;
+};
+
+TEST_F(HistoryViewTests, ReloadsReportWhatChangedAndIdleTicksOnAnUnchangedIndexWriteNothing) {
+    const auto older = record(1, 1741352645);
+    const auto newer = record(2, 1741352745);
+    makeView();
+    EXPECT_TRUE(view->hasRecordings());
+    view->appear();
+    settle();
+    ASSERT_EQ(view->items().size(), 2u);
+    EXPECT_EQ(view->sel(), newer.id);
+    EXPECT_EQ(view->detailSel(), newer.id);
+    auto reloads = logged("catalog.reload");
+    ASSERT_EQ(reloads.size(), 1u);
+    EXPECT_EQ(reloads[0]["reason"], "window.appear");
+    EXPECT_EQ(reloads[0]["changed"], true);
+    EXPECT_EQ(reloads[0]["itemCount"], 2);
+    EXPECT_EQ(reloads[0]["previousItemCount"], 0);
+    EXPECT_EQ(reloads[0]["detailID"], newer.id.uuidString());
+    EXPECT_EQ(reloads[0]["detailChanged"], true);
+    EXPECT_EQ(reloads[0]["historyEventVersion"], 1);
+    EXPECT_EQ(reloads[0]["elapsedMS"], 0.0);
+
+    view->syncWindowVisibility(true, false);
+    timers.advance(2.0);
+    settle();
+    timers.advance(2.0);
+    settle();
+    EXPECT_EQ(logged("catalog.reload").size(), 1u);
+
+    view->reloadRecordings("window.appear");
+    settle();
+    reloads = logged("catalog.reload");
+    ASSERT_EQ(reloads.size(), 2u);
+    EXPECT_EQ(reloads[1]["changed"], false);
+    EXPECT_FALSE(reloads[1].contains("previousItemCount"));
+
+    // A file that grew is no change; a ticking timer while listening reads nothing at all.
+    HistoryTestEnvironment::write(older.filePath, std::string(5000, 'y'));
+    timers.advance(2.0);
+    settle();
+    EXPECT_EQ(view->items()[1].byteCount, 2000);
+    listening = true;
+    record(3, 1741352845);
+    timers.advance(2.0);
+    settle();
+    EXPECT_EQ(logged("catalog.reload").size(), 3u);  // only the catalog's own notification
+    EXPECT_EQ(logged("catalog.reload").back()["reason"], "recordingCatalogDidChange");
+
+    bool recordedAtRuntime = false;
+    for (const auto& [name, fields] : runtimeRecords) {
+        recordedAtRuntime = recordedAtRuntime || (name == "catalog.reload" && fields["historyEventVersion"] == 1);
+    }
+    EXPECT_TRUE(recordedAtRuntime);
+}
+
+TEST_F(HistoryViewTests, ASignatureChangesWithWhatARowShowsAndItsFileButNotItsSize) {
+    HistoryItem base;
+    base.id = base.recordingID.emplace(HistoryTestEnvironment::uuid(1));
+    base.dur = "00:05";
+    base.filePath = "/base/Recordings/a.wav";
+    base.byteCount = 100;
+    const std::vector<HistoryItem> list{base};
+    struct Case {
+        const char* what;
+        void (*change)(HistoryItem&);
+        bool same;
+    };
+    const Case cases[] = {
+        {"byte count", [](HistoryItem& i) { i.byteCount = 9; }, true},
+        {"duration seconds", [](HistoryItem& i) { i.durationSeconds = 9; }, true},
+        {"note", [](HistoryItem& i) { i.note = "x"; }, false},
+        {"duration text", [](HistoryItem& i) { i.dur = "00:06"; }, false},
+        {"live", [](HistoryItem& i) { i.live = true; }, false},
+        {"bilingual", [](HistoryItem& i) { i.hasBilingualTranscript = true; }, false},
+        {"recording id", [](HistoryItem& i) { i.recordingID.reset(); }, false},
+        {"compressed file", [](HistoryItem& i) { i.filePath = "/base/Recordings/a.m4a"; }, false},
+    };
+    for (const auto& c : cases) {
+        auto changed = list;
+        c.change(changed[0]);
+        EXPECT_EQ(HistoryView::sameSignature(list, changed), c.same) << c.what;
+    }
+    HistoryItem other = base;
+    other.id = other.recordingID.emplace(HistoryTestEnvironment::uuid(2));
+    EXPECT_FALSE(HistoryView::sameSignature({base, other}, {other, base}));
+    EXPECT_FALSE(HistoryView::sameSignature({base}, {base, other}));
+}
+
+TEST_F(HistoryViewTests, TheDetailFollowsAtOnceWhenNothingIsShownAndOnlyTheLastOfABurst) {
+    std::vector<RecordingMetadata> recordings;
+    for (int n = 1; n <= 4; ++n) recordings.push_back(record(n, 1741352645 + n * 100));
+    makeView();
+    view->appear();
+    settle();
+    const auto rows = view->items();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(view->detailSel(), rows[0].id);
+    EXPECT_EQ(logged("detail.selectionApplied").back()["mode"], "immediate");
+
+    view->rowClicked(rows[1].id);
+    timers.advance(0.05);
+    view->rowClicked(rows[2].id);
+    timers.advance(0.05);
+    view->rowClicked(rows[3].id);
+    EXPECT_EQ(view->sel(), rows[3].id);
+    EXPECT_EQ(view->detailSel(), rows[0].id);
+    timers.advance(0.159);
+    EXPECT_EQ(view->detailSel(), rows[0].id);
+    timers.advance(0.001);
+    EXPECT_EQ(view->detailSel(), rows[3].id);
+    timers.advance(1);
+    auto applied = logged("detail.selectionApplied");
+    ASSERT_EQ(applied.size(), 2u);
+    EXPECT_EQ(applied[1]["mode"], "debounced");
+    EXPECT_EQ(applied[1]["detailIDAfter"], rows[3].id.uuidString());
+    EXPECT_EQ(applied[1]["elapsedMS"], 0.16);
+    EXPECT_EQ(logged("detail.selectionRequested").back()["pendingWorkCancelled"], true);
+
+    // A click on the only selected row deselects it; the placeholder comes 0.16 s later.
+    view->rowClicked(rows[3].id);
+    EXPECT_EQ(view->sel(), std::nullopt);
+    EXPECT_EQ(view->detailSel(), rows[3].id);
+    timers.advance(0.16);
+    EXPECT_EQ(view->detailSel(), std::nullopt);
+    EXPECT_EQ(logged("detail.selectionApplied").back()["mode"], "debounced");
+}
+
+TEST_F(HistoryViewTests, ShiftClicksDragsAndEscapeWorkOnTheMultiSelection) {
+    for (int n = 1; n <= 5; ++n) record(n, 1741352645 + n * 100);
+    makeView();
+    view->appear();
+    settle();
+    const auto rows = view->items();
+    const Uuid a = rows[0].id;  // selected by the reload
+
+    view->shiftChanged(true);
+    view->rowClicked(rows[1].id);
+    EXPECT_EQ(view->selection().selectedIDs, (std::set<Uuid>{a, rows[1].id}));
+    EXPECT_EQ(view->sel(), rows[1].id);
+    view->rowClicked(rows[1].id);
+    EXPECT_EQ(view->selection().selectedIDs, (std::set<Uuid>{a}));
+    EXPECT_EQ(view->sel(), rows[1].id);
+    EXPECT_EQ(view->effectiveDeleteCount(), 1);
+    view->shiftChanged(false);
+    view->rowClicked(rows[2].id);
+    EXPECT_TRUE(view->selection().selectedIDs.empty());
+
+    // Shift-drag from the single selection (row 2) onto row 4, then back onto row 3.
+    view->shiftChanged(true);
+    view->dragOver(rows[4].id);
+    EXPECT_EQ(view->selection().selectedIDs, (std::set<Uuid>{rows[2].id, rows[3].id, rows[4].id}));
+    view->dragOver(rows[3].id);
+    EXPECT_EQ(view->selection().selectedIDs, (std::set<Uuid>{rows[2].id, rows[3].id}));
+    view->dragOver(std::nullopt);  // between rows: nothing
+    EXPECT_EQ(view->selection().selectedIDs.size(), 2u);
+    view->mouseUp();
+    view->shiftChanged(false);
+    view->dragOver(rows[0].id);  // no Shift: nothing
+    EXPECT_EQ(view->selection().selectedIDs.size(), 2u);
+    EXPECT_EQ(view->sel(), rows[2].id);
+    EXPECT_EQ(view->getRangeIDs(rows[3].id, rows[1].id), view->getRangeIDs(rows[1].id, rows[3].id));
+    EXPECT_TRUE(view->getRangeIDs(rows[0].id, HistoryTestEnvironment::uuid(99)).empty());
+
+    view->setDetailEditingNote(true);
+    EXPECT_TRUE(view->escapePressed());
+    EXPECT_FALSE(view->isDetailEditingNote());
+    EXPECT_EQ(view->selection().selectedIDs.size(), 2u);
+    EXPECT_TRUE(view->escapePressed());
+    EXPECT_TRUE(view->selection().selectedIDs.empty());
+    EXPECT_FALSE(view->escapePressed());
+    EXPECT_EQ(logged("selection.escapeCleared").size(), 1u);
+    EXPECT_EQ(logged("selection.shiftChanged").size(), 4u);
+}
+
+TEST_F(HistoryViewTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
+    makeView();
+    EXPECT_EQ(view->nonEmptyWindowMinWidth(), 906);
+    EXPECT_EQ(view->windowMinWidth(), 758);  // no recordings
+    view->setWindowWidth(1216);
+    struct Case {
+        double delta;
+        double sidebar;
+    };
+    for (const auto& c : {Case{200, 420}, Case{-200, 240}, Case{50, 350}}) {
+        view->sidebarDragChanged(c.delta);
+        EXPECT_EQ(view->sidebarWidth(), c.sidebar) << c.delta;
+    }
+    EXPECT_TRUE(writesTo(defaults, HistoryView::sidebarWidthKey).empty());
+    view->sidebarDragEnded();
+    EXPECT_EQ(writesTo(defaults, HistoryView::sidebarWidthKey), (std::vector<DefaultsValue>{350.0}));
+    view->setSidebarWidth(300);
+
+    view->wordStatsDragChanged(-100);
+    EXPECT_EQ(view->wordStatsWidth(), 366);
+    view->wordStatsDragChanged(100);
+    EXPECT_EQ(view->wordStatsWidth(), 266);
+    view->wordStatsDragEnded();
+    EXPECT_EQ(writesTo(defaults, HistoryView::wordStatsWidthKey), (std::vector<DefaultsValue>{266.0}));
+
+    view->setWindowWidth(900);
+    view->setSidebarWidth(400);
+    EXPECT_EQ(view->sidebarWidth(), 900 - 276 - 10 - 320);
+
+    // Collapsed sidebar and hidden inspector (without rows both flags follow at once): 596, hence 680.
+    view->toggleSidebar();
+    view->setWordStatsInspectorPresented(false);
+    EXPECT_FALSE(view->isWordStatsInspectorRendered());
+    EXPECT_EQ(view->nonEmptyWindowMinWidth(), 680);
+}
+
+TEST_F(HistoryViewTests, StoredWidthsAreReadOnceAsNumbersAndUsedAsTheyAre) {
+    defaults.set(HistoryView::sidebarWidthKey, "wide");
+    defaults.set(HistoryView::wordStatsWidthKey, 500.0);
+    makeView();
+    EXPECT_EQ(view->sidebarWidth(), 300);
+    EXPECT_EQ(view->wordStatsWidth(), 500);
+}
+
+TEST_F(HistoryViewTests, AnInspectorShownAgainWithinItsAnimationKeepsItsColumn) {
+    record(1, 1741352645);
+    makeView();
+    view->appear();
+    settle();
+    view->setWordStatsInspectorPresented(false);
+    EXPECT_TRUE(view->isWordStatsInspectorRendered());
+    timers.advance(0.2);
+    view->setWordStatsInspectorPresented(true);
+    timers.advance(1);
+    EXPECT_TRUE(view->isWordStatsInspectorRendered());
+    view->setWordStatsInspectorPresented(false);
+    timers.advance(0.25);
+    EXPECT_FALSE(view->isWordStatsInspectorRendered());
+}
+
+TEST_F(HistoryViewTests, ANoteWrittenTwiceIsSavedOnce) {
+    const auto recording = record(1, 1741352645);
+    makeView();
+    view->appear();
+    settle();
+    const int changesBefore = env.catalogChanges();
+    view->setBindingNote(recording.id, "周会");
+    view->setBindingNote(recording.id, "周会");
+    view->setBindingNote(HistoryTestEnvironment::uuid(42), "nobody");
+    settle();
+    EXPECT_EQ(env.catalogChanges(), changesBefore + 1);
+    EXPECT_EQ(env.entries().at(0).note, "周会");
+    EXPECT_EQ(view->bindingNote(recording.id), "周会");
+    const auto saved = logged("detail.noteSaved");
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0]["noteCharacters"], 2);
+    EXPECT_EQ(saved[0]["previousNoteCharacters"], 0);
+}
+
+TEST_F(HistoryViewTests, ABatchDeletionRemovesAudioSidecarsAndEntries) {
+    const auto first = record(1, 1741352645);
+    const auto second = record(2, 1741352745);
+    const auto kept = record(3, 1741352845);
+    makeView();
+    view->appear();
+    settle();
+    view->rowClicked(second.id);
+    view->shiftChanged(true);
+    view->rowClicked(first.id);
+    view->shiftChanged(false);
+    EXPECT_EQ(view->effectiveDeleteCount(), 2);
+    view->deleteButtonPressed();
+    EXPECT_EQ(view->alert(), HistoryView::Alert::batch);
+    view->confirmAlert();
+    settle();
+
+    for (const auto& gone : {first, second}) {
+        EXPECT_FALSE(fs::exists(gone.filePath));
+        EXPECT_FALSE(fs::exists(env.catalog.transcriptURL(gone.id)));
+        EXPECT_FALSE(fs::exists(env.catalog.bilingualTranscriptURL(gone.id)));
+        EXPECT_FALSE(fs::exists(env.catalog.wordTimelineURL(gone.id)));
+    }
+    ASSERT_EQ(env.entries().size(), 1u);
+    EXPECT_EQ(env.entries()[0].id, kept.id);
+    ASSERT_EQ(view->items().size(), 1u);
+    EXPECT_TRUE(view->selection().selectedIDs.empty());
+    // The clicked row is gone; the pane still shows the kept recording until the deselection applies.
+    EXPECT_EQ(view->sel(), std::nullopt);
+    EXPECT_EQ(view->detailSel(), kept.id);
+    timers.advance(0.16);
+    EXPECT_EQ(view->detailSel(), std::nullopt);
+    // The file log loses every line naming a deleted recording, this request included; the runtime record keeps it.
+    EXPECT_TRUE(logged("delete.batchRequested").empty());
+    std::vector<nlohmann::json> requested;
+    for (const auto& [name, fields] : runtimeRecords) {
+        if (name == "delete.batchRequested") requested.push_back(fields);
+    }
+    ASSERT_EQ(requested.size(), 1u);
+    EXPECT_EQ(requested[0]["matchedCount"], 2);
+    EXPECT_EQ(requested[0]["requestedCount"], 2);
+    bool reloadedForTheBatch = false;
+    for (const auto& reload : logged("catalog.reload")) reloadedForTheBatch |= reload["reason"] == "delete.batch";
+    EXPECT_TRUE(reloadedForTheBatch);
+}
+
+TEST_F(HistoryViewTests, TheLiveRowSurvivesEveryDeletePath) {
+    const auto stopped = record(1, 1741352645);
+    const auto live = record(2, 1741352745, true);
+    makeView();
+    std::vector<std::string> notices;
+    auto subscription = view->notice.connect([&](const std::string& text) { notices.push_back(text); });
+    view->appear();
+    settle();
+    ASSERT_EQ(view->sel(), live.id);
+    ASSERT_TRUE(view->items()[0].live);
+
+    view->requestDelete(view->items()[0]);  // the row menu offers nothing for it
+    EXPECT_EQ(view->alert(), HistoryView::Alert::none);
+
+    view->deleteButtonPressed();  // the button does
+    ASSERT_EQ(view->alert(), HistoryView::Alert::single);
+    view->confirmAlert();
+    settle();
+    EXPECT_TRUE(fs::exists(live.filePath));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "这条录音正在录制，停止录音后才能删除。");
+
+    view->shiftChanged(true);
+    view->rowClicked(stopped.id);
+    view->shiftChanged(false);
+    ASSERT_EQ(view->selection().selectedIDs.size(), 2u);
+    view->deleteButtonPressed();
+    view->confirmAlert();
+    settle();
+    EXPECT_TRUE(fs::exists(live.filePath));
+    EXPECT_FALSE(fs::exists(stopped.filePath));
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_EQ(notices[1], "1 条正在录制的录音没有删除，停止录音后才能删除。");
+
+    // The deleted row was the single selection: nothing is selected, so the button clears everything.
+    ASSERT_EQ(view->sel(), std::nullopt);
+    ASSERT_EQ(view->effectiveDeleteCount(), 0);
+    view->deleteButtonPressed();
+    ASSERT_EQ(view->alert(), HistoryView::Alert::clearAll);
+    view->confirmAlert();
+    settle();
+    EXPECT_TRUE(fs::exists(live.filePath));
+    EXPECT_EQ(env.entries().size(), 1u);
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[2], "正在录音，停止录音后才能清空全部录音。");
+}
+
+TEST_F(HistoryViewTests, ClearAllIsRefusedWhileListeningAndOtherwiseLeavesTheCatalogToAnnounce) {
+    record(1, 1741352645);
+    makeView();
+    view->appear();
+    settle();
+    view->rowClicked(view->items()[0].id);
+    listening = true;
+    view->deleteButtonPressed();
+    view->confirmAlert();
+    settle();
+    EXPECT_EQ(env.entries().size(), 1u);
+
+    listening = false;
+    const int changesBefore = env.catalogChanges();
+    view->deleteButtonPressed();
+    ASSERT_EQ(view->alert(), HistoryView::Alert::clearAll);
+    view->confirmAlert();
+    settle();
+    EXPECT_TRUE(env.entries().empty());
+    EXPECT_EQ(env.catalogChanges(), changesBefore + 1);
+    EXPECT_FALSE(view->hasContent());
+    EXPECT_EQ(view->sel(), std::nullopt);
+    EXPECT_EQ(view->detailSel(), std::nullopt);
+}
+
+TEST_F(HistoryViewTests, ARecordingCompressedWhileTheWindowIsOpenKeepsItsRowOnTheM4A) {
+    ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
+    RecordingMetadata session;
+    session.id = HistoryTestEnvironment::uuid(7);
+    session.startedAt = 1741352645;
+    session.endedAt = session.startedAt + 3;
+    session.filePath = (env.catalog.recordingsDirectory() / "session.wav").string();
+    testing::writeWav(session.filePath, testing::sineAtLevel(-20, 3.0, 16000), 16000);
+    session.duration = 3;
+    session.byteCount = static_cast<std::int64_t>(fs::file_size(session.filePath));
+    ASSERT_TRUE(env.run(env.catalog.upsert(session)));
+    makeView();
+    view->appear();
+    settle();
+    ASSERT_EQ(view->items().size(), 1u);
+
+    std::thread compression([&] {
+        (void)RecordingAudioCompressor::compressWAVToM4ANow({env.catalog, HistoryTestEnvironment::runtimeEvent()},
+                                                            session, true);
+    });
+    compression.join();
+    settle();
+    ASSERT_EQ(view->items().size(), 1u);
+    const auto& row = view->items()[0];
+    ASSERT_TRUE(row.filePath);
+    EXPECT_EQ(fs::path(*row.filePath).extension(), ".m4a");
+    EXPECT_LE(row.byteCount, 16384);  // a short recording stays listed after compression
+    EXPECT_EQ(view->detailSel(), session.id);
+}
+
+TEST_F(HistoryViewTests, ANotificationFromAnotherThreadReloadsOnTheMainExecutor) {
+    record(1, 1741352645);
+    makeView();
+    view->appear();
+    settle();
+    RecordingMetadata added;
+    added.id = HistoryTestEnvironment::uuid(2);
+    added.startedAt = 1741352745;
+    added.endedAt = added.startedAt + 5;
+    added.filePath = (env.catalog.recordingsDirectory() / "added.wav").string();
+    HistoryTestEnvironment::write(added.filePath, "RIFF");
+    std::thread writer([&] { EXPECT_TRUE(env.catalog.upsertBlocking(added)); });
+    writer.join();
+    EXPECT_EQ(view->items().size(), 1u);  // nothing applied off the main executor
+    settle();
+    ASSERT_EQ(view->items().size(), 2u);
+    EXPECT_EQ(logged("catalog.reload").back()["reason"], "recordingCatalogDidChange");
+}
+
+TEST_F(HistoryViewTests, AnImportedRecordingIsSelectedAfterItsReload) {
+    record(1, 1741352645);
+    makeView();
+    view->appear();
+    settle();
+    const auto imported = record(2, 1741352545);  // older than the first: not what the reload selects
+    settle();
+    NotificationCenter::shared().post(std::string(historyImportSelectRecording), std::string("not an id"));
+    NotificationCenter::shared().post(std::string(historyImportSelectRecording), imported.id);
+    settle();
+    EXPECT_EQ(view->sel(), imported.id);
+    timers.advance(0.16);
+    EXPECT_EQ(view->detailSel(), imported.id);
+    ASSERT_EQ(logged("import.created").size(), 1u);
+}
+
+TEST_F(HistoryViewTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiagnostics) {
+    const auto withRun = record(1, 1741352645);
+    const auto withLinkedRun = record(2, 1741352745);
+    const auto run = env.catalog.diagnosticsDirectory() / "run-1";
+    HistoryTestEnvironment::write(run / "recording.json", R"({"recordingID":")" + withRun.id.uuidString() + "\"}");
+    const auto outside = env.base() / "elsewhere";
+    HistoryTestEnvironment::write(outside / "recording.json",
+                                  R"({"recordingID":")" + withLinkedRun.id.uuidString() + "\"}");
+    fs::create_directory_symlink(outside, env.catalog.diagnosticsDirectory() / "run-2");
+    makeView();
+    view->appear();
+    settle();
+    for (const auto& item : view->items()) view->openDiagnosticsLog(item);
+    settle();
+    ASSERT_EQ(workspace.openedFolders.size(), 2u);
+    EXPECT_EQ(workspace.openedFolders[0], env.catalog.diagnosticsDirectory());  // newest first: the linked run
+    EXPECT_EQ(workspace.openedFolders[1], run);
+    EXPECT_EQ(logged("diagnostics.open").size(), 2u);
+
+    view->settingsPressed();
+    EXPECT_EQ(settingsOpened, 1);
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,224 @@
+#include "App/History/Views/HistoryWindowView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QKeyEvent>
+#include <QWindow>
+
+#include "App/History/Views/ClearHistoryButton.hpp"
+#include "App/History/Views/HistoryRow.hpp"
+#include "App/History/Views/HistorySelectionEventMonitor.hpp"
+#include "App/History/Views/HistorySidebarList.hpp"
+#include "App/Views/LucideIconImageCache.hpp"
+#include "App/Views/Theme.hpp"
+#include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
+
+namespace lumenvale {
+namespace {
+
+void key(QObject* receiver, QEvent::Type type, int code) {
+    QKeyEvent event(type, code, Qt::NoModifier);
+    QApplication::sendEvent(receiver, &event);
+}
+
+void keyClick(QObject* receiver, int code) {
+    key(receiver, QEvent::KeyPress, code);
+    key(receiver, QEvent::KeyRelease, code);
+}
+
+QColor pixel(const QImage& image, double x, double y) { return image.pixelColor(static_cast<int>(x), static_cast<int>(y)); }
+
+bool near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+// The colour a fill gives over opaque `under`.
+QColor over(const QColor& fill, const QColor& under) {
+    const double a = fill.alphaF();
+    return QColor::fromRgbF(static_cast<float>(fill.redF() * a + under.redF() * (1 - a)),
+                            static_cast<float>(fill.greenF() * a + under.greenF() * (1 - a)),
+                            static_cast<float>(fill.blueF() * a + under.blueF() * (1 - a)));
+}
+
+class HistoryWindowViewTests : public ::testing::Test {
+protected:
+    HistoryWindowViewTests() { testing::qtTestApplication(); }
+    ~HistoryWindowViewTests() override {
+        window.reset();
+        model.reset();
+        env.main.runUntilIdle();
+    }
+
+    void makeWindow(QSize size) {
+        model = std::make_unique<HistoryView>(with.environment(env));
+        window = std::make_unique<HistoryWindowView>(HistoryWindowView::Environment{.view = *model});
+        window->resize(size);
+        window->show();
+        settle();
+    }
+
+    void settle() {
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            const auto ran = env.main.runUntilIdle();
+            return ran == 0 && !model->isBusy();
+        }));
+        QApplication::processEvents();
+    }
+
+    void record(int n, double startedAt, bool live, std::string note, bool bilingual) {
+        ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
+        RecordingMetadata entry;
+        entry.id = HistoryTestEnvironment::uuid(n);
+        entry.startedAt = startedAt;
+        if (!live) entry.endedAt = startedAt + 95;
+        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        HistoryTestEnvironment::write(entry.filePath, "RIFF");
+        entry.duration = 95;
+        if (!note.empty()) entry.note = std::move(note);
+        if (bilingual) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(entry.id), "Hi.\n你好。\n");
+        ASSERT_TRUE(env.run(env.catalog.upsert(entry)));
+    }
+
+    ScopedEnvironment zone{"TZ", "Asia/Shanghai"};
+    HistoryTestEnvironment env;
+    HistoryViewCollaborators with;
+    std::unique_ptr<HistoryView> model;
+    std::unique_ptr<HistoryWindowView> window;
+};
+
+TEST_F(HistoryWindowViewTests, TheFiveRowLooksFollowTheirTable) {
+    struct Look {
+        const char* name;
+        bool selected, live, hover;
+        QColor fill;
+    };
+    const Look looks[] = {
+        {"selected-live", true, true, false, Theme::rgb(0xFF, 0x3B, 0x30, 0.12)},
+        {"selected", true, false, true, Theme::rgb(33, 187, 84, 0.10)},
+        {"live", false, true, true, Theme::rgb(0xFF, 0x45, 0x3A, 0.055)},
+        {"hover", false, false, true, Theme::white(0.055)},
+        {"plain", false, false, false, Qt::transparent},
+    };
+    constexpr int width = 300;
+    QImage sheet(width, 5 * 55, QImage::Format_ARGB32_Premultiplied);
+    sheet.fill(Theme::bgWindow());
+    QPainter painter(&sheet);
+    HistoryItem item;
+    item.time = "21:04:05";
+    item.dur = "01:35";
+    item.note = "<img src=\"file:///etc/passwd\"> 周会";
+    item.hasBilingualTranscript = true;
+    for (int i = 0; i < 5; ++i) {
+        item.live = looks[i].live;
+        if (i == 4) item.note.clear();
+        HistoryRow::paint(painter, QRectF(0, i * 55, width, 54), item, looks[i].selected, looks[i].hover,
+                          LucideIconImageCache::shared());
+    }
+    painter.end();
+    for (int i = 0; i < 5; ++i) {
+        // Inside the highlight, clear of its border and of the texts; the outer margin stays the window's colour.
+        EXPECT_TRUE(near(pixel(sheet, 12, i * 55 + 27), over(looks[i].fill, Theme::bgWindow())))
+            << looks[i].name << " " << pixel(sheet, 12, i * 55 + 27).name().toStdString();
+        EXPECT_TRUE(near(pixel(sheet, 4, i * 55 + 27), Theme::bgWindow())) << looks[i].name;
+    }
+    EXPECT_EQ(HistoryRow::noteText(item), "无备注");
+    EXPECT_EQ(HistoryRow::noteOpacity(item), 0.55);
+    item.note = "   ";
+    EXPECT_EQ(HistoryRow::noteText(item), "   ");
+    EXPECT_EQ(HistoryRow::noteOpacity(item), 0.88);
+    std::filesystem::create_directories(testing::screenshotsDirectory());
+    sheet.save(QString::fromStdString((testing::screenshotsDirectory() / "history-row-looks.png").string()));
+}
+
+TEST_F(HistoryWindowViewTests, AnEmptyHistoryShowsOnlyTheStartButton) {
+    makeWindow(QSize(758, 680));
+    EXPECT_TRUE(window->showsEmptyState());
+    EXPECT_FALSE(window->showsInspectorToggle());
+    EXPECT_FALSE(window->sidebarList().isVisible());
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-empty"));
+    const QImage image = window->grab().toImage();
+    // The start button's green wash in the middle of the window.
+    const QColor centre = pixel(image, 758 / 2 - 50, 680 / 2 - 50);
+    EXPECT_GT(centre.green(), centre.red());
+}
+
+TEST_F(HistoryWindowViewTests, TwoDaysOfRecordingsWithThePlaceholderAndOnlyVisibleRowsPainted) {
+    record(1, 1741352645, false, "周会 <b>不是粗体</b>", true);        // 7 March 21:04
+    record(2, 1741352645 + 86400, false, "", false);                // 8 March 21:04
+    record(3, 1741352645 + 86400 + 600, true, "正在录", false);     // 8 March, live
+    makeWindow(QSize(1216, 940));
+    ASSERT_EQ(model->items().size(), 3u);
+    EXPECT_EQ(model->dateGroups().size(), 2u);
+    EXPECT_TRUE(window->showsPlaceholder());  // no detail pane is connected here
+    EXPECT_TRUE(window->showsInspectorToggle());
+    EXPECT_EQ(window->clearButton().count(), 1);
+    EXPECT_EQ(window->clearButton().toolTip(), "删除选中的 1 条录音");
+    window->grab();
+    EXPECT_EQ(window->sidebarList().lastPaintedRows(), 3);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-two-days"));
+
+    model->toggleSidebar();
+    settle();
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-sidebar-collapsed"));
+}
+
+TEST_F(HistoryWindowViewTests, ReturnCancelsEveryDeleteAlert) {
+    for (const auto alert : {HistoryView::Alert::single, HistoryView::Alert::clearAll, HistoryView::Alert::batch}) {
+        std::unique_ptr<QMessageBox> box(HistoryWindowView::makeAlert(alert, 3, nullptr));
+        box->show();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return box->isVisible(); }));
+        keyClick(box.get(), Qt::Key_Return);
+        ASSERT_NE(box->clickedButton(), nullptr);
+        EXPECT_EQ(box->buttonRole(box->clickedButton()), QMessageBox::RejectRole);
+        EXPECT_EQ(box->clickedButton()->text(), "取消");
+        if (alert == HistoryView::Alert::batch) {
+            EXPECT_EQ(box->text(), "确定删除选中的 3 条录音？");
+        }
+    }
+}
+
+TEST_F(HistoryWindowViewTests, TheMonitorIsOneFilterAndConsumesOnlyAnEscapeItUsed) {
+    QWidget target;
+    target.resize(200, 100);
+    target.show();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return target.windowHandle() != nullptr && target.isVisible(); }));
+    HistorySelectionEventMonitor monitor;
+    int escapes = 0;
+    bool consume = true;
+    std::vector<bool> shifts;
+    const auto handlers = [&] {
+        return HistorySelectionEventMonitor::Handlers{
+            .onShiftChanged = [&](bool down) { shifts.push_back(down); },
+            .onEscape = [&] { ++escapes; return consume; },
+            .onDrag = {},
+            .onMouseUp = {},
+        };
+    };
+    monitor.install(handlers());
+    monitor.install(handlers());
+    keyClick(target.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+    keyClick(target.windowHandle(), Qt::Key_Shift);
+    EXPECT_EQ(shifts, (std::vector<bool>{true, false}));
+    // A widget of the window never sees the Escape the monitor used, nor counts it twice on its way.
+    keyClick(&target, Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+
+    monitor.remove();
+    monitor.remove();
+    keyClick(target.windowHandle(), Qt::Key_Escape);
+    EXPECT_EQ(escapes, 1);
+}
+
+}  // namespace
+}  // namespace lumenvale
