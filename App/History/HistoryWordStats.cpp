@@ -87,9 +87,12 @@ std::vector<std::string_view> linesOf(std::string_view text) {
 struct Rewrite {
     const char16_t* pattern;
     const char16_t* replacement;
+    // Text every match contains: where it is missing the pattern is not run.
+    const char16_t* required = u"";
 };
 
 // Before the lower-casing.
+constexpr char16_t kQuoteCharacters[] = {u'\u2018', u'\u2019', u'`', u'\u00B4', u'\u201C', u'\u201D'};
 constexpr std::array<Rewrite, 2> kQuoteRewrites{{
     {u"[\u2018\u2019`\u00B4]", u"'"},
     {u"[\u201C\u201D]", u"\""},
@@ -97,22 +100,23 @@ constexpr std::array<Rewrite, 2> kQuoteRewrites{{
 
 // After it, so they see lower case only. "it's" becomes "it is" before any other "'s" is dropped.
 constexpr std::array<Rewrite, 11> kContractionRewrites{{
-    {u"\\bwon't\\b", u"will not"},
-    {u"\\bcan't\\b", u"can not"},
-    {u"\\bshan't\\b", u"shall not"},
-    {u"\\b([a-z]+)n't\\b", u"$1 not"},
-    {u"\\b(i)'m\\b", u"$1 am"},
-    {u"\\b([a-z]+)'re\\b", u"$1 are"},
-    {u"\\b([a-z]+)'ve\\b", u"$1 have"},
-    {u"\\b([a-z]+)'ll\\b", u"$1 will"},
-    {u"\\b([a-z]+)'d\\b", u"$1 would"},
-    {u"\\b(it|he|she|that|there|what|who|where|how|here)'s\\b", u"$1 is"},
-    {u"\\b([a-z]+)'s\\b", u"$1"},
+    {u"\\bwon't\\b", u"will not", u"won't"},
+    {u"\\bcan't\\b", u"can not", u"can't"},
+    {u"\\bshan't\\b", u"shall not", u"shan't"},
+    {u"\\b([a-z]+)n't\\b", u"$1 not", u"n't"},
+    {u"\\b(i)'m\\b", u"$1 am", u"i'm"},
+    {u"\\b([a-z]+)'re\\b", u"$1 are", u"'re"},
+    {u"\\b([a-z]+)'ve\\b", u"$1 have", u"'ve"},
+    {u"\\b([a-z]+)'ll\\b", u"$1 will", u"'ll"},
+    {u"\\b([a-z]+)'d\\b", u"$1 would", u"'d"},
+    {u"\\b(it|he|she|that|there|what|who|where|how|here)'s\\b", u"$1 is", u"'s"},
+    {u"\\b([a-z]+)'s\\b", u"$1", u"'s"},
 }};
 
 struct CompiledRewrite {
     std::unique_ptr<icu::RegexPattern> pattern;
     icu::UnicodeString replacement;
+    icu::UnicodeString required;
 };
 
 template <std::size_t N>
@@ -125,7 +129,8 @@ std::vector<CompiledRewrite> compile(const std::array<Rewrite, N>& rewrites) {
             icu::RegexPattern::compile(icu::UnicodeString(rewrite.pattern), 0, where, status));
         // The patterns are fixed; one that does not compile is a programming error.
         if (U_FAILURE(status)) std::abort();
-        compiled.push_back({std::move(pattern), icu::UnicodeString(rewrite.replacement)});
+        compiled.push_back(
+            {std::move(pattern), icu::UnicodeString(rewrite.replacement), icu::UnicodeString(rewrite.required)});
     }
     return compiled;
 }
@@ -142,6 +147,7 @@ const std::vector<CompiledRewrite>& contractionRewrites() {
 
 void apply(const std::vector<CompiledRewrite>& rewrites, icu::UnicodeString& text) {
     for (const auto& rewrite : rewrites) {
+        if (!rewrite.required.isEmpty() && text.indexOf(rewrite.required) < 0) continue;
         UErrorCode status = U_ZERO_ERROR;
         std::unique_ptr<icu::RegexMatcher> matcher(rewrite.pattern->matcher(text, status));
         if (U_FAILURE(status)) continue;
@@ -196,9 +202,12 @@ void HistoryWordStats::Tally::add(const Occurrence& occurrence) {
 
 std::string HistoryWordStats::prepare(std::string_view text) {
     icu::UnicodeString unicode = toUnicode(text);
-    apply(quoteRewrites(), unicode);
+    // Most lines hold no quote and no apostrophe; the rewrites cannot match those, so they are not run.
+    const bool quoted = std::any_of(std::begin(kQuoteCharacters), std::end(kQuoteCharacters),
+                                    [&](char16_t quote) { return unicode.indexOf(quote) >= 0; });
+    if (quoted) apply(quoteRewrites(), unicode);
     unicode.toLower(icu::Locale::getRoot());
-    apply(contractionRewrites(), unicode);
+    if (unicode.indexOf(u'\'') >= 0) apply(contractionRewrites(), unicode);
     return toUtf8(unicode);
 }
 
