@@ -14,6 +14,7 @@ Task<void> LumenvaleStartupServices::prepare() {
     environment_.windowSystem.setActivationPolicy(WindowSystem::ActivationPolicy::regular);
     environment_.setLogLevel(environment_.diagnosticsLevel());
     environment_.bootstrapRuntimeLog();
+    if (environment_.loadVocabularyStore) environment_.loadVocabularyStore();
     LumenvaleLog::app().notice("Lumenvale Apple SpeechAnalyzer runtime initialized");
     environment_.runtimeEvent("runtime.recognition", {{"engine", "Apple SpeechAnalyzer"}}, false,
                               std::source_location::current());

@@ -32,6 +32,8 @@ public:
         // Where the screenshot observer plugs in; nothing happens until one is connected.
         std::function<void()> startScreenshotObserver;
         SpeechAnalyzerPreheater& preheater;
+        // Starts reading the vocabulary off the GUI thread; the store is installed when the read is done.
+        std::function<void()> loadVocabularyStore;
     };
 
     static constexpr int pruneMaxRuns = 30;

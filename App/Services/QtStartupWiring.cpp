@@ -9,6 +9,8 @@
 
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/PermissionsManager.hpp"
+#include "App/AppState/QtVocabularyStoreResourceSource.hpp"
+#include "App/AppState/VocabularyStore.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryRefinementService.hpp"
@@ -96,6 +98,8 @@ QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
     // First: nothing may have read the flag decision before the font-backed probe is in place.
     EmojiFlagSupport::setGlyphProbe(QtGlyphProbe::rendersAsSingleGlyph);
     (void)EmojiFlagSupport::traditionalChineseFlag();
+    VocabularyStore::setStandardResources(QtVocabularyStoreResourceSource::read);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { VocabularyStore::flushShared(); });
 
     RuntimeEventSink runtimeEvent = s.runtimeEvent;
     s.assets = &SpeechAnalyzerAssetStore::createShared(
@@ -128,6 +132,7 @@ QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
                 if (services_->collaborators.startScreenshotObserver) services_->collaborators.startScreenshotObserver();
             },
         .preheater = *s.preheater,
+        .loadVocabularyStore = [&main = s.main] { VocabularyStore::loadSharedInBackground(ThreadPool::shared(), main); },
     });
 }
 

@@ -9,6 +9,7 @@
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace lumenvale::UnicodeText {
@@ -258,6 +259,34 @@ std::string nfc(std::string_view text) {
 bool isAscii(std::string_view text) {
     for (const char byte : text) {
         if (!isAsciiByte(static_cast<unsigned char>(byte))) return false;
+    }
+    return true;
+}
+
+bool hasLetter(std::string_view text) {
+    if (isAscii(text)) {
+        return std::any_of(text.begin(), text.end(),
+                           [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); });
+    }
+    bool found = false;
+    forEachCluster(text, [&](std::string_view cluster) {
+        if (found) return;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(cluster.data());
+        int32_t offset = 0;
+        UChar32 first = 0;
+        U8_NEXT(bytes, offset, static_cast<int32_t>(cluster.size()), first);
+        found = first >= 0 && u_hasBinaryProperty(first, UCHAR_ALPHABETIC);
+    });
+    return found;
+}
+
+bool isValidUtf8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    for (int32_t offset = 0; offset < length;) {
+        UChar32 scalar = 0;
+        U8_NEXT(bytes, offset, length, scalar);
+        if (scalar < 0) return false;
     }
     return true;
 }

@@ -45,6 +45,12 @@ std::string nfc(std::string_view text);
 
 bool isAscii(std::string_view text);
 
+// Some character's first scalar has the Alphabetic property.
+bool hasLetter(std::string_view text);
+
+// The bytes are well-formed UTF-8.
+bool isValidUtf8(std::string_view text);
+
 }  // namespace UnicodeText
 
 }  // namespace lumenvale

@@ -30,7 +30,7 @@ Task<void> recordRepair(std::vector<std::string>* steps) {
 
 class LumenvaleStartupServicesTests : public ::testing::Test {
 protected:
-    LumenvaleStartupServices make(DiagnosticsCatalog::PruneResult pruned) {
+    LumenvaleStartupServices make(DiagnosticsCatalog::PruneResult pruned, std::function<void()> loadVocabulary = {}) {
         return LumenvaleStartupServices({
             .windowSystem = windows,
             .diagnosticsLevel =
@@ -54,6 +54,7 @@ protected:
                 },
             .startScreenshotObserver = [this] { steps.push_back("screenshots"); },
             .preheater = preheater,
+            .loadVocabularyStore = std::move(loadVocabulary),
         });
     }
 
@@ -80,6 +81,13 @@ TEST_F(LumenvaleStartupServicesTests, PrepareRunsItsStepsInOrderAndQueuesThePrun
     worker.runUntilIdle();
     EXPECT_EQ(steps.back(), "prune");
     EXPECT_EQ(events.size(), 1u);
+}
+
+TEST_F(LumenvaleStartupServicesTests, StartsLoadingTheVocabularyOnceTheLogIsReady) {
+    auto services = make({}, [this] { steps.push_back("vocabulary"); });
+    testing::runToEnd(main, services.prepare());
+    EXPECT_EQ(steps, (std::vector<std::string>{"settings", "level verbose", "bootstrap", "vocabulary",
+                                               "runtime.recognition", "repair", "screenshots", "preheat"}));
 }
 
 TEST_F(LumenvaleStartupServicesTests, RemovedRunsAreRecordedAsOneImportantEvent) {

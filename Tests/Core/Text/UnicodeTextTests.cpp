@@ -106,5 +106,23 @@ TEST(UnicodeTextTests, AlphanumericRunsSplitOnEveryOtherScalar) {
     for (const Case& c : cases) EXPECT_EQ(UnicodeText::alphanumericRuns(c.text), c.expected) << c.text;
 }
 
+TEST(UnicodeTextTests, HasLetterLooksAtTheFirstScalarOfEachCharacter) {
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"", false},          {"12 34!", false},       {"ab", true},          {"1a", true},
+        {"中", true},         {"é", true},             {"9\u0345", false},  // an alphabetic mark, but inside a digit's character
+        {"\u0345", true},     {"\u2460\u2461", false},  {"\xff\xfe", false},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(UnicodeText::hasLetter(text), expected) << text;
+}
+
+TEST(UnicodeTextTests, RecognisesWellFormedUtf8) {
+    EXPECT_TRUE(UnicodeText::isValidUtf8(""));
+    EXPECT_TRUE(UnicodeText::isValidUtf8("plain ascii"));
+    EXPECT_TRUE(UnicodeText::isValidUtf8("中文 é 😀"));
+    EXPECT_FALSE(UnicodeText::isValidUtf8("bad\xff"));
+    EXPECT_FALSE(UnicodeText::isValidUtf8("\xe4\xb8"));          // cut short
+    EXPECT_FALSE(UnicodeText::isValidUtf8("\xed\xa0\x80"));      // a surrogate
+}
+
 }  // namespace
 }  // namespace lumenvale
