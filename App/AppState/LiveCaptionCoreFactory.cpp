@@ -24,10 +24,10 @@ EngineCapabilities capabilities(const AppSettings& settings) {
     return EngineCapabilities{};
 }
 
-std::unique_ptr<CaptionCore> make(const AppSettings& settings, TimerService& timers) {
+std::unique_ptr<CaptionCore> make(const AppSettings& settings, TimerService& timers, const Clock& clock) {
     return std::make_unique<CaptionCore>([&settings] { return config(settings); },
-                                         [&settings] { return capabilities(settings); }, CaptionCore::wallClock(),
-                                         CaptionCore::scheduler(timers));
+                                         [&settings] { return capabilities(settings); },
+                                         [&clock] { return clock.wallNow(); }, CaptionCore::scheduler(timers));
 }
 
 }  // namespace lumenvale::LiveCaptionCoreFactory

@@ -3,6 +3,7 @@
 
 #include "App/AppState/AppSettings.hpp"
 #include "Core/Caption/CaptionCore.hpp"
+#include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/TimerService.hpp"
 
 namespace lumenvale {
@@ -15,8 +16,9 @@ namespace LiveCaptionCoreFactory {
 CaptionCore::Config config(const AppSettings& settings);
 // The selected option's capabilities, or plain defaults (words, 28) for an unknown option.
 EngineCapabilities capabilities(const AppSettings& settings);
-// `settings` must outlive the engine; the delayed partial flush runs on `timers`, stamps on the wall clock.
-std::unique_ptr<CaptionCore> make(const AppSettings& settings, TimerService& timers);
+// `settings` and `clock` must outlive the engine; the delayed partial flush runs on `timers`, and the engine stamps
+// its segments with `clock`'s wall time.
+std::unique_ptr<CaptionCore> make(const AppSettings& settings, TimerService& timers, const Clock& clock);
 
 }  // namespace LiveCaptionCoreFactory
 

@@ -10,16 +10,16 @@ void LiveRecordingTracker::reset() {
     currentStartedAt_.reset();
 }
 
-Task<void> LiveRecordingTracker::handleStarted(RecordingMetadata recording, bool isListening) {
+std::optional<Task<void>> LiveRecordingTracker::handleStarted(const RecordingMetadata& recording, bool isListening) {
     if (isListening) {
         currentID_ = recording.id;
         currentStartedAt_ = recording.startedAt;
         lastSavedID_.reset();
-        co_return;
+        return std::nullopt;
     }
     currentID_.reset();
     currentStartedAt_.reset();
-    co_await environment_.catalog.deleteRecording(recording.id);
+    return environment_.catalog.deleteRecording(recording.id);
 }
 
 Task<void> LiveRecordingTracker::discardCurrentRecordingIfAny() {

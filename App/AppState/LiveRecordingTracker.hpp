@@ -34,9 +34,9 @@ public:
 
     // A new session: forgets all three.
     void reset();
-    // The recorder made a recording. A listening session keeps it as current; one that stopped listening first
-    // gets it deleted again.
-    Task<void> handleStarted(RecordingMetadata recording, bool isListening);
+    // The recorder made a recording. A listening session keeps it as current at once; one that stopped listening
+    // first forgets it at once and gets it deleted again by the returned task.
+    std::optional<Task<void>> handleStarted(const RecordingMetadata& recording, bool isListening);
     // A failed or discarded start: the current recording is deleted; nothing is remembered afterwards.
     Task<void> discardCurrentRecordingIfAny();
     // Saves the three sidecars of the current recording, each attempted; it becomes the last saved one whatever

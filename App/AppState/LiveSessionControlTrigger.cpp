@@ -81,7 +81,8 @@ nlohmann::json LiveSessionControlTrigger::logFields() const {
 
 nlohmann::json LiveSessionControlTrigger::mergedInto(nlohmann::json fields) const {
     if (!fields.is_object()) fields = nlohmann::json::object();
-    for (const auto& [key, value] : logFields().items()) fields[key] = value;
+    const auto triggerFields = logFields();
+    for (const auto& [key, value] : triggerFields.items()) fields[key] = value;
     return fields;
 }
 

@@ -41,7 +41,7 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
       recordingTracker_({environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent}),
       translationRuntime_({environment_.mainExecutor, environment_.timers, environment_.clock,
                            environment_.runtimeEvent, environment_.makeTranslator}),
-      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers)) {
+      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)) {
     sequence_.check();
     bridgeDiagnosticsSetting();
     // The first frame exists before any session.

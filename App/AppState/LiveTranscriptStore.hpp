@@ -143,7 +143,8 @@ public:
     void handleAudioLevel(double level);
 
     // --- Recording tracking and persistence ---
-    // The recorder made a recording (delivered on the main executor).
+    // The recorder made a recording (delivered on the main executor). Only the start that owns the session keeps
+    // it; one made for a start that was stopped or superseded is deleted again.
     void handleRecordingStarted(const RecordingMetadata& recording);
     LiveSessionTranscriptSnapshot exportTranscriptSnapshot() const;
     // After a stopped session's translations changed: rewrites the last saved recording's text sidecars and the
@@ -222,6 +223,10 @@ private:
     void resyncVisibleSourceTextFlag();
 
     // --- Helpers ---
+    template <class T>
+    static void assign(Published<T, LiveTranscriptStore>& field, T value) {
+        field.set(std::move(value));
+    }
     void event(std::string_view name, const nlohmann::json& fields, bool important) const;
     // A routine runtime event and the same instant breadcrumb in the open run.
     void breadcrumb(std::string_view name, const nlohmann::json& fields);
@@ -254,6 +259,8 @@ private:
     // The generation of the start that owns the session, none once a stop took it; the latest one handed out.
     std::optional<std::uint64_t> currentStartGeneration_;
     std::uint64_t latestStartGeneration_ = 0;
+    // The start that last started the pipeline: the recordings the pipeline reports are its.
+    std::optional<std::uint64_t> pipelineStartGeneration_;
     TaskHandle<void> lastStartTask_;
     std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
     TaskHandle<void> lastDiagnosticsLevelChange_;

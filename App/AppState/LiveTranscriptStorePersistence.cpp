@@ -20,7 +20,9 @@ LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() co
 
 void LiveTranscriptStore::handleRecordingStarted(const RecordingMetadata& recording) {
     sequence_.check();
-    track(recordingTracker_.handleStarted(recording, isListening.get()));
+    const bool ownsSession = currentStartGeneration_.has_value() && pipelineStartGeneration_ == currentStartGeneration_;
+    if (auto deletion = recordingTracker_.handleStarted(recording, isListening.get() && ownsSession))
+        track(std::move(*deletion));
 }
 
 Task<bool> LiveTranscriptStore::persistTranscript() {

@@ -142,6 +142,7 @@ Task<void> LiveTranscriptStore::runStart(std::uint64_t generation, double starte
     }
 
     const double transcriberStartedAt = environment_.clock.wallNow();
+    pipelineStartGeneration_ = generation;
     std::exception_ptr failure;
     try {
         co_await liveTranscriber_->start(source);
