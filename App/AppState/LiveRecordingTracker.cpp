@@ -1,6 +1,7 @@
 #include "App/AppState/LiveRecordingTracker.hpp"
 
 #include "App/History/RecordingNotificationNames.hpp"
+#include "Core/Runtime/TaskContext.hpp"
 
 namespace lumenvale {
 
@@ -38,9 +39,12 @@ Task<bool> LiveRecordingTracker::saveTranscripts(std::string sourceText, std::st
     currentID_.reset();
     currentStartedAt_.reset();
 
-    const bool sourceSaved = co_await environment_.catalog.saveTranscript(std::move(sourceText), id);
-    const bool bilingualSaved = co_await environment_.catalog.saveBilingualTranscript(std::move(bilingualText), id);
-    const bool timelineSaved = co_await environment_.catalog.saveWordTimeline(std::move(wordTimeline), id);
+    // The catalog outlives every task; the tracker is not touched again once its owner cancelled the task.
+    RecordingCatalog& catalog = environment_.catalog;
+    const bool sourceSaved = co_await catalog.saveTranscript(std::move(sourceText), id);
+    const bool bilingualSaved = co_await catalog.saveBilingualTranscript(std::move(bilingualText), id);
+    const bool timelineSaved = co_await catalog.saveWordTimeline(std::move(wordTimeline), id);
+    if (isCancelled()) co_return false;
     const bool allSaved = sourceSaved && bilingualSaved && timelineSaved;
     if (allSaved) {
         environment_.notifications.post(std::string(recordingTranscriptDidUpdate), id);
@@ -56,8 +60,10 @@ Task<bool> LiveRecordingTracker::saveTranscripts(std::string sourceText, std::st
 Task<bool> LiveRecordingTracker::updateLastSavedTranscripts(std::string sourceText, std::string bilingualText) {
     if (!lastSavedID_) co_return true;
     const Uuid id = *lastSavedID_;
-    const bool sourceSaved = co_await environment_.catalog.saveTranscript(std::move(sourceText), id);
-    const bool bilingualSaved = co_await environment_.catalog.saveBilingualTranscript(std::move(bilingualText), id);
+    RecordingCatalog& catalog = environment_.catalog;
+    const bool sourceSaved = co_await catalog.saveTranscript(std::move(sourceText), id);
+    const bool bilingualSaved = co_await catalog.saveBilingualTranscript(std::move(bilingualText), id);
+    if (isCancelled()) co_return false;
     if (sourceSaved && bilingualSaved) {
         environment_.notifications.post(std::string(recordingTranscriptDidUpdate), id);
         co_return true;

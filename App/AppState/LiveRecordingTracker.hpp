@@ -14,7 +14,8 @@ namespace lumenvale {
 
 // Which catalog recording belongs to the running session, and which one was saved last so that later translation
 // changes can rewrite its transcripts. Every file step goes through the catalog's tasks; the identifiers change on
-// the main executor before the first await, so a caller that does not wait sees them settled. Main executor only.
+// the main executor before the first await, so a caller that does not wait sees them settled. A task whose caller
+// was cancelled does not touch the tracker after its awaits. Main executor only.
 class LiveRecordingTracker {
 public:
     struct Environment {

@@ -6,6 +6,7 @@
 #include "App/AppState/LiveCaptionCoreFactory.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 
@@ -236,9 +237,19 @@ std::int64_t LiveTranscriptStore::elapsedMS(double since) const {
     return static_cast<std::int64_t>((environment_.clock.wallNow() - since) * 1000.0);
 }
 
+namespace {
+
+// A task cancelled before its first step never begins: its owner is gone.
+Task<void> unlessCancelledFirst(Task<void> task) {
+    if (isCancelled()) co_return;
+    co_await std::move(task);
+}
+
+}  // namespace
+
 TaskHandle<void> LiveTranscriptStore::track(Task<void> task) {
     std::erase_if(tasks_, [](const TaskHandle<void>& handle) { return handle.isDone(); });
-    auto handle = spawn(environment_.mainExecutor, std::move(task));
+    auto handle = spawn(environment_.mainExecutor, unlessCancelledFirst(std::move(task)));
     tasks_.push_back(handle);
     return handle;
 }

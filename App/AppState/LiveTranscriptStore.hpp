@@ -62,7 +62,8 @@ class LiveTranscriptStoreTestAccess;
 // The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
 // translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
 // state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and are
-// cancelled with it.
+// cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
+// regardless, so it never touches a store that is gone.
 //
 // A start is tied to a generation: a stop of its session or a newer start ends it, and after every await the start
 // goes on only while its generation is current, so a late start never revives or touches a session it does not own.

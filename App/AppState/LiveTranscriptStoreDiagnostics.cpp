@@ -2,6 +2,7 @@
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/TaskContext.hpp"
 
 namespace lumenvale {
 
@@ -57,7 +58,7 @@ Task<void> LiveTranscriptStore::applyDiagnosticsLevel(DiagnosticsLevel level, Ta
     case Action::restart:
         co_await finishDiagnosticsSnapshot();
         // A run is never opened outside a listening session.
-        if (!isListening.get()) co_return;
+        if (isCancelled() || !isListening.get()) co_return;
         startDiagnostics(selectedSource.get());
         objectWillChange_.send();
         if (wantsFull) statusMessage.set(localized("会议分析数据采集中"));
@@ -65,6 +66,7 @@ Task<void> LiveTranscriptStore::applyDiagnosticsLevel(DiagnosticsLevel level, Ta
         co_return;
     case Action::close:
         co_await finishDiagnosticsSnapshot();
+        if (isCancelled()) co_return;
         objectWillChange_.send();
         if (isListening.get()) statusMessage.set(localized("会议分析数据已保存，继续接收中"));
         refreshCaptionDisplay("diagnostics.disabled");
@@ -74,6 +76,7 @@ Task<void> LiveTranscriptStore::applyDiagnosticsLevel(DiagnosticsLevel level, Ta
 
 Task<void> LiveTranscriptStore::finishDiagnosticsSnapshot() {
     const auto audioPath = co_await recordingTracker_.currentAudioPath();
+    if (isCancelled()) co_return;
     const auto recordingID = recordingTracker_.currentID();
     event("diagnostics.finish.request",
           {{"running", diagnosticsBridge_.coordinator().isRunning()},

@@ -5,6 +5,7 @@
 #include "App/History/HistoryWordTimeline.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/TaskContext.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
 
 namespace lumenvale {
@@ -30,17 +31,20 @@ Task<bool> LiveTranscriptStore::persistTranscript() {
     const std::string optionID = settings.selectedRecognitionOptionID.get();
     const auto recordingID = recordingTracker_.currentID();
     const auto audioPath = co_await recordingTracker_.currentAudioPath();
+    if (isCancelled()) co_return false;
     const std::string backend = settings.translationBackend.get();
     const std::string target = settings.translationTargetLanguage.get();
 
     std::optional<HistoryRefinementService::Request> request;
     if (settings.appleAnalyzerHistoryRefinement.get() && recordingID && audioPath && !audioPath->empty()) {
         if (const auto option = ModelCatalog::recognitionOption(optionID)) {
-            auto audioExists = [path = *audioPath] {
+            auto existsAt = [path = *audioPath] {
                 std::error_code error;
                 return std::filesystem::exists(path, error);
             };
-            if (co_await offload(std::move(audioExists))) {
+            const bool audioExists = co_await offload(std::move(existsAt));
+            if (isCancelled()) co_return false;
+            if (audioExists) {
                 request = HistoryRefinementService::Request{*recordingID, *audioPath,          optionID,
                                                             option->engine.localeIdentifier, backend, target};
             }
@@ -54,6 +58,7 @@ Task<bool> LiveTranscriptStore::persistTranscript() {
     auto snapshot = exportTranscriptSnapshot();
     const bool saved = co_await recordingTracker_.saveTranscripts(std::move(snapshot.sourceText),
                                                                   std::move(snapshot.bilingualText), std::move(timeline));
+    if (isCancelled()) co_return false;
     if (saved) {
         if (environment_.scheduleRefinement) environment_.scheduleRefinement(std::move(request));
     } else {
@@ -74,6 +79,7 @@ Task<void> LiveTranscriptStore::runUpdatePersistedTranscript() {
     const auto snapshot = exportTranscriptSnapshot();
     const bool saved = co_await recordingTracker_.updateLastSavedTranscripts(snapshot.sourceText,
                                                                              snapshot.bilingualText);
+    if (isCancelled()) co_return;
     if (!saved) {
         event("recording.transcript.updateSnapshot.skipped", {{"reason", "transcriptPersistFailed"}}, true);
         co_return;

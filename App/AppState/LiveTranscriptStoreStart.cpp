@@ -6,6 +6,7 @@
 #include "App/AppState/RecognitionPermissionGate.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/TaskContext.hpp"
 
 namespace lumenvale {
 
@@ -117,6 +118,7 @@ Task<void> LiveTranscriptStore::runStart(std::uint64_t generation, double starte
     event("listen.start.permissions.request", {{"source", source.logName()}, {"optionID", optionID}}, false);
     const auto refusal = co_await RecognitionPermissionGate::requestRequiredPermissions(
         environment_.permissions, source, environment_.settings.selectedRecognitionOptionID.get());
+    if (isCancelled()) co_return;
     if (refusal) {
         co_await failStart(generation, startedAt, source, optionID, refusal->localizedDescription());
         co_return;
@@ -151,6 +153,7 @@ Task<void> LiveTranscriptStore::runStart(std::uint64_t generation, double starte
     } catch (...) {
         failure = std::current_exception();
     }
+    if (isCancelled()) co_return;
     if (failure) {
         co_await failStart(generation, startedAt, source, optionID, describe(failure));
         co_return;

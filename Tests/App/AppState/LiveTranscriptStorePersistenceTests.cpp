@@ -23,7 +23,7 @@ protected:
     // A listening session that said one sentence, its pipeline drained and its stop accepted: what the stop finds
     // when it saves. Returns the recording, when the session records.
     std::optional<RecordingMetadata> stoppingSession() {
-        make();
+        makeAgain();
         startListening();
         if (settings->recordWhileCaptioning.get()) awaitCurrentRecording();
         Access::core(*store).ingest(ASREvent::final("Hello there.", 0, 1.2, EndpointReason::silence));
@@ -79,8 +79,6 @@ TEST_F(LiveTranscriptStorePersistenceTests, NoRefinementWithoutRecordingSettingO
     for (const auto& c : {Case{"recording off", false, true, false}, Case{"refinement off", true, false, false},
                           Case{"audio missing", true, true, true}}) {
         SCOPED_TRACE(c.name);
-        store.reset();
-        if (pipeline) testing::runToEnd(main, pipeline->finishDrainingAndStop());
         refinements.clear();
         updatedRecordings.clear();
         settings->recordWhileCaptioning = c.record;

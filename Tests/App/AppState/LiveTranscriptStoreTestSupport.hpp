@@ -167,6 +167,15 @@ protected:
         return *store;
     }
 
+    // A new store and pipeline after the old ones are gone, for a table of sessions in one test.
+    LiveTranscriptStore& makeAgain() {
+        store.reset();
+        main.runUntilIdle();
+        if (pipeline) testing::runToEnd(main, pipeline->finishDrainingAndStop());
+        clearEvents();
+        return make();
+    }
+
     LiveSystemAudioTranscriber::Settings pipelineSettings() const {
         return {settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
                 settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
