@@ -92,5 +92,29 @@ TEST_F(LiveTranscriptStoreDiagnosticsTests, OutsideListeningALevelChangeOnlyEver
     EXPECT_TRUE(Access::recorder(*store).lastFinishedRunDir().has_value());
 }
 
+TEST_F(LiveTranscriptStoreDiagnosticsTests, HistoryEventsGoIntoAnOpenRunWithTheLiveState) {
+    settings->diagnosticsLevel = Level::off;
+    make();
+    store->recordHistoryRuntimeEvent("detail.open", {{"rows", 3}});
+    EXPECT_TRUE(Access::recorder(*store).pipelineProbe().snapshot().empty());
+
+    settings->diagnosticsLevel = Level::standard;
+    startListening();
+    const auto run = *Access::recorder(*store).runDir();
+    store->recordHistoryRuntimeEvent("detail.open", {{"rows", 3}, {"sessionPhase", "overwritten"}});
+    EXPECT_EQ(Access::recorder(*store).pipelineProbe().snapshot().at("audioInactivityAutoStopSeconds"), 60);
+    Access::recorder(*store).closeLifecycle();
+    std::vector<nlohmann::json> records;
+    for (const auto& line : readLines(run / "events" / "live_caption.ndjson")) {
+        if (line.value("event", "") == "history.detail.open") records.push_back(line);
+    }
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0]["rows"], 3);
+    EXPECT_EQ(records[0]["sessionPhase"], "listening");
+    EXPECT_EQ(records[0]["isListening"], true);
+    EXPECT_EQ(records[0]["captionLayoutMode"], "bilingualCompare");
+    EXPECT_EQ(records[0]["committedCount"], 0);
+}
+
 }  // namespace
 }  // namespace lumenvale
