@@ -1,0 +1,63 @@
+#pragma once
+#include <optional>
+#include <string>
+
+#include "App/History/HistoryWordTimeline.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/History/RecordingMetadata.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+// Which catalog recording belongs to the running session, and which one was saved last so that later translation
+// changes can rewrite its transcripts. Every file step goes through the catalog's tasks; the identifiers change on
+// the main executor before the first await, so a caller that does not wait sees them settled. A task whose caller
+// was cancelled does not touch the tracker after its awaits. Main executor only.
+class LiveRecordingTracker {
+public:
+    struct Environment {
+        RecordingCatalog& catalog;
+        NotificationCenter& notifications;
+        RuntimeEventSink runtimeEvent;
+    };
+
+    explicit LiveRecordingTracker(Environment environment) : environment_(std::move(environment)) {}
+    LiveRecordingTracker(const LiveRecordingTracker&) = delete;
+    LiveRecordingTracker& operator=(const LiveRecordingTracker&) = delete;
+
+    bool hasCurrentRecording() const { return currentID_.has_value(); }
+    const std::optional<Uuid>& currentID() const { return currentID_; }
+    const std::optional<Uuid>& lastSavedID() const { return lastSavedID_; }
+    const std::optional<double>& currentStartedAt() const { return currentStartedAt_; }
+
+    // A new session: forgets all three.
+    void reset();
+    // The recorder made a recording. A listening session keeps it as current at once; one that stopped listening
+    // first forgets it at once and gets it deleted again by the returned task.
+    std::optional<Task<void>> handleStarted(const RecordingMetadata& recording, bool isListening);
+    // A failed or discarded start: the current recording is deleted; nothing is remembered afterwards.
+    Task<void> discardCurrentRecordingIfAny();
+    // Saves the three sidecars of the current recording, each attempted; it becomes the last saved one whatever
+    // the results. True when all three were saved, or when there is no current recording. All saved posts
+    // "recordingTranscriptDidUpdate"; otherwise "recording.transcript.persist.degraded" is logged.
+    Task<bool> saveTranscripts(std::string sourceText, std::string bilingualText,
+                               std::optional<HistoryWordTimeline> wordTimeline);
+    // Rewrites the two text sidecars of the last saved recording; true when both were saved or there is none.
+    Task<bool> updateLastSavedTranscripts(std::string sourceText, std::string bilingualText);
+    // The current recording's index entry, read through the catalog, which skips damaged entries.
+    Task<std::optional<RecordingMetadata>> currentRecordingMetadata();
+    Task<std::optional<std::string>> currentAudioPath();
+
+private:
+    void event(std::string_view name, const nlohmann::json& fields) const;
+
+    Environment environment_;
+    std::optional<Uuid> currentID_;
+    std::optional<Uuid> lastSavedID_;
+    std::optional<double> currentStartedAt_;
+};
+
+}  // namespace lumenvale

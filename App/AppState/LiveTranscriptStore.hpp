@@ -1,0 +1,271 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveAudioInactivityAutoStop.hpp"
+#include "App/AppState/LiveAudioInactivityAutoStopConfiguration.hpp"
+#include "App/AppState/LiveCaptionDisplayCache.hpp"
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/AppState/LiveCaptionDisplayTranslationPatch.hpp"
+#include "App/AppState/LiveCaptionDisplayUpdateResult.hpp"
+#include "App/AppState/LiveCaptionPerfCounters.hpp"
+#include "App/AppState/LiveCaptionUserMessages.hpp"
+#include "App/AppState/LiveDiagnosticsBridge.hpp"
+#include "App/AppState/LiveRecordingTracker.hpp"
+#include "App/AppState/LiveSessionControlTrigger.hpp"
+#include "App/AppState/LiveSessionPhase.hpp"
+#include "App/AppState/LiveSessionStateMachine.hpp"
+#include "App/AppState/LiveSessionTranscriptSnapshot.hpp"
+#include "App/AppState/LiveSessionTransition.hpp"
+#include "App/AppState/LiveTranslationRuntime.hpp"
+#include "App/AppState/PermissionsManager.hpp"
+#include "App/AppState/SessionDurationClock.hpp"
+#include "App/AppState/SubtitleTranslationStatusViewState.hpp"
+#include "App/History/HistoryRefinementService.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/AudioInputDevices.hpp"
+#include "App/Services/AudioSource.hpp"
+#include "App/Services/Diagnostics/IdleMemorySentinel.hpp"
+#include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Services/LiveSystemAudioTranscriber.hpp"
+#include "App/Services/Translator.hpp"
+#include "Core/Caption/CaptionCore.hpp"
+#include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
+#include "Core/Log/DiagnosticsLevel.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+class LiveTranscriptStoreTestAccess;
+
+// The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
+// translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
+// state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and are
+// cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
+// regardless, so it never touches a store that is gone.
+//
+// A start is tied to a generation: a stop of its session or a newer start ends it, and after every await the start
+// goes on only while its generation is current, so a late start never revives or touches a session it does not own.
+class LiveTranscriptStore {
+public:
+    using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementService::Request>)>;
+
+    struct Environment {
+        Executor& mainExecutor;
+        TimerService& timers;  // fires on the main executor
+        const Clock& clock;
+        AppSettings& settings;
+        PermissionsManager& permissions;
+        std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber;  // made without a recogniser
+        LiveCaptionDisplayStore& captionDisplay;
+        RecordingCatalog& recordingCatalog;
+        ScheduleRefinement scheduleRefinement;
+        NotificationCenter& notifications;
+        RuntimeEventSink runtimeEvent;
+        std::function<std::shared_ptr<Translator>()> makeTranslator;
+        // Reached only through the diagnostics chain, which owns it.
+        std::unique_ptr<SessionDiagnosticsRecorder> diagnosticsRecorder;
+        IdleMemorySentinel& idleMemorySentinel;
+    };
+
+    // The process's store; createShared must have run first (the subtitle view makes it at launch).
+    static LiveTranscriptStore& shared();
+    static LiveTranscriptStore& createShared(Environment environment);
+
+    explicit LiveTranscriptStore(Environment environment);
+    ~LiveTranscriptStore();
+    LiveTranscriptStore(const LiveTranscriptStore&) = delete;
+    LiveTranscriptStore& operator=(const LiveTranscriptStore&) = delete;
+
+    // --- Published state ---
+    Published<bool, LiveTranscriptStore> isListening{false};
+    Published<LiveSessionPhase, LiveTranscriptStore> sessionPhase{LiveSessionPhase::idle};
+    Published<bool, LiveTranscriptStore> isTranslationVisible{false};
+    Published<std::string, LiveTranscriptStore> statusMessage{LiveCaptionUserMessages::idleTitle()};
+    Published<std::string, LiveTranscriptStore> translationStatusMessage;
+    Published<std::string, LiveTranscriptStore> ghostTranslationText;
+    Published<std::string, LiveTranscriptStore> latestBoundarySummary{"—"};
+    Published<std::vector<AudioInputDevices::Device>, LiveTranscriptStore> inputDevices;
+    Published<AudioSource, LiveTranscriptStore> selectedSource{AudioSource::systemAudio()};
+    Published<std::unordered_set<Uuid>, LiveTranscriptStore> clearedSegmentIDs;
+    Published<bool, LiveTranscriptStore> hasVisibleSourceTextFlag{false};
+    Published<std::string, LiveTranscriptStore> liveHistoryText;
+    Published<double, LiveTranscriptStore> sessionDuration{0};
+    // Announced before changes that no single published field carries (a diagnostics run opened or closed).
+    Signal<>& objectWillChange() { return objectWillChange_; }
+
+    // The subtitle view fills the source menu from the system's list each time it is shown.
+    void setInputDevices(std::vector<AudioInputDevices::Device> devices);
+
+    // --- Session control ---
+    // Prepares at once (refused while a stop finishes or a session starts or runs), then asks for permissions and
+    // starts the audio pipeline in a task.
+    void startListening(const LiveSessionControlTrigger& trigger);
+    // Starts the session clock: the published duration is 0 now and grows every second.
+    void startDurationTimer();
+
+    // --- Small operations ---
+    // Shows the message on the status line and as the live caption line.
+    void showError(const std::string& message);
+    // Some caption text that is not cleared and not blank is on screen.
+    bool hasVisibleSourceText() const;
+    // "<state> · 待 n 已 n 失败 n" over the committed segments.
+    std::string committedTranslationQueueSummary() const;
+    // A history window's event, put into the open diagnostics run with the live state.
+    void recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields);
+    std::map<std::string, double> mergedLivePerfStats() const;
+    void cancelCommittedTranslationTask();
+    // Withdraws the preview translation and refreshes the display.
+    void cancelGhostTranslation();
+
+    // --- Audio level and inactivity ---
+    // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
+    void handleAudioLevel(double level);
+
+    // --- Recording tracking and persistence ---
+    // The recorder made a recording (delivered on the main executor). Only the start that owns the session keeps
+    // it; one made for a start that was stopped or superseded is deleted again.
+    void handleRecordingStarted(const RecordingMetadata& recording);
+    LiveSessionTranscriptSnapshot exportTranscriptSnapshot() const;
+    // After a stopped session's translations changed: rewrites the last saved recording's text sidecars and the
+    // last finished run's transcripts. Only in the idle phase; the task runs on the main executor.
+    TaskHandle<void> updatePersistedTranscriptIfStopped();
+
+    // --- Display ---
+    // The one way the caption area changes: updates the display cache, offers a frame to the display store and
+    // records timings and, in full diagnostics runs, sampled frame records.
+    void refreshCaptionDisplay(std::string_view reason,
+                               const std::optional<LiveCaptionDisplayTranslationPatch>& translationPatch = std::nullopt);
+    std::vector<CaptionSegment> liveCaptionSourceSegments() const;
+
+    // --- Read-only views of the parts ---
+    const CaptionCore& core() const { return *core_; }
+    LiveSessionPhase machinePhase() const { return sessionState_.phase; }
+    double audioLevel() const { return audioLevel_; }
+    bool isStarting() const { return isStarting_; }
+    const LiveCaptionPerfCounters& pipelinePerf() const { return pipelinePerf_; }
+    const std::optional<LiveAudioInactivityAutoStopConfiguration>& sessionAudioInactivityAutoStopConfiguration() const {
+        return sessionAudioInactivityAutoStopConfiguration_;
+    }
+    const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return audioInactivityAutoStop_; }
+    const LiveRecordingTracker& recordingTracker() const { return recordingTracker_; }
+    const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
+    const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
+    // The translation status the frame carries; empty while live translation has not reported one.
+    SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const { return {}; }
+
+private:
+    friend class LiveTranscriptStoreTestAccess;
+
+    // --- Phases ---
+    void applySessionTransition(const std::optional<LiveSessionTransition>& transition);
+    // The stop request's decision: the stopping transition, which also ends the running start's generation.
+    std::optional<LiveSessionTransition> requestStopTransition();
+    // The end of a stop: the machine and the published state return to idle.
+    void enterIdleAfterStop();
+
+    // --- Start ---
+    std::optional<AudioSource> prepareForListeningStart(const LiveSessionControlTrigger& trigger);
+    void resetTranscriptForNewSession();
+    void startDiagnostics(const AudioSource& source);
+    Task<void> runStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
+                        TaskHandle<void> previousStart);
+    Task<void> failStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
+                         std::string error);
+    bool isCurrentStart(std::uint64_t generation) const { return currentStartGeneration_ == generation; }
+
+    // --- Inactivity ---
+    void startAudioInactivityAutoStop();
+    void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
+    LiveAudioInactivityAutoStopConfiguration currentAudioInactivityAutoStopConfiguration() const;
+
+    // --- Persistence ---
+    Task<bool> persistTranscript();
+    Task<void> runUpdatePersistedTranscript();
+
+    // --- Diagnostics ---
+    void bridgeDiagnosticsSetting();
+    void deliverDiagnosticsLevel(DiagnosticsLevel level);
+    Task<void> applyDiagnosticsLevel(DiagnosticsLevel level, TaskHandle<void> previousChange);
+    // Writes and closes the open run with the captions so far.
+    Task<void> finishDiagnosticsSnapshot();
+    SessionDiagnosticsRecorder& recorder() const { return diagnosticsBridge_.coordinator().recorder(); }
+
+    // --- Display ---
+    nlohmann::json captionFrameFields(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
+                                      int translationTailCount, bool ghostVisible,
+                                      const SubtitleTranslationStatusViewState& translationStatus,
+                                      const LiveCaptionDisplayUpdateResult& updateResult, double sourceElapsed,
+                                      double translationElapsed, double statusElapsed, double totalElapsed) const;
+    void recordDisplayUnitFrame(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
+                                int translationTailCount, const LiveCaptionDisplayUpdateResult& updateResult);
+    bool shouldRecordDisplayDiagnostics(std::string_view reason, double publishedFrameIndex, bool isPublished) const;
+    void resyncVisibleSourceTextFlag();
+
+    // --- Helpers ---
+    template <class T>
+    static void assign(Published<T, LiveTranscriptStore>& field, T value) {
+        field.set(std::move(value));
+    }
+    void event(std::string_view name, const nlohmann::json& fields, bool important) const;
+    // A routine runtime event and the same instant breadcrumb in the open run.
+    void breadcrumb(std::string_view name, const nlohmann::json& fields);
+    static DiagnosticsFieldMap diagnosticsFields(const nlohmann::json& fields);
+    std::int64_t elapsedMS(double since) const;
+    // Keeps the handle so the task is cancelled with the store.
+    TaskHandle<void> track(Task<void> task);
+
+    Environment environment_;
+    SequenceChecker sequence_{environment_.mainExecutor};
+    Signal<> objectWillChange_;
+
+    double audioLevel_ = 0.08;
+    std::optional<Subscription> diagnosticsSettingBridge_;
+    std::optional<LiveAudioInactivityAutoStopConfiguration> sessionAudioInactivityAutoStopConfiguration_;
+    LiveCaptionDisplayStore& captionDisplay_;
+    LiveCaptionDisplayCache captionDisplayCache_{environment_.clock};
+    SessionDurationClock durationClock_{environment_.timers, environment_.clock};
+    LiveAudioInactivityAutoStop audioInactivityAutoStop_{environment_.timers, environment_.clock};
+    LiveCaptionPerfCounters pipelinePerf_;
+    double liveHistoryTextLastUpdateWall_ = 0;
+    std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
+    LiveDiagnosticsBridge diagnosticsBridge_;
+    LiveRecordingTracker recordingTracker_;
+    bool isStarting_ = false;
+    LiveSessionStateMachine sessionState_;
+    LiveTranslationRuntime translationRuntime_;
+    std::unique_ptr<CaptionCore> core_;
+
+    // The generation of the start that owns the session, none once a stop took it; the latest one handed out.
+    std::optional<std::uint64_t> currentStartGeneration_;
+    std::uint64_t latestStartGeneration_ = 0;
+    // The start that last started the pipeline: the recordings the pipeline reports are its.
+    std::optional<std::uint64_t> pipelineStartGeneration_;
+    TaskHandle<void> lastStartTask_;
+    std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
+    TaskHandle<void> lastDiagnosticsLevelChange_;
+    std::vector<TaskHandle<void>> tasks_;
+};
+
+}  // namespace lumenvale

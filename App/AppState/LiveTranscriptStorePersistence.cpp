@@ -1,0 +1,91 @@
+// The session store's transcript snapshot, stop-time save and later rewrites of the saved transcripts.
+#include <filesystem>
+
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/History/HistoryWordTimeline.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Translation/SessionTranscriptBuilder.hpp"
+
+namespace lumenvale {
+
+LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() const {
+    const auto& committed = core_->committedSegments.get();
+    const auto& leading = core_->liveLeadingSentences.get();
+    const auto& soft = core_->softCaptionSegments.get();
+    const auto& partial = core_->currentPartial.get();
+    return LiveSessionTranscriptSnapshot::of(SessionTranscriptBuilder::sourceText(committed, leading, soft, partial),
+                                             SessionTranscriptBuilder::bilingualText(committed, leading, soft, partial));
+}
+
+void LiveTranscriptStore::handleRecordingStarted(const RecordingMetadata& recording) {
+    sequence_.check();
+    const bool ownsSession = currentStartGeneration_.has_value() && pipelineStartGeneration_ == currentStartGeneration_;
+    if (auto deletion = recordingTracker_.handleStarted(recording, isListening.get() && ownsSession))
+        track(std::move(*deletion));
+}
+
+Task<bool> LiveTranscriptStore::persistTranscript() {
+    const auto& settings = environment_.settings;
+    const std::string optionID = settings.selectedRecognitionOptionID.get();
+    const auto recordingID = recordingTracker_.currentID();
+    const auto audioPath = co_await recordingTracker_.currentAudioPath();
+    if (isCancelled()) co_return false;
+    const std::string backend = settings.translationBackend.get();
+    const std::string target = settings.translationTargetLanguage.get();
+
+    std::optional<HistoryRefinementService::Request> request;
+    if (settings.appleAnalyzerHistoryRefinement.get() && recordingID && audioPath && !audioPath->empty()) {
+        if (const auto option = ModelCatalog::recognitionOption(optionID)) {
+            auto existsAt = [path = *audioPath] {
+                std::error_code error;
+                return std::filesystem::exists(path, error);
+            };
+            const bool audioExists = co_await offload(std::move(existsAt));
+            if (isCancelled()) co_return false;
+            if (audioExists) {
+                request = HistoryRefinementService::Request{*recordingID, *audioPath,          optionID,
+                                                            option->engine.localeIdentifier, backend, target};
+            }
+        }
+    }
+
+    const auto& committed = core_->committedSegments.get();
+    auto timeline = HistoryWordTimeline::build(recordingTracker_.currentStartedAt(), optionID,
+                                               std::vector<CaptionSegment>(committed.begin(), committed.end()),
+                                               core_->wordEvents());
+    auto snapshot = exportTranscriptSnapshot();
+    const bool saved = co_await recordingTracker_.saveTranscripts(std::move(snapshot.sourceText),
+                                                                  std::move(snapshot.bilingualText), std::move(timeline));
+    if (isCancelled()) co_return false;
+    if (saved) {
+        if (environment_.scheduleRefinement) environment_.scheduleRefinement(std::move(request));
+    } else {
+        event("history.refine.schedule.skipped", {{"reason", "transcriptPersistFailed"}}, true);
+    }
+    co_return saved;
+}
+
+TaskHandle<void> LiveTranscriptStore::updatePersistedTranscriptIfStopped() {
+    sequence_.check();
+    // Only a stopped session with a saved recording: while a stop drains, the last finished run and the last saved
+    // recording still belong to an earlier session.
+    if (sessionPhase.get() != LiveSessionPhase::idle || !recordingTracker_.lastSavedID()) return {};
+    return track(runUpdatePersistedTranscript());
+}
+
+Task<void> LiveTranscriptStore::runUpdatePersistedTranscript() {
+    const auto snapshot = exportTranscriptSnapshot();
+    const bool saved = co_await recordingTracker_.updateLastSavedTranscripts(snapshot.sourceText,
+                                                                             snapshot.bilingualText);
+    if (isCancelled()) co_return;
+    if (!saved) {
+        event("recording.transcript.updateSnapshot.skipped", {{"reason", "transcriptPersistFailed"}}, true);
+        co_return;
+    }
+    // A session started during the save has its own run by now.
+    if (sessionPhase.get() == LiveSessionPhase::idle) diagnosticsBridge_.updateFinishedSnapshot(snapshot);
+}
+
+}  // namespace lumenvale
