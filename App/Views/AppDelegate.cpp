@@ -17,14 +17,9 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "App/Views/QtString.hpp"
 
 namespace lumenvale {
-
-namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 AppDelegate::AppDelegate(Environment environment, Collaborators collaborators)
     : environment_(std::move(environment)),

@@ -8,12 +8,11 @@
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "App/Views/QtString.hpp"
 
 namespace lumenvale::HistoryRow {
 
 namespace {
-
-QString qt(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr double markSide = 15;
 constexpr double dotSpacing = 11;

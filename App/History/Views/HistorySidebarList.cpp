@@ -15,14 +15,9 @@
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "App/Views/QtString.hpp"
 
 namespace lumenvale {
-
-namespace {
-
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 HistorySidebarList::HistorySidebarList(HistoryView& view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
     setFrameShape(QFrame::NoFrame);

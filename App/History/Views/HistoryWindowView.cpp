@@ -21,12 +21,12 @@
 #include "App/Views/TitlebarDoubleClickBackground.hpp"
 #include "App/Views/ToolbarIconButton.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "App/Views/QtString.hpp"
 
 namespace lumenvale {
 
 namespace {
 
-QString qt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QString localText(std::string_view key) { return qt(localized(key)); }
 
 // The footer: a hairline along its top edge.
