@@ -1,9 +1,10 @@
-// Makes Resources/Vocabulary/core-5000.txt from the SCOWL word lists and WordNet (see that folder's README.md).
+// Makes the vocabulary store's core word list from the SCOWL word lists and WordNet (Resources/Vocabulary/README.md).
+// The build runs it, so the list always matches the installed packages.
 //
-//   MakeCoreWordList [--scowl DIR] [--check FILE]
+//   MakeCoreWordList [--scowl DIR] [--output FILE]
 //
-// Writes the list to standard output, or with --check compares it with FILE byte for byte and exits 1 when they
-// differ. WordNet is read from $WNSEARCHDIR or /usr/share/wordnet; SCOWL from /usr/share/dict/scowl.
+// Writes the list to FILE (replaced whole, so an interrupted build leaves no half list) or to standard output.
+// WordNet is read from $WNSEARCHDIR or /usr/share/wordnet; SCOWL from /usr/share/dict/scowl.
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Platform/Language/WordNetLemmatizer.hpp"
 
@@ -99,31 +101,28 @@ std::string makeList(const std::filesystem::path& scowl) {
 
 int main(int argc, char** argv) {
     std::filesystem::path scowl = "/usr/share/dict/scowl";
-    std::optional<std::filesystem::path> check;
+    std::optional<std::filesystem::path> output;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (argument == "--scowl" && i + 1 < argc) {
             scowl = argv[++i];
-        } else if (argument == "--check" && i + 1 < argc) {
-            check = argv[++i];
+        } else if (argument == "--output" && i + 1 < argc) {
+            output = argv[++i];
         } else {
-            std::cerr << "usage: " << argv[0] << " [--scowl DIR] [--check FILE]\n";
+            std::cerr << "usage: " << argv[0] << " [--scowl DIR] [--output FILE]\n";
             return 2;
         }
     }
     const std::string list = makeList(scowl);
-    if (!check) {
+    if (!output) {
         std::fwrite(list.data(), 1, list.size(), stdout);
         return 0;
     }
-    const auto shipped = lumenvale::readWholeFile(*check, 64u << 20);
-    if (shipped == list) return 0;
-    std::cerr << *check << " differs from the list made from the installed SCOWL and WordNet";
-    if (shipped) {
-        const auto mismatch = std::mismatch(shipped->begin(), shipped->end(), list.begin(), list.end());
-        const auto line = std::count(shipped->begin(), mismatch.first, '\n') + 1;
-        std::cerr << " (first difference on line " << line << ")";
+    std::error_code error;
+    std::filesystem::create_directories(output->parent_path(), error);
+    if (const auto failure = lumenvale::atomicWrite(*output, list, lumenvale::AtomicFile::Durability::unflushed)) {
+        std::cerr << "cannot write " << *output << ": " << failure->message << "\n";
+        return 1;
     }
-    std::cerr << "\n";
-    return 1;
+    return 0;
 }

@@ -11,8 +11,7 @@ namespace {
 
 // The list the panel compares lemmas with: five thousand distinct words, each already normalised and its own lemma.
 TEST(VocabularyStoreCoreList, ShipsFiveThousandDistinctLemmas) {
-    const auto path =
-        std::filesystem::path(LUMENVALE_FIXTURES_DIR) / ".." / ".." / "Resources" / "Vocabulary" / "core-5000.txt";
+    const std::filesystem::path path = LUMENVALE_CORE_WORD_LIST;
     const auto lines = TemporaryFolder::readLines(path);
     ASSERT_EQ(lines.size(), 5000u);
     const WordNetLemmatizer& lemmatizer = WordNetLemmatizer::shared();
