@@ -40,7 +40,7 @@ TEST(LumenvaleCommandLineModeTests, FirstApplicableRuleWins) {
         std::vector<std::string> arguments = {"/usr/bin/lumenvale"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
         std::ostringstream out;
-        EXPECT_EQ(LumenvaleCommandLineMode::run(arguments, out), c.status) << testing::PrintToString(c.arguments);
+        EXPECT_EQ(LumenvaleCommandLineMode::run(arguments, out), c.status) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(out.str(), c.out);
     }
 }

@@ -8,9 +8,9 @@ namespace {
 
 using Policy = WindowSystem::ActivationPolicy;
 using Sharing = WindowSystem::SharingType;
-using Level = WindowSystem::Level;
+using WindowLevel = WindowSystem::Level;
 using Call = FakeLoginItemService::Call;
-using Status = LoginItemService::Status;
+using LoginStatus = LoginItemService::Status;
 
 class AppSettingsSystemTests : public AppSettingsFixture {
 protected:
@@ -23,14 +23,14 @@ TEST_F(AppSettingsSystemTests, KeepOnTopSetsLevelAndBehaviourOfTheSubtitleWindow
     auto& subtitle = windowSystem.addWindow("实时字幕", true);
 
     s.keepOnTop = false;
-    EXPECT_EQ(subtitle.level, Level::normal);
+    EXPECT_EQ(subtitle.level, WindowLevel::normal);
     EXPECT_EQ(subtitle.appliedCollectionBehavior(), 130u);
     EXPECT_EQ(subtitle.orderFrontCount, 1);
     EXPECT_FALSE(history.level.has_value());
 
     subtitle.setVisible(false);
     s.keepOnTop = true;
-    EXPECT_EQ(subtitle.level, Level::floating);
+    EXPECT_EQ(subtitle.level, WindowLevel::floating);
     EXPECT_EQ(subtitle.appliedCollectionBehavior(), 209u);
     EXPECT_EQ(subtitle.orderFrontCount, 1);
     EXPECT_FALSE(history.appliedCollectionBehavior().has_value());
@@ -69,20 +69,20 @@ TEST_F(AppSettingsSystemTests, DockIconSwitchesPolicyAndActivatesOnlyWhenShown) 
 TEST_F(AppSettingsSystemTests, LaunchAtLoginCallsTheLoginItemOnlyWhenTheStatusDisagrees) {
     struct Case {
         bool wanted;
-        Status status;
+        LoginStatus status;
         std::vector<Call> calls;
     };
     const Case cases[] = {
-        {true, Status::enabled, {}},
-        {true, Status::notRegistered, {Call::registerItem}},
-        {true, Status::requiresApproval, {Call::registerItem}},
-        {true, Status::notFound, {Call::registerItem}},
-        {false, Status::notRegistered, {}},
-        {false, Status::requiresApproval, {}},
-        {false, Status::enabled, {Call::unregisterItem}},
+        {true, LoginStatus::enabled, {}},
+        {true, LoginStatus::notRegistered, {Call::registerItem}},
+        {true, LoginStatus::requiresApproval, {Call::registerItem}},
+        {true, LoginStatus::notFound, {Call::registerItem}},
+        {false, LoginStatus::notRegistered, {}},
+        {false, LoginStatus::requiresApproval, {}},
+        {false, LoginStatus::enabled, {Call::unregisterItem}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "wanted " << c.wanted << " status " << static_cast<int>(c.status));
+        SCOPED_TRACE(::testing::Message() << "wanted " << c.wanted << " status " << static_cast<int>(c.status));
         loginItem.calls.clear();
         loginItem.currentStatus = c.status;
         settings->launchAtLogin = c.wanted;
@@ -94,7 +94,7 @@ TEST_F(AppSettingsSystemTests, FailedLoginItemCallIsLoggedAndTheOptionKept) {
     loginItem.failure = LoginItemService::Error{"Permission denied"};
     settings->launchAtLogin = true;
     EXPECT_TRUE(settings->launchAtLogin.get());
-    EXPECT_EQ(loginItem.currentStatus, Status::notRegistered);
+    EXPECT_EQ(loginItem.currentStatus, LoginStatus::notRegistered);
     const auto entries = log.backend().entries();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].type, LogMessageType::error);

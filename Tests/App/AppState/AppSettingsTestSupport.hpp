@@ -31,7 +31,7 @@ struct RecordedRuntimeEvent {
 using SeededDefaults = std::map<std::string, DefaultsValue, std::less<>>;
 
 // A fresh store over an in-memory defaults domain, fake window system, login item and preheater.
-class AppSettingsFixture : public testing::Test {
+class AppSettingsFixture : public ::testing::Test {
 protected:
     AppSettings& load(SeededDefaults seeded = {}) {
         settings.reset();

@@ -230,7 +230,7 @@ TEST_F(AppSettingsTests, DiagnosticsLevelIsStoredOrDerivedFromTheLegacyFields) {
          AppleAnalyzerDiagnosticsMode::off},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.stored));
+        SCOPED_TRACE(::testing::PrintToString(c.stored));
         const auto& s = load(c.stored);
         EXPECT_EQ(s.diagnosticsLevel.get(), c.level);
         EXPECT_EQ(LumenvaleLog::currentLevel(), c.level);

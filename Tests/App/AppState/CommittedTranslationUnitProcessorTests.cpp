@@ -19,12 +19,12 @@ namespace {
 using Op = FakeTranslationPlatform::Operation;
 using Status = LanguageAvailability::Status;
 using Kind = TranslationError::Kind;
-using Action = CommittedTranslationFailureAction;
+using FailureAction = CommittedTranslationFailureAction;
 
 struct Outcome {
     std::string kind;  // "success" or "failure"
     std::string text;  // translation or error message
-    std::optional<Action> action;
+    std::optional<FailureAction> action;
     TranslationAttemptDiagnostics diagnostics;
 };
 
@@ -46,7 +46,7 @@ protected:
             },
             [this](const CommittedTranslationUnit&, const std::string&, const std::string& text, double,
                    const TranslationAttemptDiagnostics& d) { outcomes.push_back({"success", text, std::nullopt, d}); },
-            [this](const CommittedTranslationUnit&, const std::string&, const std::string& error, double, Action action,
+            [this](const CommittedTranslationUnit&, const std::string&, const std::string& error, double, FailureAction action,
                    const TranslationAttemptDiagnostics& d) { outcomes.push_back({"failure", error, action, d}); },
             [this](const std::string& source, const std::string& target) { preparations.push_back(source + "->" + target); },
             [this](const std::string& message) { recoveryFailures.push_back(message); },
@@ -138,7 +138,7 @@ TEST_F(CommittedTranslationUnitProcessorTests, AnUnsupportedPairSurfacesAtOnceWi
     platform->setPair("en-US", "es-ES", {.status = Status::unsupported});
     EXPECT_FALSE(process(unit("Hello.")));
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].action, Action::surfaceImmediately);
+    EXPECT_EQ(outcomes[0].action, FailureAction::surfaceImmediately);
     EXPECT_EQ(outcomes[0].diagnostics.preflightStatus, "unsupported");
     EXPECT_EQ(outcomes[0].diagnostics.recoveryAction, "surfaceImmediately");
     EXPECT_EQ(platform->totalCalls(Op::translate), 0);
@@ -172,7 +172,7 @@ TEST_F(CommittedTranslationUnitProcessorTests, MissingLanguageResourcesAreNeverR
     failTranslations({Kind::notInstalled});
     EXPECT_FALSE(process(unit("Hello.")));
     ASSERT_EQ(outcomes.size(), 1u);
-    EXPECT_EQ(outcomes[0].action, Action::surfaceImmediately);
+    EXPECT_EQ(outcomes[0].action, FailureAction::surfaceImmediately);
     EXPECT_EQ(outcomes[0].diagnostics.failureCategory, "languageResourcesNotReady");
     EXPECT_EQ(outcomes[0].diagnostics.attemptCount, 1);
     EXPECT_FALSE(outcomes[0].diagnostics.automaticRetry);
@@ -189,10 +189,10 @@ TEST_F(CommittedTranslationUnitProcessorTests, TheThirdRecoverableFailureRebuild
         results.push_back(process(unit("Hello number " + std::to_string(i) + ".")));
     }
     EXPECT_EQ(results, (std::vector<bool>{true, true, true, true}));
-    std::vector<std::optional<Action>> actions;
+    std::vector<std::optional<FailureAction>> actions;
     for (const Outcome& outcome : outcomes) actions.push_back(outcome.action);
-    EXPECT_EQ(actions, (std::vector<std::optional<Action>>{Action::continueSilently, Action::continueSilently,
-                                                           Action::rebuildLanguagePair, Action::continueSilently}));
+    EXPECT_EQ(actions, (std::vector<std::optional<FailureAction>>{FailureAction::continueSilently, FailureAction::continueSilently,
+                                                           FailureAction::rebuildLanguagePair, FailureAction::continueSilently}));
     EXPECT_EQ(outcomes[2].diagnostics.attemptCount, 2);
     EXPECT_EQ(outcomes[2].diagnostics.recoveryAction, "rebuildLanguagePair");
     EXPECT_EQ(outcomes[3].diagnostics.sessionGeneration, 1);

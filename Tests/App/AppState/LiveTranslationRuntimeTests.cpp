@@ -16,7 +16,7 @@ namespace {
 using Op = FakeTranslationPlatform::Operation;
 using Status = LanguageAvailability::Status;
 using Start = TranslationLanguagePreparationStartResult;
-using Result = TranslationLanguagePreparationResult;
+using PreparationResult = TranslationLanguagePreparationResult;
 
 class LiveTranslationRuntimeTests : public ::testing::Test, protected testing::LiveTranslationTestBed {
 protected:
@@ -59,8 +59,8 @@ TEST_F(LiveTranslationRuntimeTests, ACancelledCommittedTaskFinishingAfterItsSucc
 
 TEST_F(LiveTranslationRuntimeTests, PreparationStartsOnceAndIsThenPrepared) {
     platform->setPair("en-US", "es-ES", {.status = Status::supported});
-    std::vector<Result> finished;
-    const auto onFinished = [&](const Result& result) { finished.push_back(result); };
+    std::vector<PreparationResult> finished;
+    const auto onFinished = [&](const PreparationResult& result) { finished.push_back(result); };
     EXPECT_EQ(rt().startLanguagePreparation("en", "es", rt().translator(), "prewarm", onFinished), Start::started);
     EXPECT_EQ(rt().startLanguagePreparation("en", "es", rt().translator(), "prewarm", onFinished),
               Start::alreadyPreparing);
@@ -68,7 +68,7 @@ TEST_F(LiveTranslationRuntimeTests, PreparationStartsOnceAndIsThenPrepared) {
     EXPECT_FALSE(rt().isPreparingLanguages("en", "fr"));
     main.runUntilIdle();
 
-    EXPECT_EQ(finished, std::vector<Result>{Result::prepared()});
+    EXPECT_EQ(finished, std::vector<PreparationResult>{PreparationResult::prepared()});
     EXPECT_FALSE(rt().isPreparingLanguages("en", "es"));
     const auto done = events("translation.languagePreparation.done");
     ASSERT_EQ(done.size(), 1u);
@@ -85,9 +85,9 @@ TEST_F(LiveTranslationRuntimeTests, PreparationStartsOnceAndIsThenPrepared) {
 TEST_F(LiveTranslationRuntimeTests, APreparationThatKeepsFailingGivesUpAfterFiveAttempts) {
     platform->setPair("en-US", "es-ES",
                       {.status = Status::supported, .prepareError = TranslationError::Kind::internalError});
-    std::vector<Result> finished;
+    std::vector<PreparationResult> finished;
     rt().startLanguagePreparation("en", "es", rt().translator(), "session",
-                                  [&](const Result& result) { finished.push_back(result); });
+                                  [&](const PreparationResult& result) { finished.push_back(result); });
     main.runUntilIdle();
     const double start = clock.monotonicNow();
     while (finished.empty() && timers.pendingCount() > 0) {
@@ -95,7 +95,7 @@ TEST_F(LiveTranslationRuntimeTests, APreparationThatKeepsFailingGivesUpAfterFive
         main.runUntilIdle();
     }
     ASSERT_EQ(finished.size(), 1u);
-    EXPECT_EQ(finished[0].kind, Result::Kind::failed);
+    EXPECT_EQ(finished[0].kind, PreparationResult::Kind::failed);
     EXPECT_EQ(platform->calls(Op::prepare, "en-US", "es-ES"), 5);
     EXPECT_DOUBLE_EQ(clock.monotonicNow() - start, 4.0);
     const auto done = events("translation.languagePreparation.done");
@@ -114,7 +114,7 @@ TEST_F(LiveTranslationRuntimeTests, CancellingDuringTheWaitGivesCancelled) {
     handle.cancel();
     main.runUntilIdle();
     ASSERT_TRUE(handle.isDone());
-    EXPECT_EQ(handle.result(), Result::cancelled());
+    EXPECT_EQ(handle.result(), PreparationResult::cancelled());
     EXPECT_EQ(platform->calls(Op::prepare, "en-US", "es-ES"), 1);
 }
 
@@ -123,14 +123,14 @@ TEST_F(LiveTranslationRuntimeTests, AReplacedPreparationNeitherLogsNorReports) {
     platform->setPair("en-US", "fr-FR", {.status = Status::supported});
     platform->gate(Op::prepare).close();
     int firstReports = 0;
-    std::vector<Result> second;
-    rt().startLanguagePreparation("en", "es", rt().translator(), "a", [&](const Result&) { ++firstReports; });
+    std::vector<PreparationResult> second;
+    rt().startLanguagePreparation("en", "es", rt().translator(), "a", [&](const PreparationResult&) { ++firstReports; });
     main.runUntilIdle();
-    rt().startLanguagePreparation("en", "fr", rt().translator(), "b", [&](const Result& r) { second.push_back(r); });
+    rt().startLanguagePreparation("en", "fr", rt().translator(), "b", [&](const PreparationResult& r) { second.push_back(r); });
     platform->gate(Op::prepare).open();
     main.runUntilIdle();
     EXPECT_EQ(firstReports, 0);
-    EXPECT_EQ(second, std::vector<Result>{Result::prepared()});
+    EXPECT_EQ(second, std::vector<PreparationResult>{PreparationResult::prepared()});
     EXPECT_EQ(events("translation.languagePreparation.done").size(), 1u);
 }
 

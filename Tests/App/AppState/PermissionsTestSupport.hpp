@@ -20,7 +20,7 @@
 namespace lumenvale {
 
 // A fresh manager over an in-memory defaults domain, a manual main executor and fakes for every platform call.
-class PermissionsFixture : public testing::Test {
+class PermissionsFixture : public ::testing::Test {
 protected:
     using Status = PermissionsManager::Status;
     using Seeded = std::map<std::string, DefaultsValue, std::less<>>;

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::EventRecorder;
-using Status = HistoryRefinementService::Status;
+using RefinementStatus = HistoryRefinementService::Status;
 
 SpeechTranscriptionRun timed(std::string text, double start, double end) {
     return {std::move(text), SpeechAudioTimeRange{start, end}, std::nullopt};
@@ -76,7 +76,7 @@ protected:
     T settle(Task<T> task) {
         return testing::runToEnd(tasks, std::move(task));
     }
-    Status run(const HistoryRefinementService::Request& request) {
+    RefinementStatus run(const HistoryRefinementService::Request& request) {
         auto handle = spawn(tasks, service.run(request));
         tasks.runUntilIdle();
         EXPECT_TRUE(handle.isDone());
@@ -148,7 +148,7 @@ TEST_F(HistoryRefinementServiceTests, TranslationIsSkippedForAnotherBackendOrThe
         ASSERT_TRUE(settle(catalog.saveBilingualTranscript("Earlier.\nAntes.", recordingID)));
         notifications.clear();
         events.events.clear();
-        EXPECT_EQ(run(request(target, backendName)), Status::finished) << target << backendName;
+        EXPECT_EQ(run(request(target, backendName)), RefinementStatus::finished) << target << backendName;
         EXPECT_EQ(read(source()), "Hello world.\nGood night.");
         EXPECT_EQ(read(bilingual()), "Earlier.\nAntes.");
         EXPECT_EQ(notifications, expectedNotifications({recordingTranscriptDidUpdate}));
@@ -169,7 +169,7 @@ TEST_F(HistoryRefinementServiceTests, AFailedSentenceKeepsTheEarlierBilingualTra
                                std::make_exception_ptr(TranslationError(TranslationError::Kind::notInstalled))};
     });
     ASSERT_TRUE(settle(catalog.saveBilingualTranscript("Earlier.\nAntes.", recordingID)));
-    EXPECT_EQ(run(request()), Status::finished);
+    EXPECT_EQ(run(request()), RefinementStatus::finished);
     EXPECT_EQ(read(source()), "One.\nTwo.\nThree.\nFour.\nFive.");
     EXPECT_EQ(read(bilingual()), "Earlier.\nAntes.");
     EXPECT_EQ(translation->receivedTexts("en-US", "es-ES"), (std::vector<std::string>{"One.", "Two.", "Three."}));
@@ -185,7 +185,7 @@ TEST_F(HistoryRefinementServiceTests, ADeletedRecordingIsSkippedAndTheHistoryIsT
     // Deleted while it was being transcribed: the index no longer lists it.
     ASSERT_TRUE(settle(catalog.saveTranscript("Live text.", recordingID)));
     TemporaryFolder::writeAll(catalog.indexURL(), "[]");
-    EXPECT_EQ(run(request()), Status::skipped);
+    EXPECT_EQ(run(request()), RefinementStatus::skipped);
     EXPECT_FALSE(fs::exists(source()));
     EXPECT_FALSE(fs::exists(words()));
     EXPECT_EQ(notifications, expectedNotifications({recordingRefinementDidFail}));
@@ -199,7 +199,7 @@ TEST_F(HistoryRefinementServiceTests, AnUnreadableIndexFailsTheRefinementAndKeep
     ASSERT_TRUE(settle(catalog.saveTranscript("Live text.", recordingID)));
     ASSERT_TRUE(settle(catalog.saveBilingualTranscript("Live text.\nTexto.", recordingID)));
     TemporaryFolder::writeAll(catalog.indexURL(), "{ not json");
-    EXPECT_EQ(run(request()), Status::failed);
+    EXPECT_EQ(run(request()), RefinementStatus::failed);
     EXPECT_EQ(read(source()), "Live text.");
     EXPECT_EQ(read(bilingual()), "Live text.\nTexto.");
     EXPECT_EQ(notifications, expectedNotifications({recordingRefinementDidFail}));
@@ -263,7 +263,7 @@ TEST_F(HistoryRefinementServiceTests, ARecordingWithAFullRunGetsTheFourRefinemen
                                              {"recording", {{"recordingID", recordingID.uuidString()}}},
                                              {"files", nlohmann::json::array()}}
                                   .dump());
-    EXPECT_EQ(run(request()), Status::finished);
+    EXPECT_EQ(run(request()), RefinementStatus::finished);
 
     const auto lines = [&](const char* name) {
         std::vector<nlohmann::json> parsed;
@@ -306,7 +306,7 @@ TEST_F(HistoryRefinementServiceTests, ARecordingWithAFullRunGetsTheFourRefinemen
 }
 
 TEST_F(HistoryRefinementServiceTests, ARecordingWithoutARunRefinesWithTheMissingRunEventOnly) {
-    EXPECT_EQ(run(request()), Status::finished);
+    EXPECT_EQ(run(request()), RefinementStatus::finished);
     ASSERT_NE(events.find("history.refine.diagnostics.missingRun"), nullptr);
     EXPECT_FALSE(fs::exists(folder_ / "Diagnostics" / "events"));
 }

@@ -10,7 +10,6 @@ namespace {
 using View = HistoryTranscriptPDFView;
 using Rect = View::Rect;
 using Style = HistoryTranscriptPDFTextMeasurer::Style;
-using Row = HistoryTranscriptPDFDocument::Row;
 
 // Every character 10 pt wide, so a line holds floor(width / 10) characters; fixed raw heights per style, which
 // the layout rounds: source lines 19, translation lines 16, title 27, note line 14, time label 12.

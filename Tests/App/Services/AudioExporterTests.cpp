@@ -14,7 +14,7 @@
 namespace lumenvale {
 namespace {
 
-using Kind = AudioExportError::Kind;
+using ExportErrorKind = AudioExportError::Kind;
 
 std::vector<std::string> entries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
@@ -69,7 +69,7 @@ TEST(AudioExporterTests, ReplacesAnExistingDestinationButKeepsItWhenTheTranscode
     TemporaryFolder::writeAll(garbage, std::string(4000, '\x13'));
     const auto failure = AudioExporter::transcodeToM4ANow(garbage, destination);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, Kind::cannotCreateReader);
+    EXPECT_EQ(failure->kind, ExportErrorKind::cannotCreateReader);
     EXPECT_EQ(TemporaryFolder::readAll(destination), "old export");
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"a.wav", "garbage.wav", "out.m4a"}));
 }
@@ -83,7 +83,7 @@ TEST(AudioExporterTests, RefusesToWriteOverItsOwnSource) {
 
     const auto failure = AudioExporter::transcodeToM4ANow(source, folder.path() / "." / "rec.m4a");
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, Kind::exportFailed);
+    EXPECT_EQ(failure->kind, ExportErrorKind::exportFailed);
     EXPECT_EQ(failure->localizedDescription(), "导出失败：目标文件就是录音本身。");
     EXPECT_EQ(TemporaryFolder::readAll(source), before);
 }
@@ -95,7 +95,7 @@ TEST(AudioExporterTests, ReportsASourceWithoutAudio) {
                                      "-c:v", "mpeg4", video.string()}));
     const auto failure = AudioExporter::transcodeToM4ANow(video, folder.path() / "out.m4a");
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->kind, Kind::noAudioTrack);
+    EXPECT_EQ(failure->kind, ExportErrorKind::noAudioTrack);
     EXPECT_EQ(failure->localizedDescription(), "录音文件没有可用音轨。");
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "out.m4a"));
 }

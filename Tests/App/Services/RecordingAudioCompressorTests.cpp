@@ -13,7 +13,7 @@ namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = RecordingCompressionError::Kind;
+using CompressionErrorKind = RecordingCompressionError::Kind;
 
 class RecordingAudioCompressorTests : public ::testing::Test {
 protected:
@@ -83,7 +83,7 @@ TEST_F(RecordingAudioCompressorTests, ARecordingDeletedMeanwhileStaysDeleted) {
     const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(result));
     const auto& error = std::get<RecordingCompressionError>(result);
-    EXPECT_EQ(error.kind, Kind::indexNotUpdated);
+    EXPECT_EQ(error.kind, CompressionErrorKind::indexNotUpdated);
     EXPECT_EQ(error.localizedDescription(), "录音索引中已没有这条录音：" + recording.filePath);
     EXPECT_TRUE(environment.entries().empty());
     // No orphan M4A; the WAV is left to whoever deletes recordings.
@@ -116,7 +116,7 @@ TEST_F(RecordingAudioCompressorTests, AFailedTranscodeKeepsTheWavAndTheEntry) {
     const auto before = environment.entries();
     const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(result));
-    EXPECT_EQ(std::get<RecordingCompressionError>(result).kind, Kind::transcodeFailed);
+    EXPECT_EQ(std::get<RecordingCompressionError>(result).kind, CompressionErrorKind::transcodeFailed);
     EXPECT_EQ(std::get<RecordingCompressionError>(result).transcodeError->kind,
               AudioExportError::Kind::cannotCreateReader);
     EXPECT_EQ(environment.entries(), before);

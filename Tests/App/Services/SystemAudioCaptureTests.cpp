@@ -15,7 +15,7 @@
 namespace lumenvale {
 namespace {
 
-using Kind = SystemAudioCaptureError::Kind;
+using CaptureErrorKind = SystemAudioCaptureError::Kind;
 using Step = FakeAudioServer::Step;
 using testing::runToEnd;
 
@@ -82,53 +82,53 @@ TEST_F(SystemAudioCaptureTests, StartsAMonoStreamOnTheDefaultOutputsMonitor) {
 TEST_F(SystemAudioCaptureTests, AFailedStepIsUndoneNewestFirstAndChangesNothing) {
     struct Case {
         std::function<void(FakeAudioServer&)> arrange;
-        Kind kind;
+        CaptureErrorKind kind;
         int status;
         std::string message;
         std::vector<std::string> undo;  // calls after the failing step
     };
     const std::vector<Case> cases = {
         {[](FakeAudioServer& s) { s.failStep(Step::connect, 6); },
-         Kind::failedToCreateTap,
+         CaptureErrorKind::failedToCreateTap,
          6,
          "创建系统音频 Tap 失败：6。",
          {}},
         {[](FakeAudioServer& s) { s.failStep(Step::serverInfo, 11); },
-         Kind::failedToReadTapUID,
+         CaptureErrorKind::failedToReadTapUID,
          11,
          "读取系统音频 Tap 标识失败：11。",
          {"disconnect"}},
         {[](FakeAudioServer& s) {
              s.setServerInfo({"", "mic"});
          },
-         Kind::failedToReadTapUID,
+         CaptureErrorKind::failedToReadTapUID,
          5,
          "读取系统音频 Tap 标识失败：5。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::sinkInfo, 5); },
-         Kind::failedToReadTapFormat,
+         CaptureErrorKind::failedToReadTapFormat,
          5,
          "读取系统音频格式失败：5。",
          {"disconnect"}},
         {[](FakeAudioServer& s) {
              s.setSinks({{"speakers", "speakers.monitor", {0, 2}}});
          },
-         Kind::unsupportedTapFormat,
+         CaptureErrorKind::unsupportedTapFormat,
          0,
          "系统音频格式暂不支持。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::createStream, 0x21212121); },
-         Kind::failedToCreateAggregateDevice,
+         CaptureErrorKind::failedToCreateAggregateDevice,
          0x21212121,
          "创建临时音频设备失败：555819297 (!!!!)。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::connectStream, 3); },
-         Kind::failedToCreateIOProc,
+         CaptureErrorKind::failedToCreateIOProc,
          3,
          "创建系统音频回调失败：3。",
          {"releaseStream", "disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::startStream, -50); },
-         Kind::failedToStartDevice,
+         CaptureErrorKind::failedToStartDevice,
          -50,
          "启动系统音频接收失败：-50。",
          {"disconnectStream", "releaseStream", "disconnect"}},

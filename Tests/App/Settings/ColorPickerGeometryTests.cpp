@@ -7,15 +7,15 @@ namespace lumenvale {
 namespace {
 
 namespace Geometry = ColorPickerGeometry;
-constexpr Geometry::Size field{260, 260};
+constexpr Geometry::Size pickerField{260, 260};
 
 TEST(ColorPickerGeometryTests, TheMarkerSitsOnTheCornersOfTheExtremes) {
-    EXPECT_EQ(Geometry::markerCenter(0, 0, field), (Geometry::Point{0, 260}));
-    EXPECT_EQ(Geometry::markerCenter(1, 1, field), (Geometry::Point{260, 0}));
-    EXPECT_EQ(Geometry::markerCenter(0, 1, field), (Geometry::Point{0, 0}));
-    EXPECT_EQ(Geometry::markerCenter(0.25, 0.75, field), (Geometry::Point{65, 65}));
+    EXPECT_EQ(Geometry::markerCenter(0, 0, pickerField), (Geometry::Point{0, 260}));
+    EXPECT_EQ(Geometry::markerCenter(1, 1, pickerField), (Geometry::Point{260, 0}));
+    EXPECT_EQ(Geometry::markerCenter(0, 1, pickerField), (Geometry::Point{0, 0}));
+    EXPECT_EQ(Geometry::markerCenter(0.25, 0.75, pickerField), (Geometry::Point{65, 65}));
     // Values outside 0...1 stay on the edge.
-    EXPECT_EQ(Geometry::markerCenter(1.5, -0.5, field), (Geometry::Point{260, 260}));
+    EXPECT_EQ(Geometry::markerCenter(1.5, -0.5, pickerField), (Geometry::Point{260, 260}));
 }
 
 TEST(ColorPickerGeometryTests, ADragOutsideTheFieldPinsTheCrossedSide) {
@@ -29,7 +29,7 @@ TEST(ColorPickerGeometryTests, ADragOutsideTheFieldPinsTheCrossedSide) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.at.x);
-        EXPECT_EQ(Geometry::valuesAt(c.at, field), c.values);
+        EXPECT_EQ(Geometry::valuesAt(c.at, pickerField), c.values);
     }
 }
 

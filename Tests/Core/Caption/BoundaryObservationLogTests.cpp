@@ -11,7 +11,7 @@ namespace lumenvale {
 namespace {
 
 using Lines = std::vector<std::string>;
-using Phase = BoundaryObservation::Phase;
+using BoundaryPhase = BoundaryObservation::Phase;
 
 TEST(BoundaryObservationLogTests, EveryKeyIsWrittenEvenForAnEmptyDecision) {
     TemporaryFolder folder;
@@ -20,17 +20,17 @@ TEST(BoundaryObservationLogTests, EveryKeyIsWrittenEvenForAnEmptyDecision) {
     ASSERT_NE(writer, nullptr);
     EXPECT_EQ(TemporaryFolder::readAll(folder / "boundary.ndjson"), "");
 
-    writer->append(BoundaryObservation{Phase::partial, 10.0, "", BoundaryDecision{}});
+    writer->append(BoundaryObservation{BoundaryPhase::partial, 10.0, "", BoundaryDecision{}});
     BoundaryDecision settled;
     settled.hardPieces = {"Good morning."};
     settled.reasons = {BoundaryReason::engineFinal(), BoundaryReason::punctuation(".")};
-    writer->append(BoundaryObservation{Phase::final, 11.25, "Good morning.", settled});
+    writer->append(BoundaryObservation{BoundaryPhase::final, 11.25, "Good morning.", settled});
     BoundaryDecision capped;
     capped.softPieces = {"I went to the store,"};
     capped.leading = {"one two three"};
     capped.tail = "and then \"I\"";
     capped.reasons = {BoundaryReason::clausePunctuation(","), BoundaryReason::maxWords(28)};
-    writer->append(BoundaryObservation{Phase::partial, 12.0, "one two three I went to the store, and then", capped});
+    writer->append(BoundaryObservation{BoundaryPhase::partial, 12.0, "one two three I went to the store, and then", capped});
     writer->close();
 
     EXPECT_EQ(
@@ -51,7 +51,7 @@ TEST(BoundaryObservationLogTests, AppendCopiesTheObservationBeforeReturning) {
     TemporaryFolder folder;
     auto writer = BoundaryObservationLog::Writer::open(folder / "boundary.ndjson");
     ASSERT_NE(writer, nullptr);
-    BoundaryObservation observation{Phase::partial, 1.0, "first", BoundaryDecision{}};
+    BoundaryObservation observation{BoundaryPhase::partial, 1.0, "first", BoundaryDecision{}};
     for (int n = 0; n < 1000; ++n) {
         writer->append(observation);
         observation.inputText = "changed " + std::to_string(n);
@@ -67,7 +67,7 @@ TEST(BoundaryObservationLogTests, RecordDecodingNeedsAllEightKeys) {
     BoundaryDecision decision;
     decision.leading = {"a."};
     decision.reasons = {BoundaryReason::localAgreement()};
-    const BoundaryObservationRecord record(BoundaryObservation{Phase::final, 3.0, "a.", decision});
+    const BoundaryObservationRecord record(BoundaryObservation{BoundaryPhase::final, 3.0, "a.", decision});
     nlohmann::json json = nlohmann::json::parse(record.toJSON().dump());
     ASSERT_EQ(BoundaryObservationRecord::fromJSON(json), record);
     for (const char* key : {"t", "phase", "inputText", "softPieces", "hardPieces", "leading", "tail", "reasons"}) {
@@ -77,7 +77,7 @@ TEST(BoundaryObservationLogTests, RecordDecodingNeedsAllEightKeys) {
     }
     json["leading"] = {"a.", 3};
     EXPECT_EQ(BoundaryObservationRecord::fromJSON(json), std::nullopt);
-    EXPECT_EQ(boundaryObservationPhaseFromString("final"), Phase::final);
+    EXPECT_EQ(boundaryObservationPhaseFromString("final"), BoundaryPhase::final);
     EXPECT_EQ(boundaryObservationPhaseFromString("Final"), std::nullopt);
 }
 

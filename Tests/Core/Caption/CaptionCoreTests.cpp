@@ -14,7 +14,7 @@ namespace lumenvale {
 namespace {
 
 using Strings = std::vector<std::string>;
-using Phase = SoftCaptionObservation::Phase;
+using SoftPhase = SoftCaptionObservation::Phase;
 
 constexpr double tolerance = 1e-6;
 
@@ -496,7 +496,7 @@ TEST_F(CaptionCoreTest, VisibleSoftCaptionsAreCutFromTheFrontOfTheTail) {
     EXPECT_EQ(texts(core->softCaptionSegments.get()), (Strings{"We left early,", "then we ate,"}));
     EXPECT_EQ(core->currentPartial.get().sourceText, "and");
     ASSERT_EQ(softs.size(), 1u);
-    EXPECT_EQ(softs[0].phase, Phase::partial);
+    EXPECT_EQ(softs[0].phase, SoftPhase::partial);
     EXPECT_EQ(softs[0].visibleCount, 2);
     EXPECT_EQ(softs[0].candidateCount, 2);
     EXPECT_EQ(softs[0].sample, "then we ate,");
@@ -508,7 +508,7 @@ TEST_F(CaptionCoreTest, SoftCaptionsThatNoLongerPrefixTheTailAreReset) {
     // The clause repeating the leading sentence is not offered, so the later piece is no prefix of the tail.
     partial(0.0, "Go home now. We left early, go home now, then we ate, and");
     ASSERT_EQ(softs.size(), 1u);
-    EXPECT_EQ(softs[0].phase, Phase::reset);
+    EXPECT_EQ(softs[0].phase, SoftPhase::reset);
     EXPECT_EQ(softs[0].resetReason, "softPrefixMismatch");
     EXPECT_TRUE(softs[0].changed);
     EXPECT_EQ(softs[0].visibleCount, 0);

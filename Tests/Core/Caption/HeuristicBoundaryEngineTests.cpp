@@ -2,21 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "Tests/Support/NumberedWords.hpp"
+
 namespace lumenvale {
 namespace {
 
+using testing::numberedWords;
 using Strings = std::vector<std::string>;
 
 std::vector<std::string> diagnosticValues(const BoundaryDecision& decision) {
     std::vector<std::string> values;
     for (const BoundaryReason& reason : decision.reasons) values.push_back(reason.diagnosticValue());
     return values;
-}
-
-std::string numberedWords(int count) {
-    std::string text;
-    for (int i = 1; i <= count; ++i) text += (i > 1 ? " w" : "w") + std::to_string(i);
-    return text;
 }
 
 // Cutting on, freezing asked for, a recogniser that leaves segmentation to us, no clause-level leading sentences.

@@ -7,20 +7,13 @@
 #include <vector>
 
 #include "Core/Text/UnicodeText.hpp"
+#include "Tests/Support/NumberedWords.hpp"
 
 namespace lumenvale {
 namespace {
 
+using testing::numberedWords;
 using Pieces = std::vector<std::string>;
-
-std::string numberedWords(int count, const std::string& separator = " ") {
-    std::string text;
-    for (int i = 1; i <= count; ++i) {
-        if (i > 1) text += separator;
-        text += "w" + std::to_string(i);
-    }
-    return text;
-}
 
 std::string repeated(const std::string& character, int count) {
     std::string text;
@@ -39,7 +32,7 @@ struct PiecesCase {
 
 void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.name; }
 
-class SentenceSegmenterPiecesTests : public testing::TestWithParam<PiecesCase> {};
+class SentenceSegmenterPiecesTests : public ::testing::TestWithParam<PiecesCase> {};
 
 TEST_P(SentenceSegmenterPiecesTests, CutsAsExpected) {
     const PiecesCase& c = GetParam();
@@ -51,7 +44,7 @@ constexpr auto C = BoundaryUnit::characters;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SentenceSegmenterPiecesTests,
-    testing::Values(
+    ::testing::Values(
         PiecesCase{"empty", "", false, 28, W, {}},
         PiecesCase{"blanksAndNewlines", "  \n\t \u3000 ", false, 28, W, {}},
         PiecesCase{"titleAbbreviation", "Dr. Smith arrived. He sat", false, 28, W, {"Dr. Smith arrived.", "He sat"}},
@@ -107,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {repeated("字", 47) + "a", "b" + repeated("字", 12)}},
         PiecesCase{"capBelowOneCountsAsOne", numberedWords(10), false, 0, W,
                    {"w1", "w2 w3 w4 w5 w6 w7 w8 w9 w10"}}),
-    [](const testing::TestParamInfo<PiecesCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PiecesCase>& info) { return info.param.name; });
 
 TEST(SentenceSegmenterTests, LongTailChunksOfAHundredWords) {
     const Pieces pieces = SentenceSegmenter::pieces(numberedWords(100));

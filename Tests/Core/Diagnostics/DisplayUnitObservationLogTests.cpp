@@ -19,7 +19,7 @@ std::string repeated(std::string_view piece, int count) {
     return out;
 }
 
-CaptionSegment segment(std::string source) {
+CaptionSegment sourceSegment(std::string source) {
     CaptionSegment segment;
     segment.sourceText = std::move(source);
     return segment;
@@ -41,14 +41,14 @@ TEST(DisplayUnitObservationLogTests, PreviewCutsAfter180Characters) {
     const std::string family = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
     EXPECT_EQ(DisplayUnitObservationLog::preview(repeated(family, 181)), repeated(family, 180) + "\u2026");
 
-    const auto unit = DisplayUnitObservationLog::unit(0, segment("  " + longer + " \n"));
+    const auto unit = DisplayUnitObservationLog::unit(0, sourceSegment("  " + longer + " \n"));
     EXPECT_EQ(unit.sourceCharacters, 181);
     EXPECT_EQ(unit.sourcePreview, exact + "\u2026");
     EXPECT_EQ(unit.sourceHash, DisplayUnitObservationLog::fnv1a64Hex(longer));
 }
 
 TEST(DisplayUnitObservationLogTests, UnitTextsAndTranslationFacts) {
-    auto blank = segment("   ");
+    auto blank = sourceSegment("   ");
     blank.translatedText = "  ";
     blank.translationError = "";
     const auto empty = DisplayUnitObservationLog::unit(2, blank);
@@ -62,7 +62,7 @@ TEST(DisplayUnitObservationLogTests, UnitTextsAndTranslationFacts) {
     EXPECT_FALSE(empty.translationHash);
     EXPECT_FALSE(empty.hasTranslationError);
 
-    auto translated = segment("Hello  big\tworld.");
+    auto translated = sourceSegment("Hello  big\tworld.");
     translated.translatedText = " 你好，世界。 ";
     translated.translationError = "x";
     translated.state = CaptionSegmentState::final;
@@ -79,15 +79,15 @@ TEST(DisplayUnitObservationLogTests, UnitTextsAndTranslationFacts) {
 
 TEST(DisplayUnitObservationLogTests, TranslationRoles) {
     const Uuid unitID = Uuid::random();
-    auto none = segment("a");
+    auto none = sourceSegment("a");
     none.translationResultSegmentID = none.id;
-    auto result = segment("b");
+    auto result = sourceSegment("b");
     result.translationUnitID = unitID;
     result.translationResultSegmentID = result.id;
-    auto member = segment("c");
+    auto member = sourceSegment("c");
     member.translationUnitID = unitID;
     member.translationResultSegmentID = result.id;
-    auto orphan = segment("d");
+    auto orphan = sourceSegment("d");
     orphan.translationUnitID = unitID;
     EXPECT_EQ(DisplayUnitObservationLog::translationRole(none), "none");
     EXPECT_EQ(DisplayUnitObservationLog::translationRole(result), "result");
@@ -97,7 +97,7 @@ TEST(DisplayUnitObservationLogTests, TranslationRoles) {
 
 TEST(DisplayUnitObservationLogTests, TheTailSampleKeepsTheLastEightWithTheirTailIndexes) {
     std::vector<CaptionSegment> tail;
-    for (int i = 0; i < 12; ++i) tail.push_back(segment("s" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i) tail.push_back(sourceSegment("s" + std::to_string(i)));
     const auto units = DisplayUnitObservationLog::tailUnits(tail, 8);
     ASSERT_EQ(units.size(), 8u);
     EXPECT_EQ(units.front().index, 4);
@@ -113,7 +113,7 @@ TEST(DisplayUnitObservationLogTests, AFrameLineHasOptionalKeysOnlyWhenSet) {
     TemporaryFolder folder;
     auto writer = DisplayUnitObservationLog::Writer::open(folder / "run/events/display_units.ndjson");
     ASSERT_NE(writer, nullptr);
-    auto bare = segment("One/two");
+    auto bare = sourceSegment("One/two");
     bare.id = *Uuid::parse("00000000-0000-4000-8000-000000000001");
     bare.startedAt = 1.23456;
     auto timed = bare;
@@ -150,9 +150,9 @@ TEST(DisplayUnitObservationLogTests, TheDirectEncodingIsTheSortedEncodingOfTheLi
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double infinity = std::numeric_limits<double>::infinity();
 
-    auto plain = segment("Plain words.");
+    auto plain = sourceSegment("Plain words.");
     plain.startedAt = 3;
-    auto full = segment("  Path a/b \"quoted\" back\\slash\ttab\x01 \xff\xfe bad  ");
+    auto full = sourceSegment("  Path a/b \"quoted\" back\\slash\ttab\x01 \xff\xfe bad  ");
     full.translatedText = " 路径/翻译 ";
     full.translationUnitID = Uuid::random();
     full.translationResultSegmentID = full.id;
@@ -166,7 +166,7 @@ TEST(DisplayUnitObservationLogTests, TheDirectEncodingIsTheSortedEncodingOfTheLi
     full.endedAt = 1e21;
     full.committedAt = 1700000000.9996;
     full.firstSeenAt = 1e-7;
-    auto unrepresentable = segment(repeated("长", 200));
+    auto unrepresentable = sourceSegment(repeated("长", 200));
     unrepresentable.startedAt = nan;
     unrepresentable.endedAt = infinity;
     unrepresentable.committedAt = -infinity;

@@ -10,7 +10,7 @@ namespace {
 
 using Unit = LiveCaptionStopSnapshot::Unit;
 
-CaptionSegment segment(std::string source, std::optional<std::string> translation = std::nullopt) {
+CaptionSegment snapshotSegment(std::string source, std::optional<std::string> translation = std::nullopt) {
     CaptionSegment s;
     s.id = Uuid::random();
     s.sourceText = std::move(source);
@@ -32,15 +32,15 @@ TEST(LiveCaptionStopSnapshotLogTests, UnitsTrimCountAndHash) {
         {"Cafe\u0301 ok", "Cafe\u0301 ok", 7, 2},
     };
     for (const auto& c : cases) {
-        const Unit unit = LiveCaptionStopSnapshotLog::unit(0, segment(c.source));
+        const Unit unit = LiveCaptionStopSnapshotLog::unit(0, snapshotSegment(c.source));
         EXPECT_EQ(unit.sourceText, c.text);
         EXPECT_EQ(unit.sourceCharacters, c.characters) << c.source;
         EXPECT_EQ(unit.sourceWords, c.words) << c.source;
     }
-    const Unit blank = LiveCaptionStopSnapshotLog::unit(0, segment("   "));
+    const Unit blank = LiveCaptionStopSnapshotLog::unit(0, snapshotSegment("   "));
     EXPECT_EQ(blank.sourceHash, "cbf29ce484222325");
 
-    auto translated = segment("Hi", std::string("  "));
+    auto translated = snapshotSegment("Hi", std::string("  "));
     translated.translationError = " \n";
     const Unit whiteTranslation = LiveCaptionStopSnapshotLog::unit(3, translated);
     EXPECT_EQ(whiteTranslation.index, 3);
@@ -56,10 +56,10 @@ TEST(LiveCaptionStopSnapshotLogTests, UnitsTrimCountAndHash) {
 
 TEST(LiveCaptionStopSnapshotLogTests, Roles) {
     const Uuid unitID = Uuid::random();
-    auto result = segment("a");
-    auto member = segment("b");
-    auto orphan = segment("c");
-    auto noResult = segment("d");
+    auto result = snapshotSegment("a");
+    auto member = snapshotSegment("b");
+    auto orphan = snapshotSegment("c");
+    auto noResult = snapshotSegment("d");
     for (auto* s : {&result, &member}) {
         s->translationUnitID = unitID;
         s->translationResultSegmentID = result.id;
@@ -76,7 +76,7 @@ TEST(LiveCaptionStopSnapshotLogTests, TextsOverTheUnits) {
     int index = 0;
     for (const auto& [source, translation] : std::vector<std::pair<std::string, std::optional<std::string>>>{
              {"One.", "Uno."}, {"  ", std::nullopt}, {"", "Sólo."}, {"Two.", " "}, {"Three.", "Tres."}}) {
-        units.push_back(LiveCaptionStopSnapshotLog::unit(index++, segment(source, translation)));
+        units.push_back(LiveCaptionStopSnapshotLog::unit(index++, snapshotSegment(source, translation)));
     }
     EXPECT_EQ(LiveCaptionStopSnapshotLog::sourceText(units), "One.\nTwo.\nThree.");
     EXPECT_EQ(LiveCaptionStopSnapshotLog::translationText(units), "Uno.\nSólo.\nTres.");

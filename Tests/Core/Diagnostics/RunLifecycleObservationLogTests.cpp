@@ -11,7 +11,7 @@
 namespace lumenvale {
 namespace {
 
-using Phase = RunLifecycleObservation::Phase;
+using RunPhase = RunLifecycleObservation::Phase;
 using Value = DiagnosticsFieldValue;
 
 TEST(RunLifecycleObservationLogTests, StringifyTable) {
@@ -41,10 +41,10 @@ TEST(RunLifecycleObservationLogTests, LinesKeepTheRecordsOrderAndDropNonFiniteTi
     TemporaryFolder folder;
     auto writer = RunLifecycleObservationLog::Writer::open(folder / "lifecycle.ndjson");
     ASSERT_NE(writer, nullptr);
-    writer->append(RunLifecycleObservation{1700000000.125, "session.start", Phase::instant, std::nullopt, {}});
-    writer->append(RunLifecycleObservation{std::numeric_limits<double>::quiet_NaN(), "lost", Phase::instant,
+    writer->append(RunLifecycleObservation{1700000000.125, "session.start", RunPhase::instant, std::nullopt, {}});
+    writer->append(RunLifecycleObservation{std::numeric_limits<double>::quiet_NaN(), "lost", RunPhase::instant,
                                            std::nullopt, {}});
-    writer->append(RunLifecycleObservation{1700000001.0, "diagnostics.finish", Phase::finish, 0.25,
+    writer->append(RunLifecycleObservation{1700000001.0, "diagnostics.finish", RunPhase::finish, 0.25,
                                            {{"dir", "/runs/Live-1"}}});
     writer->close();
     EXPECT_EQ(TemporaryFolder::readLines(folder / "lifecycle.ndjson"),

@@ -12,7 +12,7 @@
 namespace lumenvale {
 namespace {
 
-using Phase = TranslationObservation::Phase;
+using TranslationPhase = TranslationObservation::Phase;
 using Scope = TranslationObservation::Scope;
 
 const Uuid unitID = *Uuid::parse("0a000000-0000-4000-8000-000000000001");
@@ -29,7 +29,7 @@ TranslationAttemptDiagnostics startDiagnostics() {
     return diagnostics;
 }
 
-TranslationObservation committed(Phase phase) {
+TranslationObservation committed(TranslationPhase phase) {
     TranslationObservation o;
     o.phase = phase;
     o.scope = Scope::committed;
@@ -52,18 +52,18 @@ std::vector<std::string> keys(const nlohmann::ordered_json& line) {
 
 TEST(TranslationObservationLogTests, RecordTable) {
     TranslationObservation ghost;
-    ghost.phase = Phase::start;
+    ghost.phase = TranslationPhase::start;
     ghost.scope = Scope::ghost;
     ghost.t = 50;
     ghost.segmentID = firstID;
     ghost.sourceText = "live tail";
     ghost.targetLanguage = "es";
 
-    auto noCommitTime = committed(Phase::start);
-    auto committedLate = committed(Phase::start);
+    auto noCommitTime = committed(TranslationPhase::start);
+    auto committedLate = committed(TranslationPhase::start);
     committedLate.queueDelaySeconds = 0.0;
 
-    auto passThrough = committed(Phase::success);
+    auto passThrough = committed(TranslationPhase::success);
     passThrough.targetLanguage = "en";
     passThrough.translatedText = "Hello there";
     passThrough.translatedCharacters = 11;
@@ -72,7 +72,7 @@ TEST(TranslationObservationLogTests, RecordTable) {
     passThrough.translateCallSeconds = 0.0;
     passThrough.applySeconds = 0.01;
 
-    auto failure = committed(Phase::failure);
+    auto failure = committed(TranslationPhase::failure);
     failure.error = "翻译失败";
     failure.durationSeconds = 1.5;
     failure.failureCategory = "internalError";
@@ -140,9 +140,9 @@ TEST(TranslationObservationLogTests, TheWriterDropsANonFiniteRecordAndWritesTheN
     auto writer = TranslationObservationLog::Writer::open(folder / "translation.ndjson");
     ASSERT_TRUE(writer);
     EXPECT_EQ(writer->queueLabel(), "Lumenvale.TranslationObservationLog.Writer");
-    auto broken = committed(Phase::success);
+    auto broken = committed(TranslationPhase::success);
     broken.durationSeconds = std::numeric_limits<double>::quiet_NaN();
-    auto next = committed(Phase::success);
+    auto next = committed(TranslationPhase::success);
     next.sourceText = "a/b";
     next.translatedText = "é";  // "e" and a combining acute accent
     next.translatedCharacters = static_cast<int>(UnicodeText::characterCount(*next.translatedText));

@@ -12,7 +12,7 @@
 namespace lumenvale {
 namespace {
 
-using Words = std::vector<ASRWordTiming>;
+using WordTimings = std::vector<ASRWordTiming>;
 using Lines = std::vector<std::string>;
 
 std::vector<ASREvent> eventsOf(const std::vector<ASREventRecord>& records) {
@@ -32,10 +32,10 @@ TEST(ASREventLogTests, EveryKindOfEventRoundTripsThroughTheFile) {
         ASREvent::partial("", 0, 0),
         ASREvent::partial("你好，世界 \"quoted\" \\ /slash\n", -3, 0.1),
         ASREvent::final("Hello there.", 0.5, 2.25, EndpointReason::silence),
-        ASREvent::final("cut", 2.25, 3.0, EndpointReason::hardLimit, Words{}),
-        ASREvent::final("closed", 3.0, 3.5, EndpointReason::manual, Words{{"closed", 3.0, 3.4}}),
+        ASREvent::final("cut", 2.25, 3.0, EndpointReason::hardLimit, WordTimings{}),
+        ASREvent::final("closed", 3.0, 3.5, EndpointReason::manual, WordTimings{{"closed", 3.0, 3.4}}),
         ASREvent::final("two words", 3.5, 4.0, EndpointReason::engineFinal,
-                        Words{{"two", 3.5, 3.7}, {"words", 3.7, 1.0 / 3.0}}),
+                        WordTimings{{"two", 3.5, 3.7}, {"words", 3.7, 1.0 / 3.0}}),
     };
     auto writer = ASREventLog::Writer::open(folder / "asr.ndjson");
     ASSERT_NE(writer, nullptr);
@@ -54,8 +54,8 @@ TEST(ASREventLogTests, LinesLeaveOutAbsentKeysAndKeepAnEmptyWordList) {
     ASSERT_NE(writer, nullptr);
     writer->append(11.0, ASREvent::partial("Hi", 2, 10.5));
     writer->append(12.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::engineFinal));
-    writer->append(13.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::silence, Words{}));
-    writer->append(14.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::manual, Words{{"Hi.", 10.0, 10.5}}));
+    writer->append(13.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::silence, WordTimings{}));
+    writer->append(14.0, ASREvent::final("Hi.", 10.0, 11.0, EndpointReason::manual, WordTimings{{"Hi.", 10.0, 10.5}}));
     writer->close();
     EXPECT_EQ(
         TemporaryFolder::readLines(folder / "asr.ndjson"),
@@ -73,7 +73,7 @@ TEST(ASREventLogTests, EventsWithNonFiniteTimesAreLeftOutAndLaterOnesWritten) {
     ASSERT_NE(writer, nullptr);
     writer->append(1.0, ASREvent::partial("a", 1, 1.0));
     writer->append(2.0, ASREvent::partial("b", 2, std::numeric_limits<double>::quiet_NaN()));
-    writer->append(3.0, ASREvent::final("c", 0, 1, EndpointReason::silence, Words{{"c", 0, HUGE_VAL}}));
+    writer->append(3.0, ASREvent::final("c", 0, 1, EndpointReason::silence, WordTimings{{"c", 0, HUGE_VAL}}));
     writer->append(std::numeric_limits<double>::infinity(), ASREvent::partial("d", 3, 4.0));
     writer->append(5.0, ASREvent::partial("e", 4, 5.0));
     writer->close();
@@ -116,10 +116,10 @@ TEST(ASREventLogTests, MixedFixtureReadsToTheDecodableRecordsSortedStablyByTime)
     EXPECT_EQ(result.records[3].asEvent(), ASREvent::partial("Good morn", 0, 3.0));
     EXPECT_EQ(result.records[4].asEvent(), std::nullopt);
     EXPECT_EQ(result.records[5].asEvent(), ASREvent::final("See you", 4.0, 4.0, EndpointReason::silence));
-    EXPECT_EQ(result.records[6].asEvent(), ASREvent::final("manual reason", 4.0, 4.0, EndpointReason::manual, Words{}));
+    EXPECT_EQ(result.records[6].asEvent(), ASREvent::final("manual reason", 4.0, 4.0, EndpointReason::manual, WordTimings{}));
     EXPECT_EQ(result.records[7].asEvent(), ASREvent::final("lower-case reason", 4.0, 4.0, EndpointReason::silence));
     EXPECT_EQ(result.records[8].asEvent(), ASREvent::final("Good morning.", 1.0, 4.5, EndpointReason::hardLimit,
-                                                           Words{{"Good", 1.0, 1.4}, {"morning.", 1.5, 2.0}}));
+                                                           WordTimings{{"Good", 1.0, 1.4}, {"morning.", 1.5, 2.0}}));
 }
 
 TEST(ASREventLogTests, RecordsMapEveryReasonTextBothWays) {

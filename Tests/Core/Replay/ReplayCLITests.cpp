@@ -118,7 +118,7 @@ TEST(ReplayCLITests, FreezeListKeepsTheValuesThatParse) {
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {"--replay", sessionLog};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
-        EXPECT_EQ(freezeLines(replay(arguments).out), c.freezes) << testing::PrintToString(c.extra);
+        EXPECT_EQ(freezeLines(replay(arguments).out), c.freezes) << ::testing::PrintToString(c.extra);
     }
 }
 

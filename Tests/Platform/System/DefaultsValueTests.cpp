@@ -38,7 +38,7 @@ TEST(DefaultsValueTests, ConvertsOnlyWhenExact) {
         {DefaultsValue::Other{}, std::nullopt, std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.stored));
+        SCOPED_TRACE(::testing::PrintToString(c.stored));
         EXPECT_EQ(c.stored.asBool(), c.asBool);
         EXPECT_EQ(c.stored.asInteger(), c.asInteger);
         EXPECT_EQ(c.stored.asDouble(), c.asDouble);

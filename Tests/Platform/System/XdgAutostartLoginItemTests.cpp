@@ -12,7 +12,7 @@ namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
-using Status = LoginItemService::Status;
+using LoginStatus = LoginItemService::Status;
 
 // What a desktop reads back from an Exec value: string escapes first, then field codes, then quoting.
 std::vector<std::string> parseExec(const std::string& value) {
@@ -105,12 +105,12 @@ TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHo
     EXPECT_EQ(entryPath, folder.path() / "autostart" / "lumenvale.desktop");
 
     XdgAutostartLoginItem item(entryPath, "/opt/Lumen Vale/lumenvale");
-    EXPECT_EQ(item.status(), Status::notRegistered);
+    EXPECT_EQ(item.status(), LoginStatus::notRegistered);
     EXPECT_FALSE(item.registerItem());
-    EXPECT_EQ(item.status(), Status::enabled);
+    EXPECT_EQ(item.status(), LoginStatus::enabled);
     EXPECT_EQ(TemporaryFolder::readAll(entryPath), XdgAutostartLoginItem::desktopEntry("/opt/Lumen Vale/lumenvale"));
     EXPECT_FALSE(item.unregisterItem());
-    EXPECT_EQ(item.status(), Status::notRegistered);
+    EXPECT_EQ(item.status(), LoginStatus::notRegistered);
     EXPECT_FALSE(fs::exists(entryPath));
     // Nothing to remove is no failure.
     EXPECT_FALSE(item.unregisterItem());
@@ -122,20 +122,20 @@ TEST(XdgAutostartLoginItemTests, AnEntryCountsOnlyWhenItStartsThisProgramAndIsNo
     const std::string ours = XdgAutostartLoginItem::desktopEntry("/opt/Lumen Vale/lumenvale");
     struct Case {
         std::string entry;
-        Status expected;
+        LoginStatus expected;
     };
     const std::vector<Case> cases = {
-        {ours, Status::enabled},
-        {ours + "Hidden=false\n", Status::enabled},
-        {ours + "Hidden=true\n", Status::notRegistered},
-        {ours + "Hidden = true\n", Status::notRegistered},
-        {ours + "[Desktop Action quit]\nHidden=true\nExec=/usr/bin/other\n", Status::enabled},
-        {"[Desktop Entry]\nType=Application\nExec=\"/opt/Lumen Vale/lumenvale\" --hidden %u\n", Status::enabled},
-        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/other-program\n", Status::notRegistered},
-        {"[Desktop Entry]\nType=Application\nExec=\"/opt/Lumen Vale/lumenvale-old\"\n", Status::notRegistered},
-        {"[Desktop Entry]\nType=Application\nExec=/opt/Lumen\n", Status::notRegistered},
-        {"[Desktop Entry]\nType=Application\n", Status::notRegistered},
-        {"[Other Group]\nExec=\"/opt/Lumen Vale/lumenvale\"\n", Status::notRegistered},
+        {ours, LoginStatus::enabled},
+        {ours + "Hidden=false\n", LoginStatus::enabled},
+        {ours + "Hidden=true\n", LoginStatus::notRegistered},
+        {ours + "Hidden = true\n", LoginStatus::notRegistered},
+        {ours + "[Desktop Action quit]\nHidden=true\nExec=/usr/bin/other\n", LoginStatus::enabled},
+        {"[Desktop Entry]\nType=Application\nExec=\"/opt/Lumen Vale/lumenvale\" --hidden %u\n", LoginStatus::enabled},
+        {"[Desktop Entry]\nType=Application\nExec=/usr/bin/other-program\n", LoginStatus::notRegistered},
+        {"[Desktop Entry]\nType=Application\nExec=\"/opt/Lumen Vale/lumenvale-old\"\n", LoginStatus::notRegistered},
+        {"[Desktop Entry]\nType=Application\nExec=/opt/Lumen\n", LoginStatus::notRegistered},
+        {"[Desktop Entry]\nType=Application\n", LoginStatus::notRegistered},
+        {"[Other Group]\nExec=\"/opt/Lumen Vale/lumenvale\"\n", LoginStatus::notRegistered},
     };
     XdgAutostartLoginItem item(entryPath, "/opt/Lumen Vale/lumenvale");
     for (const auto& c : cases) {
@@ -144,14 +144,14 @@ TEST(XdgAutostartLoginItemTests, AnEntryCountsOnlyWhenItStartsThisProgramAndIsNo
     }
     // A path without blanks may stand unquoted, as people write it by hand.
     TemporaryFolder::writeAll(entryPath, "[Desktop Entry]\nExec=/usr/bin/lumenvale\n");
-    EXPECT_EQ(XdgAutostartLoginItem(entryPath, "/usr/bin/lumenvale").status(), Status::enabled);
+    EXPECT_EQ(XdgAutostartLoginItem(entryPath, "/usr/bin/lumenvale").status(), LoginStatus::enabled);
     // What registering writes reads back as this program, whatever the path holds.
     for (const std::string path :
          {"/home/a b/Lumen \"Vale\"/lumenvale", "/tmp/back\\slash/$HOME/`id`/100%/x", "/tmp/new\nline/tab\there/x"}) {
         XdgAutostartLoginItem registered(entryPath, path);
         ASSERT_FALSE(registered.registerItem());
-        EXPECT_EQ(registered.status(), Status::enabled) << path;
-        EXPECT_EQ(XdgAutostartLoginItem(entryPath, path + "2").status(), Status::notRegistered) << path;
+        EXPECT_EQ(registered.status(), LoginStatus::enabled) << path;
+        EXPECT_EQ(XdgAutostartLoginItem(entryPath, path + "2").status(), LoginStatus::notRegistered) << path;
     }
 }
 
@@ -162,7 +162,7 @@ TEST(XdgAutostartLoginItemTests, ReportsAFolderThatCannotBeMade) {
     const auto failure = item.registerItem();
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->description.find("autostart"), std::string::npos);
-    EXPECT_EQ(item.status(), Status::notRegistered);
+    EXPECT_EQ(item.status(), LoginStatus::notRegistered);
 }
 
 TEST(XdgAutostartLoginItemTests, CurrentExecutableIsThisTestProgram) {

@@ -49,7 +49,7 @@ TEST(ApertiumModeFileTests, RefusesANulByte) {
     using namespace std::string_view_literals;
     for (const auto text : {"lt-proc 'a.bin\0x'"sv, "lt-proc a\0.bin"sv, "lt-proc \0 a.bin"sv, "lt-proc a.bin\0"sv}) {
         EXPECT_TRUE(std::holds_alternative<ApertiumModeFile::ParseError>(ApertiumModeFile::parse(text, "-n")))
-            << testing::PrintToString(std::string(text));
+            << ::testing::PrintToString(std::string(text));
     }
 }
 

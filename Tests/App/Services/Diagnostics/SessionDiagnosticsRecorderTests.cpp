@@ -13,7 +13,7 @@ namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
-using Phase = RunLifecycleObservation::Phase;
+using RunPhase = RunLifecycleObservation::Phase;
 
 class SessionDiagnosticsRecorderTests : public RecorderFixture {
 protected:
@@ -128,7 +128,7 @@ TEST_F(SessionDiagnosticsRecorderTests, AFullRunFinishesWithTheWholeFileTable) {
     const fs::path run = *recorder->runDir();
     recorder->noteAudioBuffer(48000);
     recorder->noteAudioBuffer(16000);
-    recorder->recordLifecycle("listen.stop.requested", Phase::instant, std::nullopt,
+    recorder->recordLifecycle("listen.stop.requested", RunPhase::instant, std::nullopt,
                               {{"trigger", "user"}, {"elapsed", 12.34567}});
     clock.advance(90);
     const Uuid recordingID = *Uuid::parse("00000000-0000-4000-8000-0000000000AA");
@@ -316,7 +316,7 @@ TEST_F(SessionDiagnosticsRecorderTests, DiscardDeletesOnlyItsOwnRunFolder) {
 }
 
 TEST_F(SessionDiagnosticsRecorderTests, StopRequestFieldsAndThePipelineProbe) {
-    recorder->recordLifecycle("listen.stop.requested", Phase::instant, std::nullopt, {{"trigger", "hotkey"}});
+    recorder->recordLifecycle("listen.stop.requested", RunPhase::instant, std::nullopt, {{"trigger", "hotkey"}});
     setLevel(DiagnosticsLevel::standard);
     startRun(true);
     recorder->updatePipelineMetrics({{"frames", 4}});
@@ -355,7 +355,7 @@ TEST_F(SessionDiagnosticsRecorderTests, AFullDiskIsReportedOncePerFileAndInTheFi
     rlimit limited = saved;
     limited.rlim_cur = 300;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    for (int n = 0; n < 20; ++n) recorder->recordLifecycle("tick", Phase::instant, std::nullopt, {{"n", n}});
+    for (int n = 0; n < 20; ++n) recorder->recordLifecycle("tick", RunPhase::instant, std::nullopt, {{"n", n}});
     finishRun();
     recorder->closeLifecycle();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);

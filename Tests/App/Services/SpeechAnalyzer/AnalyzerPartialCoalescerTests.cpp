@@ -21,7 +21,7 @@ struct Emitted {
     bool operator==(const Emitted&) const = default;
 };
 
-class AnalyzerPartialCoalescerTests : public testing::Test {
+class AnalyzerPartialCoalescerTests : public ::testing::Test {
 protected:
     AnalyzerPartialCoalescerTests() {
         // Owned the way the transcriber owns its coalescer: the window tasks hold the owner weakly.

@@ -10,7 +10,7 @@
 namespace lumenvale {
 namespace {
 
-using Kind = SpeechAnalyzerAssetStatus::Kind;
+using AssetStatusKind = SpeechAnalyzerAssetStatus::Kind;
 
 // A store whose installer takes `installSeconds` of virtual time and then fails for the locales in `failing`.
 struct StoreHarness {
@@ -29,9 +29,9 @@ struct StoreHarness {
         timers.advance(installSeconds);
         main.runUntilIdle();
     }
-    std::optional<Kind> kind(const std::string& locale) const {
+    std::optional<AssetStatusKind> kind(const std::string& locale) const {
         auto status = store.status(locale);
-        return status ? std::optional<Kind>(status->kind) : std::nullopt;
+        return status ? std::optional<AssetStatusKind>(status->kind) : std::nullopt;
     }
 
     ManualExecutor main;
@@ -49,9 +49,9 @@ TEST(SpeechAnalyzerAssetStore, PreheatOfALocaleWithoutStatusPrepares) {
     const Subscription announcements =
         h.store.statuses().subscribe([&](const auto& statuses) { announced.push_back(statuses.size()); });
     h.store.preheat("en-US");
-    EXPECT_EQ(h.kind("en-US"), Kind::downloading);
+    EXPECT_EQ(h.kind("en-US"), AssetStatusKind::downloading);
     h.settle();
-    EXPECT_EQ(h.kind("en-US"), Kind::installed);
+    EXPECT_EQ(h.kind("en-US"), AssetStatusKind::installed);
     EXPECT_EQ(h.calls, std::vector<std::string>{"en-US/settings"});
     EXPECT_EQ(announced, (std::vector<std::size_t>{1, 1}));
 }
@@ -63,16 +63,16 @@ TEST(SpeechAnalyzerAssetStore, PreheatActsOnlyOnStatusesThatCallForPreparation) 
     h.settle();
     const auto failed = h.store.status("en-GB");
     ASSERT_TRUE(failed);
-    EXPECT_EQ(failed->kind, Kind::failed);
+    EXPECT_EQ(failed->kind, AssetStatusKind::failed);
     EXPECT_EQ(failed->message, SpeechAnalyzerError(SpeechAnalyzerError::Code::assetsNotInstalled, "en-GB").what());
 
     h.failing.clear();
     h.store.preheat("en-GB");  // failed: prepare again
-    EXPECT_EQ(h.kind("en-GB"), Kind::downloading);
+    EXPECT_EQ(h.kind("en-GB"), AssetStatusKind::downloading);
     h.main.runUntilIdle();
     h.store.preheat("en-GB");  // downloading: nothing
     h.settle();
-    EXPECT_EQ(h.kind("en-GB"), Kind::installed);
+    EXPECT_EQ(h.kind("en-GB"), AssetStatusKind::installed);
     h.store.preheat("en-GB");  // installed: nothing
     h.settle();
     EXPECT_EQ(h.calls, (std::vector<std::string>{"en-GB/settings", "en-GB/settings"}));
@@ -85,7 +85,7 @@ TEST(SpeechAnalyzerAssetStore, PrepareReplacesTheRunningPreparation) {
     h.store.prepare("en-US");
     h.settle();
     EXPECT_EQ(h.calls.size(), 2u);
-    EXPECT_EQ(h.kind("en-US"), Kind::installed);
+    EXPECT_EQ(h.kind("en-US"), AssetStatusKind::installed);
     EXPECT_EQ(h.timers.pendingCount(), 0u);
 }
 

@@ -17,7 +17,7 @@ namespace lumenvale {
 namespace {
 
 // Only a hang guard: the real decoder under sanitizers on a loaded machine can be many times slower than usual.
-constexpr auto hangGuard = std::chrono::seconds(400);
+constexpr auto fileHangGuard = std::chrono::seconds(400);
 
 // The five librivox clips of Debian's pocketsphinx test data transcribed in file mode by the real analyser, one
 // decoder serving every transcription in turn.
@@ -28,7 +28,7 @@ protected:
         SpeechAnalyzerFileTranscriber::Environment environment{backend, tasks, ThreadPool::shared(), clock, {}};
         auto handle = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, clip.path, "en-US",
                                                                              std::nullopt));
-        const auto giveUp = std::chrono::steady_clock::now() + hangGuard;
+        const auto giveUp = std::chrono::steady_clock::now() + fileHangGuard;
         while (!handle.isDone() && std::chrono::steady_clock::now() < giveUp) {
             if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
