@@ -56,6 +56,17 @@ std::string Localizer::localized(std::string_view key) const {
     return std::string(key);
 }
 
+std::string Localizer::tableLanguage() const {
+    std::lock_guard lock(mutex_);
+    std::string_view language = language_;
+    for (;;) {
+        if (tables_.contains(language)) return std::string(language);
+        const auto dash = language.rfind('-');
+        if (dash == std::string_view::npos) return {};
+        language = language.substr(0, dash);
+    }
+}
+
 std::string Localizer::languageTag(std::string_view localeName) {
     localeName = localeName.substr(0, localeName.find_first_of(".@"));
     if (localeName == "C" || localeName == "POSIX") return {};

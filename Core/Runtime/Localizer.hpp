@@ -32,6 +32,9 @@ public:
     void setLanguage(std::string language);
     std::string language() const;
     std::string localized(std::string_view key) const;
+    // The language whose table localized() looks in ("en" for "en-GB" when only "en" has one); empty when no table
+    // serves the current language, so texts show as their keys.
+    std::string tableLanguage() const;
 
     // "en_US.UTF-8" → "en-US", "zh_TW.UTF-8" → "zh-Hant"; "C", "POSIX" and "" → "" (no table).
     static std::string languageTag(std::string_view localeName);

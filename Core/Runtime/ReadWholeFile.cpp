@@ -26,7 +26,8 @@ private:
 
 ReadFileError failure(ReadFileError::Kind kind, int code = 0) { return ReadFileError{kind, code}; }
 
-std::optional<ReadFileError> readAll(const std::filesystem::path& path, std::uint64_t maxBytes, std::string& bytes) {
+std::optional<ReadFileError> readAll(const std::filesystem::path& path, std::uint64_t maxBytes, std::string& bytes,
+                                     const std::function<bool(std::string_view)>* enough) {
     // Non-blocking only for the open itself: opening a FIFO without a writer would otherwise wait for one.
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (file.get() < 0) {
@@ -40,14 +41,16 @@ std::optional<ReadFileError> readAll(const std::filesystem::path& path, std::uin
     if (::fstat(file.get(), &status) != 0) return failure(ReadFileError::Kind::io, errno);
     if (S_ISDIR(status.st_mode)) return failure(ReadFileError::Kind::folder);
     if (!S_ISREG(status.st_mode)) return failure(ReadFileError::Kind::notRegular);
-    if (static_cast<std::uint64_t>(status.st_size) > maxBytes) return failure(ReadFileError::Kind::tooLarge);
+    if (!enough && static_cast<std::uint64_t>(status.st_size) > maxBytes) {
+        return failure(ReadFileError::Kind::tooLarge);
+    }
     const int flags = ::fcntl(file.get(), F_GETFL);
     if (flags < 0 || ::fcntl(file.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
         return failure(ReadFileError::Kind::io, errno);
     }
 
     // Files under /proc and /sys say they are empty; their size is only known by reading them to the end.
-    bytes.reserve(static_cast<std::size_t>(status.st_size));
+    if (!enough) bytes.reserve(static_cast<std::size_t>(status.st_size));
     char chunk[65536];
     for (;;) {
         // One byte past the limit is enough to know the file is too large.
@@ -61,6 +64,7 @@ std::optional<ReadFileError> readAll(const std::filesystem::path& path, std::uin
         if (count == 0) return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(count));
         if (bytes.size() > maxBytes) return failure(ReadFileError::Kind::tooLarge);
+        if (enough && (*enough)(bytes)) return std::nullopt;
     }
 }
 
@@ -69,7 +73,15 @@ std::optional<ReadFileError> readAll(const std::filesystem::path& path, std::uin
 std::optional<ReadFileError> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes,
                                            std::string& bytes) {
     bytes.clear();
-    auto error = readAll(path, maxBytes, bytes);
+    auto error = readAll(path, maxBytes, bytes, nullptr);
+    if (error) bytes.clear();
+    return error;
+}
+
+std::optional<ReadFileError> readFilePrefix(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                            std::string& bytes, const std::function<bool(std::string_view)>& enough) {
+    bytes.clear();
+    auto error = readAll(path, maxBytes, bytes, &enough);
     if (error) bytes.clear();
     return error;
 }

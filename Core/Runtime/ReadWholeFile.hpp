@@ -1,8 +1,10 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "Core/Runtime/ReadFileError.hpp"
 
@@ -14,6 +16,12 @@ namespace lumenvale {
 // no bytes (`bytes` is then empty), or nothing when `bytes` holds the file.
 [[nodiscard]] std::optional<ReadFileError> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes,
                                                          std::string& bytes);
+
+// Reads the file's start, chunk by chunk, with the same checks and limit, until `enough` says the bytes read so far
+// suffice or the file ends: for readers that need only the first characters of a file of any size.
+[[nodiscard]] std::optional<ReadFileError> readFilePrefix(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                                          std::string& bytes,
+                                                          const std::function<bool(std::string_view)>& enough);
 
 // The same for readers that treat every failure alike.
 std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes);
