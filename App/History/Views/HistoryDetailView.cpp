@@ -2,7 +2,9 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -167,16 +169,17 @@ HistoryDetailView::~HistoryDetailView() {
     delete inspector_;
 }
 
+// Minimizing and restoring the window (spontaneous events) neither ends nor starts the pane's life.
 void HistoryDetailView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (onScreen_) return;
+    if (onScreen_ || event->spontaneous()) return;
     onScreen_ = true;
     detail_->appear();
 }
 
 void HistoryDetailView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!onScreen_) return;
+    if (!onScreen_ || event->spontaneous()) return;
     onScreen_ = false;
     detail_->disappear();
 }
