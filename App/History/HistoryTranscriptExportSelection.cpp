@@ -13,9 +13,6 @@ namespace lumenvale {
 
 namespace {
 
-// Transcript sidecars are small; a file past this is not a transcript.
-constexpr std::uint64_t maxSidecarBytes = 64ull * 1024 * 1024;
-
 bool keptInStem(UChar32 scalar) {
     if (scalar == '-' || scalar == '_') return true;
     return scalar >= 0 && (U_GET_GC_MASK(scalar) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
@@ -38,8 +35,8 @@ HistoryTranscriptExportContent HistoryTranscriptExportSelection::exportContent()
 
 std::optional<std::string> HistoryTranscriptExportSelection::exportText() const {
     if (!row_.recordingID) return std::nullopt;
-    const auto sourceText = readWholeFile(catalog_.transcriptURL(*row_.recordingID), maxSidecarBytes);
-    const auto bilingualText = readWholeFile(catalog_.bilingualTranscriptURL(*row_.recordingID), maxSidecarBytes);
+    const auto sourceText = RecordingCatalog::readSidecar(catalog_.transcriptURL(*row_.recordingID));
+    const auto bilingualText = RecordingCatalog::readSidecar(catalog_.bilingualTranscriptURL(*row_.recordingID));
     return HistoryTranscriptExportDocument::selectedText(exportContent(), sourceText, bilingualText);
 }
 
@@ -92,11 +89,9 @@ std::vector<HistoryWordTimeline::Sentence> HistoryTranscriptExportSelection::exp
         if (auto sentences = wordTimeline_->effectiveSentences(); !sentences.empty()) return sentences;
     }
     if (!row_.recordingID) return {};
-    const auto bytes = readWholeFile(catalog_.wordTimelineURL(*row_.recordingID), maxSidecarBytes);
+    const auto bytes = RecordingCatalog::readSidecar(catalog_.wordTimelineURL(*row_.recordingID));
     if (!bytes) return {};
-    const auto json = nlohmann::json::parse(*bytes, nullptr, false);
-    if (json.is_discarded()) return {};
-    const auto timeline = HistoryWordTimeline::fromJSON(json);
+    const auto timeline = HistoryWordTimeline::fromJSONText(*bytes);
     return timeline ? timeline->effectiveSentences() : std::vector<HistoryWordTimeline::Sentence>();
 }
 

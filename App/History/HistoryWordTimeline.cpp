@@ -133,6 +133,12 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSON(const nlohmann:
     return jsonFields().tryDecode(object);
 }
 
+std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSONText(std::string_view text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return fromJSON(json);
+}
+
 std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::derivedSentencesFromWords() const {
     std::vector<Sentence> derived;
     bool anyID = false;

@@ -56,6 +56,8 @@ struct HistoryWordTimeline {
     static const JsonFieldMap<HistoryWordTimeline>& jsonFields();
     nlohmann::json toJSON() const;
     static std::optional<HistoryWordTimeline> fromJSON(const nlohmann::json& object);
+    // The same from the sidecar's text; none for text that is no JSON.
+    static std::optional<HistoryWordTimeline> fromJSONText(std::string_view text);
 
     // `sentences`, or when there are none, sentences rebuilt from runs of words with the same segment.
     std::vector<Sentence> effectiveSentences() const;

@@ -14,6 +14,7 @@
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
@@ -128,6 +129,10 @@ fs::path RecordingCatalog::bilingualTranscriptURL(const Uuid& id) const {
 }
 fs::path RecordingCatalog::wordTimelineURL(const Uuid& id) const {
     return transcriptsDirectory() / (id.uuidString() + ".words.json");
+}
+
+std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file) {
+    return readWholeFile(file, 64ull * 1024 * 1024);
 }
 
 // --- The cycle ---

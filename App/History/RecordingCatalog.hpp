@@ -72,6 +72,8 @@ public:
     std::filesystem::path transcriptURL(const Uuid& id) const;
     std::filesystem::path bilingualTranscriptURL(const Uuid& id) const;
     std::filesystem::path wordTimelineURL(const Uuid& id) const;
+    // A sidecar's bytes; none when missing, unreadable or larger than any transcript (64 MiB).
+    static std::optional<std::string> readSidecar(const std::filesystem::path& file);
 
     // True when `file` names an entry of the Recordings folder itself: an absolute path without NUL whose folder,
     // with every link resolved, is the real Recordings folder. Audio the index names is changed or removed only

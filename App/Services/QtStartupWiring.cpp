@@ -16,6 +16,8 @@
 #include "App/History/HistoryRefinementService.hpp"
 #include "App/History/HistoryView.hpp"
 #include "App/History/RecordingCatalog.hpp"
+#include "App/History/Views/HistoryDetailView.hpp"
+#include "App/History/Views/HistorySpaceKeyFilter.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
 #include "App/Services/AppleTranslator.hpp"
@@ -40,6 +42,7 @@
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/Audio/PulseAudioMicrophoneAuthorization.hpp"
+#include "Platform/Audio/PulseAudioOutput.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/System/JsonDefaultsStore.hpp"
 #include "Platform/System/OnDeviceSpeechAuthorization.hpp"
@@ -162,7 +165,27 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
     });
     return new HistoryWindowView({
         .view = *s.history,
-        .makeDetail = {},
+        .makeDetail =
+            [&s](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+            return new HistoryDetailView(
+                {
+                    .detail =
+                        {
+                            .mainExecutor = s.main,
+                            .timers = s.guiTimers,
+                            .clock = SystemClock::shared(),
+                            .outputs = PulseAudioOutput::factory(),
+                            .worker = ThreadPool::shared(),
+                            .catalog = RecordingCatalog::shared(),
+                            .notifications = NotificationCenter::shared(),
+                            .events = *s.historyEvents,
+                            .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
+                            .installKeyMonitor = &HistorySpaceKeyFilter::install,
+                        },
+                    .view = view,
+                },
+                row, parent);
+        },
         .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
     });
 }

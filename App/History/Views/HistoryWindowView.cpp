@@ -193,13 +193,20 @@ void HistoryWindowView::updateDetail() {
         placeholder_->setVisible(!detail_);
         return;
     }
-    // Another recording gets a fresh pane.
-    if (detail_) detail_->deleteLater();
+    // Another recording gets a fresh pane; the old one leaves the screen now (its audio and key filter with it),
+    // not when the event loop gets round to deleting it.
+    if (detail_) {
+        detail_->hide();
+        detail_->deleteLater();
+    }
     detail_ = nullptr;
     detailRecording_ = recording;
     if (row != nullptr && environment_.makeDetail) {
         detail_ = environment_.makeDetail(*row, view, detailColumn_);
-        if (detail_) detailColumn_->layout()->addWidget(detail_);
+        if (detail_) {
+            detailColumn_->layout()->addWidget(detail_);
+            detail_->show();
+        }
     }
     placeholder_->setVisible(!detail_);
 }

@@ -27,7 +27,7 @@ namespace {
 
 using Phase = RunLifecycleObservation::Phase;
 
-constexpr std::uint64_t maxManifestBytes = 64ull * 1024 * 1024;
+constexpr std::uint64_t maxSessionManifestBytes = 64ull * 1024 * 1024;
 constexpr const char* analysisCommandsDisabledReason =
     "internal tools disabled; release builds must not scan for the developer repository while stopping a live "
     "session";
@@ -788,7 +788,7 @@ void SessionDiagnosticsRecorder::refreshManifestTranscriptSummary(const fs::path
                                                                   const LiveSessionTranscriptSnapshot& snapshot) {
     std::lock_guard lock(DiagnosticsManifestLock::shared());
     const fs::path path = runDirectory / "manifest.json";
-    const auto text = readWholeFile(path, maxManifestBytes);
+    const auto text = readWholeFile(path, maxSessionManifestBytes);
     std::optional<nlohmann::json> manifest = text ? Json::parse(*text) : std::nullopt;
     if (!manifest || !manifest->is_object()) {
         // Left as it is: a manifest we cannot read is not ours to replace.

@@ -1,0 +1,200 @@
+#include "App/History/HistoryDetail.hpp"
+
+#include <any>
+
+#include "App/History/HistoryDiagnostics.hpp"
+#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/History/RecordingNotificationNames.hpp"
+#include "Core/Text/UnicodeText.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// A text sidecar's UTF-8 content; the empty text when it is missing or no UTF-8.
+std::string readDetailTextSidecar(const std::filesystem::path& file) {
+    auto bytes = RecordingCatalog::readSidecar(file);
+    if (!bytes || !UnicodeText::isValidUtf8(*bytes)) return {};
+    return std::move(*bytes);
+}
+
+}  // namespace
+
+HistoryDetail::HistoryDetail(Environment environment, HistoryItem row)
+    : environment_(std::move(environment)),
+      row_(std::move(row)),
+      audio_(environment_.mainExecutor, environment_.timers, environment_.clock, environment_.outputs,
+             environment_.worker) {
+    transcriptObserver_ = environment_.notifications.addObserver(
+        std::string(recordingTranscriptDidUpdate), environment_.mainExecutor, [this](const std::any& payload) {
+            const auto* id = std::any_cast<Uuid>(&payload);
+            if (id != nullptr && row_.recordingID && *id == *row_.recordingID) {
+                loadTranscript("recordingTranscriptDidUpdate");
+            }
+        });
+    if (environment_.transcribingIDs != nullptr) {
+        transcribingObserver_ = environment_.transcribingIDs->subscribe(
+            environment_.mainExecutor, [this](const std::set<Uuid>&) { changed.send(); });
+    }
+    playingObserver_ = audio_.isPlaying().subscribe(environment_.mainExecutor, [this](bool playing) {
+        if (!playing && audioReloadPending_ && !audio_.isPlaying().get()) reloadAudioKeepingPosition();
+    });
+    loadedObserver_ = audio_.isLoaded().subscribe(environment_.mainExecutor, [this](bool loaded) {
+        if (!loaded || !audio_.isLoaded().get() || !seekAfterLoad_) return;
+        const double position = *seekAfterLoad_;
+        seekAfterLoad_.reset();
+        audio_.seek(position, false);
+    });
+}
+
+HistoryDetail::~HistoryDetail() = default;
+
+void HistoryDetail::logRow(std::string_view name) {
+    environment_.events.event(name, HistoryDiagnostics::itemFields(&row_, "row"));
+}
+
+void HistoryDetail::appear() {
+    logRow("detail.appear");
+    loadTranscript("appear");
+    audioReloadPending_ = false;
+    seekAfterLoad_.reset();
+    audio_.load(row_.filePath);
+    installSpaceKeyMonitor();
+}
+
+void HistoryDetail::disappear() {
+    logRow("detail.disappear");
+    audioReloadPending_ = false;
+    seekAfterLoad_.reset();
+    audio_.teardown();
+    setEditingNote(false);
+    keyMonitor_.reset();
+}
+
+void HistoryDetail::setRow(HistoryItem row) {
+    const HistoryItem previous = std::exchange(row_, std::move(row));
+    if (previous.recordingID != row_.recordingID) {
+        environment_.events.event("detail.recordingChanged",
+                                  {{"previousRecordingID", HistoryDiagnostics::idText(previous.recordingID)},
+                                   {"recordingID", HistoryDiagnostics::idText(row_.recordingID)},
+                                   {"rowLive", row_.live}});
+        loadTranscript("recordingChanged");
+        audioReloadPending_ = false;
+        seekAfterLoad_.reset();
+        audio_.load(row_.filePath);
+    } else if (previous.live && !row_.live) {
+        logRow("detail.liveFinished");
+        loadTranscript("liveFinished");
+        audioReloadPending_ = false;
+        seekAfterLoad_.reset();
+        audio_.load(row_.filePath);
+    } else if (previous.filePath != row_.filePath) {
+        followFilePath();
+    }
+    changed.send();
+}
+
+// The recording's audio moved (the WAV was compressed to M4A and removed): the player must read the new file, or
+// its next load finds nothing. A playing player keeps the open WAV until it pauses.
+void HistoryDetail::followFilePath() {
+    if (audio_.isPlaying().get()) {
+        audioReloadPending_ = true;
+        return;
+    }
+    reloadAudioKeepingPosition();
+}
+
+void HistoryDetail::reloadAudioKeepingPosition() {
+    audioReloadPending_ = false;
+    const bool wasLoaded = audio_.isLoaded().get();
+    const double position = audio_.currentTime().get();
+    audio_.load(row_.filePath);
+    if (wasLoaded && position > 0) seekAfterLoad_ = position;
+}
+
+void HistoryDetail::setWordStatsInspectorPresented(bool presented) {
+    if (presented == isWordStatsInspectorPresented_) return;
+    isWordStatsInspectorPresented_ = presented;
+    auto fields = HistoryDiagnostics::itemFields(&row_, "row");
+    fields["isPresented"] = presented;
+    fields["hasSourceText"] = !transcriptPayload().sourceText.empty();
+    environment_.events.event("detail.wordStatsInspectorToggle", std::move(fields));
+}
+
+void HistoryDetail::loadTranscript(std::string_view reason) {
+    const double started = environment_.clock.monotonicNow();
+    if (!row_.recordingID) {
+        transcript_.clear();
+        bilingualTranscript_.clear();
+        wordTimeline_.reset();
+    } else {
+        const auto& catalog = environment_.catalog;
+        transcript_ = readDetailTextSidecar(catalog.transcriptURL(*row_.recordingID));
+        bilingualTranscript_ = readDetailTextSidecar(catalog.bilingualTranscriptURL(*row_.recordingID));
+        const auto timeline = RecordingCatalog::readSidecar(catalog.wordTimelineURL(*row_.recordingID));
+        wordTimeline_ = timeline ? HistoryWordTimeline::fromJSONText(*timeline) : std::nullopt;
+    }
+
+    auto fields = HistoryDiagnostics::itemFields(&row_, "row");
+    fields["reason"] = std::string(reason);
+    fields["elapsedMS"] = HistoryEventLog::elapsedMS(environment_.clock.monotonicNow() - started);
+    fields["sourceCharacters"] = UnicodeText::characterCount(transcript_);
+    fields["bilingualCharacters"] = UnicodeText::characterCount(bilingualTranscript_);
+    fields["hasWordTimeline"] = wordTimeline_.has_value();
+    fields["wordCount"] = wordTimeline_ ? wordTimeline_->words.size() : 0;
+    fields["sentenceTimingCount"] = sentenceCount().value_or(0);
+    environment_.events.event("detail.transcriptLoaded", fields);
+    environment_.events.playbackEvent("transcriptLoaded", std::move(fields));
+    changed.send();
+}
+
+HistoryTranscriptPayload HistoryDetail::transcriptPayload() const {
+    return {std::string(UnicodeText::trimmed(transcript_)), std::string(UnicodeText::trimmed(bilingualTranscript_))};
+}
+
+void HistoryDetail::setShowTranslation(bool show) {
+    showTranslation_ = show;
+    changed.send();
+}
+
+bool HistoryDetail::hasBilingualTranscript() const { return !UnicodeText::trimmed(bilingualTranscript_).empty(); }
+
+std::string HistoryDetail::copyText() const {
+    const auto payload = transcriptPayload();
+    return showsBilingual() ? payload.bilingualText : payload.sourceText;
+}
+
+std::optional<int> HistoryDetail::sentenceCount() const {
+    if (!wordTimeline_) return std::nullopt;
+    return static_cast<int>(wordTimeline_->effectiveSentences().size());
+}
+
+bool HistoryDetail::showsTranscribingOverlay() const {
+    return row_.recordingID && environment_.transcribingIDs != nullptr &&
+           environment_.transcribingIDs->get().contains(*row_.recordingID) &&
+           UnicodeText::trimmed(transcript_).empty();
+}
+
+void HistoryDetail::setEditingNote(bool editing) {
+    if (editing == isEditingNote_) return;
+    isEditingNote_ = editing;
+    changed.send();
+}
+
+void HistoryDetail::installSpaceKeyMonitor() {
+    if (keyMonitor_ || !environment_.installKeyMonitor) return;
+    keyMonitor_ = environment_.installKeyMonitor([this](const KeyPress& press) { return handleKey(press); });
+}
+
+bool HistoryDetail::takesSpace(const KeyPress& press) const {
+    return press.isSpace && audio_.isLoaded().get() && !isEditingNote_ && press.inHistoryWindow && !press.control &&
+           !press.alt && !press.meta;
+}
+
+bool HistoryDetail::handleKey(const KeyPress& press) {
+    if (!takesSpace(press)) return false;
+    audio_.togglePlay();
+    return true;
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,132 @@
+#pragma once
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "App/History/HistoryEventLog.hpp"
+#include "App/History/HistoryItem.hpp"
+#include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/HistoryWordTimeline.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/AudioPlayer.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/TimerService.hpp"
+
+namespace lumenvale {
+
+class HistoryImportCoordinator;
+
+// The state and rules of the history window's detail pane for one recording: its sidecar texts and word timeline,
+// its own audio player, the Space key and the events of the pane's life. The window makes a fresh pane for every
+// newly selected recording; a row that stays selected but changes arrives through setRow. Lives on the main
+// executor, where the sidecars (small files) are read.
+class HistoryDetail {
+public:
+    // One key press as the Space-key gate sees it.
+    struct KeyPress {
+        bool isSpace = false;
+        // The active window is the one titled "历史记录".
+        bool inHistoryWindow = false;
+        bool control = false;
+        bool alt = false;
+        bool meta = false;
+    };
+    // Returns true to swallow the press.
+    using KeyHandler = std::function<bool(const KeyPress&)>;
+
+    struct Environment {
+        Executor& mainExecutor;
+        TimerService& timers;
+        Clock& clock;
+        AudioOutputFactory outputs;
+        Executor& worker;
+        const RecordingCatalog& catalog;
+        NotificationCenter& notifications;
+        const HistoryEventLog& events;
+        // HistoryImportCoordinator::shared().transcribingIDs(); none shows no overlay.
+        const Published<std::set<Uuid>, HistoryImportCoordinator>* transcribingIDs = nullptr;
+        // Installs the application's key filter; none when it could not be installed (the next appearance tries
+        // again). The subscription removes it.
+        std::function<std::optional<Subscription>(KeyHandler)> installKeyMonitor;
+    };
+
+    HistoryDetail(Environment environment, HistoryItem row);
+    ~HistoryDetail();
+    HistoryDetail(const HistoryDetail&) = delete;
+    HistoryDetail& operator=(const HistoryDetail&) = delete;
+
+    // Sent after every change of what the pane shows (texts, overlay, editing).
+    Signal<> changed;
+
+    const HistoryItem& row() const { return row_; }
+    AudioPlayer& audio() { return audio_; }
+    const AudioPlayer& audio() const { return audio_; }
+
+    // --- Life ---
+    void appear();
+    void disappear();
+    // The window's row for this pane changed some field.
+    void setRow(HistoryItem row);
+    void setWordStatsInspectorPresented(bool presented);
+    // Reads the three sidecars again; each on its own, a missing or unreadable one gives nothing.
+    void loadTranscript(std::string_view reason);
+
+    // --- What was read and what follows from it ---
+    const std::string& transcript() const { return transcript_; }
+    const std::string& bilingualTranscript() const { return bilingualTranscript_; }
+    const std::optional<HistoryWordTimeline>& wordTimeline() const { return wordTimeline_; }
+    // Both texts trimmed of white space and newlines at both ends.
+    HistoryTranscriptPayload transcriptPayload() const;
+    bool showTranslation() const { return showTranslation_; }
+    void setShowTranslation(bool show);
+    bool hasBilingualTranscript() const;
+    bool showsBilingual() const { return showTranslation_ && hasBilingualTranscript(); }
+    // The transcript view's mode: 1 bilingual, 0 source.
+    int viewMode() const { return showsBilingual() ? 1 : 0; }
+    std::string copyText() const;
+    // Sentences of the word timeline; none without a timeline.
+    std::optional<int> sentenceCount() const;
+    // "正在转录音频…" over the transcript area: an imported recording still being transcribed with nothing to show.
+    bool showsTranscribingOverlay() const;
+
+    // --- Note editing and the Space key ---
+    bool isEditingNote() const { return isEditingNote_; }
+    void setEditingNote(bool editing);
+    bool hasKeyMonitor() const { return keyMonitor_.has_value(); }
+    // Toggles playback and answers true when the press is a Space the pane takes.
+    bool handleKey(const KeyPress& press);
+    bool takesSpace(const KeyPress& press) const;
+
+private:
+    void logRow(std::string_view name);
+    void installSpaceKeyMonitor();
+    void followFilePath();
+    void reloadAudioKeepingPosition();
+
+    Environment environment_;
+    HistoryItem row_;
+    AudioPlayer audio_;
+    std::string transcript_;
+    std::string bilingualTranscript_;
+    std::optional<HistoryWordTimeline> wordTimeline_;
+    bool showTranslation_ = true;
+    bool isEditingNote_ = false;
+    bool isWordStatsInspectorPresented_ = false;
+    std::optional<Subscription> keyMonitor_;
+    // A new audio file waits for the playback to pause; then the player reloads and seeks back.
+    bool audioReloadPending_ = false;
+    std::optional<double> seekAfterLoad_;
+    Subscription transcriptObserver_;
+    Subscription transcribingObserver_;
+    Subscription playingObserver_;
+    Subscription loadedObserver_;
+};
+
+}  // namespace lumenvale

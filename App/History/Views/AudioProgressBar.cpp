@@ -1,0 +1,135 @@
+#include "App/History/Views/AudioProgressBar.hpp"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+#include "App/Services/AudioPlayer.hpp"
+#include "App/Views/Theme.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+double clampedProgressFraction(double value) {
+    if (std::isnan(value)) return 0;
+    return std::min(std::max(value, 0.0), 1.0);
+}
+
+}  // namespace
+
+AudioProgressBar::AudioProgressBar(AudioPlayer& audio, Executor& mainExecutor, QWidget* parent)
+    : QWidget(parent), audio_(audio) {
+    setFixedHeight(barHeight);
+    setMinimumWidth(static_cast<int>(knobSize.width()));
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setMouseTracking(false);
+    const auto repaint = [this](const auto&) { update(); };
+    subscriptions_.push_back(audio_.currentTime().subscribe(mainExecutor, repaint));
+    subscriptions_.push_back(audio_.duration().subscribe(mainExecutor, repaint));
+    subscriptions_.push_back(audio_.isLoaded().subscribe(mainExecutor, repaint));
+}
+
+AudioProgressBar::~AudioProgressBar() = default;
+
+double AudioProgressBar::progress(double currentTime, double duration) {
+    if (!(duration > 0)) return 0;
+    return clampedProgressFraction(currentTime / duration);
+}
+
+double AudioProgressBar::fraction() const {
+    return dragFraction_.value_or(progress(audio_.currentTime().get(), audio_.duration().get()));
+}
+
+QPointF AudioProgressBar::knobCentre() const {
+    const double w = width();
+    const double fill = fraction() * w;
+    const double half = knobSize.width() / 2;
+    return {std::min(std::max(fill, half), w - half), height() / 2.0};
+}
+
+double AudioProgressBar::knobScale() const {
+    if (dragFraction_) return 1.12;
+    return isHovering_ ? 1.05 : 1.0;
+}
+
+void AudioProgressBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(audio_.isLoaded().get() ? 1.0 : 0.4);
+    const double w = width();
+    const double middle = height() / 2.0;
+    const auto capsule = [&](double length, const QColor& color) {
+        if (length <= 0) return;
+        QPainterPath path;
+        path.addRoundedRect(QRectF(0, middle - trackHeight / 2, length, trackHeight), trackHeight / 2,
+                            trackHeight / 2);
+        painter.fillPath(path, color);
+    };
+    capsule(w, Theme::white(0.14));
+    capsule(fraction() * w, Theme::accent());
+
+    const double scale = knobScale();
+    const QSizeF size(knobSize.width() * scale, knobSize.height() * scale);
+    const QRectF knob(knobCentre() - QPointF(size.width() / 2, size.height() / 2), size);
+    const double radius = 6 * scale;
+    QPainterPath shadow;
+    shadow.addRoundedRect(knob.translated(0, 1).adjusted(-0.75, -0.75, 0.75, 0.75), radius + 0.75, radius + 0.75);
+    painter.fillPath(shadow, QColor::fromRgbF(0, 0, 0, 0.25f));
+    QPainterPath body;
+    body.addRoundedRect(knob, radius, radius);
+    painter.fillPath(body, Qt::white);
+    QPainterPath border;
+    border.addRoundedRect(knob.adjusted(0.25, 0.25, -0.25, -0.25), radius - 0.25, radius - 0.25);
+    painter.strokePath(border, QPen(QColor::fromRgbF(0, 0, 0, 0.15f), 0.5));
+}
+
+void AudioProgressBar::dragChanged(double x) {
+    if (!audio_.isLoaded().get()) return;
+    const double f = clampedProgressFraction(x / width());
+    dragFraction_ = f;
+    audio_.seek(f * audio_.duration().get(), false);
+    update();
+}
+
+void AudioProgressBar::dragEnded() {
+    // The drag ends with the gesture even when the audio went away meanwhile; a kept fraction would pin the fill
+    // to the old position after the next load.
+    const std::optional<double> dragged = std::exchange(dragFraction_, std::nullopt);
+    if (audio_.isLoaded().get() && dragged) {
+        audio_.seek(clampedProgressFraction(*dragged) * audio_.duration().get(), false);
+    }
+    update();
+}
+
+void AudioProgressBar::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    pressed_ = true;
+    dragChanged(event->position().x());
+}
+
+void AudioProgressBar::mouseMoveEvent(QMouseEvent* event) {
+    if (pressed_) dragChanged(event->position().x());
+}
+
+void AudioProgressBar::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !pressed_) return;
+    pressed_ = false;
+    dragEnded();
+}
+
+void AudioProgressBar::enterEvent(QEnterEvent* event) {
+    QWidget::enterEvent(event);
+    isHovering_ = true;
+    update();
+}
+
+void AudioProgressBar::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    isHovering_ = false;
+    update();
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,126 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "App/History/HistoryItem.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QMessageBox;
+
+namespace lumenvale {
+
+class HistoryEventLog;
+class HistoryTitlebarIconButton;
+class TimerService;
+
+// The 60-high band at the top of the detail pane: the recording's title (its note, else its start time) with date
+// and duration below, the inline note editor, and the translation, copy and export buttons. It owns the export
+// popover's host and the alert that ends an export. GUI thread only.
+class HistoryDetailTitleBar final : public QWidget {
+public:
+    // How an export ends: the message for the alert, and whether a file was written.
+    using ExportCompletion = std::function<void(const std::string& message, bool succeeded)>;
+    // What the export popover's content may do with the bar.
+    struct ExportActions {
+        std::function<void()> dismiss;
+        ExportCompletion alert;
+        std::function<void()> exportAudio;
+    };
+    using ExportContentFactory = std::function<QWidget*(ExportActions actions, QWidget* parent)>;
+
+    struct Environment {
+        // The copy confirmation's 1.4 s reset.
+        TimerService& timers;
+        const HistoryEventLog& events;
+        // The bindings the pane shares with the window; the host answers with setInputs.
+        std::function<void(const std::string& note)> writeNote;
+        std::function<void(bool editing)> writeEditingNote;
+        std::function<void(bool show)> writeShowTranslation;
+        // Starts the row's audio export; the completion shows the alert.
+        std::function<void(ExportCompletion)> exportAudio;
+        // The export popover's content; without it the popover opens empty.
+        ExportContentFactory makeExportContent;
+    };
+
+    struct Inputs {
+        HistoryItem row;
+        std::string note;
+        bool isEditingNote = false;
+        bool showTranslation = true;
+        bool hasBilingualTranscript = false;
+        bool isWordStatsInspectorPresented = false;
+        std::string copyText;
+        double titlebarLeadingInset = 22;
+    };
+
+    HistoryDetailTitleBar(Environment environment, Inputs inputs, QWidget* parent = nullptr);
+    ~HistoryDetailTitleBar() override;
+
+    // The host's current values. A change of isEditingNote starts the note field over from the note (so a change
+    // from outside discards the draft); a new note reaches the field only while not editing.
+    void setInputs(Inputs inputs);
+    const Inputs& inputs() const { return inputs_; }
+
+    // The note when it is not empty, else the start time.
+    static std::string titleText(const HistoryItem& row, const std::string& note);
+    // "date time · dur" with a note, "date · dur" without.
+    static std::string subtitleText(const HistoryItem& row, const std::string& note);
+
+    void beginEditingNote();
+    void commitNote();
+    void cancelNoteEditing();
+    void copyTranscript();
+    void toggleExport();
+    void showExportAlert(const std::string& message, bool succeeded);
+
+    // --- What is on screen ---
+    QString shownTitle() const;
+    QString shownSubtitle() const;
+    bool showsNoteField() const;
+    QLineEdit& noteField() const { return *noteField_; }
+    QAbstractButton& titleButton() const;
+    HistoryTitlebarIconButton& translationButton() const { return *translationButton_; }
+    HistoryTitlebarIconButton& copyButton() const { return *copyButton_; }
+    HistoryTitlebarIconButton& exportButton() const { return *exportButton_; }
+    bool isCopied() const { return copied_; }
+    bool showsExport() const { return exportPopover_ != nullptr && exportPopover_->isVisible(); }
+    QWidget* exportPopover() const { return exportPopover_; }
+    QMessageBox* exportAlert() const { return exportAlert_; }
+    int trailingPadding() const;
+
+    static constexpr int barHeight = 60;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void applyEditingChange(bool editing);
+    void setCopied(bool copied);
+    void closeExport();
+    void report(std::string_view name, nlohmann::json fields) const;
+    void refresh();
+
+    Environment environment_;
+    Inputs inputs_;
+    bool copied_ = false;
+    std::vector<TimerHandle> copyResets_;
+    QWidget* titleColumn_ = nullptr;
+    QAbstractButton* titleButton_ = nullptr;
+    QLineEdit* noteField_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    HistoryTitlebarIconButton* translationButton_ = nullptr;
+    HistoryTitlebarIconButton* copyButton_ = nullptr;
+    HistoryTitlebarIconButton* exportButton_ = nullptr;
+    QPointer<QWidget> exportPopover_;
+    QPointer<QMessageBox> exportAlert_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,232 @@
+#include "App/History/Views/HistoryDetailView.hpp"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QShowEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "App/History/HistoryView.hpp"
+#include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/Views/PaneResizeDivider.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+QString detailText(std::string_view key) { return qt(localized(key)); }
+
+QLabel* detailLabel(const QString& text, double size, Theme::Weight weight, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::font(size, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// The overlay's large circular progress indicator: an accent arc that turns while it is on screen.
+class TranscribingSpinner final : public QWidget {
+public:
+    explicit TranscribingSpinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(32, 32);
+        timer_.setInterval(50);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+        QColor track = Theme::accent();
+        track.setAlphaF(0.2f);
+        painter.setPen(QPen(track, 3.5));
+        painter.drawEllipse(ring);
+        painter.setPen(QPen(Theme::accent(), 3.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawArc(ring, -angle_ * 16, 100 * 16);
+    }
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+}  // namespace
+
+HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem& row, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)), rowID_(row.id) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    detail_ = std::make_unique<HistoryDetail>(environment_.detail, row);
+    HistoryView& view = environment_.view;
+    detail_->setEditingNote(view.isDetailEditingNote());
+    detail_->setWordStatsInspectorPresented(view.isWordStatsInspectorPresented());
+    Executor& main = environment_.detail.mainExecutor;
+
+    auto* pane = new QHBoxLayout(this);
+    pane->setContentsMargins(0, 0, 0, 0);
+    pane->setSpacing(0);
+
+    mainColumn_ = new QWidget(this);
+    mainColumn_->setMinimumWidth(mainColumnMinimumWidth);
+    auto* column = new QVBoxLayout(mainColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    titleBar_ = new HistoryDetailTitleBar(
+        {
+            .timers = environment_.detail.timers,
+            .events = environment_.detail.events,
+            .writeNote = [this](const std::string& note) { environment_.view.setBindingNote(rowID_, note); },
+            .writeEditingNote =
+                [this](bool editing) {
+                    environment_.view.setDetailEditingNote(editing);
+                    detail_->setEditingNote(editing);
+                },
+            .writeShowTranslation = [this](bool show) { detail_->setShowTranslation(show); },
+            .exportAudio =
+                [this](HistoryDetailTitleBar::ExportCompletion done) {
+                    if (environment_.exportAudio) environment_.exportAudio(*detail_, std::move(done));
+                },
+            .makeExportContent = environment_.makeExportContent,
+        },
+        {}, mainColumn_);
+    column->addWidget(titleBar_);
+
+    transcriptArea_ = new QWidget(mainColumn_);
+    auto* area = new QGridLayout(transcriptArea_);
+    area->setContentsMargins(0, 0, 0, 0);
+    if (environment_.makeTranscriptContent) {
+        if (QWidget* content = environment_.makeTranscriptContent(*detail_, transcriptArea_)) area->addWidget(content, 0, 0);
+    }
+    overlay_ = new QWidget(transcriptArea_);
+    auto* overlay = new QVBoxLayout(overlay_);
+    overlay->setSpacing(12);
+    overlay->addStretch(1);
+    overlay->addWidget(new TranscribingSpinner(overlay_), 0, Qt::AlignHCenter);
+    overlay->addWidget(detailLabel(detailText("正在转录音频…"), 13.5, Theme::Weight::semibold, Theme::txSecondary(),
+                                   overlay_),
+                       0, Qt::AlignHCenter);
+    overlay->addWidget(detailLabel(detailText("完成后自动生成字幕和翻译"), 11.5, Theme::Weight::medium,
+                                   Theme::txTertiary(), overlay_),
+                       0, Qt::AlignHCenter);
+    overlay->addStretch(1);
+    area->addWidget(overlay_, 0, 0);
+    column->addWidget(transcriptArea_, 1);
+
+    playerBar_ = new HistoryPlayerBar(detail_->audio(), main, mainColumn_);
+    column->addWidget(playerBar_);
+    pane->addWidget(mainColumn_, 1);
+
+    divider_ = new PaneResizeDivider(
+        PaneResizeDivider::LineEdge::trailing, [this](double delta) { environment_.view.wordStatsDragChanged(delta); },
+        [this] { environment_.view.wordStatsDragEnded(); }, this);
+    pane->addWidget(divider_);
+    inspector_ = new QWidget(this);
+    auto* inspector = new QVBoxLayout(inspector_);
+    inspector->setContentsMargins(0, 0, 0, 0);
+    inspector->setSpacing(0);
+    auto* header = new QWidget(inspector_);
+    header->setFixedHeight(60);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(14, 0, 14, 0);
+    headerRow->setSpacing(6);
+    headerRow->addWidget(detailLabel(detailText("词汇"), 15, Theme::Weight::semibold, Theme::txPrimary(), header));
+    headerRow->addStretch(1);
+    inspector->addWidget(header);
+    auto* panelArea = new QWidget(inspector_);
+    auto* panelLayout = new QGridLayout(panelArea);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    if (environment_.makeWordStatsPanel) {
+        if (QWidget* panel = environment_.makeWordStatsPanel(*detail_, panelArea)) {
+            panelLayout->addWidget(panel, 0, 0, Qt::AlignCenter);
+        }
+    }
+    inspector->addWidget(panelArea, 1);
+    pane->addWidget(inspector_);
+
+    subscriptions_.push_back(view.changed.connect([this] { followView(); }));
+    subscriptions_.push_back(detail_->changed.connect([this] { refresh(); }));
+    refresh();
+}
+
+HistoryDetailView::~HistoryDetailView() {
+    subscriptions_.clear();
+    if (onScreen_) detail_->disappear();
+    // The children read the pane's player; they go before it.
+    delete mainColumn_;
+    delete inspector_;
+}
+
+// Minimizing and restoring the window (spontaneous events) neither ends nor starts the pane's life.
+void HistoryDetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (onScreen_ || event->spontaneous()) return;
+    onScreen_ = true;
+    detail_->appear();
+}
+
+void HistoryDetailView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!onScreen_ || event->spontaneous()) return;
+    onScreen_ = false;
+    detail_->disappear();
+}
+
+void HistoryDetailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutInspector();
+}
+
+// The window's model changed: the shown row's fields, the note editor, the inspector.
+void HistoryDetailView::followView() {
+    HistoryView& view = environment_.view;
+    if (const HistoryItem* row = view.row(rowID_); row != nullptr && *row != detail_->row()) detail_->setRow(*row);
+    detail_->setEditingNote(view.isDetailEditingNote());
+    detail_->setWordStatsInspectorPresented(view.isWordStatsInspectorPresented());
+    refresh();
+}
+
+bool HistoryDetailView::showsTranscribingOverlay() const { return !overlay_->isHidden(); }
+
+void HistoryDetailView::refresh() {
+    HistoryView& view = environment_.view;
+    const HistoryDetail& detail = *detail_;
+    titleBar_->setInputs({
+        .row = detail.row(),
+        .note = view.bindingNote(rowID_),
+        .isEditingNote = view.isDetailEditingNote(),
+        .showTranslation = detail.showTranslation(),
+        .hasBilingualTranscript = detail.hasBilingualTranscript(),
+        .isWordStatsInspectorPresented = view.isWordStatsInspectorPresented(),
+        .copyText = detail.copyText(),
+        .titlebarLeadingInset = titlebarLeadingInset(view.sidebarCollapsed()),
+    });
+    overlay_->setVisible(detail.showsTranscribingOverlay());
+    layoutInspector();
+}
+
+void HistoryDetailView::layoutInspector() {
+    HistoryView& view = environment_.view;
+    const bool rendered = view.isWordStatsInspectorRendered();
+    const bool presented = view.isWordStatsInspectorPresented();
+    divider_->setVisible(rendered);
+    inspector_->setVisible(rendered);
+    divider_->setFixedWidth(presented ? PaneResizeDivider::stripWidth : 0);
+    divider_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
+    inspector_->setFixedWidth(presented ? static_cast<int>(std::lround(view.wordStatsWidth())) : 0);
+    inspector_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
+}
+
+}  // namespace lumenvale

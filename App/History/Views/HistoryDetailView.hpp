@@ -1,0 +1,79 @@
+#pragma once
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "App/History/HistoryDetail.hpp"
+#include "App/History/Views/HistoryDetailTitleBar.hpp"
+#include "Core/Runtime/Subscription.hpp"
+
+class QLabel;
+
+namespace lumenvale {
+
+class HistoryPlayerBar;
+class HistoryView;
+class PaneResizeDivider;
+
+// The history window's detail pane for one recording: the title bar, the transcript area with the transcribing
+// overlay, the player bar and, when the window renders it, the word-statistics inspector column. It keeps the
+// pane's HistoryDetail in step with the window's model and draws what it derives. A new recording gets a new pane.
+// GUI thread only.
+class HistoryDetailView final : public QWidget {
+public:
+    // Content that other parts of the history window draw inside the pane.
+    using ContentFactory = std::function<QWidget*(HistoryDetail& detail, QWidget* parent)>;
+
+    struct Environment {
+        HistoryDetail::Environment detail;
+        HistoryView& view;
+        // The transcript area's content; without it the area stays empty.
+        ContentFactory makeTranscriptContent;
+        // The inspector's panel; without it the column shows only its header.
+        ContentFactory makeWordStatsPanel;
+        HistoryDetailTitleBar::ExportContentFactory makeExportContent;
+        std::function<void(HistoryDetail& detail, HistoryDetailTitleBar::ExportCompletion)> exportAudio;
+    };
+
+    HistoryDetailView(Environment environment, const HistoryItem& row, QWidget* parent = nullptr);
+    ~HistoryDetailView() override;
+
+    HistoryDetail& detail() const { return *detail_; }
+    HistoryDetailTitleBar& titleBar() const { return *titleBar_; }
+    HistoryPlayerBar& playerBar() const { return *playerBar_; }
+    QWidget& transcriptArea() const { return *transcriptArea_; }
+    QWidget& transcribingOverlay() const { return *overlay_; }
+    bool showsTranscribingOverlay() const;
+    QWidget& inspectorColumn() const { return *inspector_; }
+    PaneResizeDivider& inspectorDivider() const { return *divider_; }
+
+    // 180 while the sidebar is collapsed (the window's buttons sit over the title bar), else 22.
+    static double titlebarLeadingInset(bool sidebarCollapsed) { return sidebarCollapsed ? 180 : 22; }
+    static constexpr int mainColumnMinimumWidth = 320;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void followView();
+    void refresh();
+    void layoutInspector();
+
+    Environment environment_;
+    Uuid rowID_;
+    std::unique_ptr<HistoryDetail> detail_;
+    bool onScreen_ = false;
+    QWidget* mainColumn_ = nullptr;
+    HistoryDetailTitleBar* titleBar_ = nullptr;
+    QWidget* transcriptArea_ = nullptr;
+    QWidget* overlay_ = nullptr;
+    HistoryPlayerBar* playerBar_ = nullptr;
+    PaneResizeDivider* divider_ = nullptr;
+    QWidget* inspector_ = nullptr;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace lumenvale

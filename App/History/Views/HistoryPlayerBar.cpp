@@ -1,0 +1,150 @@
+#include "App/History/Views/HistoryPlayerBar.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "App/History/Views/AudioProgressBar.hpp"
+#include "App/Services/AudioPlayer.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/SymbolImages.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Caption/DurationTextFormatter.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// The time labels' face: the monospaced member of the CJK family.
+QFont playerTimeFont() {
+    QFont font = Theme::font(11.5);
+    font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("monospace")});
+    return font;
+}
+
+// A plain button that paints itself from the player's state; `paint` gets its hover (only while loaded).
+class PlayerBarButton final : public QAbstractButton {
+public:
+    PlayerBarButton(QSize size, std::function<void(QPainter&, const QRectF&, bool hover)> paint, QWidget* parent)
+        : QAbstractButton(parent), paint_(std::move(paint)) {
+        setFixedSize(size);
+        setAttribute(Qt::WA_Hover);
+    }
+    // WA_Hover repaints on enter and leave.
+    bool hovered() const { return underMouse() && isEnabled(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paint_(painter, QRectF(rect()), hovered());
+    }
+
+private:
+    std::function<void(QPainter&, const QRectF&, bool)> paint_;
+};
+
+void fillPlayerBarShape(QPainter& painter, const QRectF& rect, const QColor& color) {
+    if (color.alpha() == 0) return;
+    QPainterPath path;
+    path.addRoundedRect(rect, 6, 6);
+    painter.fillPath(path, color);
+}
+
+QLabel* playerTimeLabel(Qt::Alignment alignment, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(playerTimeFont());
+    label->setFixedWidth(58);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Theme::txTertiary());
+    label->setPalette(palette);
+    return label;
+}
+
+}  // namespace
+
+HistoryPlayerBar::HistoryPlayerBar(AudioPlayer& audio, Executor& mainExecutor, QWidget* parent)
+    : QWidget(parent), audio_(audio) {
+    setFixedHeight(barHeight);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(20, 0, 20, 0);
+    layout->setSpacing(12);
+
+    play_ = new PlayerBarButton(
+        QSize(32, 32),
+        [this](QPainter& painter, const QRectF& rect, bool hover) {
+            const bool loaded = audio_.isLoaded().get();
+            fillPlayerBarShape(painter, rect, hover && loaded ? Theme::bgHover() : QColor(Qt::transparent));
+            const QColor color = !loaded ? Theme::txQuat() : hover ? Theme::accentHi() : Theme::accent();
+            const double side = 16;
+            SymbolImages::draw(painter, audio_.isPlaying().get() ? "pause.fill" : "play.fill",
+                               QRectF(rect.center() - QPointF(side / 2, side / 2), QSizeF(side, side)), color);
+        },
+        this);
+    connect(play_, &QAbstractButton::clicked, this, [this] { audio_.togglePlay(); });
+    layout->addWidget(play_);
+
+    elapsed_ = playerTimeLabel(Qt::AlignLeading, this);
+    layout->addWidget(elapsed_);
+    progress_ = new AudioProgressBar(audio_, mainExecutor, this);
+    layout->addWidget(progress_, 1);
+    total_ = playerTimeLabel(Qt::AlignTrailing, this);
+    layout->addWidget(total_);
+
+    rate_ = new PlayerBarButton(
+        QSize(38, 22),
+        [this](QPainter& painter, const QRectF& rect, bool hover) {
+            const float rate = audio_.rate().get();
+            fillPlayerBarShape(painter, rect, rateBackground(rate, hover, audio_.isLoaded().get()));
+            painter.setPen(rateForeground(rate, hover));
+            painter.setFont(Theme::font(11.5, Theme::Weight::medium));
+            painter.drawText(rect, Qt::AlignCenter, qt(audio_.rateLabel()));
+        },
+        this);
+    connect(rate_, &QAbstractButton::clicked, this, [this] { audio_.cycleRate(); });
+    layout->addWidget(rate_);
+
+    const auto changed = [this](const auto&) { refresh(); };
+    subscriptions_.push_back(audio_.isPlaying().subscribe(mainExecutor, changed));
+    subscriptions_.push_back(audio_.currentTime().subscribe(mainExecutor, changed));
+    subscriptions_.push_back(audio_.duration().subscribe(mainExecutor, changed));
+    subscriptions_.push_back(audio_.isLoaded().subscribe(mainExecutor, changed));
+    subscriptions_.push_back(audio_.rate().subscribe(mainExecutor, changed));
+    refresh();
+}
+
+HistoryPlayerBar::~HistoryPlayerBar() = default;
+
+QColor HistoryPlayerBar::rateForeground(float rate, bool hovered) {
+    if (rate > 1.0f) return Theme::accentHi();
+    return hovered ? Theme::txPrimary() : Theme::txSecondary();
+}
+
+QColor HistoryPlayerBar::rateBackground(float rate, bool hovered, bool loaded) {
+    if (rate > 1.0f) return Theme::accentSoft();
+    if (hovered && loaded) return Theme::bgHover();
+    return Qt::transparent;
+}
+
+QString HistoryPlayerBar::elapsedText() const { return elapsed_->text(); }
+QString HistoryPlayerBar::totalText() const { return total_->text(); }
+
+void HistoryPlayerBar::refresh() {
+    const bool loaded = audio_.isLoaded().get();
+    play_->setEnabled(loaded);
+    rate_->setEnabled(loaded);
+    elapsed_->setText(qt(DurationTextFormatter::compact(audio_.currentTime().get())));
+    total_->setText(qt(DurationTextFormatter::compact(loaded ? audio_.duration().get() : 0)));
+    play_->update();
+    rate_->update();
+}
+
+void HistoryPlayerBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(QRectF(0, 0, width(), 0.5), Theme::line());
+}
+
+}  // namespace lumenvale

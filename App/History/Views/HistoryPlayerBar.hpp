@@ -1,0 +1,50 @@
+#pragma once
+#include <QAbstractButton>
+#include <QWidget>
+#include <vector>
+
+#include "Core/Runtime/Subscription.hpp"
+
+class QLabel;
+
+namespace lumenvale {
+
+class AudioPlayer;
+class AudioProgressBar;
+class Executor;
+
+// The 56-high strip at the foot of the detail pane: play/pause, the elapsed time, the progress bar, the total time
+// and the rate. Every control waits for a loaded file. GUI thread only.
+class HistoryPlayerBar final : public QWidget {
+public:
+    HistoryPlayerBar(AudioPlayer& audio, Executor& mainExecutor, QWidget* parent = nullptr);
+    ~HistoryPlayerBar() override;
+
+    AudioProgressBar& progressBar() const { return *progress_; }
+    QAbstractButton& playButton() const { return *play_; }
+    QAbstractButton& rateButton() const { return *rate_; }
+    QString elapsedText() const;
+    QString totalText() const;
+
+    // The rate button's text and fill: accent on a soft accent above 1.0.
+    static QColor rateForeground(float rate, bool hovered);
+    static QColor rateBackground(float rate, bool hovered, bool loaded);
+
+    static constexpr int barHeight = 56;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    AudioPlayer& audio_;
+    QAbstractButton* play_ = nullptr;
+    QLabel* elapsed_ = nullptr;
+    AudioProgressBar* progress_ = nullptr;
+    QLabel* total_ = nullptr;
+    QAbstractButton* rate_ = nullptr;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace lumenvale

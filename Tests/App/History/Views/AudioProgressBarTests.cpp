@@ -1,0 +1,156 @@
+#include "App/History/Views/AudioProgressBar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/Services/AudioPlayer.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Platform/Audio/FakeAudioOutput.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+void sendMouse(QWidget& widget, QEvent::Type type, double x) {
+    const QPointF local(x, widget.height() / 2.0);
+    QMouseEvent event(type, local, widget.mapToGlobal(local), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+class AudioProgressBarTests : public ::testing::Test {
+protected:
+    AudioProgressBarTests() {
+        bar.resize(200, AudioProgressBar::barHeight);
+        seeks = audio.currentTime().subscribe([this](double time) { seekTimes.push_back(time); });
+    }
+
+    void load(double seconds) {
+        const auto file = folder.path() / "a.wav";
+        testing::writeWav(file, testing::sineAtLevel(-20, seconds, 16000), 16000);
+        audio.load(file.string());
+        settle();
+        ASSERT_TRUE(audio.isLoaded().get());
+        seekTimes.clear();
+    }
+    void settle() {
+        while (worker.runUntilIdle() + main.runUntilIdle() > 0) {
+        }
+    }
+
+    QApplication& application = testing::qtTestApplication();
+    TemporaryFolder folder;
+    ManualExecutor main;
+    ManualExecutor worker;
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    AudioPlayer audio{main, timers, clock,
+                      FakeAudioOutput::factory(timers, std::make_shared<FakeAudioOutput::Record>()), worker};
+    AudioProgressBar bar{audio, main};
+    std::vector<double> seekTimes;
+    Subscription seeks;
+};
+
+TEST_F(AudioProgressBarTests, AClickSeeksOnPressAndReleaseAndEndsTheDrag) {
+    load(60);
+    sendMouse(bar, QEvent::MouseButtonPress, 100);
+    EXPECT_EQ(bar.dragFraction(), 0.5);
+    EXPECT_DOUBLE_EQ(bar.knobScale(), 1.12);
+    sendMouse(bar, QEvent::MouseButtonRelease, 100);
+    EXPECT_EQ(seekTimes, (std::vector<double>{30.0, 30.0}));
+    EXPECT_EQ(bar.dragFraction(), std::nullopt);
+    EXPECT_DOUBLE_EQ(audio.currentTime().get(), 30.0);
+}
+
+TEST_F(AudioProgressBarTests, DraggingPastEitherEndPinsTheFillAndTheSeek) {
+    load(60);
+    sendMouse(bar, QEvent::MouseButtonPress, 50);
+    sendMouse(bar, QEvent::MouseMove, -40);
+    EXPECT_EQ(bar.dragFraction(), 0.0);
+    EXPECT_DOUBLE_EQ(bar.knobCentre().x(), 10);
+    sendMouse(bar, QEvent::MouseMove, 260);
+    EXPECT_EQ(bar.dragFraction(), 1.0);
+    EXPECT_DOUBLE_EQ(bar.knobCentre().x(), 190);
+    sendMouse(bar, QEvent::MouseButtonRelease, 260);
+    EXPECT_EQ(seekTimes, (std::vector<double>{15.0, 0.0, 60.0, 60.0}));
+    EXPECT_DOUBLE_EQ(bar.fraction(), 1.0);
+}
+
+TEST_F(AudioProgressBarTests, ADragEndsEvenWhenTheAudioWentAwayMeanwhile) {
+    load(60);
+    sendMouse(bar, QEvent::MouseButtonPress, 150);
+    audio.load(std::nullopt);
+    settle();
+    ASSERT_FALSE(audio.isLoaded().get());
+    seekTimes.clear();
+    sendMouse(bar, QEvent::MouseButtonRelease, 150);
+    EXPECT_EQ(bar.dragFraction(), std::nullopt);
+    EXPECT_TRUE(seekTimes.empty());
+
+    // After the next load the fill follows the player again, not the old drag.
+    load(60);
+    EXPECT_DOUBLE_EQ(bar.fraction(), 0.0);
+    // Unloaded, a press neither drags nor seeks.
+    audio.load(std::nullopt);
+    settle();
+    seekTimes.clear();
+    sendMouse(bar, QEvent::MouseButtonPress, 150);
+    EXPECT_EQ(bar.dragFraction(), std::nullopt);
+    sendMouse(bar, QEvent::MouseButtonRelease, 150);
+    EXPECT_TRUE(seekTimes.empty());
+}
+
+TEST_F(AudioProgressBarTests, ProgressAndKnobStayInsideTheBar) {
+    struct Case {
+        double time, duration, progress;
+    };
+    const Case cases[] = {
+        {30, 60, 0.5}, {90, 60, 1.0}, {-5, 60, 0.0}, {5, 0, 0.0}, {5, -1, 0.0}, {std::nan(""), 60, 0.0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_DOUBLE_EQ(AudioProgressBar::progress(c.time, c.duration), c.progress) << c.time << " / " << c.duration;
+    }
+    // Nothing loaded (duration 0): an empty fill with the knob's centre 10 from the left.
+    EXPECT_DOUBLE_EQ(bar.fraction(), 0.0);
+    EXPECT_EQ(bar.knobCentre(), QPointF(10, AudioProgressBar::barHeight / 2.0));
+}
+
+TEST_F(AudioProgressBarTests, ThePlayerBarWaitsForAFileAndShowsTheRate) {
+    HistoryPlayerBar player(audio, main);
+    EXPECT_FALSE(player.playButton().isEnabled());
+    EXPECT_FALSE(player.rateButton().isEnabled());
+    EXPECT_EQ(player.totalText(), "00:00");
+
+    load(75);
+    settle();
+    EXPECT_TRUE(player.playButton().isEnabled());
+    EXPECT_EQ(player.totalText(), "01:15");
+    player.playButton().click();
+    settle();
+    EXPECT_TRUE(audio.isPlaying().get());
+    player.playButton().click();
+    settle();
+
+    audio.seek(61, false);
+    settle();
+    EXPECT_EQ(player.elapsedText(), "01:01");
+
+    EXPECT_EQ(HistoryPlayerBar::rateForeground(1.0f, false), Theme::txSecondary());
+    EXPECT_EQ(HistoryPlayerBar::rateBackground(1.0f, false, true), QColor(Qt::transparent));
+    player.rateButton().click();
+    settle();
+    EXPECT_EQ(audio.rateLabel(), "1.5×");
+    EXPECT_EQ(HistoryPlayerBar::rateForeground(audio.rate().get(), false), Theme::accentHi());
+    EXPECT_EQ(HistoryPlayerBar::rateBackground(audio.rate().get(), false, true), Theme::accentSoft());
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,257 @@
+#include "App/History/Views/HistoryDetailTitleBar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Views/HistoryTitlebarIconButton.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace {
+
+void pressKey(QWidget& widget, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &press);
+}
+
+class HistoryDetailTitleBarTests : public ::testing::Test {
+protected:
+    static HistoryItem row(bool live = false) {
+        HistoryItem item;
+        item.id = HistoryTestEnvironment::uuid(1);
+        item.recordingID = item.id;
+        item.live = live;
+        item.date = "2025年3月7日";
+        item.time = "21:04:05";
+        item.dur = "01:35";
+        return item;
+    }
+
+    std::unique_ptr<HistoryDetailTitleBar> make(HistoryDetailTitleBar::Inputs in) {
+        inputs = in;
+        return std::make_unique<HistoryDetailTitleBar>(
+            HistoryDetailTitleBar::Environment{
+                .timers = timers,
+                .events = events,
+                .writeNote = [this](const std::string& note) { notes.push_back(note); inputs.note = note; },
+                .writeEditingNote = [this](bool editing) { inputs.isEditingNote = editing; },
+                .writeShowTranslation = [this](bool show) { inputs.showTranslation = show; },
+                .exportAudio =
+                    [this](HistoryDetailTitleBar::ExportCompletion done) { audioExportDone = std::move(done); },
+                .makeExportContent =
+                    [this](HistoryDetailTitleBar::ExportActions given, QWidget* parent) {
+                        actions = std::move(given);
+                        return new QLabel(parent);
+                    },
+            },
+            std::move(in));
+    }
+
+    std::vector<nlohmann::json> records(std::string_view name) const {
+        std::vector<nlohmann::json> found;
+        for (const auto& [recorded, fields] : runtimeRecords) {
+            if (recorded == name) found.push_back(fields);
+        }
+        return found;
+    }
+
+    QApplication& application = testing::qtTestApplication();
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    std::vector<std::pair<std::string, nlohmann::json>> runtimeRecords;
+    HistoryEventLog events{{HistoryTestEnvironment::runtimeEvent(),
+                            [this](std::string_view name, const nlohmann::json& fields) {
+                                runtimeRecords.emplace_back(std::string(name), fields);
+                            },
+                            {}}};
+    HistoryDetailTitleBar::Inputs inputs;
+    std::vector<std::string> notes;
+    HistoryDetailTitleBar::ExportActions actions;
+    HistoryDetailTitleBar::ExportCompletion audioExportDone;
+};
+
+TEST_F(HistoryDetailTitleBarTests, TheTitleIsTheNoteOrTheStartTimeAsPlainText) {
+    struct Case {
+        std::string note, title, subtitle;
+    };
+    const Case cases[] = {
+        {"", "21:04:05", "2025年3月7日 · 01:35"},
+        {"<b>周会</b>", "<b>周会</b>", "2025年3月7日 21:04:05 · 01:35"},
+    };
+    for (const auto& c : cases) {
+        auto bar = make({.row = row(), .note = c.note});
+        EXPECT_EQ(bar->shownTitle().toStdString(), c.title);
+        EXPECT_EQ(bar->shownSubtitle().toStdString(), c.subtitle);
+        EXPECT_EQ(bar->findChild<QLabel*>()->textFormat(), Qt::PlainText);
+    }
+    EXPECT_NE(HistoryDetailTitleBar::subtitleText(row(), "").find("\u00B7"), std::string::npos);
+
+    auto bar = make({.row = row()});
+    EXPECT_EQ(bar->trailingPadding(), 60);
+    bar->setInputs({.row = row(), .isWordStatsInspectorPresented = true});
+    EXPECT_EQ(bar->trailingPadding(), 14);
+}
+
+TEST_F(HistoryDetailTitleBarTests, ReturnStoresTheTrimmedNoteAndEscapeOrAnOutsideChangeDiscardsIt) {
+    auto bar = make({.row = row(), .note = "旧"});
+    bar->titleButton().click();
+    ASSERT_TRUE(bar->showsNoteField());
+    EXPECT_TRUE(inputs.isEditingNote);
+    EXPECT_EQ(bar->noteField().text(), "旧");
+    ASSERT_EQ(records("detail.noteEditStarted").size(), 1u);
+    EXPECT_EQ(records("detail.noteEditStarted")[0]["noteCharacters"], 1);
+
+    bar->noteField().setText("  周会 \n");
+    pressKey(bar->noteField(), Qt::Key_Return);
+    EXPECT_EQ(notes, std::vector<std::string>{"周会"});
+    EXPECT_FALSE(bar->showsNoteField());
+    EXPECT_FALSE(inputs.isEditingNote);
+    EXPECT_EQ(bar->shownTitle(), "周会");
+
+    // Escape after typing leaves the note alone, and the next edit starts from it.
+    bar->beginEditingNote();
+    bar->noteField().setText("草稿");
+    pressKey(bar->noteField(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->showsNoteField());
+    EXPECT_EQ(notes.size(), 1u);
+    bar->beginEditingNote();
+    EXPECT_EQ(bar->noteField().text(), "周会");
+
+    // The window ends editing (another selection, Escape in the window): the draft is dropped.
+    bar->noteField().setText("草稿");
+    auto outside = bar->inputs();
+    outside.isEditingNote = false;
+    bar->setInputs(outside);
+    EXPECT_FALSE(bar->showsNoteField());
+    EXPECT_EQ(bar->noteField().text(), "周会");
+    EXPECT_EQ(notes.size(), 1u);
+
+    // Only spaces and line breaks clear the note; the title falls back to the time.
+    bar->beginEditingNote();
+    bar->noteField().setText(" \n ");
+    bar->commitNote();
+    EXPECT_EQ(notes.back(), "");
+    EXPECT_EQ(bar->shownTitle(), "21:04:05");
+
+    // A live row is never edited.
+    auto live = make({.row = row(true), .note = "录音中"});
+    EXPECT_FALSE(live->titleButton().isEnabled());
+    live->beginEditingNote();
+    EXPECT_FALSE(live->showsNoteField());
+    EXPECT_FALSE(inputs.isEditingNote);
+}
+
+TEST_F(HistoryDetailTitleBarTests, TheButtonsFollowTheirTable) {
+    struct Case {
+        const char* name;
+        bool bilingual, showTranslation, live;
+        bool translationActive, translationDisabled;
+        const char* translationHelp;
+        const char* copyHelp;
+    };
+    const Case cases[] = {
+        {"bilingual shown", true, true, false, true, false, "隐藏译文", "复制原文和译文"},
+        {"bilingual hidden", true, false, false, false, false, "显示译文", "复制原文"},
+        {"no bilingual", false, true, false, false, true, "这条录音没有保存译文", "复制原文"},
+        {"live", true, true, true, true, true, "隐藏译文", "复制原文和译文"},
+    };
+    for (const auto& c : cases) {
+        auto bar = make({.row = row(c.live), .showTranslation = c.showTranslation, .hasBilingualTranscript = c.bilingual});
+        EXPECT_EQ(bar->translationButton().isActive(), c.translationActive) << c.name;
+        EXPECT_EQ(!bar->translationButton().isEnabled(), c.translationDisabled) << c.name;
+        EXPECT_EQ(bar->translationButton().toolTip().toStdString(), c.translationHelp) << c.name;
+        EXPECT_EQ(bar->copyButton().toolTip().toStdString(), c.copyHelp) << c.name;
+        EXPECT_EQ(bar->copyButton().isEnabled(), !c.live) << c.name;
+        EXPECT_EQ(bar->exportButton().isEnabled(), !c.live) << c.name;
+    }
+    EXPECT_DOUBLE_EQ(HistoryTitlebarIconButton::opacity(true), 0.52);
+
+    auto bar = make({.row = row(), .showTranslation = true, .hasBilingualTranscript = true});
+    bar->translationButton().click();
+    EXPECT_FALSE(inputs.showTranslation);
+    const auto toggles = records("detail.translationToggle");
+    ASSERT_EQ(toggles.size(), 1u);
+    EXPECT_EQ(toggles[0]["showTranslation"], false);
+    EXPECT_EQ(toggles[0]["recordingID"], HistoryTestEnvironment::uuid(1).uuidString());
+}
+
+TEST_F(HistoryDetailTitleBarTests, EachCopyHasItsOwnResetAfterOnePointFourSeconds) {
+    auto empty = make({.row = row()});
+    empty->copyTranscript();
+    EXPECT_FALSE(empty->isCopied());
+    EXPECT_TRUE(records("detail.copyTranscript").empty());
+
+    auto bar = make({.row = row(), .copyText = "第一句。\nFirst."});
+    bar->copyButton().click();
+    EXPECT_TRUE(bar->isCopied());
+    EXPECT_EQ(std::get<LucideIconKind>(bar->copyButton().icon()), LucideIconKind::check);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "第一句。\nFirst.");
+    EXPECT_EQ(records("detail.copyTranscript").back()["copyCharacters"], 11);
+    timers.advance(0.5);
+    bar->copyButton().click();
+    timers.advance(0.89);
+    EXPECT_TRUE(bar->isCopied());
+    // The first press's reset ends the confirmation although the second was 0.9 s ago.
+    timers.advance(0.02);
+    EXPECT_FALSE(bar->isCopied());
+    EXPECT_EQ(std::get<LucideIconKind>(bar->copyButton().icon()), LucideIconKind::copy);
+    timers.advance(0.5);
+    EXPECT_FALSE(bar->isCopied());
+}
+
+TEST_F(HistoryDetailTitleBarTests, TheExportAlertIsTitledByTheOutcome) {
+    auto bar = make({.row = row()});
+    bar->exportButton().click();
+    ASSERT_TRUE(bar->showsExport());
+    EXPECT_EQ(records("detail.exportPopoverToggle").back()["shown"], true);
+    ASSERT_TRUE(actions.alert);
+
+    struct Case {
+        const char* name;
+        std::function<void()> finish;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"saved", [&] { actions.alert("已导出到 <b>周会</b>.pdf", true); }, "导出完成"},
+        {"nothing to export", [&] { actions.alert("没有可导出的文字。", false); }, "导出失败"},
+        {"audio failed",
+         [&] {
+             actions.exportAudio();
+             ASSERT_TRUE(audioExportDone);
+             audioExportDone("找不到录音文件。", false);
+         },
+         "导出失败"},
+    };
+    for (const auto& c : cases) {
+        c.finish();
+        QMessageBox* alert = bar->exportAlert();
+        ASSERT_NE(alert, nullptr) << c.name;
+        EXPECT_EQ(alert->text().toStdString(), c.title) << c.name;
+        auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(informative, nullptr);
+        EXPECT_EQ(informative->textFormat(), Qt::PlainText) << c.name;
+        ASSERT_EQ(alert->buttons().size(), 1);
+        EXPECT_EQ(alert->buttons()[0]->text(), "好");
+        alert->buttons()[0]->click();
+        QApplication::processEvents();
+        EXPECT_EQ(bar->exportAlert(), nullptr) << c.name;
+    }
+
+    actions.dismiss();
+    EXPECT_FALSE(bar->showsExport());
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,350 @@
+#include "App/History/Views/HistoryDetailView.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QWindow>
+#include <future>
+
+#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/History/Views/AudioProgressBar.hpp"
+#include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/History/Views/HistorySpaceKeyFilter.hpp"
+#include "App/History/Views/HistoryTitlebarIconButton.hpp"
+#include "App/History/Views/HistoryWindowView.hpp"
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Services/QtTimerService.hpp"
+#include "App/Services/RecordingAudioCompressor.hpp"
+#include "App/History/RecordingNotificationNames.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Platform/Audio/FakeAudioOutput.hpp"
+#include "Platform/Audio/PulseAudioOutput.hpp"
+#include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/Services/FakeFilePanel.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+// Sends a key press where the platform window receives it.
+void sendKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, key, modifiers, key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+    QApplication::sendEvent(window.windowHandle(), &press);
+}
+
+// The history window with its detail panes, over a temporary catalog. The panes play on virtual time through a
+// fake output unless a test asks for the real PulseAudio output.
+class HistoryDetailViewTests : public ::testing::Test {
+protected:
+    ~HistoryDetailViewTests() override {
+        window.reset();
+        model.reset();
+        env.main.runUntilIdle();
+    }
+
+    void makeWindow(bool realAudio = false) {
+        model = std::make_unique<HistoryView>(with.environment(env));
+        Executor& main = realAudio ? static_cast<Executor&>(QtMainExecutor::shared()) : env.main;
+        TimerService& timers = realAudio ? static_cast<TimerService&>(qtTimers) : playTimers;
+        Clock& clock = realAudio ? static_cast<Clock&>(SystemClock::shared()) : playClock;
+        AudioOutputFactory outputs =
+            realAudio ? PulseAudioOutput::factory() : FakeAudioOutput::factory(playTimers, output);
+        Executor& worker = realAudio ? static_cast<Executor&>(ThreadPool::shared()) : audioWorker;
+        window = std::make_unique<HistoryWindowView>(HistoryWindowView::Environment{
+            .view = *model,
+            .makeDetail = [&main, &timers, &clock, outputs, &worker, this](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+                return new HistoryDetailView(
+                    {
+                        .detail =
+                            {
+                                .mainExecutor = main,
+                                .timers = timers,
+                                .clock = clock,
+                                .outputs = outputs,
+                                .worker = worker,
+                                .catalog = env.catalog,
+                                .notifications = NotificationCenter::shared(),
+                                .events = with.events,
+                                .transcribingIDs = &importer.transcribingIDs(),
+                                .installKeyMonitor = &HistorySpaceKeyFilter::install,
+                            },
+                        .view = view,
+                    },
+                    row, parent);
+            },
+        });
+        window->setWindowTitle(QStringLiteral("历史记录"));
+        window->resize(1100, 640);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        settle();
+        with.timers.advance(0.2);  // the detail column follows the selection after its debounce
+        settle();
+    }
+
+    // Until neither the executors nor Qt's queue (a new pane, its first load) have anything left.
+    void settle() {
+        do {
+            ASSERT_TRUE(testing::processEventsUntil([&] {
+                const auto ran = env.main.runUntilIdle() + audioWorker.runUntilIdle();
+                return ran == 0 && !model->isBusy();
+            }));
+            QApplication::processEvents();
+        } while (env.main.runUntilIdle() + audioWorker.runUntilIdle() > 0);
+    }
+
+    HistoryDetailView& pane() {
+        auto* detail = dynamic_cast<HistoryDetailView*>(window->detailPane());
+        EXPECT_NE(detail, nullptr);
+        return *detail;
+    }
+
+    RecordingMetadata record(int n, double seconds, bool live = false, std::string note = {}) {
+        EXPECT_FALSE(env.catalog.prepareDirectoriesBlocking());
+        RecordingMetadata entry;
+        entry.id = HistoryTestEnvironment::uuid(n);
+        entry.startedAt = 1741352645 + n;
+        if (!live) entry.endedAt = entry.startedAt + seconds;
+        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        testing::writeWav(entry.filePath, testing::sineAtLevel(-20, seconds, 16000), 16000);
+        entry.duration = seconds;
+        entry.note = std::move(note);
+        EXPECT_TRUE(env.run(env.catalog.upsert(entry)));
+        return entry;
+    }
+
+    ScopedEnvironment zone{"TZ", "Asia/Shanghai"};
+    QApplication& application = testing::qtTestApplication();
+    HistoryTestEnvironment env;
+    HistoryViewCollaborators with;
+    ManualExecutor audioWorker;
+    VirtualClock playClock;
+    ManualTimerService playTimers{playClock};
+    QtTimerService qtTimers;
+    std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
+    testing::FakeFilePanel panel;
+    HistoryImportCoordinator importer{{panel, env.main, audioWorker, playClock, NotificationCenter::shared(),
+                                       [] {
+                                           return HistoryImportCoordinator::Settings{
+                                               ModelCatalog::recognitionOptions().front().id, "苹果", "zh-Hans"};
+                                       },
+                                       [](const HistoryRefinementService::Request&) {},
+                                       [this](const std::string& message) { importFailures.push_back(message); },
+                                       env.catalog, HistoryTestEnvironment::runtimeEvent()}};
+    std::vector<std::string> importFailures;
+    std::unique_ptr<HistoryView> model;
+    std::unique_ptr<HistoryWindowView> window;
+};
+
+TEST_F(HistoryDetailViewTests, SpacePlaysAndPausesOnlyInTheHistoryWindowWithoutCommandModifiers) {
+    record(1, 10);
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    AudioPlayer& audio = detail.detail().audio();
+    ASSERT_TRUE(audio.isLoaded().get());
+    // A second appearance adds no second filter: one press toggles once.
+    detail.detail().appear();
+    settle();
+
+    auto* field = new QLineEdit(window.get());
+    field->show();
+    field->setFocus();
+    QWidget other;
+    other.setWindowTitle(QStringLiteral("实时字幕"));
+    other.show();
+
+    struct Case {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        bool editing;
+        QWidget* active;
+        bool toggles;
+    };
+    const Case cases[] = {
+        {"plain", Qt::NoModifier, false, window.get(), true},
+        {"shift", Qt::ShiftModifier, false, window.get(), true},
+        {"control", Qt::ControlModifier, false, window.get(), false},
+        {"alt", Qt::AltModifier, false, window.get(), false},
+        {"meta", Qt::MetaModifier, false, window.get(), false},
+        {"editing the note", Qt::NoModifier, true, window.get(), false},
+        {"another window active", Qt::NoModifier, false, &other, false},
+    };
+    for (const auto& c : cases) {
+        if (c.editing) {
+            detail.titleBar().beginEditingNote();
+        } else {
+            detail.titleBar().cancelNoteEditing();
+        }
+        QApplication::setActiveWindow(c.active);
+        const bool wasPlaying = audio.isPlaying().get();
+        field->clear();
+        sendKey(*window, Qt::Key_Space, c.modifiers);
+        settle();
+        EXPECT_EQ(audio.isPlaying().get(), c.toggles ? !wasPlaying : wasPlaying) << c.name;
+        // A Space the pane takes never reaches the text field.
+        if (c.toggles) {
+            EXPECT_EQ(field->text(), "") << c.name;
+        }
+    }
+
+    // Unloaded audio passes Space on to the field.
+    QApplication::setActiveWindow(window.get());
+    field->setFocus();
+    audio.load(std::nullopt);
+    settle();
+    sendKey(*window, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_EQ(field->text(), " ");
+}
+
+TEST_F(HistoryDetailViewTests, ThePaneFollowsTheWindowsRowAndShowsTheTranscribingOverlay) {
+    HistoryTestEnvironment::write(env.catalog.transcriptURL(HistoryTestEnvironment::uuid(1)), "第一句。\n第二句。\n");
+    HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(HistoryTestEnvironment::uuid(1)),
+                                  "第一句。\nFirst.\n第二句。\nSecond.\n");
+    record(1, 95, false, "周会");
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    EXPECT_EQ(detail.titleBar().shownTitle(), "周会");
+    EXPECT_TRUE(detail.titleBar().translationButton().isActive());
+    EXPECT_EQ(detail.titleBar().inputs().copyText, "第一句。\nFirst.\n第二句。\nSecond.");
+    EXPECT_EQ(detail.playerBar().totalText(), "01:35");
+    EXPECT_FALSE(detail.showsTranscribingOverlay());
+
+    // A note written in the title bar reaches the window's row and comes back as the title.
+    detail.titleBar().beginEditingNote();
+    EXPECT_TRUE(model->isDetailEditingNote());
+    detail.titleBar().noteField().setText(" 周会纪要 ");
+    detail.titleBar().commitNote();
+    settle();
+    EXPECT_EQ(model->detailRow()->note, "周会纪要");
+    EXPECT_EQ(&pane(), &detail);
+    EXPECT_EQ(detail.titleBar().shownTitle(), "周会纪要");
+
+    // The inspector column takes its width while presented.
+    model->setWordStatsInspectorPresented(true);
+    with.timers.advance(0.3);
+    settle();
+    EXPECT_TRUE(detail.inspectorColumn().isVisible());
+    EXPECT_EQ(detail.inspectorColumn().width(), static_cast<int>(std::lround(model->wordStatsWidth())));
+    EXPECT_EQ(detail.titleBar().trailingPadding(), 14);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-pane"));
+}
+
+TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscriptArrives) {
+    ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
+    std::vector<Uuid> imported;
+    for (const char* name : {"讲座.wav", "访谈.wav"}) {
+        const auto source = env.base() / "outside" / name;
+        std::filesystem::create_directories(source.parent_path());
+        testing::writeWav(source, testing::sineAtLevel(-20, 3, 16000), 16000);
+        panel.choice = source;
+        const auto before = importer.transcribingIDs().get();
+        importer.importAudio();
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            env.main.runUntilIdle();
+            audioWorker.runUntilIdle();
+            return importer.transcribingIDs().get() != before || !importFailures.empty();
+        }));
+        ASSERT_TRUE(importFailures.empty()) << importFailures.front();
+        for (const Uuid& id : importer.transcribingIDs().get()) {
+            if (!before.contains(id)) imported.push_back(id);
+        }
+    }
+    ASSERT_EQ(imported.size(), 2u);
+    // The first one's transcript is already there although it still counts as transcribing.
+    HistoryTestEnvironment::write(env.catalog.transcriptURL(imported[0]), "Hello there.\n");
+    makeWindow();
+    const auto show = [&](const Uuid& id) -> HistoryDetailView& {
+        if (model->sel() != id) model->rowClicked(id);
+        with.timers.advance(0.2);
+        settle();
+        EXPECT_EQ(pane().detail().row().recordingID, id);
+        EXPECT_TRUE(pane().isVisible());
+        return pane();
+    };
+    EXPECT_FALSE(show(imported[0]).showsTranscribingOverlay());
+
+    HistoryDetailView& second = show(imported[1]);
+    EXPECT_TRUE(second.transcribingOverlay().isVisible());
+    EXPECT_TRUE(second.detail().audio().isLoaded().get()) << second.detail().row().filePath.value_or("none");
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcribing"));
+    HistoryTestEnvironment::write(env.catalog.transcriptURL(imported[1]), "Thanks for coming.\n");
+    NotificationCenter::shared().post(std::string(recordingTranscriptDidUpdate), imported[1]);
+    settle();
+    EXPECT_FALSE(second.transcribingOverlay().isVisible());
+}
+
+TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {
+    record(1, 30, true, "录音中");
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    EXPECT_FALSE(detail.titleBar().titleButton().isEnabled());
+    EXPECT_FALSE(detail.titleBar().copyButton().isEnabled());
+    EXPECT_FALSE(detail.titleBar().exportButton().isEnabled());
+    EXPECT_FALSE(detail.titleBar().translationButton().isEnabled());
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-live"));
+}
+
+// A private PulseAudio daemon with a null sink plays what the pane plays.
+TEST_F(HistoryDetailViewTests, PlaysThroughPulseAudioAndFollowsTheCompressedFile) {
+    testing::PulseAudioTestServer server;
+    ASSERT_TRUE(server.ready()) << server.error();
+    const RecordingMetadata entry = record(1, 6);
+    makeWindow(true);
+    HistoryDetailView& detail = pane();
+    AudioPlayer& audio = detail.detail().audio();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return audio.isLoaded().get(); }));
+
+    // Space plays; the position advances; a press on the bar's middle seeks to 3 s; Space pauses.
+    sendKey(*window, Qt::Key_Space, Qt::NoModifier);
+    ASSERT_TRUE(audio.isPlaying().get());
+    EXPECT_TRUE(testing::processEventsUntil([&] { return audio.currentTime().get() > 0.3; }));
+    AudioProgressBar& bar = detail.playerBar().progressBar();
+    for (auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const QPointF middle(bar.width() / 2.0, bar.height() / 2.0);
+        QMouseEvent event(type, middle, bar.mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(&bar, &event);
+    }
+    EXPECT_TRUE(testing::processEventsUntil([&] { return audio.currentTime().get() > 3.2; }));
+    sendKey(*window, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_FALSE(audio.isPlaying().get());
+    QApplication::processEvents();
+    const double pausedAt = audio.currentTime().get();
+    EXPECT_GT(pausedAt, 3.2);
+    EXPECT_LT(pausedAt, 5.5);
+
+    // The recording is compressed while its pane is open: the WAV goes, the row points at the M4A, and the pane
+    // loads the M4A and returns to where it was.
+    std::vector<bool> loads;
+    const Subscription loadObserver = audio.isLoaded().subscribe([&](bool loaded) { loads.push_back(loaded); });
+    auto compressed = std::async(std::launch::async, [&] {
+        return RecordingAudioCompressor::compressWAVToM4ANow({env.catalog, HistoryTestEnvironment::runtimeEvent()},
+                                                             entry, true);
+    });
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return compressed.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
+    const auto result = compressed.get();
+    ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
+    EXPECT_FALSE(std::filesystem::exists(entry.filePath));
+    model->reloadRecordings("test.compressed");
+    settle();
+    ASSERT_EQ(detail.detail().row().filePath, std::get<RecordingMetadata>(result).filePath);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return audio.isLoaded().get() && audio.currentTime().get() > 0; }));
+    EXPECT_EQ(loads, (std::vector<bool>{false, true}));
+    EXPECT_NEAR(audio.currentTime().get(), pausedAt, 0.001);
+
+    sendKey(*window, Qt::Key_Space, Qt::NoModifier);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return audio.currentTime().get() > pausedAt + 0.3; }));
+    sendKey(*window, Qt::Key_Space, Qt::NoModifier);
+}
+
+}  // namespace
+}  // namespace lumenvale
