@@ -59,9 +59,10 @@ struct FetchedClip {
 }  // namespace
 
 HttpsFetcher& HistoryPronunciationAudioPlayer::sharedFetcher() {
-    static CurlHttpsFetcher network({.timeoutSeconds = 4, .maximumBytes = 4 * 1024 * 1024});
-    static CachingHttpsFetcher cache(network, {});
-    return cache;
+    // Never destroyed: a fetch on a worker may still be running while the process ends.
+    static auto* network = new CurlHttpsFetcher({.timeoutSeconds = 4, .maximumBytes = 4 * 1024 * 1024});
+    static auto* cache = new CachingHttpsFetcher(*network, {});
+    return *cache;
 }
 
 HistoryPronunciationAudioPlayer::HistoryPronunciationAudioPlayer(Environment environment)

@@ -5,9 +5,10 @@ namespace lumenvale {
 CachingHttpsFetcher::CachingHttpsFetcher(HttpsFetcher& inner, Options options) : inner_(inner), options_(options) {}
 
 std::string CachingHttpsFetcher::keyOf(const HttpsRequest& request) {
-    // Header names and values cannot hold a newline, so the joined form is unambiguous.
+    // Addresses, header names and values and host names cannot hold a newline, so the joined form is unambiguous.
     std::string key = request.url;
-    for (const auto& [name, value] : request.headers) key.append("\n").append(name).append(":").append(value);
+    for (const auto& [name, value] : request.headers) key.append("\nH").append(name).append(":").append(value);
+    for (const auto& host : request.allowedHosts) key.append("\nA").append(host);
     return key;
 }
 
