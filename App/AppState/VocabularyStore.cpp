@@ -150,8 +150,7 @@ VocabularyStore::VocabularyStore(Options options, Loaded loaded)
 
 VocabularyStore::~VocabularyStore() { writer_.close(); }
 
-std::string VocabularyStore::normalizedWord(std::string_view word) {
-    // Trim by code points, then lower-case what is left.
+std::string_view VocabularyStore::trimmedWord(std::string_view word) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(word.data());
     const auto length = static_cast<int32_t>(word.size());
     int32_t start = 0;
@@ -171,7 +170,12 @@ std::string VocabularyStore::normalizedWord(std::string_view word) {
         end = previous;
     }
     if (end <= start) return {};
-    return UnicodeText::lowercased(word.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start)));
+    return word.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+std::string VocabularyStore::normalizedWord(std::string_view word) {
+    const std::string_view trimmed = trimmedWord(word);
+    return trimmed.empty() ? std::string() : UnicodeText::lowercased(trimmed);
 }
 
 VocabularyStore::WordList VocabularyStore::normalizedWords(const WordList& words) {

@@ -85,6 +85,8 @@ public:
     // Returns when every earlier change is on disk (or its failure logged).
     void flush();
 
+    // Without white space and newlines at either end; letter case unchanged.
+    static std::string_view trimmedWord(std::string_view word);
     // Trimmed of white space and newlines, lower-cased independently of locale; empty means no word.
     static std::string normalizedWord(std::string_view word);
     // Each normalised; empty words and repeats dropped, first occurrence kept.

@@ -10,6 +10,7 @@
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/AppState/QtVocabularyStoreResourceSource.hpp"
+#include "App/AppState/VocabularyPreferences.hpp"
 #include "App/AppState/VocabularyStore.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryImportCoordinator.hpp"
@@ -205,6 +206,7 @@ AppSettings& QtStartupWiring::settings() {
     // The services that read settings come after the store.
     PermissionsManager::createShared({s.defaults, s.main, s.speechAuthorization, s.microphoneAuthorization,
                                       *s.systemAudioProber, s.settingsOpener});
+    VocabularyPreferences::createShared(s.defaults);
     HistoryRefinementService::createShared({
         .speech = PocketSphinxSpeechBackend::shared(),
         .tasks = *s.refinementPool,

@@ -5,12 +5,13 @@
 
 #include "App/Updates/UpdateError.hpp"
 #include "App/Updates/UpdateFeedDownloader.hpp"
+#include "Platform/Network/CurlHttpsFetcher.hpp"
 
 namespace lumenvale {
 
-// The feed over libcurl, https only: the address and every redirect must be https, the peer's certificate and
-// host name are verified, a transfer ends after the time-out, and a body past the size limit is cut off and
-// refused. Thread-safe: each call has its own handle.
+// The feed through the process's https fetcher: the address and every redirect must be https (on any host), the
+// peer's certificate and host name are verified, a transfer ends after the time-out, and a body past the size limit
+// is cut off and refused. Thread-safe.
 class CurlUpdateFeedDownloader final : public UpdateFeedDownloader {
 public:
     struct Options {
@@ -28,7 +29,7 @@ public:
     static bool isHttps(const std::string& url);
 
 private:
-    Options options_;
+    CurlHttpsFetcher fetcher_;
 };
 
 }  // namespace lumenvale

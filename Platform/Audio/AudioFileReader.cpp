@@ -5,6 +5,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 }
@@ -42,12 +43,90 @@ bool holdsStatedLength(AVFormatContext* container, AVStream* stream, double seco
 
 }  // namespace
 
+// Bytes in memory as FFmpeg's I/O: reads and seeks over the buffer, nothing else.
+struct AudioFileReader::MemorySource {
+    std::shared_ptr<const std::string> bytes;
+    std::int64_t position = 0;
+    AVIOContext* io = nullptr;
+
+    ~MemorySource() {
+        if (io) av_freep(&io->buffer);
+        avio_context_free(&io);
+    }
+
+    static int read(void* opaque, std::uint8_t* buffer, int size) {
+        auto& source = *static_cast<MemorySource*>(opaque);
+        const auto available = static_cast<std::int64_t>(source.bytes->size()) - source.position;
+        if (available <= 0) return AVERROR_EOF;
+        const auto count = static_cast<int>(std::min<std::int64_t>(available, size));
+        std::memcpy(buffer, source.bytes->data() + source.position, static_cast<std::size_t>(count));
+        source.position += count;
+        return count;
+    }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+        auto& source = *static_cast<MemorySource*>(opaque);
+        const auto size = static_cast<std::int64_t>(source.bytes->size());
+        if (whence & AVSEEK_SIZE) return size;
+        std::int64_t target = 0;
+        switch (whence & ~AVSEEK_FORCE) {
+            case SEEK_SET: target = offset; break;
+            case SEEK_CUR: target = source.position + offset; break;
+            case SEEK_END: target = size + offset; break;
+            default: return AVERROR(EINVAL);
+        }
+        if (target < 0 || target > size) return AVERROR(EINVAL);
+        source.position = target;
+        return target;
+    }
+};
+
 std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::path& file,
                                                        std::optional<AudioFormat> outputFormat, OpenError* error) {
+    return openContainer(std::unique_ptr<AudioFileReader>(new AudioFileReader()), file.c_str(), outputFormat, error);
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::openMemory(std::shared_ptr<const std::string> bytes,
+                                                             const std::vector<std::string>& demuxers,
+                                                             std::optional<AudioFormat> outputFormat,
+                                                             OpenError* error) {
+    using Kind = OpenError::Kind;
+    constexpr int bufferSize = 64 * 1024;
+    std::unique_ptr<AudioFileReader> reader(new AudioFileReader());
+    if (!bytes || demuxers.empty()) {
+        report(error, Kind::cannotOpen, "no bytes or no demuxer allowed");
+        return nullptr;
+    }
+    reader->memory_ = std::make_unique<MemorySource>();
+    reader->memory_->bytes = std::move(bytes);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+    if (buffer) {
+        reader->memory_->io = avio_alloc_context(buffer, bufferSize, 0, reader->memory_.get(), &MemorySource::read,
+                                                 nullptr, &MemorySource::seek);
+        if (!reader->memory_->io) av_free(buffer);
+    }
+    reader->container_ = avformat_alloc_context();
+    if (!reader->memory_->io || !reader->container_) {
+        report(error, Kind::cannotOpen, FFmpegSupport::errorText(AVERROR(ENOMEM)));
+        return nullptr;
+    }
+    std::string allowed;
+    for (const auto& name : demuxers) allowed += (allowed.empty() ? "" : ",") + name;
+    reader->container_->pb = reader->memory_->io;
+    reader->container_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // Nothing in memory may make FFmpeg open a file or an address of its own.
+    reader->container_->format_whitelist = av_strdup(allowed.c_str());
+    reader->container_->protocol_whitelist = av_strdup("");
+    return openContainer(std::move(reader), "", outputFormat, error);
+}
+
+std::unique_ptr<AudioFileReader> AudioFileReader::openContainer(std::unique_ptr<AudioFileReader> reader,
+                                                                const char* file,
+                                                                std::optional<AudioFormat> outputFormat,
+                                                                OpenError* error) {
     using Kind = OpenError::Kind;
     FFmpegSupport::limitLibraryLogging();
-    std::unique_ptr<AudioFileReader> reader(new AudioFileReader());
-    int status = avformat_open_input(&reader->container_, file.c_str(), nullptr, nullptr);
+    int status = avformat_open_input(&reader->container_, file, nullptr, nullptr);
     if (status < 0) {
         report(error, Kind::cannotOpen, FFmpegSupport::errorText(status));
         return nullptr;

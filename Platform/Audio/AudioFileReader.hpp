@@ -37,6 +37,13 @@ public:
     static std::unique_ptr<AudioFileReader> open(const std::filesystem::path& file,
                                                  std::optional<AudioFormat> outputFormat = std::nullopt,
                                                  OpenError* error = nullptr);
+    // The same over bytes in memory, read by FFmpeg through the reader's own I/O (no file, no protocol): the
+    // bytes are data from elsewhere, so only the named demuxers ("mp3", "mov" for MP4/M4A, "wav", "ogg") may read
+    // them. An empty list allows none.
+    static std::unique_ptr<AudioFileReader> openMemory(std::shared_ptr<const std::string> bytes,
+                                                       const std::vector<std::string>& demuxers,
+                                                       std::optional<AudioFormat> outputFormat = std::nullopt,
+                                                       OpenError* error = nullptr);
     ~AudioFileReader();
     AudioFileReader(const AudioFileReader&) = delete;
     AudioFileReader& operator=(const AudioFileReader&) = delete;
@@ -68,7 +75,11 @@ public:
     bool seek(std::int64_t frame);
 
 private:
+    struct MemorySource;
+
     AudioFileReader() = default;
+    static std::unique_ptr<AudioFileReader> openContainer(std::unique_ptr<AudioFileReader> reader, const char* file,
+                                                          std::optional<AudioFormat> outputFormat, OpenError* error);
     bool configureConverter();
     bool decodeMore();
     bool receiveFrames();
@@ -78,6 +89,8 @@ private:
     std::size_t pendingFrames() const;
     void fail(int code, const char* step);
 
+    // The bytes openMemory() reads; freed after the destructor closed the container that reads through them.
+    std::unique_ptr<MemorySource> memory_;
     AVFormatContext* container_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
     AVPacket* packet_ = nullptr;

@@ -165,5 +165,49 @@ TEST(AudioFileReaderTests, ReadsBackAnM4AItWroteWithTheRightLength) {
     for (std::size_t i = 0; i < 64; ++i) EXPECT_NEAR(chunk[i], samples[24000 + i], 0.05) << i;
 }
 
+TEST(AudioFileReaderTests, ReadsBytesInMemoryWithOnlyTheAllowedDemuxers) {
+    TemporaryFolder folder;
+    testing::writeWav(folder / "ramp.wav", ramp(20000), 16000);
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-i", (folder / "ramp.wav").string(), "-c:a",
+                                     "libmp3lame", (folder / "ramp.mp3").string()}));
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-i", (folder / "ramp.wav").string(), "-c:a", "aac",
+                                     (folder / "ramp.m4a").string()}));
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-i", (folder / "ramp.wav").string(), "-c:a",
+                                     "libvorbis", (folder / "ramp.ogg").string()}));
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-i", (folder / "ramp.wav").string(), "-c:a", "flac",
+                                     (folder / "ramp.flac").string()}));
+    const std::vector<std::string> allowed = {"mp3", "mov", "wav", "ogg"};
+    const auto bytesOf = [&](const std::string& name) {
+        return std::make_shared<const std::string>(TemporaryFolder::readAll(folder / name));
+    };
+
+    auto wav = AudioFileReader::openMemory(bytesOf("ramp.wav"), allowed);
+    ASSERT_TRUE(wav);
+    const auto decoded = readAll(*wav);
+    ASSERT_EQ(decoded.size(), 20000u);
+    for (std::size_t i = 0; i < decoded.size(); i += 997) EXPECT_EQ(sampleValue(decoded[i]), long(i % 30000)) << i;
+    // Seeks work in memory too.
+    ASSERT_TRUE(wav->seek(12345));
+    std::vector<float> chunk(4);
+    ASSERT_EQ(wav->read(chunk), 4u);
+    EXPECT_EQ(sampleValue(chunk[0]), 12345);
+
+    for (const char* name : {"ramp.mp3", "ramp.m4a", "ramp.ogg"}) {
+        auto reader = AudioFileReader::openMemory(bytesOf(name), allowed);
+        ASSERT_TRUE(reader) << name;
+        EXPECT_NEAR(static_cast<double>(readAll(*reader).size()), 20000, 2048) << name;
+        EXPECT_FALSE(reader->failed()) << name;
+    }
+
+    // A format outside the list, HTML and nothing at all are refused.
+    AudioFileReader::OpenError error{};
+    EXPECT_FALSE(AudioFileReader::openMemory(bytesOf("ramp.flac"), allowed, std::nullopt, &error));
+    EXPECT_EQ(error.kind, AudioFileReader::OpenError::Kind::cannotOpen);
+    EXPECT_FALSE(AudioFileReader::openMemory(bytesOf("ramp.wav"), {"mp3"}));
+    EXPECT_FALSE(AudioFileReader::openMemory(
+        std::make_shared<const std::string>("<!doctype html><html><body>Not found</body></html>"), allowed));
+    EXPECT_FALSE(AudioFileReader::openMemory(std::make_shared<const std::string>(), allowed));
+}
+
 }  // namespace
 }  // namespace lumenvale

@@ -1,0 +1,24 @@
+#include "App/Words/QtAlertSound.hpp"
+
+#include <QApplication>
+
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Words/ThemeAlertSound.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Platform/Audio/PulseAudioOutput.hpp"
+
+namespace lumenvale {
+
+AlertSound& QtAlertSound::shared() {
+    // Never destroyed: work on the pool may still hop back to it while the process ends.
+    static auto* sound = new ThemeAlertSound({
+        .mainExecutor = QtMainExecutor::shared(),
+        .worker = ThreadPool::shared(),
+        .makeOutput = PulseAudioOutput::factory(),
+        .soundFile = ThemeAlertSound::themeBellFile(),
+        .fallback = [] { QApplication::beep(); },
+    });
+    return *sound;
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,39 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Platform/Audio/AudioFileReader.hpp"
+#include "Platform/Audio/AudioOutput.hpp"
+#include "Platform/Audio/AudioPlaybackEngine.hpp"
+
+namespace lumenvale {
+
+// A short clip played once from its start: the reader through an AudioPlaybackEngine as one segment at rate 1,
+// without pre-gain. Made and dropped on one thread (the main one); dropping it stops the sound.
+class SoundClip {
+public:
+    // The containers a downloaded or themed clip may be in: MP3, MP4/M4A, WAV, Ogg.
+    static const std::vector<std::string>& allowedDemuxers();
+
+    // The bytes as a clip when they are in an allowed container and a first frame decodes; none otherwise.
+    // Decodes, so it runs on a worker.
+    static std::unique_ptr<AudioFileReader> openPlayable(std::shared_ptr<const std::string> bytes);
+
+    // Starts playing; none when the output will not open or start. `onEnd` runs once, on the output's thread, when
+    // the clip has been heard to its end (or the reader failed and it ended early); never after the clip is dropped.
+    static std::unique_ptr<SoundClip> play(std::unique_ptr<AudioFileReader> reader, std::unique_ptr<AudioOutput> output,
+                                           std::function<void()> onEnd);
+
+    ~SoundClip() = default;
+    SoundClip(const SoundClip&) = delete;
+    SoundClip& operator=(const SoundClip&) = delete;
+
+private:
+    SoundClip() = default;
+
+    std::unique_ptr<AudioPlaybackEngine> engine_;
+};
+
+}  // namespace lumenvale

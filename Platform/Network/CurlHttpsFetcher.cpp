@@ -1,0 +1,180 @@
+#include "Platform/Network/CurlHttpsFetcher.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "Platform/Network/WebAddress.hpp"
+
+namespace lumenvale {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Error = HttpsFetchError::Code;
+
+void initializeCurlOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+struct ReceivedBody {
+    std::string bytes;
+    std::size_t limit = 0;
+    bool overflowed = false;
+};
+
+std::size_t appendReceivedBody(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& body = *static_cast<ReceivedBody*>(context);
+    const std::size_t length = size * count;
+    if (length > body.limit - body.bytes.size()) {
+        body.overflowed = true;
+        return 0;  // ends the transfer with CURLE_WRITE_ERROR
+    }
+    body.bytes.append(data, length);
+    return length;
+}
+
+struct CurlList {
+    curl_slist* items = nullptr;
+    CurlList() = default;
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+    ~CurlList() { curl_slist_free_all(items); }
+    bool append(const std::string& item) {
+        curl_slist* grown = curl_slist_append(items, item.c_str());
+        if (!grown) return false;
+        items = grown;
+        return true;
+    }
+};
+
+bool isAllowed(const std::string& address, const HttpsRequest& request) {
+    if (!WebAddress::isHttps(address)) return false;
+    const auto parts = WebAddress::components(address);
+    if (!parts || parts->scheme != "https") return false;
+    if (request.allowedHosts.empty()) return true;
+    return std::find(request.allowedHosts.begin(), request.allowedHosts.end(), parts->host) !=
+           request.allowedHosts.end();
+}
+
+Error errorFor(CURLcode code) {
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return Error::timedOut;
+        case CURLE_FILESIZE_EXCEEDED: return Error::tooLarge;
+        case CURLE_UNSUPPORTED_PROTOCOL: return Error::insecureAddress;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH: return Error::untrusted;
+        default: return Error::network;
+    }
+}
+
+// One request, no redirect followed: the answer and, for a redirect, where it leads.
+struct Hop {
+    HttpsResponse response;
+    std::optional<std::string> location;
+};
+
+}  // namespace
+
+CurlHttpsFetcher::CurlHttpsFetcher(Options options) : options_(std::move(options)) { initializeCurlOnce(); }
+
+HttpsFetchResult CurlHttpsFetcher::fetch(const HttpsRequest& request, std::stop_token stop) {
+    if (!isAllowed(request.url, request)) return HttpsFetchError{Error::insecureAddress};
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                             std::chrono::duration<double>(options_.timeoutSeconds));
+
+    CurlList headers;
+    for (const auto& [name, value] : request.headers) {
+        if (!headers.append(name + ": " + value)) return HttpsFetchError{Error::network};
+    }
+    CurlList connectTo;
+    for (const auto& entry : options_.connectTo) {
+        if (!connectTo.append(entry)) return HttpsFetchError{Error::network};
+    }
+
+    const auto transfer = [&](const std::string& address) -> std::variant<Hop, HttpsFetchError> {
+        if (stop.stop_requested()) return HttpsFetchError{Error::cancelled};
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (remaining.count() <= 0) return HttpsFetchError{Error::timedOut};
+
+        const std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+        const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+        if (!multi || !easy) return HttpsFetchError{Error::network};
+        CURL* curl = easy.get();
+        ReceivedBody body;
+        body.limit = options_.maximumBytes;
+        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
+        if (connectTo.items) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.items);
+        if (headers.items) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.items);
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maximumBytes));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendReceivedBody);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
+        if (curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return HttpsFetchError{Error::network};
+
+        bool cancelled = false;
+        {
+            // A stop wakes the poll below at once; the transfer is then abandoned mid-way.
+            const std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+            int running = 1;
+            while (running > 0) {
+                if (stop.stop_requested()) {
+                    cancelled = true;
+                    break;
+                }
+                if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
+                if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+            }
+        }
+        CURLcode result = CURLE_RECV_ERROR;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+        }
+        curl_multi_remove_handle(multi.get(), curl);
+        if (cancelled) return HttpsFetchError{Error::cancelled};
+        if (body.overflowed) return HttpsFetchError{Error::tooLarge};
+        if (result != CURLE_OK) return HttpsFetchError{errorFor(result)};
+
+        Hop hop;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &hop.response.status);
+        const char* contentType = nullptr;
+        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+            hop.response.contentType = contentType;
+        }
+        const char* location = nullptr;
+        if (hop.response.status >= 300 && hop.response.status <= 399 &&
+            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+            hop.location = location;
+        }
+        hop.response.body = std::move(body.bytes);
+        return hop;
+    };
+
+    std::string address = request.url;
+    for (int redirects = 0;; ++redirects) {
+        auto outcome = transfer(address);
+        if (auto* error = std::get_if<HttpsFetchError>(&outcome)) return *error;
+        Hop& hop = std::get<Hop>(outcome);
+        if (!hop.location) return std::move(hop.response);
+        if (redirects >= options_.maximumRedirects) return HttpsFetchError{Error::network};
+        if (!isAllowed(*hop.location, request)) return HttpsFetchError{Error::insecureAddress};
+        address = std::move(*hop.location);
+    }
+}
+
+}  // namespace lumenvale
