@@ -1,6 +1,7 @@
 // The settings window's root view with the application's own panes, drawn offscreen on the GUI thread with the
 // production executor:
-// - FirstShowToFirstPaint: from show() until the view has painted once. Goal: under 200 ms.
+// - FirstShowToFirstPaint: building the view and showing it until it has painted once; "showToPaintMs" is show()
+//   to that paint. Goal: under 200 ms.
 // - SwitchToEachSection: a sidebar selection of each section in turn, from the click until the header and the new
 //   pane have painted; "worstSwitchMs" is the slowest of the nine. Goal: every switch under 200 ms.
 #include <benchmark/benchmark.h>
@@ -73,12 +74,16 @@ struct Window {
 };
 
 void FirstShowToFirstPaint(benchmark::State& state) {
+    double showToPaintMs = 0;
     for (auto _ : state) {
         Window window;
         PaintCounter painted(*window.view);
+        const auto shown = Clock::now();
         window.view->show();
         if (!runUntil([&] { return painted.paints > 0; })) state.SkipWithError("the view never painted");
+        showToPaintMs += std::chrono::duration<double, std::milli>(Clock::now() - shown).count();
     }
+    state.counters["showToPaintMs"] = showToPaintMs / static_cast<double>(state.iterations());
 }
 BENCHMARK(FirstShowToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
