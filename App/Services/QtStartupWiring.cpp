@@ -33,6 +33,7 @@
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
 #include "App/Services/SystemAudioPermissionProber.hpp"
+#include "App/Settings/Views/SettingsView.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
@@ -198,6 +199,16 @@ void QtStartupWiring::applyHistoryFirstShowFrame(WindowSystem::Window& window) {
     QtHistoryWindowLayout::applyFirstShowFrame(*app->historyWindow(), s.history != nullptr && s.history->hasRecordings());
 }
 
+QWidget* QtStartupWiring::makeSettingsRootView() {
+    Services& s = *services_;
+    return new SettingsView({
+        .mainExecutor = s.main,
+        .notifications = NotificationCenter::shared(),
+        .presenter = s.delegate->presenter(),
+        .panes = standardSettingsPanes(),
+    });
+}
+
 AppSettings& QtStartupWiring::settings() {
     Services& s = *services_;
     if (s.settings != nullptr) return *s.settings;
@@ -250,6 +261,9 @@ const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { r
 AppDelegate& QtStartupWiring::launch() {
     Services& s = *services_;
     if (!s.collaborators.makeHistoryRootView) s.collaborators.makeHistoryRootView = [this] { return makeHistoryRootView(); };
+    if (!s.collaborators.makeSettingsRootView) {
+        s.collaborators.makeSettingsRootView = [this] { return makeSettingsRootView(); };
+    }
     if (!s.collaborators.applyHistoryFirstShowFrame) {
         s.collaborators.applyHistoryFirstShowFrame = [this](WindowSystem::Window& window) {
             applyHistoryFirstShowFrame(window);

@@ -33,6 +33,8 @@ private:
     // The history window's content over its model, and its first frame when it shows.
     QWidget* makeHistoryRootView();
     void applyHistoryFirstShowFrame(WindowSystem::Window& window);
+    // The settings window's content: the sidebar, the header and the panes of the sections.
+    QWidget* makeSettingsRootView();
 
     struct Services;
     std::unique_ptr<Services> services_;

@@ -1,0 +1,63 @@
+#pragma once
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "App/Settings/DoubleBinding.hpp"
+#include "App/Views/BackgroundDragQuery.hpp"
+
+namespace lumenvale {
+
+// The slider of every numeric setting: a thin track, an accent fill and a white thumb, 24 px high. A press anywhere
+// on it, and every move of the drag that follows, writes the value under the pointer through the binding (also when
+// it equals the current one); the release writes nothing. The value is read back from the binding whenever the
+// slider paints, so an outside change shows on the next repaint. A press on it never moves the window.
+class SettingsSlider final : public QWidget, public BackgroundDragQuery {
+public:
+    struct Dimensions {
+        double trackHeight = 6;
+        double thumbWidth = 28;
+        double thumbHeight = 16;
+    };
+
+    SettingsSlider(DoubleBinding value, double lower, double upper, double step, Dimensions dimensions,
+                   QWidget* parent = nullptr);
+
+    bool isDragging() const { return dragging_; }
+    bool isHovering() const { return hovering_; }
+    // The thumb's scale now (animated towards 1.06 while dragging, 1.03 while hovered, else 1).
+    double thumbScale() const { return thumbScale_; }
+    static double targetThumbScale(bool dragging, bool hovering);
+
+    double trackWidth() const;
+    double fillWidth() const;
+    double thumbCentre() const;
+
+    bool mouseDownCanMoveWindow(const QPoint&) const override { return false; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void updateValue(double x);
+    void setDragging(bool dragging);
+    void animateThumb(int milliseconds);
+
+    DoubleBinding value_;
+    double lower_;
+    double upper_;
+    double step_;
+    Dimensions dimensions_;
+    bool dragging_ = false;
+    bool hovering_ = false;
+    double thumbScale_ = 1;
+    QVariantAnimation thumbAnimation_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,125 @@
+#include "App/Settings/Views/SettingsView.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "App/AppNotificationNames.hpp"
+#include "App/Settings/Views/SettingsContentSwitch.hpp"
+#include "App/Settings/Views/SettingsSectionGlyph.hpp"
+#include "App/Settings/Views/SettingsSidebar.hpp"
+#include "App/Settings/Views/SidebarHistoryShortcut.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/RoundedWindow.hpp"
+#include "App/Views/Theme.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// A one-pixel separator in the theme's line colour, across or down.
+class SettingsDividerLine final : public QWidget {
+public:
+    explicit SettingsDividerLine(Qt::Orientation orientation) {
+        if (orientation == Qt::Vertical) {
+            setFixedWidth(1);
+        } else {
+            setFixedHeight(1);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::line());
+    }
+};
+
+}  // namespace
+
+SettingsView::SettingsView(Environment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {
+    setFixedWidth(fixedWidth);
+    setMinimumHeight(minimumContentHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    sidebar_ = new SettingsSidebar(
+        selection_.activeSectionID(), [this](const std::string& id) { select(id); },
+        [&presenter = environment_.presenter] { presenter.showHistoryWindow(); });
+
+    header_ = new QWidget;
+    header_->setFixedHeight(headerHeight);
+    auto* headerRow = new QHBoxLayout(header_);
+    headerRow->setContentsMargins(12, 0, 12, 0);
+    headerRow->setSpacing(8);
+    headerGlyph_ = new SettingsSectionGlyph(selection_.cur(), 26);
+    headerTitle_ = new QLabel;
+    headerTitle_->setFont(Theme::font(headerTitleSize, Theme::Weight::bold));
+    QPalette palette = headerTitle_->palette();
+    palette.setColor(QPalette::WindowText, Theme::txPrimary());
+    headerTitle_->setPalette(palette);
+    headerRow->addWidget(headerGlyph_, 0, Qt::AlignVCenter);
+    headerRow->addWidget(headerTitle_, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+
+    content_ = new SettingsContentSwitch(environment_.panes);
+
+    auto* contentColumn = new QWidget;
+    auto* column = new QVBoxLayout(contentColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(header_);
+    column->addWidget(new SettingsDividerLine(Qt::Horizontal));
+    column->addWidget(content_, 1);
+
+    auto* inner = new QWidget;
+    auto* split = new QHBoxLayout(inner);
+    split->setContentsMargins(0, 0, 0, 0);
+    split->setSpacing(0);
+    split->addWidget(sidebar_);
+    split->addWidget(new SettingsDividerLine(Qt::Vertical));
+    split->addWidget(contentColumn, 1);
+
+    auto* container = new RoundedWindow(
+        {.cornerRadius = 24, .translucent = true, .solid = Theme::bgWindow(), .opacity = 1.0,
+         .translucentSolidOpacity = 0.7, .hideChrome = false},
+        inner);
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(container);
+
+    // Queued to the GUI executor, so a request posted from inside a pane never destroys that pane under its caller.
+    sectionRequests_ = environment_.notifications.addObserver(
+        std::string(settingsSectionRequested), environment_.mainExecutor, [this](const std::any& payload) {
+            selection_.request(payload);
+            apply();
+        });
+    apply();
+}
+
+SettingsView::~SettingsView() { sectionRequests_.reset(); }
+
+void SettingsView::select(const std::string& id) {
+    selection_.select(id);
+    apply();
+}
+
+bool SettingsView::hoverHistory() const { return sidebar_->historyShortcut()->isHovered(); }
+
+void SettingsView::showEvent(QShowEvent* event) {
+    selection_.ensureActiveSectionVisible();
+    apply();
+    QWidget::showEvent(event);
+}
+
+void SettingsView::apply() {
+    const SettingsSection& current = selection_.cur();
+    headerGlyph_->setSection(current);
+    headerTitle_->setText(qt(current.label));
+    sidebar_->setActiveSectionID(selection_.activeSectionID());
+    content_->showSection(selection_.activeSectionID());
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,148 @@
+#include "App/Settings/Views/PermissionRow.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "App/Services/SystemAudioPermissionProber.hpp"
+#include "App/Settings/Views/PermissionStatusBadge.hpp"
+#include "App/Settings/Views/SControlRow.hpp"
+#include "App/Views/PushButton.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Platform/Audio/PulseAudioCaptureBackend.hpp"
+#include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
+#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
+#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Support/RunToEnd.hpp"
+
+namespace lumenvale {
+namespace {
+
+using Status = PermissionStatus;
+
+// The text the row shows for its state, from the badge or the plain label.
+QString shownText(const PermissionRow& row) {
+    if (const auto* badge = dynamic_cast<const PermissionStatusBadge*>(row.badge())) return badge->title();
+    if (const auto* label = dynamic_cast<const QLabel*>(row.badge())) return label->text();
+    return {};
+}
+
+class PermissionRowTests : public ::testing::Test {
+protected:
+    PermissionRowTests() { testing::qtTestApplication(); }
+};
+
+TEST_F(PermissionRowTests, EachStateHasItsLookAndOnlyAStateOffersTheSettingsButton) {
+    struct Case {
+        const char* name;
+        std::optional<Status> status;
+        std::optional<QString> custom;
+        QString text;
+        std::optional<std::string> symbol;
+        QColor color;
+    };
+    const std::vector<Case> cases = {
+        {"granted", Status::granted, std::nullopt, "已授权", "checkmark.circle.fill", Theme::success()},
+        {"denied", Status::denied, QStringLiteral("忽略"), "未授权", "xmark.circle.fill", Theme::danger()},
+        {"unknown", Status::unknown, std::nullopt, "未确定", "questionmark.circle", Theme::txTertiary()},
+        {"no state", std::nullopt, std::nullopt, "未启用", std::nullopt, Theme::txSecondary()},
+        {"no state, own text", std::nullopt, QStringLiteral("需要重启"), "需要重启", std::nullopt, Theme::txSecondary()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int opened = 0;
+        PermissionRow row(QStringLiteral("语音识别"), QStringLiteral("把声音转写成文字"), c.status, c.custom,
+                          [&] { ++opened; });
+        const auto look = PermissionRow::badgeLook(c.status, c.custom);
+        EXPECT_EQ(QString::fromStdString(look.text), c.text);
+        EXPECT_EQ(look.systemImage, c.symbol);
+        EXPECT_EQ(look.color, c.color);
+        EXPECT_EQ(shownText(row), c.text);
+        EXPECT_EQ(dynamic_cast<PermissionStatusBadge*>(row.badge()) != nullptr, c.symbol.has_value());
+        ASSERT_EQ(row.openSettingsButton() != nullptr, c.status.has_value());
+        if (c.status) {
+            row.openSettingsButton()->click();
+            EXPECT_EQ(opened, 1);
+        }
+    }
+}
+
+TEST_F(PermissionRowTests, BadgeAndButtonSitRightAlignedInTheColumnAndALongBadgeKeepsItsWidth) {
+    PermissionRow row(QStringLiteral("系统音频录制"), QStringLiteral("只访问系统声音，不录制屏幕内容"), Status::unknown,
+                      std::nullopt, [] {});
+    row.resize(560, row.sizeHint().height());
+    row.show();
+    QApplication::processEvents();
+    const QWidget* slot = row.row()->slot();
+    EXPECT_EQ(slot->width(), 186);
+    const QRect button(row.openSettingsButton()->mapTo(slot, QPoint()), row.openSettingsButton()->size());
+    const QRect badge(row.badge()->mapTo(slot, QPoint()), row.badge()->size());
+    EXPECT_EQ(button.right(), slot->width() - 1);
+    EXPECT_EQ(button.height(), 28);
+    EXPECT_GE(button.width(), 96);
+    EXPECT_EQ(button.left() - badge.right() - 1, 10);
+    EXPECT_EQ(badge.height(), 24);
+
+    PermissionStatusBadge longBadge(QStringLiteral("已授权，但系统设置里的开关需要重新打开"), "checkmark.circle.fill",
+                                    Theme::success());
+    EXPECT_EQ(longBadge.minimumWidth(), longBadge.sizeHint().width());
+    EXPECT_EQ(longBadge.maximumWidth(), longBadge.sizeHint().width());
+    EXPECT_EQ(longBadge.toolTip(), longBadge.title());
+}
+
+// A silent output proves the permission as well as sound does: any bytes from its monitor count. The null sink
+// renders on a timer that a new listener does not restart, so an idle one can keep a first listener waiting up to
+// two seconds; a desktop's sink runs on its device's clock. Another listener keeps the null sink running the same
+// way, as a desktop's would.
+TEST_F(PermissionRowTests, AProbeOfASilentOutputTurnsTheSystemAudioRowToGranted) {
+    testing::PulseAudioTestServer pulse;
+    ASSERT_TRUE(pulse.ready()) << pulse.error();
+    auto listener = PulseAudioCaptureBackend::factory()();
+    std::atomic<bool> heard = false;
+    ASSERT_EQ(listener->connect(), 0);
+    ASSERT_EQ(listener->createStream("listener", {48000, 1}, 0), 0);
+    ASSERT_EQ(listener->connectStream(pulse.monitorName(), [&](AudioPCMBuffer&&) { heard = true; }), 0);
+    ASSERT_EQ(listener->startStream(), 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!heard && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(heard);
+
+    ManualExecutor main;
+    ThreadTimerService timers(main);
+    SystemAudioPermissionProber prober(timers);
+    InMemoryDefaultsStore defaults;
+    FakeSpeechRecognitionAuthorization speech;
+    FakeMicrophoneAuthorization microphone;
+    FakeSystemSettingsOpener opener;
+    PermissionsManager permissions({defaults, main, speech, microphone, prober, opener});
+
+    PermissionRow row(QStringLiteral("系统音频录制"), QStringLiteral("只访问系统声音，不录制屏幕内容"), std::nullopt,
+                      std::nullopt, [&] { permissions.openSettings(PermissionsManager::Kind::screenCapture); });
+    row.follow(permissions.systemAudio, main);
+    EXPECT_EQ(shownText(row), QStringLiteral("未确定"));
+
+    testing::runToEnd(main, spawn(main, permissions.deepProbeSystemAudio(1.5)));
+    main.runUntilIdle();
+    EXPECT_EQ(permissions.systemAudio.get(), Status::granted);
+    EXPECT_EQ(shownText(row), QStringLiteral("已授权"));
+    row.openSettingsButton()->click();
+    EXPECT_EQ(opener.opened.size(), 1u);
+
+    listener->stopStream();
+    listener->disconnectStream();
+    listener->releaseStream();
+    listener->disconnect();
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,118 @@
+// The settings window's root view with the application's own panes, drawn offscreen on the GUI thread with the
+// production executor:
+// - FirstShowToFirstPaint: building the view and showing it until it has painted once; "showToPaintMs" is show()
+//   to that paint. Goal: under 200 ms.
+// - SwitchToEachSection: a sidebar selection of each section in turn, from the click until the header and the new
+//   pane have painted; "worstSwitchMs" is the slowest of the nine. Goal: every switch under 200 ms.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QEvent>
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Settings/SettingsSection.hpp"
+#include "App/Settings/Views/SettingsContentSwitch.hpp"
+#include "App/Settings/Views/SettingsPaneTable.hpp"
+#include "App/Settings/Views/SettingsView.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Platform/System/FakeWindowSystem.hpp"
+
+namespace lumenvale {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QApplication& application() {
+    static int argc = 1;
+    static char name[] = "SettingsWindowBench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++paints;
+        return false;
+    }
+};
+
+bool runUntil(const std::function<bool()>& done) {
+    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (!done() && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct Window {
+    FakeWindowSystem windows;
+    LumenvaleWindowPresenter presenter{{windows, [] { return false; }, {}}};
+    std::unique_ptr<SettingsView> view;
+
+    Window() {
+        application();
+        view = std::make_unique<SettingsView>(SettingsView::Environment{
+            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, standardSettingsPanes()});
+        view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
+    }
+    ~Window() {
+        view.reset();
+        QApplication::processEvents();
+    }
+};
+
+void FirstShowToFirstPaint(benchmark::State& state) {
+    double showToPaintMs = 0;
+    for (auto _ : state) {
+        Window window;
+        PaintCounter painted(*window.view);
+        const auto shown = Clock::now();
+        window.view->show();
+        if (!runUntil([&] { return painted.paints > 0; })) state.SkipWithError("the view never painted");
+        showToPaintMs += std::chrono::duration<double, std::milli>(Clock::now() - shown).count();
+    }
+    state.counters["showToPaintMs"] = showToPaintMs / static_cast<double>(state.iterations());
+}
+BENCHMARK(FirstShowToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+
+void SwitchToEachSection(benchmark::State& state) {
+    Window window;
+    // The table ends with "about": starting there, every iteration switches nine times.
+    window.view->select("about");
+    window.view->show();
+    PaintCounter first(*window.view);
+    runUntil([&] { return first.paints > 0; });
+    double worst = 0;
+    for (auto _ : state) {
+        for (const SettingsSection& section : kSections()) {
+            PaintCounter header(*window.view->header());
+            const auto started = Clock::now();
+            window.view->select(section.id);
+            // A section without a pane leaves the area empty: only the header and the sidebar change.
+            std::unique_ptr<PaintCounter> pane;
+            if (QWidget* built = window.view->content()->pane()) pane = std::make_unique<PaintCounter>(*built);
+            if (!runUntil([&] { return header.paints > 0 && (!pane || pane->paints > 0); })) {
+                state.SkipWithError("a switch never painted");
+                return;
+            }
+            worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        }
+    }
+    state.counters["worstSwitchMs"] = worst;
+}
+BENCHMARK(SwitchToEachSection)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+}  // namespace
+}  // namespace lumenvale
