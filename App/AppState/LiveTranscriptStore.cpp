@@ -44,7 +44,15 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
                            environment_.runtimeEvent, environment_.makeTranslator}),
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)) {
     sequence_.check();
+    bridgeCoreChanges();
     bridgeDiagnosticsSetting();
+    captionDisplaySettingsObserver_ = std::make_unique<LiveCaptionDisplaySettingsObserver>(
+        environment_.settings,
+        [this](const std::string& setting, const DiagnosticsFieldValue& value) {
+            recordCaptionDisplaySettingChange(setting, value);
+        });
+    configureCoreCallbacks();
+    configureTranscriberCallbacks();
     // The first frame exists before any session.
     refreshCaptionDisplay("store.init");
 }

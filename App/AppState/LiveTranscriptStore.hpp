@@ -15,6 +15,7 @@
 #include "App/AppState/LiveAudioInactivityAutoStop.hpp"
 #include "App/AppState/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "App/AppState/LiveCaptionDisplayCache.hpp"
+#include "App/AppState/LiveCaptionDisplaySettingsObserver.hpp"
 #include "App/AppState/LiveCaptionDisplayStore.hpp"
 #include "App/AppState/LiveCaptionDisplayTranslationPatch.hpp"
 #include "App/AppState/LiveCaptionDisplayUpdateResult.hpp"
@@ -54,6 +55,7 @@
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 
@@ -143,6 +145,30 @@ public:
     // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
     void handleAudioLevel(double level);
 
+    // --- Recogniser events (every pipeline report is copied and posted to the main executor) ---
+    // The one way a recogniser event reaches the caption engine. Between sessions every event is dropped; while a
+    // stop drains the recogniser only finals pass. Dropped events are still counted.
+    void applyRecognition(const ASREvent& event);
+    // Rebuilds the plain-text transcript of the whole session (cleared text included), unforced at most once a
+    // second; an empty transcript is always rebuilt.
+    void updateLiveHistoryTextIfNeeded(bool force);
+    // The pipeline heard nothing for a while after system-audio capture started: warns on the status line.
+    void handleSystemAudioSilent();
+
+    // --- Caption engine answers ---
+    // "phase · soft n · hard n · lead n · reasons[ · “sample”]".
+    static std::string boundarySummary(const BoundaryObservation& observation);
+    // What a viewer sees of the session's source text: everything not cleared.
+    std::vector<CaptionSegment> visibleSourceSegments() const;
+    // A caption display setting changed (before it is stored): the change and a snapshot of the other settings go
+    // to the live-caption log of a full diagnostics run.
+    void recordCaptionDisplaySettingChange(const std::string& setting, const DiagnosticsFieldValue& value);
+
+    // --- Clearing ---
+    // Hides everything on screen: the live text is sealed into committed segments and every committed segment is
+    // marked cleared. Nothing is deleted; the transcript keeps it. While listening the recogniser starts afresh.
+    void clearLive();
+
     // --- Recording tracking and persistence ---
     // The recorder made a recording (delivered on the main executor). Only the start that owns the session keeps
     // it; one made for a start that was stopped or superseded is deleted again.
@@ -195,6 +221,25 @@ private:
                          std::string error);
     bool isCurrentStart(std::uint64_t generation) const { return currentStartGeneration_ == generation; }
 
+    // --- Wiring (construction) ---
+    void bridgeCoreChanges();
+    void configureCoreCallbacks();
+    void configureTranscriberCallbacks();
+    // Runs `work` on the main executor while the store exists.
+    void postToMain(std::function<void()> work);
+
+    // --- Recogniser events ---
+    void handleASREvent(const ASREvent& event);
+    void handleLevelReport(double level);
+    // Replaces the pipeline probe's metrics while a diagnostics run is open.
+    void refreshPipelineProbe();
+
+    // --- Caption engine callbacks ---
+    void handleCoreCommit();
+    void handleCoreActivity(CaptionCore::Activity activity);
+    void handleBoundaryDecision(const BoundaryObservation& observation);
+    void recordSoftCaptionObservation(const SoftCaptionObservation& observation);
+
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
     void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
@@ -241,7 +286,10 @@ private:
     Signal<> objectWillChange_;
 
     double audioLevel_ = 0.08;
+    // Counts the engine's change announcements; forwards none.
+    std::vector<Subscription> coreChangeBridge_;
     std::optional<Subscription> diagnosticsSettingBridge_;
+    std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
     std::optional<LiveAudioInactivityAutoStopConfiguration> sessionAudioInactivityAutoStopConfiguration_;
     LiveCaptionDisplayStore& captionDisplay_;
     LiveCaptionDisplayCache captionDisplayCache_{environment_.clock};
@@ -249,6 +297,7 @@ private:
     LiveAudioInactivityAutoStop audioInactivityAutoStop_{environment_.timers, environment_.clock};
     LiveCaptionPerfCounters pipelinePerf_;
     double liveHistoryTextLastUpdateWall_ = 0;
+    static constexpr double liveHistoryTextMinInterval = 1.0;
     std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;
     LiveRecordingTracker recordingTracker_;
@@ -266,6 +315,8 @@ private:
     std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
     TaskHandle<void> lastDiagnosticsLevelChange_;
     std::vector<TaskHandle<void>> tasks_;
+    // Last: the pipeline's reports posted to the main executor die with the store.
+    WeakTokenOwner alive_;
 };
 
 }  // namespace lumenvale

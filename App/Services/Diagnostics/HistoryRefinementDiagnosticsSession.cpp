@@ -18,7 +18,7 @@ namespace {
 
 using DisplayUnitObservationLog::preview;
 
-constexpr std::uint64_t maxManifestBytes = 64ull * 1024 * 1024;
+constexpr std::uint64_t maxRefinementManifestBytes = 64ull * 1024 * 1024;
 
 struct LogFile {
     const char* name;
@@ -44,7 +44,7 @@ constexpr LogFile logFiles[] = {
 
 // The manifest as an object; nullopt when it is missing, unreadable or something else.
 std::optional<nlohmann::json> readManifest(const fs::path& run) {
-    const auto text = readWholeFile(run / "manifest.json", maxManifestBytes);
+    const auto text = readWholeFile(run / "manifest.json", maxRefinementManifestBytes);
     if (!text) return std::nullopt;
     auto manifest = Json::parse(*text);
     if (!manifest || !manifest->is_object()) return std::nullopt;

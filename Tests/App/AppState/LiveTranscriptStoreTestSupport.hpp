@@ -147,12 +147,6 @@ protected:
                              return made;
                          },
                          server->factory(), [] {}, sink(), catalog, nullptr});
-        // The recorder's report reaches the store on the main executor, as the pipeline wiring delivers it.
-        pipeline->onRecordingStarted = [this](const RecordingMetadata& recording) {
-            main.post([this, recording] {
-                if (store) store->handleRecordingStarted(recording);
-            });
-        };
         auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random, sampler,
             DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
