@@ -225,8 +225,6 @@ private:
     void bridgeCoreChanges();
     void configureCoreCallbacks();
     void configureTranscriberCallbacks();
-    // Runs `work` on the main executor while the store exists.
-    void postToMain(std::function<void()> work);
 
     // --- Recogniser events ---
     void handleASREvent(const ASREvent& event);

@@ -10,40 +10,42 @@ namespace lumenvale {
 
 // --- Wiring ---
 
-void LiveTranscriptStore::postToMain(std::function<void()> work) {
-    postIfAlive(environment_.mainExecutor, alive_.token(), std::move(work));
-}
-
 void LiveTranscriptStore::configureTranscriberCallbacks() {
     auto& pipeline = *liveTranscriber_;
-    // Each callback runs on its producer's thread: it copies the payload and hops to the main executor.
-    pipeline.onRecordingStarted = [this](const RecordingMetadata& recording) {
+    // Each callback runs on its producer's thread, also after the store is gone: it copies the payload and hops to
+    // the main executor, touching nothing of the store but the token and executor it holds.
+    const auto postToMain = [&main = environment_.mainExecutor, token = alive_.token()](std::function<void()> work) {
+        postIfAlive(main, token, std::move(work));
+    };
+    pipeline.onRecordingStarted = [this, postToMain](const RecordingMetadata& recording) {
         postToMain([this, recording] { handleRecordingStarted(recording); });
     };
-    pipeline.onASREvent = [this](const ASREvent& event) {
+    pipeline.onASREvent = [this, postToMain](const ASREvent& event) {
         postToMain([this, event] { handleASREvent(event); });
     };
-    pipeline.onAppleRawResult = [this](const AppleSpeechAnalyzerRawResultRecord& record) {
+    pipeline.onAppleRawResult = [this, postToMain](const AppleSpeechAnalyzerRawResultRecord& record) {
         postToMain([this, record] {
             if (auto* writer = recorder().appleRawWriter()) writer->append(record);
         });
     };
-    pipeline.onAppleSummaryResult = [this](const AppleSpeechAnalyzerSummaryRecord& record) {
+    pipeline.onAppleSummaryResult = [this, postToMain](const AppleSpeechAnalyzerSummaryRecord& record) {
         postToMain([this, record] {
             if (auto* writer = recorder().appleSummaryWriter()) writer->append(record);
         });
     };
-    pipeline.onAppleFinalReconcile = [this](const AppleFinalReconcileDecisionRecord& record) {
+    pipeline.onAppleFinalReconcile = [this, postToMain](const AppleFinalReconcileDecisionRecord& record) {
         postToMain([this, record] {
             if (auto* writer = recorder().appleReconcileWriter()) writer->append(record);
         });
     };
-    pipeline.onAudioBufferInfo = [this](double sampleRate) {
+    pipeline.onAudioBufferInfo = [this, postToMain](double sampleRate) {
         postToMain([this, sampleRate] { recorder().noteAudioBuffer(sampleRate); });
     };
-    pipeline.onLevel = [this](double level) { postToMain([this, level] { handleLevelReport(level); }); };
-    pipeline.onError = [this](const std::string& message) { postToMain([this, message] { showError(message); }); };
-    pipeline.onSystemAudioSilent = [this] { postToMain([this] { handleSystemAudioSilent(); }); };
+    pipeline.onLevel = [this, postToMain](double level) { postToMain([this, level] { handleLevelReport(level); }); };
+    pipeline.onError = [this, postToMain](const std::string& message) {
+        postToMain([this, message] { showError(message); });
+    };
+    pipeline.onSystemAudioSilent = [this, postToMain] { postToMain([this] { handleSystemAudioSilent(); }); };
 }
 
 // --- Recogniser events ---

@@ -65,6 +65,9 @@ public:
     }
     static SessionDiagnosticsRecorder& recorder(LiveTranscriptStore& store) { return store.recorder(); }
     static CaptionCore& core(LiveTranscriptStore& store) { return *store.core_; }
+    static void setTranslationVisible(LiveTranscriptStore& store, bool visible) {
+        LiveTranscriptStore::assign(store.isTranslationVisible, visible);
+    }
 };
 
 // An idle-memory sentinel that only records its calls.
