@@ -22,6 +22,7 @@
 #include "App/AppState/LiveCaptionPerfCounters.hpp"
 #include "App/AppState/LiveCaptionUserMessages.hpp"
 #include "App/AppState/LiveDiagnosticsBridge.hpp"
+#include "App/AppState/LiveHistoryTextBuilder.hpp"
 #include "App/AppState/LiveRecordingTracker.hpp"
 #include "App/AppState/LiveSessionControlTrigger.hpp"
 #include "App/AppState/LiveSessionPhase.hpp"
@@ -295,6 +296,7 @@ private:
     LiveAudioInactivityAutoStop audioInactivityAutoStop_{environment_.timers, environment_.clock};
     LiveCaptionPerfCounters pipelinePerf_;
     double liveHistoryTextLastUpdateWall_ = 0;
+    LiveHistoryTextBuilder liveHistoryTextBuilder_;
     static constexpr double liveHistoryTextMinInterval = 1.0;
     std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;

@@ -3,8 +3,6 @@
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "App/AppState/SystemAudioSilentStartPolicy.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
-#include "Core/Text/UnicodeText.hpp"
-#include "Core/Translation/SessionTranscriptBuilder.hpp"
 
 namespace lumenvale {
 
@@ -94,16 +92,15 @@ void LiveTranscriptStore::updateLiveHistoryTextIfNeeded(bool force) {
     if (!force && !liveHistoryText.get().empty() && now - liveHistoryTextLastUpdateWall_ < liveHistoryTextMinInterval)
         return;
     const double started = environment_.clock.monotonicNow();
-    std::string text = SessionTranscriptBuilder::sourceText(core_->committedSegments.get(),
-                                                            core_->liveLeadingSentences.get(),
-                                                            core_->softCaptionSegments.get(),
-                                                            core_->currentPartial.get());
+    auto [text, characters] =
+        liveHistoryTextBuilder_.build(core_->committedSegments.get(), core_->liveLeadingSentences.get(),
+                                      core_->softCaptionSegments.get(), core_->currentPartial.get());
     liveHistoryTextLastUpdateWall_ = now;
     auto& perf = pipelinePerf_;
     perf.liveHistoryTextBuilds += 1;
     LiveCaptionPerfCounters::addDuration(perf.liveHistoryTextBuildSeconds, perf.liveHistoryTextBuildMaxMS,
                                          environment_.clock.monotonicNow() - started);
-    perf.liveHistoryTextCharacters = static_cast<double>(UnicodeText::characterCount(text));
+    perf.liveHistoryTextCharacters = static_cast<double>(characters);
     if (text != liveHistoryText.get()) liveHistoryText.set(std::move(text));
 }
 
