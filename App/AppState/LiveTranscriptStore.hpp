@@ -23,6 +23,7 @@
 #include "App/AppState/LiveCaptionUserMessages.hpp"
 #include "App/AppState/LiveDiagnosticsBridge.hpp"
 #include "App/AppState/LiveHistoryTextBuilder.hpp"
+#include "App/AppState/LiveResourceCleanup.hpp"
 #include "App/AppState/LiveRecordingTracker.hpp"
 #include "App/AppState/LiveSessionControlTrigger.hpp"
 #include "App/AppState/LiveSessionPhase.hpp"
@@ -37,12 +38,14 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/AudioSource.hpp"
+#include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Services/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
 #include "App/Services/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
+#include "Core/Diagnostics/RunLifecycleObservation.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -90,6 +93,11 @@ public:
         // Reached only through the diagnostics chain, which owns it.
         std::unique_ptr<SessionDiagnosticsRecorder> diagnosticsRecorder;
         IdleMemorySentinel& idleMemorySentinel;
+        // After every stop, once translation work is released.
+        std::function<void()> releaseIdleResources = [] { LiveResourceCleanup::shared().releaseIdleResources(); };
+        // For the idle-memory snapshot: the window with this title is shown (false when there is none).
+        DiagnosticsRunContext::WindowVisibilityLookup isWindowVisible = [](std::string_view) { return false; };
+        std::function<bool()> isSubtitleChromePresented = [] { return false; };
     };
 
     // The process's store; createShared must have run first (the subtitle view makes it at launch).
@@ -125,6 +133,16 @@ public:
     // Prepares at once (refused while a stop finishes or a session starts or runs), then asks for permissions and
     // starts the audio pipeline in a task.
     void startListening(const LiveSessionControlTrigger& trigger);
+    // Ends the session (refused while a stop runs, and between sessions unless a recording is left): the visible
+    // state turns to stopping at once, and one stop task drains the pipeline and finalises the session.
+    void stopListening(const LiveSessionControlTrigger& trigger);
+    // A stop is in progress from its accepted request until its task has ended; quitting waits for it.
+    bool hasStopTask() const { return stopTask_.isValid(); }
+    const TaskHandle<void>& stopTask() const { return stopTask_; }
+    // Starts the idle-memory watch between sessions (at launch); nothing while listening.
+    void startResidentMemorySentinel(const std::string& reason);
+    // The live state each idle-memory sample carries.
+    DiagnosticsFieldMap idleMemorySentinelSnapshot() const;
     // Starts the session clock: the published duration is 0 now and grows every second.
     void startDurationTimer();
 
@@ -212,6 +230,22 @@ private:
     // The end of a stop: the machine and the published state return to idle.
     void enterIdleAfterStop();
 
+    // --- Stop ---
+    Task<void> runStopTask(double requestedAt);
+    Task<void> finalizeStoppedSession();
+    // Turns the live text into committed segments; true when something was sealed.
+    bool sealLiveIntoCommittedForStop();
+    void bigCleanup();
+    void recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
+    Task<void> compressStoppedRecordingIfNeeded();
+    void startIdleMemorySentinel(const std::string& reason);
+    // Some committed segment has neither a translation nor a translation error.
+    bool hasPendingTranslations() const;
+    // The stop trigger's log fields (the programmatic trigger's without one) after the given fields.
+    nlohmann::json withStopTriggerFields(nlohmann::json fields) const;
+    void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
+                   const nlohmann::json& fields = nlohmann::json::object());
+
     // --- Start ---
     std::optional<AudioSource> prepareForListeningStart(const LiveSessionControlTrigger& trigger);
     void resetTranscriptForNewSession();
@@ -245,7 +279,11 @@ private:
     LiveAudioInactivityAutoStopConfiguration currentAudioInactivityAutoStopConfiguration() const;
 
     // --- Persistence ---
+    // Saves the sidecars, then schedules the refinement over the recording's audio as it is now.
     Task<bool> persistTranscript();
+    // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
+    Task<bool> saveTranscriptSidecars();
+    Task<void> scheduleRefinementAfterSave(bool saved);
     Task<void> runUpdatePersistedTranscript();
 
     // --- Diagnostics ---
@@ -314,6 +352,11 @@ private:
     TaskHandle<void> lastStartTask_;
     std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
     TaskHandle<void> lastDiagnosticsLevelChange_;
+    std::optional<LiveSessionControlTrigger> currentStopTrigger_;
+    bool pendingStartAfterStop_ = false;
+    TaskHandle<void> stopTask_;
+    // The pipeline is starting: a stop drains it only after the start returned.
+    bool pipelineStarting_ = false;
     std::vector<TaskHandle<void>> tasks_;
     // Last: the pipeline's reports posted to the main executor die with the store.
     WeakTokenOwner alive_;

@@ -160,7 +160,8 @@ protected:
             [this](std::optional<HistoryRefinementService::Request> request) {
                 refinements.push_back(std::move(request));
             },
-            notifications, sink(), [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel});
+            notifications, sink(), [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel,
+            [this] { ++idleResourceReleases; }, DiagnosticsRunContext::windowVisibilityLookup(windowSystem)});
         return *store;
     }
 
@@ -269,6 +270,7 @@ protected:
     LiveCaptionDisplayStore display{clock, notifications};
     FakePerfSampler sampler;
     RecordingIdleMemorySentinel sentinel;
+    int idleResourceReleases = 0;
     std::vector<std::optional<HistoryRefinementService::Request>> refinements;
     std::mutex eventsMutex;
     std::vector<RecordedRuntimeEvent> events;
