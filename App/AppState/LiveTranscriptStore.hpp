@@ -139,6 +139,12 @@ public:
     // A stop is in progress from its accepted request until its task has ended; quitting waits for it.
     bool hasStopTask() const { return stopTask_.isValid(); }
     const TaskHandle<void>& stopTask() const { return stopTask_; }
+    // A new source: while a session starts or runs it is stopped and saved, and a session with the new source
+    // starts when the stop has finished. Otherwise the next start uses it.
+    void selectSource(const AudioSource& source);
+    // A new recognition option: while listening the captions start afresh and the recogniser is swapped inside the
+    // running pipeline (capture and recording go on); otherwise the next start uses it.
+    void selectRecognitionOption(const std::string& optionID);
     // Starts the idle-memory watch between sessions (at launch); nothing while listening.
     void startResidentMemorySentinel(const std::string& reason);
     // The live state each idle-memory sample carries.
@@ -246,6 +252,10 @@ private:
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
 
+    // --- Switching ---
+    Task<void> runEngineSwap(bool wasDiagnosticsRunning);
+    void clearCaptionsForEngineSwap();
+
     // --- Start ---
     std::optional<AudioSource> prepareForListeningStart(const LiveSessionControlTrigger& trigger);
     void resetTranscriptForNewSession();
@@ -292,6 +302,8 @@ private:
     Task<void> applyDiagnosticsLevel(DiagnosticsLevel level, TaskHandle<void> previousChange);
     // Writes and closes the open run with the captions so far.
     Task<void> finishDiagnosticsSnapshot();
+    // The same with the recording's audio path already known.
+    void finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath);
     SessionDiagnosticsRecorder& recorder() const { return diagnosticsBridge_.coordinator().recorder(); }
 
     // --- Display ---

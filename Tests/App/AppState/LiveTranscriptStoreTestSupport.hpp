@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "App/AppState/AppSettings.hpp"
@@ -146,6 +147,7 @@ protected:
                              }
                              auto made = std::make_shared<testing::FakeAudioTranscriber>(
                                  "engine" + std::to_string(transcribers.size() + 1), journal);
+                             made->startError = std::exchange(nextStartError, nullptr);
                              transcribers.push_back(made);
                              return made;
                          },
@@ -266,6 +268,8 @@ protected:
     std::vector<std::shared_ptr<testing::FakeAudioTranscriber>> transcribers;
     // Handed out, in order, before any plain recogniser.
     std::vector<std::shared_ptr<HeldAudioTranscriber>> heldStarts;
+    // The start failure of the next plain recogniser.
+    std::exception_ptr nextStartError;
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
     LiveCaptionDisplayStore display{clock, notifications};
     FakePerfSampler sampler;
