@@ -24,7 +24,7 @@ constexpr std::string_view legacyLyricsLayoutKey = "subtitleLyricsLayout";
 
 constexpr std::array<std::int64_t, 9> inactivityMinutesTable = {0, 1, 2, 3, 4, 5, 10, 15, 20};
 
-std::unique_ptr<AppSettings>& sharedInstance() {
+std::unique_ptr<AppSettings>& sharedAppSettingsInstance() {
     static std::unique_ptr<AppSettings> instance;
     return instance;
 }
@@ -99,13 +99,13 @@ DefaultsValue storedForm(AppleAnalyzerDiagnosticsMode value) { return DefaultsVa
 DefaultsValue storedForm(DiagnosticsLevel value) { return DefaultsValue(std::string(storageName(value))); }
 
 AppSettings& AppSettings::shared() {
-    auto& instance = sharedInstance();
+    auto& instance = sharedAppSettingsInstance();
     if (!instance) throw std::logic_error("AppSettings::shared() used before AppSettings::createShared()");
     return *instance;
 }
 
 AppSettings& AppSettings::createShared(Environment environment) {
-    auto& instance = sharedInstance();
+    auto& instance = sharedAppSettingsInstance();
     if (instance) throw std::logic_error("AppSettings::createShared() called twice");
     instance = std::make_unique<AppSettings>(std::move(environment));
     return *instance;

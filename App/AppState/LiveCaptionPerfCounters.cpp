@@ -1,5 +1,7 @@
 #include "App/AppState/LiveCaptionPerfCounters.hpp"
 
+#include <algorithm>
+
 namespace lumenvale {
 
 const std::array<LiveCaptionPerfCounters::Field, 35>& LiveCaptionPerfCounters::fields() {
@@ -50,6 +52,11 @@ void LiveCaptionPerfCounters::reset() {
 
 void LiveCaptionPerfCounters::merge(std::map<std::string, double>& stats) const {
     for (const Field& field : fields()) stats.insert_or_assign(std::string(field.key), this->*field.value);
+}
+
+void LiveCaptionPerfCounters::addDuration(double& seconds, double& maxMS, double elapsed) {
+    seconds += elapsed;
+    maxMS = std::max(maxMS, elapsed * 1000.0);
 }
 
 }  // namespace lumenvale

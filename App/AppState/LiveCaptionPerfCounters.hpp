@@ -55,6 +55,9 @@ struct LiveCaptionPerfCounters {
 
     // Zeroes every field; done at each session reset.
     void reset();
+    // Adds a measured duration (seconds) to a BusySeconds/BuildSeconds counter and keeps its largest single value
+    // in the matching MaxMS counter.
+    static void addDuration(double& seconds, double& maxMS, double elapsed);
     // Writes every field under its key, replacing what `stats` holds there.
     void merge(std::map<std::string, double>& stats) const;
 };

@@ -9,23 +9,30 @@ void LiveRecordingTracker::reset() {
     currentID_.reset();
     lastSavedID_.reset();
     currentStartedAt_.reset();
+    currentFilePath_.reset();
+}
+
+void LiveRecordingTracker::releaseCurrent() {
+    currentID_.reset();
+    currentStartedAt_.reset();
+    currentFilePath_.reset();
 }
 
 std::optional<Task<void>> LiveRecordingTracker::handleStarted(const RecordingMetadata& recording, bool isListening) {
     if (isListening) {
         currentID_ = recording.id;
         currentStartedAt_ = recording.startedAt;
+        currentFilePath_ = recording.filePath;
         lastSavedID_.reset();
         return std::nullopt;
     }
-    currentID_.reset();
-    currentStartedAt_.reset();
+    releaseCurrent();
     return environment_.catalog.deleteRecording(recording.id);
 }
 
 Task<void> LiveRecordingTracker::discardCurrentRecordingIfAny() {
-    const auto discarded = std::exchange(currentID_, std::nullopt);
-    currentStartedAt_.reset();
+    const auto discarded = currentID_;
+    releaseCurrent();
     lastSavedID_.reset();
     if (discarded) co_await environment_.catalog.deleteRecording(*discarded);
 }
@@ -34,10 +41,8 @@ Task<bool> LiveRecordingTracker::saveTranscripts(std::string sourceText, std::st
                                                  std::optional<HistoryWordTimeline> wordTimeline) {
     if (!currentID_) co_return true;
     const Uuid id = *currentID_;
-    // The identifiers move before the saves: a save that fails still leaves later updates aimed at this recording.
+    // Set before the saves: a save that fails still leaves later updates aimed at this recording.
     lastSavedID_ = id;
-    currentID_.reset();
-    currentStartedAt_.reset();
 
     // The catalog outlives every task; the tracker is not touched again once its owner cancelled the task.
     RecordingCatalog& catalog = environment_.catalog;
@@ -86,6 +91,8 @@ Task<std::optional<RecordingMetadata>> LiveRecordingTracker::currentRecordingMet
 Task<std::optional<std::string>> LiveRecordingTracker::currentAudioPath() {
     auto entry = co_await currentRecordingMetadata();
     if (!entry) co_return std::nullopt;
+    // A task whose owner was cancelled leaves the tracker alone.
+    if (!isCancelled() && currentID_ == entry->id) currentFilePath_ = entry->filePath;
     co_return std::move(entry->filePath);
 }
 

@@ -32,6 +32,8 @@ public:
     const std::optional<Uuid>& currentID() const { return currentID_; }
     const std::optional<Uuid>& lastSavedID() const { return lastSavedID_; }
     const std::optional<double>& currentStartedAt() const { return currentStartedAt_; }
+    // The current recording's audio file as last seen (reported, or read from the index), without a read.
+    const std::optional<std::string>& currentFilePath() const { return currentFilePath_; }
 
     // A new session: forgets all three.
     void reset();
@@ -40,8 +42,10 @@ public:
     std::optional<Task<void>> handleStarted(const RecordingMetadata& recording, bool isListening);
     // A failed or discarded start: the current recording is deleted; nothing is remembered afterwards.
     Task<void> discardCurrentRecordingIfAny();
+    // The session is done with its recording: it is no longer current (the last saved one stays).
+    void releaseCurrent();
     // Saves the three sidecars of the current recording, each attempted; it becomes the last saved one whatever
-    // the results. True when all three were saved, or when there is no current recording. All saved posts
+    // the results and stays current until released. True when all three were saved, or when there is no current recording. All saved posts
     // "recordingTranscriptDidUpdate"; otherwise "recording.transcript.persist.degraded" is logged.
     Task<bool> saveTranscripts(std::string sourceText, std::string bilingualText,
                                std::optional<HistoryWordTimeline> wordTimeline);
@@ -58,6 +62,7 @@ private:
     std::optional<Uuid> currentID_;
     std::optional<Uuid> lastSavedID_;
     std::optional<double> currentStartedAt_;
+    std::optional<std::string> currentFilePath_;
 };
 
 }  // namespace lumenvale

@@ -14,7 +14,7 @@ namespace lumenvale {
 
 namespace {
 
-std::unique_ptr<LiveTranscriptStore>& sharedInstance() {
+std::unique_ptr<LiveTranscriptStore>& sharedLiveTranscriptStoreInstance() {
     static std::unique_ptr<LiveTranscriptStore> instance;
     return instance;
 }
@@ -22,13 +22,13 @@ std::unique_ptr<LiveTranscriptStore>& sharedInstance() {
 }  // namespace
 
 LiveTranscriptStore& LiveTranscriptStore::shared() {
-    auto& instance = sharedInstance();
+    auto& instance = sharedLiveTranscriptStoreInstance();
     if (!instance) throw std::logic_error("LiveTranscriptStore::createShared has not run");
     return *instance;
 }
 
 LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) {
-    auto& instance = sharedInstance();
+    auto& instance = sharedLiveTranscriptStoreInstance();
     instance = std::make_unique<LiveTranscriptStore>(std::move(environment));
     return *instance;
 }
@@ -44,7 +44,15 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
                            environment_.runtimeEvent, environment_.makeTranslator}),
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)) {
     sequence_.check();
+    bridgeCoreChanges();
     bridgeDiagnosticsSetting();
+    captionDisplaySettingsObserver_ = std::make_unique<LiveCaptionDisplaySettingsObserver>(
+        environment_.settings,
+        [this](const std::string& setting, const DiagnosticsFieldValue& value) {
+            recordCaptionDisplaySettingChange(setting, value);
+        });
+    configureCoreCallbacks();
+    configureTranscriberCallbacks();
     // The first frame exists before any session.
     refreshCaptionDisplay("store.init");
 }

@@ -15,12 +15,15 @@
 #include "App/AppState/LiveAudioInactivityAutoStop.hpp"
 #include "App/AppState/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "App/AppState/LiveCaptionDisplayCache.hpp"
+#include "App/AppState/LiveCaptionDisplaySettingsObserver.hpp"
 #include "App/AppState/LiveCaptionDisplayStore.hpp"
 #include "App/AppState/LiveCaptionDisplayTranslationPatch.hpp"
 #include "App/AppState/LiveCaptionDisplayUpdateResult.hpp"
 #include "App/AppState/LiveCaptionPerfCounters.hpp"
 #include "App/AppState/LiveCaptionUserMessages.hpp"
 #include "App/AppState/LiveDiagnosticsBridge.hpp"
+#include "App/AppState/LiveHistoryTextBuilder.hpp"
+#include "App/AppState/LiveResourceCleanup.hpp"
 #include "App/AppState/LiveRecordingTracker.hpp"
 #include "App/AppState/LiveSessionControlTrigger.hpp"
 #include "App/AppState/LiveSessionPhase.hpp"
@@ -35,12 +38,14 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/AudioSource.hpp"
+#include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Services/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
 #include "App/Services/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
+#include "Core/Diagnostics/RunLifecycleObservation.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -54,6 +59,7 @@
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 
@@ -87,6 +93,11 @@ public:
         // Reached only through the diagnostics chain, which owns it.
         std::unique_ptr<SessionDiagnosticsRecorder> diagnosticsRecorder;
         IdleMemorySentinel& idleMemorySentinel;
+        // After every stop, once translation work is released.
+        std::function<void()> releaseIdleResources = [] { LiveResourceCleanup::shared().releaseIdleResources(); };
+        // For the idle-memory snapshot: the window with this title is shown (false when there is none).
+        DiagnosticsRunContext::WindowVisibilityLookup isWindowVisible = [](std::string_view) { return false; };
+        std::function<bool()> isSubtitleChromePresented = [] { return false; };
     };
 
     // The process's store; createShared must have run first (the subtitle view makes it at launch).
@@ -122,6 +133,22 @@ public:
     // Prepares at once (refused while a stop finishes or a session starts or runs), then asks for permissions and
     // starts the audio pipeline in a task.
     void startListening(const LiveSessionControlTrigger& trigger);
+    // Ends the session (refused while a stop runs, and between sessions unless a recording is left): the visible
+    // state turns to stopping at once, and one stop task drains the pipeline and finalises the session.
+    void stopListening(const LiveSessionControlTrigger& trigger);
+    // A stop is in progress from its accepted request until its task has ended; quitting waits for it.
+    bool hasStopTask() const { return stopTask_.isValid(); }
+    const TaskHandle<void>& stopTask() const { return stopTask_; }
+    // A new source: while a session starts or runs it is stopped and saved, and a session with the new source
+    // starts when the stop has finished. Otherwise the next start uses it.
+    void selectSource(const AudioSource& source);
+    // A new recognition option: while listening the captions start afresh and the recogniser is swapped inside the
+    // running pipeline (capture and recording go on); otherwise the next start uses it.
+    void selectRecognitionOption(const std::string& optionID);
+    // Starts the idle-memory watch between sessions (at launch); nothing while listening.
+    void startResidentMemorySentinel(const std::string& reason);
+    // The live state each idle-memory sample carries.
+    DiagnosticsFieldMap idleMemorySentinelSnapshot() const;
     // Starts the session clock: the published duration is 0 now and grows every second.
     void startDurationTimer();
 
@@ -142,6 +169,30 @@ public:
     // --- Audio level and inactivity ---
     // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
     void handleAudioLevel(double level);
+
+    // --- Recogniser events (every pipeline report is copied and posted to the main executor) ---
+    // The one way a recogniser event reaches the caption engine. Between sessions every event is dropped; while a
+    // stop drains the recogniser only finals pass. Dropped events are still counted.
+    void applyRecognition(const ASREvent& event);
+    // Rebuilds the plain-text transcript of the whole session (cleared text included), unforced at most once a
+    // second; an empty transcript is always rebuilt.
+    void updateLiveHistoryTextIfNeeded(bool force);
+    // The pipeline heard nothing for a while after system-audio capture started: warns on the status line.
+    void handleSystemAudioSilent();
+
+    // --- Caption engine answers ---
+    // "phase · soft n · hard n · lead n · reasons[ · “sample”]".
+    static std::string boundarySummary(const BoundaryObservation& observation);
+    // What a viewer sees of the session's source text: everything not cleared.
+    std::vector<CaptionSegment> visibleSourceSegments() const;
+    // A caption display setting changed (before it is stored): the change and a snapshot of the other settings go
+    // to the live-caption log of a full diagnostics run.
+    void recordCaptionDisplaySettingChange(const std::string& setting, const DiagnosticsFieldValue& value);
+
+    // --- Clearing ---
+    // Hides everything on screen: the live text is sealed into committed segments and every committed segment is
+    // marked cleared. Nothing is deleted; the transcript keeps it. While listening the recogniser starts afresh.
+    void clearLive();
 
     // --- Recording tracking and persistence ---
     // The recorder made a recording (delivered on the main executor). Only the start that owns the session keeps
@@ -185,6 +236,26 @@ private:
     // The end of a stop: the machine and the published state return to idle.
     void enterIdleAfterStop();
 
+    // --- Stop ---
+    Task<void> runStopTask(double requestedAt);
+    Task<void> finalizeStoppedSession();
+    // Turns the live text into committed segments; true when something was sealed.
+    bool sealLiveIntoCommittedForStop();
+    void bigCleanup();
+    void recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
+    Task<void> compressStoppedRecordingIfNeeded();
+    void startIdleMemorySentinel(const std::string& reason);
+    // Some committed segment has neither a translation nor a translation error.
+    bool hasPendingTranslations() const;
+    // The stop trigger's log fields (the programmatic trigger's without one) after the given fields.
+    nlohmann::json withStopTriggerFields(nlohmann::json fields) const;
+    void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
+                   const nlohmann::json& fields = nlohmann::json::object());
+
+    // --- Switching ---
+    Task<void> runEngineSwap(bool wasDiagnosticsRunning);
+    void clearCaptionsForEngineSwap();
+
     // --- Start ---
     std::optional<AudioSource> prepareForListeningStart(const LiveSessionControlTrigger& trigger);
     void resetTranscriptForNewSession();
@@ -195,13 +266,34 @@ private:
                          std::string error);
     bool isCurrentStart(std::uint64_t generation) const { return currentStartGeneration_ == generation; }
 
+    // --- Wiring (construction) ---
+    void bridgeCoreChanges();
+    void configureCoreCallbacks();
+    void configureTranscriberCallbacks();
+
+    // --- Recogniser events ---
+    void handleASREvent(const ASREvent& event);
+    void handleLevelReport(double level);
+    // Replaces the pipeline probe's metrics while a diagnostics run is open.
+    void refreshPipelineProbe();
+
+    // --- Caption engine callbacks ---
+    void handleCoreCommit();
+    void handleCoreActivity(CaptionCore::Activity activity);
+    void handleBoundaryDecision(const BoundaryObservation& observation);
+    void recordSoftCaptionObservation(const SoftCaptionObservation& observation);
+
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
     void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
     LiveAudioInactivityAutoStopConfiguration currentAudioInactivityAutoStopConfiguration() const;
 
     // --- Persistence ---
+    // Saves the sidecars, then schedules the refinement over the recording's audio as it is now.
     Task<bool> persistTranscript();
+    // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
+    Task<bool> saveTranscriptSidecars();
+    Task<void> scheduleRefinementAfterSave(bool saved);
     Task<void> runUpdatePersistedTranscript();
 
     // --- Diagnostics ---
@@ -210,6 +302,8 @@ private:
     Task<void> applyDiagnosticsLevel(DiagnosticsLevel level, TaskHandle<void> previousChange);
     // Writes and closes the open run with the captions so far.
     Task<void> finishDiagnosticsSnapshot();
+    // The same with the recording's audio path already known.
+    void finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath);
     SessionDiagnosticsRecorder& recorder() const { return diagnosticsBridge_.coordinator().recorder(); }
 
     // --- Display ---
@@ -241,7 +335,10 @@ private:
     Signal<> objectWillChange_;
 
     double audioLevel_ = 0.08;
+    // Counts the engine's change announcements; forwards none.
+    std::vector<Subscription> coreChangeBridge_;
     std::optional<Subscription> diagnosticsSettingBridge_;
+    std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
     std::optional<LiveAudioInactivityAutoStopConfiguration> sessionAudioInactivityAutoStopConfiguration_;
     LiveCaptionDisplayStore& captionDisplay_;
     LiveCaptionDisplayCache captionDisplayCache_{environment_.clock};
@@ -249,6 +346,8 @@ private:
     LiveAudioInactivityAutoStop audioInactivityAutoStop_{environment_.timers, environment_.clock};
     LiveCaptionPerfCounters pipelinePerf_;
     double liveHistoryTextLastUpdateWall_ = 0;
+    LiveHistoryTextBuilder liveHistoryTextBuilder_;
+    static constexpr double liveHistoryTextMinInterval = 1.0;
     std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;
     LiveRecordingTracker recordingTracker_;
@@ -265,7 +364,14 @@ private:
     TaskHandle<void> lastStartTask_;
     std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
     TaskHandle<void> lastDiagnosticsLevelChange_;
+    std::optional<LiveSessionControlTrigger> currentStopTrigger_;
+    bool pendingStartAfterStop_ = false;
+    TaskHandle<void> stopTask_;
+    // The pipeline is starting: a stop drains it only after the start returned.
+    bool pipelineStarting_ = false;
     std::vector<TaskHandle<void>> tasks_;
+    // Last: the pipeline's reports posted to the main executor die with the store.
+    WeakTokenOwner alive_;
 };
 
 }  // namespace lumenvale

@@ -77,6 +77,10 @@ Task<void> LiveTranscriptStore::applyDiagnosticsLevel(DiagnosticsLevel level, Ta
 Task<void> LiveTranscriptStore::finishDiagnosticsSnapshot() {
     const auto audioPath = co_await recordingTracker_.currentAudioPath();
     if (isCancelled()) co_return;
+    finishDiagnosticsSnapshot(audioPath);
+}
+
+void LiveTranscriptStore::finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath) {
     const auto recordingID = recordingTracker_.currentID();
     event("diagnostics.finish.request",
           {{"running", diagnosticsBridge_.coordinator().isRunning()},

@@ -20,11 +20,6 @@ std::string_view stateName(CaptionSegmentState state) {
     return state == CaptionSegmentState::final ? "final" : "partial";
 }
 
-void addDuration(double& seconds, double& maxMS, double elapsed) {
-    seconds += elapsed;
-    maxMS = std::max(maxMS, elapsed * 1000.0);
-}
-
 }  // namespace
 
 void LiveTranscriptStore::refreshCaptionDisplay(std::string_view reason,
@@ -72,10 +67,10 @@ void LiveTranscriptStore::refreshCaptionDisplay(std::string_view reason,
     const bool translationEnabled = !TranslationSupport::isDisabledBackend(settings.translationBackend.get());
     auto& perf = pipelinePerf_;
     perf.captionFrameBuilds += 1;
-    addDuration(perf.captionFrameBuildSeconds, perf.captionFrameBuildMaxMS, totalElapsed);
-    addDuration(perf.captionFrameSourceBuildSeconds, perf.captionFrameSourceBuildMaxMS, sourceElapsed);
-    addDuration(perf.captionFrameTranslationBuildSeconds, perf.captionFrameTranslationBuildMaxMS, translationElapsed);
-    addDuration(perf.captionFrameStatusBuildSeconds, perf.captionFrameStatusBuildMaxMS, statusElapsed);
+    LiveCaptionPerfCounters::addDuration(perf.captionFrameBuildSeconds, perf.captionFrameBuildMaxMS, totalElapsed);
+    LiveCaptionPerfCounters::addDuration(perf.captionFrameSourceBuildSeconds, perf.captionFrameSourceBuildMaxMS, sourceElapsed);
+    LiveCaptionPerfCounters::addDuration(perf.captionFrameTranslationBuildSeconds, perf.captionFrameTranslationBuildMaxMS, translationElapsed);
+    LiveCaptionPerfCounters::addDuration(perf.captionFrameStatusBuildSeconds, perf.captionFrameStatusBuildMaxMS, statusElapsed);
     perf.captionFrameLatestSourceTailCount = static_cast<double>(captionDisplayCache_.sourceSegmentCount());
     perf.captionFrameLatestTranslationTailCount = translationTailCount;
     perf.captionFrameLatestCommittedCount = static_cast<double>(committed.size());

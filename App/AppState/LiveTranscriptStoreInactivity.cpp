@@ -47,7 +47,7 @@ void LiveTranscriptStore::handleAudioInactivityTimeout(double idleSeconds, doubl
                {{"idleSeconds", idleSeconds},
                 {"timeoutSeconds", timeoutSeconds},
                 {"activeLevelThreshold", LiveAudioInactivityAutoStop::activeLevelThreshold}});
-    // The stop request with the inactivity trigger follows here once the stop path is part of the store.
+    stopListening(LiveSessionControlTrigger::audioInactivityTimeout(idleSeconds, timeoutSeconds));
 }
 
 }  // namespace lumenvale

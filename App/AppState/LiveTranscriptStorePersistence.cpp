@@ -27,13 +27,37 @@ void LiveTranscriptStore::handleRecordingStarted(const RecordingMetadata& record
 }
 
 Task<bool> LiveTranscriptStore::persistTranscript() {
+    const bool saved = co_await saveTranscriptSidecars();
+    if (isCancelled()) co_return false;
+    co_await scheduleRefinementAfterSave(saved);
+    if (isCancelled()) co_return false;
+    recordingTracker_.releaseCurrent();
+    co_return saved;
+}
+
+Task<bool> LiveTranscriptStore::saveTranscriptSidecars() {
+    const std::string optionID = environment_.settings.selectedRecognitionOptionID.get();
+    const auto& committed = core_->committedSegments.get();
+    auto timeline = HistoryWordTimeline::build(recordingTracker_.currentStartedAt(), optionID,
+                                               std::vector<CaptionSegment>(committed.begin(), committed.end()),
+                                               core_->wordEvents());
+    auto snapshot = exportTranscriptSnapshot();
+    const bool saved = co_await recordingTracker_.saveTranscripts(std::move(snapshot.sourceText),
+                                                                  std::move(snapshot.bilingualText), std::move(timeline));
+    if (isCancelled()) co_return false;
+    co_return saved;
+}
+
+Task<void> LiveTranscriptStore::scheduleRefinementAfterSave(bool saved) {
+    if (!saved) {
+        event("history.refine.schedule.skipped", {{"reason", "transcriptPersistFailed"}}, true);
+        co_return;
+    }
     const auto& settings = environment_.settings;
     const std::string optionID = settings.selectedRecognitionOptionID.get();
     const auto recordingID = recordingTracker_.currentID();
     const auto audioPath = co_await recordingTracker_.currentAudioPath();
-    if (isCancelled()) co_return false;
-    const std::string backend = settings.translationBackend.get();
-    const std::string target = settings.translationTargetLanguage.get();
+    if (isCancelled()) co_return;
 
     std::optional<HistoryRefinementService::Request> request;
     if (settings.appleAnalyzerHistoryRefinement.get() && recordingID && audioPath && !audioPath->empty()) {
@@ -43,28 +67,16 @@ Task<bool> LiveTranscriptStore::persistTranscript() {
                 return std::filesystem::exists(path, error);
             };
             const bool audioExists = co_await offload(std::move(existsAt));
-            if (isCancelled()) co_return false;
+            if (isCancelled()) co_return;
             if (audioExists) {
-                request = HistoryRefinementService::Request{*recordingID, *audioPath,          optionID,
-                                                            option->engine.localeIdentifier, backend, target};
+                request = HistoryRefinementService::Request{*recordingID, *audioPath,
+                                                            optionID,     option->engine.localeIdentifier,
+                                                            settings.translationBackend.get(),
+                                                            settings.translationTargetLanguage.get()};
             }
         }
     }
-
-    const auto& committed = core_->committedSegments.get();
-    auto timeline = HistoryWordTimeline::build(recordingTracker_.currentStartedAt(), optionID,
-                                               std::vector<CaptionSegment>(committed.begin(), committed.end()),
-                                               core_->wordEvents());
-    auto snapshot = exportTranscriptSnapshot();
-    const bool saved = co_await recordingTracker_.saveTranscripts(std::move(snapshot.sourceText),
-                                                                  std::move(snapshot.bilingualText), std::move(timeline));
-    if (isCancelled()) co_return false;
-    if (saved) {
-        if (environment_.scheduleRefinement) environment_.scheduleRefinement(std::move(request));
-    } else {
-        event("history.refine.schedule.skipped", {{"reason", "transcriptPersistFailed"}}, true);
-    }
-    co_return saved;
+    if (environment_.scheduleRefinement) environment_.scheduleRefinement(std::move(request));
 }
 
 TaskHandle<void> LiveTranscriptStore::updatePersistedTranscriptIfStopped() {

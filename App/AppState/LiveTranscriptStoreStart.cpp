@@ -146,6 +146,7 @@ Task<void> LiveTranscriptStore::runStart(std::uint64_t generation, double starte
     const double transcriberStartedAt = environment_.clock.wallNow();
     pipelineStartGeneration_ = generation;
     std::exception_ptr failure;
+    pipelineStarting_ = true;
     try {
         co_await liveTranscriber_->start(source);
     } catch (const CancellationError&) {
@@ -154,6 +155,7 @@ Task<void> LiveTranscriptStore::runStart(std::uint64_t generation, double starte
         failure = std::current_exception();
     }
     if (isCancelled()) co_return;
+    pipelineStarting_ = false;
     if (failure) {
         co_await failStart(generation, startedAt, source, optionID, describe(failure));
         co_return;

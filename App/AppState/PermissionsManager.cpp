@@ -10,7 +10,7 @@ namespace lumenvale {
 
 namespace {
 
-std::unique_ptr<PermissionsManager>& sharedInstance() {
+std::unique_ptr<PermissionsManager>& sharedPermissionsManagerInstance() {
     static std::unique_ptr<PermissionsManager> instance;
     return instance;
 }
@@ -27,13 +27,13 @@ std::string_view anchor(PermissionsManager::Kind kind) {
 }  // namespace
 
 PermissionsManager& PermissionsManager::shared() {
-    auto& instance = sharedInstance();
+    auto& instance = sharedPermissionsManagerInstance();
     if (!instance) throw std::logic_error("PermissionsManager::shared() used before PermissionsManager::createShared()");
     return *instance;
 }
 
 PermissionsManager& PermissionsManager::createShared(Environment environment) {
-    auto& instance = sharedInstance();
+    auto& instance = sharedPermissionsManagerInstance();
     if (instance) throw std::logic_error("PermissionsManager::createShared() called twice");
     instance = std::make_unique<PermissionsManager>(std::move(environment));
     return *instance;

@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<HistoryImportCoordinator>& sharedInstance() {
+std::unique_ptr<HistoryImportCoordinator>& sharedHistoryImportCoordinatorInstance() {
     static std::unique_ptr<HistoryImportCoordinator> instance;
     return instance;
 }
@@ -72,13 +72,13 @@ HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
 }
 
 HistoryImportCoordinator& HistoryImportCoordinator::shared() {
-    auto& instance = sharedInstance();
+    auto& instance = sharedHistoryImportCoordinatorInstance();
     if (!instance) throw std::logic_error("HistoryImportCoordinator::createShared has not run");
     return *instance;
 }
 
 HistoryImportCoordinator& HistoryImportCoordinator::createShared(Environment environment) {
-    auto& instance = sharedInstance();
+    auto& instance = sharedHistoryImportCoordinatorInstance();
     instance = std::make_unique<HistoryImportCoordinator>(std::move(environment));
     return *instance;
 }

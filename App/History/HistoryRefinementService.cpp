@@ -19,7 +19,7 @@ namespace lumenvale {
 
 namespace {
 
-std::unique_ptr<HistoryRefinementService>& sharedRefinementService() {
+std::unique_ptr<HistoryRefinementService>& sharedHistoryRefinementServiceInstance() {
     static std::unique_ptr<HistoryRefinementService> instance;
     return instance;
 }
@@ -55,13 +55,13 @@ std::string_view toString(HistoryRefinementService::Status status) {
 HistoryRefinementService::HistoryRefinementService(Environment environment) : environment_(std::move(environment)) {}
 
 HistoryRefinementService& HistoryRefinementService::shared() {
-    auto& instance = sharedRefinementService();
+    auto& instance = sharedHistoryRefinementServiceInstance();
     if (!instance) throw std::logic_error("HistoryRefinementService::createShared has not run");
     return *instance;
 }
 
 HistoryRefinementService& HistoryRefinementService::createShared(Environment environment) {
-    auto& instance = sharedRefinementService();
+    auto& instance = sharedHistoryRefinementServiceInstance();
     instance = std::make_unique<HistoryRefinementService>(std::move(environment));
     return *instance;
 }

@@ -10,7 +10,7 @@ namespace lumenvale {
 
 namespace {
 
-std::unique_ptr<SoftwareUpdateController>& sharedInstance() {
+std::unique_ptr<SoftwareUpdateController>& sharedSoftwareUpdateControllerInstance() {
     static std::unique_ptr<SoftwareUpdateController> instance;
     return instance;
 }
@@ -27,13 +27,13 @@ SoftwareUpdateController::SoftwareUpdateController(Environment environment, Opti
 }
 
 SoftwareUpdateController& SoftwareUpdateController::shared() {
-    auto& instance = sharedInstance();
+    auto& instance = sharedSoftwareUpdateControllerInstance();
     if (!instance) throw std::logic_error("SoftwareUpdateController::createShared has not run");
     return *instance;
 }
 
 SoftwareUpdateController& SoftwareUpdateController::createShared(Environment environment, Options options) {
-    auto& instance = sharedInstance();
+    auto& instance = sharedSoftwareUpdateControllerInstance();
     instance = std::make_unique<SoftwareUpdateController>(std::move(environment), std::move(options));
     return *instance;
 }

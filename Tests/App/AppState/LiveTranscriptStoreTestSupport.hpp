@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "App/AppState/AppSettings.hpp"
@@ -65,6 +66,9 @@ public:
     }
     static SessionDiagnosticsRecorder& recorder(LiveTranscriptStore& store) { return store.recorder(); }
     static CaptionCore& core(LiveTranscriptStore& store) { return *store.core_; }
+    static void setTranslationVisible(LiveTranscriptStore& store, bool visible) {
+        LiveTranscriptStore::assign(store.isTranslationVisible, visible);
+    }
 };
 
 // An idle-memory sentinel that only records its calls.
@@ -143,16 +147,11 @@ protected:
                              }
                              auto made = std::make_shared<testing::FakeAudioTranscriber>(
                                  "engine" + std::to_string(transcribers.size() + 1), journal);
+                             made->startError = std::exchange(nextStartError, nullptr);
                              transcribers.push_back(made);
                              return made;
                          },
                          server->factory(), [] {}, sink(), catalog, nullptr});
-        // The recorder's report reaches the store on the main executor, as the pipeline wiring delivers it.
-        pipeline->onRecordingStarted = [this](const RecordingMetadata& recording) {
-            main.post([this, recording] {
-                if (store) store->handleRecordingStarted(recording);
-            });
-        };
         auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random, sampler,
             DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
@@ -163,7 +162,8 @@ protected:
             [this](std::optional<HistoryRefinementService::Request> request) {
                 refinements.push_back(std::move(request));
             },
-            notifications, sink(), [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel});
+            notifications, sink(), [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel,
+            [this] { ++idleResourceReleases; }, DiagnosticsRunContext::windowVisibilityLookup(windowSystem)});
         return *store;
     }
 
@@ -268,10 +268,13 @@ protected:
     std::vector<std::shared_ptr<testing::FakeAudioTranscriber>> transcribers;
     // Handed out, in order, before any plain recogniser.
     std::vector<std::shared_ptr<HeldAudioTranscriber>> heldStarts;
+    // The start failure of the next plain recogniser.
+    std::exception_ptr nextStartError;
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
     LiveCaptionDisplayStore display{clock, notifications};
     FakePerfSampler sampler;
     RecordingIdleMemorySentinel sentinel;
+    int idleResourceReleases = 0;
     std::vector<std::optional<HistoryRefinementService::Request>> refinements;
     std::mutex eventsMutex;
     std::vector<RecordedRuntimeEvent> events;

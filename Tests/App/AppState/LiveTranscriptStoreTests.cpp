@@ -256,15 +256,25 @@ TEST_F(LiveTranscriptStoreTests, SilenceStopsTheSessionAtTheFirstCheckPastTheTim
     store->handleAudioLevel(0.01);  // 40 s after arming
     timers.advance(55);
     EXPECT_EQ(store->pipelinePerf().audioInactivityAutoStops, 0);
+    std::vector<std::string> shownStatuses;
+    const auto frames = display.frame.subscribe(
+        [&](const LiveCaptionDisplayFrame& frame) { shownStatuses.push_back(frame.statusMessage); });
     timers.advance(5);  // 60 s of silence since the last sound
     EXPECT_EQ(store->pipelinePerf().audioInactivityAutoStops, 1);
-    EXPECT_EQ(store->statusMessage.get(), "1 分钟未检测到声音，正在自动停止…");
-    EXPECT_EQ(display.frame.get().statusMessage, "1 分钟未检测到声音，正在自动停止…");
+    // The message is on screen until the stop it announces takes over the status line.
+    EXPECT_EQ(shownStatuses, (std::vector<std::string>{"1 分钟未检测到声音，正在自动停止…", "正在收尾保存…"}));
     const auto timeout = findEvent("listen.audioInactivityAutoStop.timeout");
     ASSERT_TRUE(timeout);
     EXPECT_EQ(timeout->fields["idleSeconds"], 60.0);
     EXPECT_EQ(timeout->fields["timeoutSeconds"], 60.0);
     EXPECT_EQ(timeout->fields["activeLevelThreshold"], 0.01);
+    const auto stop = findEvent("listen.stop.requested");
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->fields["trigger"], "audio.inactivity.timeout");
+    EXPECT_EQ(stop->fields["trigger.idleSeconds"], "60.000");
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::stopping);
+    ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
     timers.advance(60);
     EXPECT_EQ(store->pipelinePerf().audioInactivityAutoStops, 1);
 }

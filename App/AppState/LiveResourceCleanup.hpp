@@ -1,0 +1,32 @@
+#pragma once
+#include <filesystem>
+
+#include "Core/Runtime/Executor.hpp"
+
+namespace lumenvale {
+
+// What a stopped session leaves behind for the system: the debug log emptied, freed memory handed back.
+class LiveResourceCleanup {
+public:
+    struct Options {
+        std::filesystem::path debugLogPath = "/tmp/lumenvale.log";
+    };
+
+    // The release work runs on `worker`, never on the caller's thread.
+    LiveResourceCleanup(Executor& worker, Options options);
+    // The process's cleanup: the default log path, the shared thread pool.
+    static LiveResourceCleanup& shared();
+
+    // Empties the debug log, logs the release, then returns the allocator's free memory to the system on the worker.
+    void releaseIdleResources() const;
+
+    // The folder of the log can be written by every user: only a regular file of this user with a single link is
+    // emptied, opened without following a link and without creating anything. True when it was emptied.
+    static bool truncateDebugLog(const std::filesystem::path& path);
+
+private:
+    Executor& worker_;
+    Options options_;
+};
+
+}  // namespace lumenvale

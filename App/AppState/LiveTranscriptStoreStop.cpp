@@ -1,0 +1,197 @@
+// The session store's stop: the request, the stop task and the ordered finalisation of the stopped session.
+#include "App/AppState/LiveTranscriptPersistencePresentationState.hpp"
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Translation/TranslationSegmentMutator.hpp"
+
+namespace lumenvale {
+
+using LifecyclePhase = RunLifecycleObservation::Phase;
+
+void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger) {
+    sequence_.check();
+    const bool hasRecording = recordingTracker_.hasCurrentRecording();
+    const auto phaseBefore = sessionPhase.get();
+    const auto transition = requestStopTransition();
+    if (!transition) return;
+    const double requestedAt = environment_.clock.wallNow();
+    currentStopTrigger_ = trigger;
+
+    const auto fields = trigger.mergedInto({
+        {"phase", std::string(toString(phaseBefore))},
+        {"hasRecording", hasRecording},
+        {"committedSegments", core_->committedSegments.get().size()},
+        {"liveLeadingSentences", core_->liveLeadingSentences.get().size()},
+        {"hasPartial", !core_->currentPartial.get().sourceText.empty()},
+        {"pendingTranslations", hasPendingTranslations()},
+    });
+    event("listen.stop.requested", fields, true);
+    lifecycle("listen.stop.requested", LifecyclePhase::instant, std::nullopt, fields);
+
+    applySessionTransition(transition);
+    audioInactivityAutoStop_.stop();
+    core_->cancelPendingPartial();
+    durationClock_.stop();
+    resyncVisibleSourceTextFlag();
+    stopTask_ = track(runStopTask(requestedAt));
+}
+
+Task<void> LiveTranscriptStore::runStopTask(double requestedAt) {
+    event("listen.stop.engineDrain.start", nlohmann::json::object(), false);
+    lifecycle("listen.stop.engineDrain", LifecyclePhase::start, std::nullopt);
+    const double drainStartedAt = environment_.clock.wallNow();
+    // A pipeline still coming up for a start this stop overtook is drained once that start returned.
+    if (pipelineStarting_ && lastStartTask_.isValid() && !lastStartTask_.isDone()) {
+        try {
+            co_await lastStartTask_.value();
+        } catch (const CancellationError&) {
+            throw;
+        } catch (...) {
+        }
+        if (isCancelled()) co_return;
+    }
+    co_await liveTranscriber_->finishDrainingAndStop();
+    if (isCancelled()) co_return;
+    lifecycle("listen.stop.engineDrain", LifecyclePhase::finish, environment_.clock.wallNow() - drainStartedAt);
+    event("listen.stop.engineDrain.done", {{"elapsedMS", elapsedMS(drainStartedAt)}}, false);
+
+    co_await finalizeStoppedSession();
+    if (isCancelled()) co_return;
+    event("listen.stop.task.done", {{"elapsedMS", elapsedMS(requestedAt)}}, false);
+    stopTask_ = {};
+}
+
+Task<void> LiveTranscriptStore::finalizeStoppedSession() {
+    const auto now = [this] { return environment_.clock.wallNow(); };
+    const double startedAt = now();
+    const auto startFields = withStopTriggerFields({
+        {"committedSegments", core_->committedSegments.get().size()},
+        {"liveLeadingSentences", core_->liveLeadingSentences.get().size()},
+        {"hasPartial", !core_->currentPartial.get().sourceText.empty()},
+    });
+    event("listen.stop.finalize.start", startFields, true);
+    lifecycle("listen.stop.finalize", LifecyclePhase::start, std::nullopt, startFields);
+
+    // Seal.
+    const double sealStartedAt = now();
+    sealLiveIntoCommittedForStop();
+    updateLiveHistoryTextIfNeeded(true);
+    const auto committedCount = core_->committedSegments.get().size();
+    lifecycle("listen.stop.seal", LifecyclePhase::finish, now() - sealStartedAt,
+              {{"committedSegments", committedCount}, {"pendingTranslations", hasPendingTranslations()}});
+    event("listen.stop.seal.done",
+          {{"elapsedMS", elapsedMS(sealStartedAt)},
+           {"committedSegments", committedCount},
+           {"pendingTranslations", hasPendingTranslations()}},
+          false);
+
+    // Translation drain: with no live translation yet nothing can be pending on a translator, so it completes.
+    const double drainStartedAt = now();
+    lifecycle("listen.stop.translationDrain", LifecyclePhase::start, std::nullopt,
+              {{"timeoutSeconds", environment_.settings.translationDrainTimeoutSeconds.get()},
+               {"pendingTranslations", hasPendingTranslations()}});
+    const bool drained = true;
+    const nlohmann::json drainFields = {{"completed", drained},
+                                        {"pendingTranslations", hasPendingTranslations()},
+                                        {"isCommittedTranslating", translationRuntime_.hasCommittedTask()}};
+    lifecycle("listen.stop.translationDrain", LifecyclePhase::finish, now() - drainStartedAt, drainFields);
+    auto drainEvent = drainFields;
+    drainEvent["elapsedMS"] = elapsedMS(drainStartedAt);
+    event("listen.stop.translationDrain.done", drainEvent, false);
+    refreshCaptionDisplay(drained ? "listen.stop.translationDrain.complete" : "listen.stop.translationDrain.degraded");
+
+    recordLiveCaptionStopSnapshot("listen.stop.afterTranslationDrain", drained);
+
+    // The transcripts are saved before the audio is compressed: a transcode takes seconds per hour of audio, and a
+    // crash meanwhile must not lose the text of a recording whose WAV survives.
+    const double persistStartedAt = now();
+    lifecycle("listen.stop.persist", LifecyclePhase::start, std::nullopt);
+    const bool saved = co_await saveTranscriptSidecars();
+    if (isCancelled()) co_return;
+    lifecycle("listen.stop.persist", LifecyclePhase::finish, now() - persistStartedAt, {{"transcriptPersisted", saved}});
+    event("listen.stop.persist.done", {{"elapsedMS", elapsedMS(persistStartedAt)}, {"transcriptPersisted", saved}},
+          false);
+
+    co_await compressStoppedRecordingIfNeeded();
+    if (isCancelled()) co_return;
+
+    const double diagnosticsStartedAt = now();
+    lifecycle("listen.stop.diagnostics", LifecyclePhase::start, std::nullopt);
+    co_await finishDiagnosticsSnapshot();
+    if (isCancelled()) co_return;
+    lifecycle("listen.stop.diagnostics", LifecyclePhase::finish, now() - diagnosticsStartedAt);
+    event("listen.stop.diagnostics.done", {{"elapsedMS", elapsedMS(diagnosticsStartedAt)}}, false);
+
+    // The refinement reads the audio as it is after the compression.
+    co_await scheduleRefinementAfterSave(saved);
+    if (isCancelled()) co_return;
+    // From here a stop between sessions no longer finds the recording.
+    recordingTracker_.releaseCurrent();
+
+    const double cleanupStartedAt = now();
+    lifecycle("listen.stop.cleanup", LifecyclePhase::start, std::nullopt);
+    bigCleanup();
+    lifecycle("listen.stop.cleanup", LifecyclePhase::finish, now() - cleanupStartedAt);
+    event("listen.stop.cleanup.done", {{"elapsedMS", elapsedMS(cleanupStartedAt)}}, false);
+
+    enterIdleAfterStop();
+    std::string status = statusMessage.get();
+    const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(saved, status);
+    if (failurePresented) statusMessage.set(std::move(status));
+    resyncVisibleSourceTextFlag();
+    refreshCaptionDisplay(failurePresented ? "listen.stop.transcriptPersist.failed" : "listen.stop.finished");
+
+    const std::string outcome = drained && saved ? "complete" : "degraded";
+    auto doneFields = withStopTriggerFields(
+        {{"pendingStartAfterStop", pendingStartAfterStop_}, {"outcome", outcome}, {"transcriptPersisted", saved}});
+    lifecycle("listen.stop.finalize", LifecyclePhase::finish, now() - startedAt, doneFields);
+    doneFields["elapsedMS"] = elapsedMS(startedAt);
+    event("listen.stop.finalize.done", doneFields, true);
+    recorder().closeLifecycle();
+    startIdleMemorySentinel("listen.stop.finalize.done");
+    currentStopTrigger_.reset();
+    if (pendingStartAfterStop_) {
+        pendingStartAfterStop_ = false;
+        startListening(LiveSessionControlTrigger::pendingRestart());
+    }
+}
+
+bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
+    const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
+    if (sealed.empty()) return false;
+    // The preview's source has just become history. Committed translation of the sealed text begins here once
+    // live translation is part of the store.
+    translationRuntime_.cancelGhostTask();
+    return true;
+}
+
+void LiveTranscriptStore::bigCleanup() {
+    cancelCommittedTranslationTask();
+    cancelGhostTranslation();
+    translationRuntime_.cancelLanguagePreparation();
+    translationRuntime_.preparedLanguagePairKeys.clear();
+    translationRuntime_.committedHealthPairKey.reset();
+    translationRuntime_.committedHealth.reset();
+    translationRuntime_.hasCommittedLanguageResourceFailures = false;
+    translationRuntime_.cachedTranslator.reset();
+    core_->clearDebugEvents();
+    core_->resetCounters();
+    if (environment_.releaseIdleResources) environment_.releaseIdleResources();
+}
+
+bool LiveTranscriptStore::hasPendingTranslations() const {
+    return TranslationSegmentMutator::nextPendingIndex(core_->committedSegments.get()).has_value();
+}
+
+nlohmann::json LiveTranscriptStore::withStopTriggerFields(nlohmann::json fields) const {
+    const auto& trigger = currentStopTrigger_ ? *currentStopTrigger_ : LiveSessionControlTrigger::programmatic();
+    return trigger.mergedInto(std::move(fields));
+}
+
+void LiveTranscriptStore::lifecycle(std::string_view name, RunLifecycleObservation::Phase phase,
+                                    std::optional<double> elapsedSeconds, const nlohmann::json& fields) {
+    recorder().recordLifecycle(std::string(name), phase, elapsedSeconds, diagnosticsFields(fields));
+}
+
+}  // namespace lumenvale
