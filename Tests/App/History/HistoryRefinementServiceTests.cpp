@@ -31,10 +31,6 @@ namespace fs = std::filesystem;
 using testing::EventRecorder;
 using RefinementStatus = HistoryRefinementService::Status;
 
-SpeechTranscriptionRun timed(std::string text, double start, double end) {
-    return {std::move(text), SpeechAudioTimeRange{start, end}, std::nullopt};
-}
-
 // A refinement over the fake analyser and translator under a temporary application-support base, on one manual
 // executor; the shared notification centre is watched for the two notifications a refinement posts.
 class HistoryRefinementServiceTests : public ::testing::Test {

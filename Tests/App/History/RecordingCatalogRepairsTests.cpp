@@ -19,11 +19,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Uuid uuid(int n) { return HistoryTestEnvironment::uuid(n); }
+Uuid repairUuid(int n) { return HistoryTestEnvironment::uuid(n); }
 
-RecordingMetadata entry(int n, const fs::path& file, double startedAt = 1000) {
+RecordingMetadata repairEntry(int n, const fs::path& file, double startedAt = 1000) {
     RecordingMetadata record;
-    record.id = uuid(n);
+    record.id = repairUuid(n);
     record.startedAt = startedAt;
     record.endedAt = startedAt + 1;
     record.filePath = file.string();
@@ -77,10 +77,10 @@ protected:
 };
 
 TEST_F(RecordingCatalogRepairsTests, HealingGivesAStaleEntryItsEndToTheWholeSecond) {
-    auto stale = entry(1, "/nowhere/a.m4a", 1772877600);  // 2026-03-07T10:00:00Z
+    auto stale = repairEntry(1, "/nowhere/a.m4a", 1772877600);  // 2026-03-07T10:00:00Z
     stale.endedAt.reset();
     stale.duration = 90.5;
-    writeIndex(env.base(), {stale, entry(2, "/nowhere/b.m4a")});
+    writeIndex(env.base(), {stale, repairEntry(2, "/nowhere/b.m4a")});
     run(catalog.healStaleRecordings());
     EXPECT_NE(env.read(index()).find("\"endedAt\" : \"2026-03-07T10:01:30Z\""), std::string::npos);
     EXPECT_EQ(env.catalogChanges(), 0);
@@ -93,7 +93,7 @@ TEST_F(RecordingCatalogRepairsTests, HealingGivesAStaleEntryItsEndToTheWholeSeco
 }
 
 TEST_F(RecordingCatalogRepairsTests, HealingEndsADurationBeyondTheCalendarAtTheLastDateTheIndexHolds) {
-    auto stale = entry(1, "/nowhere/a.m4a", 1772877600);
+    auto stale = repairEntry(1, "/nowhere/a.m4a", 1772877600);
     stale.endedAt.reset();
     stale.duration = 1e300;
     writeIndex(env.base(), {stale});
@@ -109,10 +109,10 @@ TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudi
     const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside.wav");
     writeWav(inside, 3200, 64001);  // 2 s of 16 kHz audio (and half a sample) after the last patch at 0.1 s
     writeWav(outside, 3200, 32000);
-    auto crashed = entry(1, inside, 1772877600);
+    auto crashed = repairEntry(1, inside, 1772877600);
     crashed.endedAt.reset();
     crashed.duration = 0;
-    auto elsewhere = entry(2, outside, 1772877500);
+    auto elsewhere = repairEntry(2, outside, 1772877500);
     elsewhere.endedAt.reset();
     writeIndex(env.base(), {crashed, elsewhere});
 
@@ -141,7 +141,7 @@ TEST_F(RecordingCatalogRepairsTests, HealingPatchesOnlyAWavThatReallyLiesInRecor
     std::string nulPath = behindNul.string() + '\0';
     for (int i = 0; i < 32; ++i) nulPath += "/..";
     nulPath += (recordings() / "x.wav").string();
-    std::vector<RecordingMetadata> stale = {entry(1, recordings() / "link.wav"), entry(2, nulPath)};
+    std::vector<RecordingMetadata> stale = {repairEntry(1, recordings() / "link.wav"), repairEntry(2, nulPath)};
     for (auto& record : stale) record.endedAt.reset();
     writeIndex(env.base(), stale);
 
@@ -162,7 +162,7 @@ TEST_F(RecordingCatalogRepairsTests, AFifoInPlaceOfAFileBlocksNeitherHealingNorL
     std::vector<RecordingMetadata> stale;
     for (const auto& fifo : fifos) {
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-        stale.push_back(entry(static_cast<int>(stale.size()) + 1, fifo, 1772877600));
+        stale.push_back(repairEntry(static_cast<int>(stale.size()) + 1, fifo, 1772877600));
         stale.back().endedAt.reset();
     }
     writeIndex(env.base(), stale);
@@ -177,18 +177,18 @@ TEST_F(RecordingCatalogRepairsTests, AFifoInPlaceOfAFileBlocksNeitherHealingNorL
 
 TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) {
     HistoryTestEnvironment::write(recordings() / "a.wav", "a");
-    writeIndex(env.base(), {entry(1, recordings() / "a.wav")});
+    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav")});
     const auto intact = env.read(index());
     run(catalog.reconcileIndex());
     EXPECT_EQ(env.read(index()), intact);
     EXPECT_EQ(env.catalogChanges(), 0);
     EXPECT_FALSE(env.logged("catalog reconcile"));
 
-    writeIndex(env.base(), {entry(1, recordings() / "a.wav"), entry(2, recordings() / "gone.wav"), entry(3, "")});
+    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav"), repairEntry(2, recordings() / "gone.wav"), repairEntry(3, "")});
     run(catalog.reconcileIndex());
     const auto entries = load();
     ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].id, uuid(1));
+    EXPECT_EQ(entries[0].id, repairUuid(1));
     EXPECT_EQ(env.catalogChanges(), 1);
     EXPECT_TRUE(env.logged("Lumenvale catalog reconcile: pruned 2 missing-audio entries"));
 }
@@ -206,7 +206,7 @@ TEST_F(RecordingCatalogRepairsTests, OrphanCleanupRemovesOnlyUuidNamedItemsOfNoE
     run(catalog.cleanupOrphanTranscripts());
     for (const auto& name : orphans) EXPECT_TRUE(fs::exists(transcripts() / name));
 
-    writeIndex(env.base(), {entry(1, "/a.wav")});
+    writeIndex(env.base(), {repairEntry(1, "/a.wav")});
     run(catalog.cleanupOrphanTranscripts());
     for (const auto& name : orphans) EXPECT_FALSE(fs::exists(transcripts() / name)) << name;
     for (const auto& name : kept) EXPECT_TRUE(fs::exists(transcripts() / name)) << name;
@@ -218,14 +218,14 @@ TEST_F(RecordingCatalogRepairsTests, AnIndexThatDidNotReadWholeNeverMakesSidecar
     env.write(sidecar, "my lecture");
 
     // Entry 2 does not decode: its sidecars stay.
-    auto bad = entry(2, "/b.wav").toJSON();
+    auto bad = repairEntry(2, "/b.wav").toJSON();
     bad["byteCount"] = "many";
-    env.write(index(), nlohmann::ordered_json::array({entry(1, "/a.wav").toJSON(), bad}).dump());
+    env.write(index(), nlohmann::ordered_json::array({repairEntry(1, "/a.wav").toJSON(), bad}).dump());
     run(catalog.cleanupOrphanTranscripts());
     EXPECT_TRUE(fs::exists(sidecar));
 
     // A later change keeps that index aside and writes a fresh one; entry 2's sidecars still are not orphans.
-    run(catalog.setNote("n", uuid(1)));
+    run(catalog.setNote("n", repairUuid(1)));
     ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
     run(catalog.cleanupOrphanTranscripts());
     EXPECT_TRUE(fs::exists(sidecar));
@@ -247,12 +247,12 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
               R"({"refinement": {"recordingID": "00000000-0000-4000-8000-000000000001"}})");
     env.write(env.base() / "Diagnostics" / "Live-2" / "recording.json",
               R"({"recordingID": "00000000-0000-4000-8000-000000000002"})");
-    writeIndex(env.base(), {entry(1, take), entry(2, imported)});
-    LumenvaleFileLogger::shared().event("test.mention", {{"recordingID", uuid(1)}});
+    writeIndex(env.base(), {repairEntry(1, take), repairEntry(2, imported)});
+    LumenvaleFileLogger::shared().event("test.mention", {{"recordingID", repairUuid(1)}});
     LumenvaleFileLogger::shared().event("test.mention", {{"note", "played take.wav again"}});
-    LumenvaleFileLogger::shared().event("test.other", {{"recordingID", uuid(2)}});
+    LumenvaleFileLogger::shared().event("test.other", {{"recordingID", repairUuid(2)}});
 
-    run(catalog.deleteRecording(uuid(1)));
+    run(catalog.deleteRecording(repairUuid(1)));
     for (const char* name : {"take.m4a", "take.wav", "take.pcm"}) EXPECT_FALSE(fs::exists(recordings() / name));
     EXPECT_TRUE(fs::exists(recordings() / "take.txt"));
     EXPECT_TRUE(fs::exists(recordings() / "other.wav"));
@@ -264,12 +264,12 @@ TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTh
     EXPECT_EQ(env.catalogChanges(), 1);
 
     // Audio in another folder of the base is not the recording's own: the entry goes, the file stays.
-    run(catalog.deleteRecording(uuid(2)));
+    run(catalog.deleteRecording(repairUuid(2)));
     EXPECT_TRUE(fs::exists(imported));
     EXPECT_TRUE(load().empty());
 
     // An unknown id changes nothing but is still announced.
-    run(catalog.deleteRecording(uuid(3)));
+    run(catalog.deleteRecording(repairUuid(3)));
     EXPECT_EQ(env.catalogChanges(), 3);
 }
 
@@ -281,9 +281,9 @@ TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
     const auto sneaky = recordings() / ".." / ".." / outsideFolder.filename() / "important.wav";
     fs::create_directories(recordings());
     fs::create_directory_symlink(outsideFolder, recordings() / "link");
-    writeIndex(env.base(), {entry(1, victim), entry(2, sneaky), entry(3, recordings() / "link" / "important.wav"),
-                            entry(4, "relative/important.wav")});
-    for (int n = 1; n <= 4; ++n) run(catalog.deleteRecording(uuid(n)));
+    writeIndex(env.base(), {repairEntry(1, victim), repairEntry(2, sneaky), repairEntry(3, recordings() / "link" / "important.wav"),
+                            repairEntry(4, "relative/important.wav")});
+    for (int n = 1; n <= 4; ++n) run(catalog.deleteRecording(repairUuid(n)));
     EXPECT_TRUE(load().empty());
     EXPECT_EQ(env.read(victim), "keep me");
     EXPECT_TRUE(fs::exists(outsideFolder / "important.m4a"));
@@ -293,8 +293,8 @@ TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
 TEST_F(RecordingCatalogRepairsTests, DeletionRemovesOnlyTheRecordingsOwnFilesInRealFolders) {
     const std::string other = "00000000-0000-4000-8000-000000000003";
     env.write(transcripts() / (other + ".txt"), "another recording's transcript");
-    writeIndex(env.base(), {entry(1, transcripts() / (other + ".txt")), entry(3, recordings() / "c.wav")});
-    run(catalog.deleteRecording(uuid(1)));
+    writeIndex(env.base(), {repairEntry(1, transcripts() / (other + ".txt")), repairEntry(3, recordings() / "c.wav")});
+    run(catalog.deleteRecording(repairUuid(1)));
     EXPECT_EQ(env.read(transcripts() / (other + ".txt")), "another recording's transcript");
 
     // Transcripts/ and Diagnostics/ as links to folders elsewhere: nothing is removed through them.
@@ -305,7 +305,7 @@ TEST_F(RecordingCatalogRepairsTests, DeletionRemovesOnlyTheRecordingsOwnFilesInR
     fs::remove_all(env.base() / "Diagnostics");
     fs::create_directory_symlink(outside / "Transcripts", transcripts());
     fs::create_directory_symlink(outside / "Diagnostics", env.base() / "Diagnostics");
-    run(catalog.deleteRecording(uuid(3)));
+    run(catalog.deleteRecording(repairUuid(3)));
     EXPECT_TRUE(fs::exists(outside / "Transcripts" / (other + ".words.json")));
     EXPECT_TRUE(fs::exists(outside / "Diagnostics" / "Live-1" / "recording.json"));
     EXPECT_TRUE(load().empty());
@@ -323,7 +323,7 @@ TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
     env.write(env.base() / "Vocabulary.json", "{}");
     env.write(index(), "not json");  // a damaged index is history too
     LumenvaleFileLogger::shared().event("test.mention");
-    run(catalog.setNote("x", uuid(1)));
+    run(catalog.setNote("x", repairUuid(1)));
     ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
 
     run(catalog.deleteAll());
@@ -351,8 +351,8 @@ TEST_F(RecordingCatalogRepairsTests, DiagnosticsRunURLFindsTheNewestMatchingRun)
     fs::last_write_time(diagnostics / "Live-b", t - std::chrono::hours(2));
     fs::last_write_time(diagnostics / "Live-c", t - std::chrono::hours(1));
 
-    EXPECT_EQ(run(catalog.diagnosticsRunURL(uuid(1))), diagnostics / "Live-c");  // tie: greater name first
-    EXPECT_EQ(run(catalog.diagnosticsRunURL(uuid(5))), std::nullopt);
+    EXPECT_EQ(run(catalog.diagnosticsRunURL(repairUuid(1))), diagnostics / "Live-c");  // tie: greater name first
+    EXPECT_EQ(run(catalog.diagnosticsRunURL(repairUuid(5))), std::nullopt);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 namespace lumenvale {
 namespace {
 
-namespace Geometry = SettingsSliderGeometry;
+namespace SliderGeometry = SettingsSliderGeometry;
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 TEST(SettingsSliderGeometryTests, ValuesAreOnAGridCountedFromZeroThenClampedLowerFirst) {
@@ -35,30 +35,30 @@ TEST(SettingsSliderGeometryTests, ValuesAreOnAGridCountedFromZeroThenClampedLowe
         {"right of the track", 1.7, 0, 100, 5, 100},
     };
     for (const auto& c : cases) {
-        EXPECT_DOUBLE_EQ(Geometry::value(c.p, c.lower, c.upper, c.step), c.expected) << c.name;
+        EXPECT_DOUBLE_EQ(SliderGeometry::value(c.p, c.lower, c.upper, c.step), c.expected) << c.name;
     }
 }
 
 TEST(SettingsSliderGeometryTests, ThePointerNeverProducesTheOffGridLowerBound) {
     std::set<double> produced;
-    for (int i = -100; i <= 1100; ++i) produced.insert(Geometry::value(i / 1000.0, 5, 25, 10));
+    for (int i = -100; i <= 1100; ++i) produced.insert(SliderGeometry::value(i / 1000.0, 5, 25, 10));
     EXPECT_EQ(produced, (std::set<double>{10, 20, 25}));
 }
 
 TEST(SettingsSliderGeometryTests, FractionAndThumbKeepTheThumbOnTheTrack) {
-    EXPECT_DOUBLE_EQ(Geometry::fraction(50, 0, 200), 0.25);
-    EXPECT_DOUBLE_EQ(Geometry::fraction(-5, 0, 10), 0);
-    EXPECT_DOUBLE_EQ(Geometry::fraction(15, 0, 10), 1);
-    EXPECT_DOUBLE_EQ(Geometry::fraction(nan, 0, 10), 0);
-    EXPECT_DOUBLE_EQ(Geometry::fraction(7, 7, 7), 0);
-    EXPECT_DOUBLE_EQ(Geometry::fraction(7, 10, 5), 0);
+    EXPECT_DOUBLE_EQ(SliderGeometry::fraction(50, 0, 200), 0.25);
+    EXPECT_DOUBLE_EQ(SliderGeometry::fraction(-5, 0, 10), 0);
+    EXPECT_DOUBLE_EQ(SliderGeometry::fraction(15, 0, 10), 1);
+    EXPECT_DOUBLE_EQ(SliderGeometry::fraction(nan, 0, 10), 0);
+    EXPECT_DOUBLE_EQ(SliderGeometry::fraction(7, 7, 7), 0);
+    EXPECT_DOUBLE_EQ(SliderGeometry::fraction(7, 10, 5), 0);
 
-    const double w = Geometry::trackWidth(300, 28);
-    EXPECT_DOUBLE_EQ(Geometry::thumbCentre(0, 28, w), 14);        // touches the left end
-    EXPECT_DOUBLE_EQ(Geometry::thumbCentre(300, 28, w), 286);     // touches the right end
-    EXPECT_DOUBLE_EQ(Geometry::thumbCentre(150, 28, w), 150);
-    EXPECT_DOUBLE_EQ(Geometry::trackWidth(10, 28), 28);           // never narrower than the thumb
-    EXPECT_DOUBLE_EQ(Geometry::thumbCentre(28, 28, Geometry::trackWidth(10, 28)), 14);
+    const double w = SliderGeometry::trackWidth(300, 28);
+    EXPECT_DOUBLE_EQ(SliderGeometry::thumbCentre(0, 28, w), 14);        // touches the left end
+    EXPECT_DOUBLE_EQ(SliderGeometry::thumbCentre(300, 28, w), 286);     // touches the right end
+    EXPECT_DOUBLE_EQ(SliderGeometry::thumbCentre(150, 28, w), 150);
+    EXPECT_DOUBLE_EQ(SliderGeometry::trackWidth(10, 28), 28);           // never narrower than the thumb
+    EXPECT_DOUBLE_EQ(SliderGeometry::thumbCentre(28, 28, SliderGeometry::trackWidth(10, 28)), 14);
 }
 
 }  // namespace

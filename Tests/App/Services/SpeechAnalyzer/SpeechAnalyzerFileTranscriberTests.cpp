@@ -23,10 +23,6 @@ using testing::EventRecorder;
 namespace FT = SpeechAnalyzerFileTranscriber;
 using Segment = SpeechAnalyzerFileTranscriptionResult::Segment;
 
-SpeechTranscriptionRun timed(std::string text, double start, double end) {
-    return {std::move(text), SpeechAudioTimeRange{start, end}, std::nullopt};
-}
-SpeechTranscriptionRun untimed(std::string text) { return {std::move(text), std::nullopt, std::nullopt}; }
 SpeechTranscriptionResult result(std::vector<SpeechTranscriptionRun> runs, bool isFinal) {
     return {std::move(runs), {}, isFinal};
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,17 @@
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
+
+namespace lumenvale {
+
+// A recognised run with its time range (and confidence), and one without.
+inline SpeechTranscriptionRun timed(std::string text, double start, double end,
+                                    std::optional<double> confidence = std::nullopt) {
+    return SpeechTranscriptionRun{std::move(text), SpeechAudioTimeRange{start, end}, confidence};
+}
+inline SpeechTranscriptionRun untimed(std::string text) { return SpeechTranscriptionRun{std::move(text), {}, {}}; }
+
+}  // namespace lumenvale
 
 namespace lumenvale::testing {
 

@@ -12,12 +12,6 @@ namespace {
 
 using testing::TranscriberHarness;
 
-SpeechTranscriptionRun timed(std::string text, double start, double end,
-                             std::optional<double> confidence = std::nullopt) {
-    return SpeechTranscriptionRun{std::move(text), SpeechAudioTimeRange{start, end}, confidence};
-}
-
-SpeechTranscriptionRun untimed(std::string text) { return SpeechTranscriptionRun{std::move(text), {}, {}}; }
 
 SpeechTranscriptionResult partial(std::vector<SpeechTranscriptionRun> runs) {
     return SpeechTranscriptionResult{std::move(runs), {}, false};
