@@ -37,7 +37,7 @@ SubtitleCaptionSettingsStore& SubtitleCaptionSettingsStore::shared() {
 }
 
 SubtitleCaptionSettingsStore& SubtitleCaptionSettingsStore::createShared(const AppSettings& settings,
-                                                                       Executor& mainExecutor) {
+                                                                         Executor& mainExecutor) {
     auto& instance = sharedCaptionSettingsStoreInstance();
     instance = std::make_unique<SubtitleCaptionSettingsStore>(settings, mainExecutor);
     return *instance;

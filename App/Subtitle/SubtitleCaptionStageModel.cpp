@@ -45,11 +45,14 @@ std::optional<SubtitleCaptionStageModel::CaptionEmptyPresentation> SubtitleCapti
     if (LiveCaptionUserMessages::isSilentMessage(frame.statusMessage)) return CaptionEmptyPresentation::silent;
     switch (frame.sessionPhase) {
         case LiveSessionPhase::idle:
-        case LiveSessionPhase::failed: return CaptionEmptyPresentation::idle;
+        case LiveSessionPhase::failed:
+            return CaptionEmptyPresentation::idle;
         case LiveSessionPhase::preparing:
         case LiveSessionPhase::loading:
-        case LiveSessionPhase::listening: return CaptionEmptyPresentation::checking;
-        case LiveSessionPhase::stopping: return std::nullopt;
+        case LiveSessionPhase::listening:
+            return CaptionEmptyPresentation::checking;
+        case LiveSessionPhase::stopping:
+            return std::nullopt;
     }
     return std::nullopt;
 }
@@ -59,9 +62,12 @@ std::string_view SubtitleCaptionStageModel::branchKey(const LiveCaptionDisplayFr
     const auto presentation = captionEmptyPresentation(frame);
     if (!presentation) return "clear";
     switch (*presentation) {
-        case CaptionEmptyPresentation::idle: return "empty-idle";
-        case CaptionEmptyPresentation::checking: return "empty-checking";
-        case CaptionEmptyPresentation::silent: return "empty-silent";
+        case CaptionEmptyPresentation::idle:
+            return "empty-idle";
+        case CaptionEmptyPresentation::checking:
+            return "empty-checking";
+        case CaptionEmptyPresentation::silent:
+            return "empty-silent";
     }
     return "clear";
 }

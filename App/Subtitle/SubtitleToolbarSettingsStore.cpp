@@ -37,7 +37,7 @@ SubtitleToolbarSettingsStore& SubtitleToolbarSettingsStore::shared() {
 }
 
 SubtitleToolbarSettingsStore& SubtitleToolbarSettingsStore::createShared(const AppSettings& settings,
-                                                                       Executor& mainExecutor) {
+                                                                         Executor& mainExecutor) {
     auto& instance = sharedToolbarSettingsStoreInstance();
     instance = std::make_unique<SubtitleToolbarSettingsStore>(settings, mainExecutor);
     return *instance;

@@ -1,6 +1,6 @@
 #pragma once
-#include "App/Subtitle/SubtitleToolbarSettingsViewState.hpp"
 #include "App/Subtitle/SubtitleSettingsSnapshotStore.hpp"
+#include "App/Subtitle/SubtitleToolbarSettingsViewState.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "App/Subtitle/SubtitleWindowSettingsViewState.hpp"
 #include "App/Subtitle/SubtitleSettingsSnapshotStore.hpp"
+#include "App/Subtitle/SubtitleWindowSettingsViewState.hpp"
 
 namespace lumenvale {
 

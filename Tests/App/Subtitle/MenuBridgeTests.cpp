@@ -58,8 +58,8 @@ TEST_F(MenuBridgeTest, CopiesTheVisibleCaptionsInThreeFormsWithTheirToasts) {
     bridge.copyTranslation();
     bridge.copyFormattedBilingualSubtitles();
     EXPECT_EQ(pasteboard.writes, (std::vector<std::string>{"A\nX\n\nB", "A\nB", "X", "A\nX\n\nB"}));
-    EXPECT_EQ(toasts, (std::vector<std::string>{"doc.on.doc.fill", "doc.text.fill", "doc.on.doc.fill",
-                                                "doc.on.doc.fill"}));
+    EXPECT_EQ(toasts,
+              (std::vector<std::string>{"doc.on.doc.fill", "doc.text.fill", "doc.on.doc.fill", "doc.on.doc.fill"}));
 }
 
 TEST_F(MenuBridgeTest, WithoutCaptionsTheMenuCopiesTheEmptyMarkAndTheToolbarAnEmptyString) {
@@ -73,7 +73,8 @@ TEST_F(MenuBridgeTest, WithoutCaptionsTheMenuCopiesTheEmptyMarkAndTheToolbarAnEm
 TEST_F(MenuBridgeTest, TheMenuCopyDoesNothingWhileAnotherWindowOrNoWindowIsKey) {
     segments = {menuBridgeSegment("A", "X")};
     MenuBridge bridge = make();
-    for (const std::optional<std::string>& key : {std::optional<std::string>("历史记录"), std::optional<std::string>()}) {
+    for (const std::optional<std::string>& key :
+         {std::optional<std::string>("历史记录"), std::optional<std::string>()}) {
         keyWindow = key;
         bridge.copyFormattedBilingualSubtitles();
     }

@@ -36,18 +36,22 @@ TEST(SubtitleCaptionStageModel, PresentationMatrix) {
     };
     std::vector<Case> cases = {
         {"idle", captionStageFrame(LiveSessionPhase::idle), CaptionStagePresentation::idle, "empty-idle", false},
-        {"preparing", captionStageFrame(LiveSessionPhase::preparing), CaptionStagePresentation::checking, "empty-checking", false},
-        {"loading", captionStageFrame(LiveSessionPhase::loading), CaptionStagePresentation::checking, "empty-checking", false},
-        {"listening", captionStageFrame(LiveSessionPhase::listening), CaptionStagePresentation::checking, "empty-checking", false},
-        {"stopping", captionStageFrame(LiveSessionPhase::stopping), std::nullopt, "clear", true},
-        {"failed", captionStageFrame(LiveSessionPhase::failed, "出错了"), CaptionStagePresentation::idle, "empty-idle", false},
-        {"silent while idle", captionStageFrame(LiveSessionPhase::idle, silent), CaptionStagePresentation::silent, "empty-silent",
+        {"preparing", captionStageFrame(LiveSessionPhase::preparing), CaptionStagePresentation::checking,
+         "empty-checking", false},
+        {"loading", captionStageFrame(LiveSessionPhase::loading), CaptionStagePresentation::checking, "empty-checking",
          false},
+        {"listening", captionStageFrame(LiveSessionPhase::listening), CaptionStagePresentation::checking,
+         "empty-checking", false},
+        {"stopping", captionStageFrame(LiveSessionPhase::stopping), std::nullopt, "clear", true},
+        {"failed", captionStageFrame(LiveSessionPhase::failed, "出错了"), CaptionStagePresentation::idle, "empty-idle",
+         false},
+        {"silent while idle", captionStageFrame(LiveSessionPhase::idle, silent), CaptionStagePresentation::silent,
+         "empty-silent", false},
         {"silent words in a longer line", captionStageFrame(LiveSessionPhase::failed, "注意：未检测到系统声音。"),
          CaptionStagePresentation::silent, "empty-silent", false},
     };
-    Case ghostSpaces{"whitespace ghost", captionStageFrame(LiveSessionPhase::listening), CaptionStagePresentation::checking,
-                     "empty-checking", false};
+    Case ghostSpaces{"whitespace ghost", captionStageFrame(LiveSessionPhase::listening),
+                     CaptionStagePresentation::checking, "empty-checking", false};
     ghostSpaces.frame.ghostTranslationText = " \n\t\u3000";
     cases.push_back(ghostSpaces);
     Case ghostVisible{"one visible ghost character", captionStageFrame(LiveSessionPhase::listening), std::nullopt,

@@ -5,22 +5,15 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
+#include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 
 namespace lumenvale {
 namespace {
 
-class SubtitleChromeStateTest : public ::testing::Test {
+class SubtitleChromeStateTest : public ::testing::Test, protected testing::SubtitleChromeHarness {
 protected:
     void menu(bool open) { notifications.post(std::string(open ? menuDidBeginTracking : menuDidEndTracking)); }
     bool presented() const { return chrome.isPresented.get(); }
-
-    ManualExecutor main;
-    VirtualClock clock;
-    ManualTimerService timers{clock};
-    testing::FakeSubtitlePointer pointer;
-    NotificationCenter notifications;
-    SubtitleChromeState chrome{{main, timers, pointer, notifications}};
 };
 
 TEST_F(SubtitleChromeStateTest, OnScreenWithThePointerAwayItHidesAfterTheDelayAndNotBefore) {
@@ -95,8 +88,8 @@ TEST_F(SubtitleChromeStateTest, TheRealPointerDecidesWhenTheSubtitleWindowExists
 }
 
 TEST_F(SubtitleChromeStateTest, AHideDueAfterTheStateIsGoneDoesNothing) {
-    auto state = std::make_unique<SubtitleChromeState>(SubtitleChromeState::Environment{main, timers, pointer,
-                                                                                        notifications});
+    auto state =
+        std::make_unique<SubtitleChromeState>(SubtitleChromeState::Environment{main, timers, pointer, notifications});
     state->setBodyHovering(false);
     state.reset();
     EXPECT_NO_FATAL_FAILURE(timers.advance(0.2));

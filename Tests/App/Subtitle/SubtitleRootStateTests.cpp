@@ -7,12 +7,12 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
-#include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
+#include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 
 namespace lumenvale {
 namespace {
 
-class SubtitleRootStateTest : public AppSettingsFixture {
+class SubtitleRootStateTest : public AppSettingsFixture, protected testing::SubtitleChromeHarness {
 protected:
     SubtitleRootStateTest() {
         load();
@@ -38,12 +38,6 @@ protected:
         notifications.post(std::string(name), std::any(window));
     }
 
-    ManualExecutor main;
-    VirtualClock clock;
-    ManualTimerService timers{clock};
-    NotificationCenter notifications;
-    testing::FakeSubtitlePointer pointer;
-    SubtitleChromeState chrome{{main, timers, pointer, notifications}};
     FakeWindowSystem::FakeWindow* subtitle = nullptr;
     FakeWindowSystem::FakeWindow* history = nullptr;
     FakeWindowSystem::FakeWindow* settingsWindow = nullptr;

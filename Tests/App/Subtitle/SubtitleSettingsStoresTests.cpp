@@ -69,7 +69,12 @@ TEST_F(SubtitleSettingsStoresTest, OneChangeReachesOnlyTheStoresThatHoldIt) {
     };
     const std::vector<Case> cases = {
         {"same value", [](AppSettings& s) { s.bgOpacity = s.bgOpacity.get(); }, {0, 0, 0}},
-        {"there and back", [](AppSettings& s) { s.mergeBilingualRows = true; s.mergeBilingualRows = false; }, {0, 0, 0}},
+        {"there and back",
+         [](AppSettings& s) {
+             s.mergeBilingualRows = true;
+             s.mergeBilingualRows = false;
+         },
+         {0, 0, 0}},
         {"关闭 to Off", [](AppSettings& s) { s.translationBackend = "关闭"; }, {1, 1, 0}},
         {"Off after 关闭", [](AppSettings& s) { s.translationBackend = "Off"; }, {0, 1, 0}},
         {"target", [](AppSettings& s) { s.translationTargetLanguage = "ja"; }, {0, 1, 0}},
@@ -93,9 +98,9 @@ TEST(SubtitleToolbarSettingsViewState, VisibleActionCountCountsTheEightFlagsNotC
     SubtitleToolbarSettingsViewState state;
     state.compactToolbar = true;
     EXPECT_EQ(state.visibleActionCount(), 0);
-    for (bool* flag : {&state.showLayoutMode, &state.showSwapCaptionOrder, &state.showCopyBilingual,
-                       &state.showCopyOriginal, &state.showClearSubtitles, &state.showPinWindow, &state.showHistory,
-                       &state.showSettings}) {
+    for (bool* flag :
+         {&state.showLayoutMode, &state.showSwapCaptionOrder, &state.showCopyBilingual, &state.showCopyOriginal,
+          &state.showClearSubtitles, &state.showPinWindow, &state.showHistory, &state.showSettings}) {
         *flag = true;
     }
     EXPECT_EQ(state.visibleActionCount(), 8);
