@@ -8,6 +8,8 @@
 #include <QMessageBox>
 
 #include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/AppState/LiveTranscriptStore.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/AppState/QtVocabularyStoreResourceSource.hpp"
 #include "App/AppState/VocabularyPreferences.hpp"
@@ -34,6 +36,17 @@
 #include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
 #include "App/Services/SystemAudioPermissionProber.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
+#include "App/Subtitle/MenuBridge.hpp"
+#include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
+#include "App/Subtitle/SubtitleChromeState.hpp"
+#include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
+#include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
+#include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
+#include "App/Subtitle/Views/QtSubtitlePointer.hpp"
+#include "App/Subtitle/Views/SubtitleView.hpp"
+#include "App/Services/AudioInputDevices.hpp"
+#include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
+#include "App/Services/QtPasteboard.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
@@ -42,7 +55,10 @@
 #include "Core/Log/RuntimeEventLogSink.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Audio/PulseAudioMicrophoneAuthorization.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
@@ -67,6 +83,40 @@ void showRefusal(const std::string& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
                     QMessageBox::Ok);
     box.exec();
+}
+
+// Stand-ins until the process watchers exist: no idle-memory samples and no performance files are written.
+class QtStartupWiringIdleMemorySentinel final : public IdleMemorySentinel {
+public:
+    void start(std::optional<std::filesystem::path>, std::string, SnapshotProvider) override {}
+    void stop(std::string) override {}
+};
+
+class QtStartupWiringPerfSampler final : public PerfSampling {
+public:
+    void start(const std::filesystem::path&, double, PipelineSnapshotProvider) override {}
+    void stop() override {}
+};
+
+// The history window's events arrive as JSON; the session's diagnostics take typed fields.
+DiagnosticsFieldMap qtStartupWiringHistoryFields(const nlohmann::json& fields) {
+    DiagnosticsFieldMap map;
+    for (const auto& [key, value] : fields.items()) {
+        if (value.is_boolean()) {
+            map[key] = value.get<bool>();
+        } else if (value.is_number_unsigned()) {
+            map[key] = value.get<std::uint64_t>();
+        } else if (value.is_number_integer()) {
+            map[key] = value.get<std::int64_t>();
+        } else if (value.is_number_float()) {
+            map[key] = value.get<double>();
+        } else if (value.is_string()) {
+            map[key] = value.get<std::string>();
+        } else {
+            map[key] = DiagnosticsFieldValue::Description{value.dump()};
+        }
+    }
+    return map;
 }
 
 }  // namespace
@@ -94,6 +144,13 @@ struct QtStartupWiring::Services {
     std::unique_ptr<LumenvaleStartupServices> startup;
     std::unique_ptr<HistoryEventLog> historyEvents;
     std::unique_ptr<HistoryView> history;
+    QtStartupWiringIdleMemorySentinel idleMemorySentinel;
+    QtStartupWiringPerfSampler perfSampler;
+    QtSubtitlePointer subtitlePointer;
+    std::unique_ptr<MenuTrackingMonitor> menuTracking;
+    // The live recogniser's own tasks and timers, off the GUI thread.
+    SerialQueue recogniserTasks{"Lumenvale.LiveRecogniser"};
+    ThreadTimerService recogniserTimers{recogniserTasks};
     AppDelegate::Collaborators collaborators;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -147,8 +204,12 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
     Services& s = *services_;
     s.historyEvents = std::make_unique<HistoryEventLog>(HistoryEventLog::Environment{
         .fileEvent = s.runtimeEvent,
-        // The live session store records history events once it exists; until then only the file log does.
-        .recordHistoryRuntimeEvent = {},
+        // The subtitle window, built first, made the session store.
+        .recordHistoryRuntimeEvent =
+            [](std::string_view name, const nlohmann::json& fields) {
+                LiveTranscriptStore::shared().recordHistoryRuntimeEvent(std::string(name),
+                                                                        qtStartupWiringHistoryFields(fields));
+            },
         .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
     });
     s.history = std::make_unique<HistoryView>(HistoryView::Environment{
@@ -161,7 +222,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
         .defaults = s.defaults,
         .events = *s.historyEvents,
         .workspace = QtWorkspaceOpener::shared(),
-        .isListening = {},
+        .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
         .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
         .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
     });
@@ -206,6 +267,125 @@ QWidget* QtStartupWiring::makeSettingsRootView() {
         .notifications = NotificationCenter::shared(),
         .presenter = s.delegate->presenter(),
         .panes = standardSettingsPanes(),
+    });
+}
+
+QWidget* QtStartupWiring::makeSubtitleRootView() {
+    Services& s = *services_;
+    AppSettings& appSettings = settings();
+    NotificationCenter& notifications = NotificationCenter::shared();
+    SubtitleCaptionSettingsStore::createShared(appSettings, s.main);
+    SubtitleToolbarSettingsStore::createShared(appSettings, s.main);
+    SubtitleWindowSettingsStore::createShared(appSettings, s.main);
+    SubtitleChromeState& chrome =
+        SubtitleChromeState::createShared({s.main, s.guiTimers, s.subtitlePointer, notifications});
+    s.menuTracking = std::make_unique<MenuTrackingMonitor>(notifications);
+
+    // The session store comes before its window: the view and the menus act on it.
+    auto pipeline = LiveSystemAudioTranscriber::make(
+        nullptr,
+        LiveSystemAudioTranscriber::Environment{
+            .mainExecutor = s.main,
+            .mainTimers = s.guiTimers,
+            .clock = SystemClock::shared(),
+            .settings =
+                [&appSettings] {
+                    return LiveSystemAudioTranscriber::Settings{appSettings.selectedRecognitionOptionID.get(),
+                                                                appSettings.recordWhileCaptioning.get(),
+                                                                appSettings.recordLosslessAudio.get(),
+                                                                appSettings.sessionDiagnosticsEnabled.get(),
+                                                                appSettings.appleAnalyzerDiagnosticsMode.get()};
+                },
+            .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
+                {s.recogniserTasks, s.recogniserTimers, SystemClock::shared(), PocketSphinxSpeechBackend::shared(),
+                 s.runtimeEvent}),
+            .makeCaptureBackend = PulseAudioCaptureBackend::factory(),
+            .latchSystemAudioGranted =
+                [] {
+                    PermissionsManager::shared().latch(&PermissionsManager::systemAudio,
+                                                       PermissionsManager::systemAudioKey,
+                                                       PermissionsManager::Status::granted);
+                },
+            .runtimeEvent = s.runtimeEvent,
+            .recordingCatalog = RecordingCatalog::shared(),
+            .recorderEvent = s.runtimeEvent,
+        });
+    const auto windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem);
+    auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+        .clock = SystemClock::shared(),
+        .settings = appSettings,
+        .appSupportBase = LumenvalePaths::appSupportBase(),
+        .notifications = notifications,
+        .runtimeEvent = s.runtimeEvent,
+        .makeUuid = Uuid::random,
+        .perfSampler = s.perfSampler,
+        .windowVisible = windowVisible,
+        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
+        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
+    });
+    LiveTranscriptStore& store = LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{
+        .mainExecutor = s.main,
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .settings = appSettings,
+        .permissions = PermissionsManager::shared(),
+        .liveTranscriber = std::move(pipeline),
+        .captionDisplay = LiveCaptionDisplayStore::shared(),
+        .recordingCatalog = RecordingCatalog::shared(),
+        .scheduleRefinement =
+            [](std::optional<HistoryRefinementService::Request> request) {
+                if (request) HistoryRefinementService::shared().schedule(*request);
+            },
+        .notifications = notifications,
+        .runtimeEvent = s.runtimeEvent,
+        .makeTranslator = [] { return AppleTranslator::make(ThreadPool::shared()); },
+        .diagnosticsRecorder = std::move(recorder),
+        .idleMemorySentinel = s.idleMemorySentinel,
+        .isWindowVisible = windowVisible,
+        .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
+    });
+    MenuBridge::createShared({
+        .settings = appSettings,
+        .pasteboard = QtPasteboard::shared(),
+        .notifications = notifications,
+        .presenter = s.delegate->presenter(),
+        .visibleSegments = [&store] { return store.visibleSourceSegments(); },
+        .clearLive = [&store] { store.clearLive(); },
+        .keyWindowTitle =
+            []() -> std::optional<std::string> {
+                const QWidget* key = QApplication::activeWindow();
+                if (key == nullptr) return std::nullopt;
+                return key->windowTitle().toStdString();
+            },
+    });
+
+    Executor& main = s.main;
+    return new SubtitleView({
+        .root =
+            {
+                .mainExecutor = main,
+                .timers = s.guiTimers,
+                .notifications = notifications,
+                .windowSystem = s.windowSystem,
+                .chrome = chrome,
+                .windowSettings = SubtitleWindowSettingsStore::shared(),
+                .isFullScreen = {},
+                .validateRecognitionSelection = [&appSettings] { appSettings.validateRecognitionSelection(); },
+                // The device list asks the sound server: off the GUI thread, stored back on it.
+                .refreshInputDevices =
+                    [&main, &store] {
+                        ThreadPool::shared().post([&main, &store] {
+                            auto devices = AudioInputDevices::inputDevices();
+                            main.post([&store, devices = std::move(devices)]() mutable {
+                                store.setInputDevices(std::move(devices));
+                            });
+                        });
+                    },
+                .stopListeningForDisappear =
+                    [&store] { store.stopListening(LiveSessionControlTrigger::subtitleViewDisappear()); },
+            },
+        .captionSettings = SubtitleCaptionSettingsStore::shared(),
+        .captionDisplay = LiveCaptionDisplayStore::shared(),
     });
 }
 
@@ -260,6 +440,14 @@ const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { r
 
 AppDelegate& QtStartupWiring::launch() {
     Services& s = *services_;
+    if (!s.collaborators.makeSubtitleRootView) {
+        s.collaborators.makeSubtitleRootView = [this] { return makeSubtitleRootView(); };
+    }
+    if (!s.collaborators.startResidentMemorySentinel) {
+        s.collaborators.startResidentMemorySentinel = [](const std::string& reason) {
+            LiveTranscriptStore::shared().startResidentMemorySentinel(reason);
+        };
+    }
     if (!s.collaborators.makeHistoryRootView) s.collaborators.makeHistoryRootView = [this] { return makeHistoryRootView(); };
     if (!s.collaborators.makeSettingsRootView) {
         s.collaborators.makeSettingsRootView = [this] { return makeSettingsRootView(); };

@@ -30,6 +30,9 @@ public:
     const CaptionCore::FlushScheduler& captionScheduler() const;
 
 private:
+    // The subtitle window's content; makes the subtitle stores, the chrome state, the live session store and the
+    // menu bridge first, in that order.
+    QWidget* makeSubtitleRootView();
     // The history window's content over its model, and its first frame when it shows.
     QWidget* makeHistoryRootView();
     void applyHistoryFirstShowFrame(WindowSystem::Window& window);

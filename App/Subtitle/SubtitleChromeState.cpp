@@ -1,0 +1,88 @@
+#include "App/Subtitle/SubtitleChromeState.hpp"
+
+#include <memory>
+#include <stdexcept>
+
+#include "App/AppNotificationNames.hpp"
+
+namespace lumenvale {
+
+namespace {
+std::unique_ptr<SubtitleChromeState>& sharedSubtitleChromeStateInstance() {
+    static std::unique_ptr<SubtitleChromeState> instance;
+    return instance;
+}
+}  // namespace
+
+SubtitleChromeState::SubtitleChromeState(Environment environment)
+    : environment_(environment), sequence_(environment.mainExecutor) {
+    subscriptions_.push_back(environment_.notifications.addObserver(std::string(menuDidBeginTracking),
+                                                                    [this](const std::any&) { menuBegan(); }));
+    subscriptions_.push_back(environment_.notifications.addObserver(std::string(menuDidEndTracking),
+                                                                    [this](const std::any&) { menuEnded(); }));
+}
+
+SubtitleChromeState& SubtitleChromeState::shared() {
+    auto& instance = sharedSubtitleChromeStateInstance();
+    if (!instance) throw std::logic_error("SubtitleChromeState::createShared has not run");
+    return *instance;
+}
+
+SubtitleChromeState& SubtitleChromeState::createShared(Environment environment) {
+    auto& instance = sharedSubtitleChromeStateInstance();
+    instance = std::make_unique<SubtitleChromeState>(environment);
+    return *instance;
+}
+
+void SubtitleChromeState::show() {
+    sequence_.check();
+    ++hideToken_;
+    if (!isPresented.get()) isPresented.set(true);
+}
+
+void SubtitleChromeState::setBodyHovering(bool hovering) {
+    sequence_.check();
+    bodyHovering_ = hovering;
+    if (hovering) {
+        show();
+    } else {
+        scheduleHide(hideDelay);
+    }
+}
+
+void SubtitleChromeState::refreshPresence() {
+    if (isPointerInside()) {
+        show();
+    } else {
+        scheduleHide(hideDelay);
+    }
+}
+
+void SubtitleChromeState::scheduleHide(double delay) {
+    sequence_.check();
+    if (menuTracking_) return;
+    const std::uint64_t token = ++hideToken_;
+    const WeakToken alive = alive_.token();
+    environment_.timers.after(delay, [this, alive, token] {
+        const WeakToken::Lock lock = alive.lock();
+        if (!lock) return;
+        if (token != hideToken_ || menuTracking_ || isPointerInside() || !isPresented.get()) return;
+        isPresented.set(false);
+    });
+}
+
+bool SubtitleChromeState::isPointerInside() const {
+    return environment_.pointer.isInsideSubtitleWindow().value_or(bodyHovering_);
+}
+
+void SubtitleChromeState::menuBegan() {
+    menuTracking_ = true;
+    show();
+}
+
+void SubtitleChromeState::menuEnded() {
+    menuTracking_ = false;
+    if (!isPointerInside()) scheduleHide(hideDelay);
+}
+
+}  // namespace lumenvale

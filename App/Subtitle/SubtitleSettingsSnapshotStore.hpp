@@ -1,0 +1,66 @@
+#pragma once
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "App/AppState/AppSettings.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
+
+namespace lumenvale {
+
+// A snapshot of a few settings that publishes only when it really changed, at most once per turn of the main
+// executor however many options changed in that turn. An option announces its value before storing it, so the
+// snapshot is never taken inside the announcement: one refresh is queued on the main executor and captures then.
+// Main executor only.
+template <class State>
+class SubtitleSettingsSnapshotStore {
+public:
+    SubtitleSettingsSnapshotStore(const SubtitleSettingsSnapshotStore&) = delete;
+    SubtitleSettingsSnapshotStore& operator=(const SubtitleSettingsSnapshotStore&) = delete;
+
+    // Assigned only with a snapshot that differs from the current one.
+    Published<State, SubtitleSettingsSnapshotStore> state;
+
+    bool isRefreshScheduled() const { return refreshScheduled_; }
+
+protected:
+    SubtitleSettingsSnapshotStore(const AppSettings& settings, Executor& mainExecutor)
+        : state(State::capture(settings)), settings_(settings), mainExecutor_(mainExecutor), sequence_(mainExecutor) {}
+
+    // Follows one option: a value equal to the last one it announced queues nothing.
+    template <class T, bool Writable>
+    void observe(const AppSettings::Option<T, Writable>& option) {
+        auto last = std::make_shared<std::optional<T>>();
+        subscriptions_.push_back(option.publisher().subscribe([this, last](const T& value) {
+            if (*last == value) return;
+            *last = value;
+            scheduleRefresh();
+        }));
+    }
+
+private:
+    void scheduleRefresh() {
+        sequence_.check();
+        if (refreshScheduled_) return;
+        refreshScheduled_ = true;
+        postIfAlive(mainExecutor_, alive_.token(), [this] {
+            refreshScheduled_ = false;
+            State next = State::capture(settings_);
+            if (!(next == state.get())) state.set(std::move(next));
+        });
+    }
+
+    const AppSettings& settings_;
+    Executor& mainExecutor_;
+    SequenceChecker sequence_;
+    std::vector<Subscription> subscriptions_;
+    bool refreshScheduled_ = false;
+    WeakTokenOwner alive_;
+};
+
+}  // namespace lumenvale

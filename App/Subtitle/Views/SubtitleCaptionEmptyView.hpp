@@ -1,0 +1,41 @@
+#pragma once
+#include <QColor>
+#include <QSequentialAnimationGroup>
+#include <QWidget>
+
+#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
+
+namespace lumenvale {
+
+// What the caption area shows with nothing to show: a tinted badge with the presentation's symbol beside a title
+// and its hint lines, centred a little above the middle. The checking badge pulses while `pulsing` is on.
+class SubtitleCaptionEmptyView final : public QWidget {
+public:
+    using Presentation = SubtitleCaptionStageModel::CaptionEmptyPresentation;
+
+    explicit SubtitleCaptionEmptyView(QWidget* parent = nullptr);
+
+    void setPresentation(Presentation presentation, bool pulsing);
+    Presentation presentation() const { return presentation_; }
+    bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
+
+    static QColor tint(Presentation presentation);
+    static const char* symbol(Presentation presentation);
+    // Scale and opacity of the badge's symbol at pulse phase 0...1 (checking only moves with the phase).
+    static double iconScale(Presentation presentation, bool pulsing, double phase);
+    static double iconOpacity(Presentation presentation, bool pulsing, double phase);
+
+    static constexpr double badgeSide = 42;
+    static constexpr double maximumWidth = 440;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Presentation presentation_ = Presentation::idle;
+    bool pulsing_ = false;
+    double phase_ = 1;
+    QSequentialAnimationGroup pulse_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,58 @@
+#pragma once
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
+#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Subscription.hpp"
+
+namespace lumenvale {
+
+class SubtitleCaptionEmptyView;
+class SubtitleStoppingPill;
+
+// The caption area of the subtitle window. It re-renders only when the display store publishes a frame or the
+// caption settings snapshot changes, and shows the captions in their shape, an empty presentation, or a blank
+// surface, with the stopping pill in the top-trailing corner while a session finishes. The renderers of the shapes
+// go into `captionContent()`.
+class SubtitleCaptionStage final : public QWidget {
+public:
+    struct Environment {
+        Executor& mainExecutor;
+        LiveCaptionDisplayStore& captionDisplay;
+        const SubtitleCaptionSettingsStore& captionSettings;
+    };
+
+    explicit SubtitleCaptionStage(Environment environment, QWidget* parent = nullptr);
+    ~SubtitleCaptionStage() override;
+
+    const SubtitleCaptionStageModel& model() const { return model_; }
+    SubtitleCaptionStageModel::CaptionShape captionShape() const;
+    std::uint64_t captionContentRevision() const;
+    // Where the renderers of the chosen shape are placed; shown while the frame has output.
+    QWidget* captionContent() const { return content_; }
+    SubtitleCaptionEmptyView* emptyView() const { return emptyView_; }
+    SubtitleStoppingPill* stoppingPill() const { return pill_; }
+
+    static constexpr int pillTopPadding = 10;
+    static constexpr int pillTrailingPadding = 16;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void render();
+    void layoutChildren();
+
+    Environment environment_;
+    SubtitleCaptionStageModel model_;
+    QWidget* content_;
+    SubtitleCaptionEmptyView* emptyView_;
+    SubtitleStoppingPill* pill_;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,159 @@
+#include "App/Subtitle/Views/SubtitleView.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QShowEvent>
+
+#include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
+#include "App/Subtitle/Views/SubtitleToastView.hpp"
+#include "App/Subtitle/Views/SubtitleToolbarBand.hpp"
+#include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/MouseActivityTracker.hpp"
+#include "App/Views/ParentWindowDragBackground.hpp"
+#include "App/Views/RoundedWindow.hpp"
+#include "App/Views/WindowDragOverlay.hpp"
+#include "App/Views/WindowReferenceReader.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+LumenvaleHostWindow* subtitleViewHostOf(const WindowSystem::Window& window) {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* host = qobject_cast<LumenvaleHostWindow*>(widget);
+        if (host != nullptr && &host->handle() == &window) return host;
+    }
+    return nullptr;
+}
+
+QColor subtitleViewSolidColor(std::uint32_t hex) {
+    return QColor::fromRgb(static_cast<int>((hex >> 16) & 0xFF), static_cast<int>((hex >> 8) & 0xFF),
+                           static_cast<int>(hex & 0xFF));
+}
+
+}  // namespace
+
+SubtitleView::SubtitleView(Environment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)), trafficLights_(environment_.root.mainExecutor) {
+    setMinimumSize(650, topbarHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+    SubtitleRootState::Environment root = environment_.root;
+    if (!root.isFullScreen) {
+        root.isFullScreen = [](const WindowSystem::Window& window) {
+            const LumenvaleHostWindow* host = subtitleViewHostOf(window);
+            return host != nullptr && host->isFullScreen();
+        };
+    }
+    rootState_ = std::make_unique<SubtitleRootState>(std::move(root));
+    trafficLights_.bandHeight = topbarHeight;
+    trafficLights_.fadeDuration = 0;
+
+    // Behind everything, taking no clicks: the pointer tracking and the window reference.
+    SubtitleChromeState& chrome = environment_.root.chrome;
+    tracker_ = new MouseActivityTracker([&chrome] { chrome.setBodyHovering(true); },
+                                        [&chrome] { chrome.setBodyHovering(false); }, this);
+    windowReader_ = new WindowReferenceReader([this](QWidget* window) { windowChanged(window); }, this);
+
+    // The body: the caption stage inset in the rounded backdrop, over a surface that drags the window.
+    bodyContent_ = new QWidget;
+    dragBackground_ = new ParentWindowDragBackground(bodyContent_);
+    stage_ = new SubtitleCaptionStage(
+        {environment_.root.mainExecutor, environment_.captionDisplay, environment_.captionSettings}, bodyContent_);
+    body_ = new RoundedWindow({}, bodyContent_, this);
+    dragOverlay_ = new WindowDragOverlay(dragExcludedTrailingWidth, this);
+    band_ = new SubtitleToolbarBand(this);
+    toast_ = new SubtitleToastView(this);
+
+    applyWindowSettings();
+    applyChrome();
+    subscriptions_.push_back(environment_.root.windowSettings.state.subscribe(
+        environment_.root.mainExecutor, [this](const SubtitleWindowSettingsViewState&) { applyWindowSettings(); }));
+    subscriptions_.push_back(environment_.root.chrome.isPresented.subscribe(environment_.root.mainExecutor,
+                                                                            [this](bool) { applyChrome(); }));
+    subscriptions_.push_back(rootState_->changed().connect([this] { applyChrome(); }));
+    subscriptions_.push_back(rootState_->toast().changed().connect([this] { applyToast(); }));
+}
+
+SubtitleView::~SubtitleView() {
+    subscriptions_.clear();
+    // Destroyed while in its window: the window lost its content for good.
+    if (hostWindow_ != nullptr && !leftWindow_) rootState_->viewLeftWindow();
+}
+
+bool SubtitleView::event(QEvent* event) {
+    if (event->type() == QEvent::ParentChange) {
+        QWidget* now = window() != this ? window() : nullptr;
+        if (hostWindow_ != nullptr && now != hostWindow_ && !leftWindow_) {
+            leftWindow_ = true;
+            rootState_->viewLeftWindow();
+        }
+        if (now != nullptr && now != hostWindow_) {
+            hostWindow_ = now;
+            leftWindow_ = false;
+        }
+        windowReader_->update([this](QWidget* window) { windowChanged(window); });
+    }
+    return QWidget::event(event);
+}
+
+void SubtitleView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A window restored from the taskbar shows spontaneously; only the application's own show is an appearance.
+    if (!event->spontaneous()) rootState_->viewAppeared();
+}
+
+void SubtitleView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutLayers();
+}
+
+void SubtitleView::layoutLayers() {
+    const QRect all = rect();
+    tracker_->setGeometry(all);
+    windowReader_->setGeometry(0, 0, 0, 0);
+    body_->setGeometry(all);
+    // The container fills the body with its content; placed here too, so the stage is in place before a show.
+    const QRect inside(QPoint(), all.size());
+    bodyContent_->setGeometry(inside);
+    dragBackground_->setGeometry(inside);
+    stage_->setGeometry(inside.marginsRemoved(captionViewportInsets));
+    dragOverlay_->setGeometry(all);
+    band_->setGeometry(0, 0, width(), topbarHeight);
+    toast_->move((width() - toast_->width()) / 2, (height() - toast_->height()) / 2);
+    trafficLights_.layout();
+}
+
+void SubtitleView::applyWindowSettings() {
+    const SubtitleWindowSettingsViewState& state = environment_.root.windowSettings.state.get();
+    RoundedWindow::Look look;
+    look.cornerRadius = bodyCornerRadius;
+    look.cornerRadii = RectangleCornerRadii{bodyCornerRadius, bodyCornerRadius, bodyCornerRadius, bodyCornerRadius};
+    look.translucent = false;
+    look.solid = subtitleViewSolidColor(state.bgColorHex);
+    look.opacity = static_cast<double>(state.bgOpacity) / 100.0;
+    look.translucentSolidOpacity = 0.15;
+    look.hideChrome = false;
+    body_->setLook(look);
+}
+
+void SubtitleView::applyChrome() {
+    band_->setPresented(environment_.root.chrome.isPresented.get());
+    band_->raise();
+    toast_->raise();
+    trafficLights_.configure(rootState_->trafficLightsVisible(), false);
+}
+
+void SubtitleView::applyToast() {
+    const SubtitleToastState& toast = rootState_->toast();
+    toast_->present(toast.isShown(), toast.icon(), toast.message());
+    toast_->move((width() - toast_->width()) / 2, (height() - toast_->height()) / 2);
+}
+
+void SubtitleView::windowChanged(QWidget* window) {
+    auto* host = qobject_cast<LumenvaleHostWindow*>(window);
+    trafficLights_.attach(host != nullptr ? &host->buttons() : nullptr);
+    rootState_->windowReferenceChanged(host != nullptr ? &host->handle() : nullptr);
+    applyChrome();
+}
+
+}  // namespace lumenvale

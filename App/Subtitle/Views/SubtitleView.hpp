@@ -1,0 +1,83 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
+#include "App/Subtitle/SubtitleChromeState.hpp"
+#include "App/Subtitle/SubtitleRootState.hpp"
+#include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
+#include "App/Window/WindowTrafficLightsChrome.hpp"
+#include "Core/Runtime/Subscription.hpp"
+
+namespace lumenvale {
+
+class MouseActivityTracker;
+class RoundedWindow;
+class SubtitleCaptionStage;
+class SubtitleToastView;
+class SubtitleToolbarBand;
+class WindowDragOverlay;
+class WindowReferenceReader;
+
+// The whole content of the subtitle window: the body in the user's background colour and opacity with the caption
+// stage inside, the toolbar band while the chrome shows, the window buttons in step with it, and the toast. It
+// follows only the window settings snapshot, the chrome state and its own state; captions reach the stage alone.
+class SubtitleView final : public QWidget {
+public:
+    struct Environment {
+        // The view's decisions; an empty isFullScreen reads the state of the hosting window.
+        SubtitleRootState::Environment root;
+        const SubtitleCaptionSettingsStore& captionSettings;
+        LiveCaptionDisplayStore& captionDisplay;
+    };
+
+    static constexpr int topbarHeight = 46;
+    static constexpr double bodyCornerRadius = 24;
+    static constexpr double dragExcludedTrailingWidth = 18;
+    static constexpr QMargins captionViewportInsets{13, 20, 13, 0};
+
+    explicit SubtitleView(Environment environment, QWidget* parent = nullptr);
+    ~SubtitleView() override;
+
+    const SubtitleRootState& rootState() const { return *rootState_; }
+    SubtitleCaptionStage* captionStage() const { return stage_; }
+    SubtitleToolbarBand* toolbarBand() const { return band_; }
+    SubtitleToastView* toastView() const { return toast_; }
+    RoundedWindow* body() const { return body_; }
+    const WindowTrafficLightsChrome& trafficLights() const { return trafficLights_; }
+
+protected:
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyWindowSettings();
+    void applyChrome();
+    void applyToast();
+    void windowChanged(QWidget* window);
+    void layoutLayers();
+
+    Environment environment_;
+    std::unique_ptr<SubtitleRootState> rootState_;
+    WindowTrafficLightsChrome trafficLights_;
+    MouseActivityTracker* tracker_;
+    WindowReferenceReader* windowReader_;
+    RoundedWindow* body_;
+    QWidget* bodyContent_;
+    QWidget* dragBackground_;
+    SubtitleCaptionStage* stage_;
+    WindowDragOverlay* dragOverlay_;
+    SubtitleToolbarBand* band_;
+    SubtitleToastView* toast_;
+    // The window the view was put in; leaving it for good ends a running session.
+    QPointer<QWidget> hostWindow_;
+    bool leftWindow_ = false;
+    std::vector<Subscription> subscriptions_;
+};
+
+}  // namespace lumenvale

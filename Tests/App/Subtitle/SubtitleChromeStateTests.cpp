@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "App/AppNotificationNames.hpp"
+#include "App/Subtitle/SubtitleChromeState.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
+
+namespace lumenvale {
+namespace {
+
+class SubtitleChromeStateTest : public ::testing::Test, protected testing::SubtitleChromeHarness {
+protected:
+    void menu(bool open) { notifications.post(std::string(open ? menuDidBeginTracking : menuDidEndTracking)); }
+    bool presented() const { return chrome.isPresented.get(); }
+};
+
+TEST_F(SubtitleChromeStateTest, OnScreenWithThePointerAwayItHidesAfterTheDelayAndNotBefore) {
+    chrome.refreshPresence();
+    timers.advance(0.159);
+    EXPECT_TRUE(presented());
+    timers.advance(0.001);
+    EXPECT_FALSE(presented());
+    chrome.setBodyHovering(true);
+    EXPECT_TRUE(presented());
+}
+
+TEST_F(SubtitleChromeStateTest, LeavingAndReturningWithinTheDelayNeverHides) {
+    chrome.setBodyHovering(false);
+    timers.advance(0.1);
+    chrome.setBodyHovering(true);
+    timers.advance(1.0);
+    EXPECT_TRUE(presented());
+}
+
+TEST_F(SubtitleChromeStateTest, OnlyTheLastOfManyScheduledHidesActs) {
+    int changes = 0;
+    const Subscription counting = chrome.isPresented.subscribe([&](bool) { ++changes; });
+    for (int i = 0; i < 5; ++i) {
+        chrome.setBodyHovering(false);
+        timers.advance(0.1);
+    }
+    EXPECT_TRUE(presented());
+    timers.advance(0.06);
+    EXPECT_FALSE(presented());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SubtitleChromeStateTest, AnOpenMenuKeepsTheChromeUntilItClosesWithThePointerOutside) {
+    chrome.setBodyHovering(false);
+    menu(true);
+    timers.advance(1.0);
+    chrome.setBodyHovering(false);  // refused while the menu tracks
+    timers.advance(1.0);
+    EXPECT_TRUE(presented());
+    menu(false);
+    timers.advance(0.159);
+    EXPECT_TRUE(presented());
+    timers.advance(0.001);
+    EXPECT_FALSE(presented());
+    menu(true);  // a menu elsewhere (menu bar, tray) shows the chrome too
+    EXPECT_TRUE(presented());
+}
+
+TEST_F(SubtitleChromeStateTest, AMenuClosingWithThePointerInsideSchedulesNothing) {
+    pointer.inside = true;
+    menu(true);
+    menu(false);
+    EXPECT_EQ(timers.pendingCount(), 0u);
+    EXPECT_TRUE(presented());
+}
+
+TEST_F(SubtitleChromeStateTest, TheRealPointerDecidesWhenTheSubtitleWindowExists) {
+    pointer.inside = true;
+    chrome.setBodyHovering(false);  // the tracking says out, the window frame says in
+    timers.advance(0.2);
+    EXPECT_TRUE(presented());
+
+    pointer.inside = std::nullopt;  // no subtitle window: the tracked hover decides
+    chrome.setBodyHovering(true);
+    chrome.refreshPresence();
+    timers.advance(0.2);
+    EXPECT_TRUE(presented());
+    chrome.setBodyHovering(false);
+    timers.advance(0.2);
+    EXPECT_FALSE(presented());
+}
+
+TEST_F(SubtitleChromeStateTest, AHideDueAfterTheStateIsGoneDoesNothing) {
+    auto state =
+        std::make_unique<SubtitleChromeState>(SubtitleChromeState::Environment{main, timers, pointer, notifications});
+    state->setBodyHovering(false);
+    state.reset();
+    EXPECT_NO_FATAL_FAILURE(timers.advance(0.2));
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QMenu>
+
+#include "App/AppNotificationNames.hpp"
+#include "App/AppState/LiveCaptionUserMessages.hpp"
+#include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionEmptyView.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
+#include "App/Subtitle/Views/SubtitleStoppingPill.hpp"
+#include "App/Subtitle/Views/SubtitleToastView.hpp"
+#include "App/Subtitle/Views/SubtitleToolbarBand.hpp"
+#include "App/Subtitle/Views/SubtitleView.hpp"
+#include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/RoundedWindow.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace {
+
+LiveCaptionDisplayFrame subtitleViewFrame(LiveSessionPhase phase, std::string status, int revision) {
+    LiveCaptionDisplayFrame frame;
+    frame.sessionPhase = phase;
+    frame.statusMessage = std::move(status);
+    frame.sourceRevision = revision;
+    return frame;
+}
+
+class SubtitleViewTest : public AppSettingsFixture, protected testing::SubtitleChromeHarness {
+protected:
+    SubtitleViewTest() {
+        testing::qtTestApplication();
+        load();
+        captionSettings = std::make_unique<SubtitleCaptionSettingsStore>(*settings, main);
+        windowSettings = std::make_unique<SubtitleWindowSettingsStore>(*settings, main);
+    }
+
+    std::unique_ptr<SubtitleView> makeView() {
+        SubtitleRootState::Environment root{main, timers, notifications, windowSystem, chrome, *windowSettings};
+        root.stopListeningForDisappear = [this] { ++stops; };
+        auto view = std::make_unique<SubtitleView>(SubtitleView::Environment{root, *captionSettings, display});
+        view->resize(900, 540);
+        return view;
+    }
+
+    void settle() {
+        main.runUntilIdle();
+        QApplication::processEvents();
+    }
+
+    LiveCaptionDisplayStore display{clock, notifications};
+    std::unique_ptr<SubtitleCaptionSettingsStore> captionSettings;
+    std::unique_ptr<SubtitleWindowSettingsStore> windowSettings;
+    int stops = 0;
+};
+
+TEST_F(SubtitleViewTest, TheStageShowsThePresentationOfEachFrame) {
+    auto view = makeView();
+    view->show();
+    settle();
+    SubtitleCaptionStage& stage = *view->captionStage();
+    EXPECT_EQ(stage.geometry(), QRect(13, 20, 900 - 26, 540 - 20));
+    using Presentation = SubtitleCaptionStageModel::CaptionEmptyPresentation;
+    struct Case {
+        LiveSessionPhase phase;
+        std::string status;
+        std::optional<Presentation> presentation;
+        bool pill;
+    };
+    const std::vector<Case> cases = {
+        {LiveSessionPhase::listening, "", Presentation::checking, false},
+        {LiveSessionPhase::listening, LiveCaptionUserMessages::silentTitle(), Presentation::silent, false},
+        {LiveSessionPhase::stopping, "", std::nullopt, true},
+        {LiveSessionPhase::failed, "出错", Presentation::idle, false},
+    };
+    int revision = 0;
+    for (const Case& c : cases) {
+        display.update(subtitleViewFrame(c.phase, c.status, ++revision));
+        settle();
+        EXPECT_EQ(stage.emptyView()->isVisible(), c.presentation.has_value());
+        if (c.presentation) {
+            EXPECT_EQ(stage.emptyView()->presentation(), *c.presentation);
+        }
+        EXPECT_EQ(stage.stoppingPill()->isVisible(), c.pill);
+        EXPECT_FALSE(stage.captionContent()->isVisible());
+    }
+    const QRect pill = stage.stoppingPill()->geometry();
+    EXPECT_EQ(pill.height(), 26);
+    EXPECT_EQ(pill.top(), 10);
+    EXPECT_EQ(pill.right() + 1, stage.width() - 16);
+}
+
+TEST_F(SubtitleViewTest, TheCheckingBadgePulsesOnlyWhileChecking) {
+    auto view = makeView();
+    view->show();
+    display.update(subtitleViewFrame(LiveSessionPhase::loading, "", 1));
+    settle();
+    EXPECT_TRUE(view->captionStage()->emptyView()->isPulsing());
+    display.update(subtitleViewFrame(LiveSessionPhase::idle, "", 2));
+    settle();
+    EXPECT_FALSE(view->captionStage()->emptyView()->isPulsing());
+    EXPECT_DOUBLE_EQ(SubtitleCaptionEmptyView::iconScale(SubtitleCaptionEmptyView::Presentation::checking, true, 1),
+                     1.04);
+    EXPECT_DOUBLE_EQ(SubtitleCaptionEmptyView::iconOpacity(SubtitleCaptionEmptyView::Presentation::checking, true, 0),
+                     0.58);
+}
+
+TEST_F(SubtitleViewTest, TheBandAndTheToastFollowTheirStates) {
+    auto view = makeView();
+    view->show();
+    settle();
+    EXPECT_TRUE(view->toolbarBand()->isPresented());
+    EXPECT_EQ(view->toolbarBand()->geometry(), QRect(0, 0, 900, 46));
+    chrome.setBodyHovering(false);
+    timers.advance(0.2);
+    settle();
+    EXPECT_FALSE(view->toolbarBand()->isPresented());
+    EXPECT_TRUE(view->toolbarBand()->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+    notifications.post(std::string(showHudToast), HudToastPayload{"doc.on.doc.fill", std::string(), 1.0});
+    settle();
+    EXPECT_TRUE(view->toastView()->isVisible());
+    EXPECT_EQ(view->toastView()->size(), QSize(220, 136));
+    EXPECT_EQ(view->toastView()->geometry().center(), view->rect().center());
+    timers.advance(1.0);
+    settle();
+    EXPECT_FALSE(view->toastView()->isPresented());
+}
+
+TEST_F(SubtitleViewTest, OnlyLeavingTheWindowForGoodStopsTheSession) {
+    LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    auto view = makeView();
+    SubtitleView* hosted = view.release();
+    window.setRootView(hosted);
+    window.show();
+    settle();
+    window.hide();
+    settle();
+    window.show();
+    window.showMinimized();
+    settle();
+    window.showNormal();
+    window.setKeepAbove(true);
+    window.setKeepAbove(false);
+    settings->keepOnTop = !settings->keepOnTop.get();
+    settle();
+    EXPECT_EQ(stops, 0);
+
+    hosted->setParent(nullptr);  // the view is taken out of the window
+    EXPECT_EQ(stops, 1);
+    delete hosted;  // and destroyed afterwards: it had already left
+    EXPECT_EQ(stops, 1);
+
+    auto another = makeView();
+    LumenvaleHostWindow second({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    second.setRootView(another.release());
+    second.show();
+    settle();
+    EXPECT_EQ(stops, 1);
+}
+
+TEST_F(SubtitleViewTest, DestroyingTheHostedViewStopsTheSession) {
+    auto window = std::make_unique<LumenvaleHostWindow>(
+        LumenvaleHostWindow::Recipe{QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    window->setRootView(makeView().release());
+    window->show();
+    settle();
+    window.reset();
+    EXPECT_EQ(stops, 1);
+}
+
+TEST(MenuTrackingMonitor, PostsBeginForTheFirstOpenMenuAndEndForTheLastClosed) {
+    testing::qtTestApplication();
+    NotificationCenter center;
+    std::vector<std::string> posts;
+    std::vector<Subscription> observers;
+    for (const std::string_view name : {menuDidBeginTracking, menuDidEndTracking}) {
+        observers.push_back(
+            center.addObserver(std::string(name), [&posts, name](const std::any&) { posts.emplace_back(name); }));
+    }
+    MenuTrackingMonitor monitor(center);
+    QMenu first;
+    first.addAction(QStringLiteral("复制"));
+    auto second = std::make_unique<QMenu>();
+    second->addAction(QStringLiteral("清空"));
+    first.popup(QPoint(10, 10));
+    second->popup(QPoint(40, 40));
+    QApplication::processEvents();
+    EXPECT_EQ(monitor.openMenuCount(), 2);
+    first.hide();
+    QApplication::processEvents();
+    EXPECT_EQ(posts, (std::vector<std::string>{std::string(menuDidBeginTracking)}));
+    second.reset();  // destroyed while open
+    QApplication::processEvents();
+    EXPECT_EQ(posts, (std::vector<std::string>{std::string(menuDidBeginTracking), std::string(menuDidEndTracking)}));
+}
+
+TEST_F(SubtitleViewTest, Screenshots) {
+    struct Shot {
+        const char* name;
+        LiveSessionPhase phase;
+        std::string status;
+    };
+    const std::vector<Shot> shots = {
+        {"idle", LiveSessionPhase::idle, LiveCaptionUserMessages::idleTitle()},
+        {"checking", LiveSessionPhase::listening, ""},
+        {"silent", LiveSessionPhase::listening, LiveCaptionUserMessages::silentTitle()},
+        {"stopping", LiveSessionPhase::stopping, ""},
+    };
+    int revision = 0;
+    for (const int opacity : {100, 0}) {
+        settings->bgOpacity = opacity;
+        auto view = makeView();
+        view->show();
+        settle();
+        EXPECT_DOUBLE_EQ(view->body()->look().opacity, opacity / 100.0);
+        chrome.show();
+        for (const Shot& shot : shots) {
+            display.update(subtitleViewFrame(shot.phase, shot.status, ++revision));
+            settle();
+            EXPECT_TRUE(testing::saveScreenshots(
+                *view, std::string("SubtitleView-") + shot.name + "-bg" + std::to_string(opacity)));
+        }
+    }
+    settings->bgOpacity = 100;
+    auto view = makeView();
+    view->show();
+    chrome.setBodyHovering(false);  // the chrome hidden, as when the pointer is elsewhere
+    timers.advance(0.2);
+    display.update(subtitleViewFrame(LiveSessionPhase::idle, "", ++revision));
+    notifications.post(std::string(showHudToast), std::string("doc.on.doc.fill"));
+    settle();
+    view->toastView()->settle();
+    EXPECT_TRUE(testing::saveScreenshots(*view, "SubtitleView-toast-square"));
+    notifications.post(std::string(showHudToast),
+                       HudToastPayload{"pin.fill", std::string("已置顶，字幕窗口会保持在最前面"), 2.0});
+    settle();
+    view->toastView()->settle();
+    EXPECT_TRUE(testing::saveScreenshots(*view, "SubtitleView-toast-message"));
+}
+
+}  // namespace
+}  // namespace lumenvale
