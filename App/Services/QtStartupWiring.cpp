@@ -183,6 +183,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             .events = *s.historyEvents,
                             .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
                             .installKeyMonitor = &HistorySpaceKeyFilter::install,
+                            .filePanel = &s.filePanel,
                         },
                     .view = view,
                 },
