@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/AppState/QtVocabularyStoreResourceSource.hpp"
 #include "App/AppState/VocabularyPreferences.hpp"
@@ -35,6 +36,7 @@
 #include "App/Services/SystemAudioPermissionProber.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
+#include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -94,6 +96,7 @@ struct QtStartupWiring::Services {
     std::unique_ptr<LumenvaleStartupServices> startup;
     std::unique_ptr<HistoryEventLog> historyEvents;
     std::unique_ptr<HistoryView> history;
+    std::unique_ptr<QtGnomeTitleBarDoubleClickPreference> historyTitleBarPreference;
     AppDelegate::Collaborators collaborators;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -165,6 +168,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
         .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
         .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
     });
+    s.historyTitleBarPreference = std::make_unique<QtGnomeTitleBarDoubleClickPreference>();
     return new HistoryWindowView({
         .view = *s.history,
         .makeDetail =
@@ -190,6 +194,8 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                 row, parent);
         },
         .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
+        .titleBarPreference = s.historyTitleBarPreference.get(),
+        .liveRowRenders = &LiveCaptionDisplayStore::shared().historySidebarLiveRowRenders,
     });
 }
 
