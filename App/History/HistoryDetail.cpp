@@ -4,7 +4,9 @@
 
 #include "App/History/HistoryDiagnostics.hpp"
 #include "App/History/HistoryImportCoordinator.hpp"
+#include "App/History/HistoryTranscriptExportSelection.hpp"
 #include "App/History/RecordingNotificationNames.hpp"
+#include "App/Services/AudioExporter.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
@@ -195,6 +197,36 @@ bool HistoryDetail::handleKey(const KeyPress& press) {
     if (!takesSpace(press)) return false;
     audio_.togglePlay();
     return true;
+}
+
+// The completion holds copies, not the pane: the window may have moved on to another recording by the time the
+// transcode ends, and its flag and the title bar's message still follow.
+void HistoryDetail::performAudioExport(const std::string& note, ExportMessage onComplete) {
+    if (!row_.filePath || environment_.filePanel == nullptr) return;
+    const HistoryEventLog& events = environment_.events;
+    const nlohmann::json rowFields = HistoryDiagnostics::itemFields(&row_, "row");
+    auto writeExporting = environment_.writeExporting;
+    AudioExporter::exportAudio(
+        *environment_.filePanel, environment_.mainExecutor, *row_.filePath, row_.startedAt, note,
+        [&events, rowFields, writeExporting] {
+            events.event("detail.audioExportStarted", rowFields);
+            if (writeExporting) writeExporting(true);
+        },
+        [&events, rowFields, writeExporting,
+         onComplete = std::move(onComplete)](const AudioExporter::ExportResult& result) {
+            if (writeExporting) writeExporting(false);
+            nlohmann::json fields = rowFields;
+            if (const auto* target = std::get_if<std::filesystem::path>(&result)) {
+                fields["target"] = target->string();
+                events.event("detail.audioExportFinished", std::move(fields));
+                if (onComplete) onComplete(HistoryTranscriptExportSelection::savedMessage(*target), true);
+                return;
+            }
+            const std::string message = std::get<AudioExporter::ExportError>(result).localizedDescription();
+            fields["error"] = message;
+            events.event("detail.audioExportFailed", std::move(fields));
+            if (onComplete) onComplete(message, false);
+        });
 }
 
 }  // namespace lumenvale

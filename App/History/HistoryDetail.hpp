@@ -21,6 +21,7 @@
 
 namespace lumenvale {
 
+class FilePanel;
 class HistoryImportCoordinator;
 
 // The state and rules of the history window's detail pane for one recording: its sidecar texts and word timeline,
@@ -55,6 +56,10 @@ public:
         // Installs the application's key filter; none when it could not be installed (the next appearance tries
         // again). The subscription removes it.
         std::function<std::optional<Subscription>(KeyHandler)> installKeyMonitor;
+        // The save panel of the audio export; without one the export does nothing.
+        FilePanel* filePanel = nullptr;
+        // The window's isExporting: on while an audio export transcodes.
+        std::function<void(bool exporting)> writeExporting;
     };
 
     HistoryDetail(Environment environment, HistoryItem row);
@@ -103,6 +108,14 @@ public:
     // Toggles playback and answers true when the press is a Space the pane takes.
     bool handleKey(const KeyPress& press);
     bool takesSpace(const KeyPress& press) const;
+
+    // --- Audio export ---
+    // The line for the user once an export has ended, and whether a file was written.
+    using ExportMessage = std::function<void(const std::string& message, bool saved)>;
+    // Asks where to save the recording as M4A (the proposed name from `note`) and transcodes it there off the main
+    // executor. `onComplete` runs on the main executor at most once, also after this pane is gone; a row without
+    // an audio file and a cancelled panel end without it.
+    void performAudioExport(const std::string& note, ExportMessage onComplete);
 
 private:
     void logRow(std::string_view name);

@@ -24,6 +24,8 @@ public:
     int content = 1;
     std::string fmt = "pdf";  // "html", "pdf" or "m4a"
 
+    const HistoryItem& row() const { return row_; }
+
     // The popover came on screen: a recording without a saved translation offers the source only.
     void didAppear();
 

@@ -323,6 +323,12 @@ void HistoryView::setWordStatsInspectorPresented(bool presented) {
 
 void HistoryView::setDetailEditingNote(bool editing) { isDetailEditingNote_ = editing; }
 
+void HistoryView::setExporting(bool exporting) {
+    if (isExporting_ == exporting) return;
+    isExporting_ = exporting;
+    changed.send();
+}
+
 // --- Widths ---
 
 void HistoryView::sidebarDragChanged(double delta) {

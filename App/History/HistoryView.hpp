@@ -99,6 +99,8 @@ public:
     bool isWordStatsInspectorPresented() const { return isWordStatsInspectorPresented_; }
     bool isWordStatsInspectorRendered() const { return isWordStatsInspectorRendered_; }
     bool isDetailEditingNote() const { return isDetailEditingNote_; }
+    // An audio export of the shown recording runs: the window shows its export notice.
+    bool isExporting() const { return isExporting_; }
     bool windowVisible() const { return windowVisible_; }
     bool isWindowFullscreen() const { return isWindowFullscreen_; }
     double sidebarWidth() const { return sidebarWidth_; }
@@ -130,6 +132,7 @@ public:
     void toggleSidebar();
     void setWordStatsInspectorPresented(bool presented);
     void setDetailEditingNote(bool editing);
+    void setExporting(bool exporting);
 
     // --- Widths ---
     void sidebarDragChanged(double delta);
@@ -211,6 +214,7 @@ private:
     bool isWordStatsInspectorRendered_ = true;
     TimerHandle inspectorHide_;
     bool isDetailEditingNote_ = false;
+    bool isExporting_ = false;
     bool windowVisible_ = false;
     bool isWindowFullscreen_ = false;
     std::optional<double> windowWidth_;

@@ -13,6 +13,8 @@ public:
     enum class ContentType {
         mpeg4Audio,  // .m4a
         audio,       // any audio file
+        html,        // .html
+        pdf,         // .pdf
     };
 
     struct SaveRequest {

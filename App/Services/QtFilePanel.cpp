@@ -23,10 +23,28 @@ QString nameFilter(FilePanel::ContentType type) {
             extensions = {"m4a",  "mp3", "wav", "aac", "flac", "ogg", "oga",  "opus", "aif",
                           "aiff", "caf", "wma", "mp4", "amr",  "3gp", "webm", "mka",  "ac3"};
             break;
+        case FilePanel::ContentType::html:
+            label = QString::fromStdString(localized("HTML 文档"));
+            extensions = {"html", "htm"};
+            break;
+        case FilePanel::ContentType::pdf:
+            label = QString::fromStdString(localized("PDF 文档"));
+            extensions = {"pdf"};
+            break;
     }
     QStringList patterns;
     for (const auto& extension : extensions) patterns << "*." + extension << "*." + extension.toUpper();
     return label + " (" + patterns.join(' ') + ")";
+}
+
+QString defaultSuffix(FilePanel::ContentType type) {
+    switch (type) {
+        case FilePanel::ContentType::mpeg4Audio: return QStringLiteral("m4a");
+        case FilePanel::ContentType::html: return QStringLiteral("html");
+        case FilePanel::ContentType::pdf: return QStringLiteral("pdf");
+        case FilePanel::ContentType::audio: break;
+    }
+    return {};
 }
 
 std::optional<std::filesystem::path> chosenFile(QFileDialog& dialog) {
@@ -43,7 +61,8 @@ std::optional<std::filesystem::path> QtFilePanel::runSavePanel(const SaveRequest
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(nameFilter(request.allowedType));
-    if (request.allowedType == ContentType::mpeg4Audio) dialog.setDefaultSuffix("m4a");
+    // A name typed without its extension gets the one of the saved type.
+    if (const QString suffix = defaultSuffix(request.allowedType); !suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
     if (!request.canCreateDirectories) dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.selectFile(QString::fromStdString(request.proposedName));
     return chosenFile(dialog);

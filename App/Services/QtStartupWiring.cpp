@@ -48,6 +48,7 @@
 #include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Services/QtPasteboard.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
+#include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -151,6 +152,7 @@ struct QtStartupWiring::Services {
     // The live recogniser's own tasks and timers, off the GUI thread.
     SerialQueue recogniserTasks{"Lumenvale.LiveRecogniser"};
     ThreadTimerService recogniserTimers{recogniserTasks};
+    std::unique_ptr<QtGnomeTitleBarDoubleClickPreference> historyTitleBarPreference;
     AppDelegate::Collaborators collaborators;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -226,6 +228,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
         .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
         .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
     });
+    s.historyTitleBarPreference = std::make_unique<QtGnomeTitleBarDoubleClickPreference>();
     return new HistoryWindowView({
         .view = *s.history,
         .makeDetail =
@@ -244,12 +247,15 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             .events = *s.historyEvents,
                             .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
                             .installKeyMonitor = &HistorySpaceKeyFilter::install,
+                            .filePanel = &s.filePanel,
                         },
                     .view = view,
                 },
                 row, parent);
         },
         .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
+        .titleBarPreference = s.historyTitleBarPreference.get(),
+        .liveRowRenders = &LiveCaptionDisplayStore::shared().historySidebarLiveRowRenders,
     });
 }
 

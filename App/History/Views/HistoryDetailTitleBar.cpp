@@ -257,7 +257,9 @@ void HistoryDetailTitleBar::toggleExport() {
     if (showsExport()) {
         closeExport();
     } else {
-        if (!exportPopover_) {
+        // Each showing starts over: its choices, and the note and timeline as they are now.
+        if (exportPopover_) delete exportPopover_.data();
+        {
             auto* popover = new QFrame(this, Qt::Popup);
             // A click on the export button while the popover is open only closes it.
             popover->setAttribute(Qt::WA_NoMouseReplay);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,6 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 
 namespace lumenvale {
 
@@ -28,7 +28,7 @@ class HistoryDetailTitleBar final : public QWidget {
 public:
     // How an export ends: the message for the alert, and whether a file was written.
     using ExportCompletion = std::function<void(const std::string& message, bool succeeded)>;
-    // What the export popover's content may do with the bar.
+    // What the export popover's content may do with the bar. The content is made afresh for each showing.
     struct ExportActions {
         std::function<void()> dismiss;
         ExportCompletion alert;

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "App/History/HistoryView.hpp"
+#include "App/History/Views/ExportPopover.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
 #include "App/Views/QtString.hpp"
@@ -69,8 +70,10 @@ private:
 HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem& row, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)), rowID_(row.id) {
     setAttribute(Qt::WA_TranslucentBackground);
-    detail_ = std::make_unique<HistoryDetail>(environment_.detail, row);
     HistoryView& view = environment_.view;
+    HistoryDetail::Environment detailEnvironment = environment_.detail;
+    detailEnvironment.writeExporting = [&view](bool exporting) { view.setExporting(exporting); };
+    detail_ = std::make_unique<HistoryDetail>(std::move(detailEnvironment), row);
     detail_->setEditingNote(view.isDetailEditingNote());
     detail_->setWordStatsInspectorPresented(view.isWordStatsInspectorPresented());
     Executor& main = environment_.detail.mainExecutor;
@@ -97,9 +100,15 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
             .writeShowTranslation = [this](bool show) { detail_->setShowTranslation(show); },
             .exportAudio =
                 [this](HistoryDetailTitleBar::ExportCompletion done) {
-                    if (environment_.exportAudio) environment_.exportAudio(*detail_, std::move(done));
+                    detail_->performAudioExport(environment_.view.bindingNote(rowID_), std::move(done));
                 },
-            .makeExportContent = environment_.makeExportContent,
+            .makeExportContent =
+                [this](HistoryDetailTitleBar::ExportActions actions, QWidget* parent) -> QWidget* {
+                    FilePanel* panel = environment_.detail.filePanel;
+                    if (panel == nullptr) return nullptr;
+                    return new ExportPopover({environment_.detail.catalog, *panel, std::move(actions)}, detail_->row(),
+                                             environment_.view.bindingNote(rowID_), detail_->wordTimeline(), parent);
+                },
         },
         {}, mainColumn_);
     column->addWidget(titleBar_);

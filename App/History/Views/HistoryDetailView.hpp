@@ -32,8 +32,6 @@ public:
         ContentFactory makeTranscriptContent;
         // The inspector's panel; without it the column shows only its header.
         ContentFactory makeWordStatsPanel;
-        HistoryDetailTitleBar::ExportContentFactory makeExportContent;
-        std::function<void(HistoryDetail& detail, HistoryDetailTitleBar::ExportCompletion)> exportAudio;
     };
 
     HistoryDetailView(Environment environment, const HistoryItem& row, QWidget* parent = nullptr);

@@ -19,7 +19,8 @@
 
 namespace lumenvale {
 
-HistorySidebarList::HistorySidebarList(HistoryView& view, QWidget* parent) : QAbstractScrollArea(parent), view_(view) {
+HistorySidebarList::HistorySidebarList(HistoryView& view, double* liveRowRenders, QWidget* parent)
+    : QAbstractScrollArea(parent), view_(view), liveRowRenders_(liveRowRenders) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -78,6 +79,7 @@ void HistorySidebarList::paintEvent(QPaintEvent*) {
         const HistoryItem& item = items[entry.item];
         HistoryRow::paint(painter, rect, item, view_.isRowSelected(item), hover_ == entry.item,
                           LucideIconImageCache::shared());
+        if (item.live && liveRowRenders_ != nullptr) *liveRowRenders_ += 1;
         ++lastPaintedRows_;
     }
 }

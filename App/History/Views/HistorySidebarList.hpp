@@ -15,7 +15,9 @@ class HistorySidebarList final : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    explicit HistorySidebarList(HistoryView& view, QWidget* parent = nullptr);
+    // `liveRowRenders`, when given, counts every paint of the row of the recording in progress (the display
+    // store's historySidebarLiveRowRenders).
+    explicit HistorySidebarList(HistoryView& view, double* liveRowRenders = nullptr, QWidget* parent = nullptr);
 
     // Call after the view's list changed: the scroll range follows the content.
     void refresh();
@@ -42,6 +44,7 @@ private:
     void setHover(std::optional<std::size_t> index);
 
     HistoryView& view_;
+    double* liveRowRenders_;
     std::optional<std::size_t> hover_;
     int lastPaintedRows_ = 0;
 };

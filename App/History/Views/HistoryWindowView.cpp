@@ -1,18 +1,22 @@
 #include "App/History/Views/HistoryWindowView.hpp"
 
+#include <QApplication>
 #include <QEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWindow>
 
 #include "App/History/Views/ClearHistoryButton.hpp"
 #include "App/History/Views/HistoryDetailPlaceholder.hpp"
 #include "App/History/Views/HistoryEmpty.hpp"
+#include "App/History/Views/HistoryExportNotice.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
@@ -76,6 +80,7 @@ void HistoryWindowView::build() {
 
     if (environment_.titleBarPreference != nullptr) {
         titleBand_ = new TitlebarDoubleClickBackground(*environment_.titleBarPreference, content_);
+        content_->installEventFilter(this);
     } else {
         titleBand_ = new QWidget(content_);
     }
@@ -84,7 +89,7 @@ void HistoryWindowView::build() {
     auto* sidebarLayout = new QVBoxLayout(sidebar_);
     sidebarLayout->setContentsMargins(0, titleBandHeight, 0, 0);
     sidebarLayout->setSpacing(0);
-    list_ = new HistorySidebarList(view, sidebar_);
+    list_ = new HistorySidebarList(view, environment_.liveRowRenders, sidebar_);
     sidebarLayout->addWidget(list_, 1);
     footer_ = new Footer(sidebar_);
     footer_->setFixedHeight(footerHeight);
@@ -141,9 +146,42 @@ void HistoryWindowView::build() {
     inspectorClosedToggle_->setToolTip(localText("展开词汇拓展"));
 
     monitor_ = new HistorySelectionEventMonitor(this);
+    exportNotice_ = new HistoryExportNotice(this);
+    exportNotice_->hide();
+
+    sidebarShown_ = view.sidebarCollapsed() ? 0.0 : 1.0;
+    sidebarAnimation_ = new QVariantAnimation(this);
+    sidebarAnimation_->setDuration(250);
+    sidebarAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(sidebarAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        sidebarShown_ = value.toDouble();
+        layoutColumns();
+    });
 }
 
 bool HistoryWindowView::showsPlaceholder() const { return !placeholder_->isHidden() && !content_->isHidden(); }
+bool HistoryWindowView::isSidebarAnimating() const {
+    return sidebarAnimation_ != nullptr && sidebarAnimation_->state() == QAbstractAnimation::Running;
+}
+
+// A toggle of the sidebar moves it over 0.25 s, easing in and out; a window not on screen takes the end at once.
+void HistoryWindowView::followSidebarCollapse() {
+    const double target = environment_.view.sidebarCollapsed() ? 0.0 : 1.0;
+    const double end = sidebarAnimation_->state() == QAbstractAnimation::Running
+                           ? sidebarAnimation_->endValue().toDouble()
+                           : sidebarShown_;
+    if (end == target) return;
+    sidebarAnimation_->stop();
+    if (!isVisible()) {
+        sidebarShown_ = target;
+        return;
+    }
+    sidebarAnimation_->setStartValue(sidebarShown_);
+    sidebarAnimation_->setEndValue(target);
+    sidebarAnimation_->start();
+}
+
+bool HistoryWindowView::showsExportNotice() const { return !exportNotice_->isHidden(); }
 bool HistoryWindowView::showsEmptyState() const { return !empty_->isHidden(); }
 bool HistoryWindowView::showsInspectorToggle() const {
     return !inspectorToggle_->isHidden() || !inspectorClosedToggle_->isHidden();
@@ -165,6 +203,7 @@ void HistoryWindowView::refresh() {
     empty_->setVisible(!content);
     sidebar_->setVisible(content);
     divider_->setVisible(content && !view.sidebarCollapsed());
+    followSidebarCollapse();
     detailColumn_->setVisible(content);
     sidebarGroup_->setVisible(content);
     const bool inspectorToggle = content && view.detailSel().has_value();
@@ -181,6 +220,9 @@ void HistoryWindowView::refresh() {
         window->setMinimumSize(static_cast<int>(std::ceil(view.windowMinWidth())),
                                static_cast<int>(HistoryView::windowMinHeight));
     }
+    exportNotice_->setCornerRadius(roundedLook(view.isWindowFullscreen()).cornerRadius);
+    exportNotice_->setVisible(view.isExporting());
+    if (view.isExporting()) exportNotice_->raise();
     showAlertIfNeeded();
 }
 
@@ -219,9 +261,11 @@ void HistoryWindowView::layoutColumns() {
     titleBand_->setGeometry(0, 0, width, titleBandHeight);
     titleBand_->lower();
     empty_->setGeometry(0, 0, width, height);
-    const int sidebarWidth = view.sidebarCollapsed() ? 0 : static_cast<int>(std::lround(view.sidebarWidth()));
-    const int handle = view.sidebarCollapsed() ? 0 : static_cast<int>(HistoryView::handleWidth);
-    sidebar_->setGeometry(0, 0, sidebarWidth, height);
+    // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
+    const int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
+    const int sidebarWidth = static_cast<int>(std::lround(fullWidth * sidebarShown_));
+    const int handle = static_cast<int>(std::lround(HistoryView::handleWidth * sidebarShown_));
+    sidebar_->setGeometry(sidebarWidth - fullWidth, 0, fullWidth, height);
     divider_->setGeometry(sidebarWidth, 0, handle, height);
     detailColumn_->setGeometry(sidebarWidth + handle, 0, std::max(0, width - sidebarWidth - handle), height);
 
@@ -236,6 +280,10 @@ void HistoryWindowView::layoutColumns() {
         button->raise();
     }
     sidebarGroup_->raise();
+    if (exportNotice_ != nullptr) {
+        exportNotice_->setGeometry(rect());
+        exportNotice_->raise();
+    }
 }
 
 void HistoryWindowView::resizeEvent(QResizeEvent* event) {
@@ -260,6 +308,7 @@ void HistoryWindowView::watchWindow() {
 }
 
 bool HistoryWindowView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == content_) return forwardToTitleBand(*event);
     if (watched != watchedWindow_) return QWidget::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::Show: windowShown(); break;
@@ -278,6 +327,21 @@ bool HistoryWindowView::eventFilter(QObject* watched, QEvent* event) {
         default: break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The title band lies behind the columns: a press or double click in its height that no column took (the empty
+// top of the sidebar, the detail title bar between its texts and buttons) reaches the band, as the band would get
+// it if nothing were in front.
+bool HistoryWindowView::forwardToTitleBand(QEvent& event) {
+    if (event.type() != QEvent::MouseButtonPress && event.type() != QEvent::MouseButtonDblClick) return false;
+    if (dynamic_cast<TitlebarDoubleClickBackground*>(titleBand_) == nullptr) return false;
+    auto& mouse = static_cast<QMouseEvent&>(event);
+    if (mouse.position().y() >= titleBandHeight) return false;
+    const QPointF at = titleBand_->mapFrom(content_, mouse.position());
+    QMouseEvent forwarded(mouse.type(), at, mouse.scenePosition(), mouse.globalPosition(), mouse.button(),
+                          mouse.buttons(), mouse.modifiers());
+    QApplication::sendEvent(titleBand_, &forwarded);
+    return true;
 }
 
 void HistoryWindowView::syncWindowState() {

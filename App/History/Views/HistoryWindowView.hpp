@@ -10,6 +10,7 @@
 #include "Core/Runtime/Subscription.hpp"
 
 class QLabel;
+class QVariantAnimation;
 
 
 namespace lumenvale {
@@ -17,6 +18,7 @@ namespace lumenvale {
 class ClearHistoryButton;
 class HistoryDetailPlaceholder;
 class HistoryEmpty;
+class HistoryExportNotice;
 class HistorySelectionEventMonitor;
 class HistorySidebarList;
 class PaneResizeDivider;
@@ -41,6 +43,8 @@ public:
         std::function<void()> showSubtitleWindow;
         // The title band's double click; without it the band does nothing.
         const TitleBarDoubleClickPreference* titleBarPreference = nullptr;
+        // The display store's historySidebarLiveRowRenders; none counts nothing.
+        double* liveRowRenders = nullptr;
     };
 
     explicit HistoryWindowView(Environment environment, QWidget* parent = nullptr);
@@ -56,6 +60,9 @@ public:
     bool showsPlaceholder() const;
     bool showsEmptyState() const;
     bool showsInspectorToggle() const;
+    bool showsExportNotice() const;
+    // The sidebar is sliding in or out.
+    bool isSidebarAnimating() const;
 
     // The alert of a delete request: its destructive button and "取消", the default (Return cancels).
     static QMessageBox* makeAlert(HistoryView::Alert alert, int batchCount, QWidget* parent);
@@ -80,6 +87,8 @@ private:
     void windowHidden();
     void showAlertIfNeeded();
     void showNotice(const std::string& text);
+    bool forwardToTitleBand(QEvent& event);
+    void followSidebarCollapse();
 
     Environment environment_;
     RoundedWindow* rounded_ = nullptr;
@@ -96,6 +105,10 @@ private:
     QPointer<QWidget> detail_;
     std::optional<Uuid> detailRecording_;
     HistoryEmpty* empty_ = nullptr;
+    HistoryExportNotice* exportNotice_ = nullptr;
+    QVariantAnimation* sidebarAnimation_ = nullptr;
+    // 1 with the sidebar in view, 0 collapsed, in between while it moves.
+    double sidebarShown_ = 1;
     QWidget* sidebarGroup_ = nullptr;
     ToolbarIconButton* sidebarToggle_ = nullptr;
     ToolbarIconButton* sidebarClosedToggle_ = nullptr;

@@ -43,6 +43,22 @@ TEST(QtFilePanelTests, SavePanelProposesTheNameAndGivesTheChosenPath) {
     EXPECT_EQ(*chosen, folder.path() / "会议 记录.m4a");
 }
 
+TEST(QtFilePanelTests, TranscriptDocumentsGetTheirTypesExtension) {
+    testing::qtTestApplication();
+    TemporaryFolder folder;
+    QtFilePanel panel;
+    for (const auto& [type, extension] : {std::pair{FilePanel::ContentType::html, ".html"},
+                                          std::pair{FilePanel::ContentType::pdf, ".pdf"}}) {
+        whenDialogShows([&](QFileDialog& dialog) {
+            dialog.setDirectory(QString::fromStdString(folder.path().string()));
+            dialog.selectFile("周会");
+            static_cast<QDialog&>(dialog).accept();
+        });
+        EXPECT_EQ(panel.runSavePanel({"", std::string("周会") + extension, type, true}),
+                  folder.path() / (std::string("周会") + extension));
+    }
+}
+
 TEST(QtFilePanelTests, OpenPanelGivesOneExistingFileOrNothingWhenCancelled) {
     testing::qtTestApplication();
     TemporaryFolder folder;

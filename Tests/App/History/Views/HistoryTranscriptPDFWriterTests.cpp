@@ -9,6 +9,7 @@
 #include "App/History/HistoryTranscriptPDFView.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/History/Views/QtHistoryTranscriptPDFTextMeasurer.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -84,6 +85,13 @@ TEST_F(HistoryTranscriptPDFWriterTest, LongTranscriptReadsBackPageByPageWithEmbe
     const auto fonts = runProgram({"pdffonts", pdf.string()});
     ASSERT_TRUE(fonts);
     EXPECT_TRUE(std::regex_search(*fonts, std::regex("WenQuanYi.*Micro.*Hei.* yes "))) << *fonts;
+
+    // The first page as a reader draws it, at a pixel a point, to look at.
+    const auto page = testing::screenshotsDirectory() / "history-export-pdf-page1";
+    fs::create_directories(page.parent_path());
+    ASSERT_TRUE(runProgram({"pdftoppm", "-png", "-r", "72", "-f", "1", "-l", "1", "-singlefile", pdf.string(),
+                            page.string()}));
+    EXPECT_EQ(QImage(QString::fromStdString(page.string() + ".png")).size(), QSize(612, 792));
 }
 
 TEST_F(HistoryTranscriptPDFWriterTest, WritesThePagesTheLayoutCounts) {

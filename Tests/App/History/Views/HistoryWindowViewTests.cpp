@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWindow>
 
 #include "App/History/Views/ClearHistoryButton.hpp"
@@ -16,6 +17,7 @@
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
+#include "App/Window/TitleBarDoubleClickPreference.hpp"
 #include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -50,6 +52,12 @@ QColor over(const QColor& fill, const QColor& under) {
                             static_cast<float>(fill.blueF() * a + under.blueF() * (1 - a)));
 }
 
+class HistoryWindowTitleBarPreference final : public TitleBarDoubleClickPreference {
+public:
+    std::optional<std::string> value;
+    std::optional<std::string> actionOnDoubleClick() const override { return value; }
+};
+
 class HistoryWindowViewTests : public ::testing::Test {
 protected:
     HistoryWindowViewTests() { testing::qtTestApplication(); }
@@ -61,7 +69,9 @@ protected:
 
     void makeWindow(QSize size) {
         model = std::make_unique<HistoryView>(with.environment(env));
-        window = std::make_unique<HistoryWindowView>(HistoryWindowView::Environment{.view = *model});
+        window = std::make_unique<HistoryWindowView>(
+            HistoryWindowView::Environment{
+                .view = *model, .titleBarPreference = &titleBarPreference, .liveRowRenders = &liveRowRenders});
         window->resize(size);
         window->show();
         settle();
@@ -94,6 +104,8 @@ protected:
     HistoryViewCollaborators with;
     std::unique_ptr<HistoryView> model;
     std::unique_ptr<HistoryWindowView> window;
+    double liveRowRenders = 0;
+    HistoryWindowTitleBarPreference titleBarPreference;
 };
 
 TEST_F(HistoryWindowViewTests, TheFiveRowLooksFollowTheirTable) {
@@ -163,13 +175,63 @@ TEST_F(HistoryWindowViewTests, TwoDaysOfRecordingsWithThePlaceholderAndOnlyVisib
     EXPECT_TRUE(window->showsInspectorToggle());
     EXPECT_EQ(window->clearButton().count(), 1);
     EXPECT_EQ(window->clearButton().toolTip(), "删除选中的 1 条录音");
+    const double liveRendersBefore = liveRowRenders;
     window->grab();
     EXPECT_EQ(window->sidebarList().lastPaintedRows(), 3);
+    // One paint of the list draws the live row once.
+    EXPECT_EQ(liveRowRenders - liveRendersBefore, 1);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-two-days"));
 
     model->toggleSidebar();
+    QApplication::processEvents();
+    // The sidebar slides out over a quarter second, then the detail column has the whole width.
+    EXPECT_TRUE(window->isSidebarAnimating());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !window->isSidebarAnimating(); }));
     settle();
+    EXPECT_EQ(window->sidebarList().mapTo(window.get(), QPoint(window->sidebarList().width(), 0)).x(), 0);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-sidebar-collapsed"));
+}
+
+TEST_F(HistoryWindowViewTests, AnAudioExportCoversTheWindowWithItsNotice) {
+    record(1, 1741352645, false, "周会", false);
+    makeWindow(QSize(1216, 940));
+    EXPECT_FALSE(window->showsExportNotice());
+    model->setExporting(true);
+    settle();
+    ASSERT_TRUE(window->showsExportNotice());
+    // The layer is on top everywhere: the list under it takes no click.
+    QWidget* top = window->childAt(40, 200);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top, window->childAt(window->width() / 2, window->height() / 2));
+    EXPECT_EQ(top->geometry(), window->rect());
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-export-notice"));
+    model->setExporting(false);
+    settle();
+    EXPECT_FALSE(window->showsExportNotice());
+}
+
+TEST_F(HistoryWindowViewTests, ADoubleClickInTheTitleBandOverTheColumnsZoomsTheWindow) {
+    record(1, 1741352645, false, "周会", false);
+    makeWindow(QSize(1216, 940));
+    const auto doubleClick = [&](QPoint at) {
+        QWidget* target = window->childAt(at);
+        ASSERT_NE(target, nullptr);
+        const QPointF local = target->mapFrom(window.get(), QPointF(at));
+        QMouseEvent event(QEvent::MouseButtonDblClick, local, QPointF(at), window->mapToGlobal(QPointF(at)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    doubleClick({40, 30});  // the empty top of the sidebar
+    EXPECT_TRUE(window->isMaximized());
+    doubleClick({700, 30});  // the detail column's top
+    EXPECT_FALSE(window->isMaximized());
+    titleBarPreference.value = "None";
+    doubleClick({40, 30});
+    EXPECT_FALSE(window->isMaximized());
+    // Below the band a double click stays with the columns.
+    titleBarPreference.value.reset();
+    doubleClick({700, 300});
+    EXPECT_FALSE(window->isMaximized());
 }
 
 TEST_F(HistoryWindowViewTests, ReturnCancelsEveryDeleteAlert) {

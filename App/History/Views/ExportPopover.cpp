@@ -1,0 +1,266 @@
+#include "App/History/Views/ExportPopover.hpp"
+
+#include <QAbstractButton>
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
+#include "App/Services/FilePanel.hpp"
+#include "App/Views/LucideIcon.hpp"
+#include "App/Views/LucideIconImageCache.hpp"
+#include "App/Views/PushButton.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/SegmentedControl.hpp"
+#include "App/Views/SymbolImages.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+QString exportPopoverText(std::string_view key) { return qt(localized(key)); }
+
+QLabel* exportPopoverLabel(const QString& text, Theme::Weight weight, const QColor& color, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(Theme::font(11, weight));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+// One of the three format buttons: the symbol above the label, a tinted rounded box when selected.
+class ExportFormatButton final : public QAbstractButton {
+public:
+    ExportFormatButton(const QString& label, std::string symbol, QWidget* parent)
+        : QAbstractButton(parent), symbol_(std::move(symbol)) {
+        setText(label);
+        setCheckable(true);
+        setFont(Theme::font(11.5, Theme::Weight::medium));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override {
+        const QFontMetricsF metrics(font());
+        const double height = verticalPadding + symbolSide + spacing + metrics.height() + verticalPadding;
+        return {static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + 8,
+                static_cast<int>(std::ceil(height))};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const bool selected = isChecked();
+        // The border is stroked inside the box.
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath path;
+        path.addRoundedRect(box, 8, 8);
+        painter.fillPath(path, selected ? Theme::accentSoft() : Theme::white(0.05));
+        if (selected) painter.strokePath(path, QPen(Theme::accent(), 1));
+        const QColor foreground = selected ? Theme::accentHi() : Theme::txSecondary();
+        SymbolImages::draw(painter, symbol_, QRectF((width() - symbolSide) / 2, verticalPadding, symbolSide, symbolSide),
+                           foreground);
+        painter.setFont(font());
+        painter.setPen(foreground);
+        const QFontMetricsF metrics(font());
+        painter.drawText(QRectF(0, verticalPadding + symbolSide + spacing, width(), metrics.height()),
+                         Qt::AlignHCenter | Qt::AlignVCenter, text());
+    }
+
+private:
+    static constexpr double verticalPadding = 9;
+    static constexpr double symbolSide = 15;
+    static constexpr double spacing = 5;
+    std::string symbol_;
+};
+
+// The translation hint's icon: the languages line icon, or the warning symbol when nothing was saved.
+class ExportHintIcon final : public QWidget {
+public:
+    explicit ExportHintIcon(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
+    void setLook(bool saved, const QColor& color) {
+        saved_ = saved;
+        color_ = color;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF square(0.25, 0.25, 11.5, 11.5);
+        if (saved_)
+            LucideIcon::draw(painter, LucideIconKind::languages, square, color_, LucideIconImageCache::shared());
+        else
+            SymbolImages::draw(painter, "exclamationmark.circle", square, color_);
+    }
+
+private:
+    bool saved_ = true;
+    QColor color_;
+};
+
+}  // namespace
+
+ExportPopover::ExportPopover(Environment environment, HistoryItem row, std::string note,
+                             std::optional<HistoryWordTimeline> wordTimeline, QWidget* parent)
+    : QWidget(parent),
+      environment_(std::move(environment)),
+      selection_(environment_.catalog, std::move(row), std::move(note), std::move(wordTimeline)) {
+    setFixedWidth(popoverWidth);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setSpacing(14);
+
+    auto* contentSection = new QWidget(this);
+    auto* content = new QVBoxLayout(contentSection);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(7);
+    content->addWidget(exportPopoverLabel(exportPopoverText("内容"), Theme::Weight::semibold, Theme::txTertiary(),
+                                          contentSection));
+    contentControl_ = new SegmentedControl({exportPopoverText("原文"), exportPopoverText("原文+译文")},
+                                           selection_.content, true, [this](int index) { setContent(index); },
+                                           contentSection);
+    contentControl_->setGraphicsEffect(new QGraphicsOpacityEffect(contentControl_));
+    content->addWidget(contentControl_);
+    m4aNote_ = exportPopoverLabel(exportPopoverText("M4A 仅导出音频，不含文字"), Theme::Weight::regular, Theme::txQuat(),
+                                  contentSection);
+    content->addWidget(m4aNote_);
+    stack->addWidget(contentSection);
+
+    hint_ = new QWidget(this);
+    auto* hintRow = new QHBoxLayout(hint_);
+    hintRow->setContentsMargins(0, 0, 0, 0);
+    hintRow->setSpacing(5);
+    hintIcon_ = new ExportHintIcon(hint_);
+    hintRow->addWidget(hintIcon_, 0, Qt::AlignVCenter);
+    hintLabel_ = exportPopoverLabel({}, Theme::Weight::medium, Theme::txTertiary(), hint_);
+    hintRow->addWidget(hintLabel_, 1, Qt::AlignVCenter);
+    stack->addWidget(hint_);
+
+    auto* formatSection = new QWidget(this);
+    auto* format = new QVBoxLayout(formatSection);
+    format->setContentsMargins(0, 0, 0, 0);
+    format->setSpacing(7);
+    format->addWidget(exportPopoverLabel(exportPopoverText("格式"), Theme::Weight::semibold, Theme::txTertiary(),
+                                         formatSection));
+    auto* buttons = new QHBoxLayout();
+    buttons->setSpacing(6);
+    const auto addFormat = [&](const char* label, const char* symbol, const char* fmt) {
+        auto* button = new ExportFormatButton(QString::fromLatin1(label), symbol, formatSection);
+        connect(button, &QAbstractButton::clicked, this, [this, fmt] { setFormat(fmt); });
+        buttons->addWidget(button, 1);
+        return button;
+    };
+    htmlButton_ = addFormat("HTML", "doc.richtext", "html");
+    pdfButton_ = addFormat("PDF", "doc.text", "pdf");
+    m4aButton_ = addFormat("M4A", "music.note", "m4a");
+    format->addLayout(buttons);
+    stack->addWidget(formatSection);
+
+    exportButton_ = new PushButton(exportPopoverText("导出"), PushButton::Kind::primary, {.fullWidth = true},
+                                   [this] { runExport(); }, this);
+    // The control kit draws no disabled look of its own.
+    exportButton_->setGraphicsEffect(new QGraphicsOpacityEffect(exportButton_));
+    stack->addWidget(exportButton_);
+    refresh();
+}
+
+void ExportPopover::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    selection_.didAppear();
+    refresh();
+}
+
+void ExportPopover::setContent(int content) {
+    selection_.content = content;
+    refresh();
+}
+
+void ExportPopover::setFormat(const std::string& fmt) {
+    selection_.fmt = fmt;
+    refresh();
+}
+
+QString ExportPopover::hintText() const { return hintLabel_->text(); }
+
+QAbstractButton& ExportPopover::formatButton(const std::string& fmt) const {
+    if (fmt == "html") return *htmlButton_;
+    if (fmt == "m4a") return *m4aButton_;
+    return *pdfButton_;
+}
+
+void ExportPopover::runExport() {
+    const std::string& fmt = selection_.fmt;
+    if (fmt == "m4a") {
+        if (!selection_.row().filePath) return;
+        if (environment_.actions.dismiss) environment_.actions.dismiss();
+        if (environment_.actions.exportAudio) environment_.actions.exportAudio();
+    } else if (fmt == "html" || fmt == "pdf") {
+        runDocumentExport();
+    }
+}
+
+void ExportPopover::runDocumentExport() {
+    const auto& alert = environment_.actions.alert;
+    const auto text = selection_.exportText();
+    if (!text) {
+        if (alert) alert(selection_.missingTextMessage(), false);
+        return;
+    }
+    const bool html = selection_.fmt == "html";
+    const auto destination = environment_.panel.runSavePanel({
+        .title = {},
+        .proposedName = selection_.exportFileStem() + (html ? ".html" : ".pdf"),
+        .allowedType = html ? FilePanel::ContentType::html : FilePanel::ContentType::pdf,
+        .canCreateDirectories = true,
+    });
+    if (!destination) return;
+    const auto failure = html ? selection_.writeHTML(*destination, *text)
+                              : HistoryTranscriptPDFWriter::write(selection_.exportDocument(*text).pdfDocument(),
+                                                                  *destination, environment_.catalog.appSupportBase());
+    if (failure) {
+        if (alert) alert(selection_.failureMessage(*failure), false);
+        return;
+    }
+    // The alert may outlive this popover: the message is made before the popover closes.
+    const std::string saved = HistoryTranscriptExportSelection::savedMessage(*destination);
+    const auto actions = environment_.actions;
+    if (actions.dismiss) actions.dismiss();
+    if (actions.alert) actions.alert(saved, true);
+}
+
+void ExportPopover::refresh() {
+    const bool audio = selection_.fmt == "m4a";
+    contentControl_->setSelection(selection_.content);
+    contentControl_->setEnabled(!audio);
+    static_cast<QGraphicsOpacityEffect*>(contentControl_->graphicsEffect())->setOpacity(audio ? 0.4 : 1.0);
+    m4aNote_->setVisible(audio);
+
+    const bool saved = selection_.row().hasBilingualTranscript;
+    const QColor hintColor = saved ? Theme::txTertiary() : Theme::txQuat();
+    hint_->setVisible(selection_.content == 1 && !audio);
+    static_cast<ExportHintIcon*>(hintIcon_)->setLook(saved, hintColor);
+    hintLabel_->setText(exportPopoverText(saved ? "导出会话中已保存的译文" : "这条录音没有已保存译文"));
+    QPalette palette = hintLabel_->palette();
+    palette.setColor(QPalette::WindowText, hintColor);
+    hintLabel_->setPalette(palette);
+
+    for (auto* button : {htmlButton_, pdfButton_, m4aButton_}) button->setChecked(button == &formatButton(selection_.fmt));
+    exportButton_->setEnabled(selection_.canExport());
+    static_cast<QGraphicsOpacityEffect*>(exportButton_->graphicsEffect())->setOpacity(exportButton_->isEnabled() ? 1.0 : 0.5);
+    // The hint and the note come and go: the popover takes the height they need.
+    adjustSize();
+    if (QWidget* host = parentWidget()) host->adjustSize();
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,71 @@
+#pragma once
+#include <QWidget>
+#include <optional>
+#include <string>
+
+#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Views/HistoryDetailTitleBar.hpp"
+
+class QAbstractButton;
+class QLabel;
+
+namespace lumenvale {
+
+class FilePanel;
+class SegmentedControl;
+
+// The content of the title bar's export popover: what to export (the source transcript, or source and
+// translation), the format (HTML, PDF or M4A) and the button that exports. HTML and PDF are written here through
+// the save panel; M4A closes the popover and hands over to the pane's audio export. Every outcome the user must
+// see goes to the title bar's alert. Made afresh for each showing. GUI thread only.
+class ExportPopover final : public QWidget {
+public:
+    struct Environment {
+        const RecordingCatalog& catalog;
+        FilePanel& panel;
+        HistoryDetailTitleBar::ExportActions actions;
+    };
+
+    ExportPopover(Environment environment, HistoryItem row, std::string note,
+                  std::optional<HistoryWordTimeline> wordTimeline, QWidget* parent = nullptr);
+
+    const HistoryTranscriptExportSelection& selection() const { return selection_; }
+    // 0: source only, 1: source and translation.
+    void setContent(int content);
+    // "html", "pdf" or "m4a".
+    void setFormat(const std::string& fmt);
+    // The primary button's action.
+    void runExport();
+
+    // --- What is on screen ---
+    SegmentedControl& contentControl() const { return *contentControl_; }
+    QLabel& m4aNote() const { return *m4aNote_; }
+    // The translation hint row and its text.
+    QWidget& hint() const { return *hint_; }
+    QString hintText() const;
+    QAbstractButton& formatButton(const std::string& fmt) const;
+    QAbstractButton& exportButton() const { return *exportButton_; }
+
+    static constexpr int popoverWidth = 248;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void runDocumentExport();
+    void refresh();
+
+    Environment environment_;
+    HistoryTranscriptExportSelection selection_;
+    SegmentedControl* contentControl_ = nullptr;
+    QLabel* m4aNote_ = nullptr;
+    QWidget* hint_ = nullptr;
+    QWidget* hintIcon_ = nullptr;
+    QLabel* hintLabel_ = nullptr;
+    QAbstractButton* htmlButton_ = nullptr;
+    QAbstractButton* pdfButton_ = nullptr;
+    QAbstractButton* m4aButton_ = nullptr;
+    QAbstractButton* exportButton_ = nullptr;
+};
+
+}  // namespace lumenvale

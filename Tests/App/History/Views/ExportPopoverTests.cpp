@@ -1,0 +1,191 @@
+#include "App/History/Views/ExportPopover.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "App/Views/SegmentedControl.hpp"
+#include "App/Views/Theme.hpp"
+#include "Tests/App/Services/FakeFilePanel.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace {
+
+class ExportPopoverTests : public ::testing::Test {
+protected:
+    HistoryItem row(bool bilingual, bool withAudio = true) const {
+        HistoryItem item;
+        item.id = id;
+        item.recordingID = id;
+        item.hasBilingualTranscript = bilingual;
+        item.date = "2025年3月12日";
+        item.time = "14:30:05";
+        if (withAudio) item.filePath = (env.base() / "Recordings" / "a.m4a").string();
+        return item;
+    }
+    // The popover in a frame like the title bar's host, shown as the host shows it.
+    ExportPopover& show(HistoryItem item, std::string note = {}) {
+        host = std::make_unique<QFrame>();
+        host->setObjectName(QStringLiteral("exportPopover"));
+        host->setStyleSheet(QStringLiteral("#exportPopover { background: %1; border: 1px solid %2; border-radius: 10px; }")
+                                .arg(Theme::bgElevated().name(QColor::HexArgb), Theme::lineStrong().name(QColor::HexArgb)));
+        auto* layout = new QVBoxLayout(host.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* popover = new ExportPopover({env.catalog, panel,
+                                           {.dismiss = [this] { steps.push_back("dismiss"); },
+                                            .alert =
+                                                [this](const std::string& message, bool saved) {
+                                                    steps.push_back((saved ? "saved: " : "failed: ") + message);
+                                                },
+                                            .exportAudio = [this] { steps.push_back("exportAudio"); }}},
+                                          std::move(item), std::move(note), std::nullopt, host.get());
+        layout->addWidget(popover);
+        host->show();
+        return *popover;
+    }
+    void writeSidecars(std::string_view source, std::string_view bilingual) const {
+        if (!source.empty()) HistoryTestEnvironment::write(env.catalog.transcriptURL(id), source);
+        if (!bilingual.empty()) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), bilingual);
+    }
+
+    QApplication& application = testing::qtTestApplication();
+    HistoryTestEnvironment env;
+    Uuid id = HistoryTestEnvironment::uuid(7);
+    testing::FakeFilePanel panel;
+    std::vector<std::string> steps;
+    std::unique_ptr<QFrame> host;
+};
+
+TEST_F(ExportPopoverTests, ControlsFollowTheContentAndTheFormat) {
+    writeSidecars("Hello there.\n", "");
+    ExportPopover& popover = show(row(false));
+    EXPECT_EQ(popover.width(), 248);
+    // Without a saved translation the popover opens on the source, ready for PDF.
+    EXPECT_EQ(popover.selection().content, 0);
+    EXPECT_EQ(popover.contentControl().selection(), 0);
+    EXPECT_TRUE(popover.formatButton("pdf").isChecked());
+    EXPECT_TRUE(popover.hint().isHidden());
+    EXPECT_TRUE(popover.m4aNote().isHidden());
+    EXPECT_TRUE(popover.exportButton().isEnabled());
+    EXPECT_TRUE(testing::saveScreenshots(*host, "history-export-popover-pdf"));
+
+    popover.setContent(1);
+    EXPECT_FALSE(popover.hint().isHidden());
+    EXPECT_EQ(popover.hintText().toStdString(), "这条录音没有已保存译文");
+    EXPECT_FALSE(popover.exportButton().isEnabled());
+
+    popover.formatButton("m4a").click();
+    EXPECT_EQ(popover.selection().fmt, "m4a");
+    EXPECT_TRUE(popover.formatButton("m4a").isChecked());
+    EXPECT_FALSE(popover.formatButton("pdf").isChecked());
+    EXPECT_FALSE(popover.contentControl().isEnabled());
+    EXPECT_FALSE(popover.m4aNote().isHidden());
+    EXPECT_EQ(popover.m4aNote().text().toStdString(), "M4A 仅导出音频，不含文字");
+    EXPECT_TRUE(popover.hint().isHidden());
+    EXPECT_TRUE(popover.exportButton().isEnabled());
+    EXPECT_TRUE(testing::saveScreenshots(*host, "history-export-popover-m4a"));
+
+    ExportPopover& withoutAudio = show(row(true, false));
+    EXPECT_EQ(withoutAudio.selection().content, 1);
+    EXPECT_EQ(withoutAudio.hintText().toStdString(), "导出会话中已保存的译文");
+    withoutAudio.setFormat("m4a");
+    EXPECT_FALSE(withoutAudio.exportButton().isEnabled());
+    withoutAudio.runExport();
+    EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(ExportPopoverTests, WritesHTMLAndPDFWhereThePanelSaysThenClosesWithThePath) {
+    writeSidecars("Hello there.", "Hello there.\n你好。");
+    struct Case {
+        const char* fmt;
+        FilePanel::ContentType type;
+        const char* proposed;
+        const char* start;
+    };
+    for (const Case& c : {Case{"html", FilePanel::ContentType::html, "Q3-review-final-md-bilingual.html", "<!doctype html>"},
+                          Case{"pdf", FilePanel::ContentType::pdf, "Q3-review-final-md-bilingual.pdf", "%PDF"}}) {
+        steps.clear();
+        panel.saveRequests.clear();
+        ExportPopover& popover = show(row(true), "Q3 review: final.md");
+        popover.setFormat(c.fmt);
+        const auto destination = env.base() / "Exports" / (std::string("周会.") + c.fmt);
+        std::filesystem::create_directories(destination.parent_path());
+        panel.choice = destination;
+        popover.exportButton().click();
+        ASSERT_EQ(panel.saveRequests.size(), 1u) << c.fmt;
+        EXPECT_EQ(panel.saveRequests[0].title, "");
+        EXPECT_EQ(panel.saveRequests[0].proposedName, c.proposed);
+        EXPECT_EQ(panel.saveRequests[0].allowedType, c.type);
+        EXPECT_TRUE(panel.saveRequests[0].canCreateDirectories);
+        EXPECT_EQ(steps, (std::vector<std::string>{"dismiss", "saved: 已保存到：" + destination.string()})) << c.fmt;
+        EXPECT_TRUE(HistoryTestEnvironment::read(destination).starts_with(c.start)) << c.fmt;
+    }
+}
+
+TEST_F(ExportPopoverTests, CancelAFailedWriteAndMissingTextKeepThePopoverOpen) {
+    writeSidecars("Hello there.", "");
+    ExportPopover& popover = show(row(false), "周会");
+    popover.setFormat("html");
+
+    // Cancelled: nothing at all.
+    popover.runExport();
+    EXPECT_EQ(panel.saveRequests.size(), 1u);
+    EXPECT_EQ(panel.saveRequests[0].proposedName, "周会.html");
+    EXPECT_TRUE(steps.empty());
+
+    // A folder that does not exist.
+    panel.choice = env.base() / "missing" / "周会.html";
+    popover.runExport();
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_TRUE(steps[0].starts_with("failed: HTML 导出失败：")) << steps[0];
+    EXPECT_FALSE(std::filesystem::exists(*panel.choice));
+
+    // The history's own files are refused and stay as they were.
+    steps.clear();
+    popover.setFormat("pdf");
+    const std::string index = R"({"recordings":[]})";
+    HistoryTestEnvironment::write(env.base() / "recordings.json", index);
+    panel.choice = env.base() / "recordings.json";
+    popover.runExport();
+    EXPECT_EQ(steps, std::vector<std::string>{"failed: PDF 导出失败：不能覆盖录音库中的文件。"});
+    EXPECT_EQ(HistoryTestEnvironment::read(env.base() / "recordings.json"), index);
+    steps.clear();
+    panel.choice = env.catalog.transcriptURL(id);
+    popover.setFormat("html");
+    popover.runExport();
+    EXPECT_EQ(steps, std::vector<std::string>{"failed: HTML 导出失败：不能覆盖录音库中的文件。"});
+    EXPECT_EQ(HistoryTestEnvironment::read(env.catalog.transcriptURL(id)), "Hello there.");
+
+    // Nothing to export: the message, and no panel.
+    steps.clear();
+    panel.saveRequests.clear();
+    popover.setContent(1);
+    popover.runExport();
+    EXPECT_EQ(steps, std::vector<std::string>{"failed: 这条录音没有已保存译文，无法导出双语 HTML。"});
+    std::filesystem::remove(env.catalog.transcriptURL(id));
+    popover.setContent(0);
+    popover.setFormat("pdf");
+    steps.clear();
+    popover.runExport();
+    EXPECT_EQ(steps, std::vector<std::string>{"failed: 这条录音没有识别文本。"});
+    EXPECT_TRUE(panel.saveRequests.empty());
+    EXPECT_FALSE(popover.exportButton().isEnabled());
+}
+
+TEST_F(ExportPopoverTests, M4AClosesThePopoverAndHandsOverToTheAudioExport) {
+    ExportPopover& popover = show(row(true));
+    popover.setFormat("m4a");
+    popover.exportButton().click();
+    EXPECT_EQ(steps, (std::vector<std::string>{"dismiss", "exportAudio"}));
+    EXPECT_TRUE(panel.saveRequests.empty());
+}
+
+}  // namespace
+}  // namespace lumenvale
