@@ -29,6 +29,7 @@ void UsageMetricGrid::setMetrics(const std::vector<UsageMetric>& metrics) {
         auto* card = new UsageMetricCard(metrics[index], this);
         const int at = static_cast<int>(index);
         grid_->addWidget(card, at / columns_, at % columns_);
+        card->show();
         cards_.push_back(card);
     }
 }

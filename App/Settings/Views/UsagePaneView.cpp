@@ -1,5 +1,6 @@
 #include "App/Settings/Views/UsagePaneView.hpp"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -8,6 +9,7 @@
 
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/QtMainExecutor.hpp"
+#include "App/Settings/UsageDates.hpp"
 #include "App/Settings/UsageTexts.hpp"
 #include "App/Settings/Views/UsageChartPanel.hpp"
 #include "App/Settings/Views/UsageHero.hpp"
@@ -40,7 +42,10 @@ UsagePaneView::UsagePaneView(UsagePane::Environment environment, QWidget* parent
     hero_ = new UsageHero(pane.range(), [&pane](UsageRange range) { pane.setRange(range); });
     metrics_ = new UsageMetricGrid(3);
     chart_ = new UsageChartPanel([&pane] { pane.shiftAnchor(-1); }, [&pane] { pane.shiftAnchor(1); });
-    records_ = new UsageRecordsPanel(pageSize);
+    records_ = new UsageRecordsPanel(pageSize, [&pane](double startedAt) {
+        auto context = pane.context();
+        return qt(localizedDate(startedAt, "MMMd", context.calendar, context.locale));
+    });
     stack->addWidget(hero_);
     stack->addWidget(metrics_);
     stack->addWidget(chart_);
@@ -101,6 +106,9 @@ void UsagePaneView::render() {
 void UsagePaneView::revealVisibleRecordPages() {
     QWidget* marker = records_->pagingMarker();
     if (marker == nullptr || !marker->isVisibleTo(scroll_->widget())) return;
+    // Rows just built have no place yet: lay them out before asking where the marker is.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (records_->pagingMarker() != marker) return;
     QWidget* viewport = scroll_->viewport();
     const QRect markerInViewport(marker->mapTo(viewport, QPoint(0, 0)), marker->size());
     if (!viewport->rect().intersects(markerInViewport)) return;

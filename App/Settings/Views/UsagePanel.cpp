@@ -11,7 +11,8 @@ UsagePanel::UsagePanel(QWidget* parent) : QWidget(parent), stack_(new QVBoxLayou
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->setSpacing(0);
     stack_->setAlignment(Qt::AlignTop);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Held at its content's height: the scroll view would otherwise squeeze the column down to minimum sizes.
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void UsagePanel::paintEvent(QPaintEvent*) {

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QPainter>
+#include <algorithm>
 
 #include "App/Views/Theme.hpp"
 
@@ -14,7 +15,13 @@ UsagePanelHeader::UsagePanelHeader(QWidget* title, QWidget* trailing, QWidget* p
     title->setSizePolicy(QSizePolicy::Expanding, title->sizePolicy().verticalPolicy());
     row->addWidget(title, 1, Qt::AlignVCenter);
     row->addWidget(trailing, 0, Qt::AlignVCenter);
-    setMinimumHeight(minimumHeight);
+    // Held at its hint: the scroll view would otherwise squeeze the column down to minimum sizes.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QSize UsagePanelHeader::sizeHint() const {
+    const QSize hint = QWidget::sizeHint();
+    return {hint.width(), std::max(hint.height(), minimumHeight)};
 }
 
 void UsagePanelHeader::paintEvent(QPaintEvent*) {

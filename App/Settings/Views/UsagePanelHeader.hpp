@@ -9,6 +9,9 @@ class UsagePanelHeader final : public QWidget {
 public:
     UsagePanelHeader(QWidget* title, QWidget* trailing, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
     static constexpr int horizontalInset = 24;
     static constexpr int verticalInset = 13;
     static constexpr int minimumHeight = 56;

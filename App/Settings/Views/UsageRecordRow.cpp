@@ -4,8 +4,6 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "App/Settings/UsageCalendar.hpp"
-#include "App/Settings/UsageDates.hpp"
 #include "App/Settings/UsageTexts.hpp"
 #include "App/Settings/Views/UsageFittedText.hpp"
 #include "App/Views/QtString.hpp"
@@ -14,14 +12,10 @@
 
 namespace lumenvale {
 
-UsageRecordRow::UsageRecordRow(UsageStatsRecord record, QWidget* parent)
-    : QWidget(parent), record_(std::move(record)) {
+UsageRecordRow::UsageRecordRow(UsageStatsRecord record, QString dateText, QWidget* parent)
+    : QWidget(parent), record_(std::move(record)), dateText_(std::move(dateText)) {
     setMinimumHeight(minimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-}
-
-QString UsageRecordRow::dateText() const {
-    return qt(localizedDate(record_.startedAt, "MMMd", UsageCalendar::shared(), usageDisplayLocale()));
 }
 
 void UsageRecordRow::paintEvent(QPaintEvent*) {
@@ -35,7 +29,7 @@ void UsageRecordRow::paintEvent(QPaintEvent*) {
     const double dateHeight = QFontMetricsF(dateFont).height();
     const double timeHeight = QFontMetricsF(timeFont).height();
     double top = centre - (dateHeight + 4 + timeHeight) / 2;
-    UsageFittedText{dateText(), dateFont, Theme::txPrimary()}.draw(painter,
+    UsageFittedText{dateText_, dateFont, Theme::txPrimary()}.draw(painter,
                                                                    QRectF(horizontalInset, top, dateWidth, dateHeight));
     UsageFittedText{qt(record_.start), timeFont, Theme::txTertiary()}.draw(
         painter, QRectF(horizontalInset, top + dateHeight + 4, dateWidth, timeHeight));

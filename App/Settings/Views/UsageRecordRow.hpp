@@ -9,10 +9,11 @@ namespace lumenvale {
 // its minutes at the right.
 class UsageRecordRow final : public QWidget {
 public:
-    explicit UsageRecordRow(UsageStatsRecord record, QWidget* parent = nullptr);
+    // `dateText`: the start's month and day in the display locale.
+    UsageRecordRow(UsageStatsRecord record, QString dateText, QWidget* parent = nullptr);
 
     const UsageStatsRecord& record() const { return record_; }
-    QString dateText() const;
+    const QString& dateText() const { return dateText_; }
 
     QSize sizeHint() const override { return {400, minimumHeight}; }
     QSize minimumSizeHint() const override { return {0, minimumHeight}; }
@@ -27,6 +28,7 @@ protected:
 
 private:
     UsageStatsRecord record_;
+    QString dateText_;
 };
 
 }  // namespace lumenvale

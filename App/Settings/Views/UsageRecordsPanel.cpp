@@ -29,9 +29,10 @@ QWidget* usageRecordsDivider() {
 
 }  // namespace
 
-UsageRecordsPanel::UsageRecordsPanel(int pageSize, QWidget* parent)
+UsageRecordsPanel::UsageRecordsPanel(int pageSize, DateText dateText, QWidget* parent)
     : UsagePanel(parent),
       pageSize_(std::max(1, pageSize)),
+      dateText_(std::move(dateText)),
       visibleLimit_(pageSize_),
       title_(new UsagePanelTitle(qt(localized("录音记录")), 1)),
       pill_(new UsageCountPill),
@@ -96,13 +97,15 @@ void UsageRecordsPanel::rebuild() {
     delete marker_;
     marker_ = nullptr;
     while (listStack->count() > 0) delete listStack->takeAt(0);
-    for (int index = keep; index < shown; ++index) rows_.push_back(new UsageRecordRow(records_[index], list_));
+    for (int index = keep; index < shown; ++index) rows_.push_back(new UsageRecordRow(records_[index], dateText_(records_[index].startedAt), list_));
     for (int index = 0; index < shown; ++index) {
         listStack->addWidget(rows_[index]);
+        rows_[index]->show();
         QWidget* divider = nullptr;
         if (index + 1 < shown) {
             divider = usageRecordsDivider();
             listStack->addWidget(divider);
+            divider->show();
         }
         dividers_.push_back(divider);
     }
@@ -110,6 +113,7 @@ void UsageRecordsPanel::rebuild() {
         marker_ = new QWidget(list_);
         marker_->setFixedHeight(1);
         listStack->addWidget(marker_);
+        marker_->show();
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,10 @@ class UsageRecordRow;
 // time: a 1-point marker after the last shown row asks for the next page when it comes into view.
 class UsageRecordsPanel final : public UsagePanel {
 public:
-    explicit UsageRecordsPanel(int pageSize = 40, QWidget* parent = nullptr);
+    // Month and day of a start time, as the rows show it.
+    using DateText = std::function<QString(double startedAt)>;
+
+    UsageRecordsPanel(int pageSize, DateText dateText, QWidget* parent = nullptr);
 
     // A new range, period title or number of records goes back to the first page; the first content does not.
     void setContent(UsageRange range, const std::string& rangeTitle, std::vector<UsageStatsRecord> records);
@@ -40,6 +44,7 @@ private:
     void rebuild();
 
     int pageSize_;
+    DateText dateText_;
     int visibleLimit_;
     bool hasContent_ = false;
     UsageRange range_ = UsageRange::week;

@@ -30,7 +30,7 @@ class UsageRecordsPanelTests : public ::testing::Test {
 protected:
     QApplication& application = testing::qtTestApplication();
 
-    UsageRecordsPanel panel{40};
+    UsageRecordsPanel panel{40, [](double) { return QStringLiteral("3月10日"); }};
 };
 
 TEST_F(UsageRecordsPanelTests, NoRecordsShowTheEmptyTextAndAZeroPill) {
