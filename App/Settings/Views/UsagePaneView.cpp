@@ -33,7 +33,6 @@ UsagePaneView::UsagePaneView(UsagePane::Environment environment, QWidget* parent
     scroll_->viewport()->setAutoFillBackground(false);
 
     auto* column = new QWidget;
-    column->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(column);
     stack->setContentsMargins(16, 14, 16, 42);
     stack->setSpacing(columnSpacing);
@@ -51,6 +50,8 @@ UsagePaneView::UsagePaneView(UsagePane::Environment environment, QWidget* parent
     stack->addWidget(chart_);
     stack->addWidget(records_);
     scroll_->setWidget(column);
+    // The window's backdrop shows through: setWidget turns the column's background on.
+    column->setAutoFillBackground(false);
 
     overlay_ = new UsageLoadingOverlay(this);
 

@@ -15,7 +15,12 @@
 #include "App/Settings/Views/UsageRangeStepper.hpp"
 #include "App/Settings/Views/UsageRecordRow.hpp"
 #include "App/Settings/Views/UsageRecordsPanel.hpp"
+#include "App/Settings/Views/SettingsContentSwitch.hpp"
+#include "App/Settings/Views/SettingsPaneTable.hpp"
+#include "App/Settings/Views/SettingsView.hpp"
 #include "App/Settings/Views/UsageStepperButton.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
+#include "Platform/System/FakeWindowSystem.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -57,13 +62,21 @@ protected:
         entries.push_back(entry);
     }
 
-    void show() {
+    void writeIndex() {
         nlohmann::ordered_json index = nlohmann::ordered_json::array();
         for (const auto& entry : entries) index.push_back(entry.toJSON());
         HistoryTestEnvironment::write(env.catalog.indexURL(), index.dump());
-        view = std::make_unique<UsagePaneView>(UsagePane::Environment{env.main, worker, clock, env.catalog,
-                                                                      NotificationCenter::shared(), calendar,
-                                                                      [] { return std::string("zh-Hans"); }});
+    }
+
+    UsagePaneView* makeView() {
+        return new UsagePaneView(UsagePane::Environment{env.main, worker, clock, env.catalog,
+                                                        NotificationCenter::shared(), calendar,
+                                                        [] { return std::string("zh-Hans"); }});
+    }
+
+    void show() {
+        writeIndex();
+        view.reset(makeView());
         view->setAutoFillBackground(true);
         QPalette palette = view->palette();
         palette.setColor(QPalette::Window, Theme::bgWindow());
@@ -73,12 +86,13 @@ protected:
     }
 
     // Runs the pane's work until nothing is under way, then lets the overlay finish its fade.
-    void settle() {
+    void settle() { settle(*view); }
+    void settle(UsagePaneView& shown) {
         ASSERT_TRUE(testing::processEventsUntil([&] {
             const auto ran = env.main.runUntilIdle() + worker.runUntilIdle();
-            return ran == 0 && !view->pane().isBusy();
+            return ran == 0 && !shown.pane().isBusy();
         }, 20000));
-        ASSERT_TRUE(testing::processEventsUntil([&] { return view->overlay()->isHidden(); }));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return shown.overlay()->isHidden(); }));
     }
 
     // The week of 10 March: 10 min (bilingual) and 90 s on the 10th, 150 s on the 8th, 29 s on the 7th with a
@@ -206,6 +220,28 @@ TEST_F(UsagePaneViewTests, ScrollingToTheEndRevealsTheNextPageOfRecords) {
     EXPECT_EQ(view->records()->pagingMarker(), nullptr);
     EXPECT_TRUE(view->records()->rows().back()->isVisible());
     EXPECT_TRUE(testing::saveScreenshots(*view->records(), "usage-41-records"));
+}
+
+TEST_F(UsagePaneViewTests, TheSettingsWindowShowsItsUsageSectionWithThePane) {
+    EXPECT_EQ(standardSettingsPanes().count("usage"), 1u);
+    weekOfTenthMarch();
+    writeIndex();
+    NotificationCenter center;
+    FakeWindowSystem windows;
+    LumenvaleWindowPresenter presenter{{windows, [] { return false; }, {}}};
+    SettingsPaneTable panes;
+    panes["usage"] = [this] { return static_cast<QWidget*>(makeView()); };
+    SettingsView window(SettingsView::Environment{env.main, center, presenter, panes});
+    window.resize(SettingsView::fixedWidth, 760);
+    window.show();
+    window.select("usage");
+    auto* shown = dynamic_cast<UsagePaneView*>(window.content()->pane());
+    ASSERT_NE(shown, nullptr);
+    // The switch's layout shows the new pane on the next turn of the event loop; showing it loads the catalogue.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return shown->pane().isBusy(); }));
+    settle(*shown);
+    EXPECT_EQ(shown->hero()->totalText(), QStringLiteral("18分"));
+    EXPECT_TRUE(testing::saveScreenshots(window, "settings-usage-pane"));
 }
 
 }  // namespace
