@@ -29,16 +29,22 @@ double endOfDay(double time, UsageCalendar& calendar) {
     return calendar.adding(*day, UsageCalendar::Unit::day, 1).value_or(time);
 }
 
-std::string dayKey(double time, UsageCalendar& calendar) {
-    const auto parts = calendar.components(time).value_or(UsageCalendar::Components{});
+std::string dayKey(const UsageCalendar::Components& parts) {
     return std::to_string(parts.year) + "-" + std::to_string(parts.month) + "-" + std::to_string(parts.day);
 }
 
-std::string clockTime(double time, UsageCalendar& calendar) {
-    const auto parts = calendar.components(time).value_or(UsageCalendar::Components{});
+std::string dayKey(double time, UsageCalendar& calendar) {
+    return dayKey(calendar.components(time).value_or(UsageCalendar::Components{}));
+}
+
+std::string clockTime(const UsageCalendar::Components& parts) {
     char text[16];
     std::snprintf(text, sizeof text, "%02d:%02d", parts.hour, parts.minute);
     return text;
+}
+
+std::string clockTime(double time, UsageCalendar& calendar) {
+    return clockTime(calendar.components(time).value_or(UsageCalendar::Components{}));
 }
 
 std::string localizedDate(double time, std::string_view fieldTemplate, const UsageCalendar& calendar,

@@ -30,6 +30,10 @@ std::string dayKey(double time, UsageCalendar& calendar);
 // "09:05": hour and minute of the time in the calendar.
 std::string clockTime(double time, UsageCalendar& calendar);
 
+// The same from components the calendar has given already.
+std::string dayKey(const UsageCalendar::Components& parts);
+std::string clockTime(const UsageCalendar::Components& parts);
+
 // The time in the usage display locale's own form for a template of fields ("Md", "MMMd", "MMM", "yMMMM", "y").
 std::string localizedDate(double time, std::string_view fieldTemplate, const UsageCalendar& calendar,
                           std::string_view locale);

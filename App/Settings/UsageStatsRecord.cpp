@@ -49,10 +49,15 @@ bool UsageStatsRecord::hasVisibleText(const std::filesystem::path& file) {
 }
 
 UsageStatsRecord UsageStatsRecord::make(const UsageCatalogItem& item, UsageContext& context) {
+    return make(item, context, context.calendar.components(item.startedAt).value_or(UsageCalendar::Components{}));
+}
+
+UsageStatsRecord UsageStatsRecord::make(const UsageCatalogItem& item, UsageContext& context,
+                                        const UsageCalendar::Components& start) {
     UsageStatsRecord record;
     record.id = item.id;
     record.startedAt = item.startedAt;
-    record.start = clockTime(item.startedAt, context.calendar);
+    record.start = clockTime(start);
     const std::string_view note = item.note ? UnicodeText::trimmed(*item.note) : std::string_view();
     record.title = note.empty() ? localized("无备注") : std::string(note);
     record.minutes = item.minutes;

@@ -23,6 +23,9 @@ struct UsageStatsRecord {
 
     // Reads the start of the recording's bilingual transcript.
     static UsageStatsRecord make(const UsageCatalogItem& item, UsageContext& context);
+    // The same with the start's components already looked up in the context's calendar.
+    static UsageStatsRecord make(const UsageCatalogItem& item, UsageContext& context,
+                                 const UsageCalendar::Components& start);
 
     // Whether the file holds a character other than white space: read only up to the first one. A missing or
     // unreadable file, or bytes that are not UTF-8 before that character, count as no text.

@@ -5,6 +5,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
+#include <utility>
 
 #include "App/Settings/UsageDates.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -24,8 +26,11 @@ void addTo(UsageBucket& bucket, const UsageStatsRecord& record) {
     ++bucket.count;
 }
 
+// `starts` holds each record's start in the context's calendar, so a record costs one calendar look-up in all.
+using UsageStarts = std::vector<UsageCalendar::Components>;
+
 std::vector<UsageBucket> weekBuckets(double anchor, const std::vector<UsageStatsRecord>& records,
-                                     UsageContext& context) {
+                                     const UsageStarts& starts, UsageContext& context) {
     UsageCalendar& calendar = context.calendar;
     const double start = periodInterval(UsageRange::week, anchor, calendar).start;
     const std::string today = dayKey(context.now, calendar);
@@ -37,9 +42,9 @@ std::vector<UsageBucket> weekBuckets(double anchor, const std::vector<UsageStats
         byDay.emplace(key, buckets.size());
         buckets.push_back({key == today ? localized("今天") : localizedDate(day, "Md", calendar, context.locale)});
     }
-    for (const auto& record : records) {
-        if (const auto bucket = byDay.find(dayKey(record.startedAt, calendar)); bucket != byDay.end()) {
-            addTo(buckets[bucket->second], record);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        if (const auto bucket = byDay.find(dayKey(starts[index])); bucket != byDay.end()) {
+            addTo(buckets[bucket->second], records[index]);
         }
     }
     return buckets;
@@ -71,7 +76,7 @@ std::vector<UsageBucket> monthBuckets(double anchor, const std::vector<UsageStat
 }
 
 std::vector<UsageBucket> yearBuckets(double anchor, const std::vector<UsageStatsRecord>& records,
-                                     UsageContext& context) {
+                                     const UsageStarts& starts, UsageContext& context) {
     UsageCalendar& calendar = context.calendar;
     const auto anchorParts = calendar.components(anchor);
     const int year = anchorParts ? anchorParts->year : 0;
@@ -80,24 +85,39 @@ std::vector<UsageBucket> yearBuckets(double anchor, const std::vector<UsageStats
         const double first = calendar.date(year, month, 1).value_or(anchor);
         buckets.push_back({localizedDate(first, "MMM", calendar, context.locale)});
     }
-    for (const auto& record : records) {
-        const auto parts = calendar.components(record.startedAt);
-        if (parts && anchorParts && parts->year == year)
-            addTo(buckets[static_cast<std::size_t>(parts->month - 1)], record);
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const auto& parts = starts[index];
+        if (anchorParts && parts.year == year && parts.month >= 1 && parts.month <= 12)
+            addTo(buckets[static_cast<std::size_t>(parts.month - 1)], records[index]);
     }
     return buckets;
 }
 
-std::vector<UsageBucket> allTimeBuckets(const std::vector<UsageStatsRecord>& records, UsageContext& context) {
+std::vector<UsageBucket> allTimeBuckets(const std::vector<UsageStatsRecord>& records, const UsageStarts& starts) {
     std::map<int, UsageBucket> byYear;
-    for (const auto& record : records) {
-        const int year = context.calendar.components(record.startedAt).value_or(UsageCalendar::Components{}).year;
+    for (std::size_t index = 0; index < records.size(); ++index) {
+        const int year = starts[index].year;
         auto& bucket = byYear.try_emplace(year, UsageBucket{std::to_string(year)}).first->second;
-        addTo(bucket, record);
+        addTo(bucket, records[index]);
     }
     std::vector<UsageBucket> buckets;
     for (auto& [year, bucket] : byYear) buckets.push_back(std::move(bucket));
     return buckets;
+}
+
+std::vector<UsageBucket> bucketsWithStarts(UsageRange range, double anchor, const std::vector<UsageStatsRecord>& records,
+                                           const UsageStarts& starts, UsageContext& context) {
+    switch (range) {
+        case UsageRange::week:
+            return weekBuckets(anchor, records, starts, context);
+        case UsageRange::month:
+            return monthBuckets(anchor, records, context);
+        case UsageRange::year:
+            return yearBuckets(anchor, records, starts, context);
+        case UsageRange::all:
+            return allTimeBuckets(records, starts);
+    }
+    return {};
 }
 
 }  // namespace
@@ -135,17 +155,12 @@ std::vector<UsageCatalogItem> UsageStatsSnapshot::itemsForRange(UsageRange range
 std::vector<UsageBucket> UsageStatsSnapshot::buildBuckets(UsageRange range, double anchor,
                                                           const std::vector<UsageStatsRecord>& records,
                                                           UsageContext& context) {
-    switch (range) {
-        case UsageRange::week:
-            return weekBuckets(anchor, records, context);
-        case UsageRange::month:
-            return monthBuckets(anchor, records, context);
-        case UsageRange::year:
-            return yearBuckets(anchor, records, context);
-        case UsageRange::all:
-            return allTimeBuckets(records, context);
+    UsageStarts starts;
+    starts.reserve(records.size());
+    for (const auto& record : records) {
+        starts.push_back(context.calendar.components(record.startedAt).value_or(UsageCalendar::Components{}));
     }
-    return {};
+    return bucketsWithStarts(range, anchor, records, starts, context);
 }
 
 UsageStatsSnapshot UsageStatsSnapshot::make(UsageRange range, double anchor, const std::vector<UsageCatalogItem>& items,
@@ -153,18 +168,23 @@ UsageStatsSnapshot UsageStatsSnapshot::make(UsageRange range, double anchor, con
     UsageStatsSnapshot snapshot;
     snapshot.range = range;
     snapshot.anchor = anchor;
+    std::vector<std::pair<UsageStatsRecord, UsageCalendar::Components>> made;
     for (const auto& item : itemsForRange(range, anchor, items, context.calendar)) {
-        snapshot.records.push_back(UsageStatsRecord::make(item, context));
+        const auto start = context.calendar.components(item.startedAt).value_or(UsageCalendar::Components{});
+        made.emplace_back(UsageStatsRecord::make(item, context, start), start);
     }
-    std::stable_sort(snapshot.records.begin(), snapshot.records.end(),
-                     [](const UsageStatsRecord& a, const UsageStatsRecord& b) { return a.startedAt > b.startedAt; });
-    std::set<std::string> activeDays;
-    for (const auto& record : snapshot.records) {
+    std::stable_sort(made.begin(), made.end(),
+                     [](const auto& a, const auto& b) { return a.first.startedAt > b.first.startedAt; });
+    UsageStarts starts;
+    std::set<std::tuple<int, int, int>> activeDays;
+    for (auto& [record, start] : made) {
         snapshot.totalMinutes = saturatingAdd(snapshot.totalMinutes, record.minutes);
         if (record.bilingual) snapshot.translatedMinutes = saturatingAdd(snapshot.translatedMinutes, record.minutes);
-        activeDays.insert(dayKey(record.startedAt, context.calendar));
+        activeDays.emplace(start.year, start.month, start.day);
+        snapshot.records.push_back(std::move(record));
+        starts.push_back(start);
     }
-    snapshot.buckets = buildBuckets(range, anchor, snapshot.records, context);
+    snapshot.buckets = bucketsWithStarts(range, anchor, snapshot.records, starts, context);
     snapshot.averageMinutes = averageForRange(range, snapshot.totalMinutes,
                                               std::max<std::int64_t>(static_cast<std::int64_t>(activeDays.size()), 1));
     return snapshot;
