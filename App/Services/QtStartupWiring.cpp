@@ -24,6 +24,7 @@
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
 #include "App/Services/AppleTranslator.hpp"
+#include "App/Services/Diagnostics/QtProcessMonitors.hpp"
 #include "App/Services/LumenvaleStartupServices.hpp"
 #include "App/Services/QtFilePanel.hpp"
 #include "App/Services/QtGlyphProbe.hpp"
@@ -140,6 +141,10 @@ struct QtStartupWiring::Services {
     PavucontrolSettingsOpener settingsOpener;
     std::unique_ptr<ThreadPool> refinementPool = lowPriorityPool("Lumenvale.Refine");
     std::unique_ptr<ThreadPool> pruneWorker = lowPriorityPool("Lumenvale.Prune");
+    // The session recorder's performance sampler and the live session store's idle-memory watch.
+    std::unique_ptr<PerfSampler> perfSampler = QtProcessMonitors::makePerfSampler();
+    std::unique_ptr<ProcessIdleMemorySentinel> idleMemorySentinel =
+        QtProcessMonitors::makeIdleMemorySentinel(windowSystem, runtimeEvent);
     QtFilePanel filePanel;
     CaptionCore::FlushScheduler captionScheduler;
     std::unique_ptr<LumenvaleStartupServices> startup;

@@ -42,6 +42,14 @@ std::vector<WindowSystem::Window*> QtWindowSystem::windows() {
     return result;
 }
 
+std::vector<LumenvaleHostWindow*> QtWindowSystem::hostWindows() const {
+    std::vector<LumenvaleHostWindow*> result;
+    for (const auto& window : windows_) {
+        if (window != nullptr) result.push_back(window);
+    }
+    return result;
+}
+
 LumenvaleHostWindow* QtWindowSystem::keyWindow() const {
     auto* active = QApplication::activeWindow();
     for (const auto& window : windows_) {

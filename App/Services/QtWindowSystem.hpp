@@ -22,6 +22,8 @@ public:
     ActivationPolicy activationPolicy() const { return policy_; }
     // The active window, or none when another application is active.
     LumenvaleHostWindow* keyWindow() const;
+    // The host windows still alive, in the order they were added.
+    std::vector<LumenvaleHostWindow*> hostWindows() const;
 
 private:
     std::vector<QPointer<LumenvaleHostWindow>> windows_;

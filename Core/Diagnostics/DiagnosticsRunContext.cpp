@@ -105,19 +105,29 @@ nlohmann::json appSnapshot() {
     };
 }
 
+std::int64_t activeProcessorCount() {
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? online : 0;
+}
+
+// Linux publishes no system-wide thermal pressure level; the kernel throttles on its own.
+std::string thermalState() { return "nominal"; }
+
+bool lowPowerMode() {
+    return systemValue("/sys/firmware/acpi/platform_profile") == std::optional<std::string>("low-power");
+}
+
 nlohmann::json hostSnapshot() {
     const std::int64_t memory = physicalMemoryBytes();
     const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    const long online = sysconf(_SC_NPROCESSORS_ONLN);
     nlohmann::json snapshot = {
         {"osVersion", osVersionText()},
         {"processorCount", configured > 0 ? configured : 0},
-        {"activeProcessorCount", online > 0 ? online : 0},
+        {"activeProcessorCount", activeProcessorCount()},
         {"physicalMemoryBytes", memory},
         {"physicalMemoryGB", static_cast<double>(memory) * (1.0 / 1073741824.0)},
-        // Linux publishes no system-wide thermal pressure level; the kernel throttles on its own.
-        {"thermalState", "nominal"},
-        {"lowPowerMode", systemValue("/sys/firmware/acpi/platform_profile") == std::optional<std::string>("low-power")},
+        {"thermalState", thermalState()},
+        {"lowPowerMode", lowPowerMode()},
     };
     if (auto model = systemValue("/sys/devices/virtual/dmi/id/product_name")) snapshot["machineModel"] = *model;
     utsname system{};

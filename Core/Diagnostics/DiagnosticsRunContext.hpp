@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ nlohmann::json appSnapshot();
 // The computer: "osVersion", "processorCount", "activeProcessorCount", "physicalMemoryBytes", "physicalMemoryGB",
 // "thermalState", "lowPowerMode", and "machineModel", "hardwareMachine", "cpuBrand" only when they can be read.
 nlohmann::json hostSnapshot();
+
+// The host snapshot's live figures, also sampled on their own while the process is watched: the processors online,
+// the thermal state text ("nominal", "fair", "serious", "critical") and whether the firmware runs a low-power profile.
+std::int64_t activeProcessorCount();
+std::string thermalState();
+bool lowPowerMode();
 
 // The operating system's version text: the os-release name with the kernel release, for example
 // "Debian GNU/Linux 12 (bookworm) (Linux 6.1.0-18-amd64)".
