@@ -1,4 +1,5 @@
 #pragma once
+#include <QMessageBox>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -13,7 +14,6 @@
 class QAbstractButton;
 class QLabel;
 class QLineEdit;
-class QMessageBox;
 
 namespace lumenvale {
 
