@@ -1,10 +1,14 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 
+#include "App/Settings/Views/DiagnosticsSettingsPane.hpp"
+
 namespace lumenvale {
 
 SettingsPaneTable standardSettingsPanes() {
-    // No section has its pane yet: every section shows an empty content area under its header.
-    return {};
+    // A section without a row shows an empty content area under its header.
+    return {
+        {"advanced", [] { return DiagnosticsSettingsPane::makeShared(); }},
+    };
 }
 
 }  // namespace lumenvale
