@@ -26,6 +26,11 @@ RunBadgeTone runBadgeToneForAudit(DiagnosticsBetaAuditStatus::Severity severity)
 }  // namespace
 
 DiagnosticsRunStatusBadges DiagnosticsRunStatusBadges::make(const std::optional<DiagnosticsCatalog::Run>& run) {
+    return make(run, run ? DiagnosticsRunProbes::betaAuditStatus(*run) : std::nullopt);
+}
+
+DiagnosticsRunStatusBadges DiagnosticsRunStatusBadges::make(const std::optional<DiagnosticsCatalog::Run>& run,
+                                                            const std::optional<DiagnosticsBetaAuditStatus>& audit) {
     namespace Probes = DiagnosticsRunProbes;
     DiagnosticsRunStatusBadges badges;
     if (!run) return badges;
@@ -38,7 +43,7 @@ DiagnosticsRunStatusBadges DiagnosticsRunStatusBadges::make(const std::optional<
         badges.eventRow.push_back(runBadgeForFile({"translation", Probes::hasTranslationEvents(*run)}));
         badges.eventRow.push_back(runBadgeForFile({"report", Probes::hasCompleteReport(*run)}));
     }
-    if (const auto audit = Probes::betaAuditStatus(*run)) {
+    if (audit) {
         badges.eventRow.push_back({"audit " + audit->status, runBadgeToneForAudit(audit->severity())});
     } else if (Probes::exists(*run, Probes::reportJsonPath)) {
         badges.eventRow.push_back({"audit ?", Tone::neutral});

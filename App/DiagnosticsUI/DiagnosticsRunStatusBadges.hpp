@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Services/Diagnostics/DiagnosticsBetaAuditStatus.hpp"
 #include "App/Services/Diagnostics/DiagnosticsCatalog.hpp"
 
 namespace lumenvale {
@@ -23,6 +24,9 @@ struct DiagnosticsRunStatusBadges {
     std::vector<Badge> eventRow;
 
     static DiagnosticsRunStatusBadges make(const std::optional<DiagnosticsCatalog::Run>& run);
+    // With the run's audit already read, so that a caller showing it too parses the report once.
+    static DiagnosticsRunStatusBadges make(const std::optional<DiagnosticsCatalog::Run>& run,
+                                           const std::optional<DiagnosticsBetaAuditStatus>& audit);
 
     // Badge fills and borders, as opacities of the tone's colour (white for neutral).
     static constexpr double toneFillOpacity = 0.1;

@@ -66,13 +66,13 @@ std::string storageReportSubtitle(const std::optional<DiagnosticsCatalog::Run>& 
     return storageFormat("最近会话 %@ 还没有 report；发布包只提供打开已有报告。", id);
 }
 
-DiagnosticsStorageSnapshot::AuditSummary storageAuditSummary(const std::optional<DiagnosticsCatalog::Run>& run) {
+DiagnosticsStorageSnapshot::AuditSummary storageAuditSummary(const std::optional<DiagnosticsCatalog::Run>& run,
+                                                              const std::optional<DiagnosticsBetaAuditStatus>& audit) {
     if (!run) return {localized("无会话"), localized("还没有保存过会议分析数据。"), StorageTone::neutral};
     if (!Probes::exists(*run, Probes::reportJsonPath)) {
         return {localized("待生成"), localized("没有 diagnostics-report.json；发布包不包含本地报告生成工具。"),
                 StorageTone::neutral};
     }
-    const std::optional<DiagnosticsBetaAuditStatus> audit = Probes::betaAuditStatus(*run);
     if (!audit) {
         return {localized("缺失"), localized("报告里没有 betaAudit；请重新生成报告或检查 diagnostics-report.json。"),
                 StorageTone::warning};
@@ -127,11 +127,13 @@ DiagnosticsStorageSnapshot DiagnosticsStorageSnapshot::make(const std::optional<
                                                             const Options& options) {
     DiagnosticsStorageSnapshot snapshot;
     snapshot.latestRun = run;
-    snapshot.badges = DiagnosticsRunStatusBadges::make(run);
+    // The report is parsed once for the badges and the audit row.
+    const std::optional<DiagnosticsBetaAuditStatus> audit = run ? Probes::betaAuditStatus(*run) : std::nullopt;
+    snapshot.badges = DiagnosticsRunStatusBadges::make(run, audit);
     snapshot.latestRunSubtitle = run ? run->id() + " · " + storageDateText(run->modifiedAt, options)
                                      : localized("还没有保存过会议分析数据。");
     snapshot.latestReportSubtitle = storageReportSubtitle(run);
-    snapshot.audit = storageAuditSummary(run);
+    snapshot.audit = storageAuditSummary(run, audit);
     return snapshot;
 }
 
