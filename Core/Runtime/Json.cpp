@@ -289,17 +289,32 @@ std::optional<std::string> encodeCompact(const nlohmann::ordered_json& value, Js
 }
 
 std::optional<nlohmann::json> parse(std::string_view text) {
-    // The parser itself keeps its own stack; a container past the limit is dropped as it starts, so nothing below
-    // it is ever built.
-    bool tooDeep = false;
-    const auto limitDepth = [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
-        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
-                           event == nlohmann::json::parse_event_t::array_start;
-        if (opens && depth >= maxParseDepth) tooDeep = true;
-        return !tooDeep;
-    };
-    nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), limitDepth, false);
-    if (tooDeep || value.is_discarded()) return std::nullopt;
+    // Measured on the text before parsing: the library's callback parser, the other way to stop at a depth, scans
+    // the parent container each time an object ends, which makes a long list of objects quadratic.
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > maxParseDepth) return std::nullopt;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
     return value;
 }
 

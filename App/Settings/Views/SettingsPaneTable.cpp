@@ -1,5 +1,6 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 
+#include "App/Settings/Views/DiagnosticsSettingsPane.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 
 namespace lumenvale {
@@ -7,6 +8,7 @@ namespace lumenvale {
 SettingsPaneTable standardSettingsPanes() {
     // A section without a row shows an empty content area under its header.
     return {
+        {"advanced", [] { return DiagnosticsSettingsPane::makeShared(); }},
         {"usage", [] { return static_cast<QWidget*>(UsagePaneView::makeStandard()); }},
     };
 }

@@ -137,6 +137,7 @@ TEST(JsonTests, ParseRefusesDocumentsNestedBeyondTheLimit) {
     };
     EXPECT_TRUE(Json::parse(nested(Json::maxParseDepth, '[', ']', "1")));
     EXPECT_TRUE(Json::parse(nested(Json::maxParseDepth, '{', '}', "\"[[[[\"")));
+    EXPECT_TRUE(Json::parse(nested(Json::maxParseDepth, '[', ']', R"("\\\"[[[[{{")")));
     EXPECT_FALSE(Json::parse(nested(Json::maxParseDepth + 1, '[', ']', "")));
     EXPECT_FALSE(Json::parse(nested(Json::maxParseDepth + 1, '{', '}', "{}")));
     EXPECT_FALSE(Json::parse(nested(100000, '[', ']', "")));
