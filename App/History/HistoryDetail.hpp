@@ -8,6 +8,7 @@
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryItem.hpp"
 #include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/HistoryWordStatsInspectorModel.hpp"
 #include "App/History/HistoryWordTimeline.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioPlayer.hpp"
@@ -55,6 +56,9 @@ public:
         // Installs the application's key filter; none when it could not be installed (the next appearance tries
         // again). The subscription removes it.
         std::function<std::optional<Subscription>(KeyHandler)> installKeyMonitor;
+        // The word statistics' computation (the standard one when empty) and their cache (the shared one when none).
+        HistoryWordStatsInspectorModel::Builder buildWordStats;
+        HistoryWordStatsMemoryCache* wordStatsCache = nullptr;
     };
 
     HistoryDetail(Environment environment, HistoryItem row);
@@ -68,6 +72,9 @@ public:
     const HistoryItem& row() const { return row_; }
     AudioPlayer& audio() { return audio_; }
     const AudioPlayer& audio() const { return audio_; }
+    // The inspector's statistics and the occurrence focus handed to the transcript.
+    HistoryWordStatsInspectorModel& wordStats() { return wordStats_; }
+    const HistoryWordStatsInspectorModel& wordStats() const { return wordStats_; }
 
     // --- Life ---
     void appear();
@@ -109,10 +116,12 @@ private:
     void installSpaceKeyMonitor();
     void followFilePath();
     void reloadAudioKeepingPosition();
+    void startWordStatsBuild();
 
     Environment environment_;
     HistoryItem row_;
     AudioPlayer audio_;
+    HistoryWordStatsInspectorModel wordStats_;
     std::string transcript_;
     std::string bilingualTranscript_;
     std::optional<HistoryWordTimeline> wordTimeline_;
