@@ -8,6 +8,7 @@
 #include <QMessageBox>
 
 #include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/AppState/QtVocabularyStoreResourceSource.hpp"
 #include "App/AppState/VocabularyPreferences.hpp"
@@ -19,6 +20,8 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
+#include "App/History/Views/HistoryTranscriptContent.hpp"
+#include "App/History/Views/HistoryWordStatsPanel.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
 #include "App/Services/AppleTranslator.hpp"
@@ -185,6 +188,29 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             .installKeyMonitor = &HistorySpaceKeyFilter::install,
                         },
                     .view = view,
+                    // The live row's running text waits for a session store this wiring can hand over.
+                    .makeTranscriptContent =
+                        [&s](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        return HistoryTranscriptContent::forDetail(
+                            detail,
+                            {
+                                .model = {.mainExecutor = s.main,
+                                          .clock = SystemClock::shared(),
+                                          .events = *s.historyEvents,
+                                          .audio = detail.audio(),
+                                          .translationBackend =
+                                              [] { return AppSettings::shared().translationBackend.get(); }},
+                                .timers = s.guiTimers,
+                                .captionDisplay = &LiveCaptionDisplayStore::shared(),
+                                .settings = &AppSettings::shared(),
+                            },
+                            area);
+                    },
+                    .makeWordStatsPanel =
+                        [&view](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        return HistoryWordStatsPanel::forDetail(
+                            detail, [&view] { view.setWordStatsInspectorPresented(false); }, area);
+                    },
                 },
                 row, parent);
         },
