@@ -10,8 +10,6 @@
 #include <stdlib.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QPaintEvent>
 #include <filesystem>
 #include <memory>
 
