@@ -26,7 +26,17 @@ HistoryDetail::HistoryDetail(Environment environment, HistoryItem row)
     : environment_(std::move(environment)),
       row_(std::move(row)),
       audio_(environment_.mainExecutor, environment_.timers, environment_.clock, environment_.outputs,
-             environment_.worker) {
+             environment_.worker),
+      wordStats_({
+          .mainExecutor = environment_.mainExecutor,
+          .worker = environment_.worker,
+          .clock = environment_.clock,
+          .events = environment_.events,
+          .cache = environment_.wordStatsCache != nullptr ? *environment_.wordStatsCache
+                                                          : HistoryWordStatsMemoryCache::shared(),
+          .build = environment_.buildWordStats,
+          .row = [this]() -> const HistoryItem& { return row_; },
+      }) {
     transcriptObserver_ = environment_.notifications.addObserver(
         std::string(recordingTranscriptDidUpdate), environment_.mainExecutor, [this](const std::any& payload) {
             const auto* id = std::any_cast<Uuid>(&payload);
@@ -58,6 +68,7 @@ void HistoryDetail::logRow(std::string_view name) {
 void HistoryDetail::appear() {
     logRow("detail.appear");
     loadTranscript("appear");
+    wordStats_.resetCursors();
     audioReloadPending_ = false;
     seekAfterLoad_.reset();
     audio_.load(row_.filePath);
@@ -69,6 +80,7 @@ void HistoryDetail::disappear() {
     audioReloadPending_ = false;
     seekAfterLoad_.reset();
     audio_.teardown();
+    wordStats_.cancelBuild(false);
     setEditingNote(false);
     keyMonitor_.reset();
 }
@@ -81,6 +93,8 @@ void HistoryDetail::setRow(HistoryItem row) {
                                    {"recordingID", HistoryDiagnostics::idText(row_.recordingID)},
                                    {"rowLive", row_.live}});
         loadTranscript("recordingChanged");
+        wordStats_.resetCursors();
+        wordStats_.clearFocusRequest();
         audioReloadPending_ = false;
         seekAfterLoad_.reset();
         audio_.load(row_.filePath);
@@ -121,6 +135,15 @@ void HistoryDetail::setWordStatsInspectorPresented(bool presented) {
     fields["isPresented"] = presented;
     fields["hasSourceText"] = !transcriptPayload().sourceText.empty();
     environment_.events.event("detail.wordStatsInspectorToggle", std::move(fields));
+    if (presented) {
+        startWordStatsBuild();
+    } else {
+        wordStats_.cancelBuild(true);
+    }
+}
+
+void HistoryDetail::startWordStatsBuild() {
+    wordStats_.startBuild(transcript_, sentenceCount(), row_.durationSeconds, row_.recordingID);
 }
 
 void HistoryDetail::loadTranscript(std::string_view reason) {
@@ -147,6 +170,11 @@ void HistoryDetail::loadTranscript(std::string_view reason) {
     fields["sentenceTimingCount"] = sentenceCount().value_or(0);
     environment_.events.event("detail.transcriptLoaded", fields);
     environment_.events.playbackEvent("transcriptLoaded", std::move(fields));
+    if (isWordStatsInspectorPresented_) {
+        startWordStatsBuild();
+    } else {
+        wordStats_.cancelBuild(true);
+    }
     changed.send();
 }
 

@@ -8,6 +8,7 @@
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryItem.hpp"
 #include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/HistoryWordStatsInspectorModel.hpp"
 #include "App/History/HistoryWordTimeline.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioPlayer.hpp"
@@ -60,6 +61,9 @@ public:
         FilePanel* filePanel = nullptr;
         // The window's isExporting: on while an audio export transcodes.
         std::function<void(bool exporting)> writeExporting;
+        // The word statistics' computation (the standard one when empty) and their cache (the shared one when none).
+        HistoryWordStatsInspectorModel::Builder buildWordStats;
+        HistoryWordStatsMemoryCache* wordStatsCache = nullptr;
     };
 
     HistoryDetail(Environment environment, HistoryItem row);
@@ -73,6 +77,9 @@ public:
     const HistoryItem& row() const { return row_; }
     AudioPlayer& audio() { return audio_; }
     const AudioPlayer& audio() const { return audio_; }
+    // The inspector's statistics and the occurrence focus handed to the transcript.
+    HistoryWordStatsInspectorModel& wordStats() { return wordStats_; }
+    const HistoryWordStatsInspectorModel& wordStats() const { return wordStats_; }
 
     // --- Life ---
     void appear();
@@ -122,10 +129,12 @@ private:
     void installSpaceKeyMonitor();
     void followFilePath();
     void reloadAudioKeepingPosition();
+    void startWordStatsBuild();
 
     Environment environment_;
     HistoryItem row_;
     AudioPlayer audio_;
+    HistoryWordStatsInspectorModel wordStats_;
     std::string transcript_;
     std::string bilingualTranscript_;
     std::optional<HistoryWordTimeline> wordTimeline_;

@@ -10,7 +10,7 @@ void HistoryEventLog::event(std::string_view name, nlohmann::json fields, std::s
 }
 
 void HistoryEventLog::playbackEvent(std::string_view name, nlohmann::json fields, std::source_location site) const {
-    if (!environment_.playbackDiagnosticsEnabled || !environment_.playbackDiagnosticsEnabled()) return;
+    if (!playbackDiagnosticsEnabled()) return;
     fields["historyPlaybackDiagnosticsVersion"] = 1;
     write("playback." + std::string(name), fields, true, site);
 }

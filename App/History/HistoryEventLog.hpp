@@ -33,6 +33,11 @@ public:
     void playbackEvent(std::string_view name, nlohmann::json fields,
                        std::source_location site = std::source_location::current()) const;
 
+    // The playback diagnostics switch as the playback events read it.
+    bool playbackDiagnosticsEnabled() const {
+        return environment_.playbackDiagnosticsEnabled && environment_.playbackDiagnosticsEnabled();
+    }
+
     // Seconds rounded to the millisecond, halves away from zero: the value of an "elapsedMS" field (0.004 for 4 ms).
     static double elapsedMS(double seconds);
 

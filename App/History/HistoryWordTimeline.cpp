@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "App/History/HistorySentenceTimings.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
@@ -166,36 +167,8 @@ std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::effectiveSentenc
     return sentences.empty() ? derivedSentencesFromWords() : sentences;
 }
 
-std::vector<double> HistoryWordTimeline::sentenceStarts() const {
-    std::vector<double> starts;
-    const auto fill = [&starts](const std::vector<Sentence>& list) {
-        starts.reserve(list.size());
-        for (const auto& sentence : list) starts.push_back(sentence.start);
-    };
-    if (!sentences.empty()) {
-        fill(sentences);
-    } else {
-        fill(derivedSentencesFromWords());
-    }
-    return starts;
-}
-
 std::optional<std::size_t> HistoryWordTimeline::activeSentenceIndex(double time) const {
-    const auto starts = sentenceStarts();
-    if (starts.empty() || !(time >= starts[0])) return std::nullopt;  // also nothing for NaN
-    std::ptrdiff_t lo = 0;
-    std::ptrdiff_t hi = static_cast<std::ptrdiff_t>(starts.size()) - 1;
-    std::size_t found = 0;
-    while (lo <= hi) {
-        const std::ptrdiff_t mid = (lo + hi) / 2;
-        if (starts[static_cast<std::size_t>(mid)] <= time) {
-            found = static_cast<std::size_t>(mid);
-            lo = mid + 1;
-        } else {
-            hi = mid - 1;
-        }
-    }
-    return found;
+    return HistorySentenceTimings(*this).activeIndex(time);
 }
 
 }  // namespace lumenvale

@@ -64,11 +64,11 @@ struct HistoryWordTimeline {
 
     // Index within `effectiveSentences()` of the sentence being spoken at `time`: the last one whose start is
     // not after it (binary search over the stored order). Nothing before the first start or without sentences.
+    // Derives the list on every call; playback asks HistorySentenceTimings, made once per timeline.
     std::optional<std::size_t> activeSentenceIndex(double time) const;
 
 private:
     std::vector<Sentence> derivedSentencesFromWords() const;
-    std::vector<double> sentenceStarts() const;
 };
 
 }  // namespace lumenvale

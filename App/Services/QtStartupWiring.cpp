@@ -21,6 +21,8 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
+#include "App/History/Views/HistoryTranscriptContent.hpp"
+#include "App/History/Views/HistoryWordStatsPanel.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
 #include "App/Services/AppleTranslator.hpp"
@@ -87,19 +89,6 @@ void showRefusal(const std::string& message) {
     box.exec();
 }
 
-// Stand-ins until the process watchers exist: no idle-memory samples and no performance files are written.
-class QtStartupWiringIdleMemorySentinel final : public IdleMemorySentinel {
-public:
-    void start(std::optional<std::filesystem::path>, std::string, SnapshotProvider) override {}
-    void stop(std::string) override {}
-};
-
-class QtStartupWiringPerfSampler final : public PerfSampling {
-public:
-    void start(const std::filesystem::path&, double, PipelineSnapshotProvider) override {}
-    void stop() override {}
-};
-
 // The history window's events arrive as JSON; the session's diagnostics take typed fields.
 DiagnosticsFieldMap qtStartupWiringHistoryFields(const nlohmann::json& fields) {
     DiagnosticsFieldMap map;
@@ -150,8 +139,6 @@ struct QtStartupWiring::Services {
     std::unique_ptr<LumenvaleStartupServices> startup;
     std::unique_ptr<HistoryEventLog> historyEvents;
     std::unique_ptr<HistoryView> history;
-    QtStartupWiringIdleMemorySentinel idleMemorySentinel;
-    QtStartupWiringPerfSampler perfSampler;
     QtSubtitlePointer subtitlePointer;
     std::unique_ptr<MenuTrackingMonitor> menuTracking;
     // The live recogniser's own tasks and timers, off the GUI thread.
@@ -255,6 +242,30 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             .filePanel = &s.filePanel,
                         },
                     .view = view,
+                    // Made when a row is chosen, long after the subtitle view created the session store.
+                    .makeTranscriptContent =
+                        [&s](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        return HistoryTranscriptContent::forDetail(
+                            detail,
+                            {
+                                .model = {.mainExecutor = s.main,
+                                          .clock = SystemClock::shared(),
+                                          .events = *s.historyEvents,
+                                          .audio = detail.audio(),
+                                          .translationBackend =
+                                              [] { return AppSettings::shared().translationBackend.get(); }},
+                                .timers = s.guiTimers,
+                                .live = &LiveTranscriptStore::shared(),
+                                .captionDisplay = &LiveCaptionDisplayStore::shared(),
+                                .settings = &AppSettings::shared(),
+                            },
+                            area);
+                    },
+                    .makeWordStatsPanel =
+                        [&view](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        return HistoryWordStatsPanel::forDetail(
+                            detail, [&view] { view.setWordStatsInspectorPresented(false); }, area);
+                    },
                 },
                 row, parent);
         },
@@ -329,7 +340,7 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
         .notifications = notifications,
         .runtimeEvent = s.runtimeEvent,
         .makeUuid = Uuid::random,
-        .perfSampler = s.perfSampler,
+        .perfSampler = *s.perfSampler,
         .windowVisible = windowVisible,
         .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
         .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
@@ -351,7 +362,7 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
         .runtimeEvent = s.runtimeEvent,
         .makeTranslator = [] { return AppleTranslator::make(ThreadPool::shared()); },
         .diagnosticsRecorder = std::move(recorder),
-        .idleMemorySentinel = s.idleMemorySentinel,
+        .idleMemorySentinel = *s.idleMemorySentinel,
         .isWindowVisible = windowVisible,
         .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
     });

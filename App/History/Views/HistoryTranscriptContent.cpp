@@ -1,0 +1,399 @@
+#include "App/History/Views/HistoryTranscriptContent.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPropertyAnimation>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTimer>
+#include <algorithm>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/History/HistoryDetail.hpp"
+#include "App/History/HistoryTranscriptContentText.hpp"
+#include "App/Views/LiveResizeScrollIndicators.hpp"
+#include "App/Views/LucideIcon.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Caption/DurationTextFormatter.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Text/UnicodeText.hpp"
+#include "Core/Translation/SessionTranscriptBuilder.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// Rows this far above and below the visible part are built too, so a short scroll finds them ready.
+constexpr double transcriptContentOverscan = 1.0;
+
+}  // namespace
+
+HistoryTranscriptContent::HistoryTranscriptContent(Environment environment,
+                                                   HistoryTranscriptContentModel::Inputs inputs, QWidget* parent)
+    : QScrollArea(parent), environment_(std::move(environment)), model_(environment_.model, std::move(inputs)) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setAttribute(Qt::WA_TranslucentBackground);
+    viewport()->setAutoFillBackground(false);
+    canvas_ = new QWidget;
+    setWidget(canvas_);
+    // The scroll area paints its widget's background by default; the pane's shows through instead.
+    canvas_->setAutoFillBackground(false);
+    hidesScrollIndicatorsDuringLiveResize(*this);
+
+    notice_ = new QLabel(canvas_);
+    notice_->setTextFormat(Qt::PlainText);
+    notice_->setWordWrap(true);
+    notice_->hide();
+    auto* noticeIcon = new LucideIcon(LucideIconKind::languages, 12.5, canvas_);
+    noticeIcon->setColor(Theme::txQuat());
+    noticeIcon->setObjectName(QStringLiteral("transcriptNoticeIcon"));
+    noticeIcon->hide();
+
+    scrollAnimation_ = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
+
+    subscriptions_.push_back(model_.contentChanged.connect([this] { rebuild(); }));
+    subscriptions_.push_back(model_.highlightChanged.connect([this] { refreshStates(); }));
+    subscriptions_.push_back(model_.scrollToSentence.connect([this](int index) { scrollToSentence(index); }));
+    Executor& main = environment_.model.mainExecutor;
+    if (environment_.settings != nullptr) {
+        subscriptions_.push_back(environment_.settings->historyPlaybackDiagnosticsEnabled.publisher().subscribe(
+            main, [this](bool on) {
+                if (on) model_.playbackDiagnosticsTurnedOn();
+            }));
+        subscriptions_.push_back(environment_.settings->translationBackend.publisher().subscribe(
+            main, [this](const std::string&) { model_.translationBackendChanged(); }));
+    }
+    if (environment_.live != nullptr) {
+        liveSubscriptions_.push_back(
+            environment_.live->liveHistoryText.subscribe(main, [this](const std::string&) { liveTextChanged(); }));
+        liveSubscriptions_.push_back(environment_.live->isListening.subscribe(main, [this](bool) {
+            if (model_.inputs().isLive) rebuild();
+        }));
+    }
+    rebuild();
+}
+
+HistoryTranscriptContent::~HistoryTranscriptContent() {
+    justUpdatedTimer_.cancel();
+    subscriptions_.clear();
+    liveSubscriptions_.clear();
+    if (onScreen_) model_.disappear();
+}
+
+HistoryTranscriptContentModel::Inputs HistoryTranscriptContent::inputs(const HistoryDetail& detail) {
+    return {
+        .isLive = detail.row().live,
+        .recordingID = detail.row().recordingID,
+        .payload = detail.transcriptPayload(),
+        .viewMode = detail.viewMode(),
+        .wordTimeline = detail.wordTimeline(),
+        .focusRequest = detail.wordStats().sentenceFocusRequest(),
+    };
+}
+
+HistoryTranscriptContent* HistoryTranscriptContent::forDetail(HistoryDetail& detail, Environment environment,
+                                                              QWidget* parent) {
+    auto* content = new HistoryTranscriptContent(std::move(environment), inputs(detail), parent);
+    const auto follow = [content, &detail] { content->setInputs(inputs(detail)); };
+    content->subscriptions_.push_back(detail.changed.connect(follow));
+    content->subscriptions_.push_back(detail.wordStats().changed.connect(follow));
+    return content;
+}
+
+void HistoryTranscriptContent::setInputs(HistoryTranscriptContentModel::Inputs inputs) {
+    model_.setInputs(std::move(inputs));
+}
+
+void HistoryTranscriptContent::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    measure();
+    placeRows();
+    if (onScreen_ || event->spontaneous()) return;
+    onScreen_ = true;
+    model_.appear();
+}
+
+void HistoryTranscriptContent::hideEvent(QHideEvent* event) {
+    QScrollArea::hideEvent(event);
+    if (!onScreen_ || event->spontaneous()) return;
+    onScreen_ = false;
+    model_.disappear();
+}
+
+void HistoryTranscriptContent::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    measure();
+    placeRows();
+}
+
+int HistoryTranscriptContent::columnWidth() const { return std::min(readingMeasure, viewport()->width()); }
+
+int HistoryTranscriptContent::columnLeft() const { return (viewport()->width() - columnWidth()) / 2; }
+
+QString HistoryTranscriptContent::noticeText() const { return notice_->isHidden() ? QString() : notice_->text(); }
+
+HistoryTranscriptRowView* HistoryTranscriptContent::builtRow(int position) const {
+    const auto found = built_.find(position);
+    return found == built_.end() ? nullptr : found->second;
+}
+
+int HistoryTranscriptContent::rowTop(int position) const {
+    return position >= 0 && position < static_cast<int>(tops_.size()) ? tops_[static_cast<std::size_t>(position)] : 0;
+}
+
+void HistoryTranscriptContent::rebuild() {
+    for (auto& [position, row] : built_) delete row;
+    built_.clear();
+    specs_.clear();
+    auto* noticeIcon = canvas_->findChild<LucideIcon*>(QStringLiteral("transcriptNoticeIcon"));
+    noticeIcon->hide();
+    notice_->hide();
+    liveRows_ = model_.inputs().isLive;
+    if (liveRows_) {
+        rebuildLive();
+    } else {
+        rowSpacing_ = 20;
+        const auto chipTime = [this](int index) -> std::optional<QString> {
+            const auto* timing = model_.sentenceTiming(index);
+            if (timing == nullptr) return std::nullopt;
+            return qt(DurationTextFormatter::compact(timing->start));
+        };
+        switch (model_.presentation()) {
+            case HistoryTranscriptPresentation::empty:
+                notice_->setText(qt(localized("这条录音没有识别文本。")));
+                notice_->setFont(Theme::font(13));
+                break;
+            case HistoryTranscriptPresentation::bilingualUnavailable:
+                notice_->setText(
+                    qt(localized("这条录音没有保存译文。开启翻译后完成的新录音会在这里显示双语文本。")));
+                notice_->setFont(Theme::font(12));
+                noticeIcon->show();
+                break;
+            case HistoryTranscriptPresentation::sourceOnly:
+                specs_.reserve(model_.paragraphInfos().size());
+                for (const auto& paragraph : model_.paragraphInfos()) {
+                    specs_.push_back({.sentenceIndex = paragraph.id, .primary = qt(paragraph.text),
+                                      .chipTime = chipTime(paragraph.id)});
+                }
+                break;
+            case HistoryTranscriptPresentation::bilingual:
+                specs_.reserve(model_.bilingualBlocks().size());
+                for (const auto& block : model_.bilingualBlocks()) {
+                    specs_.push_back({.sentenceIndex = block.id,
+                                      .primary = qt(block.source.empty() ? block.translation : block.source),
+                                      .secondary = block.source.empty() ? QString() : qt(block.translation),
+                                      .chipTime = chipTime(block.id),
+                                      .barInset = 3});
+                }
+                break;
+        }
+        if (!notice_->text().isEmpty() && specs_.empty()) notice_->show();
+    }
+    if (!notice_->isHidden()) {
+        QPalette palette = notice_->palette();
+        palette.setColor(QPalette::WindowText, Theme::txTertiary());
+        notice_->setPalette(palette);
+    }
+    measuredWidth_ = -1;
+    measure();
+    placeRows();
+}
+
+void HistoryTranscriptContent::rebuildLive() {
+    notice_->setText(QString());
+    LiveTranscriptStore* live = environment_.live;
+    const bool bilingual = model_.liveBilingualOn();
+    const bool listening = live != nullptr && live->isListening.get();
+    if (live != nullptr && bilingual) {
+        rowSpacing_ = 14;
+        const CaptionCore& core = live->core();
+        // Text the subtitle window cleared is still part of the session's transcript.
+        const auto segments = SessionTranscriptBuilder::visibleSourceSegments(
+            core.committedSegments.get(), core.liveLeadingSentences.get(), core.softCaptionSegments.get(),
+            core.currentPartial.get(), {});
+        specs_.reserve(segments.size());
+        for (const auto& segment : segments) {
+            specs_.push_back({.sentenceIndex = static_cast<int>(specs_.size()),
+                              .primary = qt(UnicodeText::trimmed(segment.sourceText)),
+                              .secondary = qt(UnicodeText::trimmed(segment.translatedText.value_or(std::string()))),
+                              .secondaryFontSize = 15,
+                              .textSpacing = 6});
+        }
+    } else if (live != nullptr) {
+        rowSpacing_ = 7;
+        for (auto& paragraph : HistoryTranscriptContentText::paragraphInfos(live->liveHistoryText.get())) {
+            specs_.push_back({.sentenceIndex = paragraph.id, .primary = qt(paragraph.text)});
+        }
+    }
+    if (LiveCaptionDisplayStore* counters = environment_.captionDisplay) {
+        counters->historyLiveRenders += 1;
+        counters->historyLiveLatestRowCount = static_cast<double>(specs_.size());
+        (bilingual ? counters->historyLiveBilingualRenders : counters->historyLiveSourceRenders) += 1;
+        counters->historyLiveLatestMode = bilingual ? 2 : 1;
+    }
+    if (specs_.empty()) {
+        notice_->setText(qt(localized(listening ? "正在聆听…" : "等待识别…")));
+        notice_->setFont(Theme::font(13));
+        notice_->show();
+    }
+}
+
+void HistoryTranscriptContent::measure() {
+    // Laying out every row costs most of showing a long transcript: done once the view is shown at its width, not
+    // at the provisional width it has before.
+    if (!isVisible()) {
+        measuredWidth_ = -1;
+        return;
+    }
+    const int inner = columnWidth() - 2 * contentHorizontalPadding;
+    if (inner == measuredWidth_ && heights_.size() == specs_.size()) return;
+    measuredWidth_ = inner;
+    const bool caretOnTail = liveRows_ && environment_.live != nullptr && environment_.live->isListening.get();
+    heights_.resize(specs_.size());
+    tops_.resize(specs_.size());
+    int y = contentVerticalPadding;
+    for (std::size_t i = 0; i < specs_.size(); ++i) {
+        const bool caret = caretOnTail && i + 1 == specs_.size();
+        heights_[i] = HistoryTranscriptRowView::measure(specs_[i], caret, inner);
+        tops_[i] = y;
+        y += heights_[i] + rowSpacing_;
+    }
+    if (!specs_.empty()) y -= rowSpacing_;
+    if (!notice_->isHidden()) {
+        auto* noticeIcon = canvas_->findChild<LucideIcon*>(QStringLiteral("transcriptNoticeIcon"));
+        const int iconWidth = noticeIcon->isHidden() ? 0 : 13 + 6;
+        const int x = columnLeft() + contentHorizontalPadding;
+        noticeIcon->move(x, y + 4 + 2);
+        notice_->setGeometry(x + iconWidth, y + 4, std::max(inner - iconWidth, 1),
+                             notice_->heightForWidth(std::max(inner - iconWidth, 1)));
+        y += 4 + notice_->height();
+    }
+    // The live list ends with a one-point marker: being able to see it means being at the bottom.
+    if (liveRows_) y += (specs_.empty() ? 0 : rowSpacing_) + 1;
+    y += contentVerticalPadding;
+    canvas_->resize(viewport()->width(), y);
+    for (auto& [position, row] : built_) {
+        row->setGeometry(columnLeft() + contentHorizontalPadding, tops_[static_cast<std::size_t>(position)], inner,
+                         heights_[static_cast<std::size_t>(position)]);
+    }
+}
+
+bool HistoryTranscriptContent::isMeasured() const {
+    return measuredWidth_ >= 0 && heights_.size() == specs_.size() && tops_.size() == specs_.size();
+}
+
+void HistoryTranscriptContent::placeRows() {
+    if (!isMeasured()) return;
+    const int value = verticalScrollBar()->value();
+    const int viewHeight = viewport()->height();
+    const int overscan = static_cast<int>(viewHeight * transcriptContentOverscan);
+    const int from = value - overscan;
+    const int until = value + viewHeight + overscan;
+    const auto first = std::upper_bound(tops_.begin(), tops_.end(), from) - tops_.begin();
+    int begin = static_cast<int>(std::max<std::ptrdiff_t>(first - 1, 0));
+    while (begin < rowCount() && tops_[static_cast<std::size_t>(begin)] + heights_[static_cast<std::size_t>(begin)] < from) {
+        ++begin;
+    }
+    int end = begin;
+    while (end < rowCount() && tops_[static_cast<std::size_t>(end)] < until) ++end;
+    for (auto it = built_.begin(); it != built_.end();) {
+        if (it->first < begin || it->first >= end) {
+            delete it->second;
+            it = built_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    const int inner = columnWidth() - 2 * contentHorizontalPadding;
+    for (int position = begin; position < end; ++position) {
+        if (built_.contains(position)) continue;
+        auto* row = new HistoryTranscriptRowView(specs_[static_cast<std::size_t>(position)], rowState(position), inner,
+                                                 [this](int index) { model_.playSentence(index); }, canvas_);
+        row->setGeometry(columnLeft() + contentHorizontalPadding, tops_[static_cast<std::size_t>(position)], inner,
+                         heights_[static_cast<std::size_t>(position)]);
+        row->show();
+        built_.emplace(position, row);
+    }
+}
+
+HistoryTranscriptRowView::State HistoryTranscriptContent::rowState(int position) const {
+    const auto& spec = specs_[static_cast<std::size_t>(position)];
+    HistoryTranscriptRowView::State state;
+    if (liveRows_) {
+        state.caret = position + 1 == rowCount() && environment_.live != nullptr && environment_.live->isListening.get();
+        return state;
+    }
+    const auto highlighted = model_.displayActiveSentenceIndex();
+    state.isActive = highlighted && *highlighted == spec.sentenceIndex;
+    state.isPast = highlighted && spec.sentenceIndex < *highlighted &&
+                   model_.presentation() == HistoryTranscriptPresentation::sourceOnly;
+    state.chipEnabled = environment_.model.audio.isLoaded().get();
+    if (const auto& request = model_.focusedWordRequest(); request && request->sentenceIndex == spec.sentenceIndex) {
+        const std::string text = spec.primary.toStdString();
+        if (const auto range = model_.focusedWordRange(spec.sentenceIndex, text)) {
+            state.focusedRange = std::pair{static_cast<int>(QString::fromUtf8(text.data(), range->begin).size()),
+                                           static_cast<int>(QString::fromUtf8(text.data(), range->end).size())};
+        }
+    }
+    return state;
+}
+
+void HistoryTranscriptContent::refreshStates() {
+    for (auto& [position, row] : built_) {
+        const auto state = rowState(position);
+        if (!(state == row->state())) row->setState(state);
+    }
+}
+
+void HistoryTranscriptContent::scrollToSentence(int sentenceIndex) {
+    const auto found = std::lower_bound(specs_.begin(), specs_.end(), sentenceIndex,
+                                        [](const auto& spec, int index) { return spec.sentenceIndex < index; });
+    if (found == specs_.end() || found->sentenceIndex != sentenceIndex || !isMeasured()) return;
+    const auto position = static_cast<std::size_t>(found - specs_.begin());
+    const int centre = tops_[position] + heights_[position] / 2 - viewport()->height() / 2;
+    const int target = std::clamp(centre, 0, verticalScrollBar()->maximum());
+    lastScrollTarget_ = target;
+    scrollAnimation_->stop();
+    scrollAnimation_->setDuration(250);
+    scrollAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    scrollAnimation_->setStartValue(verticalScrollBar()->value());
+    scrollAnimation_->setEndValue(target);
+    scrollAnimation_->start();
+}
+
+void HistoryTranscriptContent::scrolled() {
+    placeRows();
+    if (!liveRows_) return;
+    const int markerTop = canvas_->height() - contentVerticalPadding - 1;
+    const bool markerVisible = verticalScrollBar()->value() + viewport()->height() >= markerTop;
+    if (markerVisible) {
+        isAtBottom_ = true;
+    } else if (!justUpdated_) {
+        isAtBottom_ = false;
+    }
+}
+
+void HistoryTranscriptContent::liveTextChanged() {
+    if (!model_.inputs().isLive) return;
+    rebuild();
+    if (!isAtBottom_) return;
+    justUpdated_ = true;
+    QTimer::singleShot(0, this, [this] {
+        scrollAnimation_->stop();
+        scrollAnimation_->setDuration(180);
+        scrollAnimation_->setEasingCurve(QEasingCurve::OutQuad);
+        scrollAnimation_->setStartValue(verticalScrollBar()->value());
+        scrollAnimation_->setEndValue(verticalScrollBar()->maximum());
+        scrollAnimation_->start();
+    });
+    justUpdatedTimer_.cancel();
+    justUpdatedTimer_ = environment_.timers.after(justUpdatedWindow, [this] { justUpdated_ = false; });
+}
+
+}  // namespace lumenvale

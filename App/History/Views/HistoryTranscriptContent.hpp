@@ -1,0 +1,117 @@
+#pragma once
+#include <QScrollArea>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "App/History/HistoryTranscriptContentModel.hpp"
+#include "App/History/Views/HistoryTranscriptRowView.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/TimerService.hpp"
+
+class QLabel;
+class QPropertyAnimation;
+
+namespace lumenvale {
+
+class AppSettings;
+class HistoryDetail;
+class LiveCaptionDisplayStore;
+class LiveTranscriptStore;
+
+// The scrolling transcript of the history detail pane. For a saved recording: source paragraphs or bilingual
+// blocks with their timestamp chips, the sentence under the playback position highlighted and brought to the
+// middle, the word a statistics jump asks for coloured. For the live row: the session's running transcript,
+// following the newest text while the reader stays at the bottom. Only the rows in view (and a screen's worth
+// around them) exist as widgets; the others are measured and placed. GUI thread only.
+class HistoryTranscriptContent final : public QScrollArea {
+    Q_OBJECT
+
+public:
+    struct Environment {
+        HistoryTranscriptContentModel::Environment model;
+        TimerService& timers;
+        // The session store; none shows the live row's empty state.
+        LiveTranscriptStore* live = nullptr;
+        // Where the live views count their draws; none counts nothing.
+        LiveCaptionDisplayStore* captionDisplay = nullptr;
+        // Followed for the playback log switch and the translation back end; none follows nothing.
+        const AppSettings* settings = nullptr;
+    };
+
+    static constexpr int contentHorizontalPadding = 22;
+    static constexpr int contentVerticalPadding = 18;
+    static constexpr int readingMeasure = 700;
+    static constexpr double justUpdatedWindow = 0.3;
+
+    HistoryTranscriptContent(Environment environment, HistoryTranscriptContentModel::Inputs inputs,
+                             QWidget* parent = nullptr);
+    ~HistoryTranscriptContent() override;
+
+    // The transcript of a detail pane, kept in step with the pane's texts, presentation, timeline and occurrence
+    // focus. `environment.model.audio` is the pane's player.
+    static HistoryTranscriptContent* forDetail(HistoryDetail& detail, Environment environment, QWidget* parent);
+    static HistoryTranscriptContentModel::Inputs inputs(const HistoryDetail& detail);
+
+    HistoryTranscriptContentModel& model() { return model_; }
+    void setInputs(HistoryTranscriptContentModel::Inputs inputs);
+
+    // --- What is shown ---
+    int rowCount() const { return static_cast<int>(specs_.size()); }
+    // The row of that list position when it is built (in or near view), else none.
+    HistoryTranscriptRowView* builtRow(int position) const;
+    int builtRowCount() const { return static_cast<int>(built_.size()); }
+    // The top of a row in the scrolled content.
+    int rowTop(int position) const;
+    // The empty or missing-translation notice; empty while rows are shown.
+    QString noticeText() const;
+    // Where the last scroll to a sentence was headed (the scroll bar's value).
+    std::optional<int> lastScrollTarget() const { return lastScrollTarget_; }
+
+    // --- Live following ---
+    bool isAtBottom() const { return isAtBottom_; }
+    bool justUpdated() const { return justUpdated_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void rebuild();
+    void rebuildLive();
+    void measure();
+    bool isMeasured() const;
+    void placeRows();
+    HistoryTranscriptRowView::State rowState(int position) const;
+    void refreshStates();
+    void scrollToSentence(int sentenceIndex);
+    void scrolled();
+    void liveTextChanged();
+    int columnLeft() const;
+    int columnWidth() const;
+
+    Environment environment_;
+    HistoryTranscriptContentModel model_;
+    QWidget* canvas_ = nullptr;
+    QLabel* notice_ = nullptr;
+    QPropertyAnimation* scrollAnimation_ = nullptr;
+    std::vector<HistoryTranscriptRowView::Spec> specs_;
+    std::vector<int> heights_;
+    std::vector<int> tops_;
+    int rowSpacing_ = 20;
+    int measuredWidth_ = -1;
+    bool liveRows_ = false;
+    std::map<int, HistoryTranscriptRowView*> built_;
+    std::optional<int> lastScrollTarget_;
+    bool onScreen_ = false;
+    bool isAtBottom_ = true;
+    bool justUpdated_ = false;
+    TimerHandle justUpdatedTimer_;
+    std::vector<Subscription> subscriptions_;
+    std::vector<Subscription> liveSubscriptions_;
+};
+
+}  // namespace lumenvale

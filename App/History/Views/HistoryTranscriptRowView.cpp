@@ -1,0 +1,183 @@
+#include "App/History/Views/HistoryTranscriptRowView.hpp"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QVariantAnimation>
+#include <cmath>
+
+#include "App/History/Views/TimestampPlaybackChip.hpp"
+#include "App/Views/Theme.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+constexpr double transcriptRowPrimaryFontSize = 18;
+constexpr double transcriptRowPrimaryLineSpacing = 7;
+const QString transcriptRowCaret = QStringLiteral(" \u258F");
+
+// Fills a document with plain text in one face and colour with extra space between lines; the coloured word and
+// the caret are character formats over that text, so transcript text is never read as markup.
+void fillTranscriptDocument(QTextDocument& document, const QString& text, const QFont& font, const QColor& color,
+                            double lineSpacing, const std::optional<std::pair<int, int>>& focused, bool caret) {
+    document.setDocumentMargin(0);
+    document.setDefaultFont(font);
+    document.setPlainText(text);
+    QTextCursor cursor(&document);
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat block;
+    block.setLineHeight(lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    cursor.mergeBlockFormat(block);
+    QTextCharFormat base;
+    base.setForeground(color);
+    cursor.mergeCharFormat(base);
+    if (focused && focused->first >= 0 && focused->second > focused->first && focused->second <= text.size()) {
+        QTextCursor word(&document);
+        word.setPosition(focused->first);
+        word.setPosition(focused->second, QTextCursor::KeepAnchor);
+        QTextCharFormat accent;
+        accent.setForeground(Theme::accentHi());
+        word.mergeCharFormat(accent);
+    }
+    if (caret) {
+        QTextCursor end(&document);
+        end.movePosition(QTextCursor::End);
+        QTextCharFormat accent;
+        accent.setForeground(Theme::accent());
+        end.insertText(transcriptRowCaret, accent);
+    }
+}
+
+double transcriptDocumentHeight(QTextDocument& document, int width) {
+    document.setTextWidth(std::max(width, 1));
+    return std::ceil(document.size().height());
+}
+
+QTextEdit* makeTranscriptRowText(QWidget* parent) {
+    auto* edit = new QTextEdit(parent);
+    edit->setReadOnly(true);
+    edit->setFrameShape(QFrame::NoFrame);
+    edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    edit->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Base, Qt::transparent);
+    palette.setColor(QPalette::Highlight, Theme::selectedTextBackground());
+    edit->setPalette(palette);
+    edit->viewport()->setAutoFillBackground(false);
+    return edit;
+}
+
+int transcriptRowTextX(const HistoryTranscriptRowView::Spec& spec) {
+    return spec.chipTime ? HistoryTranscriptRowView::gutterWidth + HistoryTranscriptRowView::gutterSpacing : 0;
+}
+
+}  // namespace
+
+int HistoryTranscriptRowView::measure(const Spec& spec, bool caret, int width) {
+    static QTextDocument* scratch = new QTextDocument;  // GUI thread only; lives as long as the process
+    const int textWidth = width - transcriptRowTextX(spec) - textLeadingPadding;
+    fillTranscriptDocument(*scratch, spec.primary, Theme::font(transcriptRowPrimaryFontSize), Theme::txPrimary(),
+                           transcriptRowPrimaryLineSpacing, std::nullopt, caret);
+    double stack = transcriptDocumentHeight(*scratch, textWidth);
+    if (!spec.secondary.isEmpty()) {
+        fillTranscriptDocument(*scratch, spec.secondary, Theme::font(spec.secondaryFontSize), Theme::txSecondary(),
+                               spec.secondaryLineSpacing, std::nullopt, false);
+        stack += spec.textSpacing + transcriptDocumentHeight(*scratch, textWidth);
+    }
+    const double chip = spec.chipTime ? 2 + 22 : 0;
+    return static_cast<int>(std::max(stack, chip)) + 2 * verticalPadding;
+}
+
+HistoryTranscriptRowView::HistoryTranscriptRowView(Spec spec, State state, int width,
+                                                   std::function<void(int)> playSentence, QWidget* parent)
+    : QWidget(parent), spec_(std::move(spec)), state_(state) {
+    if (spec_.chipTime) {
+        chip_ = new TimestampPlaybackChip(*spec_.chipTime, gutterWidth, this);
+        chip_->setEnabled(state_.chipEnabled);
+        QObject::connect(chip_, &QAbstractButton::clicked, this,
+                         [index = spec_.sentenceIndex, play = std::move(playSentence)] {
+                             if (play) play(index);
+                         });
+    }
+    primary_ = makeTranscriptRowText(this);
+    if (!spec_.secondary.isEmpty()) {
+        secondary_ = makeTranscriptRowText(this);
+        fillTranscriptDocument(*secondary_->document(), spec_.secondary, Theme::font(spec_.secondaryFontSize),
+                               Theme::txSecondary(), spec_.secondaryLineSpacing, std::nullopt, false);
+    }
+    highlight_ = state_.isActive ? 1 : 0;
+    highlightAnimation_ = new QVariantAnimation(this);
+    highlightAnimation_->setDuration(180);
+    highlightAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    QObject::connect(highlightAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        highlight_ = value.toDouble();
+        update();
+    });
+    resize(width, measure(spec_, state_.caret, width));
+    setState(state_);
+    layoutRow();
+}
+
+void HistoryTranscriptRowView::setState(const State& state) {
+    const bool wasActive = state_.isActive;
+    const bool relayout = state.caret != state_.caret;
+    state_ = state;
+    // Only a source row before the active one is dimmed; the content view never marks other rows past.
+    const bool dim = state_.isPast;
+    fillTranscriptDocument(*primary_->document(), spec_.primary, Theme::font(transcriptRowPrimaryFontSize),
+                           dim ? Theme::txSecondary() : Theme::txPrimary(), transcriptRowPrimaryLineSpacing,
+                           state_.focusedRange, state_.caret);
+    if (chip_ != nullptr) chip_->setEnabled(state_.chipEnabled);
+    if (wasActive != state_.isActive) {
+        highlightAnimation_->stop();
+        highlightAnimation_->setStartValue(highlight_);
+        highlightAnimation_->setEndValue(state_.isActive ? 1.0 : 0.0);
+        highlightAnimation_->start();
+    }
+    if (relayout) {
+        resize(width(), measure(spec_, state_.caret, width()));
+        layoutRow();
+    }
+    update();
+}
+
+void HistoryTranscriptRowView::layoutRow() {
+    const int textX = transcriptRowTextX(spec_);
+    const int docX = textX + textLeadingPadding;
+    const int textWidth = std::max(width() - docX, 1);
+    if (chip_ != nullptr) chip_->move(gutterWidth - chip_->width(), verticalPadding + 2);
+    int y = verticalPadding;
+    const int primaryHeight = static_cast<int>(transcriptDocumentHeight(*primary_->document(), textWidth));
+    primary_->setGeometry(docX, y, textWidth, primaryHeight);
+    y += primaryHeight;
+    if (secondary_ != nullptr) {
+        y += static_cast<int>(spec_.textSpacing);
+        const int secondaryHeight = static_cast<int>(transcriptDocumentHeight(*secondary_->document(), textWidth));
+        secondary_->setGeometry(docX, y, textWidth, secondaryHeight);
+    }
+}
+
+void HistoryTranscriptRowView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (highlight_ > 0) {
+        QColor fill = Theme::accent();
+        fill.setAlphaF(static_cast<float>(0.1 * highlight_));
+        QPainterPath background;
+        background.addRoundedRect(QRectF(rect()), 8, 8);
+        painter.fillPath(background, fill);
+    }
+    const int textX = transcriptRowTextX(spec_);
+    const double stackHeight = height() - 2.0 * verticalPadding;
+    QPainterPath bar;
+    bar.addRoundedRect(QRectF(textX, verticalPadding + spec_.barInset, 2, stackHeight - 2 * spec_.barInset), 1, 1);
+    painter.fillPath(bar, Theme::accent());
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,25 @@
+#pragma once
+#include <QAbstractButton>
+#include <QString>
+
+namespace lumenvale {
+
+// A sentence's start time in the transcript's gutter; hovered while a recording is loaded it turns into a play
+// button for that sentence. Without loaded audio it is disabled and keeps showing the time.
+class TimestampPlaybackChip final : public QAbstractButton {
+public:
+    TimestampPlaybackChip(const QString& timeText, int width, QWidget* parent = nullptr);
+
+    QString timeText() const { return timeText_; }
+    // The play symbol is drawn (rather than the time).
+    bool showsPlaySymbol() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString timeText_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,349 @@
+#include "App/History/Views/HistoryTranscriptContent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <cmath>
+
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/History/Views/TimestampPlaybackChip.hpp"
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Services/QtTimerService.hpp"
+#include "App/Views/Theme.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Platform/Audio/FakeAudioOutput.hpp"
+#include "Platform/Audio/PulseAudioOutput.hpp"
+#include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/App/AppState/LiveTranscriptStoreTestSupport.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+// A timeline of `count` sentences, one every `spacing` seconds from `first`.
+HistoryWordTimeline transcriptViewTimeline(int count, double first = 1.0, double spacing = 2.0) {
+    HistoryWordTimeline timeline;
+    timeline.timingKind = "audioWord";
+    for (int i = 0; i < count; ++i) {
+        const double start = first + spacing * i;
+        timeline.sentences.push_back({"s", start, start + spacing * 0.8, std::nullopt, ""});
+    }
+    return timeline;
+}
+
+class HistoryTranscriptContentTests : public ::testing::Test {
+protected:
+    HistoryTranscriptContentTests() { testing::qtTestApplication(); }
+
+    std::unique_ptr<HistoryTranscriptContent> make(HistoryTranscriptContentModel::Inputs inputs,
+                                                   LiveTranscriptStore* live = nullptr, Executor* main = nullptr,
+                                                   TimerService* timerService = nullptr) {
+        auto content = std::make_unique<HistoryTranscriptContent>(
+            HistoryTranscriptContent::Environment{
+                .model = {.mainExecutor = main != nullptr ? *main : mainExecutor,
+                          .clock = clock,
+                          .events = events,
+                          .audio = audio,
+                          .translationBackend = [this] { return backend; }},
+                .timers = timerService != nullptr ? *timerService : timers,
+                .live = live,
+                .captionDisplay = &display,
+            },
+            std::move(inputs));
+        content->resize(620, 420);
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, Theme::bgWindow());
+        content->setPalette(palette);
+        content->setAutoFillBackground(true);
+        content->show();
+        settle();
+        return content;
+    }
+    void load(double seconds) {
+        const auto file = folder.path() / "a.wav";
+        testing::writeWav(file, testing::sineAtLevel(-20, seconds, 16000), 16000);
+        audio.load(file.string());
+        settle();
+    }
+    void settle() {
+        while (worker.runUntilIdle() + mainExecutor.runUntilIdle() > 0) {
+        }
+        QApplication::processEvents();
+    }
+    void step(double seconds) {
+        for (int i = 0, n = static_cast<int>(std::lround(seconds / 0.05)); i < n; ++i) {
+            timers.advance(0.05);
+            settle();
+        }
+    }
+    static QColor colourAt(QTextEdit& edit, int position) {
+        QTextCursor cursor(edit.document());
+        cursor.setPosition(position + 1);
+        return cursor.charFormat().foreground().color();
+    }
+
+    TemporaryFolder folder;
+    ManualExecutor mainExecutor;
+    ManualExecutor worker;
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
+    AudioPlayer audio{mainExecutor, timers, clock, FakeAudioOutput::factory(timers, output), worker};
+    HistoryEventLog events{{}};
+    LiveCaptionDisplayStore display{clock, NotificationCenter::shared()};
+    std::string backend = "apertium";
+};
+
+TEST_F(HistoryTranscriptContentTests, BilingualRowsCarryChipsTheHighlightAndTheFocusedWordAsPlainText) {
+    const std::string bilingual =
+        "Good morning everyone.\n大家早上好。\n\n"
+        "Today we talk about <b>markup</b> & rivers.\n今天我们谈谈河流。\n\n"
+        "The river, the River and the sea.\n河流，河流和大海。\n\n"
+        "Thanks for listening.\n感谢收听。";
+    auto content = make({.recordingID = Uuid::random(),
+                         .payload = {"a\nb\nc\nd", bilingual},
+                         .viewMode = 1,
+                         .wordTimeline = transcriptViewTimeline(4, 2.0, 3598.0 / 3.0)});
+    ASSERT_EQ(content->rowCount(), 4);
+    EXPECT_TRUE(content->noticeText().isEmpty());
+    HistoryTranscriptRowView* second = content->builtRow(1);
+    ASSERT_NE(second, nullptr);
+    // Text that looks like markup is shown as typed.
+    EXPECT_EQ(second->primaryText()->toPlainText(), QStringLiteral("Today we talk about <b>markup</b> & rivers."));
+    EXPECT_EQ(second->secondaryText()->toPlainText(), QStringLiteral("今天我们谈谈河流。"));
+    ASSERT_NE(second->chip(), nullptr);
+    EXPECT_EQ(second->chip()->timeText(), QStringLiteral("20:01"));
+    EXPECT_FALSE(second->chip()->isEnabled());  // no audio loaded
+    // From one hour on the time has hours and is never cut: the chip grows past the gutter.
+    TimestampPlaybackChip* late = content->builtRow(3)->chip();
+    EXPECT_EQ(late->timeText(), QStringLiteral("1:00:00"));
+    EXPECT_GE(late->width(), QFontMetrics(late->font()).horizontalAdvance(late->timeText()));
+    EXPECT_EQ(late->geometry().right() + 1, HistoryTranscriptRowView::gutterWidth);
+
+    // A statistics jump to the second "river" of sentence 2: highlighted, coloured, scrolled to.
+    content->setInputs({.recordingID = content->model().inputs().recordingID,
+                        .payload = content->model().inputs().payload,
+                        .viewMode = 1,
+                        .wordTimeline = content->model().inputs().wordTimeline,
+                        .focusRequest = HistorySentenceFocusRequest{Uuid::random(), 2, 3, "river"}});
+    settle();
+    HistoryTranscriptRowView* third = content->builtRow(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->state().isActive);
+    EXPECT_FALSE(content->builtRow(1)->state().isActive);
+    ASSERT_TRUE(third->state().focusedRange);
+    EXPECT_EQ(*third->state().focusedRange, (std::pair{15, 20}));  // "River", the token at index 3
+    EXPECT_EQ(colourAt(*third->primaryText(), 17), Theme::accentHi());
+    EXPECT_EQ(colourAt(*third->primaryText(), 5), Theme::txPrimary());
+    ASSERT_TRUE(content->lastScrollTarget());
+    testing::processEventsUntil([] { return false; }, 300);  // the highlight and scroll animations end
+    EXPECT_TRUE(testing::saveScreenshots(*content, "history-transcript-bilingual"));
+
+    // Source presentation without a timeline: no chips, text at the leading edge.
+    content->setInputs({.payload = {"One.\n\nTwo.", ""}});
+    settle();
+    EXPECT_EQ(content->rowCount(), 2);
+    EXPECT_EQ(content->builtRow(0)->chip(), nullptr);
+    EXPECT_EQ(content->builtRow(0)->primaryText()->x(), HistoryTranscriptRowView::textLeadingPadding);
+    // The bilingual view asked for without a translation: the notice, not the source.
+    content->setInputs({.payload = {"One.", ""}, .viewMode = 1});
+    settle();
+    EXPECT_EQ(content->rowCount(), 0);
+    EXPECT_EQ(content->noticeText(),
+              QStringLiteral("这条录音没有保存译文。开启翻译后完成的新录音会在这里显示双语文本。"));
+    content->setInputs({});
+    settle();
+    EXPECT_EQ(content->noticeText(), QStringLiteral("这条录音没有识别文本。"));
+}
+
+TEST_F(HistoryTranscriptContentTests, TheHighlightFollowsPlaybackAndAChipPlaysItsSentence) {
+    load(60);
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "Sentence " + std::to_string(i) + " of the talk, said slowly.\n";
+    auto content = make({.recordingID = Uuid::random(), .payload = {text, ""}, .wordTimeline = transcriptViewTimeline(25)});
+    EXPECT_LT(content->builtRowCount(), 25);  // only what is in and near the view
+    HistoryTranscriptRowView* first = content->builtRow(0);
+    ASSERT_TRUE(first->chip()->isEnabled());
+    first->chip()->setAttribute(Qt::WA_UnderMouse);
+    EXPECT_TRUE(first->chip()->showsPlaySymbol());
+    EXPECT_TRUE(testing::saveScreenshots(*first, "history-transcript-chip-hovered"));
+
+    audio.togglePlay();
+    step(11.5);  // sentence 5 starts at 11 s and lights up at 11.35 s
+    EXPECT_EQ(content->model().displayActiveSentenceIndex(), 5);
+    ASSERT_NE(content->builtRow(5), nullptr);
+    EXPECT_TRUE(content->builtRow(5)->state().isActive);
+    EXPECT_TRUE(content->builtRow(4)->state().isPast);
+    const int centre = content->rowTop(5) + content->builtRow(5)->height() / 2 - content->viewport()->height() / 2;
+    EXPECT_EQ(content->lastScrollTarget(), std::max(centre, 0));
+    audio.togglePlay();
+    settle();
+
+    // The chip of sentence 20 (41 s to 42.6 s) plays 40.85 s … 42.85 s and pauses there.
+    testing::processEventsUntil([] { return false; }, 300);
+    content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+    settle();
+    HistoryTranscriptRowView* twenty = content->builtRow(20);
+    ASSERT_NE(twenty, nullptr);
+    twenty->chip()->click();
+    settle();
+    EXPECT_NEAR(audio.currentTime().get(), 40.85, 1e-9);
+    EXPECT_TRUE(twenty->state().isActive);
+    step(2.2);
+    EXPECT_FALSE(audio.isPlaying().get());
+    EXPECT_NEAR(audio.currentTime().get(), 42.85, 1e-9);
+    EXPECT_TRUE(content->builtRow(20)->state().isActive);
+}
+
+TEST_F(HistoryTranscriptContentTests, AChipPlaysItsSentenceAloneThroughPulseAudio) {
+    testing::PulseAudioTestServer server;
+    ASSERT_TRUE(server.ready()) << server.error();
+    QtTimerService qtTimers;
+    AudioPlayer player(QtMainExecutor::shared(), qtTimers, SystemClock::shared(), PulseAudioOutput::factory(),
+                       ThreadPool::shared());
+    const auto file = folder.path() / "pulse.wav";
+    testing::writeWav(file, testing::sineAtLevel(-20, 6, 16000), 16000);
+    player.load(file.string());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return player.isLoaded().get(); }));
+    HistoryTranscriptContent content(
+        {.model = {.mainExecutor = QtMainExecutor::shared(), .clock = SystemClock::shared(), .events = events,
+                   .audio = player},
+         .timers = qtTimers},
+        {.payload = {"First.\nSecond, short.\nThird.", ""}, .wordTimeline = transcriptViewTimeline(3, 0.5, 2.0)});
+    content.resize(500, 300);
+    content.show();
+    QApplication::processEvents();
+
+    // Sentence 1 runs from 2.5 s to 4.1 s: the span is 2.35 s … 4.35 s.
+    std::vector<double> positions;
+    const Subscription watch = player.currentTime().subscribe([&](double time) { positions.push_back(time); });
+    content.builtRow(1)->chip()->click();
+    ASSERT_TRUE(player.isPlaying().get());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !player.isPlaying().get(); }, 10000));
+    EXPECT_NEAR(player.currentTime().get(), 4.35, 1e-6);
+    ASSERT_FALSE(positions.empty());
+    EXPECT_NEAR(positions.front(), 2.35, 1e-6);
+    for (const double time : positions) {
+        EXPECT_GE(time, 2.35 - 1e-6);
+        EXPECT_LE(time, 4.35 + 1e-6);
+    }
+    EXPECT_GT(positions.size(), 3u);  // it played: the position moved on in between
+    EXPECT_EQ(content.model().displayActiveSentenceIndex(), 1);
+    EXPECT_EQ(player.boundedPlaybackSentenceIndex().get(), std::nullopt);
+}
+
+TEST_F(HistoryTranscriptContentTests, ALongTranscriptBuildsOnlyTheRowsInView) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i) text += "A sentence of a long session, number " + std::to_string(i) + ".\n";
+    auto content = make({.payload = {text, ""}, .wordTimeline = transcriptViewTimeline(2000)});
+    EXPECT_EQ(content->rowCount(), 2000);
+    EXPECT_LT(content->builtRowCount(), 40);
+    content->verticalScrollBar()->setValue(content->rowTop(1500));
+    settle();
+    EXPECT_NE(content->builtRow(1500), nullptr);
+    EXPECT_EQ(content->builtRow(0), nullptr);
+    EXPECT_EQ(content->builtRow(1500)->y(), content->rowTop(1500));
+}
+
+// The live row over a real session store.
+class HistoryTranscriptContentLiveTests : public LiveTranscriptStoreFixture {
+protected:
+    HistoryTranscriptContentLiveTests() { testing::qtTestApplication(); }
+
+    void emitFinal(std::string text) {
+        ASSERT_FALSE(transcribers.empty());
+        transcribers.back()->onEvent(
+            ASREvent::final(std::move(text), clock.wallNow() - 1, clock.wallNow(), EndpointReason::silence));
+        main.runUntilIdle();
+        QApplication::processEvents();
+    }
+
+    ManualExecutor worker;
+    std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
+    AudioPlayer audio{main, timers, clock, FakeAudioOutput::factory(timers, output), worker};
+    HistoryEventLog historyEvents{{}};
+};
+
+TEST_F(HistoryTranscriptContentLiveTests, FollowsTheNewestTextUntilTheReaderScrollsUp) {
+    make();
+    startListening();
+    HistoryTranscriptContent content(
+        {.model = {.mainExecutor = main,
+                   .clock = clock,
+                   .events = historyEvents,
+                   .audio = audio,
+                   .translationBackend = [] { return std::string("apertium"); }},
+         .timers = timers,
+         .live = store.get(),
+         .captionDisplay = &display},
+        {.isLive = true});
+    content.resize(520, 260);
+    QPalette palette = content.palette();
+    palette.setColor(QPalette::Window, Theme::bgWindow());
+    content.setPalette(palette);
+    content.setAutoFillBackground(true);
+    content.show();
+    main.runUntilIdle();
+    EXPECT_EQ(content.noticeText(), QStringLiteral("正在聆听…"));
+
+    for (int i = 0; i < 12; ++i) {
+        emitFinal("Live sentence number " + std::to_string(i) + " is here.");
+        clock.advance(1.1);
+    }
+    testing::processEventsUntil([] { return false; }, 300);
+    ASSERT_GE(content.rowCount(), 12);
+    EXPECT_EQ(display.historyLiveLatestMode, 1);
+    EXPECT_EQ(display.historyLiveLatestRowCount, content.rowCount());
+    EXPECT_GE(display.historyLiveSourceRenders, 12);
+    // Following: the newest row is in view, with the caret; the others have none.
+    const int last = content.rowCount() - 1;
+    ASSERT_NE(content.builtRow(last), nullptr);
+    EXPECT_TRUE(content.builtRow(last)->state().caret);
+    EXPECT_TRUE(content.builtRow(last)->primaryText()->toPlainText().endsWith(QStringLiteral(" \u258F")));
+    ASSERT_NE(content.builtRow(last - 1), nullptr);
+    EXPECT_FALSE(content.builtRow(last - 1)->state().caret);
+    EXPECT_EQ(content.verticalScrollBar()->value(), content.verticalScrollBar()->maximum());
+    EXPECT_TRUE(content.isAtBottom());
+    EXPECT_TRUE(testing::saveScreenshots(content, "history-transcript-live"));
+
+    // Scrolled up once the follow window is over: new text does not move the view.
+    timers.advance(0.5);
+    main.runUntilIdle();
+    EXPECT_FALSE(content.justUpdated());
+    content.verticalScrollBar()->setValue(0);
+    EXPECT_FALSE(content.isAtBottom());
+    emitFinal("One more sentence.");
+    testing::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(content.verticalScrollBar()->value(), 0);
+    // Back at the bottom, following resumes.
+    content.verticalScrollBar()->setValue(content.verticalScrollBar()->maximum());
+    EXPECT_TRUE(content.isAtBottom());
+    clock.advance(1.1);
+    emitFinal("And the last one.");
+    testing::processEventsUntil([] { return false; }, 300);
+    EXPECT_EQ(content.verticalScrollBar()->value(), content.verticalScrollBar()->maximum());
+
+    // Not listening: no caret anywhere.
+    LiveTranscriptStoreTestAccess::requestStop(*store);
+    LiveTranscriptStoreTestAccess::enterIdleAfterStop(*store);
+    main.runUntilIdle();
+    QApplication::processEvents();
+    for (int i = 0; i < content.rowCount(); ++i) {
+        if (auto* row = content.builtRow(i)) {
+            EXPECT_FALSE(row->state().caret) << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumenvale
