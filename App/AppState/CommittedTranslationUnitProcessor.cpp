@@ -16,6 +16,16 @@ namespace lumenvale::CommittedTranslationUnitProcessor {
 
 namespace {
 
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancellationError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 void fillFailure(TranslationAttemptDiagnostics& diagnostics, const TranslationFailureDetails& details) {
     diagnostics.failureCategory = std::string(toString(details.category));
     diagnostics.failureDomain = details.domain;
@@ -132,7 +142,7 @@ Task<bool> process(CommittedTranslationUnit unit, TranslationRunContext context,
         } catch (...) {
             failure = std::current_exception();
         }
-        if (failure && isCancellationError(failure)) co_return false;
+        if (failure && isCancellation(failure)) co_return false;
         callSeconds += clock.monotonicNow() - callStart;
         diagnostics.translateCallSeconds = callSeconds;
         // A result or an error that arrives after the settings changed belongs to a run that is over.
@@ -194,7 +204,7 @@ Task<bool> process(CommittedTranslationUnit unit, TranslationRunContext context,
     } catch (...) {
         rebuildFailure = std::current_exception();
     }
-    if (rebuildFailure && isCancellationError(rebuildFailure)) co_return false;
+    if (rebuildFailure && isCancellation(rebuildFailure)) co_return false;
     if (!runIsCurrent()) co_return false;
     if (!rebuildFailure) co_return true;
     const TranslationFailureDetails details = TranslatorError::details(rebuildFailure);

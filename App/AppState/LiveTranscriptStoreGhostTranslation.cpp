@@ -11,7 +11,11 @@ void LiveTranscriptStore::pumpGhostTranslation(const BoundaryObservation& observ
     sequence_.check();
     const auto settings = translationSettings();
     if (!settings.softTranslationEnabled) {
-        cancelGhostTranslation();
+        // Every partial comes here: withdraw only what is there, so previews off costs no extra refresh.
+        const auto& runtime = translationRuntime_;
+        if (!ghostTranslationText.get().empty() || runtime.hasGhostTask() || !runtime.ghostSource().empty()) {
+            cancelGhostTranslation();
+        }
         return;
     }
     // Committed work always wins; a preview already shown stays until it is replaced or withdrawn.

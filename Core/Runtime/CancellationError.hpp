@@ -8,15 +8,4 @@ struct CancellationError : std::exception {
     const char* what() const noexcept override { return "task cancelled"; }
 };
 
-// For code that keeps a caught error to decide later what to do with it.
-inline bool isCancellationError(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 }  // namespace lumenvale
