@@ -1,9 +1,40 @@
 #include "App/AppState/LiveRecordingTracker.hpp"
 
+#include <any>
+
 #include "App/History/RecordingNotificationNames.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 
 namespace lumenvale {
+
+namespace {
+
+// Set while this thread posts a tracker's own save, so the tracker's observer can tell it from another writer's.
+thread_local bool liveRecordingTrackerPostingOwnSave = false;
+
+}  // namespace
+
+LiveRecordingTracker::LiveRecordingTracker(Environment environment) : environment_(std::move(environment)) {
+    savedElsewhereObserver_ = environment_.notifications.addObserver(
+        std::string(recordingTranscriptDidUpdate), [saved = savedElsewhere_](const std::any& payload) {
+            if (liveRecordingTrackerPostingOwnSave) return;
+            const auto* id = std::any_cast<Uuid>(&payload);
+            if (id == nullptr) return;
+            std::lock_guard lock(saved->mutex);
+            saved->ids.insert(*id);
+        });
+}
+
+bool LiveRecordingTracker::wasSavedElsewhere(const Uuid& id) const {
+    std::lock_guard lock(savedElsewhere_->mutex);
+    return savedElsewhere_->ids.contains(id);
+}
+
+void LiveRecordingTracker::postTranscriptDidUpdate(const Uuid& id) const {
+    liveRecordingTrackerPostingOwnSave = true;
+    environment_.notifications.post(std::string(recordingTranscriptDidUpdate), id);
+    liveRecordingTrackerPostingOwnSave = false;
+}
 
 void LiveRecordingTracker::reset() {
     currentID_.reset();
@@ -52,7 +83,7 @@ Task<bool> LiveRecordingTracker::saveTranscripts(std::string sourceText, std::st
     if (isCancelled()) co_return false;
     const bool allSaved = sourceSaved && bilingualSaved && timelineSaved;
     if (allSaved) {
-        environment_.notifications.post(std::string(recordingTranscriptDidUpdate), id);
+        postTranscriptDidUpdate(id);
     } else {
         event("recording.transcript.persist.degraded", {{"recordingID", id.uuidString()},
                                                         {"sourceSaved", sourceSaved},
@@ -65,12 +96,19 @@ Task<bool> LiveRecordingTracker::saveTranscripts(std::string sourceText, std::st
 Task<bool> LiveRecordingTracker::updateLastSavedTranscripts(std::string sourceText, std::string bilingualText) {
     if (!lastSavedID_) co_return true;
     const Uuid id = *lastSavedID_;
+    if (wasSavedElsewhere(id)) {
+        event("recording.transcript.update.skipped", {{"recordingID", id.uuidString()}, {"reason", "savedElsewhere"}});
+        co_return true;
+    }
     RecordingCatalog& catalog = environment_.catalog;
     const bool sourceSaved = co_await catalog.saveTranscript(std::move(sourceText), id);
-    const bool bilingualSaved = co_await catalog.saveBilingualTranscript(std::move(bilingualText), id);
+    // An empty bilingual text would delete the saved one: results cleared for a new backend or target are not
+    // lost translations, and a target that cannot be translated would otherwise cost them for good.
+    bool bilingualSaved = true;
+    if (!bilingualText.empty()) bilingualSaved = co_await catalog.saveBilingualTranscript(std::move(bilingualText), id);
     if (isCancelled()) co_return false;
     if (sourceSaved && bilingualSaved) {
-        environment_.notifications.post(std::string(recordingTranscriptDidUpdate), id);
+        postTranscriptDidUpdate(id);
         co_return true;
     }
     event("recording.transcript.update.degraded",

@@ -1,5 +1,8 @@
 #pragma once
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "App/History/HistoryWordTimeline.hpp"
@@ -7,6 +10,7 @@
 #include "App/History/RecordingMetadata.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
@@ -24,7 +28,7 @@ public:
         RuntimeEventSink runtimeEvent;
     };
 
-    explicit LiveRecordingTracker(Environment environment) : environment_(std::move(environment)) {}
+    explicit LiveRecordingTracker(Environment environment);
     LiveRecordingTracker(const LiveRecordingTracker&) = delete;
     LiveRecordingTracker& operator=(const LiveRecordingTracker&) = delete;
 
@@ -49,16 +53,30 @@ public:
     // "recordingTranscriptDidUpdate"; otherwise "recording.transcript.persist.degraded" is logged.
     Task<bool> saveTranscripts(std::string sourceText, std::string bilingualText,
                                std::optional<HistoryWordTimeline> wordTimeline);
-    // Rewrites the two text sidecars of the last saved recording; true when both were saved or there is none.
+    // Rewrites the two text sidecars of the last saved recording (an empty bilingual text leaves that one alone);
+    // true when both were saved or there is none. Once another writer (the refinement) saved that recording's
+    // transcripts they are the better ones: nothing is written, and the answer is true.
     Task<bool> updateLastSavedTranscripts(std::string sourceText, std::string bilingualText);
     // The current recording's index entry, read through the catalog, which skips damaged entries.
     Task<std::optional<RecordingMetadata>> currentRecordingMetadata();
     Task<std::optional<std::string>> currentAudioPath();
 
+    // Some writer other than this tracker saved the recording's transcripts since it was saved here.
+    bool wasSavedElsewhere(const Uuid& id) const;
+
 private:
+    // Written by the catalog's notification on whichever thread saved.
+    struct SavedElsewhere {
+        mutable std::mutex mutex;
+        std::set<Uuid> ids;
+    };
+
     void event(std::string_view name, const nlohmann::json& fields) const;
+    void postTranscriptDidUpdate(const Uuid& id) const;
 
     Environment environment_;
+    std::shared_ptr<SavedElsewhere> savedElsewhere_ = std::make_shared<SavedElsewhere>();
+    Subscription savedElsewhereObserver_;
     std::optional<Uuid> currentID_;
     std::optional<Uuid> lastSavedID_;
     std::optional<double> currentStartedAt_;

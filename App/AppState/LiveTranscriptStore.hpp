@@ -23,17 +23,21 @@
 #include "App/AppState/LiveCaptionUserMessages.hpp"
 #include "App/AppState/LiveDiagnosticsBridge.hpp"
 #include "App/AppState/LiveHistoryTextBuilder.hpp"
-#include "App/AppState/LiveResourceCleanup.hpp"
 #include "App/AppState/LiveRecordingTracker.hpp"
+#include "App/AppState/LiveResourceCleanup.hpp"
 #include "App/AppState/LiveSessionControlTrigger.hpp"
 #include "App/AppState/LiveSessionPhase.hpp"
 #include "App/AppState/LiveSessionStateMachine.hpp"
 #include "App/AppState/LiveSessionTranscriptSnapshot.hpp"
 #include "App/AppState/LiveSessionTransition.hpp"
 #include "App/AppState/LiveTranslationRuntime.hpp"
+#include "App/AppState/LiveTranslationSettingsSnapshot.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/AppState/SessionDurationClock.hpp"
 #include "App/AppState/SubtitleTranslationStatusViewState.hpp"
+#include "App/AppState/TranslationLanguagePreparationResult.hpp"
+#include "App/AppState/TranslationPreparationDisplayState.hpp"
+#include "App/AppState/TranslationRunContext.hpp"
 #include "App/History/HistoryRefinementService.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioInputDevices.hpp"
@@ -46,6 +50,8 @@
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
+#include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
+#include "Core/Diagnostics/TranslationObservation.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -60,6 +66,8 @@
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Translation/CommittedTranslationFailureAction.hpp"
+#include "Core/Translation/CommittedTranslationUnit.hpp"
 
 namespace lumenvale {
 
@@ -136,6 +144,8 @@ public:
     // Ends the session (refused while a stop runs, and between sessions unless a recording is left): the visible
     // state turns to stopping at once, and one stop task drains the pipeline and finalises the session.
     void stopListening(const LiveSessionControlTrigger& trigger);
+    // The listening pill: starts when not listening, stops when listening; while a stop finishes it is only logged.
+    void toggleListening(const LiveSessionControlTrigger& trigger);
     // A stop is in progress from its accepted request until its task has ended; quitting waits for it.
     bool hasStopTask() const { return stopTask_.isValid(); }
     const TaskHandle<void>& stopTask() const { return stopTask_; }
@@ -165,6 +175,25 @@ public:
     void cancelCommittedTranslationTask();
     // Withdraws the preview translation and refreshes the display.
     void cancelGhostTranslation();
+
+    // --- Live translation ---
+    // Each setter stores the setting and brings the running translation in line: a new backend or target clears
+    // every result and translates the whole session again (also between sessions, rewriting the last recording's
+    // transcript); switching translation off keeps the results.
+    void setTranslationBackend(const std::string& backend);
+    void setTranslationTarget(const std::string& target);
+    void setSoftTranslationEnabled(bool enabled);
+    // Makes failed sentences pending again and restarts the queue, or says why that cannot help.
+    void retryIncompleteTranslations();
+    // The settings pane's line for the translation queue.
+    std::string translationStatusText() const;
+    bool selectedTranslationBackendCanRun() const;
+    // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
+    // previews are on and no committed translation runs.
+    void pumpGhostTranslation(const BoundaryObservation& observation);
+    const TranslationPreparationDisplayState& translationPreparationDisplayState() const {
+        return translationPreparationDisplayState_;
+    }
 
     // --- Audio level and inactivity ---
     // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
@@ -224,7 +253,7 @@ public:
     const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
     const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
     // The translation status the frame carries; empty while live translation has not reported one.
-    SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const { return {}; }
+    SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
 
 private:
     friend class LiveTranscriptStoreTestAccess;
@@ -251,6 +280,57 @@ private:
     nlohmann::json withStopTriggerFields(nlohmann::json fields) const;
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
+
+    // --- Committed translation ---
+    // Every place that may have made new committed work: withdraw the preview task, then run the queue.
+    void kickCommittedTranslation();
+    std::optional<TranslationRunContext> prepareCommittedTranslationRunContext();
+    // Shows why the queue cannot run with these settings.
+    void showBlockedTranslationRun(const std::string& translationText, const std::string& statusText);
+    void startCommittedTranslationTask(const TranslationRunContext& context, bool forceTail);
+    Task<bool> processCommittedTranslationUnit(CommittedTranslationUnit unit, TranslationRunContext context);
+    void recordCommittedTranslationStart(const CommittedTranslationUnit& unit, const std::string& target,
+                                         double startedAt, const TranslationAttemptDiagnostics& diagnostics);
+    void applyCommittedTranslationSuccess(const CommittedTranslationUnit& unit, const std::string& target,
+                                          const std::string& translatedText, double startedAt,
+                                          const TranslationAttemptDiagnostics& diagnostics);
+    void applyCommittedTranslationFailure(const CommittedTranslationUnit& unit, const std::string& target,
+                                          const std::string& error, double startedAt,
+                                          CommittedTranslationFailureAction action,
+                                          const TranslationAttemptDiagnostics& diagnostics);
+    // Writes a unit's translation (or, without one, its error) into the committed segments and its observation
+    // into the open run.
+    void writeCommittedTranslationOutcome(const CommittedTranslationUnit& unit, const std::string& target,
+                                          double startedAt, TranslationAttemptDiagnostics diagnostics,
+                                          const std::optional<std::string>& translatedText,
+                                          const std::optional<std::string>& error);
+    void surfaceTranslationRecoveryFailure(const std::string& error);
+    // Empties the preview when a committed result is for the text it shows.
+    void clearGhostIfCommitted(const std::string& sourceText);
+    static std::string repeatedTranslationFailureMessage();
+    void updateTranslationRetryBlockedStatus();
+    // Keeps the queue running with the unfinished tail released until nothing is pending or the time is up;
+    // true when every sentence has its translation or error (or there is no live translator to wait for).
+    Task<bool> drainCommittedTranslationsBeforePersist(double timeoutSeconds);
+    LiveTranslationSettingsSnapshot translationSettings() const;
+
+    // --- Language preparation ---
+    void prewarmCurrentTranslationPair(const std::string& reason);
+    void setTranslationPreparationStatus(const std::string& source, const std::string& target);
+    void clearTranslationPreparationStatus(const std::string& source, const std::string& target);
+    void handleTranslationLanguagePreparationFinished(const std::string& source, const std::string& target,
+                                                      const TranslationLanguagePreparationResult& result,
+                                                      const std::string& reason);
+    // A translation setting changed: the running work, the health of the old pair and the status line go.
+    void withdrawTranslationWork();
+    // The backend or the target changed (stored already): every result goes and the session is translated again.
+    void retranslateAfterSettingChange(const std::string& reason);
+
+    // --- Preview translation ---
+    // Cancels the preview task only; the shown preview and its source stay.
+    void cancelGhostTranslationTask();
+    void startGhostTranslationTask(std::string candidate, TranslationRunContext context, const Uuid& requestID);
+    void appendTranslationObservation(const TranslationObservation& observation);
 
     // --- Switching ---
     Task<void> runEngineSwap(bool wasDiagnosticsRunning);
@@ -354,6 +434,7 @@ private:
     bool isStarting_ = false;
     LiveSessionStateMachine sessionState_;
     LiveTranslationRuntime translationRuntime_;
+    TranslationPreparationDisplayState translationPreparationDisplayState_;
     std::unique_ptr<CaptionCore> core_;
 
     // The generation of the start that owns the session, none once a stop took it; the latest one handed out.

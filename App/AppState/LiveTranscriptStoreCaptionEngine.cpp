@@ -63,11 +63,7 @@ void LiveTranscriptStore::configureCoreCallbacks() {
     };
 }
 
-void LiveTranscriptStore::handleCoreCommit() {
-    // Committed translation starts here once live translation is wired; until then a commit only withdraws the
-    // preview task, whose source has just moved into history.
-    translationRuntime_.cancelGhostTask();
-}
+void LiveTranscriptStore::handleCoreCommit() { kickCommittedTranslation(); }
 
 void LiveTranscriptStore::handleCoreActivity(CaptionCore::Activity activity) {
     statusMessage.set(std::string());
@@ -80,6 +76,7 @@ void LiveTranscriptStore::handleCoreActivity(CaptionCore::Activity activity) {
 void LiveTranscriptStore::handleBoundaryDecision(const BoundaryObservation& observation) {
     latestBoundarySummary.set(boundarySummary(observation));
     if (auto* writer = recorder().boundaryWriter()) writer->append(observation);
+    pumpGhostTranslation(observation);
     const auto reason = LiveBoundaryDecisionHandler::engineFinalizationReason(
         observation, environment_.settings.appleAnalyzerEarlyFinalize.get());
     if (!reason) return;

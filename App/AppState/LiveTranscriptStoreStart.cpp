@@ -38,6 +38,19 @@ void LiveTranscriptStore::startListening(const LiveSessionControlTrigger& trigge
     lastStartTask_ = track(runStart(generation, startedAt, *source, std::move(optionID), lastStartTask_));
 }
 
+void LiveTranscriptStore::toggleListening(const LiveSessionControlTrigger& trigger) {
+    sequence_.check();
+    if (sessionPhase.get() == LiveSessionPhase::stopping) {
+        event("listen.toggle.ignoredWhileStopping", trigger.logFields(), true);
+        return;
+    }
+    if (isListening.get()) {
+        stopListening(trigger);
+    } else {
+        startListening(trigger);
+    }
+}
+
 std::optional<AudioSource> LiveTranscriptStore::prepareForListeningStart(const LiveSessionControlTrigger& trigger) {
     if (sessionPhase.get() == LiveSessionPhase::stopping) {
         event("listen.start.ignoredWhileStopping", trigger.logFields(), true);
@@ -60,6 +73,7 @@ std::optional<AudioSource> LiveTranscriptStore::prepareForListeningStart(const L
     sessionAudioInactivityAutoStopConfiguration_ = LiveAudioInactivityAutoStopConfiguration::forMinutes(
         environment_.settings.audioInactivityAutoStopMinutes.get());
     startDiagnostics(source);
+    prewarmCurrentTranslationPair("listen.start");
 
     const auto& settings = environment_.settings;
     const auto& configuration = *sessionAudioInactivityAutoStopConfiguration_;
@@ -93,6 +107,7 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
     clearedSegmentIDs.set({});
     isTranslationVisible.set(false);
     translationStatusMessage.set(std::string());
+    translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
     core_->resetCounters();
     recordingTracker_.reset();
     cancelGhostTranslation();

@@ -2,6 +2,7 @@
 #include "App/AppState/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Translation/TranslationSegmentMutator.hpp"
 
@@ -86,12 +87,12 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
            {"pendingTranslations", hasPendingTranslations()}},
           false);
 
-    // Translation drain: with no live translation yet nothing can be pending on a translator, so it completes.
     const double drainStartedAt = now();
+    const double drainTimeout = environment_.settings.translationDrainTimeoutSeconds.get();
     lifecycle("listen.stop.translationDrain", LifecyclePhase::start, std::nullopt,
-              {{"timeoutSeconds", environment_.settings.translationDrainTimeoutSeconds.get()},
-               {"pendingTranslations", hasPendingTranslations()}});
-    const bool drained = true;
+              {{"timeoutSeconds", drainTimeout}, {"pendingTranslations", hasPendingTranslations()}});
+    const bool drained = co_await drainCommittedTranslationsBeforePersist(drainTimeout);
+    if (isCancelled()) co_return;
     const nlohmann::json drainFields = {{"completed", drained},
                                         {"pendingTranslations", hasPendingTranslations()},
                                         {"isCommittedTranslating", translationRuntime_.hasCommittedTask()}};
@@ -99,6 +100,10 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     auto drainEvent = drainFields;
     drainEvent["elapsedMS"] = elapsedMS(drainStartedAt);
     event("listen.stop.translationDrain.done", drainEvent, false);
+    if (!drained) {
+        translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
+        translationStatusMessage.set(localized("部分译文未完成，已保存当前可用结果"));
+    }
     refreshCaptionDisplay(drained ? "listen.stop.translationDrain.complete" : "listen.stop.translationDrain.degraded");
 
     recordLiveCaptionStopSnapshot("listen.stop.afterTranslationDrain", drained);
@@ -160,9 +165,7 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
 bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
-    // The preview's source has just become history. Committed translation of the sealed text begins here once
-    // live translation is part of the store.
-    translationRuntime_.cancelGhostTask();
+    kickCommittedTranslation();
     return true;
 }
 

@@ -251,6 +251,7 @@ TEST_F(LiveTranscriptStoreCaptionTests, TheSettingsObserverPassesOnEachChangeOnc
 
 TEST_F(LiveTranscriptStoreCaptionTests, SettingRecordsShowThePreviousValueAndTheEffectiveLayout) {
     settings->diagnosticsLevel = DiagnosticsLevel::standard;
+    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
     make();
     startListening();
     const auto run = Access::recorder(*store).runDir();

@@ -16,6 +16,7 @@
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/History/RecordingCatalog.hpp"
+#include "App/Services/AppleTranslator.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
@@ -25,10 +26,12 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Platform/Translation/FakeTranslationPlatform.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
 #include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
@@ -69,6 +72,17 @@ public:
     static void setTranslationVisible(LiveTranscriptStore& store, bool visible) {
         LiveTranscriptStore::assign(store.isTranslationVisible, visible);
     }
+    static Task<bool> drainTranslations(LiveTranscriptStore& store, double timeoutSeconds) {
+        return store.drainCommittedTranslationsBeforePersist(timeoutSeconds);
+    }
+    static void prewarm(LiveTranscriptStore& store, const std::string& reason) {
+        store.prewarmCurrentTranslationPair(reason);
+    }
+    static void setTranslationPreparationStatus(LiveTranscriptStore& store, const std::string& source,
+                                                const std::string& target) {
+        store.setTranslationPreparationStatus(source, target);
+    }
+    static LiveTranslationRuntime& translationRuntime(LiveTranscriptStore& store) { return store.translationRuntime_; }
 };
 
 // An idle-memory sentinel that only records its calls.
@@ -122,6 +136,8 @@ protected:
         settings = std::make_unique<AppSettings>(AppSettings::Environment{
             *defaults, windowSystem, loginItem, preheater,
             [](std::string_view, const nlohmann::json&, bool, std::source_location) {}});
+        // Translation is off unless a test turns it on: with it on every commit and every stop also translates.
+        settings->translationBackend = std::string(TranslationSupport::disabledBackendName);
         permissions = std::make_unique<PermissionsManager>(PermissionsManager::Environment{
             *defaults, main, speechAuthorization, microphoneAuthorization, prober, opener});
     }
@@ -162,7 +178,12 @@ protected:
             [this](std::optional<HistoryRefinementService::Request> request) {
                 refinements.push_back(std::move(request));
             },
-            notifications, sink(), [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel,
+            notifications, sink(),
+            [this]() -> std::shared_ptr<Translator> {
+                ++translatorsMade;
+                return AppleTranslator::make(main, translationPlatform);
+            },
+            std::move(recorder), sentinel,
             [this] { ++idleResourceReleases; }, DiagnosticsRunContext::windowVisibilityLookup(windowSystem)});
         return *store;
     }
@@ -271,6 +292,9 @@ protected:
     // The start failure of the next plain recogniser.
     std::exception_ptr nextStartError;
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
+    // The live translator is the platform translator over this fake platform.
+    std::shared_ptr<FakeTranslationPlatform> translationPlatform = std::make_shared<FakeTranslationPlatform>();
+    int translatorsMade = 0;
     LiveCaptionDisplayStore display{clock, notifications};
     FakePerfSampler sampler;
     RecordingIdleMemorySentinel sentinel;
