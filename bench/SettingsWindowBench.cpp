@@ -14,14 +14,19 @@
 #include <functional>
 #include <memory>
 
+#include "App/AppState/AppSettings.hpp"
 #include "App/Services/QtMainExecutor.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
 #include "App/Settings/SettingsSection.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
+#include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
+#include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -50,6 +55,28 @@ protected:
     }
 };
 
+class SettingsWindowBenchPreheater final : public SpeechAnalyzerPreheater {
+public:
+    void preheatSelectedOptionIfNeeded() override {}
+};
+
+// The panes read the shared settings and the recordings under the data folder: give them a store of defaults and
+// an empty data folder of the bench's own, once per process.
+void settingsWindowBenchSharedState() {
+    static TemporaryFolder data;
+    static InMemoryDefaultsStore defaults;
+    static FakeWindowSystem windows;
+    static FakeLoginItemService loginItem;
+    static SettingsWindowBenchPreheater preheater;
+    static const bool made = [] {
+        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+        AppSettings::createShared({defaults, windows, loginItem, preheater,
+                                   [](std::string_view, const nlohmann::json&, bool, std::source_location) {}});
+        return true;
+    }();
+    (void)made;
+}
+
 bool runUntil(const std::function<bool()>& done) {
     const auto deadline = Clock::now() + std::chrono::seconds(5);
     while (!done() && Clock::now() < deadline) QApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -63,6 +90,7 @@ struct Window {
 
     Window() {
         application();
+        settingsWindowBenchSharedState();
         view = std::make_unique<SettingsView>(SettingsView::Environment{
             QtMainExecutor::shared(), NotificationCenter::shared(), presenter, standardSettingsPanes()});
         view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);

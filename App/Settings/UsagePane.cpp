@@ -79,6 +79,8 @@ void UsagePane::startLoad(bool keepAnchor) {
     loading_ = true;
     changed.send();
     spawn(environment_.mainExecutor, [this, alive = liveness_.token(), keepAnchor]() -> Task<> {
+        // The body starts on a later turn: the pane may be gone by then.
+        if (!alive.isAlive()) co_return;
         RecordingCatalog& catalog = environment_.catalog;
         auto entries = co_await catalog.load();
         if (!alive.isAlive()) co_return;
@@ -144,6 +146,7 @@ void UsagePane::refreshVisibleSnapshot(std::optional<UsageRange> range, std::opt
     spawn(environment_.mainExecutor,
           [this, alive = liveness_.token(), id, key, context = context(), resolvedRange, resolvedAnchor,
            resolvedItems = std::move(resolvedItems)]() mutable -> Task<> {
+              if (!alive.isAlive()) co_return;
               auto snapshot = co_await offload(environment_.worker, [&] {
                   return UsageStatsSnapshot::make(resolvedRange, resolvedAnchor, resolvedItems, context);
               });

@@ -211,6 +211,23 @@ TEST_F(UsagePaneTests, ChangesReloadOnTheMainExecutorAndAnEmptyCatalogueClearsTh
     EXPECT_EQ(pane->anchorDate(), at(2025, 1, 5, 9));
 }
 
+// A pane closed before its queued load or calculation first runs leaves them nothing to touch.
+TEST_F(UsagePaneTests, APaneGoneBeforeItsWorkStartsIsNotTouched) {
+    record(1, at(2025, 3, 10, 9));
+    makePane();
+    pane->appear();
+    pane.reset();
+    EXPECT_GT(env.main.runUntilIdle(), 0u);
+
+    makePane();
+    pane->appear();
+    settle();
+    pane->setRange(UsageRange::month);  // a calculation queued on the main executor
+    pane.reset();
+    env.main.runUntilIdle();
+    EXPECT_EQ(worker.size(), 0u);
+}
+
 TEST_F(UsagePaneTests, ABurstOfChangesDuringALoadGivesOneMoreLoad) {
     record(1, at(2025, 3, 9, 9));
     makePane();
