@@ -12,6 +12,7 @@
 #include "App/History/HistoryView.hpp"
 #include "App/History/Views/ExportPopover.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/Views/FractionAnimation.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
@@ -164,6 +165,14 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     }
     inspector->addWidget(panelArea, 1);
     pane->addWidget(inspector_);
+    inspectorShown_ = view.isWordStatsInspectorPresented() ? 1.0 : 0.0;
+    inspectorAnimation_ = new QVariantAnimation(this);
+    inspectorAnimation_->setDuration(static_cast<int>(HistoryView::wordStatsInspectorAnimationDuration * 1000));
+    inspectorAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(inspectorAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        inspectorShown_ = value.toDouble();
+        layoutInspector();
+    });
 
     subscriptions_.push_back(view.changed.connect([this] { followView(); }));
     subscriptions_.push_back(detail_->changed.connect([this] { refresh(); }));
@@ -226,7 +235,15 @@ void HistoryDetailView::refresh() {
     layoutInspector();
 }
 
+// Showing or hiding the inspector moves its width like the sidebar's; a pane not on screen takes the end at once.
+void HistoryDetailView::followInspectorPresentation() {
+    if (inspectorAnimation_ == nullptr) return;
+    animateFractionTo(*inspectorAnimation_, inspectorShown_,
+                      environment_.view.isWordStatsInspectorPresented() ? 1.0 : 0.0, isVisible());
+}
+
 void HistoryDetailView::layoutInspector() {
+    followInspectorPresentation();
     HistoryView& view = environment_.view;
     const bool rendered = view.isWordStatsInspectorRendered();
     const bool presented = view.isWordStatsInspectorPresented();
@@ -234,7 +251,7 @@ void HistoryDetailView::layoutInspector() {
     inspector_->setVisible(rendered);
     divider_->setFixedWidth(presented ? PaneResizeDivider::stripWidth : 0);
     divider_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
-    inspector_->setFixedWidth(presented ? static_cast<int>(std::lround(view.wordStatsWidth())) : 0);
+    inspector_->setFixedWidth(static_cast<int>(std::lround(view.wordStatsWidth() * inspectorShown_)));
     inspector_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
 }
 

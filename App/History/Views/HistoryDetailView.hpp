@@ -1,4 +1,5 @@
 #pragma once
+#include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -45,6 +46,7 @@ public:
     bool showsTranscribingOverlay() const;
     QWidget& inspectorColumn() const { return *inspector_; }
     PaneResizeDivider& inspectorDivider() const { return *divider_; }
+    bool isInspectorAnimating() const { return inspectorAnimation_->state() == QAbstractAnimation::Running; }
 
     // 180 while the sidebar is collapsed (the window's buttons sit over the title bar), else 22.
     static double titlebarLeadingInset(bool sidebarCollapsed) { return sidebarCollapsed ? 180 : 22; }
@@ -59,6 +61,7 @@ private:
     void followView();
     void refresh();
     void layoutInspector();
+    void followInspectorPresentation();
 
     Environment environment_;
     Uuid rowID_;
@@ -71,6 +74,9 @@ private:
     HistoryPlayerBar* playerBar_ = nullptr;
     PaneResizeDivider* divider_ = nullptr;
     QWidget* inspector_ = nullptr;
+    // How much of the inspector's width shows: 0 hidden, 1 whole; moves over the view's animation time.
+    QVariantAnimation* inspectorAnimation_ = nullptr;
+    double inspectorShown_ = 1;
     std::vector<Subscription> subscriptions_;
 };
 

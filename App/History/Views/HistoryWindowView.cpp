@@ -19,6 +19,7 @@
 #include "App/History/Views/HistoryExportNotice.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
+#include "App/Views/FractionAnimation.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
 #include "App/Views/RoundedWindow.hpp"
 #include "App/Views/Theme.hpp"
@@ -166,19 +167,7 @@ bool HistoryWindowView::isSidebarAnimating() const {
 
 // A toggle of the sidebar moves it over 0.25 s, easing in and out; a window not on screen takes the end at once.
 void HistoryWindowView::followSidebarCollapse() {
-    const double target = environment_.view.sidebarCollapsed() ? 0.0 : 1.0;
-    const double end = sidebarAnimation_->state() == QAbstractAnimation::Running
-                           ? sidebarAnimation_->endValue().toDouble()
-                           : sidebarShown_;
-    if (end == target) return;
-    sidebarAnimation_->stop();
-    if (!isVisible()) {
-        sidebarShown_ = target;
-        return;
-    }
-    sidebarAnimation_->setStartValue(sidebarShown_);
-    sidebarAnimation_->setEndValue(target);
-    sidebarAnimation_->start();
+    animateFractionTo(*sidebarAnimation_, sidebarShown_, environment_.view.sidebarCollapsed() ? 0.0 : 1.0, isVisible());
 }
 
 bool HistoryWindowView::showsExportNotice() const { return !exportNotice_->isHidden(); }

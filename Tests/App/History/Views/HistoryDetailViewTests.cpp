@@ -235,6 +235,21 @@ TEST_F(HistoryDetailViewTests, ThePaneFollowsTheWindowsRowAndShowsTheTranscribin
     EXPECT_EQ(detail.inspectorColumn().width(), static_cast<int>(std::lround(model->wordStatsWidth())));
     EXPECT_EQ(detail.titleBar().trailingPadding(), 14);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-pane"));
+
+    // Hiding and showing it again move its width over a quarter second rather than at once.
+    const int fullWidth = detail.inspectorColumn().width();
+    model->setWordStatsInspectorPresented(false);
+    EXPECT_TRUE(detail.isInspectorAnimating());
+    EXPECT_EQ(detail.inspectorColumn().width(), fullWidth);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !detail.isInspectorAnimating(); }));
+    EXPECT_EQ(detail.inspectorColumn().width(), 0);
+    model->setWordStatsInspectorPresented(true);
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        const int width = detail.inspectorColumn().width();
+        return width > 0 && width < fullWidth;
+    }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !detail.isInspectorAnimating(); }));
+    EXPECT_EQ(detail.inspectorColumn().width(), fullWidth);
 }
 
 TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscriptArrives) {
