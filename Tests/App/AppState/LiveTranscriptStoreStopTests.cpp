@@ -222,15 +222,28 @@ TEST_F(LiveTranscriptStoreStopTests, CompressionIsSkippedDoneOrFailsKeepingTheWA
         });
         if (recordingID && (c.extension != ".wav" || c.corrupt)) {
             // Between the drain and the compression: the index entry is rewritten while the store waits.
-            ASSERT_TRUE(runUntil([&] { return findEvent("listen.stop.engineDrain.done").has_value(); }));
-            auto recording = *entry(*recordingID);
+            // One main task at a time: the compression runs only after the save's hop through the catalog, so
+            // nothing after the drain has read the entry when its event appears. The entry is read and rewritten
+            // without running the main executor.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+            while (!findEvent("listen.stop.engineDrain.done")) {
+                if (!main.runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+            }
+            ManualExecutor aside;
+            std::optional<RecordingMetadata> found;
+            for (const auto& candidate : testing::runToEnd(aside, catalog.load())) {
+                if (candidate.id == *recordingID) found = candidate;
+            }
+            ASSERT_TRUE(found);
+            RecordingMetadata recording = *found;
             fs::path moved = fs::path(recording.filePath).replace_extension(c.extension);
             if (c.corrupt) {
                 std::ofstream(recording.filePath, std::ios::trunc) << "not audio";
             } else {
                 fs::rename(recording.filePath, moved);
                 recording.filePath = moved.string();
-                ASSERT_TRUE(testing::runToEnd(main, catalog.upsert(recording)));
+                ASSERT_TRUE(catalog.upsertBlocking(recording));
             }
         }
         ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));

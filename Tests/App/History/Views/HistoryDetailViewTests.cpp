@@ -93,10 +93,13 @@ protected:
     // Until neither the executors nor Qt's queue (a new pane, its first load) have anything left.
     void settle() {
         do {
-            ASSERT_TRUE(testing::processEventsUntil([&] {
-                const auto ran = env.main.runUntilIdle() + audioWorker.runUntilIdle();
-                return ran == 0 && !model->isBusy();
-            }));
+            // A loaded sanitizer build can take seconds over a pane's first load.
+            ASSERT_TRUE(testing::processEventsUntil(
+                [&] {
+                    const auto ran = env.main.runUntilIdle() + audioWorker.runUntilIdle();
+                    return ran == 0 && !model->isBusy();
+                },
+                20000));
             QApplication::processEvents();
         } while (env.main.runUntilIdle() + audioWorker.runUntilIdle() > 0);
     }
