@@ -29,17 +29,20 @@ std::vector<HistoryTranscriptParagraphInfo> HistoryTranscriptContentText::paragr
 
 std::vector<HistoryTranscriptWordRange> HistoryTranscriptContentText::wordRanges(std::string_view text) {
     std::vector<HistoryTranscriptWordRange> ranges;
-    std::optional<std::size_t> runStart;
+    // A plain flag and offset: GCC's optimiser wrongly calls an optional's value maybe-uninitialised here.
+    bool inRun = false;
+    std::size_t runStart = 0;
     for (const auto& character : UnicodeText::characters(text)) {
         const auto offset = static_cast<std::size_t>(character.text.data() - text.data());
         if (isTranscriptWordCharacter(character.text)) {
-            if (!runStart) runStart = offset;
-        } else if (runStart) {
-            ranges.push_back({*runStart, offset});
-            runStart.reset();
+            if (!inRun) runStart = offset;
+            inRun = true;
+        } else if (inRun) {
+            ranges.push_back({runStart, offset});
+            inRun = false;
         }
     }
-    if (runStart) ranges.push_back({*runStart, text.size()});
+    if (inRun) ranges.push_back({runStart, text.size()});
     return ranges;
 }
 
