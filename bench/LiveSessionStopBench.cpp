@@ -233,6 +233,7 @@ void sessionStopAfterAnHour(benchmark::State& state) {
     double toIdleMS = 0;
     double toTaskEndMS = 0;
     double longestTurnMS = 0;
+    double requestTurnMS = 0;  // the stop request's own synchronous part
     double turns = 0;
     double commits = 0;
     std::vector<std::pair<std::string, nlohmann::json>> stepEvents;
@@ -275,7 +276,8 @@ void sessionStopAfterAnHour(benchmark::State& state) {
         {
             const auto started = Stopwatch::now();
             rig.store->stopListening(LiveSessionControlTrigger::toolbarPill());
-            longestTurnMS = millis(Stopwatch::now() - started);
+            requestTurnMS = millis(Stopwatch::now() - started);
+            longestTurnMS = requestTurnMS;
             ++turns;
         }
         const auto deadline = requested + std::chrono::seconds(120);
@@ -321,6 +323,7 @@ void sessionStopAfterAnHour(benchmark::State& state) {
     state.counters["toIdle_ms"] = toIdleMS;
     state.counters["toTaskEnd_ms"] = toTaskEndMS;
     state.counters["longestTurn_ms"] = longestTurnMS;
+    state.counters["requestTurn_ms"] = requestTurnMS;
     state.counters["turns"] = turns;
     for (const auto& [name, fields] : stepEvents) {
         const auto elapsed = fields.find("elapsedMS");
