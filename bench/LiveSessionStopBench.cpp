@@ -25,149 +25,49 @@
 
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"
-#include "App/AppState/PermissionsManager.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/Services/LiveSystemAudioTranscriber.hpp"
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
-#include "Platform/Audio/FakeAudioServer.hpp"
-#include "Platform/System/FakeLoginItemService.hpp"
-#include "Platform/System/FakeWindowSystem.hpp"
-#include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
-#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
-#include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
-#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
-#include "Tests/App/Services/Diagnostics/FakePerfSampler.hpp"
-#include "Tests/App/Services/FakeAudioTranscriber.hpp"
-#include "Tests/App/Services/ScopedAppSupportBase.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 #include "bench/GeneratedCaptionSession.hpp"
+#include "bench/LiveSessionBenchRig.hpp"
 
 namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
 
-class StopBenchPreheater final : public SpeechAnalyzerPreheater {
-public:
-    void preheatSelectedOptionIfNeeded() override {}
-};
-
-class StopBenchSentinel final : public IdleMemorySentinel {
-public:
-    void start(std::optional<std::filesystem::path>, std::string, SnapshotProvider) override {}
-    void stop(std::string) override {}
-};
-
-// The store with its real pipeline, catalog, recorder and compressor over a fake sound server and a scripted
-// recogniser, in a temporary base. The store and the pipeline run on the real clock so the steps' "elapsedMS" are
-// real; timers never advance, so no time-out fires while the hour is fed or the stop runs.
-struct StopBenchRig {
-    explicit StopBenchRig(bool lossless) {
-        server->setServerInfo({"speakers", "builtin"});
-        server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}});
-        server->setSources({{"speakers.monitor", "Monitor of Speakers", {44100, 2}, true}});
-        speechAuthorization.status = AuthorizationStatus::authorized;
-        microphoneAuthorization.status = AuthorizationStatus::authorized;
-        const auto noEvents = [](std::string_view, const nlohmann::json&, bool, std::source_location) {};
-        settings = std::make_unique<AppSettings>(
-            AppSettings::Environment{defaults, windowSystem, loginItem, preheater, noEvents});
-        settings->translationBackend = std::string(TranslationSupport::disabledBackendName);
-        settings->recordWhileCaptioning = true;
-        settings->recordLosslessAudio = lossless;
-        permissions = std::make_unique<PermissionsManager>(PermissionsManager::Environment{
-            defaults, main, speechAuthorization, microphoneAuthorization, prober, opener});
-        const RuntimeEventSink sink = [this](std::string_view name, const nlohmann::json& fields, bool,
-                                             std::source_location) {
-            std::lock_guard lock(eventsMutex);
+// The events the store and its recorder send, kept for the figures; they arrive on several threads.
+struct StopBenchEvents {
+    RuntimeEventSink sink() {
+        return [this](std::string_view name, const nlohmann::json& fields, bool, std::source_location) {
+            std::lock_guard lock(mutex);
             events.emplace_back(std::string(name), fields);
             if (name == "listen.stop.engineDrain.done") engineDrained = true;
         };
-        pipeline = LiveSystemAudioTranscriber::make(
-            nullptr, LiveSystemAudioTranscriber::Environment{
-                         main, timers, clock,
-                         [this] {
-                             return LiveSystemAudioTranscriber::Settings{
-                                 settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
-                                 settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
-                                 settings->appleAnalyzerDiagnosticsMode.get()};
-                         },
-                         [this](const RecognitionOption&) -> std::shared_ptr<AudioTranscriber> {
-                             transcriber = std::make_shared<testing::FakeAudioTranscriber>("engine", journal);
-                             return transcriber;
-                         },
-                         server->factory(), [] {}, sink, catalog, nullptr});
-        auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
-            clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink, Uuid::random, sampler,
-            DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
-            [this](const Uuid& id) { return catalog.transcriptURL(id); },
-            [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
-        store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
-            main, timers, clock, *settings, *permissions, pipeline, display, catalog,
-            [](std::optional<HistoryRefinementService::Request>) {}, notifications, sink,
-            [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel});
     }
-
-    ~StopBenchRig() {
-        store.reset();
-        main.runUntilIdle();
-        testing::runToEnd(main, pipeline->finishDrainingAndStop());
-        pipeline.reset();
-        main.runUntilIdle();
-    }
-
-    template <class F>
-    void runUntil(F done, const char* what) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (!done()) {
-            main.runUntilIdle();
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(what);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    std::vector<std::pair<std::string, nlohmann::json>> eventsSnapshot() {
-        std::lock_guard lock(eventsMutex);
+    std::vector<std::pair<std::string, nlohmann::json>> snapshot() {
+        std::lock_guard lock(mutex);
         return events;
     }
 
-    testing::ScopedAppSupportBase base;
-    ManualExecutor main;
-    Clock& clock = SystemClock::shared();
-    VirtualClock timerClock{1'772'917'440.25};
-    ManualTimerService timers{timerClock};
-    NotificationCenter notifications;
-    FakeWindowSystem windowSystem;
-    FakeLoginItemService loginItem;
-    StopBenchPreheater preheater;
-    InMemoryDefaultsStore defaults;
-    std::unique_ptr<AppSettings> settings;
-    FakeSpeechRecognitionAuthorization speechAuthorization;
-    FakeMicrophoneAuthorization microphoneAuthorization;
-    FakeSystemAudioPermissionProber prober;
-    FakeSystemSettingsOpener opener;
-    std::unique_ptr<PermissionsManager> permissions;
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
-    RecordingCatalog catalog{{LumenvalePaths::appSupportBase(), notifications, {}, {}}};
-    std::shared_ptr<testing::FakeAudioTranscriber::Journal> journal =
-        std::make_shared<testing::FakeAudioTranscriber::Journal>();
-    std::shared_ptr<testing::FakeAudioTranscriber> transcriber;
-    std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
-    LiveCaptionDisplayStore display{clock, notifications};
-    FakePerfSampler sampler;
-    StopBenchSentinel sentinel;
-    std::mutex eventsMutex;
+    std::mutex mutex;
     std::vector<std::pair<std::string, nlohmann::json>> events;
     std::atomic<bool> engineDrained = false;
-    std::unique_ptr<LiveTranscriptStore> store;
 };
+
+// Translation off and the recording on; the store runs on the system clock so the steps' "elapsedMS" are real. The
+// timers never advance, so no time-out fires while the hour is fed or the stop runs.
+std::unique_ptr<LiveSessionBenchRig> stopBenchRig(bool lossless, StopBenchEvents& events) {
+    return std::make_unique<LiveSessionBenchRig>(
+        &SystemClock::shared(),
+        [lossless](AppSettings& settings) {
+            settings.translationBackend = std::string(TranslationSupport::disabledBackendName);
+            settings.recordWhileCaptioning = true;
+            settings.recordLosslessAudio = lossless;
+        },
+        events.sink());
+}
 
 // One hour of 16 kHz mono 16-bit sound: a gliding tone in three of every four seconds, under light noise.
 void writeStopBenchHourWav(const fs::path& file) {
@@ -240,10 +140,10 @@ void sessionStopAfterAnHour(benchmark::State& state) {
     std::string longestTurnEvents;
     for (auto _ : state) {
         state.PauseTiming();
-        StopBenchRig rig(lossless);
-        rig.store->startListening(LiveSessionControlTrigger::toolbarPill());
-        rig.runUntil([&] { return rig.store->sessionPhase.get() == LiveSessionPhase::listening; },
-                     "the session did not start");
+        StopBenchEvents events;
+        const auto rigOwner = stopBenchRig(lossless, events);
+        LiveSessionBenchRig& rig = *rigOwner;
+        rig.startListening();
         rig.runUntil([&] { return rig.store->recordingTracker().hasCurrentRecording(); },
                      "the session's recording was not registered");
         const Uuid recordingID = *rig.store->recordingTracker().currentID();
@@ -282,18 +182,18 @@ void sessionStopAfterAnHour(benchmark::State& state) {
         }
         const auto deadline = requested + std::chrono::seconds(120);
         while (rig.store->hasStopTask() || !idle) {
-            if (!swapped && rig.engineDrained) {
+            if (!swapped && events.engineDrained) {
                 fs::rename(hourWav, recordingPath);
                 swapped = true;
             }
-            const std::size_t eventsBefore = rig.eventsSnapshot().size();
+            const std::size_t eventsBefore = events.snapshot().size();
             const auto started = Stopwatch::now();
             if (rig.main.runOne()) {
                 const double took = millis(Stopwatch::now() - started);
                 if (took > longestTurnMS) {
                     longestTurnMS = took;
                     // The events the turn sent name it (another thread may have added one meanwhile).
-                    const auto after = rig.eventsSnapshot();
+                    const auto after = events.snapshot();
                     longestTurnEvents.clear();
                     for (std::size_t i = eventsBefore; i < after.size(); ++i) longestTurnEvents += " " + after[i].first;
                 }
@@ -313,7 +213,7 @@ void sessionStopAfterAnHour(benchmark::State& state) {
         if (!idle || rig.store->hasStopTask()) state.SkipWithError("the stop did not end within two minutes");
         if (!swapped) state.SkipWithError("the stop never drained the engine");
         stepEvents.clear();
-        for (auto& event : rig.eventsSnapshot()) {
+        for (auto& event : events.snapshot()) {
             if (event.first.starts_with("listen.stop.")) stepEvents.push_back(std::move(event));
         }
         state.ResumeTiming();
