@@ -31,6 +31,7 @@
 #include "Tests/Support/RunToEnd.hpp"
 #include "bench/GeneratedCaptionSession.hpp"
 #include "bench/LiveSessionBenchRig.hpp"
+#include "bench/SessionWavFile.hpp"
 
 namespace lumenvale {
 namespace {
@@ -67,41 +68,6 @@ std::unique_ptr<LiveSessionBenchRig> stopBenchRig(bool lossless, StopBenchEvents
             settings.recordLosslessAudio = lossless;
         },
         events.sink());
-}
-
-// One hour of 16 kHz mono 16-bit sound: a gliding tone in three of every four seconds, under light noise.
-void writeStopBenchHourWav(const fs::path& file) {
-    constexpr int rate = 16000;
-    constexpr std::uint32_t frames = 3600u * rate;
-    std::ofstream out(file, std::ios::binary);
-    const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + frames * 2);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(frames * 2);
-    std::mt19937 random(7);
-    std::normal_distribution<float> noise(0.0f, 0.02f);
-    std::vector<std::int16_t> block(rate);
-    for (std::uint32_t done = 0; done < frames; done += rate) {
-        for (int i = 0; i < rate; ++i) {
-            const double t = double(done + static_cast<std::uint32_t>(i)) / rate;
-            const double voiced = std::fmod(t, 4.0) < 3.0 ? 0.2 : 0.0;
-            const double f = 180 + 60 * std::sin(2 * std::numbers::pi * 0.7 * t);
-            const double s = voiced * std::sin(2 * std::numbers::pi * f * t) + noise(random);
-            block[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(std::lround(std::clamp(s, -1.0, 1.0) * 32767));
-        }
-        out.write(reinterpret_cast<const char*>(block.data()), rate * 2);
-    }
-    if (!out) throw std::runtime_error("the hour's WAV could not be written");
 }
 
 // The generated hour's finals, each with its words spread evenly over the utterance.
@@ -155,7 +121,7 @@ void sessionStopAfterAnHour(benchmark::State& state) {
         // The hour's sound waits beside the recording; it replaces the recorder's short file once the stop's drain
         // closed it, so the compression sees an hour.
         const fs::path hourWav = LumenvalePaths::appSupportBase() / "stop-bench-hour.wav";
-        writeStopBenchHourWav(hourWav);
+        writeSessionWav(hourWav, 3600.0);
         for (const ASREvent& final : stopBenchFinals(rig.clock.wallNow() - 3600.0)) {
             rig.transcriber->onEvent(final);
             rig.main.runUntilIdle();
