@@ -7,133 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
-#include <memory>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/LiveTranscriptStore.hpp"
-#include "App/AppState/PermissionsManager.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/Services/LiveSystemAudioTranscriber.hpp"
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
-#include "Platform/Audio/FakeAudioServer.hpp"
-#include "Platform/System/FakeLoginItemService.hpp"
-#include "Platform/System/FakeWindowSystem.hpp"
-#include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
-#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
-#include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
-#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
-#include "Tests/App/Services/Diagnostics/FakePerfSampler.hpp"
-#include "Tests/App/Services/FakeAudioTranscriber.hpp"
-#include "Tests/App/Services/ScopedAppSupportBase.hpp"
-#include "Tests/Support/RunToEnd.hpp"
 #include "bench/GeneratedCaptionSession.hpp"
+#include "bench/LiveSessionBenchRig.hpp"
 
 namespace lumenvale {
 namespace {
-
-class IdlePreheater final : public SpeechAnalyzerPreheater {
-public:
-    void preheatSelectedOptionIfNeeded() override {}
-};
-
-class IdleSentinel final : public IdleMemorySentinel {
-public:
-    void start(std::optional<std::filesystem::path>, std::string, SnapshotProvider) override {}
-    void stop(std::string) override {}
-};
-
-// The store with its real pipeline over a fake sound server and a scripted recogniser, in a temporary base.
-struct CaptionEventRig {
-    CaptionEventRig() {
-        server->setServerInfo({"speakers", "builtin"});
-        server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}});
-        server->setSources({{"speakers.monitor", "Monitor of Speakers", {44100, 2}, true}});
-        speechAuthorization.status = AuthorizationStatus::authorized;
-        microphoneAuthorization.status = AuthorizationStatus::authorized;
-        const auto noEvents = [](std::string_view, const nlohmann::json&, bool, std::source_location) {};
-        settings = std::make_unique<AppSettings>(
-            AppSettings::Environment{defaults, windowSystem, loginItem, preheater, noEvents});
-        permissions = std::make_unique<PermissionsManager>(PermissionsManager::Environment{
-            defaults, main, speechAuthorization, microphoneAuthorization, prober, opener});
-        pipeline = LiveSystemAudioTranscriber::make(
-            nullptr, LiveSystemAudioTranscriber::Environment{
-                         main, timers, clock,
-                         [this] {
-                             return LiveSystemAudioTranscriber::Settings{
-                                 settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
-                                 settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
-                                 settings->appleAnalyzerDiagnosticsMode.get()};
-                         },
-                         [this](const RecognitionOption&) -> std::shared_ptr<AudioTranscriber> {
-                             transcriber = std::make_shared<testing::FakeAudioTranscriber>("engine", journal);
-                             return transcriber;
-                         },
-                         server->factory(), [] {}, noEvents, catalog, nullptr});
-        auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
-            clock, *settings, LumenvalePaths::appSupportBase(), notifications, noEvents, Uuid::random, sampler,
-            DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
-            [this](const Uuid& id) { return catalog.transcriptURL(id); },
-            [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
-        store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
-            main, timers, clock, *settings, *permissions, pipeline, display, catalog,
-            [](std::optional<HistoryRefinementService::Request>) {}, notifications, noEvents,
-            [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel});
-    }
-
-    ~CaptionEventRig() {
-        store.reset();
-        main.runUntilIdle();
-        testing::runToEnd(main, pipeline->finishDrainingAndStop());
-        pipeline.reset();
-        main.runUntilIdle();
-    }
-
-    void startListening() {
-        store->startListening(LiveSessionControlTrigger::toolbarPill());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
-        while (store->sessionPhase.get() != LiveSessionPhase::listening) {
-            main.runUntilIdle();
-            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error("the session did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-
-    testing::ScopedAppSupportBase base;
-    ManualExecutor main;
-    VirtualClock clock{1'772'917'440.25};
-    ManualTimerService timers{clock};
-    NotificationCenter notifications;
-    FakeWindowSystem windowSystem;
-    FakeLoginItemService loginItem;
-    IdlePreheater preheater;
-    InMemoryDefaultsStore defaults;
-    std::unique_ptr<AppSettings> settings;
-    FakeSpeechRecognitionAuthorization speechAuthorization;
-    FakeMicrophoneAuthorization microphoneAuthorization;
-    FakeSystemAudioPermissionProber prober;
-    FakeSystemSettingsOpener opener;
-    std::unique_ptr<PermissionsManager> permissions;
-    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
-    RecordingCatalog catalog{{LumenvalePaths::appSupportBase(), notifications, {}, {}}};
-    std::shared_ptr<testing::FakeAudioTranscriber::Journal> journal =
-        std::make_shared<testing::FakeAudioTranscriber::Journal>();
-    std::shared_ptr<testing::FakeAudioTranscriber> transcriber;
-    std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
-    LiveCaptionDisplayStore display{clock, notifications};
-    FakePerfSampler sampler;
-    IdleSentinel sentinel;
-    std::unique_ptr<LiveTranscriptStore> store;
-};
 
 struct TimedTurn {
     double at;  // seconds into the session
@@ -171,7 +52,7 @@ void captionEventHour(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         turns.clear();
-        CaptionEventRig rig;
+        LiveSessionBenchRig rig(nullptr, {}, [](std::string_view, const nlohmann::json&, bool, std::source_location) {});
         rig.startListening();
         const std::vector<TimedEvent> session = generatedSession(rig.clock.wallNow(), 3600.0);
         events = session.size();

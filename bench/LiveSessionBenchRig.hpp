@@ -1,0 +1,146 @@
+#pragma once
+// The session store the live-session benchmarks share: its real pipeline, catalog and diagnostics recorder over a
+// fake sound server and a scripted recogniser, in a temporary application-support base, with a manual main executor
+// and manual timers. The store runs on the virtual clock unless a bench hands it another (the system clock, when
+// the elapsed times the store reports must be real).
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/AppState/PermissionsManager.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/LiveSystemAudioTranscriber.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Platform/Audio/FakeAudioServer.hpp"
+#include "Platform/System/FakeLoginItemService.hpp"
+#include "Platform/System/FakeWindowSystem.hpp"
+#include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
+#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
+#include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
+#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
+#include "Tests/App/Services/Diagnostics/FakePerfSampler.hpp"
+#include "Tests/App/Services/FakeAudioTranscriber.hpp"
+#include "Tests/App/Services/ScopedAppSupportBase.hpp"
+#include "Tests/Support/RunToEnd.hpp"
+
+namespace lumenvale {
+namespace {
+
+class LiveSessionBenchPreheater final : public SpeechAnalyzerPreheater {
+public:
+    void preheatSelectedOptionIfNeeded() override {}
+};
+
+class LiveSessionBenchSentinel final : public IdleMemorySentinel {
+public:
+    void start(std::optional<std::filesystem::path>, std::string, SnapshotProvider) override {}
+    void stop(std::string) override {}
+};
+
+struct LiveSessionBenchRig {
+    // `configure` sets the settings before the pipeline and the store read them; `sink` receives the runtime events.
+    LiveSessionBenchRig(Clock* storeClock, const std::function<void(AppSettings&)>& configure, RuntimeEventSink sink)
+        : clock(storeClock ? *storeClock : virtualClock) {
+        server->setServerInfo({"speakers", "builtin"});
+        server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}});
+        server->setSources({{"speakers.monitor", "Monitor of Speakers", {44100, 2}, true}});
+        speechAuthorization.status = AuthorizationStatus::authorized;
+        microphoneAuthorization.status = AuthorizationStatus::authorized;
+        const auto noEvents = [](std::string_view, const nlohmann::json&, bool, std::source_location) {};
+        settings = std::make_unique<AppSettings>(
+            AppSettings::Environment{defaults, windowSystem, loginItem, preheater, noEvents});
+        if (configure) configure(*settings);
+        permissions = std::make_unique<PermissionsManager>(PermissionsManager::Environment{
+            defaults, main, speechAuthorization, microphoneAuthorization, prober, opener});
+        pipeline = LiveSystemAudioTranscriber::make(
+            nullptr, LiveSystemAudioTranscriber::Environment{
+                         main, timers, clock,
+                         [this] {
+                             return LiveSystemAudioTranscriber::Settings{
+                                 settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
+                                 settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
+                                 settings->appleAnalyzerDiagnosticsMode.get()};
+                         },
+                         [this](const RecognitionOption&) -> std::shared_ptr<AudioTranscriber> {
+                             transcriber = std::make_shared<testing::FakeAudioTranscriber>("engine", journal);
+                             return transcriber;
+                         },
+                         server->factory(), [] {}, sink, catalog, nullptr});
+        auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+            clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink, Uuid::random, sampler,
+            DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
+            [this](const Uuid& id) { return catalog.transcriptURL(id); },
+            [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
+        store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
+            main, timers, clock, *settings, *permissions, pipeline, display, catalog,
+            [](std::optional<HistoryRefinementService::Request>) {}, notifications, sink,
+            [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel});
+    }
+
+    ~LiveSessionBenchRig() {
+        store.reset();
+        main.runUntilIdle();
+        testing::runToEnd(main, pipeline->finishDrainingAndStop());
+        pipeline.reset();
+        main.runUntilIdle();
+    }
+
+    // Runs the main executor until `done` holds; the catalog and the capture work on their own threads meanwhile.
+    template <class F>
+    void runUntil(F done, const char* failure, std::chrono::seconds limit = std::chrono::seconds(60)) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            main.runUntilIdle();
+            if (std::chrono::steady_clock::now() > deadline) throw std::runtime_error(failure);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    void startListening() {
+        store->startListening(LiveSessionControlTrigger::toolbarPill());
+        runUntil([this] { return store->sessionPhase.get() == LiveSessionPhase::listening; },
+                 "the session did not start", std::chrono::seconds(15));
+    }
+
+    testing::ScopedAppSupportBase base;
+    ManualExecutor main;
+    VirtualClock virtualClock{1'772'917'440.25};
+    ManualTimerService timers{virtualClock};
+    Clock& clock;
+    NotificationCenter notifications;
+    FakeWindowSystem windowSystem;
+    FakeLoginItemService loginItem;
+    LiveSessionBenchPreheater preheater;
+    InMemoryDefaultsStore defaults;
+    std::unique_ptr<AppSettings> settings;
+    FakeSpeechRecognitionAuthorization speechAuthorization;
+    FakeMicrophoneAuthorization microphoneAuthorization;
+    FakeSystemAudioPermissionProber prober;
+    FakeSystemSettingsOpener opener;
+    std::unique_ptr<PermissionsManager> permissions;
+    std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
+    RecordingCatalog catalog{{LumenvalePaths::appSupportBase(), notifications, {}, {}}};
+    std::shared_ptr<testing::FakeAudioTranscriber::Journal> journal =
+        std::make_shared<testing::FakeAudioTranscriber::Journal>();
+    std::shared_ptr<testing::FakeAudioTranscriber> transcriber;
+    std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
+    LiveCaptionDisplayStore display{clock, notifications};
+    FakePerfSampler sampler;
+    LiveSessionBenchSentinel sentinel;
+    std::unique_ptr<LiveTranscriptStore> store;
+};
+
+}  // namespace
+}  // namespace lumenvale
