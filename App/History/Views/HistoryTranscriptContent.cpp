@@ -150,7 +150,7 @@ int HistoryTranscriptContent::rowTop(int position) const {
 void HistoryTranscriptContent::rebuild() {
     for (auto& [position, row] : built_) delete row;
     built_.clear();
-    specs_.clear();
+    lines_.clear();
     auto* noticeIcon = canvas_->findChild<LucideIcon*>(QStringLiteral("transcriptNoticeIcon"));
     noticeIcon->hide();
     notice_->hide();
@@ -176,16 +176,16 @@ void HistoryTranscriptContent::rebuild() {
                 noticeIcon->show();
                 break;
             case HistoryTranscriptPresentation::sourceOnly:
-                specs_.reserve(model_.paragraphInfos().size());
+                lines_.reserve(model_.paragraphInfos().size());
                 for (const auto& paragraph : model_.paragraphInfos()) {
-                    specs_.push_back({.sentenceIndex = paragraph.id, .primary = qt(paragraph.text),
+                    lines_.push_back({.sentenceIndex = paragraph.id, .primary = qt(paragraph.text),
                                       .chipTime = chipTime(paragraph.id)});
                 }
                 break;
             case HistoryTranscriptPresentation::bilingual:
-                specs_.reserve(model_.bilingualBlocks().size());
+                lines_.reserve(model_.bilingualBlocks().size());
                 for (const auto& block : model_.bilingualBlocks()) {
-                    specs_.push_back({.sentenceIndex = block.id,
+                    lines_.push_back({.sentenceIndex = block.id,
                                       .primary = qt(block.source.empty() ? block.translation : block.source),
                                       .secondary = block.source.empty() ? QString() : qt(block.translation),
                                       .chipTime = chipTime(block.id),
@@ -193,7 +193,7 @@ void HistoryTranscriptContent::rebuild() {
                 }
                 break;
         }
-        if (!notice_->text().isEmpty() && specs_.empty()) notice_->show();
+        if (!notice_->text().isEmpty() && lines_.empty()) notice_->show();
     }
     if (!notice_->isHidden()) {
         QPalette palette = notice_->palette();
@@ -217,9 +217,9 @@ void HistoryTranscriptContent::rebuildLive() {
         const auto segments = SessionTranscriptBuilder::visibleSourceSegments(
             core.committedSegments.get(), core.liveLeadingSentences.get(), core.softCaptionSegments.get(),
             core.currentPartial.get(), {});
-        specs_.reserve(segments.size());
+        lines_.reserve(segments.size());
         for (const auto& segment : segments) {
-            specs_.push_back({.sentenceIndex = static_cast<int>(specs_.size()),
+            lines_.push_back({.sentenceIndex = static_cast<int>(lines_.size()),
                               .primary = qt(UnicodeText::trimmed(segment.sourceText)),
                               .secondary = qt(UnicodeText::trimmed(segment.translatedText.value_or(std::string()))),
                               .secondaryFontSize = 15,
@@ -228,16 +228,16 @@ void HistoryTranscriptContent::rebuildLive() {
     } else if (live != nullptr) {
         rowSpacing_ = 7;
         for (auto& paragraph : HistoryTranscriptContentText::paragraphInfos(live->liveHistoryText.get())) {
-            specs_.push_back({.sentenceIndex = paragraph.id, .primary = qt(paragraph.text)});
+            lines_.push_back({.sentenceIndex = paragraph.id, .primary = qt(paragraph.text)});
         }
     }
     if (LiveCaptionDisplayStore* counters = environment_.captionDisplay) {
         counters->historyLiveRenders += 1;
-        counters->historyLiveLatestRowCount = static_cast<double>(specs_.size());
+        counters->historyLiveLatestRowCount = static_cast<double>(lines_.size());
         (bilingual ? counters->historyLiveBilingualRenders : counters->historyLiveSourceRenders) += 1;
         counters->historyLiveLatestMode = bilingual ? 2 : 1;
     }
-    if (specs_.empty()) {
+    if (lines_.empty()) {
         notice_->setText(qt(localized(listening ? "正在聆听…" : "等待识别…")));
         notice_->setFont(Theme::font(13));
         notice_->show();
@@ -252,19 +252,19 @@ void HistoryTranscriptContent::measure() {
         return;
     }
     const int inner = columnWidth() - 2 * contentHorizontalPadding;
-    if (inner == measuredWidth_ && heights_.size() == specs_.size()) return;
+    if (inner == measuredWidth_ && heights_.size() == lines_.size()) return;
     measuredWidth_ = inner;
     const bool caretOnTail = liveRows_ && environment_.live != nullptr && environment_.live->isListening.get();
-    heights_.resize(specs_.size());
-    tops_.resize(specs_.size());
+    heights_.resize(lines_.size());
+    tops_.resize(lines_.size());
     int y = contentVerticalPadding;
-    for (std::size_t i = 0; i < specs_.size(); ++i) {
-        const bool caret = caretOnTail && i + 1 == specs_.size();
-        heights_[i] = HistoryTranscriptRowView::measure(specs_[i], caret, inner);
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const bool caret = caretOnTail && i + 1 == lines_.size();
+        heights_[i] = HistoryTranscriptRowView::measure(lines_[i], caret, inner);
         tops_[i] = y;
         y += heights_[i] + rowSpacing_;
     }
-    if (!specs_.empty()) y -= rowSpacing_;
+    if (!lines_.empty()) y -= rowSpacing_;
     if (!notice_->isHidden()) {
         auto* noticeIcon = canvas_->findChild<LucideIcon*>(QStringLiteral("transcriptNoticeIcon"));
         const int iconWidth = noticeIcon->isHidden() ? 0 : 13 + 6;
@@ -275,7 +275,7 @@ void HistoryTranscriptContent::measure() {
         y += 4 + notice_->height();
     }
     // The live list ends with a one-point marker: being able to see it means being at the bottom.
-    if (liveRows_) y += (specs_.empty() ? 0 : rowSpacing_) + 1;
+    if (liveRows_) y += (lines_.empty() ? 0 : rowSpacing_) + 1;
     y += contentVerticalPadding;
     canvas_->resize(viewport()->width(), y);
     for (auto& [position, row] : built_) {
@@ -285,7 +285,7 @@ void HistoryTranscriptContent::measure() {
 }
 
 bool HistoryTranscriptContent::isMeasured() const {
-    return measuredWidth_ >= 0 && heights_.size() == specs_.size() && tops_.size() == specs_.size();
+    return measuredWidth_ >= 0 && heights_.size() == lines_.size() && tops_.size() == lines_.size();
 }
 
 void HistoryTranscriptContent::placeRows() {
@@ -313,7 +313,7 @@ void HistoryTranscriptContent::placeRows() {
     const int inner = columnWidth() - 2 * contentHorizontalPadding;
     for (int position = begin; position < end; ++position) {
         if (built_.contains(position)) continue;
-        auto* row = new HistoryTranscriptRowView(specs_[static_cast<std::size_t>(position)], rowState(position), inner,
+        auto* row = new HistoryTranscriptRowView(lines_[static_cast<std::size_t>(position)], rowState(position), inner,
                                                  [this](int index) { model_.playSentence(index); }, canvas_);
         row->setGeometry(columnLeft() + contentHorizontalPadding, tops_[static_cast<std::size_t>(position)], inner,
                          heights_[static_cast<std::size_t>(position)]);
@@ -323,20 +323,20 @@ void HistoryTranscriptContent::placeRows() {
 }
 
 HistoryTranscriptRowView::State HistoryTranscriptContent::rowState(int position) const {
-    const auto& spec = specs_[static_cast<std::size_t>(position)];
+    const auto& line = lines_[static_cast<std::size_t>(position)];
     HistoryTranscriptRowView::State state;
     if (liveRows_) {
         state.caret = position + 1 == rowCount() && environment_.live != nullptr && environment_.live->isListening.get();
         return state;
     }
     const auto highlighted = model_.displayActiveSentenceIndex();
-    state.isActive = highlighted && *highlighted == spec.sentenceIndex;
-    state.isPast = highlighted && spec.sentenceIndex < *highlighted &&
+    state.isActive = highlighted && *highlighted == line.sentenceIndex;
+    state.isPast = highlighted && line.sentenceIndex < *highlighted &&
                    model_.presentation() == HistoryTranscriptPresentation::sourceOnly;
     state.chipEnabled = environment_.model.audio.isLoaded().get();
-    if (const auto& request = model_.focusedWordRequest(); request && request->sentenceIndex == spec.sentenceIndex) {
-        const std::string text = spec.primary.toStdString();
-        if (const auto range = model_.focusedWordRange(spec.sentenceIndex, text)) {
+    if (const auto& request = model_.focusedWordRequest(); request && request->sentenceIndex == line.sentenceIndex) {
+        const std::string text = line.primary.toStdString();
+        if (const auto range = model_.focusedWordRange(line.sentenceIndex, text)) {
             state.focusedRange = std::pair{static_cast<int>(QString::fromUtf8(text.data(), range->begin).size()),
                                            static_cast<int>(QString::fromUtf8(text.data(), range->end).size())};
         }
@@ -352,10 +352,10 @@ void HistoryTranscriptContent::refreshStates() {
 }
 
 void HistoryTranscriptContent::scrollToSentence(int sentenceIndex) {
-    const auto found = std::lower_bound(specs_.begin(), specs_.end(), sentenceIndex,
-                                        [](const auto& spec, int index) { return spec.sentenceIndex < index; });
-    if (found == specs_.end() || found->sentenceIndex != sentenceIndex || !isMeasured()) return;
-    const auto position = static_cast<std::size_t>(found - specs_.begin());
+    const auto found = std::lower_bound(lines_.begin(), lines_.end(), sentenceIndex,
+                                        [](const auto& line, int index) { return line.sentenceIndex < index; });
+    if (found == lines_.end() || found->sentenceIndex != sentenceIndex || !isMeasured()) return;
+    const auto position = static_cast<std::size_t>(found - lines_.begin());
     const int centre = tops_[position] + heights_[position] / 2 - viewport()->height() / 2;
     const int target = std::clamp(centre, 0, verticalScrollBar()->maximum());
     lastScrollTarget_ = target;

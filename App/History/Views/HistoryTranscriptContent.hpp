@@ -59,7 +59,7 @@ public:
     void setInputs(HistoryTranscriptContentModel::Inputs inputs);
 
     // --- What is shown ---
-    int rowCount() const { return static_cast<int>(specs_.size()); }
+    int rowCount() const { return static_cast<int>(lines_.size()); }
     // The row of that list position when it is built (in or near view), else none.
     HistoryTranscriptRowView* builtRow(int position) const;
     int builtRowCount() const { return static_cast<int>(built_.size()); }
@@ -98,7 +98,7 @@ private:
     QWidget* canvas_ = nullptr;
     QLabel* notice_ = nullptr;
     QPropertyAnimation* scrollAnimation_ = nullptr;
-    std::vector<HistoryTranscriptRowView::Spec> specs_;
+    std::vector<HistoryTranscriptRowView::Line> lines_;
     std::vector<int> heights_;
     std::vector<int> tops_;
     int rowSpacing_ = 20;

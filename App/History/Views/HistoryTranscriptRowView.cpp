@@ -73,30 +73,30 @@ QTextEdit* makeTranscriptRowText(QWidget* parent) {
     return edit;
 }
 
-int transcriptRowTextX(const HistoryTranscriptRowView::Spec& spec) {
-    return spec.chipTime ? HistoryTranscriptRowView::gutterWidth + HistoryTranscriptRowView::gutterSpacing : 0;
+int transcriptRowTextX(const HistoryTranscriptRowView::Line& line) {
+    return line.chipTime ? HistoryTranscriptRowView::gutterWidth + HistoryTranscriptRowView::gutterSpacing : 0;
 }
 
 }  // namespace
 
-int HistoryTranscriptRowView::measure(const Spec& spec, bool caret, int width) {
+int HistoryTranscriptRowView::measure(const Line& line, bool caret, int width) {
     static QTextDocument* scratch = new QTextDocument;  // GUI thread only; lives as long as the process
-    const int textWidth = width - transcriptRowTextX(spec) - textLeadingPadding;
-    fillTranscriptDocument(*scratch, spec.primary, Theme::font(transcriptRowPrimaryFontSize), Theme::txPrimary(),
+    const int textWidth = width - transcriptRowTextX(line) - textLeadingPadding;
+    fillTranscriptDocument(*scratch, line.primary, Theme::font(transcriptRowPrimaryFontSize), Theme::txPrimary(),
                            transcriptRowPrimaryLineSpacing, std::nullopt, caret);
     double stack = transcriptDocumentHeight(*scratch, textWidth);
-    if (!spec.secondary.isEmpty()) {
-        fillTranscriptDocument(*scratch, spec.secondary, Theme::font(spec.secondaryFontSize), Theme::txSecondary(),
-                               spec.secondaryLineSpacing, std::nullopt, false);
-        stack += spec.textSpacing + transcriptDocumentHeight(*scratch, textWidth);
+    if (!line.secondary.isEmpty()) {
+        fillTranscriptDocument(*scratch, line.secondary, Theme::font(line.secondaryFontSize), Theme::txSecondary(),
+                               line.secondaryLineSpacing, std::nullopt, false);
+        stack += line.textSpacing + transcriptDocumentHeight(*scratch, textWidth);
     }
-    const double chip = spec.chipTime ? 2 + 22 : 0;
+    const double chip = line.chipTime ? 2 + 22 : 0;
     return static_cast<int>(std::max(stack, chip)) + 2 * verticalPadding;
 }
 
-HistoryTranscriptRowView::HistoryTranscriptRowView(Spec spec, State state, int width,
+HistoryTranscriptRowView::HistoryTranscriptRowView(Line line, State state, int width,
                                                    std::function<void(int)> playSentence, QWidget* parent)
-    : QWidget(parent), spec_(std::move(spec)), state_(state) {
+    : QWidget(parent), spec_(std::move(line)), state_(state) {
     if (spec_.chipTime) {
         chip_ = new TimestampPlaybackChip(*spec_.chipTime, gutterWidth, this);
         chip_->setEnabled(state_.chipEnabled);

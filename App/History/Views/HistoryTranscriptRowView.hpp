@@ -18,7 +18,7 @@ class TimestampPlaybackChip;
 // come from measure(), which lays the texts out exactly as the row does, so a list can place rows it has not built.
 class HistoryTranscriptRowView final : public QWidget {
 public:
-    struct Spec {
+    struct Line {
         int sentenceIndex = 0;
         QString primary;
         QString secondary;  // the translation; empty shows none
@@ -45,13 +45,13 @@ public:
     static constexpr int textLeadingPadding = 14;
     static constexpr int verticalPadding = 8;
 
-    HistoryTranscriptRowView(Spec spec, State state, int width, std::function<void(int)> playSentence,
+    HistoryTranscriptRowView(Line line, State state, int width, std::function<void(int)> playSentence,
                              QWidget* parent = nullptr);
 
     // The row's height at `width` (the text column without the view's padding).
-    static int measure(const Spec& spec, bool caret, int width);
+    static int measure(const Line& line, bool caret, int width);
 
-    const Spec& spec() const { return spec_; }
+    const Line& line() const { return spec_; }
     const State& state() const { return state_; }
     void setState(const State& state);
     TimestampPlaybackChip* chip() const { return chip_; }
@@ -64,7 +64,7 @@ protected:
 private:
     void layoutRow();
 
-    Spec spec_;
+    Line spec_;
     State state_;
     TimestampPlaybackChip* chip_ = nullptr;
     QTextEdit* primary_ = nullptr;
