@@ -218,27 +218,7 @@ void LiveTranscriptStore::event(std::string_view name, const nlohmann::json& fie
 void LiveTranscriptStore::breadcrumb(std::string_view name, const nlohmann::json& fields) {
     event(name, fields, false);
     recorder().recordLifecycle(std::string(name), RunLifecycleObservation::Phase::instant, std::nullopt,
-                               diagnosticsFields(fields));
-}
-
-DiagnosticsFieldMap LiveTranscriptStore::diagnosticsFields(const nlohmann::json& fields) {
-    DiagnosticsFieldMap map;
-    for (const auto& [key, value] : fields.items()) {
-        if (value.is_boolean()) {
-            map[key] = value.get<bool>();
-        } else if (value.is_number_unsigned()) {
-            map[key] = value.get<std::uint64_t>();
-        } else if (value.is_number_integer()) {
-            map[key] = value.get<std::int64_t>();
-        } else if (value.is_number_float()) {
-            map[key] = value.get<double>();
-        } else if (value.is_string()) {
-            map[key] = value.get<std::string>();
-        } else {
-            map[key] = DiagnosticsFieldValue::Description{value.dump()};
-        }
-    }
-    return map;
+                               diagnosticsFieldMap(fields));
 }
 
 std::int64_t LiveTranscriptStore::elapsedMS(double since) const {

@@ -405,7 +405,6 @@ private:
     void event(std::string_view name, const nlohmann::json& fields, bool important) const;
     // A routine runtime event and the same instant breadcrumb in the open run.
     void breadcrumb(std::string_view name, const nlohmann::json& fields);
-    static DiagnosticsFieldMap diagnosticsFields(const nlohmann::json& fields);
     std::int64_t elapsedMS(double since) const;
     // Keeps the handle so the task is cancelled with the store.
     TaskHandle<void> track(Task<void> task);

@@ -86,7 +86,7 @@ void LiveTranscriptStore::refreshCaptionDisplay(std::string_view reason,
     if (shouldRecordDisplayDiagnostics(reason, result.publishedFrameIndex, result.published)) {
         if (auto* writer = recorder().liveCaptionWriter()) {
             writer->append("frame.refresh", environment_.clock.wallNow(),
-                           diagnosticsFields(captionFrameFields(reason, sourceTail, translationTailCount, ghostVisible,
+                           diagnosticsFieldMap(captionFrameFields(reason, sourceTail, translationTailCount, ghostVisible,
                                                                 translationStatus, result, sourceElapsed,
                                                                 translationElapsed, statusElapsed, totalElapsed)));
         }

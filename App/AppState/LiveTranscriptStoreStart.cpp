@@ -94,7 +94,7 @@ std::optional<AudioSource> LiveTranscriptStore::prepareForListeningStart(const L
     });
     event("listen.start.prepared", fields, true);
     recorder().recordLifecycle("listen.start.prepared", RunLifecycleObservation::Phase::instant, std::nullopt,
-                               diagnosticsFields(fields));
+                               diagnosticsFieldMap(fields));
     return source;
 }
 

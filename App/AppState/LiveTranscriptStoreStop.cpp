@@ -194,7 +194,7 @@ nlohmann::json LiveTranscriptStore::withStopTriggerFields(nlohmann::json fields)
 
 void LiveTranscriptStore::lifecycle(std::string_view name, RunLifecycleObservation::Phase phase,
                                     std::optional<double> elapsedSeconds, const nlohmann::json& fields) {
-    recorder().recordLifecycle(std::string(name), phase, elapsedSeconds, diagnosticsFields(fields));
+    recorder().recordLifecycle(std::string(name), phase, elapsedSeconds, diagnosticsFieldMap(fields));
 }
 
 }  // namespace lumenvale

@@ -89,27 +89,6 @@ void showRefusal(const std::string& message) {
     box.exec();
 }
 
-// The history window's events arrive as JSON; the session's diagnostics take typed fields.
-DiagnosticsFieldMap qtStartupWiringHistoryFields(const nlohmann::json& fields) {
-    DiagnosticsFieldMap map;
-    for (const auto& [key, value] : fields.items()) {
-        if (value.is_boolean()) {
-            map[key] = value.get<bool>();
-        } else if (value.is_number_unsigned()) {
-            map[key] = value.get<std::uint64_t>();
-        } else if (value.is_number_integer()) {
-            map[key] = value.get<std::int64_t>();
-        } else if (value.is_number_float()) {
-            map[key] = value.get<double>();
-        } else if (value.is_string()) {
-            map[key] = value.get<std::string>();
-        } else {
-            map[key] = DiagnosticsFieldValue::Description{value.dump()};
-        }
-    }
-    return map;
-}
-
 }  // namespace
 
 struct QtStartupWiring::Services {
@@ -202,7 +181,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
         .recordHistoryRuntimeEvent =
             [](std::string_view name, const nlohmann::json& fields) {
                 LiveTranscriptStore::shared().recordHistoryRuntimeEvent(std::string(name),
-                                                                        qtStartupWiringHistoryFields(fields));
+                                                                        diagnosticsFieldMap(fields));
             },
         .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
     });

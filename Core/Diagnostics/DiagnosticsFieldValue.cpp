@@ -4,6 +4,8 @@
 #include <cmath>
 #include <ctime>
 
+#include <nlohmann/json.hpp>
+
 namespace lumenvale {
 namespace {
 
@@ -103,6 +105,26 @@ std::string DiagnosticsFieldValue::description() const {
             }
         },
         storage_);
+}
+
+DiagnosticsFieldMap diagnosticsFieldMap(const nlohmann::json& fields) {
+    DiagnosticsFieldMap map;
+    for (const auto& [key, value] : fields.items()) {
+        if (value.is_boolean()) {
+            map[key] = value.get<bool>();
+        } else if (value.is_number_unsigned()) {
+            map[key] = value.get<std::uint64_t>();
+        } else if (value.is_number_integer()) {
+            map[key] = value.get<std::int64_t>();
+        } else if (value.is_number_float()) {
+            map[key] = value.get<double>();
+        } else if (value.is_string()) {
+            map[key] = value.get<std::string>();
+        } else {
+            map[key] = DiagnosticsFieldValue::Description{value.dump()};
+        }
+    }
+    return map;
 }
 
 }  // namespace lumenvale

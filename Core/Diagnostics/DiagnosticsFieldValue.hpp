@@ -8,6 +8,8 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -67,5 +69,9 @@ private:
 };
 
 using DiagnosticsFieldMap = DiagnosticsFieldValue::Map;
+
+// Typed fields from an event's JSON fields: booleans, integers, floating numbers and texts keep their kind, anything
+// else is carried as its JSON text.
+DiagnosticsFieldMap diagnosticsFieldMap(const nlohmann::json& fields);
 
 }  // namespace lumenvale
