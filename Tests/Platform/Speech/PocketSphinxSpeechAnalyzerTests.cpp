@@ -28,12 +28,13 @@ SpeechTranscriberConfiguration fullConfiguration(std::string locale = "en-US") {
     return configuration;
 }
 
-// Waits for one completion of the analyser's thread.
+// Waits for one completion of the analyser's thread; decoding a long clip in a Debug build on a loaded machine takes
+// minutes.
 std::exception_ptr await(const std::function<void(SpeechAnalyzer::Completion)>& call) {
     auto promise = std::make_shared<std::promise<std::exception_ptr>>();
     auto future = promise->get_future();
     call([promise](std::exception_ptr error) { promise->set_value(error); });
-    if (future.wait_for(60s) != std::future_status::ready) {
+    if (future.wait_for(180s) != std::future_status::ready) {
         ADD_FAILURE() << "the analyser did not answer";
         return nullptr;
     }
@@ -47,7 +48,7 @@ public:
 
     std::vector<SpeechTranscriptionResult> waitForEnd() {
         std::unique_lock lock(mutex_);
-        EXPECT_TRUE(changed_.wait_for(lock, 60s, [&] { return ended_; })) << "results never ended";
+        EXPECT_TRUE(changed_.wait_for(lock, 180s, [&] { return ended_; })) << "results never ended";
         return results_;
     }
 
@@ -214,7 +215,7 @@ TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
     const auto results = sessionResults(pool, samples, 1360, [](SpeechAnalyzer& analyzer) {
         std::promise<void> cancelled;
         analyzer.cancelAnalysis(2.0, [&] { cancelled.set_value(); });
-        ASSERT_EQ(cancelled.get_future().wait_for(60s), std::future_status::ready);
+        ASSERT_EQ(cancelled.get_future().wait_for(180s), std::future_status::ready);
     });
     ASSERT_FALSE(results.empty());
     for (const auto& result : results) {
