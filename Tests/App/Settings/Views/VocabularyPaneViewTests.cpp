@@ -13,6 +13,7 @@
 #include "App/Settings/Views/VocabularyPaneView.hpp"
 #include "App/Settings/Views/VocabularyPreferencesPanel.hpp"
 #include "App/Settings/Views/VocabularyTabStrip.hpp"
+#include "App/Views/Theme.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Settings/VocabularyTestStore.hpp"
@@ -36,6 +37,11 @@ protected:
         store = testing::makeVocabularyStore(folder, std::move(mastered), std::move(favorites), std::move(core));
         view = std::make_unique<VocabularyPaneView>(*store, preferences, QtMainExecutor::shared());
         view->resize(640, 900);
+        // The settings window's backdrop, for the screenshots.
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::Window, Theme::bgWindow());
+        view->setPalette(palette);
+        view->setAutoFillBackground(true);
         view->show();
         QApplication::processEvents();
     }
@@ -55,6 +61,7 @@ protected:
     }
 
     void screenshot(const std::string& name) {
+        QApplication::processEvents();  // the layout of the last change
         EXPECT_TRUE(testing::saveScreenshots(*view, "vocabulary-" + name));
         view->grab().save(QString::fromStdString("/tmp/vocab-" + name + ".png"));
     }
