@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "App/AppState/AppSettings.hpp"
+#include "App/AppState/VocabularyPreferences.hpp"
 #include "App/Services/QtMainExecutor.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
 #include "App/Settings/SettingsSection.hpp"
@@ -72,6 +73,7 @@ void settingsWindowBenchSharedState() {
         setenv("XDG_DATA_HOME", data.path().c_str(), 1);
         AppSettings::createShared({defaults, windows, loginItem, preheater,
                                    [](std::string_view, const nlohmann::json&, bool, std::source_location) {}});
+        VocabularyPreferences::createShared(defaults);
         return true;
     }();
     (void)made;

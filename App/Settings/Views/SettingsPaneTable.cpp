@@ -2,6 +2,7 @@
 
 #include "App/Settings/Views/DiagnosticsSettingsPane.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
+#include "App/Settings/Views/VocabularyPaneView.hpp"
 
 namespace lumenvale {
 
@@ -10,6 +11,7 @@ SettingsPaneTable standardSettingsPanes() {
     return {
         {"advanced", [] { return DiagnosticsSettingsPane::makeShared(); }},
         {"usage", [] { return static_cast<QWidget*>(UsagePaneView::makeStandard()); }},
+        {"vocabulary", [] { return static_cast<QWidget*>(VocabularyPaneView::makeStandard()); }},
     };
 }
 

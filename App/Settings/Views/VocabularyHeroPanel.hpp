@@ -1,0 +1,39 @@
+#pragma once
+#include <QString>
+#include <QWidget>
+#include <array>
+
+namespace lumenvale {
+
+// The vocabulary pane's hero: three count tiles and the mastery tile with its progress bar.
+class VocabularyHeroPanel final : public QWidget {
+public:
+    struct Content {
+        std::array<QString, 3> titles;
+        std::array<long long, 3> counts{};
+        QString masteryTitle;
+        QString countLine;
+        QString percentText;
+        double fraction = 0;
+    };
+
+    explicit VocabularyHeroPanel(QWidget* parent = nullptr);
+
+    void setContent(Content content);
+    const Content& content() const { return content_; }
+    // The filled part of the bar in this layout (zero when none is drawn).
+    QRectF progressFillRect() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double tileHeight() const;
+    double progressTileHeight() const;
+    QRectF progressTileRect() const;
+    QRectF progressTrackRect() const;
+
+    Content content_;
+};
+
+}  // namespace lumenvale
