@@ -36,7 +36,7 @@ void SubtitleToolbarState::mirror(const Published<T, Owner>& source,
     cancellables_.push_back(source.subscribe([this, last, target](const T& value) {
         if (*last == value) return;
         *last = value;
-        (this->*target).set(value);
+        assign(this->*target, value);
     }));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <utility>
 #include <vector>
 
 #include "App/AppState/LiveSessionPhase.hpp"
@@ -33,6 +34,10 @@ public:
 private:
     friend class SubtitleToolbarStateTestAccess;
 
+    template <class T>
+    static void assign(Published<T, SubtitleToolbarState>& field, T value) {
+        field.set(std::move(value));
+    }
     template <class T, class Owner>
     void mirror(const Published<T, Owner>& source, Published<T, SubtitleToolbarState> SubtitleToolbarState::*target);
 

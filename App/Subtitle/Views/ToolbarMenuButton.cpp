@@ -27,7 +27,7 @@ ToolbarMenuButton::ToolbarMenuButton(NotificationCenter& notifications, QWidget*
     setAutoRaise(true);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
-    setFixedHeight(height);
+    setFixedHeight(fixedHeight);
     // Any menu of the application, this one included: no tooltip while one is open.
     subscriptions_.push_back(
         notifications.addObserver(std::string(menuDidBeginTracking), [this](const std::any&) {
@@ -70,13 +70,13 @@ void ToolbarMenuButton::setOpacity(double opacity) {
 double ToolbarMenuButton::spacing() const { return icon_ && !text_.empty() ? 6 : 0; }
 
 QSize ToolbarMenuButton::sizeHint() const {
-    if (width_) return QSize(static_cast<int>(std::ceil(*width_)), height);
+    if (width_) return QSize(static_cast<int>(std::ceil(*width_)), fixedHeight);
     double natural = 2 * horizontalPadding + spacing();
     if (icon_) natural += ToolbarMenuIconImage::side;
     if (!text_.empty()) {
         natural += QFontMetricsF(toolbarMenuButtonFont()).horizontalAdvance(QString::fromStdString(text_));
     }
-    return QSize(static_cast<int>(std::ceil(natural)), height);
+    return QSize(static_cast<int>(std::ceil(natural)), fixedHeight);
 }
 
 void ToolbarMenuButton::enterEvent(QEnterEvent* event) {

@@ -36,7 +36,7 @@ public:
     bool isHovered() const { return hover_ && !disabled_; }
     bool isMenuOpen() const { return isMenuOpen_; }
 
-    static constexpr int height = 24;
+    static constexpr int fixedHeight = 24;
     static constexpr double horizontalPadding = 8;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -30,16 +30,16 @@ namespace lumenvale {
 class SubtitleToolbarStateTestAccess {
 public:
     static void listening(SubtitleToolbarState& state, bool listening, LiveSessionPhase phase, double seconds) {
-        state.isListening.set(listening);
-        state.sessionPhase.set(phase);
-        state.sessionDuration.set(seconds);
+        SubtitleToolbarState::assign(state.isListening, listening);
+        SubtitleToolbarState::assign(state.sessionPhase, phase);
+        SubtitleToolbarState::assign(state.sessionDuration, seconds);
     }
     static void source(SubtitleToolbarState& state, AudioSource source,
                        std::vector<AudioInputDevices::Device> devices) {
-        state.inputDevices.set(std::move(devices));
-        state.selectedSource.set(source);
+        SubtitleToolbarState::assign(state.inputDevices, std::move(devices));
+        SubtitleToolbarState::assign(state.selectedSource, source);
     }
-    static void visibleText(SubtitleToolbarState& state, bool visible) { state.hasVisibleSourceText.set(visible); }
+    static void visibleText(SubtitleToolbarState& state, bool visible) { SubtitleToolbarState::assign(state.hasVisibleSourceText, visible); }
 };
 
 namespace {
@@ -297,7 +297,7 @@ TEST_F(SubtitleToolbarViewTest, MenuChoicesCallTheStoreOnceAndANewSourceNameRebu
     settle();
     const int builds = toolbar->rightGroupBuilds();
     QList<QAction*> items = toolbar->sourceMenu()->dropDown()->actions();
-    ASSERT_EQ(items.size(), 7);
+    ASSERT_EQ(items.size(), 6);  // title, divider, two fixed items, divider, the device
     EXPECT_EQ(items[5]->text(), "Built-in Microphone（当前默认）");
     items[2]->trigger();  // "系统声音", already chosen
     EXPECT_TRUE(items[2]->isChecked());
