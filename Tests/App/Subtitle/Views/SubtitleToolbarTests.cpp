@@ -196,7 +196,11 @@ protected:
         toolbar = new SubtitleToolbar(
             {main, notifications, *mirror, *toolbarSettings, *settings, *root,
              SubtitleToolbarModel::Environment{
-                 .toggleListening = [this](const LiveSessionControlTrigger& t) { calls.push_back("toggle:" + t.token); },
+                 .toggleListening =
+                     [this](const LiveSessionControlTrigger& t) {
+                         calls.push_back("toggle:" + t.token);
+                         if (forwardToStore) store->toggleListening(t);
+                     },
                  .selectSource = [this](const AudioSource& source) { calls.push_back("source:" + source.logName()); },
                  .selectRecognitionOption = [this](const std::string& id) { calls.push_back("option:" + id); },
                  .setTranslationBackend = [this](const std::string& backend) { calls.push_back("backend:" + backend); },
@@ -237,7 +241,25 @@ protected:
     std::unique_ptr<QWidget> host;
     SubtitleToolbar* toolbar = nullptr;
     std::vector<std::string> calls;
+    bool forwardToStore = false;
 };
+
+TEST_F(SubtitleToolbarViewTest, ThePillStartsAndStopsARealSessionAndShowsItThroughTheMirror) {
+    forwardToStore = true;
+    show();
+    toolbar->pill()->click();
+    ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }));
+    timers.advance(2);
+    settle();
+    EXPECT_EQ(toolbar->pill()->labelText(), "00:02");
+    toolbar->pill()->click();
+    EXPECT_EQ(mirror->sessionPhase.get(), LiveSessionPhase::stopping);
+    EXPECT_FALSE(mirror->isListening.get());
+    ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
+    settle();
+    EXPECT_EQ(toolbar->pill()->labelText(), "点击开始");
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
+}
 
 TEST_F(SubtitleToolbarViewTest, ThePillFollowsTheSessionAndStartsAndStopsWithTheToolbarTrigger) {
     show();
