@@ -22,6 +22,8 @@ QFont toolbarMenuButtonFont() { return Theme::font(12, Theme::Weight::semibold);
 
 ToolbarMenuButton::ToolbarMenuButton(NotificationCenter& notifications, QWidget* parent)
     : QToolButton(parent), menu_(new QMenu(this)), tooltip_(new ToolbarTooltipSource(this)) {
+    // The menus list flags and names in many scripts: the family with colour emoji behind it.
+    menu_->setFont(Theme::font(13));
     setPopupMode(QToolButton::InstantPopup);
     setMenu(menu_);
     setAutoRaise(true);
