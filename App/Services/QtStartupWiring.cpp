@@ -43,9 +43,11 @@
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
+#include "App/Subtitle/SubtitleToolbarState.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
 #include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
 #include "App/Subtitle/Views/QtSubtitlePointer.hpp"
+#include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "App/Subtitle/Views/SubtitleView.hpp"
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
@@ -387,6 +389,35 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
             },
         .captionSettings = SubtitleCaptionSettingsStore::shared(),
         .captionDisplay = LiveCaptionDisplayStore::shared(),
+        .makeToolbar =
+            [&main, &notifications, &appSettings, &store](SubtitleRootState& root) -> QWidget* {
+                MenuBridge& bridge = MenuBridge::shared();
+                return new SubtitleToolbar({
+                    .mainExecutor = main,
+                    .notifications = notifications,
+                    .toolbarState = SubtitleToolbarState::shared(),
+                    .toolbarSettings = SubtitleToolbarSettingsStore::shared(),
+                    .appSettings = appSettings,
+                    .rootState = root,
+                    .actions =
+                        {
+                            .toggleListening = [&store](const auto& trigger) { store.toggleListening(trigger); },
+                            .selectSource = [&store](const AudioSource& source) { store.selectSource(source); },
+                            .selectRecognitionOption =
+                                [&store](const std::string& id) { store.selectRecognitionOption(id); },
+                            .setTranslationBackend =
+                                [&store](const std::string& backend) { store.setTranslationBackend(backend); },
+                            .setTranslationTarget =
+                                [&store](const std::string& target) { store.setTranslationTarget(target); },
+                            .settings = appSettings,
+                            .copyBilingualSubtitles = [&bridge] { bridge.copyBilingualSubtitles(); },
+                            .copyAllSubtitles = [&bridge] { bridge.copyAllSubtitles(); },
+                            .clearSubtitles = [&bridge] { bridge.clearSubtitles(); },
+                            .toggleHistory = [&bridge] { bridge.toggleHistory(); },
+                            .toggleSettings = [&bridge] { bridge.toggleSettings(); },
+                        },
+                });
+            },
     });
 }
 

@@ -62,6 +62,7 @@ SubtitleView::SubtitleView(Environment environment, QWidget* parent)
     body_ = new RoundedWindow({}, bodyContent_, this);
     dragOverlay_ = new WindowDragOverlay(dragExcludedTrailingWidth, this);
     band_ = new SubtitleToolbarBand(this);
+    if (environment_.makeToolbar) band_->setToolbar(environment_.makeToolbar(*rootState_));
     toast_ = new SubtitleToastView(this);
 
     applyWindowSettings();

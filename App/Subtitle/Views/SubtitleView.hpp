@@ -33,6 +33,8 @@ public:
         SubtitleRootState::Environment root;
         const SubtitleCaptionSettingsStore& captionSettings;
         LiveCaptionDisplayStore& captionDisplay;
+        // Builds the toolbar the band hosts while the chrome shows; none leaves the band empty.
+        std::function<QWidget*(SubtitleRootState&)> makeToolbar = {};
     };
 
     static constexpr int topbarHeight = 46;

@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <QEnterEvent>
+#include <QMenu>
+#include <QPainter>
+
+#include "App/AppNotificationNames.hpp"
+#include "App/Subtitle/SubtitleRootState.hpp"
+#include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
+#include "App/Subtitle/SubtitleToolbarState.hpp"
+#include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
+#include "App/Subtitle/Views/InstantTooltip.hpp"
+#include "App/Subtitle/Views/ListeningPill.hpp"
+#include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
+#include "App/Subtitle/Views/SubtitleToolbar.hpp"
+#include "App/Subtitle/Views/SubtitleToolbarBand.hpp"
+#include "App/Subtitle/Views/ToolbarMenuButton.hpp"
+#include "App/Subtitle/Views/ToolbarMenuIconImage.hpp"
+#include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
+#include "App/Subtitle/Views/ToolbarUtilityIconButton.hpp"
+#include "App/Views/Theme.hpp"
+#include "Tests/App/AppState/LiveTranscriptStoreTestSupport.hpp"
+#include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+
+// Sets the mirror's values as the session store would, without running a session.
+class SubtitleToolbarStateTestAccess {
+public:
+    static void listening(SubtitleToolbarState& state, bool listening, LiveSessionPhase phase, double seconds) {
+        SubtitleToolbarState::assign(state.isListening, listening);
+        SubtitleToolbarState::assign(state.sessionPhase, phase);
+        SubtitleToolbarState::assign(state.sessionDuration, seconds);
+    }
+    static void source(SubtitleToolbarState& state, AudioSource source,
+                       std::vector<AudioInputDevices::Device> devices) {
+        SubtitleToolbarState::assign(state.inputDevices, std::move(devices));
+        SubtitleToolbarState::assign(state.selectedSource, source);
+    }
+    static void visibleText(SubtitleToolbarState& state, bool visible) { SubtitleToolbarState::assign(state.hasVisibleSourceText, visible); }
+};
+
+namespace {
+
+void subtitleToolbarHover(QWidget* widget, bool inside) {
+    if (inside) {
+        QEnterEvent enter(QPointF(2, 2), widget->mapTo(widget->window(), QPointF(2, 2)), QPointF(2, 2));
+        QApplication::sendEvent(widget, &enter);
+    } else {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+    }
+}
+
+TEST(ListeningPillTest, EachStateHasItsTextAndLook) {
+    testing::qtTestApplication();
+    const QColor red = QColor::fromRgbF(1.0f, 46.0f / 255.0f, 46.0f / 255.0f);
+    struct Case {
+        const char* name;
+        bool listening;
+        bool stopping;
+        std::optional<std::string> time;
+        bool hover;
+        QString text;
+        QColor fill;
+        QColor border;
+        double borderWidth;
+        double fontSize;
+    };
+    QColor redBorder = red;
+    redBorder.setAlphaF(0.7f);
+    QColor successFill = Theme::success();
+    successFill.setAlphaF(0.13f);
+    QColor successBorder = Theme::success();
+    successBorder.setAlphaF(0.35f);
+    const std::vector<Case> cases = {
+        {"ready", false, false, "00:00", false, "点击开始", Theme::white(0.06), Theme::white(0.10), 0.5, 14},
+        {"ready, hovered", false, false, "00:00", true, "点击开始", Theme::white(0.09), Theme::white(0.18), 0.5, 14},
+        {"receiving", true, false, "00:07", false, "00:07", Qt::transparent, redBorder, 0.75, 15.5},
+        {"receiving without time", true, false, std::nullopt, false, "接收中", Qt::transparent, redBorder, 0.75, 15.5},
+        {"stopping", false, true, "00:07", false, "收尾保存", successFill, successBorder, 0.5, 14},
+        {"both flags", true, true, "00:07", false, "00:07", Qt::transparent, redBorder, 0.75, 15.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ListeningPill::labelText(c.listening, c.stopping, c.time), c.text);
+        const auto look = ListeningPill::look(c.listening, c.stopping, c.hover);
+        EXPECT_EQ(look.fill, c.fill);
+        EXPECT_EQ(look.border, c.border);
+        EXPECT_DOUBLE_EQ(look.borderWidth, c.borderWidth);
+        EXPECT_DOUBLE_EQ(look.fontSize, c.fontSize);
+    }
+    EXPECT_EQ(ListeningPill::look(true, false, false).text, red);
+    EXPECT_EQ(ListeningPill::look(false, true, false).text, Theme::success());
+}
+
+TEST(ListeningPillTest, PressesAndHoverAreIgnoredWhileStoppingAndALongTimeShrinksBeforeItIsCut) {
+    testing::qtTestApplication();
+    int presses = 0;
+    ListeningPill pill(88, 28, 8, [&presses] { ++presses; });
+    pill.click();
+    EXPECT_EQ(presses, 1);
+    for (const bool listening : {false, true}) {
+        pill.setState(listening, true, "00:07");
+        pill.click();
+        subtitleToolbarHover(&pill, true);
+        EXPECT_FALSE(pill.isHovered());
+        EXPECT_FALSE(pill.isEnabled());
+    }
+    EXPECT_EQ(presses, 1);
+    pill.setState(true, false, "00:07");
+    pill.click();
+    EXPECT_EQ(presses, 2);
+
+    pill.setState(true, false, "12:34:56");
+    const double fitted = ListeningPill::fittedFontSize("12:34:56", 15.5, 88);
+    EXPECT_GE(fitted, 15.5 * 0.9 - 1e-9);
+    EXPECT_LE(fitted, 15.5);
+    EXPECT_DOUBLE_EQ(ListeningPill::fittedFontSize("00:07", 15.5, 88), 15.5);
+    EXPECT_EQ(pill.size(), QSize(88, 28));
+}
+
+TEST(ToolbarMenuIconImageCacheTest, AMissingResourceIsLookedUpAgainAndAPresentOneIsKept) {
+    testing::qtTestApplication();
+    EXPECT_FALSE(ToolbarMenuIconImageCache::image("no-such-icon", "png"));
+    EXPECT_FALSE(ToolbarMenuIconImageCache::isCached("no-such-icon", "png"));
+    const auto first = ToolbarMenuIconImageCache::image("lucide-mic", "svg");
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(ToolbarMenuIconImageCache::isCached("lucide-mic", "svg"));
+    EXPECT_EQ(ToolbarMenuIconImageCache::image("lucide-mic", "svg")->cacheKey(), first->cacheKey());
+
+    // Every icon case draws something in its 16 × 16 frame, the missing image as the "square" symbol.
+    for (const ToolbarMenuIcon& icon :
+         {ToolbarMenuIcon::system("mic"), ToolbarMenuIcon::multicolorSystem("globe"),
+          ToolbarMenuIcon::resourceImage("lucide-mic", "svg"), ToolbarMenuIcon::resourceImage("no-such-icon", "png"),
+          ToolbarMenuIcon::appleChip()}) {
+        QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        ToolbarMenuIconImage::draw(painter, icon, QRectF(0, 0, 16, 16), false, false);
+        painter.end();
+        int painted = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) painted += qAlpha(image.pixel(x, y)) > 0 ? 1 : 0;
+        }
+        EXPECT_GT(painted, 8) << icon.value.index();
+    }
+}
+
+TEST(ToolbarUtilityIconButtonTest, DisabledAndActiveLooks) {
+    EXPECT_EQ(ToolbarUtilityIconButton::iconColor(true, true, true), Theme::white(0.5));
+    EXPECT_EQ(ToolbarUtilityIconButton::background(true, true, true), QColor(Qt::transparent));
+    EXPECT_EQ(ToolbarUtilityIconButton::iconColor(false, false, false), Theme::white(0.9));
+    EXPECT_EQ(ToolbarUtilityIconButton::iconColor(false, true, false), QColor(Qt::white));
+    EXPECT_EQ(ToolbarUtilityIconButton::background(false, true, false), Theme::white(0.14));
+    EXPECT_EQ(ToolbarUtilityIconButton::background(false, true, true), Theme::white(0.14));
+    EXPECT_EQ(ToolbarUtilityIconButton::background(false, false, true), Theme::white(0.08));
+}
+
+// The toolbar in the subtitle window's band, over a real session store (its mirror set by hand), a real settings
+// store and its snapshot, with the session and bridge calls recorded.
+class SubtitleToolbarViewTest : public LiveTranscriptStoreFixture {
+protected:
+    SubtitleToolbarViewTest() {
+        testing::qtTestApplication();
+        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationTargetLanguage = "zh-Hans";
+        settings->showPinWindowInSubtitleToolbar = true;
+        settings->showSettingsInSubtitleToolbar = true;
+        settings->showHistoryInSubtitleToolbar = true;
+        make();
+        toolbarSettings = std::make_unique<SubtitleToolbarSettingsStore>(*settings, main);
+        windowSettings = std::make_unique<SubtitleWindowSettingsStore>(*settings, main);
+        chrome = std::make_unique<SubtitleChromeState>(SubtitleChromeState::Environment{main, timers, pointer, notifications});
+        root = std::make_unique<SubtitleRootState>(
+            SubtitleRootState::Environment{main, timers, notifications, windowSystem, *chrome, *windowSettings});
+        mirror = std::make_unique<SubtitleToolbarState>(*store);
+        menuTracking = std::make_unique<MenuTrackingMonitor>(notifications);
+    }
+
+    ~SubtitleToolbarViewTest() override {
+        host.reset();
+        menuTracking.reset();
+    }
+
+    SubtitleToolbar& show(int width = 900) {
+        host = std::make_unique<QWidget>();
+        host->setAttribute(Qt::WA_StyledBackground);
+        host->setStyleSheet("background: #202024;");
+        host->resize(width, 110);
+        auto* band = new SubtitleToolbarBand(host.get());
+        band->setGeometry(0, 0, width, SubtitleToolbarBand::height);
+        band->setPresented(true);
+        toolbar = new SubtitleToolbar(
+            {main, notifications, *mirror, *toolbarSettings, *settings, *root,
+             SubtitleToolbarModel::Environment{
+                 .toggleListening =
+                     [this](const LiveSessionControlTrigger& t) {
+                         calls.push_back("toggle:" + t.token);
+                         if (forwardToStore) store->toggleListening(t);
+                     },
+                 .selectSource = [this](const AudioSource& source) { calls.push_back("source:" + source.logName()); },
+                 .selectRecognitionOption = [this](const std::string& id) { calls.push_back("option:" + id); },
+                 .setTranslationBackend = [this](const std::string& backend) { calls.push_back("backend:" + backend); },
+                 .setTranslationTarget = [this](const std::string& target) { calls.push_back("target:" + target); },
+                 .settings = *settings,
+                 .copyBilingualSubtitles = [this] { calls.push_back("copyBilingual"); },
+                 .copyAllSubtitles = [this] { calls.push_back("copyAll"); },
+                 .clearSubtitles = [this] { calls.push_back("clear"); },
+                 .toggleHistory = [this] { calls.push_back("history"); },
+                 .toggleSettings = [this] { calls.push_back("settings"); },
+             }});
+        band->setToolbar(toolbar);
+        host->show();
+        settle();
+        return *toolbar;
+    }
+
+    void settle() {
+        main.runUntilIdle();
+        QApplication::processEvents();
+        main.runUntilIdle();
+        QApplication::processEvents();
+    }
+
+    std::vector<std::string> utilityHelps() const {
+        std::vector<std::string> helps;
+        for (auto* button : toolbar->utilities()) helps.push_back(button->helpText());
+        return helps;
+    }
+
+    testing::FakeSubtitlePointer pointer;
+    std::unique_ptr<SubtitleToolbarSettingsStore> toolbarSettings;
+    std::unique_ptr<SubtitleWindowSettingsStore> windowSettings;
+    std::unique_ptr<SubtitleChromeState> chrome;
+    std::unique_ptr<SubtitleRootState> root;
+    std::unique_ptr<SubtitleToolbarState> mirror;
+    std::unique_ptr<MenuTrackingMonitor> menuTracking;
+    std::unique_ptr<QWidget> host;
+    SubtitleToolbar* toolbar = nullptr;
+    std::vector<std::string> calls;
+    bool forwardToStore = false;
+};
+
+TEST_F(SubtitleToolbarViewTest, ThePillStartsAndStopsARealSessionAndShowsItThroughTheMirror) {
+    forwardToStore = true;
+    show();
+    toolbar->pill()->click();
+    ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }));
+    timers.advance(2);
+    settle();
+    EXPECT_EQ(toolbar->pill()->labelText(), "00:02");
+    toolbar->pill()->click();
+    EXPECT_EQ(mirror->sessionPhase.get(), LiveSessionPhase::stopping);
+    EXPECT_FALSE(mirror->isListening.get());
+    ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
+    settle();
+    EXPECT_EQ(toolbar->pill()->labelText(), "点击开始");
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
+}
+
+TEST_F(SubtitleToolbarViewTest, ThePillFollowsTheSessionAndStartsAndStopsWithTheToolbarTrigger) {
+    show();
+    ListeningPill* pill = toolbar->pill();
+    EXPECT_EQ(pill->labelText(), "点击开始");
+    pill->click();
+    SubtitleToolbarStateTestAccess::listening(*mirror, true, LiveSessionPhase::listening, 7);
+    settle();
+    EXPECT_EQ(pill->labelText(), "00:07");
+    pill->click();
+    SubtitleToolbarStateTestAccess::listening(*mirror, false, LiveSessionPhase::stopping, 0);
+    settle();
+    EXPECT_EQ(pill->labelText(), "收尾保存");
+    pill->click();
+    EXPECT_EQ(calls, (std::vector<std::string>{"toggle:toolbar.listeningPill", "toggle:toolbar.listeningPill"}));
+    EXPECT_EQ(pill->geometry().x(), SubtitleToolbar::leadingMargin + SubtitleToolbar::spacing);
+    EXPECT_EQ(pill->size(), QSize(88, 28));
+}
+
+TEST_F(SubtitleToolbarViewTest, TheButtonsFoldWhenCompactOrTooNarrowAndTheExpandButtonFlipsTheFlag) {
+    show(900);
+    EXPECT_TRUE(toolbar->showsExpanded());
+    EXPECT_TRUE(toolbar->showsUtilitiesDivider());
+    EXPECT_EQ(utilityHelps(), (std::vector<std::string>{"关闭窗口置顶", "打开历史记录", "打开设置", "极简顶栏"}));
+
+    settings->compactToolbar = true;
+    settle();
+    EXPECT_EQ(utilityHelps(), std::vector<std::string>{"展开顶栏"});
+    toolbar->utilities().front()->click();
+    settle();
+    EXPECT_FALSE(settings->compactToolbar.get());
+    EXPECT_EQ(utilityHelps().size(), 4u);
+
+    // Too narrow for the expanded buttons: the folded form, whose expand button sets the flag first.
+    host->resize(560, 110);
+    toolbar->resize(560, SubtitleToolbarBand::height);
+    settle();
+    EXPECT_FALSE(toolbar->showsExpanded());
+    EXPECT_EQ(utilityHelps(), std::vector<std::string>{"展开顶栏"});
+    toolbar->utilities().front()->click();
+    EXPECT_TRUE(settings->compactToolbar.get());
+    toolbar->utilities().front()->click();
+    EXPECT_FALSE(settings->compactToolbar.get());
+
+    // With every button hidden there is no divider and nothing to fold.
+    settings->showPinWindowInSubtitleToolbar = false;
+    settings->showSettingsInSubtitleToolbar = false;
+    settings->showHistoryInSubtitleToolbar = false;
+    settle();
+    EXPECT_FALSE(toolbar->showsUtilitiesDivider());
+    EXPECT_TRUE(toolbar->utilities().empty());
+}
+
+TEST_F(SubtitleToolbarViewTest, MenuChoicesCallTheStoreOnceAndANewSourceNameRebuildsTheRightGroup) {
+    show();
+    SubtitleToolbarStateTestAccess::source(*mirror, AudioSource::systemAudio(), {{5, "Built-in Microphone", true}});
+    settle();
+    const int builds = toolbar->rightGroupBuilds();
+    QList<QAction*> items = toolbar->sourceMenu()->dropDown()->actions();
+    ASSERT_EQ(items.size(), 6);  // title, divider, two fixed items, divider, the device
+    EXPECT_EQ(items[5]->text(), "Built-in Microphone（当前默认）");
+    items[2]->trigger();  // "系统声音", already chosen
+    EXPECT_TRUE(items[2]->isChecked());
+    items[5]->trigger();
+    EXPECT_EQ(calls, std::vector<std::string>{"source:microphone:5"});
+
+    SubtitleToolbarStateTestAccess::source(*mirror, AudioSource::microphone(5), {{5, "Built-in Microphone", true}});
+    settle();
+    EXPECT_EQ(toolbar->rightGroupBuilds(), builds + 1);
+    EXPECT_EQ(toolbar->sourceMenu()->text(), "Built-in Microphone");
+    SubtitleToolbarStateTestAccess::listening(*mirror, true, LiveSessionPhase::listening, 3);
+    settle();
+    EXPECT_EQ(toolbar->rightGroupBuilds(), builds + 1);
+
+    // Translation off: the target menu cannot be used and the chevrons dim.
+    settings->translationBackend = std::string(TranslationSupport::disabledBackendName);
+    settle();
+    EXPECT_TRUE(toolbar->targetMenu()->isDisabled());
+    EXPECT_FALSE(toolbar->targetMenu()->isEnabled());
+    EXPECT_EQ(toolbar->targetMenu()->text(), "🌐");
+    EXPECT_DOUBLE_EQ(toolbar->targetMenu()->opacity(), 0.4);
+    EXPECT_DOUBLE_EQ(toolbar->chevronOpacity(), 0.28);
+    toolbar->translationToggle()->click();
+    EXPECT_EQ(calls.back(), "backend:苹果");
+}
+
+TEST_F(SubtitleToolbarViewTest, TooltipsShowAtOnceStayInsideTheToolbarAndWaitWhileAMenuIsOpen) {
+    show(900);
+    ToolbarTooltipBoundary& tips = toolbar->tooltips();
+    EXPECT_EQ(tips.tooltip(), nullptr);
+
+    ToolbarUtilityIconButton* settingsButton = toolbar->utilities()[2];
+    subtitleToolbarHover(settingsButton, true);
+    ASSERT_NE(tips.tooltip(), nullptr);
+    EXPECT_EQ(tips.tooltip()->text(), "打开设置");
+    const double width = ToolbarTooltipMetrics::size("打开设置").width();
+    const QPoint anchor = settingsButton->mapTo(toolbar, QPoint(0, 0));
+    const double wanted = anchor.x() + 14 - 30 - width / 2;
+    const double rightmost = toolbar->width() - 10 - width;
+    EXPECT_DOUBLE_EQ(tips.tooltipTopLeft()->x(), std::min(wanted, rightmost));
+    EXPECT_DOUBLE_EQ(tips.tooltipTopLeft()->y(), anchor.y() + 32);
+    EXPECT_LE(tips.tooltipTopLeft()->x() + width, toolbar->width() - 10);
+    subtitleToolbarHover(settingsButton, false);
+    EXPECT_EQ(tips.tooltip(), nullptr);
+
+    // A disabled button shows none.
+    SubtitleToolbarStateTestAccess::visibleText(*mirror, false);
+    settings->showClearSubtitlesInSubtitleToolbar = true;
+    settle();
+    subtitleToolbarHover(toolbar->utilities().front(), true);
+    EXPECT_EQ(toolbar->utilities().front()->helpText(), "清空字幕");
+    EXPECT_EQ(tips.tooltip(), nullptr);
+
+    ToolbarMenuButton* source = toolbar->sourceMenu();
+    notifications.post(std::string(menuDidBeginTracking));
+    subtitleToolbarHover(source, true);
+    EXPECT_TRUE(source->isHovered());
+    EXPECT_EQ(tips.tooltip(), nullptr);
+    notifications.post(std::string(menuDidEndTracking));
+    ASSERT_NE(tips.tooltip(), nullptr);
+    EXPECT_EQ(tips.tooltip()->text(), "选择音源");
+}
+
+TEST_F(SubtitleToolbarViewTest, Screenshots) {
+    settings->showLayoutModeInSubtitleToolbar = true;
+    settings->showSwapCaptionOrderInSubtitleToolbar = true;
+    settings->showCopyBilingualInSubtitleToolbar = true;
+    settings->showCopyOriginalInSubtitleToolbar = true;
+    settings->showClearSubtitlesInSubtitleToolbar = true;
+    SubtitleToolbarStateTestAccess::visibleText(*mirror, true);
+    show(1000);
+    EXPECT_TRUE(testing::saveScreenshots(*host, "toolbar-expanded-idle"));
+
+    SubtitleToolbarStateTestAccess::listening(*mirror, true, LiveSessionPhase::listening, 7);
+    settle();
+    EXPECT_TRUE(testing::saveScreenshots(*host, "toolbar-listening"));
+    SubtitleToolbarStateTestAccess::listening(*mirror, false, LiveSessionPhase::stopping, 0);
+    settle();
+    EXPECT_TRUE(testing::saveScreenshots(*host, "toolbar-stopping"));
+    SubtitleToolbarStateTestAccess::listening(*mirror, false, LiveSessionPhase::idle, 0);
+
+    settings->compactToolbar = true;
+    settings->translationBackend = std::string(TranslationSupport::disabledBackendName);
+    settle();
+    EXPECT_TRUE(testing::saveScreenshots(*host, "toolbar-compact-translation-off"));
+    settings->compactToolbar = false;
+    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    settle();
+
+    subtitleToolbarHover(toolbar->utilities().back()->helpText() == "极简顶栏" ? toolbar->utilities().back()
+                                                                              : toolbar->utilities().front(),
+                         true);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return toolbar->tooltips().tooltip() != nullptr; }));
+    QApplication::processEvents();
+    // Let the fade-in end before the picture.
+    QElapsedTimer wait;
+    wait.start();
+    testing::processEventsUntil([&] { return wait.elapsed() > ToolbarTooltipBoundary::animationMilliseconds * 3; });
+    EXPECT_TRUE(testing::saveScreenshots(*host, "toolbar-tooltip-right-edge"));
+    subtitleToolbarHover(toolbar->utilities().back(), false);
+
+    SubtitleToolbarStateTestAccess::source(*mirror, AudioSource::microphone(5),
+                                           {{5, "Built-in Microphone", true}, {6, "USB Headset", false}});
+    settle();
+    for (const auto& [menu, name] : {std::pair{toolbar->sourceMenu(), "toolbar-source-menu"},
+                                     std::pair{toolbar->targetMenu(), "toolbar-target-menu"},
+                                     std::pair{toolbar->recognitionMenu(), "toolbar-recognition-menu"}}) {
+        QMenu* dropDown = menu->dropDown();
+        dropDown->popup(menu->mapToGlobal(QPoint(0, menu->height())));
+        QApplication::processEvents();
+        EXPECT_TRUE(testing::saveScreenshots(*dropDown, name));
+        dropDown->hide();
+        QApplication::processEvents();
+    }
+}
+
+}  // namespace
+}  // namespace lumenvale
