@@ -159,6 +159,28 @@ TEST(ToolbarUtilityIconButtonTest, DisabledAndActiveLooks) {
     EXPECT_EQ(ToolbarUtilityIconButton::background(false, false, true), Theme::white(0.08));
 }
 
+TEST(ToolbarMenuButtonTest, WidthFollowsTheIconAndTextUnlessFixedAndTheMenuIsFilledAfresh) {
+    testing::qtTestApplication();
+    NotificationCenter notifications;
+    ToolbarMenuButton button(notifications);
+    const auto fill = [](QMenu& menu) { menu.addAction("one"); };
+    button.configure(ToolbarMenuIcon::system("mic"), "", std::nullopt, false, std::nullopt, fill);
+    EXPECT_EQ(button.size(), QSize(8 + 16 + 8, 24));  // no spacing after a lone icon
+    button.configure(std::nullopt, "", std::nullopt, false, std::nullopt, fill);
+    EXPECT_EQ(button.size(), QSize(16, 24));  // only the hover area
+    button.configure(ToolbarMenuIcon::system("mic"), "短", std::nullopt, false, std::nullopt, fill);
+    const int shortWidth = button.width();
+    button.configure(ToolbarMenuIcon::system("mic"), "A much longer device name", std::nullopt, false, std::nullopt, fill);
+    EXPECT_GT(button.width(), shortWidth);
+    button.configure(std::nullopt, "A much longer device name", 28.0, false, std::nullopt, fill);
+    EXPECT_EQ(button.size(), QSize(28, 24));
+    EXPECT_EQ(button.dropDown()->actions().size(), 1);  // emptied before each fill
+    button.configure(std::nullopt, "🌐", 28.0, true, "选择翻译语言", fill);
+    EXPECT_FALSE(button.isEnabled());
+    subtitleToolbarHover(&button, true);
+    EXPECT_FALSE(button.isHovered());
+}
+
 // The toolbar in the subtitle window's band, over a real session store (its mirror set by hand), a real settings
 // store and its snapshot, with the session and bridge calls recorded.
 class SubtitleToolbarViewTest : public LiveTranscriptStoreFixture {
