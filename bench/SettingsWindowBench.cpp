@@ -1,5 +1,5 @@
 // The settings window's root view with the application's own panes, drawn offscreen on the GUI thread with the
-// production executor:
+// production executor (the general and advanced panes over scripted permissions and a scripted live session):
 // - FirstShowToFirstPaint: building the view and showing it until it has painted once; "showToPaintMs" is show()
 //   to that paint. Goal: under 200 ms.
 // - SwitchToEachSection: a sidebar selection of each section in turn, from the click until the header and the new
@@ -17,15 +17,26 @@
 #include "App/AppState/AppSettings.hpp"
 #include "App/Services/QtMainExecutor.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "App/AppState/PermissionsManager.hpp"
+#include "App/Services/QtTimerService.hpp"
 #include "App/Settings/SettingsSection.hpp"
+#include "App/Settings/Views/AdvancedPane.hpp"
+#include "App/Settings/Views/GeneralPane.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
+#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
+#include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
+#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
+#include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -83,16 +94,50 @@ bool runUntil(const std::function<bool()>& done) {
     return done();
 }
 
+// The general and advanced panes' session-side collaborators, scripted.
+struct SettingsWindowBenchSession {
+    InMemoryDefaultsStore defaults;
+    FakeSpeechRecognitionAuthorization speech;
+    FakeMicrophoneAuthorization microphone;
+    FakeSystemAudioPermissionProber prober;
+    FakeSystemSettingsOpener opener;
+    PermissionsManager permissions{{defaults, QtMainExecutor::shared(), speech, microphone, prober, opener}};
+    testing::AdvancedPaneTestRig advanced;
+
+    SettingsPaneTable panes(WindowSystem& windows) {
+        SettingsPaneTable table = standardSettingsPanes();
+        table["general"] = [this, &windows] {
+            return static_cast<QWidget*>(new GeneralPane(AppSettings::shared(),
+                                                         {
+                                                             .permissions = permissions,
+                                                             .windowSystem = windows,
+                                                             .timers = QtTimerService::shared(),
+                                                             .clock = SystemClock::shared(),
+                                                             .mainExecutor = QtMainExecutor::shared(),
+                                                             .isListening = [] { return false; },
+                                                             .runtimeEvent = {},
+                                                         }));
+        };
+        table["advanced"] = [this] {
+            return static_cast<QWidget*>(
+                new AdvancedPane(advanced.environment(AppSettings::shared(), QtMainExecutor::shared()),
+                                 DiagnosticsStorageSettingsSection::sharedEnvironment()));
+        };
+        return table;
+    }
+};
+
 struct Window {
     FakeWindowSystem windows;
     LumenvaleWindowPresenter presenter{{windows, [] { return false; }, {}}};
+    SettingsWindowBenchSession session;
     std::unique_ptr<SettingsView> view;
 
     Window() {
         application();
         settingsWindowBenchSharedState();
         view = std::make_unique<SettingsView>(SettingsView::Environment{
-            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, standardSettingsPanes()});
+            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, session.panes(windows)});
         view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
     }
     ~Window() {

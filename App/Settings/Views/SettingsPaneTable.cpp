@@ -1,6 +1,8 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 
-#include "App/Settings/Views/DiagnosticsSettingsPane.hpp"
+#include "App/Settings/Views/AboutPane.hpp"
+#include "App/Settings/Views/AdvancedPane.hpp"
+#include "App/Settings/Views/GeneralPane.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 
 namespace lumenvale {
@@ -8,7 +10,9 @@ namespace lumenvale {
 SettingsPaneTable standardSettingsPanes() {
     // A section without a row shows an empty content area under its header.
     return {
-        {"advanced", [] { return DiagnosticsSettingsPane::makeShared(); }},
+        {"about", [] { return static_cast<QWidget*>(AboutPane::makeShared()); }},
+        {"advanced", [] { return static_cast<QWidget*>(AdvancedPane::makeShared()); }},
+        {"general", [] { return static_cast<QWidget*>(GeneralPane::makeShared()); }},
         {"usage", [] { return static_cast<QWidget*>(UsagePaneView::makeStandard()); }},
     };
 }
