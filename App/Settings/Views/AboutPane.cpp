@@ -60,7 +60,11 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        icon_.paint(&painter, rect());
+        // Resizable: the largest image the icon has, scaled to the square.
+        const QList<QSize> sizes = icon_.availableSizes();
+        QSize largest = size() * devicePixelRatio();
+        for (const QSize& available : sizes) largest = largest.expandedTo(available);
+        painter.drawPixmap(rect(), icon_.pixmap(largest));
     }
 
 private:

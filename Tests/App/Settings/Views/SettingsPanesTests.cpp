@@ -143,6 +143,7 @@ TEST_F(AdvancedPaneTests, TheTierStartsFoldedAndItsHeaderAndDisclosureToggle) {
     pane->resize(640, 2200);
     settle();
     saveForReview(*pane, "advanced-tier-open");
+    saveForReview(*pane->tier(), "advanced-tier-groups");
 
     // Folding the tier keeps the disclosure's state.
     toggleTier(*pane);
@@ -180,7 +181,9 @@ TEST_F(AdvancedPaneTests, ReturnInTheDeleteQuestionCancelsAndASessionStartedMean
     EXPECT_EQ(alert->text(), "清空全部历史录音？");
     EXPECT_EQ(alert->informativeText(), "所有音频、原文和译文都会被删除，无法恢复。");
     alert->resize(alert->sizeHint());
-    saveForReview(*alert, "advanced-delete-alert");
+    // In the platform's own dialog look.
+    EXPECT_TRUE(testing::saveScreenshots(*alert, "advanced-delete-alert"));
+    alert->grab().save("/tmp/panes-advanced-delete-alert.png");
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(alert, &enter);
     settle();
