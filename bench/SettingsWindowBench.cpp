@@ -4,6 +4,8 @@
 //   to that paint. Goal: under 200 ms.
 // - SwitchToEachSection: a sidebar selection of each section in turn, from the click until the header and the new
 //   pane have painted; "worstSwitchMs" is the slowest of the nine. Goal: every switch under 200 ms.
+// - AdvancedPaneTierOpenToFirstPaint: the advanced pane built with its developer tier open, from building it to its
+//   first paint, over 30 runs; "firstPaintMs" is the mean and "worstFirstPaintMs" the slowest. Goal: under 100 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -29,6 +31,7 @@
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
+#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
@@ -186,6 +189,39 @@ void SwitchToEachSection(benchmark::State& state) {
     state.counters["worstSwitchMs"] = worst;
 }
 BENCHMARK(SwitchToEachSection)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+void AdvancedPaneTierOpenToFirstPaint(benchmark::State& state) {
+    application();
+    settingsWindowBenchSharedState();
+    TemporaryFolder base;
+    testing::AdvancedPaneTestRig rig;
+    testing::FakeWorkspaceOpener opener;
+    NotificationCenter notifications;
+    Executor& main = QtMainExecutor::shared();
+    double total = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        auto pane = std::make_unique<AdvancedPane>(
+            rig.environment(AppSettings::shared(), main),
+            DiagnosticsStorageSettingsSection::Environment{
+                main, ThreadPool::shared(), notifications, opener, rig.pasteboard, base.path(), [] {},
+                [](std::string_view) { return std::optional<std::string>(); }, {"zh-Hans-CN", "UTC"}});
+        pane->model().toggleDeveloperTier();
+        pane->resize(640, 900);
+        PaintCounter painted(*pane->viewport());
+        pane->show();
+        if (!runUntil([&] { return painted.paints > 0; })) state.SkipWithError("the pane never painted");
+        const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        total += elapsed;
+        worst = std::max(worst, elapsed);
+        pane.reset();
+        QApplication::processEvents();
+    }
+    state.counters["firstPaintMs"] = total / static_cast<double>(state.iterations());
+    state.counters["worstFirstPaintMs"] = worst;
+}
+BENCHMARK(AdvancedPaneTierOpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale
