@@ -56,17 +56,23 @@ QApplication& application() {
     return *app;
 }
 
-// Counts the paints a widget receives.
+// Counts the paints a widget or any widget inside it receives (a scrolling pane paints only its viewport's content).
 class PaintCounter final : public QObject {
 public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    explicit PaintCounter(QWidget& widget) : widget_(widget) { qApp->installEventFilter(this); }
     int paints = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+            auto* painted = static_cast<QWidget*>(receiver);
+            if (painted == &widget_ || widget_.isAncestorOf(painted)) ++paints;
+        }
         return false;
     }
+
+private:
+    QWidget& widget_;
 };
 
 class SettingsWindowBenchPreheater final : public SpeechAnalyzerPreheater {
@@ -209,7 +215,7 @@ void AdvancedPaneTierOpenToFirstPaint(benchmark::State& state) {
                 [](std::string_view) { return std::optional<std::string>(); }, {"zh-Hans-CN", "UTC"}});
         pane->model().toggleDeveloperTier();
         pane->resize(640, 900);
-        PaintCounter painted(*pane->viewport());
+        PaintCounter painted(*pane);
         pane->show();
         if (!runUntil([&] { return painted.paints > 0; })) state.SkipWithError("the pane never painted");
         const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
