@@ -1,9 +1,11 @@
 // The settings window's root view with the application's own panes, drawn offscreen on the GUI thread with the
-// production executor:
+// production executor (the general and advanced panes over scripted permissions and a scripted live session):
 // - FirstShowToFirstPaint: building the view and showing it until it has painted once; "showToPaintMs" is show()
 //   to that paint. Goal: under 200 ms.
 // - SwitchToEachSection: a sidebar selection of each section in turn, from the click until the header and the new
 //   pane have painted; "worstSwitchMs" is the slowest of the nine. Goal: every switch under 200 ms.
+// - AdvancedPaneTierOpenToFirstPaint: the advanced pane built with its developer tier open, from building it to its
+//   first paint, over 30 runs; "firstPaintMs" is the mean and "worstFirstPaintMs" the slowest. Goal: under 100 ms.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -18,15 +20,27 @@
 #include "App/AppState/VocabularyPreferences.hpp"
 #include "App/Services/QtMainExecutor.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "App/AppState/PermissionsManager.hpp"
+#include "App/Services/QtTimerService.hpp"
 #include "App/Settings/SettingsSection.hpp"
+#include "App/Settings/Views/AdvancedPane.hpp"
+#include "App/Settings/Views/GeneralPane.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
+#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
+#include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
+#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
+#include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -43,17 +57,23 @@ QApplication& application() {
     return *app;
 }
 
-// Counts the paints a widget receives.
+// Counts the paints a widget or any widget inside it receives (a scrolling pane paints only its viewport's content).
 class PaintCounter final : public QObject {
 public:
-    explicit PaintCounter(QWidget& widget) { widget.installEventFilter(this); }
+    explicit PaintCounter(QWidget& widget) : widget_(widget) { qApp->installEventFilter(this); }
     int paints = 0;
 
 protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::Paint && receiver->isWidgetType()) {
+            auto* painted = static_cast<QWidget*>(receiver);
+            if (painted == &widget_ || widget_.isAncestorOf(painted)) ++paints;
+        }
         return false;
     }
+
+private:
+    QWidget& widget_;
 };
 
 class SettingsWindowBenchPreheater final : public SpeechAnalyzerPreheater {
@@ -85,16 +105,50 @@ bool runUntil(const std::function<bool()>& done) {
     return done();
 }
 
+// The general and advanced panes' session-side collaborators, scripted.
+struct SettingsWindowBenchSession {
+    InMemoryDefaultsStore defaults;
+    FakeSpeechRecognitionAuthorization speech;
+    FakeMicrophoneAuthorization microphone;
+    FakeSystemAudioPermissionProber prober;
+    FakeSystemSettingsOpener opener;
+    PermissionsManager permissions{{defaults, QtMainExecutor::shared(), speech, microphone, prober, opener}};
+    testing::AdvancedPaneTestRig advanced;
+
+    SettingsPaneTable panes(WindowSystem& windows) {
+        SettingsPaneTable table = standardSettingsPanes();
+        table["general"] = [this, &windows] {
+            return static_cast<QWidget*>(new GeneralPane(AppSettings::shared(),
+                                                         {
+                                                             .permissions = permissions,
+                                                             .windowSystem = windows,
+                                                             .timers = QtTimerService::shared(),
+                                                             .clock = SystemClock::shared(),
+                                                             .mainExecutor = QtMainExecutor::shared(),
+                                                             .isListening = [] { return false; },
+                                                             .runtimeEvent = {},
+                                                         }));
+        };
+        table["advanced"] = [this] {
+            return static_cast<QWidget*>(
+                new AdvancedPane(advanced.environment(AppSettings::shared(), QtMainExecutor::shared()),
+                                 DiagnosticsStorageSettingsSection::sharedEnvironment()));
+        };
+        return table;
+    }
+};
+
 struct Window {
     FakeWindowSystem windows;
     LumenvaleWindowPresenter presenter{{windows, [] { return false; }, {}}};
+    SettingsWindowBenchSession session;
     std::unique_ptr<SettingsView> view;
 
     Window() {
         application();
         settingsWindowBenchSharedState();
         view = std::make_unique<SettingsView>(SettingsView::Environment{
-            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, standardSettingsPanes()});
+            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, session.panes(windows)});
         view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
     }
     ~Window() {
@@ -143,6 +197,39 @@ void SwitchToEachSection(benchmark::State& state) {
     state.counters["worstSwitchMs"] = worst;
 }
 BENCHMARK(SwitchToEachSection)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
+
+void AdvancedPaneTierOpenToFirstPaint(benchmark::State& state) {
+    application();
+    settingsWindowBenchSharedState();
+    TemporaryFolder base;
+    testing::AdvancedPaneTestRig rig;
+    testing::FakeWorkspaceOpener opener;
+    NotificationCenter notifications;
+    Executor& main = QtMainExecutor::shared();
+    double total = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto started = Clock::now();
+        auto pane = std::make_unique<AdvancedPane>(
+            rig.environment(AppSettings::shared(), main),
+            DiagnosticsStorageSettingsSection::Environment{
+                main, ThreadPool::shared(), notifications, opener, rig.pasteboard, base.path(), [] {},
+                [](std::string_view) { return std::optional<std::string>(); }, {"zh-Hans-CN", "UTC"}});
+        pane->model().toggleDeveloperTier();
+        pane->resize(640, 900);
+        PaintCounter painted(*pane);
+        pane->show();
+        if (!runUntil([&] { return painted.paints > 0; })) state.SkipWithError("the pane never painted");
+        const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        total += elapsed;
+        worst = std::max(worst, elapsed);
+        pane.reset();
+        QApplication::processEvents();
+    }
+    state.counters["firstPaintMs"] = total / static_cast<double>(state.iterations());
+    state.counters["worstFirstPaintMs"] = worst;
+}
+BENCHMARK(AdvancedPaneTierOpenToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(30)->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale

@@ -89,6 +89,8 @@ public:
 
     // Fires once before every assignment of any option.
     Signal<>& objectWillChange() { return objectWillChange_; }
+    // The application's windows, which the store's system-level options act on.
+    WindowSystem& windowSystem() const { return environment_.windowSystem; }
 
     // --- Options, in declaration order ---
     Option<bool> launchAtLogin{this, "launchAtLogin", true, &AppSettings::applyLaunchAtLogin};

@@ -16,7 +16,7 @@ namespace lumenvale {
 namespace {
 
 // Symbol name → the lucide drawing that reads closest to it.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 71> table = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 72> table = {{
     {"apple.logo", "lucide-apple"},
     {"arrow.clockwise", "lucide-rotate-cw"},
     {"arrow.counterclockwise", "lucide-rotate-ccw"},
@@ -42,6 +42,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 71> table = 
     {"doc.text.fill", "lucide-file-text"},
     {"doc.text.magnifyingglass", "lucide-file-search"},
     {"dot.radiowaves.left.and.right", "lucide-radio"},
+    {"envelope", "lucide-mail"},
     {"eraser", "lucide-eraser"},
     {"eraser.fill", "lucide-eraser"},
     {"exclamationmark.circle", "lucide-circle-alert"},

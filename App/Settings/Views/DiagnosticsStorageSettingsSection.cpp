@@ -4,6 +4,10 @@
 #include <utility>
 
 #include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Services/QtPasteboard.hpp"
+#include "App/Services/QtWorkspaceOpener.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
 #include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Services/WorkspaceOpener.hpp"
@@ -14,9 +18,11 @@
 #include "App/Settings/Views/SRow.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
 
 namespace lumenvale {
 
@@ -33,6 +39,20 @@ DiagnosticsStatusPill::Tone storageSectionPillTone(DiagnosticsStorageSnapshot::T
 }
 
 }  // namespace
+
+DiagnosticsStorageSettingsSection::Environment DiagnosticsStorageSettingsSection::sharedEnvironment() {
+    return {
+        .mainExecutor = QtMainExecutor::shared(),
+        .worker = ThreadPool::shared(),
+        .notifications = NotificationCenter::shared(),
+        .opener = QtWorkspaceOpener::shared(),
+        .pasteboard = QtPasteboard::shared(),
+        .appSupportBase = LumenvalePaths::appSupportBase(),
+        .prepareDirectories = [] { (void)RecordingCatalog::shared().prepareDirectoriesBlocking(); },
+        .lookup = DiagnosticsCommandBuilder::processEnvironment(),
+        .options = {},
+    };
+}
 
 DiagnosticsStorageSettingsSection::DiagnosticsStorageSettingsSection(Environment environment, QWidget* parent)
     : QWidget(parent),

@@ -1,6 +1,8 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 
-#include "App/Settings/Views/DiagnosticsSettingsPane.hpp"
+#include "App/Settings/Views/AboutPane.hpp"
+#include "App/Settings/Views/AdvancedPane.hpp"
+#include "App/Settings/Views/GeneralPane.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
 
@@ -9,7 +11,9 @@ namespace lumenvale {
 SettingsPaneTable standardSettingsPanes() {
     // A section without a row shows an empty content area under its header.
     return {
-        {"advanced", [] { return DiagnosticsSettingsPane::makeShared(); }},
+        {"about", [] { return static_cast<QWidget*>(AboutPane::makeShared()); }},
+        {"advanced", [] { return static_cast<QWidget*>(AdvancedPane::makeShared()); }},
+        {"general", [] { return static_cast<QWidget*>(GeneralPane::makeShared()); }},
         {"usage", [] { return static_cast<QWidget*>(UsagePaneView::makeStandard()); }},
         {"vocabulary", [] { return static_cast<QWidget*>(VocabularyPaneView::makeStandard()); }},
     };

@@ -1,0 +1,104 @@
+#include "App/Settings/Views/GeneralPane.hpp"
+
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Services/QtTimerService.hpp"
+#include "App/Settings/Views/PermissionRow.hpp"
+#include "App/Settings/Views/RowDivider.hpp"
+#include "App/Settings/Views/SGroup.hpp"
+#include "App/Settings/Views/SRow.hpp"
+#include "App/Settings/Views/SSliderRow.hpp"
+#include "App/Settings/Views/SettingSwitch.hpp"
+#include "App/Settings/Views/SettingsPaneColumn.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/SwitchToggle.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
+#include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+
+namespace lumenvale {
+
+GeneralPane::GeneralPane(AppSettings& settings, GeneralPaneModel::Environment model, QWidget* parent)
+    : QScrollArea(parent), model_(std::move(model)) {
+    QVBoxLayout* column = SettingsPaneColumn::install(*this);
+
+    struct SwitchRow {
+        const char* title;
+        const char* sub;
+        AppSettings::Option<bool>& option;
+    };
+    const SwitchRow switchRows[] = {
+        {"登录时启动", nullptr, settings.launchAtLogin},
+        {"显示程序坞图标", nullptr, settings.showDockIcon},
+        {"共享屏幕保护", "防止出现在截图和在线会议的共享屏幕里。", settings.screenCaptureProtected},
+        {"点击 Dock 图标自动开关录音", "显示字幕窗口时自动开始录音，隐藏时自动结束录音。",
+         settings.dockClickTogglesRecord},
+    };
+    std::vector<QWidget*> rows;
+    for (const SwitchRow& row : switchRows) {
+        SwitchToggle* toggle = settingSwitch(row.option, subscriptions_);
+        switches_.push_back(toggle);
+        const std::optional<QString> sub = row.sub ? std::optional(qt(localized(row.sub))) : std::nullopt;
+        rows.push_back(new SRow(qt(localized(row.title)), sub, false, false, toggle));
+        rows.push_back(new RowDivider);
+    }
+    inactivityRow_ = new SSliderRow(
+        qt(localized("无声音自动结束")),
+        [&settings] {
+            return qt(GeneralPaneModel::audioInactivityAutoStopValueText(settings.audioInactivityAutoStopMinutes.get()));
+        },
+        qt(localized("持续未检测到声音时自动结束字幕。选择“不自动结束”可保持会话运行。")),
+        DoubleBinding{
+            .get =
+                [&settings] {
+                    return static_cast<double>(
+                        AppSettings::audioInactivityAutoStopSliderIndex(settings.audioInactivityAutoStopMinutes.get()));
+                },
+            .set =
+                [&settings](double value) {
+                    settings.audioInactivityAutoStopMinutes =
+                        AppSettings::audioInactivityAutoStopMinutesForSliderValue(value);
+                },
+        },
+        0, 8, 1);
+    inactivityRow_->follow(settings.objectWillChange(), model_.environment().mainExecutor);
+    rows.push_back(inactivityRow_);
+    column->addWidget(new SGroup(QString(), rows));
+
+    PermissionsManager& permissions = model_.environment().permissions;
+    systemAudioRow_ = new PermissionRow(
+        qt(localized("系统音频录制")), qt(localized("只访问系统声音，不录制屏幕内容")), permissions.systemAudio.get(),
+        std::nullopt, [&permissions] { permissions.openSettings(PermissionsManager::Kind::screenCapture); });
+    systemAudioRow_->follow(permissions.systemAudio, model_.environment().mainExecutor);
+    speechRow_ = new PermissionRow(
+        qt(localized("语音识别")), qt(localized("把声音转写成文字")), permissions.speech.get(), std::nullopt,
+        [&permissions] { permissions.openSettings(PermissionsManager::Kind::speechRecognition); });
+    speechRow_->follow(permissions.speech, model_.environment().mainExecutor);
+    column->addWidget(new SGroup(qt(localized("权限")), {systemAudioRow_, new RowDivider, speechRow_}));
+    column->addStretch(1);
+}
+
+GeneralPane* GeneralPane::makeShared() {
+    AppSettings& settings = AppSettings::shared();
+    return new GeneralPane(settings, {
+                                         .permissions = PermissionsManager::shared(),
+                                         .windowSystem = settings.windowSystem(),
+                                         .timers = QtTimerService::shared(),
+                                         .clock = SystemClock::shared(),
+                                         .mainExecutor = QtMainExecutor::shared(),
+                                         .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
+                                         .runtimeEvent = runtimeEventLogSink(LumenvaleFileLogger::shared()),
+                                     });
+}
+
+void GeneralPane::showEvent(QShowEvent* event) {
+    QScrollArea::showEvent(event);
+    if (!event->spontaneous()) model_.appear();
+}
+
+}  // namespace lumenvale

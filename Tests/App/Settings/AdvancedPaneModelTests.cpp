@@ -1,0 +1,222 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "App/Settings/AdvancedPaneModel.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
+
+namespace lumenvale {
+namespace {
+
+
+CaptionSegment committedSegment(std::optional<std::string> translation, std::optional<std::string> error = {}) {
+    CaptionSegment segment;
+    segment.sourceText = "Hello there.";
+    segment.state = CaptionSegmentState::final;
+    segment.translatedText = std::move(translation);
+    segment.translationError = std::move(error);
+    return segment;
+}
+
+class AdvancedPaneModelTests : public AppSettingsFixture {
+protected:
+    AdvancedPaneModel& open(bool appleOfflineSupported = true) {
+        load();
+        live.storeBackend = [this](const std::string& backend) { settings->translationBackend = backend; };
+        model = std::make_unique<AdvancedPaneModel>(rig.environment(*settings, executor, appleOfflineSupported));
+        return *model;
+    }
+
+    ManualExecutor executor;
+    testing::AdvancedPaneTestRig rig;
+    testing::FakeSettingsLiveSession& live = rig.live;
+    testing::FakePasteboard& pasteboard = rig.pasteboard;
+    std::vector<RecognitionOption>& options = rig.options;
+    int& deletions = rig.deletions;
+    std::unique_ptr<AdvancedPaneModel> model;
+};
+
+TEST_F(AdvancedPaneModelTests, EachProfileWritesItsGroupThenBringsTheLiveTranslationInLine) {
+    struct Expected {
+        double freeze;
+        double drain;
+        double duplicate;
+        double perf;
+        bool soft;
+        const char* message;
+    };
+    const Expected expected[] = {
+        {0.6, 4.0, 4.0, 2.0, false, "已应用内测推荐配置。"},
+        {0.35, 2.0, 3.0, 1.0, true, "已应用低延迟配置。"},
+        {1.0, 6.0, 5.0, 2.0, false, "已应用稳翻译配置。"},
+        {0.6, 4.0, 4.0, 1.0, false, "已应用压力测试配置。"},
+    };
+    const auto& rows = AdvancedPaneModel::profileRows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        AdvancedPaneModel& pane = open();
+        settings->freezeStableSeconds = 1.7;
+        settings->translationBackend = "关闭";
+        live.calls.clear();
+        pane.applyProfile(rows[i]);
+        EXPECT_EQ(settings->freezeStableSeconds.get(), expected[i].freeze) << rows[i].label;
+        EXPECT_EQ(settings->translationDrainTimeoutSeconds.get(), expected[i].drain) << rows[i].label;
+        EXPECT_EQ(settings->duplicateCommitWindowSeconds.get(), expected[i].duplicate) << rows[i].label;
+        EXPECT_EQ(settings->perfSampleIntervalSeconds.get(), expected[i].perf) << rows[i].label;
+        EXPECT_EQ(pane.statusText(), expected[i].message);
+        const std::vector<std::string> calls = {"backend=" + settings->translationBackend.get(), "target=zh-Hans",
+                                                expected[i].soft ? "soft=1" : "soft=0"};
+        EXPECT_EQ(live.calls, calls) << rows[i].label;
+    }
+
+    AdvancedPaneModel& pane = open();
+    settings->freezeStableSeconds = 1.7;
+    pane.resetToDefaults();
+    EXPECT_EQ(settings->freezeStableSeconds.get(), 0.6);
+    EXPECT_EQ(pane.statusText(), "已恢复高级默认值。");
+}
+
+TEST_F(AdvancedPaneModelTests, AProfileDuringASessionIsRefusedAndWritesNothing) {
+    AdvancedPaneModel& pane = open();
+    live.listening = true;
+    const std::size_t writesBefore = defaults->writes().size();
+    pane.applyProfile(AdvancedPaneModel::profileRows()[1]);
+    pane.resetToDefaults();
+    EXPECT_EQ(defaults->writes().size(), writesBefore);
+    EXPECT_TRUE(live.calls.empty());
+    EXPECT_EQ(pane.statusText(), "当前会议正在进行；停止后再切换策略。");
+
+    // The snapshot copy works during a session too.
+    pane.copyCurrentTuning();
+    EXPECT_EQ(pasteboard.writes, std::vector<std::string>{settings->currentTuningSummaryText()});
+    EXPECT_EQ(pane.statusText(), "已复制当前参数快照。");
+}
+
+TEST_F(AdvancedPaneModelTests, SelfSegmentingOptionsChangeTheFreezeTextsButNotTheValues) {
+    AdvancedPaneModel& pane = open();
+    settings->trueFreeze = false;
+    settings->freezeStableSeconds = 1.25;
+
+    settings->selectedRecognitionOptionID = options.front().id;
+    EXPECT_TRUE(pane.engineSelfSegments());
+    EXPECT_EQ(pane.trueFreezeSub(), "当前为自分段引擎（Apple），钉死交给引擎 final 决定，此项不生效。");
+    EXPECT_EQ(pane.freezeStableSub(), "自分段引擎下不生效：句子边界由引擎 final 决定。");
+
+    options.clear();
+    EXPECT_FALSE(pane.engineSelfSegments());
+    EXPECT_EQ(pane.trueFreezeSub(), "稳定句子会被钉死进入历史，不再随 partial 重算。");
+    EXPECT_EQ(pane.freezeStableSub(), "越小越跟手，越大越稳；内测推荐 0.60s。");
+    EXPECT_FALSE(settings->trueFreeze.get());
+    EXPECT_EQ(settings->freezeStableSeconds.get(), 1.25);
+}
+
+TEST(AdvancedPaneSelfSegments, AnUnknownOptionFollowsTheFirstOne) {
+    auto first = ModelCatalog::recognitionOptions();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(AdvancedPaneModel::engineSelfSegments("no-such-option", first),
+              first.front().capabilities().selfSegments);
+    EXPECT_FALSE(AdvancedPaneModel::engineSelfSegments("no-such-option", {}));
+}
+
+TEST(AdvancedPaneQueuePill, FailureWinsOverPendingWhichWinsOverPass) {
+    using Tone = AdvancedPaneModel::QueueTone;
+    struct Case {
+        std::vector<CaptionSegment> segments;
+        Tone tone;
+        bool enabled;
+    };
+    const std::vector<Case> cases = {
+        {{}, Tone::pass, true},
+        {{committedSegment("你好。")}, Tone::pass, true},
+        {{committedSegment("你好。"), committedSegment(std::nullopt)}, Tone::warning, false},
+        {{committedSegment(std::nullopt), committedSegment(std::nullopt, "超时")}, Tone::failure, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto pill =
+            AdvancedPaneModel::queuePill("summary", ChunkedList<CaptionSegment>(cases[i].segments));
+        EXPECT_EQ(pill.tone, cases[i].tone) << i;
+        EXPECT_EQ(pill.enabled, cases[i].enabled) << i;
+        EXPECT_EQ(pill.text, "summary");
+    }
+}
+
+TEST_F(AdvancedPaneModelTests, TheQueueSubtitleFollowsTheSessionsStatusText) {
+    AdvancedPaneModel& pane = open();
+    EXPECT_EQ(pane.translationQueueSubtitle(), "稳定句子提交后会进入 committed 翻译队列，停止录音前会尽量补齐并落盘。");
+    live.statusText = "翻译中 · 待 2";
+    EXPECT_EQ(pane.translationQueueSubtitle(), "翻译中 · 待 2");
+}
+
+TEST_F(AdvancedPaneModelTests, TheAppleSwitchGoesThroughTheLiveSessionOnly) {
+    AdvancedPaneModel& pane = open();
+    live.storeBackend = nullptr;
+    settings->translationBackend = "关闭";
+    const std::size_t writes = writesTo("translationBackend").size();
+    pane.setAppleTranslation(true);
+    pane.setAppleTranslation(false);
+    EXPECT_EQ(live.calls, (std::vector<std::string>{"backend=苹果", "backend=关闭"}));
+    EXPECT_EQ(writesTo("translationBackend").size(), writes);
+    EXPECT_FALSE(pane.appleSwitchIsOn());
+    settings->translationBackend = "苹果";
+    EXPECT_TRUE(pane.appleSwitchIsOn());
+}
+
+TEST_F(AdvancedPaneModelTests, WithoutOnDeviceTranslationAnOnSwitchCanOnlyBeTurnedOff) {
+    open(false);
+    EXPECT_EQ(model->appleTranslationSubtitle(), "当前系统版本不支持 Apple 离线翻译；需要 macOS 26。");
+    settings->translationBackend = "苹果";
+    EXPECT_TRUE(model->appleSwitchEnabled());
+    settings->translationBackend = "关闭";
+    EXPECT_FALSE(model->appleSwitchEnabled());
+}
+
+TEST_F(AdvancedPaneModelTests, DeleteAllRunsOnlyOnConfirmationOutsideASession) {
+    AdvancedPaneModel& pane = open();
+    pane.requestClearRecordings();
+    EXPECT_TRUE(pane.confirmClearRecordings());
+    pane.answerClearRecordings(false);
+    executor.runUntilIdle();
+    EXPECT_FALSE(pane.confirmClearRecordings());
+    EXPECT_EQ(deletions, 0);
+
+    // A session started while the question was open (space key, tray click) keeps its recording.
+    pane.requestClearRecordings();
+    live.listening = true;
+    pane.answerClearRecordings(true);
+    executor.runUntilIdle();
+    EXPECT_EQ(deletions, 0);
+    EXPECT_EQ(pane.statusText(), "当前正在录音转录；停止后才能清理历史文件。");
+    EXPECT_EQ(pane.clearRecordingsSubtitle(), "当前正在录音转录；停止后才能清理历史文件。");
+
+    live.listening = false;
+    EXPECT_EQ(pane.clearRecordingsSubtitle(), "删除所有保存在本地的音频、原文和译文，释放硬盘空间。");
+    pane.requestClearRecordings();
+    pane.answerClearRecordings(true);
+    executor.runUntilIdle();
+    EXPECT_EQ(deletions, 1);
+}
+
+TEST_F(AdvancedPaneModelTests, TheCaptureStatusFollowsLevelSessionAndRun) {
+    AdvancedPaneModel& pane = open();
+    settings->diagnosticsLevel = DiagnosticsLevel::standard;
+    live.listening = true;
+    live.diagnosticsRunning = true;
+    EXPECT_EQ(pane.captureStatus(), DiagnosticsCaptureStatus::current(DiagnosticsLevel::standard, true, true));
+    settings->diagnosticsLevel = DiagnosticsLevel::off;
+    EXPECT_EQ(pane.captureStatus(), DiagnosticsCaptureStatus::current(DiagnosticsLevel::off, true, true));
+    EXPECT_NE(pane.captureStatus(), DiagnosticsCaptureStatus::current(DiagnosticsLevel::standard, true, true));
+}
+
+TEST(AdvancedPaneSecondsText, FixedDecimalsWithAPoint) {
+    EXPECT_EQ(AdvancedPaneModel::secondsText(0.6, 2), "0.60s");
+    EXPECT_EQ(AdvancedPaneModel::secondsText(0.2, 2), "0.20s");
+    EXPECT_EQ(AdvancedPaneModel::secondsText(4, 1), "4.0s");
+    EXPECT_EQ(AdvancedPaneModel::secondsText(0.5, 1), "0.5s");
+}
+
+}  // namespace
+}  // namespace lumenvale
