@@ -262,9 +262,9 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             area);
                     },
                     .makeWordStatsPanel =
-                        [&view](HistoryDetail& detail, QWidget* area) -> QWidget* {
-                        return HistoryWordStatsPanel::forDetail(
-                            detail, [&view] { view.setWordStatsInspectorPresented(false); }, area);
+                        [](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
+                                                                area);
                     },
                 },
                 row, parent);

@@ -160,7 +160,7 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     panelLayout->setContentsMargins(0, 0, 0, 0);
     if (environment_.makeWordStatsPanel) {
         if (QWidget* panel = environment_.makeWordStatsPanel(*detail_, panelArea)) {
-            panelLayout->addWidget(panel, 0, 0, Qt::AlignCenter);
+            panelLayout->addWidget(panel, 0, 0);
         }
     }
     inspector->addWidget(panelArea, 1);
