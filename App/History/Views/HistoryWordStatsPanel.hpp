@@ -84,6 +84,8 @@ private:
 // steps through its occurrences. State and rules live in HistoryWordStatsPanelModel; this view draws them and
 // forwards input. GUI thread only.
 class HistoryWordStatsPanel final : public QWidget {
+    Q_OBJECT
+
 public:
     using Arguments = HistoryWordStatsPanelModel::Inputs;
 

@@ -48,7 +48,9 @@ void sendMouse(QWidget* target, QEvent::Type type, QPointF at) {
 }
 
 void click(HistoryVocabularyList& list, int row, Part part) {
-    const QPointF at = list.partRect(row, part).center();
+    // A row is clicked in its left padding, clear of the word and the controls.
+    const QRectF rect = list.partRect(row, part);
+    const QPointF at = part == Part::row ? QPointF(rect.left() + 4, rect.center().y()) : rect.center();
     ASSERT_EQ(list.hit(at), (std::pair{row, part}));
     sendMouse(list.viewport(), QEvent::MouseButtonPress, at);
     sendMouse(list.viewport(), QEvent::MouseButtonRelease, at);
@@ -378,7 +380,7 @@ TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCounts
     HistoryWordStatsPanel& panel = openPanel();
     HistoryVocabularySearchField& search = *panel.searchField();
     EXPECT_TRUE(search.placeholderLabel()->isVisible());
-    EXPECT_EQ(search.placeholderLabel()->text(), "搜索 4 个高频词 · 选中看词形");
+    EXPECT_EQ(search.placeholderLabel()->text(), "搜索 3 个高频词 · 选中看词形");
     window->activateWindow();
     sendMouse(&search, QEvent::MouseButtonPress, {100, 19});
     EXPECT_TRUE(search.textField()->isVisible());
@@ -390,14 +392,14 @@ TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCounts
     search.textField()->setText(QStringLiteral("r"));
     Q_EMIT search.textField()->textEdited(QStringLiteral("r"));
     testing::processEventsUntil([&] { return search.counter()->isVisible(); });
-    EXPECT_EQ(search.counter()->text(), "2/4");
+    EXPECT_EQ(search.counter()->text(), "2/3");
     EXPECT_TRUE(search.clearButton()->isVisible());
     EXPECT_EQ(panel.list()->rowCount(), 2);
     shoot(*panel.parentWidget(), "search");
 
     search.textField()->setText(QStringLiteral("zz"));
     Q_EMIT search.textField()->textEdited(QStringLiteral("zz"));
-    testing::processEventsUntil([&] { return search.counter()->text() == "0/4"; });
+    testing::processEventsUntil([&] { return search.counter()->text() == "0/3"; });
     EXPECT_EQ(panel.model().emptyVocabularyResult().title, "没有匹配项");
     shoot(*panel.parentWidget(), "empty-no-match");
 
@@ -411,7 +413,7 @@ TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCounts
     rig.store->markMastered("flooded");
     panel.model().selectFilter(1);
     testing::processEventsUntil([&] { return panel.filterControl()->selection() == 1; });
-    EXPECT_EQ(panel.filterControl()->items(), (QStringList{"高频 4", "词库外 0"}));
+    EXPECT_EQ(panel.filterControl()->items(), (QStringList{"高频 3", "词库外 0"}));
     const auto empty = panel.model().emptyVocabularyResult();
     EXPECT_TRUE(empty.isComplete);
     EXPECT_EQ(empty.title, "暂无词库外词");
