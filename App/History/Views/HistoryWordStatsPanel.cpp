@@ -123,7 +123,7 @@ public:
         subtitle_ = plainLabel({}, Theme::font(11.5, W::medium), Theme::txTertiary(), this);
         subtitle_->setWordWrap(true);
         subtitle_->setAlignment(Qt::AlignHCenter);
-        subtitle_->setMaximumWidth(190);
+        subtitle_->setFixedWidth(190);
         column->addWidget(subtitle_, 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
@@ -131,6 +131,8 @@ public:
         symbol_->setSymbol(placeholder.systemImage);
         title_->setText(qt(placeholder.title));
         subtitle_->setText(qt(placeholder.subtitle));
+        // Centred in the column, the label would get its one-line height: give it the wrapped one.
+        subtitle_->setMinimumHeight(subtitle_->heightForWidth(190));
     }
     QLabel* title() const { return title_; }
 
