@@ -64,7 +64,7 @@ void BM_LoadVocabulary(benchmark::State& state) {
     for (std::size_t i = 0; i < 2000; ++i) favorites.push_back("fav" + words[i * 7 % words.size()] + std::to_string(i));
     const nlohmann::json payload = {{"masteredWords", mastered}, {"favoriteWords", favorites}};
     std::ofstream(folder / "Vocabulary.json") << payload.dump(2);
-    const auto core = readWholeFile(std::filesystem::path(LUMENVALE_SOURCE_DIR) / "Resources/Vocabulary/core-5000.txt",
+    const auto core = readWholeFile(std::filesystem::path(LUMENVALE_CORE_WORD_LIST),
                                     1u << 20);
     if (!core) state.SkipWithError("no core list");
     const VocabularyStore::Options options{folder / "Vocabulary.json", folder / "HistoryWordFavorites.json",

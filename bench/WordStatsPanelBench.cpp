@@ -50,8 +50,7 @@ public:
 struct Rig {
     Rig() {
         VocabularyStore::Loaded loaded;
-        const auto core = readWholeFile(std::filesystem::path(LUMENVALE_SOURCE_DIR) /
-                                            "Resources/Vocabulary/core-5000.txt",
+        const auto core = readWholeFile(std::filesystem::path(LUMENVALE_CORE_WORD_LIST),
                                         1u << 20);
         if (core) {
             std::size_t start = 0;

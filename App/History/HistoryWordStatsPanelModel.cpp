@@ -89,8 +89,20 @@ HistoryWordStatsPanelModel::HistoryWordStatsPanelModel(Environment environment, 
     masteredSet_ = {store.masteredWords.get().begin(), store.masteredWords.get().end()};
     coreSet_ = {store.coreWords.get().begin(), store.coreWords.get().end()};
     inputs_ = std::move(inputs);
-    if (inputs_.stats) listEntries_ = vocabularyListEntries(*inputs_.stats);
+    setListEntries();
     rebuildPending();
+}
+
+void HistoryWordStatsPanelModel::setListEntries() {
+    listEntries_ = inputs_.stats ? vocabularyListEntries(*inputs_.stats) : EntryList{};
+    searchKeys_.clear();
+    searchKeys_.reserve(listEntries_.size());
+    for (const Entry* entry : listEntries_) {
+        auto& keys = searchKeys_[entry];
+        keys.reserve(entry->forms.size() + 1);
+        keys.push_back(normalizedSearchQuery(entry->lemma));
+        for (const auto& form : entry->forms) keys.push_back(normalizedSearchQuery(form.token));
+    }
 }
 
 HistoryWordStatsPanelModel::~HistoryWordStatsPanelModel() {
@@ -102,7 +114,7 @@ void HistoryWordStatsPanelModel::setInputs(Inputs inputs) {
     const bool newStats = inputs.stats != inputs_.stats;
     inputs_ = std::move(inputs);
     if (newStats) {
-        listEntries_ = inputs_.stats ? vocabularyListEntries(*inputs_.stats) : EntryList{};
+        setListEntries();
         rebuildPending();
     }
     changed.send();
@@ -198,9 +210,16 @@ HistoryWordStatsPanelModel::EntryList HistoryWordStatsPanelModel::filteredVocabu
     if (query.empty()) return selected;
     EntryList filtered;
     for (const Entry* entry : selected) {
-        bool keep = wspm::startsWith(normalizedSearchQuery(entry->lemma), query);
-        for (std::size_t i = 0; !keep && i < entry->forms.size(); ++i) {
-            keep = wspm::startsWith(normalizedSearchQuery(entry->forms[i].token), query);
+        // The lemma first, then the forms in their order; the first match suffices.
+        const auto keys = searchKeys_.find(entry);
+        bool keep = false;
+        if (keys != searchKeys_.end()) {
+            for (std::size_t i = 0; !keep && i < keys->second.size(); ++i) keep = wspm::startsWith(keys->second[i], query);
+        } else {
+            keep = wspm::startsWith(normalizedSearchQuery(entry->lemma), query);
+            for (std::size_t i = 0; !keep && i < entry->forms.size(); ++i) {
+                keep = wspm::startsWith(normalizedSearchQuery(entry->forms[i].token), query);
+            }
         }
         if (keep) filtered.push_back(entry);
     }
@@ -220,6 +239,7 @@ HistoryWordStatsPanelModel::HitSummary HistoryWordStatsPanelModel::progressLibra
 void HistoryWordStatsPanelModel::rebuildPending() {
     pending_ = pendingVocabularyEntries(listEntries_);
     buckets_ = vocabularyBuckets(pending_);
+    hitSummary_ = progressLibraryHitSummary(pending_, environment_.preferences.progressLibrary().get());
     rebuildFiltered();
 }
 
@@ -230,9 +250,7 @@ const HistoryWordStatsPanelModel::EntryList& HistoryWordStatsPanelModel::selecte
                                                                        : buckets_.coreEntries;
 }
 
-HistoryWordStatsPanelModel::HitSummary HistoryWordStatsPanelModel::hitSummary() const {
-    return progressLibraryHitSummary(pending_, environment_.preferences.progressLibrary().get());
-}
+HistoryWordStatsPanelModel::HitSummary HistoryWordStatsPanelModel::hitSummary() const { return hitSummary_; }
 
 std::string HistoryWordStatsPanelModel::hitTitle() const {
     return lumenvale::hitTitle(environment_.preferences.progressLibrary().get());

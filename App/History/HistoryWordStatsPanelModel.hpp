@@ -214,6 +214,7 @@ public:
     static std::optional<std::string> popoverMoreText(const Entry& entry);
 
 private:
+    void setListEntries();
     void rebuildPending();
     void rebuildFiltered();
     void storeChanged();
@@ -234,7 +235,10 @@ private:
     std::unordered_set<std::string> masteredSet_;
     std::unordered_set<std::string> coreSet_;
     EntryList listEntries_;
+    // Each listed entry's lemma and forms as the search compares them, made once per statistics.
+    std::unordered_map<const Entry*, std::vector<std::string>> searchKeys_;
     EntryList pending_;
+    HitSummary hitSummary_;
     HistoryVocabularyBuckets buckets_;
     EntryList filtered_;
 
