@@ -224,7 +224,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
     return new HistoryWindowView({
         .view = *s.history,
         .makeDetail =
-            [&s](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+            [this, &s](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
             return new HistoryDetailView(
                 {
                     .detail =
@@ -262,7 +262,8 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             area);
                     },
                     .makeWordStatsPanel =
-                        [](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        (void)settings();  // the vocabulary preferences are made with the settings
                         return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
                                                                 area);
                     },
