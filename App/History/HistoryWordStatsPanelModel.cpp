@@ -130,6 +130,18 @@ void HistoryWordStatsPanelModel::setShown(bool shown) {
     tickTimer_ = environment_.timers.every(tickInterval, [this] { onTick(); });
 }
 
+void HistoryWordStatsPanelModel::discardOwnState() {
+    vocabularySearch_.clear();
+    isVocabularySearchEditing_ = false;
+    vocabularyFilter_ = HistoryVocabularyFilter::core;
+    hoveredNavigationKey_.reset();
+    pendingMasteredDeadlines_.clear();
+    pendingMasteredTasks_.clear();  // dropping a handle does not cancel its commit
+    pendingMasteredTick_ = environment_.clock.monotonicNow();
+    rebuildFiltered();
+    changed.send();
+}
+
 void HistoryWordStatsPanelModel::onTick() {
     if (pendingMasteredDeadlines_.empty()) return;
     pendingMasteredTick_ = environment_.clock.monotonicNow();

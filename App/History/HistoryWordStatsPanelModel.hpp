@@ -99,6 +99,8 @@ public:
 
     // The countdown tick runs only while the panel is on screen.
     void setShown(bool shown);
+    // The inspector closed: search, bucket, hover and the pending maps start afresh; the pending commits go on.
+    void discardOwnState();
     bool isTicking() const { return tickTimer_.isActive(); }
 
     DisplayState displayState() const;

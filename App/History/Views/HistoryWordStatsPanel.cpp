@@ -1013,6 +1013,11 @@ void HistoryWordStatsPanel::showEvent(QShowEvent* event) {
 void HistoryWordStatsPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     model_.setShown(false);
+    // Closing the inspector (not minimising the window) discards the panel's own state.
+    if (!event->spontaneous()) {
+        model_.discardOwnState();
+        search_->textField()->clear();
+    }
     followPopover();
 }
 

@@ -392,6 +392,22 @@ TEST_F(HistoryWordStatsPanelModelTest, AMarkCommitsAfterThePanelIsGone) {
     EXPECT_EQ(rig.store->masteredWords.get(), (VocabularyStore::WordList{"apple"}));
 }
 
+TEST_F(HistoryWordStatsPanelModelTest, DiscardingTheOwnStateKeepsThePendingCommit) {
+    auto model = make(WordStatsPanelRig::stats({WordStatsPanelRig::entry("apple"), WordStatsPanelRig::entry("zephyr")}));
+    model->setVocabularyFilter(HistoryVocabularyFilter::outsideLibrary);
+    model->beginVocabularySearchEditing();
+    model->setVocabularySearch("ze");
+    model->scheduleMastered("apple");
+    model->discardOwnState();
+    EXPECT_EQ(model->vocabularySearch(), "");
+    EXPECT_FALSE(model->showsSearchTextField());
+    EXPECT_EQ(model->vocabularyFilter(), HistoryVocabularyFilter::core);
+    EXPECT_FALSE(model->pendingMasteredDeadline("apple"));
+    EXPECT_EQ(lemmas(model->filtered()), (std::vector<std::string>{"apple"}));
+    rig.timers.advance(3);
+    EXPECT_EQ(rig.store->masteredWords.get(), (VocabularyStore::WordList{"apple"}));
+}
+
 TEST_F(HistoryWordStatsPanelModelTest, TheTickRunsOnlyWhileShownAndOnlyMovesWithAPendingMark) {
     auto model = make(WordStatsPanelRig::stats({WordStatsPanelRig::entry("apple")}));
     int ticks = 0;

@@ -418,6 +418,16 @@ TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCounts
     EXPECT_TRUE(empty.isComplete);
     EXPECT_EQ(empty.title, "暂无词库外词");
     shoot(*panel.parentWidget(), "empty-complete");
+
+    // Hidden with its inspector, the panel starts afresh.
+    search.textField()->setText(QStringLiteral("ri"));
+    Q_EMIT search.textField()->textEdited(QStringLiteral("ri"));
+    panel.hide();
+    panel.show();
+    settle();
+    EXPECT_EQ(panel.model().vocabularySearch(), "");
+    EXPECT_EQ(panel.model().vocabularyFilter(), HistoryVocabularyFilter::core);
+    EXPECT_TRUE(search.placeholderLabel()->isVisible());
 }
 
 TEST(HistoryWordStatsOverviewTest, TheBarFillIsNeverThinnerThanItsRoundingOnceAboveZero) {
