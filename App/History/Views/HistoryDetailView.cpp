@@ -243,7 +243,10 @@ void HistoryDetailView::followInspectorPresentation() {
 }
 
 void HistoryDetailView::layoutInspector() {
+    if (layingOutInspector_) return;
+    layingOutInspector_ = true;
     followInspectorPresentation();
+    layingOutInspector_ = false;
     HistoryView& view = environment_.view;
     const bool rendered = view.isWordStatsInspectorRendered();
     const bool presented = view.isWordStatsInspectorPresented();

@@ -422,8 +422,12 @@ TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCounts
     // Hidden with its inspector, the panel starts afresh.
     search.textField()->setText(QStringLiteral("ri"));
     Q_EMIT search.textField()->textEdited(QStringLiteral("ri"));
-    panel.hide();
-    panel.show();
+    model->setWordStatsInspectorPresented(false);
+    with.timers.advance(0.5);
+    settle();
+    testing::processEventsUntil([&] { return !panel.isVisible(); });
+    model->setWordStatsInspectorPresented(true);
+    with.timers.advance(0.5);
     settle();
     EXPECT_EQ(panel.model().vocabularySearch(), "");
     EXPECT_EQ(panel.model().vocabularyFilter(), HistoryVocabularyFilter::core);
