@@ -48,17 +48,20 @@ void HistoryWordStatsInspectorModel::startBuild(const std::string& sourceText, s
     cancelBuild(true);
     if (environment_.row().live || UnicodeText::trimmed(sourceText).empty()) {
         wordStats_.reset();
+        ++wordStatsVersion_;
         changed.send();
         return;
     }
     const auto key = HistoryWordStatsCacheKey::make(sourceText, sentenceCount, durationSeconds, recordingID);
     if (auto cached = environment_.cache.value(key)) {
         wordStats_ = std::move(cached);
+        ++wordStatsVersion_;
         log("detail.wordStatsCacheHit", wordStatsCountFields(*wordStats_));
         changed.send();
         return;
     }
     wordStats_.reset();
+    ++wordStatsVersion_;
     auto build = std::make_shared<Build>();
     build_ = build;
     const double started = environment_.clock.monotonicNow();
@@ -74,6 +77,7 @@ void HistoryWordStatsInspectorModel::startBuild(const std::string& sourceText, s
             if (build_ == build) build_.reset();
             environment_.cache.insert(stats, key);
             wordStats_ = std::move(stats);
+            ++wordStatsVersion_;
             const double rate = wordStats_->durationSeconds && *wordStats_->durationSeconds > 0
                                     ? wordStats_->tokenCount * 60.0 / *wordStats_->durationSeconds
                                     : 0.0;

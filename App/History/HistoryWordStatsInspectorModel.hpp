@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     bool hasBuild() const { return build_ != nullptr; }
 
     const std::optional<HistoryWordStats>& wordStats() const { return wordStats_; }
+    // Moves on whenever wordStats() is set or dropped, so a reader can tell new statistics without comparing them.
+    std::uint64_t wordStatsVersion() const { return wordStatsVersion_; }
 
     void focusOccurrence(const std::string& key, const std::vector<HistoryWordStats::Occurrence>& occurrences,
                          HistoryWordStatsNavigationDirection direction);
@@ -84,6 +87,7 @@ private:
 
     Environment environment_;
     std::optional<HistoryWordStats> wordStats_;
+    std::uint64_t wordStatsVersion_ = 0;
     std::shared_ptr<Build> build_;
     std::optional<HistorySentenceFocusRequest> sentenceFocusRequest_;
     std::map<std::string, int> wordJumpCursor_;

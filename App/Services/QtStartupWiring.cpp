@@ -205,7 +205,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
     return new HistoryWindowView({
         .view = *s.history,
         .makeDetail =
-            [&s](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+            [this, &s](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
             return new HistoryDetailView(
                 {
                     .detail =
@@ -243,9 +243,10 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             area);
                     },
                     .makeWordStatsPanel =
-                        [&view](HistoryDetail& detail, QWidget* area) -> QWidget* {
-                        return HistoryWordStatsPanel::forDetail(
-                            detail, [&view] { view.setWordStatsInspectorPresented(false); }, area);
+                        [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        (void)settings();  // the vocabulary preferences are made with the settings
+                        return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
+                                                                area);
                     },
                 },
                 row, parent);

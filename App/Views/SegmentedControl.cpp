@@ -67,6 +67,15 @@ QSize SegmentedControl::sizeHint() const {
     return {static_cast<int>(std::ceil(width)), static_cast<int>(height)};
 }
 
+void SegmentedControl::setItems(QStringList items) {
+    if (items == items_) return;
+    items_ = std::move(items);
+    slide_.stop();
+    pill_ = pillFrame();
+    updateGeometry();
+    update();
+}
+
 void SegmentedControl::setSelection(int selection) {
     if (selection == selection_) return;
     const auto from = pill_;

@@ -17,6 +17,9 @@ public:
                      QWidget* parent = nullptr);
 
     void setSelection(int selection);
+    // New titles (counts in them change); the pill moves to the selected segment's new frame at once.
+    void setItems(QStringList items);
+    const QStringList& items() const { return items_; }
     int selection() const { return selection_; }
     QSize sizeHint() const override;
 

@@ -25,13 +25,12 @@ sub isQtHeader {
 sub mayUseQt {
     my ($file) = @_;
     return 1 if $file eq 'App/main.cpp';
-    # The checks of the Qt library under a real X server, the bench that starts the windowed application and the
-    # benches that draw the history and settings windows, the history transcript, the diagnostics storage rows and the
-    # vocabulary pane: all link the Qt library (Tests/CMakeLists.txt, bench/CMakeLists.txt).
-    return 1 if $file =~ m{^Tests/Qt/} || $file eq 'bench/AppStartupBench.cpp' || $file eq 'bench/HistoryWindowBench.cpp' ||
-                $file eq 'bench/SettingsWindowBench.cpp' || $file eq 'bench/DiagnosticsStorageBench.cpp' ||
-                $file eq 'bench/HistoryTranscriptBench.cpp' ||
-                $file eq 'bench/VocabularyPaneBench.cpp';
+    # The checks of the Qt library under a real X server and the benches that start the windowed application or draw
+    # its windows and views: all link the Qt library (Tests/CMakeLists.txt, bench/CMakeLists.txt).
+    return 1 if $file =~ m{^Tests/Qt/};
+    my %qtBenches = map { ("bench/$_.cpp" => 1) } qw(AppStartupBench HistoryWindowBench SettingsWindowBench
+        DiagnosticsStorageBench HistoryTranscriptBench VocabularyPaneBench WordStatsPanelBench);
+    return 1 if $qtBenches{$file};
     return $file =~ m{^(App|Tests/App)/} && $file =~ $qtFiles;
 }
 

@@ -160,7 +160,7 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     panelLayout->setContentsMargins(0, 0, 0, 0);
     if (environment_.makeWordStatsPanel) {
         if (QWidget* panel = environment_.makeWordStatsPanel(*detail_, panelArea)) {
-            panelLayout->addWidget(panel, 0, 0, Qt::AlignCenter);
+            panelLayout->addWidget(panel, 0, 0);
         }
     }
     inspector->addWidget(panelArea, 1);
@@ -243,7 +243,10 @@ void HistoryDetailView::followInspectorPresentation() {
 }
 
 void HistoryDetailView::layoutInspector() {
+    if (layingOutInspector_) return;
+    layingOutInspector_ = true;
     followInspectorPresentation();
+    layingOutInspector_ = false;
     HistoryView& view = environment_.view;
     const bool rendered = view.isWordStatsInspectorRendered();
     const bool presented = view.isWordStatsInspectorPresented();

@@ -77,6 +77,8 @@ private:
     // How much of the inspector's width shows: 0 hidden, 1 whole; moves over the view's animation time.
     QVariantAnimation* inspectorAnimation_ = nullptr;
     double inspectorShown_ = 1;
+    // Restarting the width animation reports a value at once, which lays the inspector out again inside itself.
+    bool layingOutInspector_ = false;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -1,51 +1,245 @@
 #pragma once
+#include <QAbstractScrollArea>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "App/History/HistoryWordStats.hpp"
-#include "App/History/HistoryWordStatsNavigationDirection.hpp"
+#include "App/History/HistoryPronunciationAudioPlayer.hpp"
+#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Subscription.hpp"
+
+class QLabel;
+class QLineEdit;
+class QStackedLayout;
 
 namespace lumenvale {
 
 class HistoryDetail;
+class SegmentedControl;
+class WorkspaceOpener;
+class HistoryWordStatsOverview;
+class HistoryVocabularySearchField;
+class HistoryWordFormsPopover;
 
-// The word-statistics inspector's panel. The pane hands it the statistics and their state and the actions that
-// move through a word's occurrences; what the panel draws of them belongs to the panel. GUI thread only.
+// The scrolling vocabulary list: draws only the rows in view and answers clicks, hovers and tooltips by the parts
+// of the row under the pointer. With nothing to list it shows the empty result.
+class HistoryVocabularyList final : public QAbstractScrollArea {
+public:
+    enum class Part { none, row, word, count, previous, position, next, dictionary, favorite, mastered };
+
+    HistoryVocabularyList(HistoryWordStatsPanelModel& model, std::function<void(const HistoryWordStats::VocabularyEntry&)>
+                                                                  play,
+                          std::function<void(const HistoryWordStats::VocabularyEntry&)> openDictionary,
+                          QWidget* parent);
+
+    static constexpr double rowHeight = 62;
+    static constexpr double horizontalPadding = 14;
+    static constexpr double verticalPadding = 6;
+
+    // Re-reads the model's filtered list.
+    void refresh();
+    int rowCount() const { return static_cast<int>(model_.filtered().size()); }
+    // The rows the last paint drew.
+    int paintedRowCount() const { return paintedRows_; }
+    // In viewport coordinates.
+    QRectF rowRect(int index) const;
+    QRectF partRect(int index, Part part) const;
+    std::pair<int, Part> hit(QPointF viewportPoint) const;
+    // The tooltip of a part of a row.
+    std::string tooltip(int index, Part part) const;
+    // Presses the part, as a click on it does.
+    void press(int index, Part part);
+    // The word button's rectangle in global coordinates (the popover hangs from its bottom edge).
+    QRect wordButtonGlobalRect(int index) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void updateScrollRange();
+    void hoverAt(QPointF point);
+    void paintRow(QPainter& painter, int index, const QRectF& rect);
+    void paintEmpty(QPainter& painter);
+
+    HistoryWordStatsPanelModel& model_;
+    std::function<void(const HistoryWordStats::VocabularyEntry&)> play_;
+    std::function<void(const HistoryWordStats::VocabularyEntry&)> openDictionary_;
+    int paintedRows_ = 0;
+    std::string hoveredWord_;  // the key of the word button under the pointer
+};
+
+// The inspector beside a recording's transcript: the word statistics of its source text, their vocabulary in two
+// buckets with a search, and per word pronunciation, dictionary, favourite and a delayed mastered mark, and the
+// steps through its occurrences. State and rules live in HistoryWordStatsPanelModel; this view draws them and
+// forwards input. GUI thread only.
 class HistoryWordStatsPanel final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Arguments {
-        std::optional<HistoryWordStats> stats;
-        // No statistics yet for a saved recording with text: a build is on its way.
-        bool isLoading = false;
-        bool isLive = false;
-        bool hasSourceText = false;
-        std::optional<std::string> activeNavigationKey;
-        std::optional<int> activeNavigationCursor;
-        std::function<void()> onClose;
-        std::function<void(const HistoryWordStats::VocabularyEntry&, HistoryWordStatsNavigationDirection)>
-            onVocabularyNavigate;
-        std::function<void(const HistoryWordStats::VocabularyEntry&)> onVocabularyClear;
+    using Arguments = HistoryWordStatsPanelModel::Inputs;
+
+    struct Environment {
+        Executor& mainExecutor;
+        TimerService& timers;  // the GUI thread's
+        const Clock& clock;
+        VocabularyStore& store;
+        VocabularyPreferences& preferences;
+        HistoryMasteredMarkCommitter& committer;
+        HistoryPronunciationAudioPlayer::Environment pronunciation;
+        WorkspaceOpener& opener;
+
+        // The application's: shared store, preferences, committer, fetcher, sound and browser.
+        static Environment standard();
     };
 
-    explicit HistoryWordStatsPanel(QWidget* parent = nullptr);
+    HistoryWordStatsPanel(Environment environment, Arguments arguments, QWidget* parent = nullptr);
+    ~HistoryWordStatsPanel() override;
 
-    // The panel of a detail pane, kept in step with the pane's statistics and occurrence focus; `close` hides the
-    // inspector.
-    static HistoryWordStatsPanel* forDetail(HistoryDetail& detail, std::function<void()> close, QWidget* parent);
-    // The arguments the pane gives its panel now.
-    static Arguments arguments(HistoryDetail& detail, std::function<void()> close);
+    // The panel of a detail pane, kept in step with the pane's statistics and occurrence focus.
+    static HistoryWordStatsPanel* forDetail(HistoryDetail& detail, Environment environment, QWidget* parent);
+    // The arguments the pane gives its panel now; `stats` is the pane's statistics, shared.
+    static Arguments arguments(HistoryDetail& detail, std::shared_ptr<const HistoryWordStats> stats);
 
-    const Arguments& currentArguments() const { return arguments_; }
     void setArguments(Arguments arguments);
+    const Arguments& currentArguments() const { return model_.inputs(); }
+    HistoryWordStatsPanelModel& model() { return model_; }
+
+    // What the panel shows now, for tests and screenshots.
+    QWidget* placeholderView() const { return placeholder_; }
+    QWidget* loadingView() const { return loading_; }
+    QWidget* statsView() const { return stats_; }
+    HistoryWordStatsOverview* overview() const { return overview_; }
+    SegmentedControl* filterControl() const { return filter_; }
+    HistoryVocabularySearchField* searchField() const { return search_; }
+    HistoryVocabularyList* list() const { return list_; }
+    // The forms popover while it is open.
+    QWidget* formsPopover() const;
+
+    static constexpr double headerHorizontalPadding = 14;
+    static constexpr double headerVerticalPadding = 12;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Arguments arguments_;
+    void scheduleRefresh();
+    void refresh();
+    void refreshCountdowns();
+    void followPopover();
+    void play(const HistoryWordStats::VocabularyEntry& entry);
+    void openDictionary(const HistoryWordStats::VocabularyEntry& entry);
+
+    Environment environment_;
+    HistoryWordStatsPanelModel model_;
+    HistoryPronunciationAudioPlayer pronunciationAudio_;
+    QStackedLayout* stack_ = nullptr;
+    QWidget* placeholder_ = nullptr;
+    QWidget* loading_ = nullptr;
+    QWidget* stats_ = nullptr;
+    HistoryWordStatsOverview* overview_ = nullptr;
+    SegmentedControl* filter_ = nullptr;
+    HistoryVocabularySearchField* search_ = nullptr;
+    HistoryVocabularyList* list_ = nullptr;
+    QPointer<HistoryWordFormsPopover> popover_;
+    std::string popoverKey_;
+    bool refreshQueued_ = false;
     std::vector<Subscription> subscriptions_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The five tiles at the top of the statistics view.
+class HistoryWordStatsOverview final : public QWidget {
+public:
+    explicit HistoryWordStatsOverview(QWidget* parent = nullptr);
+
+    struct Tile {
+        std::string title;
+        std::string value;
+        std::optional<std::string> caption;
+    };
+    struct Content {
+        Tile tokens, unique, rate, sentences;
+        std::string hitTitle;
+        int hitCount = 0;
+        int totalCount = 0;
+    };
+    static Content content(const HistoryWordStats& stats, const HistoryWordStatsPanelModel& model);
+    void setContent(Content content);
+    const Content& currentContent() const { return content_; }
+
+    // The height of a metric tile with or without a caption.
+    static double tileHeight(const Tile& tile) { return tile.caption ? 66 : 58; }
+    // The fill's width for a bar of `width`: none at 0, never below 5 above it.
+    static double barFillWidth(double width, double ratio);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    double progressTileHeight() const;
+    Content content_;
+};
+
+// The search field: a label with the placeholder until clicked, then a text field; clear button and counter.
+class HistoryVocabularySearchField final : public QWidget {
+public:
+    HistoryVocabularySearchField(HistoryWordStatsPanelModel& model, Executor& mainExecutor, QWidget* parent);
+
+    void refresh();
+    QLineEdit* textField() const { return edit_; }
+    QLabel* placeholderLabel() const { return label_; }
+    QWidget* clearButton() const { return clear_; }
+    QLabel* counter() const { return counter_; }
+
+    static constexpr int height = 38;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void beginEditing();
+
+    HistoryWordStatsPanelModel& model_;
+    Executor& mainExecutor_;
+    QLabel* label_ = nullptr;
+    QLineEdit* edit_ = nullptr;
+    QWidget* clear_ = nullptr;
+    QLabel* counter_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+// The forms of a lemma with their counts, hanging below the word button; takes no focus and no clicks.
+class HistoryWordFormsPopover final : public QWidget {
+public:
+    explicit HistoryWordFormsPopover(const HistoryWordStats::VocabularyEntry& entry, QWidget* parent);
+
+    static constexpr int popoverWidth = 180;
+    const std::vector<std::pair<std::string, int>>& shownForms() const { return forms_; }
+    const std::optional<std::string>& moreText() const { return more_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<std::pair<std::string, int>> forms_;
+    std::optional<std::string> more_;
 };
 
 }  // namespace lumenvale

@@ -2,32 +2,92 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
-#include "App/History/Views/TimestampPlaybackChip.hpp"
+#include "App/Views/SegmentedControl.hpp"
+#include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
+#include "Platform/Network/FakeHttpsFetcher.hpp"
 #include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/History/WordStatsPanelRig.hpp"
+#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/App/Words/CountingAlertSound.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
-namespace {
+namespace history_word_stats_panel_tests {
+
+using Part = HistoryVocabularyList::Part;
+using testing::WordStatsPanelRig;
+
+// Saves /tmp/words-<name>.png for the notes, drawn over the window's background.
+void shoot(QWidget& widget, const std::string& name) {
+    QPixmap image(widget.size());
+    image.fill(Theme::bgWindow());
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    image.save(QString::fromStdString("/tmp/words-" + name + ".png"));
+}
+
+void sendMouse(QWidget* target, QEvent::Type type, QPointF at) {
+    QMouseEvent event(type, at, target->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease || type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void click(HistoryVocabularyList& list, int row, Part part) {
+    // A row is clicked in its left padding, clear of the word and the controls.
+    const QRectF rect = list.partRect(row, part);
+    const QPointF at = part == Part::row ? QPointF(rect.left() + 4, rect.center().y()) : rect.center();
+    ASSERT_EQ(list.hit(at), (std::pair{row, part}));
+    sendMouse(list.viewport(), QEvent::MouseButtonPress, at);
+    sendMouse(list.viewport(), QEvent::MouseButtonRelease, at);
+}
+
+int rowOf(HistoryVocabularyList& list, HistoryWordStatsPanel& panel, const std::string& lemma) {
+    const auto& filtered = panel.model().filtered();
+    for (std::size_t i = 0; i < filtered.size(); ++i) {
+        if (filtered[i]->lemma == lemma) return static_cast<int>(i);
+    }
+    (void)list;
+    return -1;
+}
 
 // The history window whose detail panes carry the transcript and the statistics panel as the application wires
-// them, with a statistics builder that finds every "river".
+// them, over a test vocabulary, with a statistics builder that knows "river", "run" and a few more.
 class HistoryWordStatsPanelTests : public ::testing::Test {
 protected:
     ~HistoryWordStatsPanelTests() override {
         window.reset();
         model.reset();
         env.main.runUntilIdle();
+    }
+
+    HistoryWordStatsPanel::Environment panelEnvironment() {
+        return {.mainExecutor = env.main,
+                .timers = rig.timers,
+                .clock = rig.clock,
+                .store = *rig.store,
+                .preferences = rig.preferences,
+                .committer = rig.committer,
+                .pronunciation = {.mainExecutor = env.main,
+                                  .worker = worker,
+                                  .fetcher = fetcher,
+                                  .makeOutput = FakeAudioOutput::factory(playTimers, output),
+                                  .alert = alert},
+                .opener = opener};
     }
 
     void makeWindow() {
@@ -60,9 +120,8 @@ protected:
                                 area);
                         },
                         .makeWordStatsPanel =
-                            [&view](HistoryDetail& detail, QWidget* area) -> QWidget* {
-                            return HistoryWordStatsPanel::forDetail(
-                                detail, [&view] { view.setWordStatsInspectorPresented(false); }, area);
+                            [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                            return HistoryWordStatsPanel::forDetail(detail, panelEnvironment(), area);
                         },
                     },
                     row, parent);
@@ -103,7 +162,20 @@ protected:
         HistoryTestEnvironment::write(env.catalog.wordTimelineURL(entry.id), timeline.toJSON().dump());
     }
 
+    // The shown pane with its inspector open.
+    HistoryWordStatsPanel& openPanel() {
+        record(1);
+        makeWindow();
+        model->setWordStatsInspectorPresented(true);
+        with.timers.advance(0.3);
+        settle();
+        auto* panel = pane().inspectorColumn().findChild<HistoryWordStatsPanel*>();
+        EXPECT_NE(panel, nullptr);
+        return *panel;
+    }
+
     HistoryDetailView& pane() { return *dynamic_cast<HistoryDetailView*>(window->detailPane()); }
+    HistoryTranscriptContent& transcript() { return *pane().transcriptArea().findChild<HistoryTranscriptContent*>(); }
 
     const std::string source =
         "We walked along the river this morning.\nThe water was cold and clear.\n"
@@ -120,11 +192,20 @@ protected:
         stats.tokenCount = 27;
         stats.sentenceCount = sentences.value_or(0);
         stats.durationSeconds = duration;
+        stats.averageTokensPerSentence = 6.75;
         HistoryWordStats::VocabularyEntry river;
         river.lemma = "river";
         river.count = 3;
+        river.forms = {{.rank = 1, .token = "river", .count = 3}};
         river.occurrences = {{0, 4, "river"}, {2, 2, "river"}, {3, 1, "river"}};
         stats.vocabularyEntries.push_back(river);
+        auto run = WordStatsPanelRig::entry("run", {{"run", 3}, {"ran", 2}, {"runs", 2}});
+        for (std::size_t i = 0; i < run.occurrences.size(); ++i) run.occurrences[i].sentenceIndex = static_cast<int>(i % 4);
+        stats.vocabularyEntries.push_back(run);
+        stats.vocabularyEntries.push_back(WordStatsPanelRig::entry("apple"));
+        stats.vocabularyEntries.push_back(WordStatsPanelRig::entry("morning", {{"morning", 1}}));
+        stats.vocabularyEntries.push_back(WordStatsPanelRig::entry("flooded", {{"flooded", 1}}));
+        stats.vocabularyEntries.push_back(WordStatsPanelRig::entry("go"));
         return stats;
     };
 
@@ -132,58 +213,234 @@ protected:
     QApplication& application = testing::qtTestApplication();
     HistoryTestEnvironment env;
     HistoryViewCollaborators with;
+    WordStatsPanelRig rig;
     ManualExecutor worker;
     VirtualClock playClock;
     ManualTimerService playTimers{playClock};
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
+    FakeHttpsFetcher fetcher;
+    CountingAlertSound alert;
+    testing::FakeWorkspaceOpener opener;
     HistoryWordStatsMemoryCache cache;
     std::unique_ptr<HistoryView> model;
     std::unique_ptr<HistoryWindowView> window;
 };
 
-TEST_F(HistoryWordStatsPanelTests, ThePanelsNavigationMovesTheTranscriptFromOccurrenceToOccurrence) {
-    record(1);
-    makeWindow();
-    model->setWordStatsInspectorPresented(true);
-    with.timers.advance(0.3);
-    settle();
-    HistoryDetailView& detail = pane();
-    auto* panel = detail.inspectorColumn().findChild<HistoryWordStatsPanel*>();
-    auto* transcript = detail.transcriptArea().findChild<HistoryTranscriptContent*>();
-    ASSERT_NE(panel, nullptr);
-    ASSERT_NE(transcript, nullptr);
-    const auto& arguments = panel->currentArguments();
-    ASSERT_TRUE(arguments.stats);
-    EXPECT_FALSE(arguments.isLoading);
-    EXPECT_TRUE(arguments.hasSourceText);
-    EXPECT_EQ(arguments.stats->sentenceCount, 4);  // the timeline's count reached the build
-    EXPECT_EQ(transcript->rowCount(), 4);          // bilingual blocks, each with its chip
-    ASSERT_NE(transcript->builtRow(0)->chip(), nullptr);
-    EXPECT_TRUE(transcript->builtRow(0)->chip()->isEnabled());
-
-    const auto river = arguments.stats->vocabularyEntries.front();
-    arguments.onVocabularyNavigate(river, HistoryWordStatsNavigationDirection::next);
-    arguments.onVocabularyNavigate(river, HistoryWordStatsNavigationDirection::next);
-    settle();
-    EXPECT_EQ(panel->currentArguments().activeNavigationKey, "vocabulary:river");
-    EXPECT_EQ(panel->currentArguments().activeNavigationCursor, 1);
-    HistoryTranscriptRowView* row = transcript->builtRow(2);
-    ASSERT_NE(row, nullptr);
-    EXPECT_TRUE(row->state().isActive);
-    EXPECT_EQ(row->state().focusedRange, (std::pair{10, 15}));  // "River" in "Later the River flooded …"
-    testing::processEventsUntil([] { return false; }, 300);
-    EXPECT_TRUE(testing::saveScreenshots(*window, "history-transcript-pane"));
-
-    panel->currentArguments().onVocabularyClear(river);
-    settle();
-    EXPECT_EQ(panel->currentArguments().activeNavigationKey, std::nullopt);
-    EXPECT_FALSE(transcript->builtRow(2)->state().isActive);
-    EXPECT_EQ(transcript->builtRow(2)->state().focusedRange, std::nullopt);
-
-    panel->currentArguments().onClose();
-    settle();
-    EXPECT_FALSE(model->isWordStatsInspectorPresented());
+TEST_F(HistoryWordStatsPanelTests, EachStateShowsItsViewAndOnlyVisibleRowsAreDrawn) {
+    std::vector<HistoryWordStats::VocabularyEntry> many;
+    for (int i = 0; i < 500; ++i) many.push_back(WordStatsPanelRig::entry("word" + std::to_string(i)));
+    const auto counted = WordStatsPanelRig::stats(many);
+    const auto none = WordStatsPanelRig::stats({}, 0);
+    struct Case {
+        std::string name;
+        HistoryWordStatsPanel::Arguments arguments;
+        std::string shown;  // placeholder title, "loading" or "stats"
+    };
+    const Case cases[] = {
+        {"live", {.stats = counted, .isLive = true, .hasSourceText = true}, "录音结束后统计"},
+        {"loading", {.isLoading = true, .hasSourceText = true}, "loading"},
+        {"statistics", {.stats = counted, .hasSourceText = true}, "stats"},
+        {"no-source", {.stats = none}, "没有原文"},
+        {"nothing-countable", {.stats = none, .hasSourceText = true}, "暂无可统计词汇"},
+    };
+    for (const auto& c : cases) {
+        HistoryWordStatsPanel panel(panelEnvironment(), c.arguments);
+        panel.resize(300, 640);
+        panel.show();
+        testing::processEventsUntil([] { return false; }, 50);
+        if (c.shown == "loading") {
+            EXPECT_TRUE(panel.loadingView()->isVisible()) << c.name;
+        } else if (c.shown == "stats") {
+            ASSERT_TRUE(panel.statsView()->isVisible());
+            EXPECT_EQ(panel.list()->rowCount(), 0);  // outside the core list: the core bucket is empty
+            panel.model().selectFilter(1);
+            testing::processEventsUntil([&] { return panel.list()->rowCount() == 500; });
+            panel.list()->repaint();
+            EXPECT_GT(panel.list()->paintedRowCount(), 0);
+            EXPECT_LT(panel.list()->paintedRowCount(), 15);
+            EXPECT_EQ(panel.filterControl()->items(), (QStringList{"高频 0", "词库外 500"}));
+        } else {
+            ASSERT_TRUE(panel.placeholderView()->isVisible()) << c.name;
+            const auto labels = panel.placeholderView()->findChildren<QLabel*>();
+            EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                                    [&](QLabel* label) { return label->text() == QString::fromStdString(c.shown); }))
+                << c.name;
+        }
+        shoot(panel, "state-" + c.name);
+    }
 }
 
-}  // namespace
+TEST_F(HistoryWordStatsPanelTests, RowsStepThroughOccurrencesInTheTranscriptAndClearOnASecondClick) {
+    HistoryWordStatsPanel& panel = openPanel();
+    HistoryVocabularyList& list = *panel.list();
+    ASSERT_TRUE(panel.statsView()->isVisible());
+    EXPECT_EQ(panel.overview()->currentContent().unique.value, "5");  // "go" is too short
+    EXPECT_EQ(panel.overview()->currentContent().rate.value, "54 wpm");  // 27 words in 30 s
+    shoot(*window, "statistics");
+
+    const int river = rowOf(list, panel, "river");
+    ASSERT_GE(river, 0);
+    EXPECT_EQ(list.tooltip(river, Part::row), "选中并跳到出现词次");
+    click(list, river, Part::row);
+    settle();
+    EXPECT_EQ(panel.currentArguments().activeNavigationKey, "vocabulary:river");
+    EXPECT_EQ(panel.currentArguments().activeNavigationCursor, 0);
+    ASSERT_NE(transcript().builtRow(0), nullptr);
+    EXPECT_TRUE(transcript().builtRow(0)->state().isActive);
+    EXPECT_EQ(transcript().builtRow(0)->state().focusedRange, (std::pair{20, 25}));
+    EXPECT_EQ(list.tooltip(river, Part::row), "已选中");
+
+    click(list, river, Part::next);
+    settle();
+    EXPECT_EQ(panel.model().navigationPosition("vocabulary:river", 3), 2);
+    EXPECT_TRUE(transcript().builtRow(2)->state().isActive);
+    EXPECT_EQ(transcript().builtRow(2)->state().focusedRange, (std::pair{10, 15}));
+    click(list, river, Part::previous);
+    click(list, river, Part::previous);  // wraps to the last
+    settle();
+    EXPECT_EQ(panel.currentArguments().activeNavigationCursor, 2);
+    EXPECT_TRUE(transcript().builtRow(3)->state().isActive);
+
+    click(list, river, Part::row);
+    settle();
+    EXPECT_EQ(panel.currentArguments().activeNavigationKey, std::nullopt);
+    EXPECT_EQ(transcript().builtRow(3)->state().focusedRange, std::nullopt);
+}
+
+TEST_F(HistoryWordStatsPanelTests, WordActionsReachTheStoreTheBrowserAndThePronunciation) {
+    HistoryWordStatsPanel& panel = openPanel();
+    HistoryVocabularyList& list = *panel.list();
+
+    const int apple = rowOf(list, panel, "apple");
+    click(list, apple, Part::favorite);
+    EXPECT_EQ(rig.store->favoriteWords.get(), (VocabularyStore::WordList{"apple"}));
+    click(list, apple, Part::dictionary);
+    ASSERT_EQ(opener.openedURLs.size(), 1u);
+    EXPECT_TRUE(opener.openedURLs[0].starts_with("https://")) << opener.openedURLs[0];
+    EXPECT_NE(opener.openedURLs[0].find("apple"), std::string::npos);
+
+    // The word of a selected row plays the form at the cursor: "ran" at the fourth occurrence of "run".
+    const int run = rowOf(list, panel, "run");
+    for (int i = 0; i < 4; ++i) click(list, run, i == 0 ? Part::row : Part::next);
+    settle();
+    EXPECT_EQ(panel.model().displayToken(*panel.model().filtered()[static_cast<std::size_t>(run)]), "ran");
+    EXPECT_EQ(list.tooltip(run, Part::word), "播放当前词形：ran");
+    click(list, run, Part::word);
+    settle();
+    const auto urls = fetcher.requestedURLs();
+    ASSERT_FALSE(urls.empty());
+    EXPECT_NE(urls.front().find("ran"), std::string::npos) << urls.front();
+    EXPECT_EQ(urls.front().find("run"), std::string::npos) << urls.front();
+    testing::processEventsUntil([] { return false; }, 50);
+    shoot(*panel.parentWidget(), "selected-row");
+
+    click(list, apple, Part::mastered);
+    testing::processEventsUntil([] { return false; }, 50);
+    EXPECT_EQ(list.tooltip(apple, Part::mastered), "撤销标记");
+    rig.timers.advance(1.0);
+    EXPECT_EQ(panel.model().pendingMasteredRemaining("apple"), 2);
+    list.repaint();
+    shoot(*panel.parentWidget(), "pending-row");
+    rig.timers.advance(2.0);
+    EXPECT_EQ(rig.store->masteredWords.get(), (VocabularyStore::WordList{"apple"}));
+    testing::processEventsUntil([&] { return rowOf(list, panel, "apple") < 0; });
+    EXPECT_EQ(rowOf(list, panel, "apple"), -1);
+}
+
+TEST_F(HistoryWordStatsPanelTests, TheFormsPopoverHangsBelowTheHoveredSelectedWordUntilAClickElsewhere) {
+    HistoryWordStatsPanel& panel = openPanel();
+    HistoryVocabularyList& list = *panel.list();
+    const int river = rowOf(list, panel, "river");
+    click(list, river, Part::row);
+    settle();
+    sendMouse(list.viewport(), QEvent::MouseMove, list.partRect(river, Part::word).center());
+    testing::processEventsUntil([&] { return panel.formsPopover() != nullptr; }, 300);
+    EXPECT_EQ(panel.formsPopover(), nullptr);  // one form: never
+
+    const int run = rowOf(list, panel, "run");
+    click(list, run, Part::row);
+    settle();
+    sendMouse(list.viewport(), QEvent::MouseMove, list.partRect(run, Part::word).center());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return panel.formsPopover() != nullptr; }));
+    auto* popover = dynamic_cast<HistoryWordFormsPopover*>(panel.formsPopover());
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 180);
+    EXPECT_EQ(popover->shownForms().size(), 3u);
+    EXPECT_GE(popover->geometry().top(), list.wordButtonGlobalRect(run).bottom());
+    EXPECT_TRUE(popover->testAttribute(Qt::WA_ShowWithoutActivating));
+    shoot(*popover, "popover");
+
+    sendMouse(panel.overview(), QEvent::MouseButtonPress, {5, 5});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return panel.formsPopover() == nullptr; }));
+    EXPECT_EQ(panel.model().hoveredNavigationKey(), std::nullopt);
+}
+
+TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCountsItsResults) {
+    HistoryWordStatsPanel& panel = openPanel();
+    HistoryVocabularySearchField& search = *panel.searchField();
+    EXPECT_TRUE(search.placeholderLabel()->isVisible());
+    EXPECT_EQ(search.placeholderLabel()->text(), "搜索 3 个高频词 · 选中看词形");
+    window->activateWindow();
+    sendMouse(&search, QEvent::MouseButtonPress, {100, 19});
+    EXPECT_TRUE(search.textField()->isVisible());
+    QLineEdit* field = search.textField();
+    EXPECT_NE(field->window()->focusWidget(), field);  // not yet: on the next main-executor turn
+    env.main.runUntilIdle();
+    EXPECT_EQ(field->window()->focusWidget(), field);
+
+    search.textField()->setText(QStringLiteral("r"));
+    Q_EMIT search.textField()->textEdited(QStringLiteral("r"));
+    testing::processEventsUntil([&] { return search.counter()->isVisible(); });
+    EXPECT_EQ(search.counter()->text(), "2/3");
+    EXPECT_TRUE(search.clearButton()->isVisible());
+    EXPECT_EQ(panel.list()->rowCount(), 2);
+    shoot(*panel.parentWidget(), "search");
+
+    search.textField()->setText(QStringLiteral("zz"));
+    Q_EMIT search.textField()->textEdited(QStringLiteral("zz"));
+    testing::processEventsUntil([&] { return search.counter()->text() == "0/3"; });
+    EXPECT_EQ(panel.model().emptyVocabularyResult().title, "没有匹配项");
+    shoot(*panel.parentWidget(), "empty-no-match");
+
+    static_cast<QAbstractButton*>(search.clearButton())->click();
+    testing::processEventsUntil([&] { return !search.counter()->isVisible(); });
+    EXPECT_TRUE(search.textField()->isVisible());  // still editing
+    EXPECT_FALSE(search.clearButton()->isVisible());
+
+    // The words outside the core list, all mastered: the bucket's complete state.
+    rig.store->markMastered("morning");
+    rig.store->markMastered("flooded");
+    panel.model().selectFilter(1);
+    testing::processEventsUntil([&] { return panel.filterControl()->selection() == 1; });
+    EXPECT_EQ(panel.filterControl()->items(), (QStringList{"高频 3", "词库外 0"}));
+    const auto empty = panel.model().emptyVocabularyResult();
+    EXPECT_TRUE(empty.isComplete);
+    EXPECT_EQ(empty.title, "暂无词库外词");
+    shoot(*panel.parentWidget(), "empty-complete");
+
+    // Hidden with its inspector, the panel starts afresh.
+    search.textField()->setText(QStringLiteral("ri"));
+    Q_EMIT search.textField()->textEdited(QStringLiteral("ri"));
+    model->setWordStatsInspectorPresented(false);
+    with.timers.advance(0.5);
+    settle();
+    testing::processEventsUntil([&] { return !panel.isVisible(); });
+    model->setWordStatsInspectorPresented(true);
+    with.timers.advance(0.5);
+    settle();
+    EXPECT_EQ(panel.model().vocabularySearch(), "");
+    EXPECT_EQ(panel.model().vocabularyFilter(), HistoryVocabularyFilter::core);
+    EXPECT_TRUE(search.placeholderLabel()->isVisible());
+}
+
+TEST(HistoryWordStatsOverviewTest, TheBarFillIsNeverThinnerThanItsRoundingOnceAboveZero) {
+    EXPECT_EQ(HistoryWordStatsOverview::barFillWidth(200, 0), 0);
+    EXPECT_EQ(HistoryWordStatsOverview::barFillWidth(200, 0.0001), 5);
+    EXPECT_EQ(HistoryWordStatsOverview::barFillWidth(200, 1), 200);
+    EXPECT_EQ(HistoryWordStatsOverview::tileHeight({.title = "语速", .value = "-"}), 58);
+    EXPECT_EQ(HistoryWordStatsOverview::tileHeight({.title = "句子", .value = "4", .caption = "平均 6.8 token"}), 66);
+}
+
+}  // namespace history_word_stats_panel_tests
 }  // namespace lumenvale

@@ -1,0 +1,11 @@
+#include "App/History/HistoryMasteredMarkCommitter.hpp"
+
+#include "App/AppState/VocabularyStore.hpp"
+
+namespace lumenvale {
+
+TimerHandle HistoryMasteredMarkCommitter::schedule(std::string word, double seconds) {
+    return timers_.after(seconds, [&store = store_, word = std::move(word)] { store.markMastered(word); });
+}
+
+}  // namespace lumenvale
