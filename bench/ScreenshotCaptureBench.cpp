@@ -62,8 +62,8 @@ double screenshotBenchProcessCpu() {
 
 void BM_SubtitleScreenshotsEvery50ms(benchmark::State& state) {
     testing::qtTestApplication();
-    const char* override = std::getenv("LUMENVALE_SCREENSHOT_BENCH_SECONDS");
-    const int seconds = override != nullptr ? std::max(1, std::atoi(override)) : 60;
+    const char* configured = std::getenv("LUMENVALE_SCREENSHOT_BENCH_SECONDS");
+    const int seconds = configured != nullptr ? std::max(1, std::atoi(configured)) : 60;
 
     QWidget window;
     window.setWindowTitle(QStringLiteral("实时字幕"));
