@@ -18,22 +18,13 @@
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
+#include "bench/Lcg.hpp"
 #include "bench/LiveSessionBenchRig.hpp"
 
 namespace lumenvale {
 namespace {
 
 using TranslationBenchClock = std::chrono::steady_clock;
-
-// Deterministic, so every run translates the same hour.
-class TranslationBenchRandom {
-public:
-    std::uint32_t next() { return state_ = state_ * 1664525u + 1013904223u; }
-    int between(int low, int high) { return low + static_cast<int>(next() % static_cast<std::uint32_t>(high - low + 1)); }
-
-private:
-    std::uint32_t state_ = 12345;
-};
 
 // One sentence a final, 6 to 24 words, at the pace of about 7,500 an hour.
 std::vector<std::string> translationBenchSentences(std::size_t count) {
@@ -42,7 +33,7 @@ std::vector<std::string> translationBenchSentences(std::size_t count) {
                                         "week",   "because", "nobody", "knew",  "what",    "would",  "happen",
                                         "after",  "lunch",   "maybe", "people", "should", "just",   "wait",
                                         "city",   "river",   "house", "school", "friend", "morning", "garden"};
-    TranslationBenchRandom random;
+    Lcg random;
     std::vector<std::string> sentences;
     sentences.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
