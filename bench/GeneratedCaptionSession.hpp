@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Core/Caption/ASREvent.hpp"
+#include "bench/Lcg.hpp"
 
 namespace lumenvale {
 namespace {
@@ -16,16 +17,6 @@ constexpr double kPartialSpacing = 0.05;
 struct TimedEvent {
     double at;  // seconds after the start
     ASREvent event;
-};
-
-// Deterministic, so every run sees the same session.
-class Lcg {
-public:
-    std::uint32_t next() { return state_ = state_ * 1664525u + 1013904223u; }
-    int between(int low, int high) { return low + static_cast<int>(next() % static_cast<std::uint32_t>(high - low + 1)); }
-
-private:
-    std::uint32_t state_ = 12345;
 };
 
 std::vector<TimedEvent> generatedSession(double wallStart, double sessionSeconds) {

@@ -50,9 +50,12 @@ public:
 };
 
 struct LiveSessionBenchRig {
-    // `configure` sets the settings before the pipeline and the store read them; `sink` receives the runtime events.
-    LiveSessionBenchRig(Clock* storeClock, const std::function<void(AppSettings&)>& configure, RuntimeEventSink sink)
+    // `configure` sets the settings before the pipeline and the store read them; `sink` receives the runtime events;
+    // `makeTranslator` makes the live translator (none: a session that never gets a translation).
+    LiveSessionBenchRig(Clock* storeClock, const std::function<void(AppSettings&)>& configure, RuntimeEventSink sink,
+                        std::function<std::shared_ptr<Translator>()> makeTranslator = {})
         : clock(storeClock ? *storeClock : virtualClock) {
+        if (!makeTranslator) makeTranslator = [] { return std::shared_ptr<Translator>(); };
         server->setServerInfo({"speakers", "builtin"});
         server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}});
         server->setSources({{"speakers.monitor", "Monitor of Speakers", {44100, 2}, true}});
@@ -86,7 +89,7 @@ struct LiveSessionBenchRig {
         store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
             main, timers, clock, *settings, *permissions, pipeline, display, catalog,
             [](std::optional<HistoryRefinementService::Request>) {}, notifications, sink,
-            [] { return std::shared_ptr<Translator>(); }, std::move(recorder), sentinel});
+            std::move(makeTranslator), std::move(recorder), sentinel});
     }
 
     ~LiveSessionBenchRig() {

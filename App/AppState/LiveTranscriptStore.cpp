@@ -27,6 +27,8 @@ LiveTranscriptStore& LiveTranscriptStore::shared() {
     return *instance;
 }
 
+LiveTranscriptStore* LiveTranscriptStore::sharedIfCreated() { return sharedLiveTranscriptStoreInstance().get(); }
+
 LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) {
     auto& instance = sharedLiveTranscriptStoreInstance();
     instance = std::make_unique<LiveTranscriptStore>(std::move(environment));

@@ -46,6 +46,7 @@
 #include "App/Services/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
+#include "App/Services/ScreenshotLiveState.hpp"
 #include "App/Services/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
@@ -81,7 +82,7 @@ class LiveTranscriptStoreTestAccess;
 //
 // A start is tied to a generation: a stop of its session or a newer start ends it, and after every await the start
 // goes on only while its generation is current, so a late start never revives or touches a session it does not own.
-class LiveTranscriptStore {
+class LiveTranscriptStore final : public ScreenshotLiveState {
 public:
     using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementService::Request>)>;
 
@@ -111,9 +112,11 @@ public:
     // The process's store; createShared must have run first (the subtitle view makes it at launch).
     static LiveTranscriptStore& shared();
     static LiveTranscriptStore& createShared(Environment environment);
+    // The store when createShared has run, otherwise null (services started before the subtitle view ask).
+    static LiveTranscriptStore* sharedIfCreated();
 
     explicit LiveTranscriptStore(Environment environment);
-    ~LiveTranscriptStore();
+    ~LiveTranscriptStore() override;
     LiveTranscriptStore(const LiveTranscriptStore&) = delete;
     LiveTranscriptStore& operator=(const LiveTranscriptStore&) = delete;
 
@@ -133,6 +136,10 @@ public:
     Published<double, LiveTranscriptStore> sessionDuration{0};
     // Announced before changes that no single published field carries (a diagnostics run opened or closed).
     Signal<>& objectWillChange() { return objectWillChange_; }
+
+    // For the subtitle window screenshots.
+    bool isSessionListening() const override { return isListening.get(); }
+    std::optional<double> sessionStartTime() const override { return durationClock_.startTime(); }
 
     // The subtitle view fills the source menu from the system's list each time it is shown.
     void setInputDevices(std::vector<AudioInputDevices::Device> devices);

@@ -29,6 +29,8 @@ public:
     void stop();
 
     bool isRunning() const { return timer_.has_value(); }
+    // Seconds since 1970 at the last start; none once stopped.
+    std::optional<double> startTime() const { return startTime_; }
 
 private:
     void tick();

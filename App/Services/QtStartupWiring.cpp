@@ -52,6 +52,8 @@
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Services/QtPasteboard.hpp"
+#include "App/Services/QtScreenshotCapture.hpp"
+#include "App/Services/ScreenshotService.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
@@ -126,6 +128,9 @@ struct QtStartupWiring::Services {
     SerialQueue recogniserTasks{"Lumenvale.LiveRecogniser"};
     ThreadTimerService recogniserTimers{recogniserTasks};
     std::unique_ptr<QtGnomeTitleBarDoubleClickPreference> historyTitleBarPreference;
+    // The subtitle window screenshots: grabbed on the GUI thread, encoded and written on their own queue.
+    QtScreenshotCapture screenshotCapture;
+    SerialQueue screenshotWriter{"Lumenvale.Screenshots"};
     AppDelegate::Collaborators collaborators;
     std::unique_ptr<AppDelegate> delegate;
 };
@@ -479,6 +484,23 @@ AppDelegate& QtStartupWiring::launch() {
     if (!s.collaborators.startResidentMemorySentinel) {
         s.collaborators.startResidentMemorySentinel = [](const std::string& reason) {
             LiveTranscriptStore::shared().startResidentMemorySentinel(reason);
+        };
+    }
+    if (!s.collaborators.startScreenshotObserver) {
+        s.collaborators.startScreenshotObserver = [this] {
+            Services& services = *services_;
+            ScreenshotService::Environment environment{
+                .mainExecutor = services.main,
+                .timers = services.guiTimers,
+                .clock = SystemClock::shared(),
+                .observeSettings = ScreenshotService::observing(settings()),
+                // The subtitle view makes the store after the start-up services have run.
+                .liveState = []() -> const ScreenshotLiveState* { return LiveTranscriptStore::sharedIfCreated(); },
+                .capture = services.screenshotCapture,
+                .writer = services.screenshotWriter,
+                .appSupportBase = LumenvalePaths::appSupportBase(),
+            };
+            ScreenshotService::createShared(std::move(environment)).startObserving();
         };
     }
     if (!s.collaborators.makeHistoryRootView) s.collaborators.makeHistoryRootView = [this] { return makeHistoryRootView(); };

@@ -29,7 +29,8 @@ sub mayUseQt {
     # its windows and views: all link the Qt library (Tests/CMakeLists.txt, bench/CMakeLists.txt).
     return 1 if $file =~ m{^Tests/Qt/};
     my %qtBenches = map { ("bench/$_.cpp" => 1) } qw(AppStartupBench HistoryWindowBench SettingsWindowBench
-        DiagnosticsStorageBench HistoryTranscriptBench VocabularyPaneBench WordStatsPanelBench);
+        DiagnosticsStorageBench HistoryTranscriptBench VocabularyPaneBench WordStatsPanelBench
+        ScreenshotCaptureBench);
     return 1 if $qtBenches{$file};
     return $file =~ m{^(App|Tests/App)/} && $file =~ $qtFiles;
 }
