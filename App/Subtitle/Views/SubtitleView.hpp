@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Subtitle/CaptionFollowDriver.hpp"
+#include "App/Subtitle/ReduceMotionPreference.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/SubtitleRootState.hpp"
@@ -33,6 +35,11 @@ public:
         SubtitleRootState::Environment root;
         const SubtitleCaptionSettingsStore& captionSettings;
         LiveCaptionDisplayStore& captionDisplay;
+        // What the captions' retry button calls, where their follow events go besides the runtime log, and the
+        // desktop's reduce-motion setting.
+        std::function<void()> retryIncompleteTranslations;
+        CaptionFollowDriver::DiagnosticsRecorder captionFollowRecorder;
+        const ReduceMotionPreference* reduceMotion = nullptr;
     };
 
     static constexpr int topbarHeight = 46;
