@@ -1,9 +1,8 @@
 #include "App/Subtitle/Views/CaptionStatusRow.hpp"
 
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QToolButton>
 #include <cmath>
 
@@ -31,11 +30,16 @@ public:
         iconSize_ = iconSize;
         update();
     }
+    void setOpacity(double opacity) {
+        opacity_ = opacity;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.setOpacity(opacity_);
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.08f));
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
@@ -45,6 +49,7 @@ protected:
 
 private:
     double iconSize_ = 10;
+    double opacity_ = 1;
 };
 
 }  // namespace caption_status_row
@@ -68,12 +73,13 @@ CaptionStatusRow::CaptionStatusRow(CaptionRowPlan::Kind kind, QWidget* parent)
     policy.setHeightForWidth(!compact());
     setSizePolicy(policy);
     if (compact()) {
-        setAttribute(Qt::WA_TransparentForMouseEvents, false);
-        opacity_ = new QGraphicsOpacityEffect(this);
-        setGraphicsEffect(opacity_);
-        fade_ = new QPropertyAnimation(opacity_, "opacity", this);
+        // The fade is drawn by the row itself: a graphics effect inside a scroll area leaves stale paint behind.
+        fade_ = new QVariantAnimation(this);
         fade_->setDuration(fadeMilliseconds);
         fade_->setEasingCurve(QEasingCurve::InOutQuad);
+        QObject::connect(fade_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            setOpacity(value.toDouble());
+        });
     }
 }
 
@@ -82,7 +88,8 @@ void CaptionStatusRow::apply(const CaptionRowPlan& plan, const CaptionRowContext
     fontSize_ = compact() ? SubtitleCaptionRowPlanner::compactStatusFontSize(translationSize) : translationSize;
     const int side = compact() ? compactButtonSide : fullButtonSide;
     text_->setTextFont(Theme::font(fontSize_, Theme::Weight::medium));
-    text_->setRuns({{qt(plan.status.text), context.statusColor}});
+    statusText_ = qt(plan.status.text);
+    statusColor_ = context.statusColor;
     // An empty status text takes no width, so the button sits at the leading edge.
     text_->setVisible(!plan.status.text.empty());
     static_cast<caption_status_row::RetryButton*>(retry_)->setMetrics(
@@ -99,9 +106,9 @@ void CaptionStatusRow::apply(const CaptionRowPlan& plan, const CaptionRowContext
             const double target = plan.reserve ? 1.0 : 0.0;
             fade_->stop();
             if (!applied_) {
-                opacity_->setOpacity(target);
+                opacity_ = target;
             } else {
-                fade_->setStartValue(opacity_->opacity());
+                fade_->setStartValue(opacity_);
                 fade_->setEndValue(target);
                 fade_->start();
             }
@@ -109,7 +116,16 @@ void CaptionStatusRow::apply(const CaptionRowPlan& plan, const CaptionRowContext
     }
     reserve_ = plan.reserve;
     applied_ = true;
+    setOpacity(opacity_);
     updateGeometry();
+}
+
+void CaptionStatusRow::setOpacity(double opacity) {
+    opacity_ = opacity;
+    QColor color = statusColor_;
+    color.setAlphaF(static_cast<float>(statusColor_.alphaF() * opacity));
+    text_->setRuns({{statusText_, color}});
+    static_cast<caption_status_row::RetryButton*>(retry_)->setOpacity(opacity);
 }
 
 bool CaptionStatusRow::hasHeightForWidth() const { return !compact(); }

@@ -1,9 +1,8 @@
 #pragma once
 #include "App/Subtitle/Views/CaptionRow.hpp"
 
-class QGraphicsOpacityEffect;
 class QHBoxLayout;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QToolButton;
 
 namespace lumenvale {
@@ -26,20 +25,23 @@ public:
     QToolButton* retryButton() const { return retry_; }
     double statusFontSize() const { return fontSize_; }
     bool reserved() const { return reserve_; }
-    double targetOpacity() const { return reserve_ ? 1.0 : 0.0; }
+    double opacity() const { return opacity_; }
 
     bool hasHeightForWidth() const override;
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 private:
+    void setOpacity(double opacity);
     bool compact() const { return kind() == CaptionRowPlan::Kind::compactStatus; }
 
     QHBoxLayout* layout_;
     CaptionTextView* text_;
     QToolButton* retry_;
-    QGraphicsOpacityEffect* opacity_ = nullptr;
-    QPropertyAnimation* fade_ = nullptr;
+    QVariantAnimation* fade_ = nullptr;
+    QString statusText_;
+    QColor statusColor_;
+    double opacity_ = 1;
     std::function<void()> retryAction_;
     double fontSize_ = 0;
     double reservedHeight_ = 0;

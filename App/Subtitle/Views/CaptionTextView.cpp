@@ -86,9 +86,12 @@ double CaptionTextView::layoutHeight(double width) const {
 
 int CaptionTextView::heightForWidth(int width) const { return static_cast<int>(std::ceil(layoutHeight(width))); }
 
+// The hints say one line at the text's natural width; the layout asks heightForWidth for the wrapped height, so a
+// hint measured at some narrow width never inflates the list.
 QSize CaptionTextView::sizeHint() const {
-    const int width = std::max(this->width(), 100);
-    return {width, heightForWidth(width)};
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(plainText()))),
+            static_cast<int>(std::ceil(metrics.height()))};
 }
 
 QSize CaptionTextView::minimumSizeHint() const { return {0, static_cast<int>(std::ceil(QFontMetricsF(font()).height()))}; }

@@ -35,7 +35,6 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scrollArea_);
-    document_->setAttribute(Qt::WA_TranslucentBackground);
     document_->setAutoFillBackground(false);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
