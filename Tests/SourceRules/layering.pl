@@ -26,11 +26,12 @@ sub mayUseQt {
     my ($file) = @_;
     return 1 if $file eq 'App/main.cpp';
     # The checks of the Qt library under a real X server, the bench that starts the windowed application and the
-    # benches that draw the history and settings windows, the history transcript and the diagnostics storage rows: all
+    # benches that draw the history and settings windows, the history transcript, the diagnostics storage rows and the
+    # subtitle captions: all
     # link the Qt library (Tests/CMakeLists.txt, bench/CMakeLists.txt).
     return 1 if $file =~ m{^Tests/Qt/} || $file eq 'bench/AppStartupBench.cpp' || $file eq 'bench/HistoryWindowBench.cpp' ||
                 $file eq 'bench/SettingsWindowBench.cpp' || $file eq 'bench/DiagnosticsStorageBench.cpp' ||
-                $file eq 'bench/HistoryTranscriptBench.cpp';
+                $file eq 'bench/HistoryTranscriptBench.cpp' || $file eq 'bench/SubtitleCaptionsBench.cpp';
     return $file =~ m{^(App|Tests/App)/} && $file =~ $qtFiles;
 }
 
