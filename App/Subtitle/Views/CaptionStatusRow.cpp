@@ -96,6 +96,9 @@ void CaptionStatusRow::apply(const CaptionRowPlan& plan, const CaptionRowContext
         side, SubtitleCaptionRowPlanner::retryIconSize(fontSize_));
     retry_->setVisible(plan.status.canRetryIncomplete);
     retryAction_ = context.retryIncompleteTranslations;
+    // A full row with nothing to show still keeps its bottom spacing.
+    const bool nothingShown = plan.status.text.empty() && !plan.status.canRetryIncomplete;
+    if (!compact()) setMinimumHeight(nothingShown ? static_cast<int>(std::lround(plan.bottomSpacing)) : 0);
     QMargins margins = layout_->contentsMargins();
     margins.setBottom(static_cast<int>(std::lround(plan.bottomSpacing)));
     layout_->setContentsMargins(margins);

@@ -285,8 +285,11 @@ TEST_F(SubtitleCaptionContentTest, StatusRowsWithRetryAndChineseTranslations) {
     for (const char* text : {"We begin with the weather.", "Rain is expected tonight.", "Winds from the north."}) {
         frame.sourceTextTail.push_back(captionContentSegment(text));
     }
-    frame.translationStatus = {"有 2 句译文未完成，可重试", true, true};
     const auto settings = captionContentSettings();
+    // Nothing translated and nothing to report: an empty full status row that keeps its 16 px spacing.
+    render(*content, frame, settings, Shape::lyricsSourceOnTop, 1);
+    EXPECT_EQ(content->translationList()->row("status")->height(), 16);
+    frame.translationStatus = {"有 2 句译文未完成，可重试", true, true};
     // No translation yet: the full status row with its 28 px button.
     render(*content, frame, settings, Shape::lyricsSourceOnTop, 1);
     auto* full = dynamic_cast<CaptionStatusRow*>(content->translationList()->row("status"));
