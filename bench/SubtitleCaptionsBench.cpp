@@ -103,7 +103,7 @@ struct CaptionsRig {
                         revision);
         main.runUntilIdle();
         QPainter painter(&image);
-        content->render(&painter);
+        content->QWidget::render(&painter);
     }
 };
 
