@@ -39,7 +39,9 @@
 #include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
 #include "App/Services/SystemAudioPermissionProber.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
+#include "App/Subtitle/LiveCaptionFollowEventRecorder.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
+#include "App/Subtitle/QtGnomeReduceMotionPreference.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
@@ -424,6 +426,9 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
                         },
                 });
             },
+        .retryIncompleteTranslations = [&store] { store.retryIncompleteTranslations(); },
+        .captionFollowRecorder = LiveCaptionFollowEventRecorder::make(store, SystemClock::shared()),
+        .reduceMotion = new QtGnomeReduceMotionPreference(QCoreApplication::instance()),
     });
 }
 

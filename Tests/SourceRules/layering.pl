@@ -30,7 +30,7 @@ sub mayUseQt {
     return 1 if $file =~ m{^Tests/Qt/};
     my %qtBenches = map { ("bench/$_.cpp" => 1) } qw(AppStartupBench HistoryWindowBench SettingsWindowBench
         DiagnosticsStorageBench HistoryTranscriptBench VocabularyPaneBench WordStatsPanelBench
-        ScreenshotCaptureBench);
+        ScreenshotCaptureBench SubtitleCaptionsBench);
     return 1 if $qtBenches{$file};
     return $file =~ m{^(App|Tests/App)/} && $file =~ $qtFiles;
 }

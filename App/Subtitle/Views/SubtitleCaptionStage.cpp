@@ -1,7 +1,11 @@
 #include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
 
+#include <QVBoxLayout>
+
+#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionEmptyView.hpp"
 #include "App/Subtitle/Views/SubtitleStoppingPill.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 
 namespace lumenvale {
 
@@ -12,6 +16,16 @@ SubtitleCaptionStage::SubtitleCaptionStage(Environment environment, QWidget* par
       content_(new QWidget(this)),
       emptyView_(new SubtitleCaptionEmptyView(this)),
       pill_(new SubtitleStoppingPill(this)) {
+    if (environment_.timers != nullptr && environment_.notifications != nullptr) {
+        const Clock& clock = environment_.clock != nullptr ? *environment_.clock : SystemClock::shared();
+        captions_ = new SubtitleCaptionContent({environment_.mainExecutor, *environment_.timers, clock,
+                                                *environment_.notifications, environment_.retryIncompleteTranslations,
+                                                environment_.followEventRecorder, environment_.reduceMotion},
+                                               content_);
+        auto* layout = new QVBoxLayout(content_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(captions_);
+    }
     subscriptions_.push_back(environment_.captionDisplay.frame.subscribe(
         environment_.mainExecutor, [this](const LiveCaptionDisplayFrame&) { render(); }));
     subscriptions_.push_back(environment_.captionSettings.state.subscribe(
@@ -36,7 +50,13 @@ void SubtitleCaptionStage::render() {
     model_.presentationShown(presentation);
     emptyView_->setVisible(presentation.has_value());
     if (presentation) emptyView_->setPresentation(*presentation, model_.checkingPulse());
-    content_->setVisible(!presentation && SubtitleCaptionStageModel::hasCaptionOutput(frame));
+    const bool showsCaptions = !presentation && SubtitleCaptionStageModel::hasCaptionOutput(frame);
+    content_->setVisible(showsCaptions);
+    if (showsCaptions && captions_ != nullptr) {
+        const SubtitleCaptionSettingsViewState& settings = environment_.captionSettings.state.get();
+        captions_->render(frame, settings, SubtitleCaptionStageModel::captionShape(settings),
+                          static_cast<long long>(captionContentRevision()));
+    }
     pill_->setVisible(SubtitleCaptionStageModel::showsStoppingPill(frame));
     pill_->raise();
 }

@@ -6,11 +6,17 @@
 #include "App/AppState/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
+#include "App/Subtitle/CaptionFollowDriver.hpp"
+#include "App/Subtitle/ReduceMotionPreference.hpp"
+#include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 namespace lumenvale {
 
+class SubtitleCaptionContent;
 class SubtitleCaptionEmptyView;
 class SubtitleStoppingPill;
 
@@ -24,6 +30,13 @@ public:
         Executor& mainExecutor;
         LiveCaptionDisplayStore& captionDisplay;
         const SubtitleCaptionSettingsStore& captionSettings;
+        // What the caption lists need; without timers and notifications the stage shows no captions.
+        TimerService* timers = nullptr;
+        NotificationCenter* notifications = nullptr;
+        const Clock* clock = nullptr;  // the system clock when absent
+        std::function<void()> retryIncompleteTranslations;
+        CaptionFollowDriver::DiagnosticsRecorder followEventRecorder;
+        const ReduceMotionPreference* reduceMotion = nullptr;
     };
 
     explicit SubtitleCaptionStage(Environment environment, QWidget* parent = nullptr);
@@ -34,6 +47,8 @@ public:
     std::uint64_t captionContentRevision() const;
     // Where the renderers of the chosen shape are placed; shown while the frame has output.
     QWidget* captionContent() const { return content_; }
+    // The captions inside captionContent(); null without timers and notifications.
+    SubtitleCaptionContent* captions() const { return captions_; }
     SubtitleCaptionEmptyView* emptyView() const { return emptyView_; }
     SubtitleStoppingPill* stoppingPill() const { return pill_; }
 
@@ -50,6 +65,7 @@ private:
     Environment environment_;
     SubtitleCaptionStageModel model_;
     QWidget* content_;
+    SubtitleCaptionContent* captions_ = nullptr;
     SubtitleCaptionEmptyView* emptyView_;
     SubtitleStoppingPill* pill_;
     std::vector<Subscription> subscriptions_;

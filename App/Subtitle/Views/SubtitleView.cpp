@@ -57,8 +57,12 @@ SubtitleView::SubtitleView(Environment environment, QWidget* parent)
     // The body: the caption stage inset in the rounded backdrop, over a surface that drags the window.
     bodyContent_ = new QWidget;
     dragBackground_ = new ParentWindowDragBackground(bodyContent_);
-    stage_ = new SubtitleCaptionStage(
-        {environment_.root.mainExecutor, environment_.captionDisplay, environment_.captionSettings}, bodyContent_);
+    stage_ = new SubtitleCaptionStage({environment_.root.mainExecutor, environment_.captionDisplay,
+                                       environment_.captionSettings, &environment_.root.timers,
+                                       &environment_.root.notifications, nullptr,
+                                       environment_.retryIncompleteTranslations, environment_.captionFollowRecorder,
+                                       environment_.reduceMotion},
+                                      bodyContent_);
     body_ = new RoundedWindow({}, bodyContent_, this);
     dragOverlay_ = new WindowDragOverlay(dragExcludedTrailingWidth, this);
     band_ = new SubtitleToolbarBand(this);

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Subtitle/CaptionFollowDriver.hpp"
+#include "App/Subtitle/ReduceMotionPreference.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/SubtitleRootState.hpp"
@@ -35,6 +37,11 @@ public:
         LiveCaptionDisplayStore& captionDisplay;
         // Builds the toolbar the band hosts while the chrome shows; none leaves the band empty.
         std::function<QWidget*(SubtitleRootState&)> makeToolbar = {};
+        // What the captions' retry button calls, where their follow events go besides the runtime log, and the
+        // desktop's reduce-motion setting.
+        std::function<void()> retryIncompleteTranslations;
+        CaptionFollowDriver::DiagnosticsRecorder captionFollowRecorder;
+        const ReduceMotionPreference* reduceMotion = nullptr;
     };
 
     static constexpr int topbarHeight = 46;

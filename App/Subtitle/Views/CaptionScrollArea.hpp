@@ -1,0 +1,52 @@
+#pragma once
+#include <QScrollArea>
+
+#include "App/Subtitle/CaptionFollowDriver.hpp"
+#include "App/Subtitle/CaptionScrollSurface.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/TimerService.hpp"
+
+namespace lumenvale {
+
+// The scroll area of a caption list and the follow driver's view of it. Input from the user becomes live scrolls
+// (begin, steps, end): touchpad wheels by their phases, plain wheels from the first event to 150 ms of quiet,
+// scroll-bar drags from press to release, and keyboard and page actions as one step each. Programmatic scrolling
+// makes none.
+class CaptionScrollArea final : public QScrollArea, public CaptionScrollSurface {
+public:
+    static constexpr double plainWheelQuietSeconds = 0.15;
+
+    CaptionScrollArea(TimerService& timers, QWidget* parent = nullptr);
+    ~CaptionScrollArea() override;
+
+    void setCoordinator(CaptionFollowDriver::Coordinator* coordinator);
+
+    Reading read() const override;
+    void scrollTo(double y) override;
+    void redraw() override;
+    bool hasWindow() const override;
+    bool windowVisible() const override;
+    bool windowFullScreen() const override;
+    const void* windowIdentity() const override;
+    bool canMoveWindow() const override;
+    void moveWindowBy(int dx) override;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void begin();
+    void step();
+    void end();
+
+    TimerService& timers_;
+    CaptionFollowDriver::Coordinator* coordinator_ = nullptr;
+    bool liveScrollActive_ = false;
+    bool phasedWheel_ = false;
+    bool discreteAction_ = false;
+    TimerHandle plainWheelQuiet_;
+    QWidget* observedDocument_ = nullptr;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,103 @@
+#include "App/Subtitle/Views/CaptionStripedRow.hpp"
+
+#include <QPainter>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "App/Subtitle/CaptionHighlightStripe.hpp"
+#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
+#include "App/Subtitle/Views/SmoothStreamingText.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/Theme.hpp"
+
+namespace lumenvale {
+
+namespace caption_striped_row {
+
+QColor qtColor(const SrgbColor& color, double opacity) {
+    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                            static_cast<float>(color.blue), static_cast<float>(opacity));
+}
+
+}  // namespace caption_striped_row
+
+CaptionStripedRow::CaptionStripedRow(CaptionRowPlan::Kind kind, QWidget* parent)
+    : CaptionRow(kind, parent), layout_(new QVBoxLayout(this)) {
+    layout_->setSpacing(static_cast<int>(SubtitleCaptionStageModel::captionRowInnerSpacing));
+    const int indent = kind == CaptionRowPlan::Kind::striped
+                           ? static_cast<int>(SubtitleCaptionStageModel::captionRowLeadingPadding)
+                           : 0;
+    layout_->setContentsMargins(indent, 0, 0, 0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void CaptionStripedRow::apply(const CaptionRowPlan& plan, const CaptionRowContext& context) {
+    // Lines are rebuilt only when their number or kind changes, so a streaming line keeps its reveal.
+    std::vector<bool> streaming;
+    for (const CaptionLinePlan& line : plan.lines) streaming.push_back(line.streaming);
+    if (streaming != streaming_) {
+        for (CaptionTextView* line : lines_) delete line;
+        lines_.clear();
+        for (bool live : streaming) {
+            CaptionTextView* line = live && context.timers != nullptr
+                                        ? new SmoothStreamingText(*context.timers, this)
+                                        : new CaptionTextView(this);
+            layout_->addWidget(line);
+            lines_.push_back(line);
+        }
+        streaming_ = streaming;
+    }
+    for (std::size_t i = 0; i < plan.lines.size(); ++i) {
+        const CaptionLinePlan& line = plan.lines[i];
+        CaptionTextView* view = lines_[i];
+        view->setTextFont(Theme::font(line.fontSize, line.semibold ? Theme::Weight::semibold : Theme::Weight::medium));
+        view->setLineSpacing(line.lineSpacing);
+        const QColor color = caption_striped_row::qtColor(line.color, line.opacity);
+        if (auto* live = dynamic_cast<SmoothStreamingText*>(view)) {
+            SmoothStreamingText::Style style;
+            style.leadingColor = color;
+            style.animated = context.smoothStreaming;
+            style.paceMS = context.smoothPaceMS;
+            style.color = color;
+            style.highlightLastWord = context.highlightChanges;
+            style.highlightColor = context.highlightColor;
+            style.reduceMotion = context.reduceMotion;
+            live->setStyle(style);
+            live->setText(line.text);
+        } else {
+            view->setRuns({{qt(line.text), color}});
+        }
+    }
+    QMargins margins = layout_->contentsMargins();
+    margins.setBottom(static_cast<int>(std::lround(plan.bottomSpacing)));
+    layout_->setContentsMargins(margins);
+    if (isCurrent_ != plan.isCurrent) {
+        isCurrent_ = plan.isCurrent;
+        update();
+    }
+}
+
+void CaptionStripedRow::setReviewing(bool reviewing) {
+    if (reviewing_ == reviewing) return;
+    reviewing_ = reviewing;
+    update();
+}
+
+double CaptionStripedRow::stripeOpacity() const { return CaptionHighlightStripe::opacity(isCurrent_, reviewing_); }
+
+void CaptionStripedRow::paintEvent(QPaintEvent*) {
+    if (kind() != CaptionRowPlan::Kind::striped) return;
+    QPainter painter(this);
+    QColor color = Theme::accent();
+    color.setAlphaF(static_cast<float>(stripeOpacity()));
+    // The stripe runs along the text, not the spacing below it.
+    const double textHeight = height() - layout_->contentsMargins().bottom();
+    const double inset = CaptionHighlightStripe::verticalInset;
+    painter.fillRect(QRectF(0, inset, SubtitleCaptionStageModel::captionRowStripeWidth,
+                            std::max(0.0, textHeight - 2 * inset)),
+                     color);
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,129 @@
+#include "App/Subtitle/Views/CaptionTextView.hpp"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <cmath>
+
+namespace lumenvale {
+
+namespace caption_text_view {
+
+struct Laid {
+    QList<QTextLayout::FormatRange> formats;
+    QString text;
+};
+
+Laid laidText(const std::vector<CaptionTextView::Run>& runs) {
+    Laid laid;
+    for (const CaptionTextView::Run& run : runs) {
+        QTextLayout::FormatRange range;
+        range.start = static_cast<int>(laid.text.size());
+        range.length = static_cast<int>(run.text.size());
+        range.format.setForeground(run.color);
+        laid.formats.push_back(range);
+        laid.text += run.text;
+    }
+    return laid;
+}
+
+}  // namespace caption_text_view
+
+CaptionTextView::CaptionTextView(QWidget* parent) : QWidget(parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void CaptionTextView::setRuns(std::vector<Run> runs) {
+    if (runs == runs_) return;
+    const bool textChanged = plainText() != caption_text_view::laidText(runs).text;
+    runs_ = std::move(runs);
+    if (textChanged) updateGeometry();
+    update();
+}
+
+QString CaptionTextView::plainText() const { return caption_text_view::laidText(runs_).text; }
+
+void CaptionTextView::setLineSpacing(double spacing) {
+    if (spacing == lineSpacing_) return;
+    lineSpacing_ = spacing;
+    updateGeometry();
+    update();
+}
+
+void CaptionTextView::setSingleLine(bool singleLine) {
+    singleLine_ = singleLine;
+    updateGeometry();
+}
+
+void CaptionTextView::setTextFont(const QFont& font) {
+    if (font == this->font()) return;
+    setFont(font);
+    updateGeometry();
+}
+
+double CaptionTextView::layoutHeight(double width) const {
+    const QFontMetricsF metrics(font());
+    if (singleLine_) return metrics.height();
+    QTextLayout layout(plainText(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    double height = 0;
+    int lines = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width, 1.0));
+        height += line.height();
+        ++lines;
+    }
+    layout.endLayout();
+    if (lines == 0) return metrics.height();
+    return height + lineSpacing_ * (lines - 1);
+}
+
+int CaptionTextView::heightForWidth(int width) const { return static_cast<int>(std::ceil(layoutHeight(width))); }
+
+// The hints say one line at the text's natural width; the layout asks heightForWidth for the wrapped height, so a
+// hint measured at some narrow width never inflates the list.
+QSize CaptionTextView::sizeHint() const {
+    const QFontMetricsF metrics(font());
+    return {static_cast<int>(std::ceil(metrics.horizontalAdvance(plainText()))),
+            static_cast<int>(std::ceil(metrics.height()))};
+}
+
+QSize CaptionTextView::minimumSizeHint() const { return {0, static_cast<int>(std::ceil(QFontMetricsF(font()).height()))}; }
+
+void CaptionTextView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (singleLine_) {
+        // One colour is enough for a single-line status; cut at the tail when it does not fit.
+        const QFontMetricsF metrics(font());
+        const QString text = metrics.elidedText(plainText(), Qt::ElideRight, width());
+        painter.setFont(font());
+        painter.setPen(runs_.empty() ? QColor(Qt::white) : runs_.front().color);
+        painter.drawText(QPointF(0, metrics.ascent()), text);
+        return;
+    }
+    const caption_text_view::Laid laid = caption_text_view::laidText(runs_);
+    QTextLayout layout(laid.text, font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.setFormats(laid.formats);
+    layout.beginLayout();
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width(), 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height() + lineSpacing_;
+    }
+    layout.endLayout();
+    painter.setPen(runs_.empty() ? QColor(Qt::white) : runs_.front().color);
+    layout.draw(&painter, QPointF(0, 0));
+}
+
+}  // namespace lumenvale

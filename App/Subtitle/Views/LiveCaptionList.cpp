@@ -1,0 +1,106 @@
+#include "App/Subtitle/Views/LiveCaptionList.hpp"
+
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "App/Subtitle/Views/CaptionScrollArea.hpp"
+#include "App/Subtitle/Views/CaptionStatusRow.hpp"
+#include "App/Subtitle/Views/CaptionStripedRow.hpp"
+
+namespace lumenvale {
+
+namespace live_caption_list {
+
+CaptionRow* makeRow(CaptionRowPlan::Kind kind, QWidget* parent) {
+    switch (kind) {
+        case CaptionRowPlan::Kind::message:
+        case CaptionRowPlan::Kind::striped:
+            return new CaptionStripedRow(kind, parent);
+        case CaptionRowPlan::Kind::fullStatus:
+        case CaptionRowPlan::Kind::compactStatus:
+            return new CaptionStatusRow(kind, parent);
+    }
+    return new CaptionStripedRow(kind, parent);
+}
+
+}  // namespace live_caption_list
+
+LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
+    : QWidget(parent),
+      environment_(std::move(environment)),
+      scrollArea_(new CaptionScrollArea(environment_.timers, this)),
+      document_(new QWidget),
+      layout_(new QVBoxLayout(document_)),
+      spacer_(new QWidget(document_)) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scrollArea_);
+    document_->setAutoFillBackground(false);
+    layout_->setContentsMargins(0, 0, 0, 0);
+    layout_->setSpacing(0);
+    layout_->addWidget(spacer_);
+    // Rows sit at the top when they do not fill the viewport.
+    layout_->addStretch(1);
+    scrollArea_->setWidget(document_);
+
+    CaptionFollowDriver::Coordinator::Environment driver{environment_.mainExecutor, environment_.timers,
+                                                         environment_.clock, environment_.notifications,
+                                                         environment_.runtimeEvent, environment_.notice};
+    coordinator_ = std::make_unique<CaptionFollowDriver::Coordinator>(driver, follow_, 1, nullptr);
+    reviewing_ = follow_.isReviewing.subscribe([this](const bool& reviewing) { applyReviewing(reviewing); });
+    // The list owns its scroll area, so it attaches to it directly rather than searching the tree for one.
+    scrollArea_->setCoordinator(coordinator_.get());
+}
+
+LiveCaptionList::~LiveCaptionList() {
+    reviewing_ = {};
+    coordinator_->teardown();
+    scrollArea_->setCoordinator(nullptr);
+}
+
+CaptionRow* LiveCaptionList::row(const std::string& key) const {
+    const auto found = rows_.find(key);
+    return found == rows_.end() ? nullptr : found->second;
+}
+
+void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const CaptionRowContext& context,
+                             double bottomInset, double idleReturnDelay, long long contentRevision,
+                             CaptionFollowDriver::DiagnosticsRecorder diagnosticsRecorder) {
+    std::map<std::string, CaptionRow*> kept;
+    std::vector<CaptionRow*> order;
+    order.reserve(rows.size());
+    const bool reviewing = follow_.isReviewing.get();
+    for (const CaptionRowPlan& plan : rows) {
+        CaptionRow* row = nullptr;
+        if (auto found = rows_.find(plan.key); found != rows_.end() && found->second->kind() == plan.kind) {
+            row = found->second;
+            rows_.erase(found);
+        } else {
+            row = live_caption_list::makeRow(plan.kind, document_);
+            row->setReviewing(reviewing);
+        }
+        row->apply(plan, context);
+        kept[plan.key] = row;
+        order.push_back(row);
+    }
+    for (auto& [key, row] : rows_) delete row;
+    rows_ = std::move(kept);
+    // Reorder only when the order changed: appending a row keeps the rows above in place.
+    if (order != order_) {
+        for (CaptionRow* row : order_) layout_->removeWidget(row);
+        layout_->removeWidget(spacer_);
+        for (int i = 0; i < static_cast<int>(order.size()); ++i) layout_->insertWidget(i, order[i]);
+        layout_->insertWidget(static_cast<int>(order.size()), spacer_);
+        for (CaptionRow* row : order) row->show();
+        order_ = std::move(order);
+    }
+    spacer_->setFixedHeight(static_cast<int>(std::lround(bottomInset)));
+    layout_->activate();
+    coordinator_->update(idleReturnDelay, std::move(diagnosticsRecorder), contentRevision);
+}
+
+void LiveCaptionList::applyReviewing(bool reviewing) {
+    for (CaptionRow* row : order_) row->setReviewing(reviewing);
+}
+
+}  // namespace lumenvale

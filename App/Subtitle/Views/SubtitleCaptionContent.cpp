@@ -1,0 +1,136 @@
+#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <algorithm>
+
+#include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
+
+namespace lumenvale {
+
+namespace subtitle_caption_content {
+
+// A one-pixel line, brightest in the middle and fading out towards both ends.
+class Seam final : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        QLinearGradient gradient(0, 0, width(), 0);
+        gradient.setColorAt(0, QColor::fromRgbF(1, 1, 1, 0));
+        gradient.setColorAt(0.5, QColor::fromRgbF(1, 1, 1, 0.22f));
+        gradient.setColorAt(1, QColor::fromRgbF(1, 1, 1, 0));
+        painter.fillRect(rect(), gradient);
+    }
+};
+
+QColor qtColor(std::uint32_t hex, double opacity) {
+    const SrgbColor color = SubtitleCaptionStageModel::color(hex);
+    return QColor::fromRgbF(static_cast<float>(color.red), static_cast<float>(color.green),
+                            static_cast<float>(color.blue), static_cast<float>(opacity));
+}
+
+}  // namespace subtitle_caption_content
+
+using Shape = SubtitleCaptionStageModel::CaptionShape;
+
+SubtitleCaptionContent::SubtitleCaptionContent(Environment environment, QWidget* parent)
+    : QWidget(parent), environment_(std::move(environment)) {}
+
+SubtitleCaptionContent::~SubtitleCaptionContent() = default;
+
+LiveCaptionList* SubtitleCaptionContent::makeList() {
+    auto* list = new LiveCaptionList({environment_.mainExecutor, environment_.timers, environment_.clock,
+                                      environment_.notifications, environment_.runtimeEvent, environment_.notice},
+                                     this);
+    list->show();
+    return list;
+}
+
+void SubtitleCaptionContent::rebuild(Shape shape) {
+    delete sourceList_;
+    delete translationList_;
+    delete compareList_;
+    delete seam_;
+    sourceList_ = translationList_ = compareList_ = nullptr;
+    seam_ = nullptr;
+    shape_ = shape;
+    switch (shape) {
+        case Shape::sourceOnly:
+            sourceList_ = makeList();
+            break;
+        case Shape::bilingualCompare:
+            compareList_ = makeList();
+            break;
+        case Shape::lyricsSourceOnTop:
+        case Shape::lyricsTranslationOnTop:
+            sourceList_ = makeList();
+            translationList_ = makeList();
+            seam_ = new subtitle_caption_content::Seam(this);
+            seam_->show();
+            break;
+    }
+    layoutLists();
+}
+
+void SubtitleCaptionContent::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutLists();
+}
+
+void SubtitleCaptionContent::layoutLists() {
+    const QRect all = rect();
+    if (compareList_ != nullptr) compareList_->setGeometry(all);
+    if (seam_ == nullptr) {
+        if (sourceList_ != nullptr) sourceList_->setGeometry(all);
+        return;
+    }
+    // The two areas share the height left by the seam equally, whatever their content.
+    const int areaHeight = std::max(0, (all.height() - seamHeight) / 2);
+    const QRect upper(0, 0, all.width(), areaHeight);
+    const QRect lower(0, areaHeight + seamHeight, all.width(), all.height() - areaHeight - seamHeight);
+    seam_->setGeometry(seamHorizontalPadding, areaHeight, std::max(0, all.width() - 2 * seamHorizontalPadding),
+                       seamHeight);
+    const QRect upperList = upper.adjusted(0, topBlockTopPadding, 0, -topBlockBottomPadding);
+    const QRect lowerList = lower.adjusted(0, bottomBlockTopPadding, 0, -bottomBlockBottomPadding);
+    const bool sourceOnTop = shape_ == Shape::lyricsSourceOnTop;
+    sourceList_->setGeometry(sourceOnTop ? upperList : lowerList);
+    translationList_->setGeometry(sourceOnTop ? lowerList : upperList);
+}
+
+void SubtitleCaptionContent::render(const LiveCaptionDisplayFrame& frame,
+                                    const SubtitleCaptionSettingsViewState& settings, Shape shape,
+                                    long long contentRevision) {
+    if (shape_ != shape) rebuild(shape);
+    CaptionRowContext context;
+    context.timers = &environment_.timers;
+    context.smoothStreaming = settings.smoothStreaming;
+    context.smoothPaceMS = static_cast<int>(settings.smoothPaceMS);
+    context.highlightChanges = settings.highlightChanges;
+    context.highlightColor = subtitle_caption_content::qtColor(settings.highlightColorHex, 1);
+    context.reduceMotion = environment_.reduceMotion != nullptr && environment_.reduceMotion->reduceMotion();
+    context.translationFontSize = static_cast<double>(settings.translationFontSize);
+    context.statusColor = subtitle_caption_content::qtColor(settings.translationFontColorHex, 0.55);
+    context.retryIncompleteTranslations = environment_.retryIncompleteTranslations;
+    const double inset = SubtitleCaptionRowPlanner::bottomInset(settings);
+    const double delay = static_cast<double>(settings.subtitleReviewAutoReturnSeconds);
+    const CaptionFollowDriver::DiagnosticsRecorder& recorder = environment_.followEventRecorder;
+    if (compareList_ != nullptr) {
+        compareList_->render(SubtitleCaptionRowPlanner::bilingualRows(frame, settings), context, inset, delay,
+                             contentRevision, recorder);
+    }
+    if (sourceList_ != nullptr) {
+        sourceList_->render(SubtitleCaptionRowPlanner::sourceRows(frame, settings), context, inset, delay,
+                            contentRevision, recorder);
+    }
+    if (translationList_ != nullptr) {
+        translationList_->render(
+            SubtitleCaptionRowPlanner::translationRows(SubtitleCaptionRowPlanner::translationLines(frame),
+                                                       frame.ghostTranslationText, frame.translationStatus, settings),
+            context, inset, delay, contentRevision, recorder);
+    }
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
+#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
+#include "Core/Translation/GhostTranslationPlanner.hpp"
+
+namespace lumenvale {
+namespace {
+
+using Kind = CaptionRowPlan::Kind;
+
+SubtitleCaptionSettingsViewState plannerSettings() {
+    SubtitleCaptionSettingsViewState settings;
+    settings.sourceFontSize = 30;
+    settings.translationFontSize = 20;
+    settings.sourceFontColorHex = 0xFFFFFF;
+    settings.translationFontColorHex = 0x80C0FF;
+    settings.subtitleBottomPadding = 0;
+    return settings;
+}
+
+LiveCaptionDisplaySegment plannerSegment(std::string text, CaptionSegmentState state = CaptionSegmentState::final,
+                                         std::string translation = "") {
+    LiveCaptionDisplaySegment segment;
+    segment.id = Uuid::random();
+    segment.normalizedSourceKey = GhostTranslationPlanner::normalizedKey(text);
+    segment.sourceText = std::move(text);
+    segment.translatedText = std::move(translation);
+    segment.state = state;
+    return segment;
+}
+
+// What the tables compare: key prefix, strong stripe, bottom spacing, and each line's text and opacity.
+struct RowShape {
+    std::string text;
+    bool current;
+    double spacing;
+    double opacity;
+    bool streaming;
+};
+
+std::vector<RowShape> shapesOf(const std::vector<CaptionRowPlan>& rows) {
+    std::vector<RowShape> shapes;
+    for (const CaptionRowPlan& row : rows) {
+        if (row.kind != Kind::striped) continue;
+        shapes.push_back({row.lines.front().text, row.isCurrent, row.bottomSpacing, row.lines.front().opacity,
+                          row.lines.front().streaming});
+    }
+    return shapes;
+}
+
+void expectShapes(const std::vector<CaptionRowPlan>& rows, const std::vector<RowShape>& expected) {
+    const auto shapes = shapesOf(rows);
+    ASSERT_EQ(shapes.size(), expected.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shapes[i].text, expected[i].text);
+        EXPECT_EQ(shapes[i].current, expected[i].current);
+        EXPECT_EQ(shapes[i].spacing, expected[i].spacing);
+        EXPECT_DOUBLE_EQ(shapes[i].opacity, expected[i].opacity);
+        EXPECT_EQ(shapes[i].streaming, expected[i].streaming);
+    }
+}
+
+TEST(SubtitleCaptionRowPlannerTest, SourceColumn) {
+    const auto settings = plannerSettings();
+    LiveCaptionDisplayFrame frame;
+    frame.statusMessage = "正在聆听";
+    auto rows = SubtitleCaptionRowPlanner::sourceRows(frame, settings);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].kind, Kind::message);
+    EXPECT_EQ(rows[0].lines[0].text, "正在聆听");
+    EXPECT_EQ(rows[0].lines[0].color, (SrgbColor{1, 1, 1}));
+    EXPECT_EQ(rows[0].bottomSpacing, 16);
+
+    // A partial row alone: live, strong stripe.
+    frame.livePartialRow = plannerSegment("hello there", CaptionSegmentState::partial);
+    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings), {{"hello there", true, 0, 1, true}});
+
+    // Settled rows plus a partial: no settled row is followed.
+    frame.sourceTextTail.push_back(plannerSegment("one"));
+    frame.liveTailRows.push_back(plannerSegment("two"));
+    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings),
+                 {{"one", false, 16, 0.72, false}, {"two", false, 16, 0.72, false}, {"hello there", true, 0, 1, true}});
+
+    // No partial: the last live-tail row is the newest; without a live tail, the last settled one.
+    frame.livePartialRow.reset();
+    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings),
+                 {{"one", false, 16, 0.72, false}, {"two", true, 0, 1, false}});
+    frame.liveTailRows.clear();
+    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings), {{"one", true, 0, 1, false}});
+
+    // A settled row still marked partial streams with the strong stripe.
+    frame.sourceTextTail.push_back(plannerSegment("still", CaptionSegmentState::partial));
+    frame.sourceTextTail.push_back(plannerSegment("last"));
+    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings),
+                 {{"one", false, 16, 0.72, false}, {"still", true, 16, 1, true}, {"last", true, 0, 1, false}});
+    const auto rowsNow = SubtitleCaptionRowPlanner::sourceRows(frame, settings);
+    EXPECT_DOUBLE_EQ(rowsNow[1].lines[0].lineSpacing, 0.34 * 30);
+    EXPECT_DOUBLE_EQ(rowsNow[2].lines[0].lineSpacing, 0.3 * 30);
+}
+
+TEST(SubtitleCaptionRowPlannerTest, TranslationColumn) {
+    const auto settings = plannerSettings();
+    SubtitleTranslationStatusViewState status;
+    // Nothing yet: one full status row, drawn even when empty.
+    auto rows = SubtitleCaptionRowPlanner::translationRows({}, "", status, settings);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].kind, Kind::fullStatus);
+    EXPECT_EQ(rows[0].bottomSpacing, 16);
+
+    struct Case {
+        std::vector<std::string> translations;
+        std::string ghost;
+        SubtitleTranslationStatusViewState status;
+        std::vector<RowShape> shapes;
+        bool reserve;
+    };
+    const SubtitleTranslationStatusViewState incomplete{"2 句未译", true, true};
+    const SubtitleTranslationStatusViewState incompleteWithoutText{"", true, true};
+    const std::vector<Case> cases = {
+        {{"幽灵"}, "幽灵", incomplete, {{"幽灵", true, 16, 0.62, false}}, true},
+        {{"一"}, "", {}, {{"一", true, 0, 1, false}}, false},
+        {{"一"}, "", incomplete, {{"一", true, 16, 1, false}}, true},
+        {{"一", "二", "三", "幽灵"},
+         "幽灵",
+         {},
+         {{"一", false, 16, 0.74, false}, {"二", false, 16, 0.74, false}, {"三", false, 16, 0.74, false},
+          {"幽灵", true, 0, 0.62, false}},
+         false},
+        {{"一"}, "", incompleteWithoutText, {{"一", true, 0, 1, false}}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.translations.back());
+        rows = SubtitleCaptionRowPlanner::translationRows(test.translations, test.ghost, test.status, settings);
+        expectShapes(rows, test.shapes);
+        EXPECT_EQ(rows.back().kind, Kind::compactStatus);
+        EXPECT_EQ(rows.back().reserve, test.reserve);
+        EXPECT_EQ(rows.back().bottomSpacing, 0);
+        EXPECT_EQ(rows[0].key, "i:0");
+        EXPECT_DOUBLE_EQ(rows[0].lines[0].lineSpacing, 0.36 * 20);
+    }
+
+    LiveCaptionDisplayFrame frame;
+    frame.translationTail.push_back("一");
+    frame.ghostTranslationText = "  ";  // a ghost of spaces counts
+    EXPECT_EQ(SubtitleCaptionRowPlanner::translationLines(frame), (std::vector<std::string>{"一", "  "}));
+}
+
+TEST(SubtitleCaptionRowPlannerTest, StatusSizesAndInsets) {
+    EXPECT_EQ(SubtitleCaptionRowPlanner::compactStatusFontSize(10), 11);
+    EXPECT_EQ(SubtitleCaptionRowPlanner::compactStatusHeight(10), 16);
+    EXPECT_EQ(SubtitleCaptionRowPlanner::retryIconSize(11), 10);
+    EXPECT_EQ(SubtitleCaptionRowPlanner::compactStatusFontSize(30), 18);
+    EXPECT_EQ(SubtitleCaptionRowPlanner::compactStatusHeight(30), 27);
+    EXPECT_NEAR(SubtitleCaptionRowPlanner::retryIconSize(30), 21.6, 1e-9);
+    auto settings = plannerSettings();
+    for (const auto& [padding, inset] : std::vector<std::pair<int, double>>{{0, 20}, {19, 20}, {20, 20}, {100, 100}}) {
+        settings.subtitleBottomPadding = padding;
+        EXPECT_EQ(SubtitleCaptionRowPlanner::bottomInset(settings), inset);
+    }
+}
+
+TEST(SubtitleCaptionRowPlannerTest, BilingualGhostMatchingAndColours) {
+    auto settings = plannerSettings();
+    LiveCaptionDisplayFrame frame;
+    frame.statusMessage = "正在聆听";
+    auto rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].lines[0].color, SubtitleCaptionStageModel::sourcePrimaryColor(settings));
+    frame.translationStatus = {"翻译暂停", false, true};
+    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].kind, Kind::fullStatus);
+    frame.translationStatus = {};
+
+    const auto translated = plannerSegment("Good morning.", CaptionSegmentState::final, "早上好。");
+    const auto olderUntranslated = plannerSegment("How are you?");
+    const auto sameKey = plannerSegment("how are you");
+    const auto lone = plannerSegment("No match here.");
+    frame.sourceTextTail.push_back(translated);
+    frame.sourceTextTail.push_back(olderUntranslated);
+    frame.sourceTextTail.push_back(sameKey);
+    frame.liveTailRows.push_back(lone);
+    frame.livePartialRow = plannerSegment("How are you", CaptionSegmentState::partial);
+    frame.ghostTranslationText = "\n 你好吗 \n";
+    frame.ghostTranslationSourceText = "How are you?";
+    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    ASSERT_EQ(rows.size(), 6u);
+    const SrgbColor source = SubtitleCaptionStageModel::sourcePrimaryColor(settings);
+    const SrgbColor translation = SubtitleCaptionStageModel::translationPrimaryColor(settings);
+    struct Expected {
+        std::size_t lines;
+        std::string translationText;
+        SrgbColor color;
+        double opacity;
+        bool current;
+    };
+    const std::vector<Expected> expected = {
+        {2, "早上好。", source, 0.72, false},  // older translated row: the muted source colour
+        {2, "你好吗", translation, 0.62, false},  // older ghost match
+        {2, "你好吗", translation, 0.62, false},  // the same key shows the ghost too
+        {1, "", source, 0, false},              // no translation line at all
+        {2, "你好吗", translation, 1, true},     // the live row is current
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(rows[i].lines.size(), expected[i].lines);
+        EXPECT_EQ(rows[i].isCurrent, expected[i].current);
+        if (expected[i].lines == 2) {
+            EXPECT_EQ(rows[i].lines[1].text, expected[i].translationText);
+            EXPECT_EQ(rows[i].lines[1].color, expected[i].color);
+            EXPECT_DOUBLE_EQ(rows[i].lines[1].opacity, expected[i].opacity);
+        }
+    }
+    EXPECT_TRUE(rows[4].lines[0].streaming);
+    EXPECT_EQ(rows[4].lines[0].lineSpacing, 0);
+    EXPECT_EQ(rows[4].bottomSpacing, 0);
+    EXPECT_FALSE(rows[5].reserve);
+
+    // A ghost of white space, or one whose source has no letters or digits, is never shown.
+    for (const auto& [ghost, ghostSource] : std::vector<std::pair<std::string, std::string>>{
+             {" \n ", "How are you?"}, {"你好吗", "?!"}}) {
+        frame.ghostTranslationText = ghost;
+        frame.ghostTranslationSourceText = ghostSource;
+        rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+        EXPECT_EQ(rows[1].lines.size(), 1u);
+        EXPECT_EQ(rows[4].lines.size(), 1u);
+    }
+
+    // Swapped order puts translations first; the compact status gives the last row its spacing.
+    settings.swapCaptionOrder = true;
+    frame.translationStatus = {"1 句未译", true, true};
+    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    EXPECT_EQ(rows[0].lines[0].text, "早上好。");
+    EXPECT_EQ(rows[0].lines[1].text, "Good morning.");
+    EXPECT_EQ(rows[4].bottomSpacing, 16);
+    EXPECT_TRUE(rows[5].reserve);
+
+    // Merged rows come from the merged lists; the partial row is shared.
+    settings.mergeBilingualRows = true;
+    frame.mergedBilingualSourceTail.push_back(plannerSegment("Merged one. Merged two.", CaptionSegmentState::final,
+                                                             "合并"));
+    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].lines[1].text, "Merged one. Merged two.");
+    EXPECT_EQ(rows[1].key, "partial");
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,370 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QWheelEvent>
+
+#include "App/Subtitle/Views/CaptionScrollArea.hpp"
+#include "App/Subtitle/Views/CaptionStatusRow.hpp"
+#include "App/Subtitle/Views/CaptionStripedRow.hpp"
+#include "App/Subtitle/Views/SmoothStreamingText.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
+#include "App/Subtitle/Views/SubtitleView.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Translation/GhostTranslationPlanner.hpp"
+#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace {
+
+using Shape = SubtitleCaptionStageModel::CaptionShape;
+
+SubtitleCaptionSettingsViewState captionContentSettings() {
+    SubtitleCaptionSettingsViewState settings;
+    settings.translationEnabled = true;
+    settings.subtitleBottomPadding = 0;
+    settings.subtitleReviewAutoReturnSeconds = 5;
+    settings.smoothStreaming = true;
+    settings.smoothPaceMS = 150;
+    settings.highlightChanges = true;
+    settings.highlightColorHex = 0xFFD60A;
+    settings.sourceFontSize = 26;
+    settings.translationFontSize = 22;
+    settings.sourceFontColorHex = 0xFFFFFF;
+    settings.translationFontColorHex = 0x8FD3FF;
+    return settings;
+}
+
+LiveCaptionDisplaySegment captionContentSegment(std::string text, std::string translation = "",
+                                                CaptionSegmentState state = CaptionSegmentState::final) {
+    LiveCaptionDisplaySegment segment;
+    segment.id = Uuid::random();
+    segment.normalizedSourceKey = GhostTranslationPlanner::normalizedKey(text);
+    segment.sourceText = std::move(text);
+    segment.translatedText = std::move(translation);
+    segment.state = state;
+    return segment;
+}
+
+class SubtitleCaptionContentTest : public ::testing::Test {
+protected:
+    SubtitleCaptionContentTest() { testing::qtTestApplication(); }
+
+    std::unique_ptr<SubtitleCaptionContent> make(QSize size = {760, 420}) {
+        auto content = std::make_unique<SubtitleCaptionContent>(SubtitleCaptionContent::Environment{
+            main, timers, clock, notifications, [this] { ++retries; }, {}, nullptr,
+            [this](std::string_view name, const nlohmann::json& fields, bool) {
+                events.emplace_back(std::string(name), fields);
+            },
+            [this](const std::string& text) { notices.push_back(text); }});
+        content->resize(size);
+        content->setAttribute(Qt::WA_DontShowOnScreen);
+        content->setStyleSheet(QStringLiteral("background: #1c1c1e;"));
+        content->setAutoFillBackground(true);
+        return content;
+    }
+
+    void render(SubtitleCaptionContent& content, const LiveCaptionDisplayFrame& frame,
+                const SubtitleCaptionSettingsViewState& settings, Shape shape, long long revision) {
+        content.render(frame, settings, shape, revision);
+        settle();
+    }
+
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+            main.runUntilIdle();
+        }
+    }
+
+    void shoot(QWidget& widget, const std::string& name) {
+        QWidget* shown = &widget;
+        EXPECT_TRUE(testing::saveScreenshots(*shown, "SubtitleCaptions-" + name));
+        shown->grab().save(QString::fromStdString("/tmp/captions-" + name + ".png"));
+    }
+
+    int count(const std::string& name) const {
+        int n = 0;
+        for (const auto& event : events) n += event.first == name ? 1 : 0;
+        return n;
+    }
+
+    static int bottom(const LiveCaptionList& list) { return list.scrollArea()->verticalScrollBar()->maximum(); }
+    static int offset(const LiveCaptionList& list) { return list.scrollArea()->verticalScrollBar()->value(); }
+
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    ManualExecutor main;
+    NotificationCenter notifications;
+    int retries = 0;
+    std::vector<std::pair<std::string, nlohmann::json>> events;
+    std::vector<std::string> notices;
+};
+
+TEST_F(SubtitleCaptionContentTest, SixtyRowsStayPinnedUntilTheUserScrollsAndComeBackAfterTheDelay) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionContentSegment("Line " + std::to_string(i)));
+    const auto settings = captionContentSettings();
+    render(*content, frame, settings, Shape::sourceOnly, 1);
+    LiveCaptionList& list = *content->sourceList();
+    ASSERT_GT(bottom(list), 0);
+    EXPECT_EQ(offset(list), bottom(list));
+    EXPECT_EQ(list.coordinator().scrollView(), list.scrollArea());
+
+    // Two plain wheel notches up: a live scroll from the first event to 150 ms of quiet.
+    const QPoint at = list.scrollArea()->viewport()->rect().center();
+    for (int notch = 0; notch < 2; ++notch) {
+        QWheelEvent wheel(at, list.scrollArea()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.scrollArea()->viewport(), &wheel);
+    }
+    EXPECT_GE(bottom(list) - offset(list), 100);
+    EXPECT_TRUE(list.follow().isReviewing.get());
+    EXPECT_EQ(count("caption.follow.pinnedChanged"), 1);
+    timers.advance(CaptionScrollArea::plainWheelQuietSeconds);
+    settle();
+    EXPECT_EQ(count("caption.follow.scrollDidEnd"), 1);
+    auto* newest = dynamic_cast<CaptionStripedRow*>(list.orderedRows().back());
+    ASSERT_NE(newest, nullptr);
+    EXPECT_TRUE(newest->isCurrent());
+    EXPECT_DOUBLE_EQ(newest->stripeOpacity(), 0.32);
+
+    // New lines arrive while reviewing: the list stays where the user left it.
+    const int reviewed = offset(list);
+    frame.sourceTextTail.push_back(captionContentSegment("Line 60"));
+    render(*content, frame, settings, Shape::sourceOnly, 2);
+    EXPECT_EQ(offset(list), reviewed);
+    shoot(*content, "review");
+
+    timers.advance(5.1);
+    settle();
+    EXPECT_FALSE(list.follow().isReviewing.get());
+    EXPECT_EQ(offset(list), bottom(list));
+    newest = dynamic_cast<CaptionStripedRow*>(list.orderedRows().back());
+    EXPECT_DOUBLE_EQ(newest->stripeOpacity(), 0.52);
+    // The spacer keeps the newest line above the bottom edge.
+    EXPECT_EQ(list.bottomSpacer()->height(), 20);
+}
+
+TEST_F(SubtitleCaptionContentTest, LyricsListsAttachToTheirOwnScrollAreasOnEitherSideOfTheSeam) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    for (int i = 0; i < 12; ++i) {
+        frame.sourceTextTail.push_back(captionContentSegment("Settled sentence number " + std::to_string(i) + "."));
+        frame.translationTail.push_back("第 " + std::to_string(i) + " 句已经译好的中文译文。");
+    }
+    frame.livePartialRow = captionContentSegment("and this one is still being", "", CaptionSegmentState::partial);
+    frame.ghostTranslationText = "而这一句还在说";
+    for (Shape shape : {Shape::lyricsSourceOnTop, Shape::lyricsTranslationOnTop}) {
+        auto settings = captionContentSettings();
+        settings.swapCaptionOrder = shape == Shape::lyricsTranslationOnTop;
+        render(*content, frame, settings, shape, 1);
+        timers.advance(2);
+        settle();
+        LiveCaptionList* source = content->sourceList();
+        LiveCaptionList* translation = content->translationList();
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(translation, nullptr);
+        EXPECT_EQ(source->coordinator().scrollView(), source->scrollArea());
+        EXPECT_EQ(translation->coordinator().scrollView(), translation->scrollArea());
+        const int seamY = content->seam()->geometry().top();
+        EXPECT_EQ(seamY, (content->height() - 1) / 2);
+        EXPECT_EQ(content->seam()->geometry().left(), 14);
+        LiveCaptionList* upper = shape == Shape::lyricsSourceOnTop ? source : translation;
+        LiveCaptionList* lower = shape == Shape::lyricsSourceOnTop ? translation : source;
+        EXPECT_EQ(upper->geometry(), QRect(0, 2, content->width(), seamY - 2 - 22));
+        EXPECT_EQ(lower->geometry().top(), seamY + 1 + 22);
+        EXPECT_EQ(lower->geometry().bottom() + 1, content->height() - 12);
+        EXPECT_EQ(offset(*source), bottom(*source));
+        EXPECT_EQ(offset(*translation), bottom(*translation));
+        shoot(*content, shape == Shape::lyricsSourceOnTop ? "lyrics-source-on-top" : "lyrics-swapped");
+    }
+}
+
+TEST_F(SubtitleCaptionContentTest, AnUnchangedContentRevisionArmsNoHeal) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(captionContentSegment("One line."));
+    const auto settings = captionContentSettings();
+    render(*content, frame, settings, Shape::sourceOnly, 7);
+    CaptionFollowDriver::Coordinator& coordinator = content->sourceList()->coordinator();
+    EXPECT_TRUE(coordinator.healPending());
+    timers.advance(3);
+    settle();
+    ASSERT_FALSE(coordinator.healPending());
+    render(*content, frame, settings, Shape::sourceOnly, 7);
+    EXPECT_FALSE(coordinator.healPending());
+    render(*content, frame, settings, Shape::sourceOnly, 8);
+    EXPECT_TRUE(coordinator.healPending());
+}
+
+TEST_F(SubtitleCaptionContentTest, ComparisonWithAGhostAndMergedRows) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(captionContentSegment("Good morning, everyone.", "大家早上好。"));
+    frame.sourceTextTail.push_back(captionContentSegment("Today we talk about rivers.", ""));
+    frame.sourceTextTail.push_back(captionContentSegment("They shape the land.", "它们塑造了大地。"));
+    frame.mergedBilingualSourceTail.push_back(
+        captionContentSegment("Good morning, everyone. Today we talk about rivers.", "大家早上好。今天我们谈谈河流。"));
+    frame.mergedBilingualSourceTail.push_back(captionContentSegment("They shape the land.", "它们塑造了大地。"));
+    frame.livePartialRow = captionContentSegment("And the rivers carry", "", CaptionSegmentState::partial);
+    frame.ghostTranslationText = "而河流带着";
+    frame.ghostTranslationSourceText = "And the rivers carry";
+    frame.translationStatus = {"1 句译文未完成", true, true};
+    auto settings = captionContentSettings();
+    render(*content, frame, settings, Shape::bilingualCompare, 1);
+    timers.advance(2);
+    settle();
+    LiveCaptionList& list = *content->compareList();
+    auto* partial = dynamic_cast<CaptionStripedRow*>(list.row("partial"));
+    ASSERT_NE(partial, nullptr);
+    ASSERT_EQ(partial->lines().size(), 2u);
+    EXPECT_EQ(partial->lines()[1]->plainText(), QStringLiteral("而河流带着"));
+    auto* compact = dynamic_cast<CaptionStatusRow*>(list.row("compactStatus"));
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(compact->height(), 20);  // max(0.9 × 22, 16), rounded
+    EXPECT_EQ(compact->statusFontSize(), 13.2);
+    EXPECT_FALSE(compact->retryButton()->isHidden());
+    shoot(*content, "compare-ghost");
+
+    settings.mergeBilingualRows = true;
+    render(*content, frame, settings, Shape::bilingualCompare, 2);
+    timers.advance(2);
+    settle();
+    EXPECT_EQ(list.orderedRows().size(), 4u);  // two merged rows, the partial, the compact status
+    shoot(*content, "compare-merged");
+}
+
+TEST_F(SubtitleCaptionContentTest, ALiveLineMidRevealHighlightsItsNewestWord) {
+    auto content = make({760, 260});
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(captionContentSegment("The river runs to the sea."));
+    frame.livePartialRow =
+        captionContentSegment("and every stream finds its way home", "", CaptionSegmentState::partial);
+    const auto settings = captionContentSettings();
+    render(*content, frame, settings, Shape::sourceOnly, 1);
+    timers.advance(0);
+    timers.advance(0.15);
+    settle();
+    auto* partial = dynamic_cast<CaptionStripedRow*>(content->sourceList()->row("partial"));
+    ASSERT_NE(partial, nullptr);
+    auto* live = dynamic_cast<SmoothStreamingText*>(partial->lines().front());
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->plainText(), QStringLiteral("and every "));
+    ASSERT_EQ(live->runs().size(), 2u);
+    EXPECT_EQ(live->runs()[1].text, QStringLiteral("every "));
+    EXPECT_EQ(live->runs()[1].color, QColor(0xFF, 0xD6, 0x0A));
+    shoot(*content, "mid-reveal");
+
+    // The same row, re-rendered with more words, continues from what it showed.
+    frame.livePartialRow->sourceText += " tonight";
+    render(*content, frame, settings, Shape::sourceOnly, 2);
+    EXPECT_EQ(dynamic_cast<CaptionStripedRow*>(content->sourceList()->row("partial")), partial);
+    timers.advance(0);
+    EXPECT_EQ(live->plainText(), QStringLiteral("and every stream "));
+}
+
+TEST_F(SubtitleCaptionContentTest, StatusRowsWithRetryAndChineseTranslations) {
+    auto content = make({760, 360});
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    for (const char* text : {"We begin with the weather.", "Rain is expected tonight.", "Winds from the north."}) {
+        frame.sourceTextTail.push_back(captionContentSegment(text));
+    }
+    const auto settings = captionContentSettings();
+    // Nothing translated and nothing to report: an empty full status row that keeps its 16 px spacing.
+    render(*content, frame, settings, Shape::lyricsSourceOnTop, 1);
+    EXPECT_EQ(content->translationList()->row("status")->height(), 16);
+    frame.translationStatus = {"有 2 句译文未完成，可重试", true, true};
+    // No translation yet: the full status row with its 28 px button.
+    render(*content, frame, settings, Shape::lyricsSourceOnTop, 1);
+    auto* full = dynamic_cast<CaptionStatusRow*>(content->translationList()->row("status"));
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(full->retryButton()->size(), QSize(28, 28));
+    EXPECT_EQ(full->retryButton()->toolTip(), QStringLiteral("补齐未完成译文"));
+    shoot(*content, "status-full");
+
+    frame.translationTail.push_back("我们从天气说起。");
+    frame.translationTail.push_back("预计今晚有雨。");
+    render(*content, frame, settings, Shape::lyricsSourceOnTop, 2);
+    auto* compact = dynamic_cast<CaptionStatusRow*>(content->translationList()->row("compactStatus"));
+    ASSERT_NE(compact, nullptr);
+    EXPECT_EQ(compact->retryButton()->size(), QSize(20, 20));
+    EXPECT_TRUE(compact->reserved());
+    shoot(*content, "status-compact-chinese");
+
+    // Nothing left to report: the compact row folds away and the last translation loses its spacing.
+    frame.translationStatus = {};
+    render(*content, frame, settings, Shape::lyricsSourceOnTop, 3);
+    EXPECT_EQ(compact->height(), 0);
+    EXPECT_FALSE(compact->reserved());
+}
+
+class SubtitleCaptionRetryTest : public AppSettingsFixture, protected testing::SubtitleChromeHarness {
+protected:
+    SubtitleCaptionRetryTest() {
+        testing::qtTestApplication();
+        load();
+        settings->subtitleLayoutMode = SubtitleLayoutMode::lyrics;
+        captionSettings = std::make_unique<SubtitleCaptionSettingsStore>(*settings, main);
+        windowSettings = std::make_unique<SubtitleWindowSettingsStore>(*settings, main);
+    }
+
+    LiveCaptionDisplayStore display{clock, notifications};
+    std::unique_ptr<SubtitleCaptionSettingsStore> captionSettings;
+    std::unique_ptr<SubtitleWindowSettingsStore> windowSettings;
+};
+
+TEST_F(SubtitleCaptionRetryTest, TheRetryButtonUnderTheDragOverlayRetriesOnce) {
+    int retries = 0;
+    SubtitleRootState::Environment root{main, timers, notifications, windowSystem, chrome, *windowSettings};
+    SubtitleView view({root, *captionSettings, display, [&retries] { ++retries; }, {}, nullptr});
+    view.resize(900, 540);
+    view.show();
+    main.runUntilIdle();
+    ASSERT_TRUE(captionSettings->state.get().translationEnabled);
+    LiveCaptionDisplayFrame frame;
+    frame.sessionPhase = LiveSessionPhase::listening;
+    frame.sourceRevision = 1;
+    frame.sourceTextTail.push_back(captionContentSegment("A sentence without its translation."));
+    frame.translationStatus = {"1 句译文未完成", true, true};
+    display.update(frame);
+    for (int i = 0; i < 3; ++i) {
+        main.runUntilIdle();
+        QApplication::processEvents();
+    }
+    SubtitleCaptionContent* captions = view.captionStage()->captions();
+    ASSERT_NE(captions, nullptr);
+    ASSERT_NE(captions->translationList(), nullptr);
+    auto* status = dynamic_cast<CaptionStatusRow*>(captions->translationList()->row("status"));
+    ASSERT_NE(status, nullptr);
+    QToolButton* button = status->retryButton();
+    ASSERT_TRUE(button->isVisible());
+    const QPoint inView = button->mapTo(&view, button->rect().center());
+    QWidget* target = view.childAt(inView);
+    ASSERT_EQ(target, button);
+    const QPointF local = target->mapFrom(&view, inView);
+    const QPointF global = view.mapToGlobal(inView);
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+    EXPECT_EQ(retries, 1);
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,137 @@
+// The subtitle window's captions with 500 committed rows while a partial sentence grows word by word, offscreen on
+// the GUI thread. One update = publish a display frame, let the stage render the rows, run the follow sync, and
+// paint the window into an image. Reported per update: mean (the benchmark's time), median and p99 in
+// microseconds; goal: p99 under 4 ms.
+// - SourceColumn: translation off, the source column alone.
+// - Comparison: translation on, the bilingual comparison with a committed translation on every row.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Translation/GhostTranslationPlanner.hpp"
+
+namespace lumenvale {
+namespace {
+
+constexpr int kCommittedRows = 500;
+
+QApplication& captionsBenchApplication() {
+    static int argc = 1;
+    static char name[] = "SubtitleCaptionsBench";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
+
+LiveCaptionDisplaySegment benchSegment(std::string text, std::string translation, CaptionSegmentState state) {
+    LiveCaptionDisplaySegment segment;
+    segment.id = Uuid::random();
+    segment.normalizedSourceKey = GhostTranslationPlanner::normalizedKey(text);
+    segment.sourceText = std::move(text);
+    segment.translatedText = std::move(translation);
+    segment.state = state;
+    return segment;
+}
+
+// The window's caption area at 900 × 520 on virtual time, with 500 committed rows.
+struct CaptionsRig {
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    ManualExecutor main;
+    NotificationCenter notifications;
+    LiveCaptionDisplayStore display{clock, notifications};
+    std::unique_ptr<SubtitleCaptionContent> content;
+    SubtitleCaptionSettingsViewState settings;
+    LiveCaptionDisplayFrame frame;
+    QImage image{874, 520, QImage::Format_ARGB32_Premultiplied};
+    std::vector<std::string> words;
+    int revision = 0;
+
+    explicit CaptionsRig(bool translation) {
+        captionsBenchApplication();
+        settings.translationEnabled = translation;
+        settings.subtitleReviewAutoReturnSeconds = 5;
+        settings.smoothStreaming = true;
+        settings.smoothPaceMS = 150;
+        settings.highlightChanges = true;
+        settings.highlightColorHex = 0xFFD60A;
+        settings.sourceFontSize = 26;
+        settings.translationFontSize = 22;
+        settings.sourceFontColorHex = 0xFFFFFF;
+        settings.translationFontColorHex = 0x8FD3FF;
+        static const char* const vocabulary[] = {"river", "people", "morning", "water", "city",  "bridge",
+                                                 "light", "history", "market", "voice", "school", "garden"};
+        for (int i = 0; i < 400; ++i) words.emplace_back(vocabulary[(i * 7) % 12]);
+        for (int i = 0; i < kCommittedRows; ++i) {
+            std::string sentence = "Sentence " + std::to_string(i);
+            for (int w = 0; w < 8; ++w) sentence += " " + words[(i + w) % words.size()];
+            frame.sourceTextTail.push_back(benchSegment(sentence + ".", "这是第" + std::to_string(i) + "句的译文。",
+                                                        CaptionSegmentState::final));
+        }
+        frame.livePartialRow = benchSegment("And", "", CaptionSegmentState::partial);
+        frame.sessionPhase = LiveSessionPhase::listening;
+        content = std::make_unique<SubtitleCaptionContent>(SubtitleCaptionContent::Environment{
+            main, timers, clock, notifications, {}, {}, nullptr, [](std::string_view, const nlohmann::json&, bool) {},
+            [](const std::string&) {}});
+        content->setAttribute(Qt::WA_DontShowOnScreen);
+        content->resize(image.size());
+        content->show();
+        update(0);
+    }
+
+    void update(int step) {
+        frame.livePartialRow->sourceText += " " + words[static_cast<std::size_t>(step) % words.size()];
+        frame.sourceRevision = ++revision;
+        display.update(frame);
+        const LiveCaptionDisplayFrame& published = display.frame.get();
+        content->render(published, settings,
+                        settings.translationEnabled ? SubtitleCaptionStageModel::CaptionShape::bilingualCompare
+                                                    : SubtitleCaptionStageModel::CaptionShape::sourceOnly,
+                        revision);
+        main.runUntilIdle();
+        QPainter painter(&image);
+        content->QWidget::render(&painter);
+    }
+};
+
+void runUpdates(benchmark::State& state, bool translation) {
+    CaptionsRig rig(translation);
+    std::vector<double> micros;
+    int step = 1;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        rig.update(step++);
+        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        // Words keep arriving at a speaking pace; the reveal and heal timers run between updates, outside the time.
+        rig.timers.advance(0.3);
+        rig.main.runUntilIdle();
+        if (step % 30 == 0) rig.frame.livePartialRow->sourceText = "And";
+    }
+    std::sort(micros.begin(), micros.end());
+    state.counters["medianMicros"] = micros[micros.size() / 2];
+    state.counters["p99Micros"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
+    state.counters["rows"] = kCommittedRows;
+}
+
+void SourceColumn(benchmark::State& state) { runUpdates(state, false); }
+BENCHMARK(SourceColumn)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
+
+void Comparison(benchmark::State& state) { runUpdates(state, true); }
+BENCHMARK(Comparison)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
+
+}  // namespace
+}  // namespace lumenvale
+
