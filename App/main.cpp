@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "App/LumenvaleCommandLineMode.hpp"
+#include "App/Services/QtSingleInstance.hpp"
 #include "App/Services/QtStartupWiring.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/LumenvaleShell.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"
 
@@ -19,8 +21,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     LumenvaleApplication application(argc, argv);
+    // One instance per user: a second start brings the first one's subtitle window up and ends here.
+    static QtStartupWiring* wiring = nullptr;
+    static QtSingleInstance* instance = new QtSingleInstance();
+    if (instance->handOverToRunningInstance()) return 0;
+    const auto listening = instance->listen([] {
+        if (wiring != nullptr) wiring->shell().handleReopen();
+    });
+    if (listening == QtSingleInstance::ListenResult::handedOver) return 0;
+
     // Both live until the process ends: the windows and every service hang off them.
-    static QtStartupWiring* wiring = new QtStartupWiring();
+    wiring = new QtStartupWiring();
     wiring->launch();
+    LumenvaleShell& shell = wiring->shell();
+    shell.installInto(application.eventHook(), [&application] { application.requestQuit(); });
+    application.setQuitHandler([&shell] { return shell.shouldTerminateNow(); });
+    application.installTerminationSignals();
     return application.exec();
 }
