@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,5 +38,11 @@ int main(int argc, char** argv) {
     shell.installInto(application.eventHook(), [&application] { application.requestQuit(); });
     application.setQuitHandler([&shell] { return shell.shouldTerminateNow(); });
     application.installTerminationSignals();
-    return application.exec();
+    const int status = application.exec();
+    // The quit waited for the session's stop and aboutToQuit has run. The services were made to live as long as
+    // the process, and tearing them down after the application object would run them off their executor: write
+    // what is queued and end here.
+    wiring->flushBeforeExit();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

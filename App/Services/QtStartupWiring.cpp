@@ -467,6 +467,11 @@ AppDelegate* QtStartupWiring::delegate() const { return services_->delegate.get(
 
 LumenvaleShell& QtStartupWiring::shell() { return *services_->shell; }
 
+void QtStartupWiring::flushBeforeExit() {
+    services_->defaults.flush();
+    services_->runtimeLog.waitUntilWritten();
+}
+
 const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { return services_->captionScheduler; }
 
 AppDelegate& QtStartupWiring::launch() {

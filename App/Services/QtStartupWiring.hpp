@@ -24,6 +24,9 @@ public:
     // Builds the delegate with the collaborators as they are now and starts the launch on the GUI thread.
     AppDelegate& launch();
     AppDelegate* delegate() const;
+    // Puts what is still queued on disk (the defaults, the runtime log); the process ends after it without
+    // tearing the services down.
+    void flushBeforeExit();
     // The menus, the status item, the shortcuts, the Dock stand-in and quitting; made by launch().
     LumenvaleShell& shell();
 
