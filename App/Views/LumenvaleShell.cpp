@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QWindow>
 
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"

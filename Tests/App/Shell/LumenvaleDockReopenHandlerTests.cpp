@@ -50,7 +50,6 @@ TEST_F(LumenvaleDockReopenHandlerTests, ClicksToggleTheWindowAndWithTheSettingTh
         {true, true, false, {"start dock.reopen.toggleRecord"}},
     };
     for (const auto& c : cases) {
-        FakeWindowSystem system;
         windowSystem = FakeWindowSystem();
         auto& window = windowSystem.addWindow("实时字幕", c.visible);
         togglesRecord = c.togglesRecord;
