@@ -20,6 +20,8 @@ XkbKeyboardLayout::~XkbKeyboardLayout() {
 std::unique_ptr<XkbKeyboardLayout> XkbKeyboardLayout::fromNames(const std::string& layout, const std::string& variant) {
     xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     if (context == nullptr) return nullptr;
+    // An unknown layout is answered with none; the library's own report of it would only go to stderr.
+    xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
     xkb_rule_names names{};
     names.layout = layout.empty() ? nullptr : layout.c_str();
     names.variant = variant.empty() ? nullptr : variant.c_str();
