@@ -1,11 +1,14 @@
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "App/LumenvaleCommandLineMode.hpp"
+#include "App/Services/QtSingleInstance.hpp"
 #include "App/Services/QtStartupWiring.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/LumenvaleShell.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"
 
@@ -19,8 +22,27 @@ int main(int argc, char** argv) {
         return 1;
     }
     LumenvaleApplication application(argc, argv);
+    // One instance per user: a second start brings the first one's subtitle window up and ends here.
+    static QtStartupWiring* wiring = nullptr;
+    static QtSingleInstance* instance = new QtSingleInstance();
+    if (instance->handOverToRunningInstance()) return 0;
+    const auto listening = instance->listen([] {
+        if (wiring != nullptr) wiring->shell().handleReopen();
+    });
+    if (listening == QtSingleInstance::ListenResult::handedOver) return 0;
+
     // Both live until the process ends: the windows and every service hang off them.
-    static QtStartupWiring* wiring = new QtStartupWiring();
+    wiring = new QtStartupWiring();
     wiring->launch();
-    return application.exec();
+    LumenvaleShell& shell = wiring->shell();
+    shell.installInto(application.eventHook(), [&application] { application.requestQuit(); });
+    application.setQuitHandler([&shell] { return shell.shouldTerminateNow(); });
+    application.installTerminationSignals();
+    const int status = application.exec();
+    // The quit waited for the session's stop and aboutToQuit has run. The services were made to live as long as
+    // the process, and tearing them down after the application object would run them off their executor: write
+    // what is queued and end here.
+    wiring->flushBeforeExit();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

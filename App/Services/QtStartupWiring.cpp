@@ -57,6 +57,8 @@
 #include "App/Services/QtScreenshotCapture.hpp"
 #include "App/Services/ScreenshotService.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
+#include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/LumenvaleShell.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
@@ -135,6 +137,10 @@ struct QtStartupWiring::Services {
     SerialQueue screenshotWriter{"Lumenvale.Screenshots"};
     AppDelegate::Collaborators collaborators;
     std::unique_ptr<AppDelegate> delegate;
+    // Made with the subtitle view; the shell's commands reach them through these.
+    LiveTranscriptStore* store = nullptr;
+    MenuBridge* bridge = nullptr;
+    std::unique_ptr<LumenvaleShell> shell;
 };
 
 QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
@@ -355,7 +361,8 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
         .isWindowVisible = windowVisible,
         .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
     });
-    MenuBridge::createShared({
+    s.store = &store;
+    s.bridge = &MenuBridge::createShared({
         .settings = appSettings,
         .pasteboard = QtPasteboard::shared(),
         .notifications = notifications,
@@ -479,6 +486,13 @@ AppDelegate::Collaborators& QtStartupWiring::collaborators() { return services_-
 
 AppDelegate* QtStartupWiring::delegate() const { return services_->delegate.get(); }
 
+LumenvaleShell& QtStartupWiring::shell() { return *services_->shell; }
+
+void QtStartupWiring::flushBeforeExit() {
+    services_->defaults.flush();
+    services_->runtimeLog.waitUntilWritten();
+}
+
 const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { return services_->captionScheduler; }
 
 AppDelegate& QtStartupWiring::launch() {
@@ -516,6 +530,35 @@ AppDelegate& QtStartupWiring::launch() {
         s.collaborators.applyHistoryFirstShowFrame = [this](WindowSystem::Window& window) {
             applyHistoryFirstShowFrame(window);
         };
+    }
+    s.shell = std::make_unique<LumenvaleShell>(LumenvaleShell::Environment{
+        .windowSystem = s.windowSystem,
+        .mainExecutor = s.main,
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .delegate = [this] { return delegate(); },
+        .settings = [this]() -> AppSettings& { return settings(); },
+        .store = [&s] { return s.store; },
+        .bridge = [&s] { return s.bridge; },
+        .checkForUpdates = [] { SoftwareUpdateController::shared().checkForUpdates(); },
+        .terminate =
+            [] {
+                if (auto* application = qobject_cast<LumenvaleApplication*>(qApp)) {
+                    application->finishQuit();
+                } else {
+                    QCoreApplication::exit(0);
+                }
+            },
+    });
+    LumenvaleShell& shell = *s.shell;
+    if (!s.collaborators.buildMainMenu) s.collaborators.buildMainMenu = [&shell] { shell.buildMainMenu(); };
+    if (!s.collaborators.buildStatusItem) s.collaborators.buildStatusItem = [&shell] { shell.buildStatusItem(); };
+    if (!s.collaborators.stopListening) {
+        s.collaborators.stopListening = [&shell](const std::string&) { shell.lifecycle().subtitleWindowCloseRequested(); };
+    }
+    if (!s.collaborators.applicationWillTerminate) {
+        s.collaborators.applicationWillTerminate = [&shell] { shell.lifecycle().handleApplicationWillTerminate(); };
     }
     s.delegate = std::make_unique<AppDelegate>(
         AppDelegate::Environment{

@@ -7,6 +7,7 @@
 namespace lumenvale {
 
 class AppSettings;
+class LumenvaleShell;
 
 // Builds the windowed application's long-lived services with their production collaborators, once, in the order
 // they depend on each other, and the application delegate over them. Made after the QApplication, on the GUI
@@ -23,6 +24,11 @@ public:
     // Builds the delegate with the collaborators as they are now and starts the launch on the GUI thread.
     AppDelegate& launch();
     AppDelegate* delegate() const;
+    // Puts what is still queued on disk (the defaults, the runtime log); the process ends after it without
+    // tearing the services down.
+    void flushBeforeExit();
+    // The menus, the status item, the shortcuts, the Dock stand-in and quitting; made by launch().
+    LumenvaleShell& shell();
 
     // The settings store, built on first use (the start-up services make that use).
     AppSettings& settings();

@@ -1,15 +1,26 @@
 #pragma once
 #include <QApplication>
+#include <functional>
+
+#include "App/Views/LumenvaleEventHook.hpp"
+
+class QSocketNotifier;
 
 namespace lumenvale {
 
 // The application object of the windowed application. Closing the last window never quits it: the windows only
-// hide, and the status item stays.
+// hide, and the status item stays. It sees every key press before shortcuts and widgets do (the in-app
+// shortcuts), and every request to quit: the menus, the desktop's quit request, SIGTERM and SIGINT all ask the
+// quit handler first.
 class LumenvaleApplication final : public QApplication {
     Q_OBJECT
 
 public:
+    // True: quit now. False: the handler calls finishQuit() once it is ready.
+    using QuitHandler = std::function<bool()>;
+
     LumenvaleApplication(int& argc, char** argv);
+    ~LumenvaleApplication() override;
 
     // Whether Qt will find a display to open. Qt aborts when it cannot; asking first lets the program explain
     // itself and exit.
@@ -17,6 +28,26 @@ public:
     // The one line the program prints when it cannot.
     static constexpr const char* noDisplayMessage =
         "Lumenvale：无法连接到图形显示（请检查 DISPLAY 或 WAYLAND_DISPLAY），窗口程序未启动。";
+
+    // Runs before Qt delivers any event (the in-app shortcuts, the Quit event).
+    LumenvaleEventHook& eventHook() { return eventHook_; }
+    void setQuitHandler(QuitHandler handler) { quitHandler_ = std::move(handler); }
+    // Every quit path comes here.
+    void requestQuit();
+    // Ends the event loop; aboutToQuit follows.
+    void finishQuit();
+    // SIGTERM and SIGINT become quit requests (through a pipe the handler only writes to).
+    void installTerminationSignals();
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    void readTerminationSignal();
+
+    LumenvaleEventHook eventHook_;
+    QuitHandler quitHandler_;
+    QSocketNotifier* signalNotifier_ = nullptr;
+    bool finishing_ = false;
 };
 
 }  // namespace lumenvale

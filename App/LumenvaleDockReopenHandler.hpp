@@ -1,0 +1,30 @@
+#pragma once
+#include <functional>
+
+#include "App/AppState/LiveSessionControlTrigger.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Platform/System/WindowSystem.hpp"
+
+namespace lumenvale {
+
+// What a click on the application's icon does: hide a shown subtitle window, show a hidden one, and with
+// "dockClickTogglesRecord" also stop or start listening. Linux has no Dock: a click on the status icon, a second
+// start of the program and the toggle-window shortcut come here. Main executor only.
+namespace LumenvaleDockReopenHandler {
+
+struct Environment {
+    WindowSystem& windowSystem;
+    Executor& mainExecutor;
+    std::function<bool()> dockClickTogglesRecord;
+    std::function<bool()> keepOnTop;
+    std::function<void(const LiveSessionControlTrigger&)> startListening;
+    std::function<void(const LiveSessionControlTrigger&)> stopListening;
+};
+
+// True when there is no subtitle window and the caller's default applies; false when handled here. The start or
+// stop runs as a later task on the main executor.
+bool handleReopen(WindowSystem::Window* subtitleWindow, const Environment& environment);
+
+}  // namespace LumenvaleDockReopenHandler
+
+}  // namespace lumenvale
