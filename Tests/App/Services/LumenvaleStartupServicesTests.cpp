@@ -11,8 +11,8 @@
 namespace lumenvale {
 namespace {
 
-struct RecordingPreheater final : SpeechAnalyzerPreheater {
-    explicit RecordingPreheater(std::vector<std::string>& steps) : steps(steps) {}
+struct StartupStepPreheater final : SpeechAnalyzerPreheater {
+    explicit StartupStepPreheater(std::vector<std::string>& steps) : steps(steps) {}
     void preheatSelectedOptionIfNeeded() override { steps.push_back("preheat"); }
     std::vector<std::string>& steps;
 };
@@ -63,7 +63,7 @@ protected:
     FakeWindowSystem windows;
     ManualExecutor main;
     ManualExecutor worker;
-    RecordingPreheater preheater{steps};
+    StartupStepPreheater preheater{steps};
 };
 
 TEST_F(LumenvaleStartupServicesTests, PrepareRunsItsStepsInOrderAndQueuesThePruning) {

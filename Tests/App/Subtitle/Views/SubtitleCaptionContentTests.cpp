@@ -332,7 +332,7 @@ protected:
 TEST_F(SubtitleCaptionRetryTest, TheRetryButtonUnderTheDragOverlayRetriesOnce) {
     int retries = 0;
     SubtitleRootState::Environment root{main, timers, notifications, windowSystem, chrome, *windowSettings};
-    SubtitleView view({root, *captionSettings, display, [&retries] { ++retries; }, {}, nullptr});
+    SubtitleView view({root, *captionSettings, display, {}, [&retries] { ++retries; }, {}, nullptr});
     view.resize(900, 540);
     view.show();
     main.runUntilIdle();
