@@ -1,6 +1,7 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 
 #include "App/Settings/Views/DiagnosticsSettingsPane.hpp"
+#include "App/Settings/Views/SubtitlePane.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
 
@@ -10,6 +11,7 @@ SettingsPaneTable standardSettingsPanes() {
     // A section without a row shows an empty content area under its header.
     return {
         {"advanced", [] { return DiagnosticsSettingsPane::makeShared(); }},
+        {"subtitle", [] { return static_cast<QWidget*>(SubtitlePane::makeShared()); }},
         {"usage", [] { return static_cast<QWidget*>(UsagePaneView::makeStandard()); }},
         {"vocabulary", [] { return static_cast<QWidget*>(VocabularyPaneView::makeStandard()); }},
     };
