@@ -5,6 +5,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include "App/Settings/ColorPickerGeometry.hpp"
 
 #include "App/Settings/SubtitleLayoutModeTexts.hpp"
 #include "App/Settings/Views/SubtitleLayoutModePreview.hpp"
@@ -45,7 +48,25 @@ SubtitleLayoutModeOption::SubtitleLayoutModeOption(SubtitleLayoutMode mode, bool
       title_(SubtitleLayoutModeOptionParts::oneLineLabel(qt(settingsShortTitle(mode)),
                                                          Theme::font(12.5, Theme::Weight::semibold))),
       check_(new QLabel),
-      detail_(SubtitleLayoutModeOptionParts::oneLineLabel(qt(settingsShortDetail(mode)), Theme::font(11))) {
+      detail_(SubtitleLayoutModeOptionParts::oneLineLabel(qt(settingsShortDetail(mode)), Theme::font(11))),
+      shownSelection_(isSelected ? 1 : 0),
+      selectionAnimation_(new QVariantAnimation(this)) {
+    // The spring settles within this time; the animation's value is the time since the change.
+    constexpr double settle = 0.4;
+    selectionAnimation_->setStartValue(0.0);
+    selectionAnimation_->setEndValue(settle);
+    selectionAnimation_->setDuration(static_cast<int>(settle * 1000));
+    connect(selectionAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& seconds) {
+        const double target = isSelected_ ? 1 : 0;
+        const double progress =
+            ColorPickerGeometry::springProgress(seconds.toDouble(), springResponse, springDamping);
+        shownSelection_ = fromSelection_ + (target - fromSelection_) * progress;
+        update();
+    });
+    connect(selectionAnimation_, &QVariantAnimation::finished, this, [this] {
+        shownSelection_ = isSelected_ ? 1 : 0;
+        update();
+    });
     setToolTip(qt(settingsSubtitle(mode)));
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -89,11 +110,32 @@ SubtitleLayoutModeOption::Look SubtitleLayoutModeOption::look(bool selected, boo
     return {Theme::white(0.035), Theme::white(0.08), 0.6};
 }
 
+SubtitleLayoutModeOption::Look SubtitleLayoutModeOption::look(double selected, bool hovered) {
+    if (selected >= 1) return look(true, hovered);
+    if (selected <= 0) return look(false, hovered);
+    const Look from = look(false, hovered);
+    const Look to = look(true, hovered);
+    const auto mix = [selected](const QColor& a, const QColor& b) {
+        const auto channel = [selected](float x, float y) { return static_cast<float>(x + (y - x) * selected); };
+        return QColor::fromRgbF(channel(a.redF(), b.redF()), channel(a.greenF(), b.greenF()),
+                                channel(a.blueF(), b.blueF()), channel(a.alphaF(), b.alphaF()));
+    };
+    return {mix(from.fill, to.fill), mix(from.border, to.border),
+            from.borderWidth + (to.borderWidth - from.borderWidth) * selected};
+}
+
 void SubtitleLayoutModeOption::setSelected(bool selected) {
     if (selected == isSelected_) return;
     isSelected_ = selected;
     preview_->setSelected(selected);
     applyColors();
+    selectionAnimation_->stop();
+    if (isVisible()) {
+        fromSelection_ = shownSelection_;
+        selectionAnimation_->start();
+    } else {
+        shownSelection_ = selected ? 1 : 0;
+    }
     update();
 }
 
@@ -116,7 +158,7 @@ QSize SubtitleLayoutModeOption::minimumSizeHint() const {
 void SubtitleLayoutModeOption::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Look card = look(isSelected_, hover_);
+    const Look card = look(shownSelection_, hover_);
     const QRectF bounds = QRectF(rect());
     QPainterPath shape;
     shape.addRoundedRect(bounds, cornerRadius, cornerRadius);

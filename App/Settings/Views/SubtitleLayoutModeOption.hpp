@@ -4,6 +4,7 @@
 #include "App/AppState/SubtitleLayoutMode.hpp"
 
 class QLabel;
+class QVariantAnimation;
 
 namespace lumenvale {
 
@@ -31,6 +32,13 @@ public:
         double borderWidth;
     };
     static Look look(bool selected, bool hovered);
+    // The card's frame `selected` of the way from its unselected look (0) to its selected one (1).
+    static Look look(double selected, bool hovered);
+    // The frame drawn now: a change of selection on screen springs there (response 0.24 s, damping 0.86).
+    double shownSelection() const { return shownSelection_; }
+
+    static constexpr double springResponse = 0.24;
+    static constexpr double springDamping = 0.86;
 
     static constexpr int inset = 10;
     static constexpr int minimumHeight = 92;
@@ -54,6 +62,9 @@ private:
     QLabel* title_;
     QLabel* check_;
     QLabel* detail_;
+    double shownSelection_;
+    double fromSelection_ = 0;
+    QVariantAnimation* selectionAnimation_;
 };
 
 }  // namespace lumenvale

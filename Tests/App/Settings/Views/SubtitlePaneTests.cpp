@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -100,6 +102,25 @@ TEST_F(SubtitlePaneTests, HoverBrightensOnlyTheUnchosenCardAndTheMiniaturesIgnor
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(card, &leave);
         EXPECT_EQ(image(*card), before);
+    }
+
+    // On screen, a new choice springs to its frame; the labels and the store change at once.
+    other->click();
+    EXPECT_EQ(store.subtitleLayoutMode.get(), SubtitleLayoutMode::lyrics);
+    EXPECT_LT(other->shownSelection(), 1.0);
+    EXPECT_GT(chosen->shownSelection(), 0.0);
+    QElapsedTimer waited;
+    waited.start();
+    while ((other->shownSelection() != 1.0 || chosen->shownSelection() != 0.0) && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(other->shownSelection(), 1.0);
+    EXPECT_EQ(chosen->shownSelection(), 0.0);
+    chosen->click();
+    executor.runUntilIdle();
+    waited.restart();
+    while (chosen->shownSelection() != 1.0 && waited.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
     const QImage lyrics = image(*other->preview());
@@ -315,6 +336,16 @@ TEST_F(SubtitlePaneTests, Screenshots) {
         executor.runUntilIdle();
         frame->resize(620, pane->widget()->sizeHint().height() + 4);
         frame->show();
+        // Let a changed choice finish its spring.
+        QElapsedTimer waited;
+        waited.start();
+        const auto settled = [&] {
+            for (SubtitleLayoutModeOption* card : pane->layoutPicker()->options()) {
+                if (card->shownSelection() != (card->isSelected() ? 1.0 : 0.0)) return false;
+            }
+            return true;
+        };
+        while (!settled() && waited.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         pane->widget()->adjustSize();
         EXPECT_TRUE(testing::saveScreenshots(*frame, name));
     };
