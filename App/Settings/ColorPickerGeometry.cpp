@@ -44,10 +44,8 @@ std::vector<SrgbColor> ColorPickerGeometry::hueStops() {
     return stops;
 }
 
-double ColorPickerGeometry::springProgress(double seconds) {
+double ColorPickerGeometry::springProgress(double seconds, double response, double damping) {
     if (seconds <= 0) return 0;
-    constexpr double response = 0.25;
-    constexpr double damping = 0.6;
     const double natural = 2 * std::numbers::pi / response;
     const double decay = damping * natural;
     const double damped = natural * std::sqrt(1 - damping * damping);

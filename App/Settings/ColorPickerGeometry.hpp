@@ -43,9 +43,9 @@ std::vector<SrgbColor> hueStops();
 
 inline constexpr double markerDiameter = 10;
 inline constexpr double markerActiveScale = 1.3;
-// The marker's scale animation: a damped spring (response 0.25 s, damping fraction 0.6) from 0 towards 1, at
-// `seconds` after the change. It overshoots a little and is within 0.5 % of the target after `springDuration`.
-double springProgress(double seconds);
+// The marker's scale animation: a damped spring (response 0.25 s, damping fraction 0.6 unless given) from 0 towards
+// 1, at `seconds` after the change. It overshoots a little and is within 0.5 % of the target after `springDuration`.
+double springProgress(double seconds, double response = 0.25, double damping = 0.6);
 inline constexpr double springDuration = 0.45;
 
 }  // namespace ColorPickerGeometry

@@ -17,6 +17,13 @@ WrappingText::WrappingText(const QString& text, const QFont& font, const QColor&
     setSizePolicy(policy);
 }
 
+void WrappingText::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
 double WrappingText::layOut(QTextLayout& layout, double width) const {
     QTextOption option;
     option.setWrapMode(QTextOption::WordWrap);

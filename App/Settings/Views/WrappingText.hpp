@@ -16,6 +16,8 @@ public:
                  QWidget* parent = nullptr);
 
     QString text() const { return text_; }
+    // A new text may need another number of lines: the layout is asked again.
+    void setText(const QString& text);
     int lineCount(int width) const;
 
     bool hasHeightForWidth() const override { return true; }

@@ -1,0 +1,98 @@
+#pragma once
+#include <QScrollArea>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Subscription.hpp"
+
+class QComboBox;
+
+namespace lumenvale {
+
+class AppSettings;
+class ColorWellBound;
+class PushButton;
+class SRow;
+class SSliderRow;
+class SubtitleLayoutModePicker;
+class SubtitleToolbarVisibilityRow;
+class SwitchToggle;
+
+// The subtitle section of the settings window: every option of the floating subtitle window, each control writing
+// its option at once, and a reset of the default look. The store announces a change before it stores it, so the
+// controls follow on a refresh queued on the main executor.
+class SubtitlePane final : public QScrollArea {
+public:
+    SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidget* parent = nullptr);
+    ~SubtitlePane() override;
+
+    // The pane over the application's store.
+    static SubtitlePane* makeShared();
+
+    void refresh();
+
+    SubtitleLayoutModePicker* layoutPicker() const { return picker_; }
+    SRow* swapOrderRow() const { return swapRow_; }
+    SwitchToggle* swapOrderToggle() const { return swapToggle_; }
+    SSliderRow* bottomPaddingRow() const { return bottomPadding_; }
+    const std::vector<SubtitleToolbarVisibilityRow*>& toolbarRows() const { return toolbarRows_; }
+    SwitchToggle* highlightToggle() const { return highlightToggle_; }
+    ColorWellBound* highlightColorWell() const { return highlightWell_; }
+    QComboBox* sourceSizeMenu() const { return sourceSize_; }
+    QComboBox* translationSizeMenu() const { return translationSize_; }
+    ColorWellBound* sourceColorWell() const { return sourceColorWell_; }
+    ColorWellBound* translationColorWell() const { return translationColorWell_; }
+    ColorWellBound* backgroundColorWell() const { return backgroundWell_; }
+    SSliderRow* opacityRow() const { return opacity_; }
+    SwitchToggle* smoothStreamingToggle() const { return smoothToggle_; }
+    // The rows shown only under a switch, each with the divider above it.
+    SSliderRow* smoothPaceRow() const { return smoothPace_; }
+    QWidget* smoothPaceDivider() const { return smoothPaceDivider_; }
+    SSliderRow* reviewDelayRow() const { return reviewDelay_; }
+    SwitchToggle* compactToolbarToggle() const { return compactToggle_; }
+    SwitchToggle* softCaptionToggle() const { return softToggle_; }
+    SSliderRow* softCaptionStableRow() const { return softStable_; }
+    QWidget* softCaptionStableDivider() const { return softStableDivider_; }
+    SwitchToggle* mergeBilingualRowsToggle() const { return mergeToggle_; }
+    PushButton* resetButton() const { return resetButton_; }
+
+    static constexpr int horizontalInset = 12;
+    static constexpr int topInset = 12;
+    static constexpr int bottomInset = 48;
+    static constexpr int maximumContentWidth = 720;
+    static constexpr int sizeMenuSlotWidth = 84;
+    static constexpr int resetSlotWidth = 128;
+
+private:
+    AppSettings& settings_;
+    SubtitleLayoutModePicker* picker_ = nullptr;
+    SRow* swapRow_ = nullptr;
+    SwitchToggle* swapToggle_ = nullptr;
+    SSliderRow* bottomPadding_ = nullptr;
+    std::vector<SubtitleToolbarVisibilityRow*> toolbarRows_;
+    SwitchToggle* highlightToggle_ = nullptr;
+    ColorWellBound* highlightWell_ = nullptr;
+    QComboBox* sourceSize_ = nullptr;
+    QComboBox* translationSize_ = nullptr;
+    ColorWellBound* sourceColorWell_ = nullptr;
+    ColorWellBound* translationColorWell_ = nullptr;
+    ColorWellBound* backgroundWell_ = nullptr;
+    SSliderRow* opacity_ = nullptr;
+    SwitchToggle* smoothToggle_ = nullptr;
+    SSliderRow* smoothPace_ = nullptr;
+    QWidget* smoothPaceDivider_ = nullptr;
+    SSliderRow* reviewDelay_ = nullptr;
+    SwitchToggle* compactToggle_ = nullptr;
+    SwitchToggle* softToggle_ = nullptr;
+    SSliderRow* softStable_ = nullptr;
+    QWidget* softStableDivider_ = nullptr;
+    SwitchToggle* mergeToggle_ = nullptr;
+    PushButton* resetButton_ = nullptr;
+    // Switches with the option each shows.
+    std::vector<std::pair<SwitchToggle*, std::function<bool()>>> switches_;
+    Subscription storeWillChange_;
+};
+
+}  // namespace lumenvale
