@@ -10,7 +10,7 @@ namespace lumenvale {
 namespace {
 
 using Role = SubtitleToolbarModel::ButtonRole;
-using Kind = SubtitleToolbarModel::MenuItem::Kind;
+using MenuKind = SubtitleToolbarModel::MenuItem::Kind;
 
 std::vector<Role> subtitleToolbarRoles(const std::vector<SubtitleToolbarModel::Button>& buttons) {
     std::vector<Role> roles;
@@ -264,9 +264,9 @@ TEST_F(SubtitleToolbarModelTest, TheSourceMenuListsTheDevicesAndMarksTheSelected
     EXPECT_FALSE(idle.width);
     // No devices: the title, a divider and the two fixed items, with no second divider.
     ASSERT_EQ(idle.items.size(), 4u);
-    EXPECT_EQ(idle.items[0].kind, Kind::title);
+    EXPECT_EQ(idle.items[0].kind, MenuKind::title);
     EXPECT_EQ(idle.items[0].label, "声音来源");
-    EXPECT_EQ(idle.items[1].kind, Kind::divider);
+    EXPECT_EQ(idle.items[1].kind, MenuKind::divider);
     EXPECT_EQ(idle.items[2].label, "系统声音");
     EXPECT_TRUE(idle.items[2].marked);
     EXPECT_EQ(idle.items[3].label, "系统默认麦克风");
@@ -285,7 +285,7 @@ TEST_F(SubtitleToolbarModelTest, TheSourceMenuListsTheDevicesAndMarksTheSelected
     EXPECT_EQ(listed.icon, ToolbarMenuIcon::system("mic"));
     EXPECT_EQ(listed.text, "USB %@ 100%d");
     ASSERT_EQ(listed.items.size(), 7u);
-    EXPECT_EQ(listed.items[4].kind, Kind::divider);
+    EXPECT_EQ(listed.items[4].kind, MenuKind::divider);
     EXPECT_EQ(listed.items[5].label, "USB %@ 100%d（当前默认）");
     EXPECT_TRUE(listed.items[5].marked);
     EXPECT_FALSE(listed.items[3].marked);  // the default microphone is another choice than the default device
