@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QShortcut>
 #include <QTest>
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "App/Input/QtShortcutKeyEvent.hpp"
+#include "App/Input/ShortcutMatcher.hpp"
 #include "App/Input/XkbKeyboardLayout.hpp"
 #include "App/Settings/Views/KeyCapView.hpp"
 #include "App/Settings/Views/ShortcutRow.hpp"
@@ -152,6 +156,40 @@ TEST_F(ShortcutsPaneTests, EscapeASecondTapAndAModifierAloneStoreNothing) {
     EXPECT_EQ(capTexts(copy).back(), "K");
 }
 
+TEST_F(ShortcutsPaneTests, WhileRecordingNoShortcutFiresAndAfterwardsTheRecordedOneDoes) {
+    show();
+    int inAppShortcutKeys = 0;
+    hook.setKeyHandler([&](const QKeyEvent&, bool) {
+        ++inAppShortcutKeys;
+        return false;
+    });
+    int windowShortcuts = 0;
+    QShortcut windowShortcut(QKeySequence(Qt::ControlModifier | Qt::AltModifier | Qt::Key_Q), &elsewhere);
+    QObject::connect(&windowShortcut, &QShortcut::activated, [&] { ++windowShortcuts; });
+    QApplication::setActiveWindow(&elsewhere);
+    elsewhere.setFocus();
+
+    click(row("copyOriginal"));
+    press(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(settings->shortcutCopyOriginalKeyCode.get(), 12);
+    EXPECT_EQ(windowShortcuts, 0);
+    EXPECT_FALSE(elsewhere.received(Qt::Key_Q));
+
+    // The same keys, no longer recorded, reach the in-app shortcuts, which now run "copy original".
+    const int before = inAppShortcutKeys;
+    ShortcutKeyEvent pressed;
+    hook.setKeyHandler([&](const QKeyEvent& event, bool) {
+        ++inAppShortcutKeys;
+        if (event.key() == Qt::Key_Q) pressed = QtShortcutKeyEvent::fromQt(event);
+        return false;
+    });
+    press(Qt::Key_Q, Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_GT(inAppShortcutKeys, before);
+    EXPECT_EQ(windowShortcuts, 1);
+    EXPECT_EQ(ShortcutMatcher::decide(ShortcutMatcher::bindings(*settings), pressed, {.subtitleWindowIsKey = true}),
+              (ShortcutDecision{InAppShortcut::copyOriginal, true}));
+}
+
 TEST_F(ShortcutsPaneTests, OnlyOneRowRecordsAndTheFixedRowNever) {
     show();
     ShortcutRow& first = row("lyricsLayout");
@@ -253,6 +291,18 @@ TEST_F(ShortcutsPaneTests, Screenshots) {
     click(row("copyOriginal"));
     EXPECT_TRUE(testing::saveScreenshots(*pane, "shortcuts-pane-recording"));
     pane->grab().save("/tmp/shortcuts-pane-recording.png");
+
+    QWidget caps;
+    caps.setPalette(palette);
+    caps.setAutoFillBackground(true);
+    auto* capRow = new QHBoxLayout(&caps);
+    capRow->addWidget(new KeyCapView(QStringLiteral("..."), true, false));
+    capRow->addWidget(new KeyCapView(QStringLiteral("Ctrl"), false, true));
+    capRow->addWidget(new KeyCapView(QStringLiteral("F12"), false, false));
+    caps.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(testing::saveScreenshots(caps, "shortcuts-key-caps"));
+    caps.grab().save("/tmp/shortcuts-key-caps.png");
 }
 
 }  // namespace
