@@ -12,8 +12,8 @@ namespace lumenvale {
 // The load and the shortcuts pane both impose these, in the pane's row order.
 struct ShortcutFixedPart {
     std::string_view rowId;
-    AppSettings::Option<std::uint64_t> AppSettings::* modifiers;
-    AppSettings::Option<std::uint16_t> AppSettings::* keyCode;
+    AppSettings::Option<std::uint64_t> AppSettings::*modifiers;
+    AppSettings::Option<std::uint16_t> AppSettings::*keyCode;
     std::uint64_t lockedModifiers;
     std::optional<std::uint16_t> lockedKeyCode;
 

@@ -23,19 +23,20 @@ namespace lumenvale {
 namespace shortcutsPaneDetail {
 
 // How each row of the fixed-parts table looks, in the same order.
-ShortcutRow::Look rowLook(std::size_t index) {
-    switch (index) {
-        case 0: return {QStringLiteral("切换排版模式"), "text.alignleft", std::nullopt};
-        case 1: return {QStringLiteral("原文/译文上下交换"), "arrow.up.arrow.down", std::nullopt};
-        case 2: return {QStringLiteral("复制双语字幕"), "doc.on.doc.fill", std::nullopt};
-        case 3: return {QStringLiteral("复制原文"), "doc.text.fill", std::nullopt};
-        case 4: return {QStringLiteral("清空屏幕字幕"), "eraser.fill", std::nullopt};
-        case 5: return {QStringLiteral("窗口置顶开关"), "pin.fill", std::nullopt};
-        case 6: return {QStringLiteral("显示历史记录"), "clock.fill", std::nullopt};
-        case 7: return {QStringLiteral("显示/隐藏字幕窗体"), std::nullopt, LucideIconKind::captions};
-        default: return {QStringLiteral("启动录音转录"), "waveform.mid", std::nullopt};
-    }
+std::array<ShortcutRow::Look, 9> rowLooks() {
+    return {{
+        {QStringLiteral("切换排版模式"), "text.alignleft", std::nullopt},
+        {QStringLiteral("原文/译文上下交换"), "arrow.up.arrow.down", std::nullopt},
+        {QStringLiteral("复制双语字幕"), "doc.on.doc.fill", std::nullopt},
+        {QStringLiteral("复制原文"), "doc.text.fill", std::nullopt},
+        {QStringLiteral("清空屏幕字幕"), "eraser.fill", std::nullopt},
+        {QStringLiteral("窗口置顶开关"), "pin.fill", std::nullopt},
+        {QStringLiteral("显示历史记录"), "clock.fill", std::nullopt},
+        {QStringLiteral("显示/隐藏字幕窗体"), std::nullopt, LucideIconKind::captions},
+        {QStringLiteral("启动录音转录"), "waveform.mid", std::nullopt},
+    }};
 }
+static_assert(std::tuple_size_v<decltype(rowLooks())> == std::tuple_size_v<decltype(shortcutFixedParts)>);
 
 }  // namespace shortcutsPaneDetail
 
@@ -44,9 +45,10 @@ ShortcutsPane::ShortcutsPane(Environment environment, QWidget* parent)
     QVBoxLayout* column = SettingsPaneColumn::install(*this);
 
     std::vector<QWidget*> shortcutRows;
+    const auto looks = shortcutsPaneDetail::rowLooks();
     for (std::size_t index = 0; index < shortcutFixedParts.size(); ++index) {
         if (index > 0) shortcutRows.push_back(new RowDivider);
-        auto* row = new ShortcutRow(shortcutFixedParts[index], shortcutsPaneDetail::rowLook(index), *this);
+        auto* row = new ShortcutRow(shortcutFixedParts[index], looks[index], *this);
         rows_.push_back(row);
         shortcutRows.push_back(row);
     }
@@ -55,15 +57,14 @@ ShortcutsPane::ShortcutsPane(Environment environment, QWidget* parent)
     reset_ = new PushButton(QStringLiteral("恢复默认"), PushButton::Kind::danger,
                             {.leadingSystemImage = "arrow.counterclockwise", .height = 28, .minWidth = 96},
                             [this] { environment_.settings.resetShortcutDefaults(); });
-    column->addWidget(new SGroup(QStringLiteral("配置重置"),
-                                 {new SRow(QStringLiteral("恢复默认快捷键"),
-                                           QStringLiteral("将所有快捷键的设置项恢复为系统出厂初始状态。"), false,
-                                           false, reset_)}));
+    column->addWidget(
+        new SGroup(QStringLiteral("配置重置"),
+                   {new SRow(QStringLiteral("恢复默认快捷键"),
+                             QStringLiteral("将所有快捷键的设置项恢复为系统出厂初始状态。"), false, false, reset_)}));
 
     // The store announces before it stores: the rows read the new values on the next turn.
-    settingsWillChange_ = environment_.settings.objectWillChange().connect(environment_.mainExecutor, [this] {
-        refresh();
-    });
+    settingsWillChange_ =
+        environment_.settings.objectWillChange().connect(environment_.mainExecutor, [this] { refresh(); });
 }
 
 ShortcutsPane::~ShortcutsPane() {

@@ -56,8 +56,8 @@ protected:
 
     ShortcutsPane& show(SeededDefaults seeded = {}) {
         load(std::move(seeded));
-        pane = std::make_unique<ShortcutsPane>(ShortcutsPane::Environment{
-            *settings, hook, executor, XkbKeyboardLayout::fromNames("us")});
+        pane = std::make_unique<ShortcutsPane>(
+            ShortcutsPane::Environment{*settings, hook, executor, XkbKeyboardLayout::fromNames("us")});
         pane->resize(640, 760);
         pane->show();
         settle();
