@@ -1,5 +1,7 @@
 #include "App/AppState/AppSettings.hpp"
 
+#include "App/AppState/ShortcutFixedPart.hpp"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -338,19 +340,7 @@ void AppSettings::migrateCopyShortcutDefaultsIfNeeded() {
 }
 
 void AppSettings::normalizeShortcutModifiers() {
-    const auto assignIfDifferent = [](auto& option, auto fixedValue) {
-        if (option.get() != fixedValue) option = fixedValue;
-    };
-    assignIfDifferent(shortcutCopyModifiers, commandModifier);
-    assignIfDifferent(shortcutCopyOriginalModifiers, optionModifier | commandModifier);
-    assignIfDifferent(shortcutClearModifiers, commandModifier);
-    assignIfDifferent(shortcutPinModifiers, commandModifier);
-    assignIfDifferent(shortcutHistoryModifiers, commandModifier);
-    assignIfDifferent(shortcutToggleWindowModifiers, commandModifier);
-    assignIfDifferent(shortcutToggleRecordModifiers, std::uint64_t{0});
-    assignIfDifferent(shortcutToggleRecordKeyCode, std::uint16_t{49});
-    assignIfDifferent(shortcutLyricsLayoutModifiers, commandModifier);
-    assignIfDifferent(shortcutSwapLayoutModifiers, commandModifier);
+    for (const ShortcutFixedPart& part : shortcutFixedParts) part.impose(*this);
 }
 
 SubtitleLayoutMode AppSettings::effectiveSubtitleLayoutMode(bool translationEnabled) const {

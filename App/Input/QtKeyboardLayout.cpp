@@ -37,7 +37,10 @@ std::unique_ptr<KeyboardLayout> qtKeyboardLayoutFromX11(xcb_connection_t* connec
 
 std::unique_ptr<KeyboardLayout> QtKeyboardLayout::current() {
     if (auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr) {
-        if (auto layout = qtKeyboardLayoutFromX11(x11->connection())) return layout;
+        // The offscreen platform answers as X11 too, without a connection.
+        if (xcb_connection_t* connection = x11->connection()) {
+            if (auto layout = qtKeyboardLayoutFromX11(connection)) return layout;
+        }
     }
     return XkbKeyboardLayout::fromNames({});
 }

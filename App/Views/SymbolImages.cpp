@@ -16,7 +16,7 @@ namespace lumenvale {
 namespace {
 
 // Symbol name → the lucide drawing that reads closest to it.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 72> table = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 74> table = {{
     {"apple.logo", "lucide-apple"},
     {"arrow.clockwise", "lucide-rotate-cw"},
     {"arrow.counterclockwise", "lucide-rotate-ccw"},
@@ -35,6 +35,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 72> table = 
     {"chevron.right", "lucide-chevron-right"},
     {"chevron.up", "lucide-chevron-up"},
     {"clock.arrow.circlepath", "lucide-history"},
+    {"clock.fill", "lucide-history"},
     {"doc.on.doc", "lucide-copy"},
     {"doc.on.doc.fill", "lucide-copy"},
     {"doc.richtext", "lucide-file-text"},
@@ -84,6 +85,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 72> table = 
     {"tray.and.arrow.down", "lucide-inbox"},
     {"trash", "lucide-trash-2"},
     {"waveform", "lucide-audio-waveform"},
+    {"waveform.mid", "lucide-audio-waveform"},
     {"waveform.halfdashed.badge.sparkles", "lucide-sparkles"},
     {"waveform.path.ecg", "lucide-activity"},
     {"wrench.and.screwdriver.fill", "lucide-wrench"},
