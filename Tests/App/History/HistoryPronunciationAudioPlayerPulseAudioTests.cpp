@@ -105,8 +105,13 @@ TEST_F(HistoryPronunciationAudioPlayerPulseAudio, ASpokenWordFoundThroughTheLook
     EXPECT_EQ(paths, (std::vector<std::string>{"/media/english/us_pron/a/app/apple/apple.mp3",
                                                "/dictionary/english/apple",
                                                "/media/english/us_pron/u/usa/usa00/usa00123.mp3"}));
-    // The whole word was heard: (nearly) every loud frame of it reached the sink before the player let go.
-    std::this_thread::sleep_for(200ms);
+    // The whole word was heard: (nearly) every loud frame of it reached the sink before the player let go. The
+    // monitor's delivery can lag on a loaded machine, so wait for it a while.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (heard() < loudInClip * 9 / 10 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(100ms);
     EXPECT_GE(heard(), loudInClip * 9 / 10);
     EXPECT_LE(heard(), loudInClip * 11 / 10);
 }
