@@ -133,9 +133,12 @@ TEST_F(AdvancedPaneTests, TheTierStartsFoldedAndItsHeaderAndDisclosureToggle) {
     EXPECT_EQ(subOf(pane->captureContentsRow()), std::string("诊断开启后会保存哪些文件(点按展开)"));
     EXPECT_EQ(descendant<SettingsSymbol>(pane->captureContentsRow())->symbol(), "chevron.down");
     EXPECT_FALSE(pane->captureContentsDetails()->isVisibleTo(pane.get()));
+    // The opened tier lays its rows out in later events: click the row once it has its size.
+    settle();
     QWidget* row = pane->captureContentsRow();
-    testing::press(row, QPointF(20, 10));
-    testing::release(row, QPointF(20, 10));
+    const QPointF inside(20, row->height() / 2.0);
+    testing::press(row, inside);
+    testing::release(row, inside);
     settle();
     EXPECT_EQ(subOf(pane->captureContentsRow()), std::nullopt);
     EXPECT_EQ(descendant<SettingsSymbol>(pane->captureContentsRow())->symbol(), "chevron.up");
