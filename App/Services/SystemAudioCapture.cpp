@@ -55,8 +55,13 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
     using Kind = SystemAudioCaptureError::Kind;
     auto backend = makeBackend_();
 
+    // Every failure carries the server's own text for its status.
+    const auto failure = [&backend](Kind kind, int status) {
+        return SystemAudioCaptureError(kind, status, backend->errorText(status));
+    };
+
     // The "tap": a connection to the server.
-    if (int status = backend->connect()) throw SystemAudioCaptureError(Kind::failedToCreateTap, status);
+    if (int status = backend->connect()) throw failure(Kind::failedToCreateTap, status);
 
     // Its identity: the default output, whose mix is what the computer plays.
     AudioServerInfo server;
@@ -64,14 +69,14 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
     if (status == 0 && server.defaultSinkName.empty()) status = noEntity;
     if (status != 0) {
         backend->disconnect();
-        throw SystemAudioCaptureError(Kind::failedToReadTapUID, status);
+        throw failure(Kind::failedToReadTapUID, status);
     }
 
     // Its format: the output's monitor at the output's rate, mixed down to one channel.
     AudioSinkInfo sink;
     if (int status = backend->sinkInfo(server.defaultSinkName, sink)) {
         backend->disconnect();
-        throw SystemAudioCaptureError(Kind::failedToReadTapFormat, status);
+        throw failure(Kind::failedToReadTapFormat, status);
     }
     const AudioFormat format{sink.format.sampleRate, 1};
     if (sink.monitorSourceName.empty() || !backend->supportsFormat(format)) {
@@ -82,7 +87,7 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
     // The "aggregate device": the record stream.
     if (int status = backend->createStream("Lumenvale System Audio", format, framesPerBuffer)) {
         backend->disconnect();
-        throw SystemAudioCaptureError(Kind::failedToCreateAggregateDevice, status);
+        throw failure(Kind::failedToCreateAggregateDevice, status);
     }
 
     // The "IOProc": the stream attached to the monitor; the server's thread only copies and queues.
@@ -92,7 +97,7 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
     if (int status = backend->connectStream(sink.monitorSourceName, std::move(onBuffer))) {
         backend->releaseStream();
         backend->disconnect();
-        throw SystemAudioCaptureError(Kind::failedToCreateIOProc, status);
+        throw failure(Kind::failedToCreateIOProc, status);
     }
 
     // The start.
@@ -100,7 +105,7 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
         backend->disconnectStream();
         backend->releaseStream();
         backend->disconnect();
-        throw SystemAudioCaptureError(Kind::failedToStartDevice, status);
+        throw failure(Kind::failedToStartDevice, status);
     }
     return {std::move(backend), format};
 }

@@ -26,20 +26,23 @@ std::string_view messageKey(SystemAudioCaptureError::Kind kind) {
     return "系统音频格式暂不支持。";
 }
 
-std::string message(SystemAudioCaptureError::Kind kind, std::int32_t status) {
+// The status text, followed by the server's reason in parentheses when it gave one.
+std::string message(SystemAudioCaptureError::Kind kind, std::int32_t status, const std::string& serverReason) {
     std::string text = std::string(messageKey(kind));
     if (kind == SystemAudioCaptureError::Kind::unsupportedTapFormat) return text;
-    if (auto at = text.find("%@"); at != std::string::npos)
-        text.replace(at, 2, SystemAudioCaptureError::describe(status));
+    std::string detail = SystemAudioCaptureError::describe(status);
+    if (!serverReason.empty()) detail += " (" + serverReason + ")";
+    if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, detail);
     return text;
 }
 
 }  // namespace
 
-SystemAudioCaptureError::SystemAudioCaptureError(Kind kind, std::int32_t status)
-    : std::runtime_error(message(kind, status)),
+SystemAudioCaptureError::SystemAudioCaptureError(Kind kind, std::int32_t status, std::string serverReason)
+    : std::runtime_error(message(kind, status, serverReason)),
       kind_(kind),
-      status_(kind == Kind::unsupportedTapFormat ? 0 : status) {}
+      status_(kind == Kind::unsupportedTapFormat ? 0 : status),
+      serverReason_(kind == Kind::unsupportedTapFormat ? std::string() : std::move(serverReason)) {}
 
 std::string SystemAudioCaptureError::describe(std::int32_t status) {
     if (status == 0) return "0";

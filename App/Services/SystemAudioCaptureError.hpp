@@ -5,7 +5,8 @@
 
 namespace lumenvale {
 
-// Why a system-audio capture did not start: the step that failed and the status it answered.
+// Why a system-audio capture did not start: the step that failed, the status it answered and the sound server's own
+// text for that status, which tells the user what went wrong (no server running, access refused).
 class SystemAudioCaptureError : public std::runtime_error {
 public:
     enum class Kind {
@@ -18,10 +19,11 @@ public:
         unsupportedTapFormat,  // carries no status
     };
 
-    explicit SystemAudioCaptureError(Kind kind, std::int32_t status = 0);
+    explicit SystemAudioCaptureError(Kind kind, std::int32_t status = 0, std::string serverReason = {});
 
     Kind kind() const { return kind_; }
     std::int32_t status() const { return status_; }
+    const std::string& serverReason() const { return serverReason_; }
     std::string localizedDescription() const { return what(); }
 
     // "0"; the decimal code followed by its four characters in parentheses when all four are printable; otherwise
@@ -31,6 +33,7 @@ public:
 private:
     Kind kind_;
     std::int32_t status_;
+    std::string serverReason_;
 };
 
 }  // namespace lumenvale

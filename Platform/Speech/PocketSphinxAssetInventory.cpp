@@ -24,17 +24,18 @@ private:
 
 }  // namespace
 
-PocketSphinxAssetInventory::PocketSphinxAssetInventory()
-    : PocketSphinxAssetInventory([](const std::string& path) {
+PocketSphinxAssetInventory::PocketSphinxAssetInventory(std::string modelFolder)
+    : modelFolder_(std::move(modelFolder)), fileExists_([](const std::string& path) {
           std::error_code error;
           return std::filesystem::exists(path, error);
       }) {}
 
-PocketSphinxAssetInventory::PocketSphinxAssetInventory(FileExists fileExists) : fileExists_(std::move(fileExists)) {}
+PocketSphinxAssetInventory::PocketSphinxAssetInventory(FileExists fileExists)
+    : modelFolder_(SpeechModelTable::debianModelFolder), fileExists_(std::move(fileExists)) {}
 
 std::unique_ptr<SpeechAssetInstallationRequest> PocketSphinxAssetInventory::assetInstallationRequest(
     const std::string& localeIdentifier) {
-    const auto model = SpeechModelTable::modelFor(localeIdentifier);
+    const auto model = SpeechModelTable::modelFor(localeIdentifier, modelFolder_);
     if (!model) throw SpeechAnalyzerError(SpeechAnalyzerError::Code::unsupportedLocale, localeIdentifier);
     for (const auto& path : model->paths()) {
         if (!fileExists_(path)) return std::make_unique<MissingModelRequest>(localeIdentifier);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Platform/Speech/SpeechAssetInventory.hpp"
+#include "Platform/Speech/SpeechModelTable.hpp"
 
 namespace lumenvale {
 
@@ -13,13 +14,15 @@ class PocketSphinxAssetInventory final : public SpeechAssetInventory {
 public:
     using FileExists = std::function<bool(const std::string& path)>;
 
-    PocketSphinxAssetInventory();
+    // The models of the given folder (Debian's by default).
+    explicit PocketSphinxAssetInventory(std::string modelFolder = std::string(SpeechModelTable::debianModelFolder));
     explicit PocketSphinxAssetInventory(FileExists fileExists);
 
     std::unique_ptr<SpeechAssetInstallationRequest> assetInstallationRequest(
         const std::string& localeIdentifier) override;
 
 private:
+    std::string modelFolder_;
     FileExists fileExists_;
 };
 

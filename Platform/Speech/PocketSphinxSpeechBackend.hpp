@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <string>
 
 #include "Platform/Speech/PocketSphinxAssetInventory.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
@@ -7,12 +8,14 @@
 
 namespace lumenvale {
 
-// The on-device speech service of Linux: pocketsphinx with the models of SpeechModelTable.
+// The on-device speech service of Linux: pocketsphinx with the models of SpeechModelTable, found in one model folder
+// (Debian's unless given).
 class PocketSphinxSpeechBackend final : public SpeechAnalyzerBackend {
 public:
     static PocketSphinxSpeechBackend& shared();
 
-    explicit PocketSphinxSpeechBackend(PocketSphinxDecoderPool& pool = PocketSphinxDecoderPool::shared());
+    explicit PocketSphinxSpeechBackend(PocketSphinxDecoderPool& pool = PocketSphinxDecoderPool::shared(),
+                                       std::string modelFolder = std::string(SpeechModelTable::debianModelFolder));
 
     SpeechAssetInventory& assetInventory() override { return inventory_; }
     // 16 kHz mono for every locale the table serves; nothing for the others.
@@ -22,6 +25,7 @@ public:
 
 private:
     PocketSphinxDecoderPool& pool_;
+    std::string modelFolder_;
     PocketSphinxAssetInventory inventory_;
 };
 

@@ -6,13 +6,9 @@ namespace lumenvale::SpeechModelTable {
 
 namespace {
 
-const SpeechModelFiles& usEnglish() {
-    static const SpeechModelFiles files{
-        "/usr/share/pocketsphinx/model/en-us/en-us",
-        "/usr/share/pocketsphinx/model/en-us/en-us.lm.bin",
-        "/usr/share/pocketsphinx/model/en-us/cmudict-en-us.dict",
-    };
-    return files;
+SpeechModelFiles usEnglish(std::string_view modelFolder) {
+    const std::string folder = std::string(modelFolder) + "/en-us/";
+    return {folder + "en-us", folder + "en-us.lm.bin", folder + "cmudict-en-us.dict"};
 }
 
 // "en_us", "EN-US" and "en-US" name the same locale.
@@ -34,13 +30,13 @@ const std::vector<std::string>& supportedLocales() {
     return locales;
 }
 
-std::optional<SpeechModelFiles> modelFor(std::string_view localeIdentifier) {
+std::optional<SpeechModelFiles> modelFor(std::string_view localeIdentifier, std::string_view modelFolder) {
     const std::string wanted = canonical(localeIdentifier);
     const auto& locales = supportedLocales();
     const bool served = std::any_of(locales.begin(), locales.end(),
                                     [&](const std::string& locale) { return canonical(locale) == wanted; });
     if (!served) return std::nullopt;
-    return usEnglish();
+    return usEnglish(modelFolder);
 }
 
 }  // namespace lumenvale::SpeechModelTable

@@ -14,6 +14,7 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
+#include "App/Services/SystemAudioCaptureError.hpp"
 #include "App/Services/WavHeader.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
@@ -28,6 +29,7 @@
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -200,6 +202,24 @@ TEST_F(LiveSystemAudioTranscriberPulseAudio, SynthesisedSpeechThroughAVirtualMic
     EXPECT_GE(known, 2u) << ::testing::PrintToString(result.words);
     EXPECT_EQ(permissionLatches, 0);
     expectRecording(spoken, captured);
+}
+
+TEST_F(LiveSystemAudioTranscriberPulseAudio, WithoutASoundServerTheStartFailsWithTheServersReason) {
+    const std::string missing = "unix:" + (pulse.folder() / "no-such-server").string();
+    ScopedEnvironment noServer("PULSE_SERVER", missing.c_str());
+    try {
+        run(pipeline->start(AudioSource::systemAudio()));
+        ADD_FAILURE() << "the start succeeded without a server";
+    } catch (const SystemAudioCaptureError& error) {
+        EXPECT_EQ(error.kind(), SystemAudioCaptureError::Kind::failedToCreateTap);
+        const std::string reason = PulseAudioCaptureBackend().errorText(error.status());
+        ASSERT_FALSE(reason.empty());
+        EXPECT_EQ(error.serverReason(), reason);
+        EXPECT_EQ(std::string(error.what()),
+                  "创建系统音频 Tap 失败：" + SystemAudioCaptureError::describe(error.status()) + " (" + reason + ")。");
+    }
+    // The recogniser that had started is gone again.
+    EXPECT_EQ(pipeline->currentTranscriber(), nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "Platform/Speech/PocketSphinxAssetInventory.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -20,17 +21,21 @@ TEST(PocketSphinxAssetInventory, InstalledWhenEveryModelFileExists) {
     EXPECT_EQ(asked, std::set<std::string>(paths.begin(), paths.end()));
 }
 
-TEST(PocketSphinxAssetInventory, MissingFileGivesARequestThatFailsWithoutDownloading) {
-    PocketSphinxAssetInventory inventory(
+TEST(PocketSphinxAssetInventory, AMissingFileOrAnEmptyModelFolderGivesARequestThatFailsWithoutDownloading) {
+    TemporaryFolder empty;
+    PocketSphinxAssetInventory withoutDictionary(
         [](const std::string& path) { return path.find(".dict") == std::string::npos; });
-    auto request = inventory.assetInstallationRequest("en-US");
-    ASSERT_NE(request, nullptr);
-    try {
-        request->downloadAndInstall();
-        FAIL() << "installation cannot succeed";
-    } catch (const SpeechAnalyzerError& error) {
-        EXPECT_EQ(error.code(), SpeechAnalyzerError::Code::assetsNotInstalled);
-        EXPECT_NE(std::string(error.what()).find("语音模型"), std::string::npos);
+    PocketSphinxAssetInventory inEmptyFolder(empty.path().string());
+    for (PocketSphinxAssetInventory* inventory : {&withoutDictionary, &inEmptyFolder}) {
+        auto request = inventory->assetInstallationRequest("en-US");
+        ASSERT_NE(request, nullptr);
+        try {
+            request->downloadAndInstall();
+            ADD_FAILURE() << "installation cannot succeed";
+        } catch (const SpeechAnalyzerError& error) {
+            EXPECT_EQ(error.code(), SpeechAnalyzerError::Code::assetsNotInstalled);
+            EXPECT_STREQ(error.what(), "本机未安装该语言的语音模型（en-US），请安装 pocketsphinx-en-us 软件包");
+        }
     }
 }
 

@@ -15,6 +15,12 @@ TEST(SpeechModelTable, EveryCatalogueLocaleUsesTheOneEnglishModel) {
     }
 }
 
+TEST(SpeechModelTable, AnotherModelFolderHoldsTheSameFiles) {
+    EXPECT_EQ(SpeechModelTable::modelFor("en-GB", "/tmp/models"),
+              (SpeechModelFiles{"/tmp/models/en-us/en-us", "/tmp/models/en-us/en-us.lm.bin",
+                                "/tmp/models/en-us/cmudict-en-us.dict"}));
+}
+
 TEST(SpeechModelTable, LocaleSpellings) {
     struct Case {
         const char* identifier;
