@@ -6,7 +6,7 @@
 
 #include "App/LumenvaleCommandLineMode.hpp"
 #include "App/Services/QtSingleInstance.hpp"
-#include "App/Services/QtStartupWiring.hpp"
+#include "App/Services/QtApplicationBuilder.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/LumenvaleShell.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -31,13 +31,7 @@ int main(int argc, char** argv) {
     });
     if (listening == QtSingleInstance::ListenResult::handedOver) return 0;
 
-    // Both live until the process ends: the windows and every service hang off them.
-    wiring = new QtStartupWiring();
-    wiring->launch();
-    LumenvaleShell& shell = wiring->shell();
-    shell.installInto(application.eventHook(), [&application] { application.requestQuit(); });
-    application.setQuitHandler([&shell] { return shell.shouldTerminateNow(); });
-    application.installTerminationSignals();
+    wiring = &QtApplicationBuilder::build(application);
     const int status = application.exec();
     // The quit waited for the session's stop and aboutToQuit has run. The services were made to live as long as
     // the process, and tearing them down after the application object would run them off their executor: write

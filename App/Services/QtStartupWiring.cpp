@@ -100,6 +100,18 @@ void showRefusal(const std::string& message) {
 }  // namespace
 
 struct QtStartupWiring::Services {
+    explicit Services(Overrides overrides)
+        : speech(overrides.speech != nullptr ? *overrides.speech : PocketSphinxSpeechBackend::shared()),
+          captureBackends(overrides.captureBackends ? std::move(overrides.captureBackends)
+                                                    : PulseAudioCaptureBackend::factory()),
+          makeTranslator(overrides.makeTranslator ? std::move(overrides.makeTranslator)
+                                                  : [](Executor& executor) -> std::shared_ptr<Translator> {
+                                                        return AppleTranslator::make(executor);
+                                                    }) {}
+
+    SpeechAnalyzerBackend& speech;
+    AudioCaptureBackendFactory captureBackends;
+    std::function<std::shared_ptr<Translator>(Executor&)> makeTranslator;
     Executor& main = QtMainExecutor::shared();
     QtTimerService& guiTimers = QtTimerService::shared();
     LumenvaleFileLogger& runtimeLog = LumenvaleFileLogger::shared();
@@ -143,7 +155,9 @@ struct QtStartupWiring::Services {
     std::unique_ptr<LumenvaleShell> shell;
 };
 
-QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
+QtStartupWiring::QtStartupWiring() : QtStartupWiring(Overrides{}) {}
+
+QtStartupWiring::QtStartupWiring(Overrides overrides) : services_(std::make_unique<Services>(std::move(overrides))) {
     Services& s = *services_;
     // First: nothing may have read the flag decision before the font-backed probe is in place.
     EmojiFlagSupport::setGlyphProbe(QtGlyphProbe::rendersAsSingleGlyph);
@@ -153,8 +167,8 @@ QtStartupWiring::QtStartupWiring() : services_(std::make_unique<Services>()) {
 
     RuntimeEventSink runtimeEvent = s.runtimeEvent;
     s.assets = &SpeechAnalyzerAssetStore::createShared(
-        s.main, [runtimeEvent](std::string locale, std::string reason) {
-            return SpeechAnalyzerTranscriber::installAssetsIfNeeded(PocketSphinxSpeechBackend::shared(), runtimeEvent,
+        s.main, [runtimeEvent, &speech = s.speech](std::string locale, std::string reason) {
+            return SpeechAnalyzerTranscriber::installAssetsIfNeeded(speech, runtimeEvent,
                                                                    ThreadPool::shared(), std::move(locale),
                                                                    std::move(reason));
         });
@@ -314,9 +328,9 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
                                                                 appSettings.appleAnalyzerDiagnosticsMode.get()};
                 },
             .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
-                {s.recogniserTasks, s.recogniserTimers, SystemClock::shared(), PocketSphinxSpeechBackend::shared(),
+                {s.recogniserTasks, s.recogniserTimers, SystemClock::shared(), s.speech,
                  s.runtimeEvent}),
-            .makeCaptureBackend = PulseAudioCaptureBackend::factory(),
+            .makeCaptureBackend = s.captureBackends,
             .latchSystemAudioGranted =
                 [] {
                     PermissionsManager::shared().latch(&PermissionsManager::systemAudio,
@@ -355,7 +369,7 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
             },
         .notifications = notifications,
         .runtimeEvent = s.runtimeEvent,
-        .makeTranslator = [] { return AppleTranslator::make(ThreadPool::shared()); },
+        .makeTranslator = [&make = s.makeTranslator] { return make(ThreadPool::shared()); },
         .diagnosticsRecorder = std::move(recorder),
         .idleMemorySentinel = *s.idleMemorySentinel,
         .isWindowVisible = windowVisible,
@@ -449,14 +463,14 @@ AppSettings& QtStartupWiring::settings() {
                                       *s.systemAudioProber, s.settingsOpener});
     VocabularyPreferences::createShared(s.defaults);
     HistoryRefinementService::createShared({
-        .speech = PocketSphinxSpeechBackend::shared(),
+        .speech = s.speech,
         .tasks = *s.refinementPool,
         .blockingWork = ThreadPool::shared(),
         .clock = SystemClock::shared(),
         .notifications = NotificationCenter::shared(),
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
-        .makeTranslator = [pool = s.refinementPool.get()] { return AppleTranslator::make(*pool); },
+        .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
     });
     HistoryImportCoordinator::createShared({
         .panel = s.filePanel,

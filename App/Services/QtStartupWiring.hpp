@@ -1,13 +1,16 @@
 #pragma once
 #include <memory>
 
+#include "App/Services/Translator.hpp"
 #include "App/Views/AppDelegate.hpp"
 #include "Core/Caption/CaptionCore.hpp"
+#include "Platform/Audio/AudioCaptureBackend.hpp"
 
 namespace lumenvale {
 
 class AppSettings;
 class LumenvaleShell;
+class SpeechAnalyzerBackend;
 
 // Builds the windowed application's long-lived services with their production collaborators, once, in the order
 // they depend on each other, and the application delegate over them. Made after the QApplication, on the GUI
@@ -15,7 +18,19 @@ class LumenvaleShell;
 // launch() runs.
 class QtStartupWiring {
 public:
+    // The platform services a test may swap; each left empty is the device's own.
+    struct Overrides {
+        // Live sessions, the model warm-up and the refinement; pocketsphinx when null. Outlives the wiring.
+        SpeechAnalyzerBackend* speech = nullptr;
+        // Live capture; the PulseAudio server's when empty.
+        AudioCaptureBackendFactory captureBackends;
+        // The translators of live sessions and of the refinement, confined to the executor given; apertium's when
+        // empty.
+        std::function<std::shared_ptr<Translator>(Executor&)> makeTranslator;
+    };
+
     QtStartupWiring();
+    explicit QtStartupWiring(Overrides overrides);
     ~QtStartupWiring();
     QtStartupWiring(const QtStartupWiring&) = delete;
     QtStartupWiring& operator=(const QtStartupWiring&) = delete;

@@ -28,6 +28,8 @@ sub mayUseQt {
     # The checks of the Qt library under a real X server and the benches that start the windowed application or draw
     # its windows and views: all link the Qt library (Tests/CMakeLists.txt, bench/CMakeLists.txt).
     return 1 if $file =~ m{^Tests/Qt/};
+    # The end-to-end tests run the whole windowed application (their own program, linking the Qt library).
+    return 1 if $file =~ m{^Tests/App/EndToEnd/};
     my %qtBenches = map { ("bench/$_.cpp" => 1) } qw(AppStartupBench HistoryWindowBench SettingsWindowBench
         DiagnosticsStorageBench HistoryTranscriptBench VocabularyPaneBench WordStatsPanelBench
         ScreenshotCaptureBench SubtitleCaptionsBench);
