@@ -1,0 +1,153 @@
+# A private desktop for tests of the program as a user starts it, sourced by the Tests/Product scripts: an Xvfb
+# screen with openbox and a trayer tray, a PulseAudio daemon whose null sink is the default, and HOME and XDG folders
+# of its own. Everything started here is stopped by its process id when the script ends.
+#
+# The caller sets `repository` (the source tree) and `build` (the configured build tree holding bin/lumenvale).
+
+set -uo pipefail
+
+work=$(mktemp -d /tmp/lumenvale-product-XXXXXX)
+desktop_pids=()
+app_pid=""
+
+fail() {
+  echo "FAIL: $*" >&2
+  if [ -n "${app_log:-}" ] && [ -f "$app_log" ]; then
+    echo "--- the program's output (last 60 lines)" >&2
+    tail -n 60 "$app_log" >&2
+  fi
+  exit 1
+}
+
+stop_desktop() {
+  [ -n "$app_pid" ] && kill -KILL "$app_pid" 2>/dev/null
+  local i
+  for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
+    kill -TERM "${desktop_pids[i]}" 2>/dev/null
+  done
+  for pid in "${desktop_pids[@]}"; do
+    wait "$pid" 2>/dev/null
+  done
+  rm -rf "$work"
+}
+trap stop_desktop EXIT
+trap 'exit 1' INT TERM
+
+# wait_until <seconds> <command…>: runs the command every tenth of a second until it succeeds; false on time-out.
+wait_until() {
+  local limit=$1
+  shift
+  local deadline=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
+}
+
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps installs it)"
+  done
+}
+
+# The user's folders: nothing of the person running the tests is read or written.
+make_home() {
+  mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/state" "$work/runtime"
+  chmod 700 "$work/runtime"
+  export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache"
+  export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/runtime"
+  # No session bus: the status icon then docks through the X11 tray, and nothing starts a bus for us.
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-session-bus"
+  unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+  export QT_QPA_PLATFORM=xcb
+}
+
+start_screen() {
+  require_tools Xvfb openbox trayer xdotool xwininfo xprop import
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  desktop_pids+=($!)
+  wait_until 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  export DISPLAY=":$(cat "$work/display")"
+  openbox >"$work/openbox.log" 2>&1 &
+  desktop_pids+=($!)
+  wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
+    fail "openbox did not start: $(cat "$work/openbox.log")"
+  trayer --edge top --align right --widthtype request --height 32 --transparent false --SetDockType true \
+    >"$work/trayer.log" 2>&1 &
+  desktop_pids+=($!)
+  # The panel is mapped after the tray took the system-tray selection, so a program started now finds a tray.
+  wait_until 60 tray_panel || fail "trayer did not show its panel: $(cat "$work/trayer.log")"
+}
+
+# The window id of trayer's panel once it is viewable.
+tray_panel() {
+  local panel
+  panel=$(xdotool search --onlyvisible --classname '^panel$' 2>/dev/null | head -n 1)
+  [ -n "$panel" ] || return 1
+  echo "$panel"
+}
+
+# A PulseAudio daemon on a socket of its own; its null sink is the default, so the sink's monitor is "system audio".
+pulse_sink=lumenvale_product_sink
+start_sound_server() {
+  require_tools pulseaudio pactl paplay
+  mkdir -p "$work/pulse/runtime" "$work/pulse/state" "$work/pulse/home"
+  chmod 700 "$work/pulse/runtime" "$work/pulse/state"
+  cat >"$work/pulse/daemon.pa" <<EOF
+load-module module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native
+load-module module-null-sink sink_name=$pulse_sink rate=48000 channels=2
+set-default-sink $pulse_sink
+EOF
+  HOME="$work/pulse/home" XDG_RUNTIME_DIR="$work/pulse/runtime" PULSE_RUNTIME_PATH="$work/pulse/runtime" \
+    PULSE_STATE_PATH="$work/pulse/state" pulseaudio --daemonize=no --system=false --exit-idle-time=-1 \
+    --high-priority=no --realtime=no --use-pid-file=no --log-target="file:$work/pulse/daemon.log" -n \
+    -F "$work/pulse/daemon.pa" </dev/null >/dev/null 2>&1 &
+  desktop_pids+=($!)
+  export PULSE_SERVER="unix:$work/pulse/native" PULSE_RUNTIME_PATH="$work/pulse/runtime"
+  export PULSE_STATE_PATH="$work/pulse/state" PULSE_COOKIE="$work/pulse/cookie"
+  wait_until 60 pactl info || fail "pulseaudio did not start: $(cat "$work/pulse/daemon.log")"
+}
+
+# Starts `scripts/run` against the build tree; app_pid is the program's process (the script execs it).
+app_log="$work/program.log"
+start_program() {
+  # libxkbcommon-x11 hands strndup buffers without a terminator, which AddressSanitizer's strict string checks
+  # misread as overflows.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}strict_string_checks=0 LUMENVALE_BUILD_DIR="$build" \
+    "$repository/scripts/run" >"$app_log" 2>&1 &
+  app_pid=$!
+}
+
+# The program's mapped subtitle window.
+subtitle_window() {
+  # Compared here, not by xdotool's --name: its pattern also matches windows without a name (the tray icon's).
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "实时字幕" ]; then
+      echo "$window"
+      return 0
+    fi
+  done
+  return 1
+}
+
+app_alive() { ! program_ended; }
+
+# A child that ended stays a zombie until it is waited for.
+program_ended() {
+  [ ! -e "/proc/$app_pid" ] || grep -q '^[0-9]* (.*) Z' "/proc/$app_pid/stat"
+}
+
+# Sends SIGTERM and waits up to <seconds> for the program to end; its exit status is then in app_status.
+app_status=""
+terminate_program() {
+  local limit=$1
+  kill -TERM "$app_pid" || fail "the program was gone before SIGTERM"
+  wait_until "$limit" program_ended || fail "the program did not end within ${limit} s of SIGTERM"
+  app_status=0
+  wait "$app_pid" || app_status=$?
+  app_pid=""
+}
+
+runtime_log_lines() { cat "$XDG_DATA_HOME"/Lumenvale/Logs/runtime-*.jsonl 2>/dev/null; }
