@@ -200,7 +200,7 @@ TEST_F(TranslatePaneTests, TheDeviceTranslatorTranslatesSpanishAndRefusesChinese
     auto platform = std::make_shared<ApertiumTranslationPlatform>();
     auto pane = makePane(platform);
     pane->testButton()->click();
-    ASSERT_TRUE(settleUntil([&] { return pane->testButton()->isEnabled(); }));
+    ASSERT_TRUE(settleUntil([&] { return pane->model().state().testStatus != "检查翻译可用性…"; }));
     EXPECT_EQ(subtitle(*pane), "不支持的翻译方向: en → zh-Hans");
     EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("未测试"));
     screenshot(*pane, "unsupported");
