@@ -39,6 +39,8 @@ void LiveTranscriptStoreSettingsSession::setSoftTranslationEnabled(bool enabled)
     store_.setSoftTranslationEnabled(enabled);
 }
 
+void LiveTranscriptStoreSettingsSession::retryIncompleteTranslations() { store_.retryIncompleteTranslations(); }
+
 std::vector<Subscription> LiveTranscriptStoreSettingsSession::observe(Executor& executor,
                                                                       std::function<void()> observer) {
     // The stores announce before they store: the posted call reads the new state.

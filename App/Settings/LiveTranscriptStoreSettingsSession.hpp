@@ -21,6 +21,7 @@ public:
     void setTranslationBackend(const std::string& backend) override;
     void setTranslationTarget(const std::string& target) override;
     void setSoftTranslationEnabled(bool enabled) override;
+    void retryIncompleteTranslations() override;
     std::vector<Subscription> observe(Executor& executor, std::function<void()> observer) override;
 
 private:

@@ -11,7 +11,8 @@
 namespace lumenvale {
 
 // What the settings panes read from and ask of the live session: whether it listens, its diagnostics run, the
-// translation queue, and the three translation setters that bring a running session in line. Main executor only.
+// translation queue, the three translation setters that bring a running session in line, and the retry of its
+// unfinished translations. Main executor only.
 class SettingsLiveSession {
 public:
     virtual ~SettingsLiveSession() = default;
@@ -26,6 +27,8 @@ public:
     virtual void setTranslationBackend(const std::string& backend) = 0;
     virtual void setTranslationTarget(const std::string& target) = 0;
     virtual void setSoftTranslationEnabled(bool enabled) = 0;
+    // Retries the committed segments whose translation did not finish, when any can be retried.
+    virtual void retryIncompleteTranslations() = 0;
 
     // Calls `observer` on `executor` after every change of what the getters above answer, for as long as the
     // returned subscriptions live.

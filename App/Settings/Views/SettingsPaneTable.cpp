@@ -5,6 +5,7 @@
 #include "App/Settings/Views/GeneralPane.hpp"
 #include "App/Settings/Views/ShortcutsPane.hpp"
 #include "App/Settings/Views/SubtitlePane.hpp"
+#include "App/Settings/Views/TranslatePane.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
 
@@ -18,6 +19,7 @@ SettingsPaneTable standardSettingsPanes() {
         {"general", [] { return static_cast<QWidget*>(GeneralPane::makeShared()); }},
         {"shortcuts", [] { return static_cast<QWidget*>(ShortcutsPane::makeShared()); }},
         {"subtitle", [] { return static_cast<QWidget*>(SubtitlePane::makeShared()); }},
+        {"translate", [] { return static_cast<QWidget*>(TranslatePane::makeShared()); }},
         {"usage", [] { return static_cast<QWidget*>(UsagePaneView::makeStandard()); }},
         {"vocabulary", [] { return static_cast<QWidget*>(VocabularyPaneView::makeStandard()); }},
     };

@@ -1,0 +1,131 @@
+#include "App/Settings/Views/TranslatePane.hpp"
+
+#include <QComboBox>
+#include <QGraphicsOpacityEffect>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
+#include "App/Settings/Views/RowDivider.hpp"
+#include "App/Settings/Views/SControlRow.hpp"
+#include "App/Settings/Views/SGroup.hpp"
+#include "App/Settings/Views/SRow.hpp"
+#include "App/Settings/Views/SettingsMenuControl.hpp"
+#include "App/Settings/Views/SettingsPaneColumn.hpp"
+#include "App/Settings/Views/SettingsRowSlot.hpp"
+#include "App/Settings/Views/TranslationRowValue.hpp"
+#include "App/Settings/Views/TranslationStaticValue.hpp"
+#include "App/TranslationTargetDisplayName.hpp"
+#include "App/Views/PushButton.hpp"
+#include "App/Views/QtString.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Translation/TranslationSupport.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
+
+namespace lumenvale {
+namespace translate_pane {
+
+QString text(std::string_view key) { return qt(localized(key)); }
+
+}  // namespace translate_pane
+
+TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* parent)
+    : QScrollArea(parent), model_(std::move(model)) {
+    using translate_pane::text;
+    QVBoxLayout* column = SettingsPaneColumn::install(*this);
+
+    sourceValue_ = new TranslationStaticValue(qt(model_.sourceLanguage()));
+
+    targetMenu_ = new QComboBox;
+    for (const TranslationTargetLanguage& language : TranslationSupport::targetLanguages()) {
+        targetMenu_->addItem(qt(translationTargetDisplayName(language)), qt(language.id));
+    }
+    connect(targetMenu_, &QComboBox::activated, targetMenu_, [this](int index) {
+        if (index >= 0) model_.selectTarget(targetMenu_->itemData(index).toString().toStdString());
+        // The menu shows the stored target until the session has stored the choice.
+        scheduleRefresh();
+    });
+
+    sampleValue_ = new TranslationRowValue(qt(std::string(TranslatePaneModel::sampleText)), false, valueWidth);
+    testSlot_ = new SettingsRowSlot;
+    resultValue_ = new TranslationRowValue(QString(), true, valueWidth);
+
+    column->addWidget(new SGroup(
+        QString(),
+        {
+            new SRow(text("源语言"), std::nullopt, false, false, sourceValue_),
+            new RowDivider,
+            new SRow(text("目标语言"), std::nullopt, false, false, settingsMenuControl(targetMenu_, targetMenuWidth)),
+            new RowDivider,
+            new SControlRow(text("测试句子"), std::nullopt, valueWidth, sampleValue_),
+            new RowDivider,
+            testSlot_,
+            new RowDivider,
+            new SControlRow(text("测试结果"), std::nullopt, valueWidth, resultValue_),
+        }));
+    column->addStretch(1);
+
+    Executor& main = model_.environment().mainExecutor;
+    subscriptions_.push_back(model_.changed().connect(main, [this] { scheduleRefresh(); }));
+    subscriptions_.push_back(model_.environment().settings.translationTargetLanguage.publisher().subscribe(
+        main, [this](const std::string&) { scheduleRefresh(); }));
+    refresh();
+}
+
+TranslatePane::~TranslatePane() {
+    liveness_.invalidate();
+    subscriptions_.clear();
+}
+
+TranslatePane* TranslatePane::makeShared() {
+    return new TranslatePane({
+        .settings = AppSettings::shared(),
+        .live = LiveTranscriptStoreSettingsSession::shared(),
+        .mainExecutor = QtMainExecutor::shared(),
+        .platform = ApertiumTranslationPlatform::shared(),
+    });
+}
+
+void TranslatePane::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    postIfAlive(model_.environment().mainExecutor, liveness_.token(), [this] {
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+void TranslatePane::refresh() {
+    {
+        const QSignalBlocker blocker(targetMenu_);
+        targetMenu_->setCurrentIndex(targetMenu_->findData(qt(model_.targetLanguage())));
+    }
+
+    const std::string subtitle = model_.translationTestSubtitle();
+    const std::string title = model_.testButtonTitle();
+    const bool enabled = model_.canRunTranslationTest();
+    testSlot_->showRow(subtitle + '\n' + title + '\n' + (enabled ? "1" : "0"), [&] {
+        auto* button = new PushButton(qt(title), PushButton::Kind::tinted,
+                                      {.leadingSystemImage = model_.testButtonSymbol(), .minWidth = 96},
+                                      [this] { model_.runTranslationTest(); });
+        button->setEnabled(enabled);
+        if (!enabled) {
+            // A running test's button shows at half strength, as disabled controls do.
+            auto* dimmed = new QGraphicsOpacityEffect(button);
+            dimmed->setOpacity(0.5);
+            button->setGraphicsEffect(dimmed);
+        }
+        return new SRow(translate_pane::text("测试翻译"), qt(subtitle), false, false, button);
+    });
+
+    resultValue_->setValue(qt(model_.translationResultText()), model_.translationResultIsPlaceholder());
+}
+
+SRow* TranslatePane::testRow() const { return static_cast<SRow*>(testSlot_->row()); }
+
+PushButton* TranslatePane::testButton() const { return static_cast<PushButton*>(testRow()->trailing()); }
+
+}  // namespace lumenvale

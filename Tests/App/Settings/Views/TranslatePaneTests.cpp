@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFontMetricsF>
+#include <QPointer>
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "App/Settings/Views/SRow.hpp"
+#include "App/Settings/Views/SettingsContentSwitch.hpp"
+#include "App/Settings/Views/SettingsRowText.hpp"
+#include "App/Settings/Views/SettingsView.hpp"
+#include "App/Settings/Views/TranslatePane.hpp"
+#include "App/Settings/Views/TranslationRowValue.hpp"
+#include "App/Settings/Views/TranslationStaticValue.hpp"
+#include "App/Settings/Views/WrappingText.hpp"
+#include "App/Views/PushButton.hpp"
+#include "App/Views/Theme.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Platform/System/FakeWindowSystem.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
+#include "Platform/Translation/FakeTranslationPlatform.hpp"
+#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace translate_pane_tests {
+
+using testing::FakeSettingsLiveSession;
+using Op = FakeTranslationPlatform::Operation;
+using Status = LanguageAvailability::Status;
+
+constexpr const char* sample = "Every small step forward makes the next one easier.";
+
+class TranslatePaneTests : public AppSettingsFixture {
+protected:
+    TranslatePaneTests() {
+        testing::qtTestApplication();
+        load();
+        live.storeTarget = [this](const std::string& target) { settings->translationTargetLanguage = target; };
+    }
+
+    TranslatePaneModel::Environment environment(std::shared_ptr<TranslationPlatform> platform) {
+        return {.settings = *settings, .live = live, .mainExecutor = main, .platform = std::move(platform)};
+    }
+
+    std::unique_ptr<TranslatePane> makePane(std::shared_ptr<TranslationPlatform> platform) {
+        auto pane = std::make_unique<TranslatePane>(environment(std::move(platform)));
+        pane->resize(480, 420);
+        pane->show();
+        settle();
+        return pane;
+    }
+
+    void settle() {
+        for (int round = 0; round < 10; ++round) {
+            QApplication::processEvents();
+            if (main.runUntilIdle() == 0) break;
+        }
+        QApplication::processEvents();
+    }
+
+    // Lets the real translator's worker threads and the main executor run until `done` holds.
+    bool settleUntil(const std::function<bool()>& done, int milliseconds = 30000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < milliseconds) {
+            settle();
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        settle();
+        return done();
+    }
+
+    // On the settings window's backdrop, as the window shows it; also under /tmp for a look.
+    void screenshot(TranslatePane& pane, const std::string& name) {
+        pane.setAutoFillBackground(true);
+        QPalette palette = pane.palette();
+        palette.setColor(QPalette::Window, Theme::bgWindow());
+        pane.setPalette(palette);
+        settle();
+        EXPECT_TRUE(testing::saveScreenshots(pane, "translate-pane-" + name));
+        pane.grab().save(QString::fromStdString("/tmp/translate-" + name + ".png"));
+    }
+
+    static std::string subtitle(TranslatePane& pane) {
+        return pane.testRow()->text()->subText()->text().toStdString();
+    }
+
+    ManualExecutor main;
+    FakeSettingsLiveSession live;
+    std::shared_ptr<FakeTranslationPlatform> fake = std::make_shared<FakeTranslationPlatform>();
+};
+
+TEST_F(TranslatePaneTests, FirstShowListsTheTargetsAndNothingTested) {
+    auto pane = makePane(fake);
+    EXPECT_EQ(pane->sourceValue()->text(), QStringLiteral("英语"));
+    EXPECT_EQ(pane->sourceValue()->width(), 84);
+
+    QComboBox* menu = pane->targetMenu();
+    ASSERT_EQ(menu->count(), 19);
+    const char* ids[] = {"zh-Hans", "ja", "ko", "es", "fr", "de", "zh-Hant", "pt-BR", "it", "ru",
+                         "ar",      "hi", "vi", "th", "id", "tr", "pl", "nl",      "uk"};
+    for (int i = 0; i < 19; ++i) EXPECT_EQ(menu->itemData(i).toString().toStdString(), ids[i]);
+    EXPECT_EQ(menu->itemText(0), QStringLiteral("中文（中国大陆）"));
+    EXPECT_EQ(menu->itemText(1), QStringLiteral("日本語"));
+    EXPECT_EQ(menu->currentIndex(), 0);
+    EXPECT_LE(menu->parentWidget()->maximumWidth(), 184);
+
+    EXPECT_EQ(pane->sampleValue()->text(), QString::fromUtf8(sample));
+    EXPECT_EQ(pane->sampleValue()->width(), 320);
+    EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("未测试"));
+    EXPECT_TRUE(pane->resultValue()->isPlaceholder());
+    EXPECT_EQ(subtitle(*pane), "验证 Apple 离线翻译和当前目标语言资源是否可用。");
+    EXPECT_EQ(pane->testButton()->text(), QStringLiteral("开始测试"));
+    EXPECT_TRUE(pane->testButton()->isEnabled());
+    screenshot(*pane, "initial");
+}
+
+TEST_F(TranslatePaneTests, TheButtonRunsTheTestAndTheRowsFollowItsStates) {
+    fake->setPair("en-US", "ja-JP",
+                  {.status = Status::installed,
+                   .ready = true,
+                   .translations = {std::make_exception_ptr(std::runtime_error("Unable to Translate"))}});
+    settings->translationTargetLanguage = "ja";
+    auto pane = makePane(fake);
+    fake->gate(Op::status).close();
+
+    pane->testButton()->click();
+    settle();
+    EXPECT_EQ(pane->testButton()->text(), QStringLiteral("测试中"));
+    EXPECT_FALSE(pane->testButton()->isEnabled());
+    EXPECT_EQ(subtitle(*pane), "检查翻译可用性…");
+    EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("检查翻译可用性…"));
+    EXPECT_FALSE(pane->resultValue()->isPlaceholder());
+    screenshot(*pane, "testing");
+
+    fake->gate(Op::status).open();
+    settle();
+    EXPECT_EQ(subtitle(*pane),
+              "测试失败：Apple 翻译语言资源暂未准备好。请确认 en-US → ja-JP 已完成下载，然后重试。");
+    EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("未测试"));
+    EXPECT_TRUE(pane->testButton()->isEnabled());
+    EXPECT_EQ(pane->testButton()->text(), QStringLiteral("开始测试"));
+    screenshot(*pane, "failed");
+}
+
+TEST_F(TranslatePaneTests, PickingATargetGoesThroughTheLiveSessionAndResetsTheTest) {
+    auto pane = makePane(fake);
+    pane->testButton()->click();
+    settle();
+    EXPECT_EQ(subtitle(*pane), "不支持的翻译方向: en → zh-Hans");
+
+    QComboBox* menu = pane->targetMenu();
+    Q_EMIT menu->activated(0);  // the selected one
+    settle();
+    EXPECT_EQ(subtitle(*pane), "不支持的翻译方向: en → zh-Hans");
+
+    const int spanish = menu->findData(QStringLiteral("es"));
+    menu->setCurrentIndex(spanish);
+    Q_EMIT menu->activated(spanish);
+    settle();
+    EXPECT_EQ(live.calls, (std::vector<std::string>{"target=zh-Hans", "target=es"}));
+    EXPECT_EQ(settings->translationTargetLanguage.get(), "es");
+    EXPECT_EQ(menu->currentIndex(), spanish);
+    EXPECT_EQ(subtitle(*pane), "验证 Apple 离线翻译和当前目标语言资源是否可用。");
+
+    // Set elsewhere (the subtitle toolbar): the menu follows.
+    settings->translationTargetLanguage = "ko";
+    settle();
+    EXPECT_EQ(menu->currentText(), QStringLiteral("한국어"));
+}
+
+TEST_F(TranslatePaneTests, ALongValueIsCutToTwoLines) {
+    TranslationRowValue value(QString(), false, 320);
+    QString longText;
+    for (int i = 0; i < 12; ++i) longText += QStringLiteral("Cada paso adelante pequeño hace el próximo más fácil. ");
+    value.setValue(longText, false);
+    const QStringList lines = value.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026)));
+    const double lineHeight = QFontMetricsF(Theme::font(12.5, Theme::Weight::medium)).height();
+    EXPECT_EQ(value.height(), static_cast<int>(std::ceil(2 * lineHeight + 2)));
+
+    value.setValue(QStringLiteral("Hola."), true);
+    EXPECT_EQ(value.lines(), QStringList{QStringLiteral("Hola.")});
+    EXPECT_LT(value.height(), TranslationRowValue(longText, false, 320).height());
+}
+
+// The device's apertium: Spanish translates, the default Simplified Chinese target is not available.
+TEST_F(TranslatePaneTests, TheDeviceTranslatorTranslatesSpanishAndRefusesChinese) {
+    auto platform = std::make_shared<ApertiumTranslationPlatform>();
+    auto pane = makePane(platform);
+    pane->testButton()->click();
+    ASSERT_TRUE(settleUntil([&] { return pane->model().state().testStatus != "检查翻译可用性…"; }));
+    EXPECT_EQ(subtitle(*pane), "不支持的翻译方向: en → zh-Hans");
+    EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("未测试"));
+    screenshot(*pane, "unsupported");
+
+    settings->translationTargetLanguage = "es";
+    pane->testButton()->click();
+    ASSERT_TRUE(settleUntil([&] { return pane->model().state().testStatus == "测试成功"; }))
+        << pane->model().state().testStatus;
+    EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("Cada paso adelante pequeño hace el próximo uno más fácil."));
+    EXPECT_FALSE(pane->resultValue()->isPlaceholder());
+    EXPECT_EQ(subtitle(*pane), "测试成功");
+    EXPECT_EQ(live.calls, std::vector<std::string>{"retry"});
+    screenshot(*pane, "success-es");
+}
+
+// Leaving the section destroys the pane with its test; coming back starts a new pane from nothing.
+TEST_F(TranslatePaneTests, LeavingTheSectionDuringATestAndComingBackShowsNothingTested) {
+    fake->setPair("en-US", "es-ES", {.status = Status::installed, .ready = true});
+    settings->translationTargetLanguage = "es";
+    ManualExecutor windowExecutor;
+    NotificationCenter center;
+    FakeWindowSystem windows;
+    LumenvaleWindowPresenter presenter{{windows, [] { return false; }, [](WindowSystem::Window&) {}}};
+    SettingsPaneTable panes;
+    panes["translate"] = [this]() -> QWidget* { return new TranslatePane(environment(fake)); };
+    SettingsView view(SettingsView::Environment{windowExecutor, center, presenter, std::move(panes)});
+    view.select("translate");
+    QPointer<TranslatePane> first = dynamic_cast<TranslatePane*>(view.content()->pane());
+    ASSERT_TRUE(first);
+
+    fake->gate(Op::translate).close();
+    first->testButton()->click();
+    settle();
+    ASSERT_EQ(fake->gate(Op::translate).heldCount(), 1u);
+    view.select("general");
+    EXPECT_FALSE(first);
+    fake->gate(Op::translate).open();
+    settle();
+
+    view.select("translate");
+    auto* again = dynamic_cast<TranslatePane*>(view.content()->pane());
+    ASSERT_NE(again, nullptr);
+    settle();
+    EXPECT_EQ(again->model().state().testStatus, "尚未测试");
+    EXPECT_EQ(again->resultValue()->text(), QStringLiteral("未测试"));
+    EXPECT_EQ(subtitle(*again), "验证 Apple 离线翻译和当前目标语言资源是否可用。");
+    EXPECT_TRUE(live.calls.empty()) << "the gone pane's run retried the live session";
+}
+
+}  // namespace translate_pane_tests
+}  // namespace lumenvale
