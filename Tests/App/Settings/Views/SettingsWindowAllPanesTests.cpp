@@ -2,6 +2,8 @@
 
 #include <QLabel>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +11,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "App/AppNotificationNames.hpp"
 #include "App/History/RecordingCatalog.hpp"
@@ -26,6 +30,7 @@
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Views/AppDelegate.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
@@ -62,7 +67,27 @@ void seedRecordingsOfToday() {
     (void)seeded;
 }
 
-// The settings window as the application builds it, on the production executors and notification centre.
+// The application's dark look while a test runs; the other tests of the program keep the default one.
+class SettingsWindowAllPanesLook {
+public:
+    SettingsWindowAllPanesLook()
+        : palette_(QApplication::palette()), font_(QApplication::font()), style_(QApplication::style()->name()) {
+        AppDelegate::applyLook();
+    }
+    ~SettingsWindowAllPanesLook() {
+        QApplication::setStyle(QStyleFactory::create(style_));
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+    }
+
+private:
+    QPalette palette_;
+    QFont font_;
+    QString style_;
+};
+
+// The settings window as the application builds it, on the production executors and notification centre, in the
+// application's look.
 class SettingsWindowAllPanesTests : public ::testing::Test {
 protected:
     SettingsWindowAllPanesTests() {
@@ -102,9 +127,23 @@ protected:
             ASSERT_TRUE(testing::processEventsUntil([&] { return !usage->pane().isBusy(); }, 20000));
             ASSERT_TRUE(testing::processEventsUntil([&] { return usage->overlay()->isHidden(); }));
         }
+        // Some panes' layouts settle over several turns of the event loop: wait until ten turns in a row move nothing.
+        const auto geometries = [this] {
+            std::vector<QRect> frames;
+            for (const QWidget* child : view->content()->findChildren<QWidget*>()) frames.push_back(child->geometry());
+            return frames;
+        };
+        auto last = geometries();
+        int still = 0;
+        testing::processEventsUntil([&] {
+            auto now = geometries();
+            still = std::exchange(last, std::move(now)) == last ? still + 1 : 0;
+            return still >= 10;
+        });
     }
 
     QApplication& application = testing::qtTestApplication();
+    SettingsWindowAllPanesLook look;
     testing::SettingsWindowRig rig;
     LumenvaleWindowPresenter presenter{{rig.windows, [] { return false; }, {}}};
     std::unique_ptr<SettingsView> view;
