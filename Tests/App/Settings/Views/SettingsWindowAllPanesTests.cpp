@@ -67,6 +67,15 @@ void seedRecordingsOfToday() {
     (void)seeded;
 }
 
+// Where every widget shown inside `root` stands.
+std::vector<std::pair<const QWidget*, QRect>> settingsWindowGeometries(const QWidget& root) {
+    std::vector<std::pair<const QWidget*, QRect>> frames;
+    for (const QWidget* child : root.findChildren<QWidget*>()) {
+        if (child->isVisibleTo(&root)) frames.emplace_back(child, child->geometry());
+    }
+    return frames;
+}
+
 // The application's dark look while a test runs; the other tests of the program keep the default one.
 class SettingsWindowAllPanesLook {
 public:
@@ -128,15 +137,10 @@ protected:
             ASSERT_TRUE(testing::processEventsUntil([&] { return usage->overlay()->isHidden(); }));
         }
         // Some panes' layouts settle over several turns of the event loop: wait until ten turns in a row move nothing.
-        const auto geometries = [this] {
-            std::vector<QRect> frames;
-            for (const QWidget* child : view->content()->findChildren<QWidget*>()) frames.push_back(child->geometry());
-            return frames;
-        };
-        auto last = geometries();
+        auto last = settingsWindowGeometries(*view->content());
         int still = 0;
         testing::processEventsUntil([&] {
-            auto now = geometries();
+            auto now = settingsWindowGeometries(*view->content());
             still = std::exchange(last, std::move(now)) == last ? still + 1 : 0;
             return still >= 10;
         });
@@ -177,6 +181,8 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
         }
         QWidget* pane = view->content()->pane();
         ASSERT_NE(pane, nullptr);
+        // Laid out before its first paint: nothing moves afterwards (the usage pane's figures arrive later).
+        const auto atSwitch = settingsWindowGeometries(*pane);
         if (const auto kind = kinds.find(section.id); kind != kinds.end()) {
             EXPECT_TRUE(kind->second(pane));
         }
@@ -186,6 +192,9 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
         previous = pane;
         settle();
         EXPECT_TRUE(pane->isVisible());
+        if (section.id != "usage" && kinds.contains(section.id)) {
+            EXPECT_EQ(settingsWindowGeometries(*pane), atSwitch);
+        }
         EXPECT_TRUE(testing::saveScreenshots(*view, "settings-window-" + section.id));
     }
 }
