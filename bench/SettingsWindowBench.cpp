@@ -1,9 +1,12 @@
-// The settings window's root view with the application's own panes, drawn offscreen on the GUI thread with the
-// production executor (the general and advanced panes over scripted permissions and a scripted live session):
+// The settings window's root view with every pane the application registers, drawn offscreen on the GUI thread with
+// the production executors (the general and advanced panes over scripted permissions and a scripted live session),
+// the usage pane over a catalog of 10,000 recordings:
 // - FirstShowToFirstPaint: building the view and showing it until it has painted once; "showToPaintMs" is show()
 //   to that paint. Goal: under 200 ms.
 // - SwitchToEachSection: a sidebar selection of each section in turn, from the click until the header and the new
-//   pane have painted; "worstSwitchMs" is the slowest of the nine. Goal: every switch under 200 ms.
+//   pane have painted; "worstSwitchMs" is the slowest switch, "<id>Ms" the slowest switch to that section. Goal:
+//   every switch under 200 ms. "usageResultMs" is the slowest switch to the usage section until its week of
+//   recordings is shown (loaded and computed off the GUI thread, under the loading overlay meanwhile).
 // - AdvancedPaneTierOpenToFirstPaint: the advanced pane built with its developer tier open, from building it to its
 //   first paint, over 30 runs; "firstPaintMs" is the mean and "worstFirstPaintMs" the slowest. Goal: under 100 ms.
 #include <benchmark/benchmark.h>
@@ -14,34 +17,26 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
+#include <string>
 #include <memory>
 
 #include "App/AppState/AppSettings.hpp"
-#include "App/AppState/VocabularyPreferences.hpp"
+#include "App/History/RecordingCatalog.hpp"
 #include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
-#include "App/AppState/PermissionsManager.hpp"
-#include "App/Services/QtTimerService.hpp"
 #include "App/Settings/SettingsSection.hpp"
 #include "App/Settings/Views/AdvancedPane.hpp"
-#include "App/Settings/Views/GeneralPane.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
-#include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
+#include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Tests/App/Services/FakeWorkspaceOpener.hpp"
-#include "Platform/System/FakeLoginItemService.hpp"
-#include "Platform/System/FakeWindowSystem.hpp"
-#include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
-#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
-#include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
-#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
+#include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "bench/UsageRecordingLibrary.hpp"
 
 namespace lumenvale {
 namespace {
@@ -76,27 +71,14 @@ private:
     QWidget& widget_;
 };
 
-class SettingsWindowBenchPreheater final : public SpeechAnalyzerPreheater {
-public:
-    void preheatSelectedOptionIfNeeded() override {}
-};
-
-// The panes read the shared settings and the recordings under the data folder: give them a store of defaults and
-// an empty data folder of the bench's own, once per process.
-void settingsWindowBenchSharedState() {
-    static TemporaryFolder data;
-    static InMemoryDefaultsStore defaults;
-    static FakeWindowSystem windows;
-    static FakeLoginItemService loginItem;
-    static SettingsWindowBenchPreheater preheater;
-    static const bool made = [] {
-        setenv("XDG_DATA_HOME", data.path().c_str(), 1);
-        AppSettings::createShared({defaults, windows, loginItem, preheater,
-                                   [](std::string_view, const nlohmann::json&, bool, std::source_location) {}});
-        VocabularyPreferences::createShared(defaults);
+// The panes read the shared settings and the recordings of the rig's data folder: 10,000 of them, written once.
+void settingsWindowBenchLibrary() {
+    static const bool written = [] {
+        testing::settingsWindowSharedState();
+        writeUsageRecordingLibrary(RecordingCatalog::shared(), 10'000, 1741352645);  // up to 7 March 2025
         return true;
     }();
-    (void)made;
+    (void)written;
 }
 
 bool runUntil(const std::function<bool()>& done) {
@@ -105,50 +87,14 @@ bool runUntil(const std::function<bool()>& done) {
     return done();
 }
 
-// The general and advanced panes' session-side collaborators, scripted.
-struct SettingsWindowBenchSession {
-    InMemoryDefaultsStore defaults;
-    FakeSpeechRecognitionAuthorization speech;
-    FakeMicrophoneAuthorization microphone;
-    FakeSystemAudioPermissionProber prober;
-    FakeSystemSettingsOpener opener;
-    PermissionsManager permissions{{defaults, QtMainExecutor::shared(), speech, microphone, prober, opener}};
-    testing::AdvancedPaneTestRig advanced;
-
-    SettingsPaneTable panes(WindowSystem& windows) {
-        SettingsPaneTable table = standardSettingsPanes();
-        table["general"] = [this, &windows] {
-            return static_cast<QWidget*>(new GeneralPane(AppSettings::shared(),
-                                                         {
-                                                             .permissions = permissions,
-                                                             .windowSystem = windows,
-                                                             .timers = QtTimerService::shared(),
-                                                             .clock = SystemClock::shared(),
-                                                             .mainExecutor = QtMainExecutor::shared(),
-                                                             .isListening = [] { return false; },
-                                                             .runtimeEvent = {},
-                                                         }));
-        };
-        table["advanced"] = [this] {
-            return static_cast<QWidget*>(
-                new AdvancedPane(advanced.environment(AppSettings::shared(), QtMainExecutor::shared()),
-                                 DiagnosticsStorageSettingsSection::sharedEnvironment()));
-        };
-        return table;
-    }
-};
-
 struct Window {
-    FakeWindowSystem windows;
-    LumenvaleWindowPresenter presenter{{windows, [] { return false; }, {}}};
-    SettingsWindowBenchSession session;
+    testing::SettingsWindowRig rig;
+    LumenvaleWindowPresenter presenter{{rig.windows, [] { return false; }, {}}};
     std::unique_ptr<SettingsView> view;
 
     Window() {
-        application();
-        settingsWindowBenchSharedState();
         view = std::make_unique<SettingsView>(SettingsView::Environment{
-            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, session.panes(windows)});
+            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, rig.panes()});
         view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
     }
     ~Window() {
@@ -158,6 +104,8 @@ struct Window {
 };
 
 void FirstShowToFirstPaint(benchmark::State& state) {
+    application();
+    settingsWindowBenchLibrary();
     double showToPaintMs = 0;
     for (auto _ : state) {
         Window window;
@@ -172,13 +120,17 @@ void FirstShowToFirstPaint(benchmark::State& state) {
 BENCHMARK(FirstShowToFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 void SwitchToEachSection(benchmark::State& state) {
+    application();
+    settingsWindowBenchLibrary();
     Window window;
-    // The table ends with "about": starting there, every iteration switches nine times.
+    // kSections ends with "about": starting there, every iteration switches to each section once.
     window.view->select("about");
     window.view->show();
     PaintCounter first(*window.view);
     runUntil([&] { return first.paints > 0; });
     double worst = 0;
+    double usageResult = 0;
+    std::map<std::string, double> worstBySection;
     for (auto _ : state) {
         for (const SettingsSection& section : kSections()) {
             PaintCounter header(*window.view->header());
@@ -186,21 +138,36 @@ void SwitchToEachSection(benchmark::State& state) {
             window.view->select(section.id);
             // A section without a pane leaves the area empty: only the header and the sidebar change.
             std::unique_ptr<PaintCounter> pane;
-            if (QWidget* built = window.view->content()->pane()) pane = std::make_unique<PaintCounter>(*built);
+            QWidget* built = window.view->content()->pane();
+            if (built != nullptr) pane = std::make_unique<PaintCounter>(*built);
             if (!runUntil([&] { return header.paints > 0 && (!pane || pane->paints > 0); })) {
                 state.SkipWithError("a switch never painted");
                 return;
             }
-            worst = std::max(worst, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            const double elapsed = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+            worst = std::max(worst, elapsed);
+            worstBySection[section.id] = std::max(worstBySection[section.id], elapsed);
+            if (auto* usage = dynamic_cast<UsagePaneView*>(built)) {
+                // Leaving before the result would only measure the switch: wait for the week of recordings.
+                if (!runUntil([&] { return !usage->pane().isBusy(); })) {
+                    state.SkipWithError("the usage pane never finished");
+                    return;
+                }
+                if (usage->pane().visibleSnapshot().records.empty()) state.SkipWithError("no records in the week");
+                usageResult = std::max(
+                    usageResult, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+            }
         }
     }
     state.counters["worstSwitchMs"] = worst;
+    state.counters["usageResultMs"] = usageResult;
+    for (const auto& [id, slowest] : worstBySection) state.counters[id + "Ms"] = slowest;
 }
 BENCHMARK(SwitchToEachSection)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 void AdvancedPaneTierOpenToFirstPaint(benchmark::State& state) {
     application();
-    settingsWindowBenchSharedState();
+    testing::settingsWindowSharedState();
     TemporaryFolder base;
     testing::AdvancedPaneTestRig rig;
     testing::FakeWorkspaceOpener opener;

@@ -8,17 +8,16 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <thread>
 
 #include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingIndexFile.hpp"
 #include "App/Settings/UsagePane.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
+#include "bench/UsageRecordingLibrary.hpp"
 
 namespace lumenvale {
 namespace {
@@ -38,29 +37,9 @@ struct Library {
         base = mkdtemp(pattern.data());
         catalog = std::make_unique<RecordingCatalog>(
             RecordingCatalog::Environment{base, NotificationCenter::shared(), {}, {}});
-        fs::create_directories(catalog->recordingsDirectory());
-        fs::create_directories(catalog->transcriptsDirectory());
-        const std::string transcript = [] {
-            std::string text;
-            while (text.size() < 3000) text += "We met to plan the release.\n我们开会计划发布。\n";
-            return text;
-        }();
-        std::vector<RecordingMetadata> entries;
-        for (int i = 0; i < kRecordings; ++i) {
-            RecordingMetadata entry;
-            entry.id = Uuid::random();
-            entry.startedAt = kNewest - i * 2.6 * 3600.0;  // about nine a day over three years
-            entry.endedAt = entry.startedAt + 95 + i % 600;
-            entry.duration = *entry.endedAt - entry.startedAt;
-            entry.filePath = (catalog->recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
-            std::ofstream(entry.filePath, std::ios::binary) << std::string(64, '\0');
-            entry.byteCount = 64;
-            if (i % 3 == 0) entry.note = "周会 " + std::to_string(i);
-            if (i % 2 == 0) std::ofstream(catalog->bilingualTranscriptURL(entry.id)) << transcript;
-            entries.push_back(std::move(entry));
-            items.push_back(*UsageCatalogItem::make(entries.back(), kNewest));
+        for (const RecordingMetadata& entry : writeUsageRecordingLibrary(*catalog, kRecordings, kNewest)) {
+            items.push_back(*UsageCatalogItem::make(entry, kNewest));
         }
-        std::ofstream(catalog->indexURL()) << *RecordingIndexFile::encode(entries);
     }
     ~Library() {
         catalog.reset();

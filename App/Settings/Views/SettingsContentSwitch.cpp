@@ -1,5 +1,7 @@
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QVBoxLayout>
 
 namespace lumenvale {
@@ -19,7 +21,13 @@ void SettingsContentSwitch::showSection(const std::string& sectionID) {
     delete pane_;
     pane_ = nullptr;
     if (const auto row = panes_.find(sectionID); row != panes_.end() && row->second) pane_ = row->second();
-    if (pane_ != nullptr) layout()->addWidget(pane_);
+    if (pane_ == nullptr) return;
+    layout()->addWidget(pane_);
+    if (!isVisible()) return;
+    // Shown and laid out now, before anything paints. Left to the event loop, each nested layout asks its parent
+    // one turn later, and a scrolling pane's first frames show its rows squeezed into the viewport.
+    pane_->show();
+    for (int pass = 0; pass < layoutPasses; ++pass) QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 }  // namespace lumenvale

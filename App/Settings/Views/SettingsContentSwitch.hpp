@@ -19,6 +19,9 @@ public:
     // Null for a section without a pane.
     QWidget* pane() const { return pane_; }
 
+    // Rounds of pending layout requests handled when a pane is built: enough for the deepest pane's nesting.
+    static constexpr int layoutPasses = 8;
+
 private:
     SettingsPaneTable panes_;
     std::string sectionID_;

@@ -1,6 +1,7 @@
 #include "App/Settings/Views/WrappingText.hpp"
 
 #include <QFontMetricsF>
+#include <QLayout>
 #include <QPainter>
 #include <QTextLayout>
 #include <QTextOption>
@@ -21,6 +22,12 @@ void WrappingText::setText(const QString& text) {
     if (text == text_) return;
     text_ = text;
     updateGeometry();
+    // Every enclosing layout is asked at once: otherwise each level asks its parent one event-loop turn later, and
+    // the rows in between are painted cut off.
+    for (QWidget* ancestor = parentWidget(); ancestor != nullptr; ancestor = ancestor->parentWidget()) {
+        if (ancestor->layout() != nullptr) ancestor->layout()->invalidate();
+        if (ancestor->isWindow()) break;
+    }
     update();
 }
 

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "App/AppNotificationNames.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/History/RecordingIndexFile.hpp"
+#include "App/Settings/SettingsSection.hpp"
+#include "App/Settings/Views/AboutPane.hpp"
+#include "App/Settings/Views/RecordingPane.hpp"
+#include "App/Settings/Views/SettingsContentSwitch.hpp"
+#include "App/Settings/Views/SettingsSidebar.hpp"
+#include "App/Settings/Views/SettingsView.hpp"
+#include "App/Settings/Views/ShortcutRow.hpp"
+#include "App/Settings/Views/SidebarRow.hpp"
+#include "App/Settings/Views/SubtitlePane.hpp"
+#include "App/Settings/Views/UsageHero.hpp"
+#include "App/Settings/Views/UsageLoadingOverlay.hpp"
+#include "App/Settings/Views/UsagePaneView.hpp"
+#include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Views/AppDelegate.hpp"
+#include "App/Views/SwitchToggle.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three recordings of this morning (5, 3 and 2 minutes) in the shared catalog's index, with their audio files.
+void seedRecordingsOfToday() {
+    static const bool seeded = [] {
+        RecordingCatalog& catalog = RecordingCatalog::shared();
+        fs::create_directories(catalog.recordingsDirectory());
+        const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        std::vector<RecordingMetadata> entries;
+        for (const double minutes : {5.0, 3.0, 2.0}) {
+            RecordingMetadata entry;
+            entry.id = Uuid::random();
+            entry.startedAt = now - 60 * (static_cast<double>(entries.size()) + 1) * 10;
+            entry.duration = minutes * 60;
+            entry.endedAt = entry.startedAt + entry.duration;
+            entry.filePath = (catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+            std::ofstream(entry.filePath, std::ios::binary) << std::string(64, '\0');
+            entry.byteCount = 64;
+            entries.push_back(std::move(entry));
+        }
+        std::ofstream(catalog.indexURL()) << *RecordingIndexFile::encode(entries);
+        return true;
+    }();
+    (void)seeded;
+}
+
+// Where every widget shown inside `root` stands.
+std::vector<std::pair<const QWidget*, QRect>> settingsWindowGeometries(const QWidget& root) {
+    std::vector<std::pair<const QWidget*, QRect>> frames;
+    for (const QWidget* child : root.findChildren<QWidget*>()) {
+        if (child->isVisibleTo(&root)) frames.emplace_back(child, child->geometry());
+    }
+    return frames;
+}
+
+// The application's dark look while a test runs; the other tests of the program keep the default one.
+class SettingsWindowAllPanesLook {
+public:
+    SettingsWindowAllPanesLook()
+        : palette_(QApplication::palette()), font_(QApplication::font()), style_(QApplication::style()->name()) {
+        AppDelegate::applyLook();
+    }
+    ~SettingsWindowAllPanesLook() {
+        QApplication::setStyle(QStyleFactory::create(style_));
+        QApplication::setPalette(palette_);
+        QApplication::setFont(font_);
+    }
+
+private:
+    QPalette palette_;
+    QFont font_;
+    QString style_;
+};
+
+// The settings window as the application builds it, on the production executors and notification centre, in the
+// application's look.
+class SettingsWindowAllPanesTests : public ::testing::Test {
+protected:
+    SettingsWindowAllPanesTests() {
+        seedRecordingsOfToday();
+        view = std::make_unique<SettingsView>(SettingsView::Environment{
+            QtMainExecutor::shared(), NotificationCenter::shared(), presenter, rig.panes()});
+        view->resize(SettingsView::fixedWidth, 760);
+        view->show();
+        QApplication::processEvents();
+    }
+    ~SettingsWindowAllPanesTests() override {
+        view.reset();
+        QApplication::processEvents();
+    }
+
+    SidebarRow* row(const std::string& id) const {
+        for (SidebarRow* candidate : view->sidebar()->rows()) {
+            if (candidate->section().id == id) return candidate;
+        }
+        return nullptr;
+    }
+
+    void click(const std::string& id) const {
+        QWidget* label = row(id)->label();
+        QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(label->width() / 2, label->height() / 2));
+    }
+
+    void request(const std::string& id) const {
+        NotificationCenter::shared().post(std::string(settingsSectionRequested), id);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return view->content()->sectionID() == id; }));
+    }
+
+    // Lets the shown pane finish what showing it started (the usage pane's load and first period).
+    void settle() const {
+        QApplication::processEvents();
+        if (auto* usage = dynamic_cast<UsagePaneView*>(view->content()->pane())) {
+            ASSERT_TRUE(testing::processEventsUntil([&] { return !usage->pane().isBusy(); }, 20000));
+            ASSERT_TRUE(testing::processEventsUntil([&] { return usage->overlay()->isHidden(); }));
+        }
+        // Some panes' layouts settle over several turns of the event loop: wait until ten turns in a row move nothing.
+        auto last = settingsWindowGeometries(*view->content());
+        int still = 0;
+        testing::processEventsUntil([&] {
+            auto now = settingsWindowGeometries(*view->content());
+            still = std::exchange(last, std::move(now)) == last ? still + 1 : 0;
+            return still >= 10;
+        });
+    }
+
+    QApplication& application = testing::qtTestApplication();
+    SettingsWindowAllPanesLook look;
+    testing::SettingsWindowRig rig;
+    LumenvaleWindowPresenter presenter{{rig.windows, [] { return false; }, {}}};
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
+    const std::map<std::string, std::function<bool(QWidget*)>, std::less<>> kinds = {
+        {"general", [](QWidget* pane) { return dynamic_cast<GeneralPane*>(pane) != nullptr; }},
+        {"subtitle", [](QWidget* pane) { return dynamic_cast<SubtitlePane*>(pane) != nullptr; }},
+        {"vocabulary", [](QWidget* pane) { return dynamic_cast<VocabularyPaneView*>(pane) != nullptr; }},
+        {"recording", [](QWidget* pane) { return dynamic_cast<RecordingPane*>(pane) != nullptr; }},
+        {"shortcuts", [](QWidget* pane) { return dynamic_cast<ShortcutsPane*>(pane) != nullptr; }},
+        {"usage", [](QWidget* pane) { return dynamic_cast<UsagePaneView*>(pane) != nullptr; }},
+        {"advanced", [](QWidget* pane) { return dynamic_cast<AdvancedPane*>(pane) != nullptr; }},
+        {"about", [](QWidget* pane) { return dynamic_cast<AboutPane*>(pane) != nullptr; }},
+    };
+    const SettingsPaneTable production = standardSettingsPanes();
+    EXPECT_EQ(view->headerTitle()->text(), QStringLiteral("通用"));
+    EXPECT_NE(dynamic_cast<GeneralPane*>(view->content()->pane()), nullptr);
+
+    QPointer<QWidget> previous = view->content()->pane();
+    for (const SettingsSection& section : kSections()) {
+        SCOPED_TRACE(section.id);
+        if (section.id != "general") click(section.id);
+        EXPECT_EQ(view->headerTitle()->text(), QString::fromStdString(section.label));
+        EXPECT_TRUE(row(section.id)->isActive());
+        if (!production.contains(section.id)) {
+            // The translation pane is registered on its own branch.
+            EXPECT_EQ(section.id, "translate") << "a section the application shows without a pane";
+            continue;
+        }
+        QWidget* pane = view->content()->pane();
+        ASSERT_NE(pane, nullptr);
+        // Laid out before its first paint: nothing moves afterwards (the usage pane's figures arrive later).
+        const auto atSwitch = settingsWindowGeometries(*pane);
+        if (const auto kind = kinds.find(section.id); kind != kinds.end()) {
+            EXPECT_TRUE(kind->second(pane));
+        }
+        if (section.id != "general") {
+            EXPECT_FALSE(previous) << "the pane of the section left is gone";
+        }
+        previous = pane;
+        settle();
+        EXPECT_TRUE(pane->isVisible());
+        if (section.id != "usage" && kinds.contains(section.id)) {
+            EXPECT_EQ(settingsWindowGeometries(*pane), atSwitch);
+        }
+        EXPECT_TRUE(testing::saveScreenshots(*view, "settings-window-" + section.id));
+    }
+}
+
+TEST_F(SettingsWindowAllPanesTests, ARequestForUsageShowsTheUsagePaneWhichLoadsTheRecordings) {
+    request("usage");
+    EXPECT_EQ(view->headerTitle()->text(), QStringLiteral("使用统计"));
+    auto* usage = dynamic_cast<UsagePaneView*>(view->content()->pane());
+    ASSERT_NE(usage, nullptr);
+    settle();
+    EXPECT_TRUE(usage->pane().didSetInitialAnchor());
+    EXPECT_EQ(usage->pane().catalogItems().size(), 3u);
+    EXPECT_EQ(usage->hero()->totalText(), QStringLiteral("10分"));
+}
+
+TEST_F(SettingsWindowAllPanesTests, LeavingShortcutsWhileARowRecordsRemovesItsKeyMonitor) {
+    click("shortcuts");
+    auto* shortcuts = dynamic_cast<ShortcutsPane*>(view->content()->pane());
+    ASSERT_NE(shortcuts, nullptr);
+    settle();
+    ShortcutRow* clear = nullptr;
+    for (ShortcutRow* candidate : shortcuts->rows()) {
+        if (candidate->rowId() == "clearSubtitles") clear = candidate;
+    }
+    ASSERT_NE(clear, nullptr);
+    const auto keyCode = AppSettings::shared().shortcutClearKeyCode.get();
+    QTest::mouseClick(clear, Qt::LeftButton, {}, QPoint(30, clear->height() / 2));
+    ASSERT_TRUE(clear->isRecording());
+    ASSERT_TRUE(rig.hook.hasKeyDownMonitor());
+
+    request("recording");
+    EXPECT_FALSE(rig.hook.hasKeyDownMonitor());
+    QTest::keyClick(view.get(), Qt::Key_Q);
+    EXPECT_EQ(AppSettings::shared().shortcutClearKeyCode.get(), keyCode) << "the key went to no recording row";
+
+    click("shortcuts");
+    shortcuts = dynamic_cast<ShortcutsPane*>(view->content()->pane());
+    ASSERT_NE(shortcuts, nullptr);
+    EXPECT_EQ(shortcuts->recordingRowId(), std::nullopt);
+    EXPECT_FALSE(rig.hook.hasKeyDownMonitor());
+}
+
+TEST_F(SettingsWindowAllPanesTests, ASettingChangedInAPaneStaysChangedWhenItsSectionComesBack) {
+    click("recording");
+    auto* recording = dynamic_cast<RecordingPane*>(view->content()->pane());
+    ASSERT_NE(recording, nullptr);
+    const bool lossless = AppSettings::shared().recordLosslessAudio.get();
+    recording->losslessToggle()->click();
+    click("about");
+    click("recording");
+    recording = dynamic_cast<RecordingPane*>(view->content()->pane());
+    ASSERT_NE(recording, nullptr);
+    EXPECT_EQ(recording->losslessToggle()->isChecked(), !lossless);
+    EXPECT_EQ(AppSettings::shared().recordLosslessAudio.get(), !lossless);
+    recording->losslessToggle()->click();
+}
+
+}  // namespace
+}  // namespace lumenvale
