@@ -16,16 +16,6 @@ namespace lumenvale::CommittedTranslationUnitProcessor {
 
 namespace {
 
-bool isCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
 void fillFailure(TranslationAttemptDiagnostics& diagnostics, const TranslationFailureDetails& details) {
     diagnostics.failureCategory = std::string(toString(details.category));
     diagnostics.failureDomain = details.domain;

@@ -10,20 +10,6 @@
 
 namespace lumenvale::GhostTranslationCandidateProcessor {
 
-namespace {
-
-bool ghostCandidateIsCancellation(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const CancellationError&) {
-        return true;
-    } catch (...) {
-        return false;
-    }
-}
-
-}  // namespace
-
 Task<void> process(std::string candidate, TranslationRunContext context, Uuid requestID,
                    LiveTranslationRuntime& runtime, Callbacks callbacks) {
     const Clock& clock = runtime.clock();
@@ -87,7 +73,7 @@ Task<void> process(std::string candidate, TranslationRunContext context, Uuid re
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure && ghostCandidateIsCancellation(failure)) co_return;
+    if (failure && isCancellation(failure)) co_return;
     if (!isCurrent()) co_return;
     if (failure) {
         fail(TranslatorError::details(failure).message);
