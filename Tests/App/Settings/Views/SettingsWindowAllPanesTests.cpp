@@ -199,12 +199,39 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
     }
 }
 
+// Watches the usage pane from the moment it is shown: whether it was seen loading under its overlay.
+class SettingsWindowUsageLoadWatch final : public QObject {
+public:
+    SettingsWindowUsageLoadWatch() { qApp->installEventFilter(this); }
+    ~SettingsWindowUsageLoadWatch() override { qApp->removeEventFilter(this); }
+    bool sawLoadingUnderOverlay = false;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        auto* usage = event->type() == QEvent::Show ? dynamic_cast<UsagePaneView*>(receiver) : nullptr;
+        if (usage != nullptr && !watching_) {
+            watching_ = true;
+            // Connected after the view's own observer: the view has drawn the change when this runs.
+            changed_ = usage->pane().changed.connect([this, usage] {
+                if (usage->pane().isBusy() && usage->overlay()->isPresented()) sawLoadingUnderOverlay = true;
+            });
+        }
+        return false;
+    }
+
+private:
+    Subscription changed_;
+    bool watching_ = false;
+};
+
 TEST_F(SettingsWindowAllPanesTests, ARequestForUsageShowsTheUsagePaneWhichLoadsTheRecordings) {
+    SettingsWindowUsageLoadWatch watch;
     request("usage");
     EXPECT_EQ(view->headerTitle()->text(), QStringLiteral("使用统计"));
     auto* usage = dynamic_cast<UsagePaneView*>(view->content()->pane());
     ASSERT_NE(usage, nullptr);
     settle();
+    EXPECT_TRUE(watch.sawLoadingUnderOverlay);
     EXPECT_TRUE(usage->pane().didSetInitialAnchor());
     EXPECT_EQ(usage->pane().catalogItems().size(), 3u);
     EXPECT_EQ(usage->hero()->totalText(), QStringLiteral("10分"));

@@ -5,6 +5,9 @@
 #include <filesystem>
 
 #include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/Services/LiveSystemAudioTranscriber.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/AppState/VocabularyPreferences.hpp"
 #include "App/Services/QtMainExecutor.hpp"
@@ -16,7 +19,10 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/ShortcutsPane.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
+#include "Platform/Audio/FakeAudioServer.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
@@ -24,6 +30,8 @@
 #include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
 #include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
 #include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
+#include "Tests/App/Services/Diagnostics/FakePerfSampler.hpp"
+#include "Tests/App/Services/FakeAudioTranscriber.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
@@ -34,9 +42,63 @@ public:
     void preheatSelectedOptionIfNeeded() override {}
 };
 
+class SettingsWindowRigSentinel final : public IdleMemorySentinel {
+public:
+    void start(std::optional<std::filesystem::path>, std::string, SnapshotProvider) override {}
+    void stop(std::string) override {}
+};
+
+// The application's live session store, made shared over the shared settings with a fake sound server and a scripted
+// recogniser: panes that reach the session through the shared store find one that is idle. Never destroyed, as the
+// application's is not.
+inline void makeSettingsWindowSharedLiveSession(InMemoryDefaultsStore& defaults, FakeWindowSystem& windows) {
+    const RuntimeEventSink noEvents = [](std::string_view, const nlohmann::json&, bool, std::source_location) {};
+    Executor& main = QtMainExecutor::shared();
+    TimerService& timers = QtTimerService::shared();
+    const Clock& clock = SystemClock::shared();
+    NotificationCenter& notifications = NotificationCenter::shared();
+    AppSettings& settings = AppSettings::shared();
+    RecordingCatalog& catalog = RecordingCatalog::shared();
+    auto* speech = new FakeSpeechRecognitionAuthorization;
+    auto* microphone = new FakeMicrophoneAuthorization;
+    auto* prober = new FakeSystemAudioPermissionProber;
+    auto* opener = new FakeSystemSettingsOpener;
+    auto* permissions = new PermissionsManager({defaults, main, *speech, *microphone, *prober, *opener});
+    auto server = FakeAudioServer::make();
+    server->setServerInfo({"speakers", "builtin"});
+    server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}});
+    server->setSources({{"speakers.monitor", "Monitor of Speakers", {44100, 2}, true}});
+    auto journal = std::make_shared<testing::FakeAudioTranscriber::Journal>();
+    auto pipeline = LiveSystemAudioTranscriber::make(
+        nullptr, LiveSystemAudioTranscriber::Environment{
+                     main, timers, clock,
+                     [&settings] {
+                         return LiveSystemAudioTranscriber::Settings{
+                             settings.selectedRecognitionOptionID.get(), settings.recordWhileCaptioning.get(),
+                             settings.recordLosslessAudio.get(), settings.sessionDiagnosticsEnabled.get(),
+                             settings.appleAnalyzerDiagnosticsMode.get()};
+                     },
+                     [journal](const RecognitionOption&) -> std::shared_ptr<AudioTranscriber> {
+                         return std::make_shared<testing::FakeAudioTranscriber>("engine", journal);
+                     },
+                     server->factory(), [] {}, noEvents, catalog, nullptr});
+    auto* sampler = new FakePerfSampler;
+    auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+        clock, settings, LumenvalePaths::appSupportBase(), notifications, noEvents, Uuid::random, *sampler,
+        DiagnosticsRunContext::windowVisibilityLookup(windows),
+        [&catalog](const Uuid& id) { return catalog.transcriptURL(id); },
+        [&catalog](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
+    auto* display = new LiveCaptionDisplayStore(clock, notifications);
+    auto* sentinel = new SettingsWindowRigSentinel;
+    LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{
+        main, timers, clock, settings, *permissions, pipeline, *display, catalog,
+        [](std::optional<HistoryRefinementService::Request>) {}, notifications, noEvents,
+        [] { return std::shared_ptr<Translator>(); }, std::move(recorder), *sentinel});
+}
+
 // The process-wide state the standard panes read, made once per process: the shared settings over an in-memory
-// defaults domain, the vocabulary preferences, and a data folder of its own (XDG_DATA_HOME) under which the shared
-// recording catalog lives. Answers the data folder; write into it before the catalog is first used.
+// defaults domain, the vocabulary preferences, a data folder of its own (XDG_DATA_HOME) under which the shared
+// recording catalog lives, and an idle shared live session store. Answers the data folder.
 inline const std::filesystem::path& settingsWindowSharedState() {
     static TemporaryFolder data;
     static InMemoryDefaultsStore defaults;
@@ -48,6 +110,7 @@ inline const std::filesystem::path& settingsWindowSharedState() {
         AppSettings::createShared({defaults, windows, loginItem, preheater,
                                    [](std::string_view, const nlohmann::json&, bool, std::source_location) {}});
         VocabularyPreferences::createShared(defaults);
+        makeSettingsWindowSharedLiveSession(defaults, windows);
         return true;
     }();
     (void)made;
