@@ -11,12 +11,17 @@ namespace settings_menu_control {
 
 QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 
-// The pop-up button and its list in the window's dark look.
+// The pop-up button and its list in the window's dark look. A styled box draws its arrow button in the platform
+// style (a dark square) unless the arrow is styled too.
 QString styleSheet() {
     return QStringLiteral(
                "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 3px 8px;"
                " font-size: 12px; }"
                "QComboBox:hover { background: %4; }"
+               "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 14px;"
+               " border: none; background: transparent; }"
+               "QComboBox::down-arrow { image: url(:/Resources/settings-menu-chevron.svg); width: 10px;"
+               " height: 10px; }"
                "QComboBox QAbstractItemView { background: %5; color: %2; selection-background-color: %6;"
                " border: 1px solid %3; outline: none; }")
         .arg(css(Theme::bgElevated2()), css(Theme::txPrimary()), css(Theme::lineStrong()), css(Theme::bgActive()),
