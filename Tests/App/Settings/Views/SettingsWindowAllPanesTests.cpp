@@ -26,6 +26,7 @@
 #include "App/Settings/Views/ShortcutRow.hpp"
 #include "App/Settings/Views/SidebarRow.hpp"
 #include "App/Settings/Views/SubtitlePane.hpp"
+#include "App/Settings/Views/TranslatePane.hpp"
 #include "App/Settings/Views/UsageHero.hpp"
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
@@ -157,6 +158,7 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
     const std::map<std::string, std::function<bool(QWidget*)>, std::less<>> kinds = {
         {"general", [](QWidget* pane) { return dynamic_cast<GeneralPane*>(pane) != nullptr; }},
         {"subtitle", [](QWidget* pane) { return dynamic_cast<SubtitlePane*>(pane) != nullptr; }},
+        {"translate", [](QWidget* pane) { return dynamic_cast<TranslatePane*>(pane) != nullptr; }},
         {"vocabulary", [](QWidget* pane) { return dynamic_cast<VocabularyPaneView*>(pane) != nullptr; }},
         {"recording", [](QWidget* pane) { return dynamic_cast<RecordingPane*>(pane) != nullptr; }},
         {"shortcuts", [](QWidget* pane) { return dynamic_cast<ShortcutsPane*>(pane) != nullptr; }},
@@ -174,25 +176,20 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
         if (section.id != "general") click(section.id);
         EXPECT_EQ(view->headerTitle()->text(), QString::fromStdString(section.label));
         EXPECT_TRUE(row(section.id)->isActive());
-        if (!production.contains(section.id)) {
-            // The translation pane is registered on its own branch.
-            EXPECT_EQ(section.id, "translate") << "a section the application shows without a pane";
-            continue;
-        }
+        ASSERT_TRUE(production.contains(section.id)) << "a section the application shows without a pane";
         QWidget* pane = view->content()->pane();
         ASSERT_NE(pane, nullptr);
         // Laid out before its first paint: nothing moves afterwards (the usage pane's figures arrive later).
         const auto atSwitch = settingsWindowGeometries(*pane);
-        if (const auto kind = kinds.find(section.id); kind != kinds.end()) {
-            EXPECT_TRUE(kind->second(pane));
-        }
+        ASSERT_TRUE(kinds.contains(section.id));
+        EXPECT_TRUE(kinds.find(section.id)->second(pane));
         if (section.id != "general") {
             EXPECT_FALSE(previous) << "the pane of the section left is gone";
         }
         previous = pane;
         settle();
         EXPECT_TRUE(pane->isVisible());
-        if (section.id != "usage" && kinds.contains(section.id)) {
+        if (section.id != "usage") {
             EXPECT_EQ(settingsWindowGeometries(*pane), atSwitch);
         }
         EXPECT_TRUE(testing::saveScreenshots(*view, "settings-window-" + section.id));
