@@ -28,7 +28,9 @@ CaptionStripedRow::CaptionStripedRow(CaptionRowPlan::Kind kind, QWidget* parent)
                            ? static_cast<int>(SubtitleCaptionStageModel::captionRowLeadingPadding)
                            : 0;
     layout_->setContentsMargins(indent, 0, 0, 0);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Not Fixed: a fixed row is capped at its size hint, one line per text, and a text that wraps later (a
+    // translation arriving for a shown row) would be cut. The list's closing stretch takes the spare height.
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
 }

@@ -248,6 +248,37 @@ TEST_F(SubtitleCaptionContentTest, ComparisonWithAGhostAndMergedRows) {
     shoot(*content, "compare-merged");
 }
 
+// A translation that arrives for a row already shown wraps onto more lines: the row grows to the lines' height
+// instead of keeping the one-line height it was laid out with.
+TEST_F(SubtitleCaptionContentTest, ARowGrowsWhenItsLaterTranslationWraps) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplaySegment segment = captionContentSegment("Mister John Dashwood had then leisure to consider.");
+    LiveCaptionDisplayFrame untranslated;
+    untranslated.sourceTextTail.push_back(segment);
+    auto settings = captionContentSettings();
+    render(*content, untranslated, settings, Shape::bilingualCompare, 1);
+    segment.translatedText =
+        "El señor John Dashwood tuvo entonces tiempo para considerar cuánto podría estar prudentemente en su poder "
+        "hacer por ellas, y lo pensó durante mucho tiempo.";
+    LiveCaptionDisplayFrame translated;
+    translated.sourceTextTail.push_back(segment);
+    render(*content, translated, settings, Shape::bilingualCompare, 2);
+    timers.advance(2);
+    settle();
+
+    const auto rows = content->compareList()->orderedRows();
+    ASSERT_FALSE(rows.empty());
+    auto* row = dynamic_cast<CaptionStripedRow*>(rows.front());
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->lines().size(), 2u);
+    CaptionTextView* translation = row->lines()[1];
+    const int wrapped = translation->heightForWidth(translation->width());
+    EXPECT_GT(wrapped, translation->minimumSizeHint().height() * 3 / 2);  // it does wrap
+    EXPECT_EQ(translation->height(), wrapped);
+    EXPECT_GE(row->height(), row->lines()[0]->height() + wrapped);
+}
+
 TEST_F(SubtitleCaptionContentTest, ALiveLineMidRevealHighlightsItsNewestWord) {
     auto content = make({760, 260});
     content->show();
