@@ -2,7 +2,6 @@
 // default output with its Spanish translation, then stopping and finding the recording in the history's catalog.
 #include <gtest/gtest.h>
 
-#include <QTest>
 #include <algorithm>
 #include <any>
 #include <atomic>
@@ -14,7 +13,6 @@
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "App/History/RecordingCatalog.hpp"
 #include "App/History/RecordingIndexFile.hpp"
-#include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
@@ -106,13 +104,8 @@ TEST_F(SystemAudioRoad, CaptionsAClipWithItsSpanishTranslationThenSavesTheRecord
 
     auto* toolbar = app->widget<SubtitleToolbar>();
     ASSERT_NE(toolbar, nullptr);
-    // The pointer comes over the window: the chrome shows, and with it the pill.
-    QTest::mouseMove(&app->subtitleWindow(), app->subtitleWindow().rect().center());
-    SubtitleChromeState::shared().setBodyHovering(true);
-    ASSERT_TRUE(EndToEndApp::waitUntil([&] { return toolbar->pill()->isVisible(); }, 10));
     EXPECT_EQ(toolbar->pill()->labelText().toStdString(), "点击开始");
-
-    QTest::mouseClick(toolbar->pill(), Qt::LeftButton);
+    ASSERT_TRUE(app->pressListeningPill());
     ASSERT_TRUE(EndToEndApp::waitUntil([&] { return store.sessionPhase.get() == LiveSessionPhase::listening; }, 60))
         << "phase " << toString(store.sessionPhase.get()) << ", status " << store.statusMessage.get();
 
@@ -156,7 +149,7 @@ TEST_F(SystemAudioRoad, CaptionsAClipWithItsSpanishTranslationThenSavesTheRecord
 
     // Stopping: the capsule says so while the session is finished and saved, then the session is idle again.
     bool stoppingShown = false;
-    QTest::mouseClick(toolbar->pill(), Qt::LeftButton);
+    ASSERT_TRUE(app->pressListeningPill());
     ASSERT_TRUE(EndToEndApp::waitUntil(
         [&] {
             for (auto* pill : EndToEndApp::widgets<SubtitleStoppingPill>(app->subtitleWindow())) {

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -17,7 +20,10 @@
 
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "App/Services/QtApplicationBuilder.hpp"
+#include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/Views/CaptionTextView.hpp"
+#include "App/Subtitle/Views/ListeningPill.hpp"
+#include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "App/Views/AppDelegate.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
@@ -32,6 +38,7 @@ namespace lumenvale::testing {
 
 struct EndToEndApp::State {
     std::unique_ptr<EndToEndApp> app;
+    std::string suite;
     std::string failure;
     std::filesystem::path home;
     std::unique_ptr<PulseAudioTestServer> soundServer;
@@ -93,11 +100,18 @@ int exitStatusWhenDone(pid_t child, bool block) {
 
 EndToEndApp* EndToEndApp::start(Options options) {
     State& s = state();
-    if (s.app) return s.app.get();
+    const auto* running = ::testing::UnitTest::GetInstance()->current_test_suite();
+    const std::string suite = running != nullptr ? running->name() : "";
     if (s.application != nullptr) {
-        s.failure = "the application of this process failed to start before: " + s.failure;
-        return nullptr;
+        if (suite != s.suite) {
+            s.failure = "one application per process, started by " + s.suite +
+                        ": run each suite in its own process (ctest does; or --gtest_filter=" + suite + ".*)";
+            return nullptr;
+        }
+        if (!s.app) s.failure = "the application of this process failed to start before: " + s.failure;
+        return s.app.get();
     }
+    s.suite = suite;
     char pattern[] = "/tmp/lumenvale-e2e-XXXXXX";
     if (::mkdtemp(pattern) == nullptr) {
         s.failure = "mkdtemp failed";
@@ -225,6 +239,16 @@ bool EndToEndApp::waitForProcess(pid_t child, double seconds) {
 bool EndToEndApp::playIntoSink(const std::filesystem::path& file, const std::string& sink) const {
     const pid_t child = startProcess({"paplay", "--device=" + sink, file.string()});
     return child > 0 && waitForProcess(child);
+}
+
+bool EndToEndApp::pressListeningPill() const {
+    auto* toolbar = widget<SubtitleToolbar>();
+    if (toolbar == nullptr) return false;
+    // The offscreen platform has no pointer to enter the window with; the window's hover handler says the same.
+    SubtitleChromeState::shared().setBodyHovering(true);
+    if (!waitUntil([toolbar] { return toolbar->pill()->isVisible(); }, 10)) return false;
+    QTest::mouseClick(toolbar->pill(), Qt::LeftButton);
+    return true;
 }
 
 std::vector<std::string> EndToEndApp::captionLines() const { return captionLines(&subtitleWindow()); }

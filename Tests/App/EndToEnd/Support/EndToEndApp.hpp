@@ -51,7 +51,8 @@ public:
     static constexpr const char* speechSourceDescription = "Lumenvale Test Speech";
     static constexpr const char* speechFeedSinkName = "lumenvale_e2e_speech_feed";
 
-    // Builds the application and waits (up to 120 s) until its subtitle window shows. Null when it could not, with
+    // Builds the application and waits (up to 120 s) until its subtitle window shows; later calls of the same suite
+    // answer the same application. Null when it could not, or when another suite of this process started one, with
     // the reason in startFailure().
     static EndToEndApp* start(Options options);
     static const std::string& startFailure();
@@ -82,6 +83,10 @@ public:
     static bool waitForProcess(pid_t child, double seconds = 120);
     // Plays a sound file into a sink of the private daemon (the default one: the system audio) and waits for it.
     bool playIntoSink(const std::filesystem::path& file, const std::string& sink = "lumenvale_test_sink") const;
+
+    // The pointer comes over the subtitle window, so its chrome shows, and the listening pill is clicked (QTest).
+    // False when the pill did not show within 10 s.
+    bool pressListeningPill() const;
 
     // The widgets of type W below `root`, in tree order. The views have no Q_OBJECT of their own, so findChildren<W>
     // cannot tell them apart from a plain QWidget.
