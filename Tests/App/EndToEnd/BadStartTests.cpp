@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <pulse/error.h>
 
-#include <QTest>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -91,14 +90,12 @@ std::optional<std::vector<std::string>> clientCaptureStreams() {
     return streams;
 }
 
-// Shows the chrome and presses the listening pill, as the user does.
+// Presses the listening pill, as the user does, where it offers a start.
 ListeningPill& pressThePill(EndToEndApp& app) {
     auto* toolbar = app.widget<SubtitleToolbar>();
     EXPECT_NE(toolbar, nullptr);
-    SubtitleChromeState::shared().setBodyHovering(true);
-    EXPECT_TRUE(EndToEndApp::waitUntil([&] { return toolbar->pill()->isVisible(); }, 10));
     EXPECT_EQ(toolbar->pill()->labelText().toStdString(), "点击开始");
-    QTest::mouseClick(toolbar->pill(), Qt::LeftButton);
+    EXPECT_TRUE(app.pressListeningPill());
     return *toolbar->pill();
 }
 
@@ -181,7 +178,7 @@ TEST_F(BadStartWithoutSoundServer, FailsWithTheServersReasonAndLeavesNothingStar
     std::vector<LiveSessionPhase> phases;
     Subscription watch =
         app->store().sessionPhase.subscribe([&phases](const LiveSessionPhase& phase) { phases.push_back(phase); });
-    QTest::mouseClick(&pill, Qt::LeftButton);
+    ASSERT_TRUE(app->pressListeningPill());
     ASSERT_TRUE(EndToEndApp::waitUntil([&] { return phases.size() >= 2; }, 120));
     EXPECT_EQ(phases.front(), LiveSessionPhase::preparing);
     expectFailedStart(*app, pill, "创建系统音频 Tap 失败：6 (" + reason + ")。");
