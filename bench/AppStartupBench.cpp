@@ -1,4 +1,4 @@
-// The windowed application as main() launches it (offscreen), started as a child of the bench over an
+// The windowed application as main() builds it (offscreen), started as a child of the bench over an
 // application-support base holding 10,000 indexed recordings, so the catalog repairs it awaits before building the
 // windows see a full index.
 //
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "App/History/RecordingIndexFile.hpp"
+#include "App/Services/QtApplicationBuilder.hpp"
 #include "App/Services/QtStartupWiring.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
@@ -109,12 +110,13 @@ void measureIdle() {
     });
 }
 
-// The child: the windowed application as main() starts it, reporting the subtitle window's first exposure and, when
-// asked, then measuring itself at idle.
+// The child: the windowed application as main() builds it, reporting the subtitle window's first exposure and,
+// when asked, then measuring itself at idle.
 int runChild(int argc, char** argv) {
     const bool idle = std::getenv(childVariable) == std::string("idle");
     LumenvaleApplication application(argc, argv);
-    auto* wiring = new QtStartupWiring();
+    // The launch runs once the event loop does, so the window's first exposure comes after this subscription.
+    QtStartupWiring* wiring = &QtApplicationBuilder::build(application);
     static Subscription exposure = NotificationCenter::shared().addObserver(
         std::string(WindowNotificationNames::didChangeOcclusionState), [wiring, idle](const std::any& payload) {
             const auto* window = std::any_cast<WindowSystem::Window*>(&payload);
@@ -130,7 +132,6 @@ int runChild(int argc, char** argv) {
             if (!idle) std::_Exit(0);
             measureIdle();
         });
-    wiring->launch();
     return application.exec();
 }
 
