@@ -127,7 +127,7 @@ int runChild(int argc, char** argv) {
             static bool reported = false;
             if (reported) return;
             reported = true;
-            std::fputs("exposed\n", stdout);
+            std::printf("exposed %.6f\n", processCPUSecondsFromStat());
             std::fflush(stdout);
             if (!idle) std::_Exit(0);
             measureIdle();
@@ -236,14 +236,18 @@ void BM_StartToSubtitleWindowExposed(benchmark::State& state) {
             state.SkipWithError("could not start the application");
             return;
         }
-        const std::string line = launch.readLine();
+        std::istringstream line(launch.readLine());
         const auto end = std::chrono::steady_clock::now();
         launch.stop();
-        if (line != "exposed") {
+        std::string word;
+        double cpuSeconds = 0;
+        if (!(line >> word >> cpuSeconds) || word != "exposed") {
             state.SkipWithError("the subtitle window was never exposed");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        // The child's own processor time up to the exposure: on a busy machine the wall time grows, this hardly.
+        state.counters["childCpuMs"] = cpuSeconds * 1000.0;
     }
     state.counters["recordings"] = recordingCount;
 }
@@ -261,7 +265,7 @@ void BM_IdleWithSubtitleWindowShown(benchmark::State& state) {
             state.SkipWithError("could not start the application");
             return;
         }
-        if (launch.readLine() != "exposed") {
+        if (!launch.readLine().starts_with("exposed ")) {
             state.SkipWithError("the subtitle window was never exposed");
             return;
         }
