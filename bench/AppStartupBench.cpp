@@ -1,4 +1,4 @@
-// The windowed application as main() launches it (offscreen), started as a child of the bench over an
+// The windowed application as main() builds it (offscreen), started as a child of the bench over an
 // application-support base holding 10,000 indexed recordings, so the catalog repairs it awaits before building the
 // windows see a full index.
 //
@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "App/History/RecordingIndexFile.hpp"
+#include "App/Services/QtApplicationBuilder.hpp"
 #include "App/Services/QtStartupWiring.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
@@ -109,12 +110,13 @@ void measureIdle() {
     });
 }
 
-// The child: the windowed application as main() starts it, reporting the subtitle window's first exposure and, when
-// asked, then measuring itself at idle.
+// The child: the windowed application as main() builds it, reporting the subtitle window's first exposure and,
+// when asked, then measuring itself at idle.
 int runChild(int argc, char** argv) {
     const bool idle = std::getenv(childVariable) == std::string("idle");
     LumenvaleApplication application(argc, argv);
-    auto* wiring = new QtStartupWiring();
+    // The launch runs once the event loop does, so the window's first exposure comes after this subscription.
+    QtStartupWiring* wiring = &QtApplicationBuilder::build(application);
     static Subscription exposure = NotificationCenter::shared().addObserver(
         std::string(WindowNotificationNames::didChangeOcclusionState), [wiring, idle](const std::any& payload) {
             const auto* window = std::any_cast<WindowSystem::Window*>(&payload);
@@ -125,12 +127,11 @@ int runChild(int argc, char** argv) {
             static bool reported = false;
             if (reported) return;
             reported = true;
-            std::fputs("exposed\n", stdout);
+            std::printf("exposed %.6f\n", processCPUSecondsFromStat());
             std::fflush(stdout);
             if (!idle) std::_Exit(0);
             measureIdle();
         });
-    wiring->launch();
     return application.exec();
 }
 
@@ -235,14 +236,18 @@ void BM_StartToSubtitleWindowExposed(benchmark::State& state) {
             state.SkipWithError("could not start the application");
             return;
         }
-        const std::string line = launch.readLine();
+        std::istringstream line(launch.readLine());
         const auto end = std::chrono::steady_clock::now();
         launch.stop();
-        if (line != "exposed") {
+        std::string word;
+        double cpuSeconds = 0;
+        if (!(line >> word >> cpuSeconds) || word != "exposed") {
             state.SkipWithError("the subtitle window was never exposed");
             return;
         }
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        // The child's own processor time up to the exposure: on a busy machine the wall time grows, this hardly.
+        state.counters["childCpuMs"] = cpuSeconds * 1000.0;
     }
     state.counters["recordings"] = recordingCount;
 }
@@ -260,7 +265,7 @@ void BM_IdleWithSubtitleWindowShown(benchmark::State& state) {
             state.SkipWithError("could not start the application");
             return;
         }
-        if (launch.readLine() != "exposed") {
+        if (!launch.readLine().starts_with("exposed ")) {
             state.SkipWithError("the subtitle window was never exposed");
             return;
         }

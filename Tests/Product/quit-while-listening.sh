@@ -30,12 +30,14 @@ words_recognised() {
   grep -qs '"kind":"\(partial\|final\)","text":"[^"]' "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/*.ndjson
 }
 
-# Space starts a session while the subtitle window is the active one.
-press_space() {
-  xdotool windowactivate --sync "$window" && xdotool key --clearmodifiers space
+# Space starts a session while the subtitle window is the active one and no session runs (once started, a Space
+# changes nothing), so a press the program was not ready for yet is simply repeated.
+press_space_until_started() {
+  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
+    wait_until 15 logged listen.start.prepared
 }
-wait_until 60 press_space || fail "could not press Space in the subtitle window"
-wait_until 120 logged listen.start.transcriber.ready || fail "Space did not start a session"
+wait_until 120 press_space_until_started || fail "Space in the subtitle window did not start a session"
+wait_until 120 logged listen.start.transcriber.ready || fail "the session did not start listening"
 wait_until 60 capture_stream_open || fail "the session opened no capture stream on the sound server"
 
 paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
