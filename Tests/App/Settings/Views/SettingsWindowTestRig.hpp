@@ -3,6 +3,9 @@
 
 #include <QApplication>
 #include <filesystem>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"
@@ -51,6 +54,16 @@ public:
 // The application's live session store, made shared over the shared settings with a fake sound server and a scripted
 // recogniser: panes that reach the session through the shared store find one that is idle. Never destroyed, as the
 // application's is not.
+// The shared live session store lives until the process ends and refers to what it was made over: those are made
+// once, kept reachable and never destroyed.
+template <typename T, typename... Args>
+T& settingsWindowKept(Args&&... args) {
+    static auto* kept = new std::vector<std::shared_ptr<void>>;
+    auto made = std::make_shared<T>(std::forward<Args>(args)...);
+    kept->push_back(made);
+    return *made;
+}
+
 inline void makeSettingsWindowSharedLiveSession(InMemoryDefaultsStore& defaults, FakeWindowSystem& windows) {
     const RuntimeEventSink noEvents = [](std::string_view, const nlohmann::json&, bool, std::source_location) {};
     Executor& main = QtMainExecutor::shared();
@@ -59,11 +72,12 @@ inline void makeSettingsWindowSharedLiveSession(InMemoryDefaultsStore& defaults,
     NotificationCenter& notifications = NotificationCenter::shared();
     AppSettings& settings = AppSettings::shared();
     RecordingCatalog& catalog = RecordingCatalog::shared();
-    auto* speech = new FakeSpeechRecognitionAuthorization;
-    auto* microphone = new FakeMicrophoneAuthorization;
-    auto* prober = new FakeSystemAudioPermissionProber;
-    auto* opener = new FakeSystemSettingsOpener;
-    auto* permissions = new PermissionsManager({defaults, main, *speech, *microphone, *prober, *opener});
+    auto* speech = &settingsWindowKept<FakeSpeechRecognitionAuthorization>();
+    auto* microphone = &settingsWindowKept<FakeMicrophoneAuthorization>();
+    auto* prober = &settingsWindowKept<FakeSystemAudioPermissionProber>();
+    auto* opener = &settingsWindowKept<FakeSystemSettingsOpener>();
+    auto* permissions = &settingsWindowKept<PermissionsManager>(
+        PermissionsManager::Environment{defaults, main, *speech, *microphone, *prober, *opener});
     auto server = FakeAudioServer::make();
     server->setServerInfo({"speakers", "builtin"});
     server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}});
@@ -82,14 +96,14 @@ inline void makeSettingsWindowSharedLiveSession(InMemoryDefaultsStore& defaults,
                          return std::make_shared<testing::FakeAudioTranscriber>("engine", journal);
                      },
                      server->factory(), [] {}, noEvents, catalog, nullptr});
-    auto* sampler = new FakePerfSampler;
+    auto* sampler = &settingsWindowKept<FakePerfSampler>();
     auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
         clock, settings, LumenvalePaths::appSupportBase(), notifications, noEvents, Uuid::random, *sampler,
         DiagnosticsRunContext::windowVisibilityLookup(windows),
         [&catalog](const Uuid& id) { return catalog.transcriptURL(id); },
         [&catalog](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
-    auto* display = new LiveCaptionDisplayStore(clock, notifications);
-    auto* sentinel = new SettingsWindowRigSentinel;
+    auto* display = &settingsWindowKept<LiveCaptionDisplayStore>(clock, notifications);
+    auto* sentinel = &settingsWindowKept<SettingsWindowRigSentinel>();
     LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{
         main, timers, clock, settings, *permissions, pipeline, *display, catalog,
         [](std::optional<HistoryRefinementService::Request>) {}, notifications, noEvents,
