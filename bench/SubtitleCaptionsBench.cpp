@@ -20,12 +20,13 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Core/Translation/GhostTranslationPlanner.hpp"
+#include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 
 namespace lumenvale {
 namespace {
 
 constexpr int kCommittedRows = 500;
+using testing::captionFixtureSegment;
 
 QApplication& captionsBenchApplication() {
     static int argc = 1;
@@ -34,16 +35,6 @@ QApplication& captionsBenchApplication() {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     static auto* app = new QApplication(argc, argv);
     return *app;
-}
-
-LiveCaptionDisplaySegment benchSegment(std::string text, std::string translation, CaptionSegmentState state) {
-    LiveCaptionDisplaySegment segment;
-    segment.id = Uuid::random();
-    segment.normalizedSourceKey = GhostTranslationPlanner::normalizedKey(text);
-    segment.sourceText = std::move(text);
-    segment.translatedText = std::move(translation);
-    segment.state = state;
-    return segment;
 }
 
 // The window's caption area at 900 × 520 on virtual time, with 500 committed rows.
@@ -62,26 +53,17 @@ struct CaptionsRig {
 
     explicit CaptionsRig(bool translation) {
         captionsBenchApplication();
-        settings.translationEnabled = translation;
-        settings.subtitleReviewAutoReturnSeconds = 5;
-        settings.smoothStreaming = true;
-        settings.smoothPaceMS = 150;
-        settings.highlightChanges = true;
-        settings.highlightColorHex = 0xFFD60A;
-        settings.sourceFontSize = 26;
-        settings.translationFontSize = 22;
-        settings.sourceFontColorHex = 0xFFFFFF;
-        settings.translationFontColorHex = 0x8FD3FF;
+        settings = testing::captionFixtureSettings(translation);
         static const char* const vocabulary[] = {"river", "people", "morning", "water", "city",  "bridge",
                                                  "light", "history", "market", "voice", "school", "garden"};
         for (int i = 0; i < 400; ++i) words.emplace_back(vocabulary[(i * 7) % 12]);
         for (int i = 0; i < kCommittedRows; ++i) {
             std::string sentence = "Sentence " + std::to_string(i);
             for (int w = 0; w < 8; ++w) sentence += " " + words[(i + w) % words.size()];
-            frame.sourceTextTail.push_back(benchSegment(sentence + ".", "这是第" + std::to_string(i) + "句的译文。",
+            frame.sourceTextTail.push_back(captionFixtureSegment(sentence + ".", "这是第" + std::to_string(i) + "句的译文。",
                                                         CaptionSegmentState::final));
         }
-        frame.livePartialRow = benchSegment("And", "", CaptionSegmentState::partial);
+        frame.livePartialRow = captionFixtureSegment("And", "", CaptionSegmentState::partial);
         frame.sessionPhase = LiveSessionPhase::listening;
         content = std::make_unique<SubtitleCaptionContent>(SubtitleCaptionContent::Environment{
             main, timers, clock, notifications, {}, {}, nullptr, [](std::string_view, const nlohmann::json&, bool) {},

@@ -16,8 +16,8 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Core/Translation/GhostTranslationPlanner.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -26,32 +26,12 @@ namespace lumenvale {
 namespace {
 
 using Shape = SubtitleCaptionStageModel::CaptionShape;
+using testing::captionFixtureSegment;
 
 SubtitleCaptionSettingsViewState captionContentSettings() {
-    SubtitleCaptionSettingsViewState settings;
-    settings.translationEnabled = true;
+    SubtitleCaptionSettingsViewState settings = testing::captionFixtureSettings(true);
     settings.subtitleBottomPadding = 0;
-    settings.subtitleReviewAutoReturnSeconds = 5;
-    settings.smoothStreaming = true;
-    settings.smoothPaceMS = 150;
-    settings.highlightChanges = true;
-    settings.highlightColorHex = 0xFFD60A;
-    settings.sourceFontSize = 26;
-    settings.translationFontSize = 22;
-    settings.sourceFontColorHex = 0xFFFFFF;
-    settings.translationFontColorHex = 0x8FD3FF;
     return settings;
-}
-
-LiveCaptionDisplaySegment captionContentSegment(std::string text, std::string translation = "",
-                                                CaptionSegmentState state = CaptionSegmentState::final) {
-    LiveCaptionDisplaySegment segment;
-    segment.id = Uuid::random();
-    segment.normalizedSourceKey = GhostTranslationPlanner::normalizedKey(text);
-    segment.sourceText = std::move(text);
-    segment.translatedText = std::move(translation);
-    segment.state = state;
-    return segment;
 }
 
 class SubtitleCaptionContentTest : public ::testing::Test {
@@ -113,7 +93,7 @@ TEST_F(SubtitleCaptionContentTest, SixtyRowsStayPinnedUntilTheUserScrollsAndCome
     auto content = make();
     content->show();
     LiveCaptionDisplayFrame frame;
-    for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionContentSegment("Line " + std::to_string(i)));
+    for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionFixtureSegment("Line " + std::to_string(i)));
     const auto settings = captionContentSettings();
     render(*content, frame, settings, Shape::sourceOnly, 1);
     LiveCaptionList& list = *content->sourceList();
@@ -141,7 +121,7 @@ TEST_F(SubtitleCaptionContentTest, SixtyRowsStayPinnedUntilTheUserScrollsAndCome
 
     // New lines arrive while reviewing: the list stays where the user left it.
     const int reviewed = offset(list);
-    frame.sourceTextTail.push_back(captionContentSegment("Line 60"));
+    frame.sourceTextTail.push_back(captionFixtureSegment("Line 60"));
     render(*content, frame, settings, Shape::sourceOnly, 2);
     EXPECT_EQ(offset(list), reviewed);
     shoot(*content, "review");
@@ -161,10 +141,10 @@ TEST_F(SubtitleCaptionContentTest, LyricsListsAttachToTheirOwnScrollAreasOnEithe
     content->show();
     LiveCaptionDisplayFrame frame;
     for (int i = 0; i < 12; ++i) {
-        frame.sourceTextTail.push_back(captionContentSegment("Settled sentence number " + std::to_string(i) + "."));
+        frame.sourceTextTail.push_back(captionFixtureSegment("Settled sentence number " + std::to_string(i) + "."));
         frame.translationTail.push_back("第 " + std::to_string(i) + " 句已经译好的中文译文。");
     }
-    frame.livePartialRow = captionContentSegment("and this one is still being", "", CaptionSegmentState::partial);
+    frame.livePartialRow = captionFixtureSegment("and this one is still being", "", CaptionSegmentState::partial);
     frame.ghostTranslationText = "而这一句还在说";
     for (Shape shape : {Shape::lyricsSourceOnTop, Shape::lyricsTranslationOnTop}) {
         auto settings = captionContentSettings();
@@ -196,7 +176,7 @@ TEST_F(SubtitleCaptionContentTest, AnUnchangedContentRevisionArmsNoHeal) {
     auto content = make();
     content->show();
     LiveCaptionDisplayFrame frame;
-    frame.sourceTextTail.push_back(captionContentSegment("One line."));
+    frame.sourceTextTail.push_back(captionFixtureSegment("One line."));
     const auto settings = captionContentSettings();
     render(*content, frame, settings, Shape::sourceOnly, 7);
     CaptionFollowDriver::Coordinator& coordinator = content->sourceList()->coordinator();
@@ -214,13 +194,13 @@ TEST_F(SubtitleCaptionContentTest, ComparisonWithAGhostAndMergedRows) {
     auto content = make();
     content->show();
     LiveCaptionDisplayFrame frame;
-    frame.sourceTextTail.push_back(captionContentSegment("Good morning, everyone.", "大家早上好。"));
-    frame.sourceTextTail.push_back(captionContentSegment("Today we talk about rivers.", ""));
-    frame.sourceTextTail.push_back(captionContentSegment("They shape the land.", "它们塑造了大地。"));
+    frame.sourceTextTail.push_back(captionFixtureSegment("Good morning, everyone.", "大家早上好。"));
+    frame.sourceTextTail.push_back(captionFixtureSegment("Today we talk about rivers.", ""));
+    frame.sourceTextTail.push_back(captionFixtureSegment("They shape the land.", "它们塑造了大地。"));
     frame.mergedBilingualSourceTail.push_back(
-        captionContentSegment("Good morning, everyone. Today we talk about rivers.", "大家早上好。今天我们谈谈河流。"));
-    frame.mergedBilingualSourceTail.push_back(captionContentSegment("They shape the land.", "它们塑造了大地。"));
-    frame.livePartialRow = captionContentSegment("And the rivers carry", "", CaptionSegmentState::partial);
+        captionFixtureSegment("Good morning, everyone. Today we talk about rivers.", "大家早上好。今天我们谈谈河流。"));
+    frame.mergedBilingualSourceTail.push_back(captionFixtureSegment("They shape the land.", "它们塑造了大地。"));
+    frame.livePartialRow = captionFixtureSegment("And the rivers carry", "", CaptionSegmentState::partial);
     frame.ghostTranslationText = "而河流带着";
     frame.ghostTranslationSourceText = "And the rivers carry";
     frame.translationStatus = {"1 句译文未完成", true, true};
@@ -253,7 +233,7 @@ TEST_F(SubtitleCaptionContentTest, ComparisonWithAGhostAndMergedRows) {
 TEST_F(SubtitleCaptionContentTest, ARowGrowsWhenItsLaterTranslationWraps) {
     auto content = make();
     content->show();
-    LiveCaptionDisplaySegment segment = captionContentSegment("Mister John Dashwood had then leisure to consider.");
+    LiveCaptionDisplaySegment segment = captionFixtureSegment("Mister John Dashwood had then leisure to consider.");
     LiveCaptionDisplayFrame untranslated;
     untranslated.sourceTextTail.push_back(segment);
     auto settings = captionContentSettings();
@@ -283,9 +263,9 @@ TEST_F(SubtitleCaptionContentTest, ALiveLineMidRevealHighlightsItsNewestWord) {
     auto content = make({760, 260});
     content->show();
     LiveCaptionDisplayFrame frame;
-    frame.sourceTextTail.push_back(captionContentSegment("The river runs to the sea."));
+    frame.sourceTextTail.push_back(captionFixtureSegment("The river runs to the sea."));
     frame.livePartialRow =
-        captionContentSegment("and every stream finds its way home", "", CaptionSegmentState::partial);
+        captionFixtureSegment("and every stream finds its way home", "", CaptionSegmentState::partial);
     const auto settings = captionContentSettings();
     render(*content, frame, settings, Shape::sourceOnly, 1);
     timers.advance(0);
@@ -314,7 +294,7 @@ TEST_F(SubtitleCaptionContentTest, StatusRowsWithRetryAndChineseTranslations) {
     content->show();
     LiveCaptionDisplayFrame frame;
     for (const char* text : {"We begin with the weather.", "Rain is expected tonight.", "Winds from the north."}) {
-        frame.sourceTextTail.push_back(captionContentSegment(text));
+        frame.sourceTextTail.push_back(captionFixtureSegment(text));
     }
     const auto settings = captionContentSettings();
     // Nothing translated and nothing to report: an empty full status row that keeps its 16 px spacing.
@@ -371,7 +351,7 @@ TEST_F(SubtitleCaptionRetryTest, TheRetryButtonUnderTheDragOverlayRetriesOnce) {
     LiveCaptionDisplayFrame frame;
     frame.sessionPhase = LiveSessionPhase::listening;
     frame.sourceRevision = 1;
-    frame.sourceTextTail.push_back(captionContentSegment("A sentence without its translation."));
+    frame.sourceTextTail.push_back(captionFixtureSegment("A sentence without its translation."));
     frame.translationStatus = {"1 句译文未完成", true, true};
     display.update(frame);
     for (int i = 0; i < 3; ++i) {
