@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
-#include "Core/Translation/GhostTranslationPlanner.hpp"
+#include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 
 namespace lumenvale {
 namespace {
@@ -24,13 +25,7 @@ SubtitleCaptionSettingsViewState plannerSettings() {
 
 LiveCaptionDisplaySegment plannerSegment(std::string text, CaptionSegmentState state = CaptionSegmentState::final,
                                          std::string translation = "") {
-    LiveCaptionDisplaySegment segment;
-    segment.id = Uuid::random();
-    segment.normalizedSourceKey = GhostTranslationPlanner::normalizedKey(text);
-    segment.sourceText = std::move(text);
-    segment.translatedText = std::move(translation);
-    segment.state = state;
-    return segment;
+    return testing::captionFixtureSegment(std::move(text), std::move(translation), state);
 }
 
 // What the tables compare: key prefix, strong stripe, bottom spacing, and each line's text and opacity.
