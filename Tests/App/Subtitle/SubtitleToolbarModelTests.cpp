@@ -5,6 +5,7 @@
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Subtitle/RecordingToolbarEnvironment.hpp"
 
 namespace lumenvale {
 namespace {
@@ -36,19 +37,7 @@ class SubtitleToolbarModelTest : public AppSettingsFixture {
 protected:
     SubtitleToolbarModelTest() {
         load();
-        model = std::make_unique<SubtitleToolbarModel>(SubtitleToolbarModel::Environment{
-            .toggleListening = [this](const LiveSessionControlTrigger& trigger) { calls.push_back("toggle:" + trigger.token); },
-            .selectSource = [this](const AudioSource& source) { calls.push_back("source:" + source.logName()); },
-            .selectRecognitionOption = [this](const std::string& id) { calls.push_back("option:" + id); },
-            .setTranslationBackend = [this](const std::string& backend) { calls.push_back("backend:" + backend); },
-            .setTranslationTarget = [this](const std::string& target) { calls.push_back("target:" + target); },
-            .settings = *settings,
-            .copyBilingualSubtitles = [this] { calls.push_back("copyBilingual"); },
-            .copyAllSubtitles = [this] { calls.push_back("copyAll"); },
-            .clearSubtitles = [this] { calls.push_back("clear"); },
-            .toggleHistory = [this] { calls.push_back("history"); },
-            .toggleSettings = [this] { calls.push_back("settings"); },
-        });
+        model = std::make_unique<SubtitleToolbarModel>(testing::recordingToolbarEnvironment(calls, *settings));
         inputs.settings.translationBackend = std::string(TranslationSupport::appleBackendName);
         inputs.settings.translationTargetLanguage = "zh-Hans";
         inputs.selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID);

@@ -21,6 +21,7 @@
 #include "App/Views/Theme.hpp"
 #include "Tests/App/AppState/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
+#include "Tests/App/Subtitle/RecordingToolbarEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -217,23 +218,10 @@ protected:
         band->setPresented(true);
         toolbar = new SubtitleToolbar(
             {main, notifications, *mirror, *toolbarSettings, *settings, *root,
-             SubtitleToolbarModel::Environment{
-                 .toggleListening =
-                     [this](const LiveSessionControlTrigger& t) {
-                         calls.push_back("toggle:" + t.token);
-                         if (forwardToStore) store->toggleListening(t);
-                     },
-                 .selectSource = [this](const AudioSource& source) { calls.push_back("source:" + source.logName()); },
-                 .selectRecognitionOption = [this](const std::string& id) { calls.push_back("option:" + id); },
-                 .setTranslationBackend = [this](const std::string& backend) { calls.push_back("backend:" + backend); },
-                 .setTranslationTarget = [this](const std::string& target) { calls.push_back("target:" + target); },
-                 .settings = *settings,
-                 .copyBilingualSubtitles = [this] { calls.push_back("copyBilingual"); },
-                 .copyAllSubtitles = [this] { calls.push_back("copyAll"); },
-                 .clearSubtitles = [this] { calls.push_back("clear"); },
-                 .toggleHistory = [this] { calls.push_back("history"); },
-                 .toggleSettings = [this] { calls.push_back("settings"); },
-             }});
+             testing::recordingToolbarEnvironment(calls, *settings,
+                                                  [this](const LiveSessionControlTrigger& trigger) {
+                                                      if (forwardToStore) store->toggleListening(trigger);
+                                                  })});
         band->setToolbar(toolbar);
         host->show();
         settle();
