@@ -65,6 +65,11 @@ const LiveSessionControlTrigger& LiveSessionControlTrigger::pendingRestart() {
     return trigger;
 }
 
+const LiveSessionControlTrigger& LiveSessionControlTrigger::pipelineFailure() {
+    static const LiveSessionControlTrigger trigger{"audio.pipeline.failure", "automatic", false, {}};
+    return trigger;
+}
+
 LiveSessionControlTrigger LiveSessionControlTrigger::audioInactivityTimeout(double idleSeconds,
                                                                             double timeoutSeconds) {
     return {"audio.inactivity.timeout",

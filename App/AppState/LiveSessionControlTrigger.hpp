@@ -23,6 +23,8 @@ struct LiveSessionControlTrigger {
     static const LiveSessionControlTrigger& applicationShouldTerminate();
     static const LiveSessionControlTrigger& sourceSwitch();
     static const LiveSessionControlTrigger& pendingRestart();
+    // The audio pipeline cannot go on (the sound server went away, the recording cannot be written).
+    static const LiveSessionControlTrigger& pipelineFailure();
     // The inactivity auto-stop; both numbers go into the details with three decimals.
     static LiveSessionControlTrigger audioInactivityTimeout(double idleSeconds, double timeoutSeconds);
 

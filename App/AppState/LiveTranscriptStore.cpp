@@ -110,8 +110,40 @@ void LiveTranscriptStore::showError(const std::string& message) {
     line.sourceText = message;
     line.state = CaptionSegmentState::final;
     line.startedAt = environment_.clock.wallNow();
+    errorLineID_ = line.id;
     core_->setCurrentPartial(std::move(line));
     refreshCaptionDisplay("error.presentation");
+}
+
+void LiveTranscriptStore::dropShownErrorLine() {
+    if (errorLineID_ && core_->currentPartial.get().id == *errorLineID_)
+        core_->setCurrentPartial(CaptionSegment{.startedAt = environment_.clock.wallNow()});
+    errorLineID_.reset();
+}
+
+void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
+    sequence_.check();
+    const auto phase = sessionPhase.get();
+    event("listen.pipeline.failed",
+          {{"phase", std::string(toString(phase))}, {"error", message}, {"alreadyFailed", sessionFailure_.has_value()}},
+          true);
+    // A session that already ended has nothing to stop; the first failure of a session is the one shown.
+    if (phase == LiveSessionPhase::idle || phase == LiveSessionPhase::failed || sessionFailure_) return;
+    sessionFailure_ = message;
+    dropShownErrorLine();
+    stopListening(LiveSessionControlTrigger::pipelineFailure());
+    presentSessionFailure(message);
+}
+
+void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
+    statusMessage.set(text);
+    CaptionSegment line;
+    line.sourceText = text;
+    line.state = CaptionSegmentState::final;
+    line.startedAt = environment_.clock.wallNow();
+    failureLine_ = std::move(line);
+    resyncVisibleSourceTextFlag();
+    refreshCaptionDisplay("session.failure");
 }
 
 bool LiveTranscriptStore::hasVisibleSourceText() const {
@@ -119,7 +151,7 @@ bool LiveTranscriptStore::hasVisibleSourceText() const {
     const auto visible = [&cleared](const CaptionSegment& segment) {
         return !cleared.contains(segment.id) && !UnicodeText::trimmed(segment.sourceText).empty();
     };
-    if (visible(core_->currentPartial.get())) return true;
+    if (failureLine_ || visible(core_->currentPartial.get())) return true;
     const auto& leading = core_->liveLeadingSentences.get();
     if (std::any_of(leading.begin(), leading.end(), visible)) return true;
     const auto& soft = core_->softCaptionSegments.get();

@@ -172,6 +172,10 @@ public:
     // --- Small operations ---
     // Shows the message on the status line and as the live caption line.
     void showError(const std::string& message);
+    // The audio pipeline cannot go on (the sound server went away, the disk refused the recording): the session ends
+    // as any stop does, and the text stays on the status line and as the caption area's last line, whatever the
+    // area holds, until the next start or a clear.
+    void handlePipelineFailure(const std::string& message);
     // Some caption text that is not cleared and not blank is on screen.
     bool hasVisibleSourceText() const;
     // "<state> · 待 n 已 n 失败 n" over the committed segments.
@@ -277,6 +281,10 @@ private:
     Task<void> finalizeStoppedSession();
     // Turns the live text into committed segments; true when something was sealed.
     bool sealLiveIntoCommittedForStop();
+    // The live line showError put into the caption engine is no speech: it goes before any seal.
+    void dropShownErrorLine();
+    // The text on the status line and as the caption area's last line; only the display holds that line.
+    void presentSessionFailure(const std::string& text);
     void bigCleanup();
     void recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
@@ -456,6 +464,11 @@ private:
     TaskHandle<void> stopTask_;
     // The pipeline is starting: a stop drains it only after the start returned.
     bool pipelineStarting_ = false;
+    // The failure ending the session, shown again once its stop has finished.
+    std::optional<std::string> sessionFailure_;
+    // The shown failure's caption line and the live line of the last showError.
+    std::optional<CaptionSegment> failureLine_;
+    std::optional<Uuid> errorLineID_;
     std::vector<TaskHandle<void>> tasks_;
     // Last: the pipeline's reports posted to the main executor die with the store.
     WeakTokenOwner alive_;

@@ -39,7 +39,8 @@ void LiveTranscriptStore::refreshCaptionDisplay(std::string_view reason,
     const auto& committed = core_->committedSegments.get();
     const auto& leading = core_->liveLeadingSentences.get();
     const auto& soft = core_->softCaptionSegments.get();
-    const auto& partial = core_->currentPartial.get();
+    // A shown failure takes the live line's place, below everything else; the engine never holds it.
+    const auto& partial = failureLine_ ? *failureLine_ : core_->currentPartial.get();
     const auto& cleared = clearedSegmentIDs.get();
     captionDisplayCache_.update(committed, leading, soft, partial, cleared, reason, translationPatch);
 

@@ -44,6 +44,9 @@ void LiveTranscriptStore::configureTranscriberCallbacks() {
         postToMain([this, message] { showError(message); });
     };
     pipeline.onSystemAudioSilent = [this, postToMain] { postToMain([this] { handleSystemAudioSilent(); }); };
+    pipeline.onFailure = [this, postToMain](const std::string& message) {
+        postToMain([this, message] { handlePipelineFailure(message); });
+    };
 }
 
 // --- Recogniser events ---

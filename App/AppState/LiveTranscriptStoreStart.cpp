@@ -62,6 +62,8 @@ std::optional<AudioSource> LiveTranscriptStore::prepareForListeningStart(const L
         return std::nullopt;
 
     sessionState_.phase = LiveSessionPhase::preparing;
+    failureLine_.reset();
+    sessionFailure_.reset();
     applySessionTransition(LiveSessionTransition{.phase = LiveSessionPhase::preparing,
                                                  .isListening = true,
                                                  .isStarting = true,

@@ -146,6 +146,12 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     if (failurePresented) statusMessage.set(std::move(status));
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay(failurePresented ? "listen.stop.transcriptPersist.failed" : "listen.stop.finished");
+    // A failure must be seen whatever the caption area holds: the one that ended the session, then a failed save.
+    if (sessionFailure_ || failurePresented) {
+        std::string failure = std::exchange(sessionFailure_, std::nullopt).value_or(std::string());
+        if (failurePresented) failure += (failure.empty() ? "" : " ") + statusMessage.get();
+        presentSessionFailure(failure);
+    }
 
     const std::string outcome = drained && saved ? "complete" : "degraded";
     auto doneFields = withStopTriggerFields(
@@ -163,6 +169,7 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
 }
 
 bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
+    dropShownErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
     kickCommittedTranslation();

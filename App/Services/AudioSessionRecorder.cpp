@@ -103,6 +103,7 @@ AudioSessionRecorder::~AudioSessionRecorder() {
     queue_.close();  // runs every buffer queued before
     if (fd_ >= 0) {
         onError = nullptr;
+        onWriteFailed = nullptr;
         patchHeader("audioRecorder.patchHeader.failed");
         (void)files_->synchronize(fd_);
         (void)files_->close(fd_);
@@ -269,6 +270,7 @@ void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
             degraded["threshold"] = maxConsecutiveWriteFailures;
             event("audioRecorder.write.degraded", degraded, true);
             notifyError(localized("录音写入持续失败，已保留目前已写入的录音。"));
+            if (onWriteFailed) onWriteFailed(filled(localized("录音写入失败：%@。已保留目前已写入的录音。"), error));
         }
     }
 }

@@ -58,11 +58,14 @@ public:
     AudioSessionRecorder(const AudioSessionRecorder&) = delete;
     AudioSessionRecorder& operator=(const AudioSessionRecorder&) = delete;
 
-    // Set before start(). onStarted runs on the executor of the task that awaited start(); onFinished and onError on
-    // the writer queue. onError receives a user-facing text.
+    // Set before start(). onStarted runs on the executor of the task that awaited start(); onFinished, onError and
+    // onWriteFailed on the writer queue. onError receives a user-facing text.
     std::function<void(const RecordingMetadata&)> onStarted;
     std::function<void(const RecordingMetadata&)> onFinished;
     std::function<void(const std::string&)> onError;
+    // Writing stopped for good because the file system refused it (a full disk): once per recording, after onError,
+    // with a user-facing text that names the cause. What was written stays a valid recording.
+    std::function<void(const std::string&)> onWriteFailed;
 
     // Creates the file and the index entry on the writer queue; the awaiting task resumes on its own executor. A
     // recording still open is finished first. Gives the directory or file error; then no recording is active.

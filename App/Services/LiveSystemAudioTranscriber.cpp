@@ -76,6 +76,9 @@ void LiveSystemAudioTranscriber::attachRecorderCallbacks() {
     recorder_->onError = [weak](const std::string& text) {
         if (auto self = weak.lock(); self && self->onError) self->onError(text);
     };
+    recorder_->onWriteFailed = [weak](const std::string& text) {
+        if (auto self = weak.lock()) self->reportFailure("recorder", text);
+    };
 }
 
 void LiveSystemAudioTranscriber::attachCallbacks(AudioTranscriber& transcriber, AppleAnalyzerDiagnosticsMode mode) {
@@ -209,6 +212,9 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
                 };
                 microphone->onLevel = [weak](double level) {
                     if (auto self = weak.lock(); self && self->onLevel) self->onLevel(level);
+                };
+                microphone->onInterrupted = [weak](const std::string& message) {
+                    if (auto self = weak.lock()) self->reportFailure("microphone", message);
                 };
                 micCapture_ = microphone;
                 const auto deviceID = source.deviceID();
@@ -353,6 +359,15 @@ void LiveSystemAudioTranscriber::systemAudioCaptureDidUpdateLevel(SystemAudioCap
 
 void LiveSystemAudioTranscriber::systemAudioCaptureDidStartSilent(SystemAudioCapture&) {
     if (onSystemAudioSilent) onSystemAudioSilent();
+}
+
+void LiveSystemAudioTranscriber::systemAudioCaptureDidFail(SystemAudioCapture&, const std::string& message) {
+    reportFailure("systemAudio", message);
+}
+
+void LiveSystemAudioTranscriber::reportFailure(std::string_view origin, const std::string& message) {
+    event("transcriber.failure", {{"origin", origin}, {"error", message}}, true);
+    if (onFailure) onFailure(message);
 }
 
 std::map<std::string, double> LiveSystemAudioTranscriber::wrapperPerfStats() const {

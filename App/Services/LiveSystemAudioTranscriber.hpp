@@ -97,6 +97,9 @@ public:
     std::function<void(const AppleSpeechAnalyzerSummaryRecord&)> onAppleSummaryResult;
     std::function<void(const AppleFinalReconcileDecisionRecord&)> onAppleFinalReconcile;
     std::function<void()> onSystemAudioSilent;
+    // The session cannot go on: the server ended the capture, or the recording can no longer be written. Called with
+    // the user-facing text on the thread that found out, after every buffer captured before.
+    std::function<void(const std::string&)> onFailure;
 
     // Waits for the capture teardown of an earlier stop(), tears down what a previous session left, then starts a new recogniser, the recorder (when recording while
     // captioning or session diagnostics is on) and the capture, in that order. The first failure undoes everything
@@ -121,6 +124,7 @@ public:
     void systemAudioCaptureDidOutput(SystemAudioCapture& capture, const AudioPCMBuffer& buffer) override;
     void systemAudioCaptureDidUpdateLevel(SystemAudioCapture& capture, double level) override;
     void systemAudioCaptureDidStartSilent(SystemAudioCapture& capture) override;
+    void systemAudioCaptureDidFail(SystemAudioCapture& capture, const std::string& message) override;
 
     // The current recogniser, for the owner's diagnostics and for tests.
     std::shared_ptr<AudioTranscriber> currentTranscriber() const;
@@ -140,6 +144,7 @@ private:
     void attachCallbacks(AudioTranscriber& transcriber, AppleAnalyzerDiagnosticsMode mode);
     void attachRecorderCallbacks();
     void handle(const AudioPCMBuffer& buffer);
+    void reportFailure(std::string_view origin, const std::string& message);
     std::shared_ptr<AudioTranscriber> takeTranscriber();
     std::shared_ptr<AudioTranscriber> readTranscriber() const;
     std::map<std::string, double> wrapperPerfStats() const;

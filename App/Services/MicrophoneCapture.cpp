@@ -83,6 +83,12 @@ void MicrophoneCapture::startBlocking(std::optional<int> sampleRate) {
     // 4. The tap and 5. the start.
     if (int status = backend->createStream("Lumenvale Microphone", streamFormat, frames))
         throw serverError(*backend, status);
+    backend->setStreamLostHandler([this, server = backend.get()](int status) {
+        std::string message = MicrophoneCaptureError::interrupted(status, server->errorText(status)).what();
+        tapQueue_.post([this, message = std::move(message)] {
+            if (onInterrupted) onInterrupted(message);
+        });
+    });
     if (int status = backend->connectStream(sourceName, [this](AudioPCMBuffer&& buffer) {
             tapQueue_.post([this, buffer = std::move(buffer)] { process(buffer); });
         }))

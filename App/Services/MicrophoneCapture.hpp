@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
@@ -30,6 +31,9 @@ public:
     // Set before start().
     std::function<void(const AudioPCMBuffer&)> onBuffer;
     std::function<void(double)> onLevel;
+    // The server ended the running capture (it went away, or failed the stream): once, on the tap queue after every
+    // buffer captured before, with the user-facing text.
+    std::function<void(const std::string&)> onInterrupted;
 
     // Selects the device, checks its format, sets up the optional conversion, opens the stream and starts it. The
     // server round trips run on a worker. Fails with a MicrophoneCaptureError.

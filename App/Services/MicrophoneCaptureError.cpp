@@ -1,5 +1,7 @@
 #include "App/Services/MicrophoneCaptureError.hpp"
 
+#include <string>
+
 namespace lumenvale {
 
 MicrophoneCaptureError MicrophoneCaptureError::deviceSelectionFailed(int status) {
@@ -12,6 +14,12 @@ MicrophoneCaptureError MicrophoneCaptureError::deviceUnavailable() {
 
 MicrophoneCaptureError MicrophoneCaptureError::outputFormatUnusable() {
     return {domainName, outputFormatCode, "麦克风设备不可用。"};
+}
+
+MicrophoneCaptureError MicrophoneCaptureError::interrupted(int status, const std::string& serverReason) {
+    std::string detail = std::to_string(status);
+    if (!serverReason.empty()) detail += " (" + serverReason + ")";
+    return {"PulseAudio", status, "麦克风接收中断：" + detail + "。"};
 }
 
 }  // namespace lumenvale

@@ -4,7 +4,7 @@
 
 namespace lumenvale {
 
-// Why a microphone capture did not start. The capture's own failures carry the domain "Lumenvale.MicrophoneCapture";
+// Why a microphone capture did not start, or stopped on its own while running. The capture's own failures carry the domain "Lumenvale.MicrophoneCapture";
 // a failure of the sound server itself carries the server's domain, its error code and its own text.
 class MicrophoneCaptureError : public std::runtime_error {
 public:
@@ -21,6 +21,8 @@ public:
     static MicrophoneCaptureError deviceUnavailable();
     // The requested output format cannot be made (code -2).
     static MicrophoneCaptureError outputFormatUnusable();
+    // The server ended the running capture; `status` and `serverReason` are its answer.
+    static MicrophoneCaptureError interrupted(int status, const std::string& serverReason);
 
     const std::string& domain() const { return domain_; }
     int code() const { return code_; }

@@ -94,6 +94,13 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
     auto onBuffer = [this, generation](AudioPCMBuffer&& buffer) {
         ioQueue_.post([this, generation, buffer = std::move(buffer)] { handleInput(buffer, generation); });
     };
+    // A server that goes away mid-capture ends it; the delegate hears so after the buffers queued before.
+    backend->setStreamLostHandler([this, server = backend.get()](int status) {
+        std::string message = SystemAudioCaptureError(Kind::interrupted, status, server->errorText(status)).what();
+        ioQueue_.post([this, message = std::move(message)] {
+            if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidFail(*this, message);
+        });
+    });
     if (int status = backend->connectStream(sink.monitorSourceName, std::move(onBuffer))) {
         backend->releaseStream();
         backend->disconnect();

@@ -23,7 +23,8 @@ namespace lumenvale {
 // output's monitor and format, create the record stream, attach it to the monitor, start it. A failed step undoes
 // what the earlier ones built, newest first. Buffers are copied out on the server's thread and handled on the
 // serial queue "Lumenvale.SystemAudioCapture.processTapQueue". If nothing at all arrives within 10 seconds of a
-// start, the delegate hears so on the main executor.
+// start, the delegate hears so on the main executor; if the server ends the running capture, it hears so on the io
+// queue.
 class SystemAudioCapture {
 public:
     static constexpr double silentStartTimeoutSeconds = 10.0;

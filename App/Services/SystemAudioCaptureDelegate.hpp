@@ -1,4 +1,6 @@
 #pragma once
+#include <string>
+
 
 #include "Core/Audio/AudioPCMBuffer.hpp"
 
@@ -6,8 +8,8 @@ namespace lumenvale {
 
 class SystemAudioCapture;
 
-// Receives what a system-audio capture hears. Buffers and levels arrive on the capture's io queue, the silent-start
-// notice on the main executor.
+// Receives what a system-audio capture hears. Buffers, levels and the failure arrive on the capture's io queue, the
+// silent-start notice on the main executor.
 class SystemAudioCaptureDelegate {
 public:
     virtual ~SystemAudioCaptureDelegate() = default;
@@ -17,6 +19,9 @@ public:
     virtual void systemAudioCaptureDidUpdateLevel(SystemAudioCapture& capture, double level) = 0;
     // Nothing arrived within 10 seconds of the start.
     virtual void systemAudioCaptureDidStartSilent(SystemAudioCapture& capture) = 0;
+    // The server ended the running capture (it went away, or failed the stream); after every buffer received before
+    // it, with the user-facing text. Nothing more arrives until the next start.
+    virtual void systemAudioCaptureDidFail(SystemAudioCapture& capture, const std::string& message) = 0;
 };
 
 }  // namespace lumenvale

@@ -22,6 +22,8 @@ std::string_view messageKey(SystemAudioCaptureError::Kind kind) {
             return "启动系统音频接收失败：%@。";
         case Kind::unsupportedTapFormat:
             return "系统音频格式暂不支持。";
+        case Kind::interrupted:
+            return "系统音频接收中断：%@。";
     }
     return "系统音频格式暂不支持。";
 }

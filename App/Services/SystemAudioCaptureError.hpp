@@ -5,7 +5,7 @@
 
 namespace lumenvale {
 
-// Why a system-audio capture did not start: the step that failed, the status it answered and the sound server's own
+// Why a system-audio capture did not start, or stopped on its own while running: the step that failed, the status it answered and the sound server's own
 // text for that status, which tells the user what went wrong (no server running, access refused).
 class SystemAudioCaptureError : public std::runtime_error {
 public:
@@ -17,6 +17,7 @@ public:
         failedToCreateIOProc,
         failedToStartDevice,
         unsupportedTapFormat,  // carries no status
+        interrupted,           // the server ended the running capture
     };
 
     explicit SystemAudioCaptureError(Kind kind, std::int32_t status = 0, std::string serverReason = {});

@@ -20,6 +20,10 @@ class AudioCaptureBackend {
 public:
     // Receives captured audio on the backend's own thread. It must copy what it keeps and return quickly.
     using BufferHandler = std::function<void(AudioPCMBuffer&&)>;
+    // Receives the server's error code when the server ends a connected stream on its own (it went away, or it
+    // failed or removed the stream): at most once, on the backend's own thread, never after disconnectStream()
+    // returned. It must not call the backend and must return quickly.
+    using StreamLostHandler = std::function<void(int status)>;
 
     virtual ~AudioCaptureBackend() = default;
 
@@ -39,6 +43,8 @@ public:
     virtual int createStream(const std::string& streamName, const AudioFormat& format, std::size_t framesPerBuffer) = 0;
     // Attaches the stream to a source, paused; `onBuffer` is called once the stream is started.
     virtual int connectStream(const std::string& sourceName, BufferHandler onBuffer) = 0;
+    // Set before connectStream(); without one a lost stream only stops delivering.
+    virtual void setStreamLostHandler(StreamLostHandler onLost) = 0;
     virtual int startStream() = 0;
 
     // Undo steps, each safe to call when its step never happened. After disconnectStream() returns, the handler is

@@ -78,10 +78,15 @@ public:
         handler_ = std::move(onBuffer);
         return 0;
     }
+    void setStreamLostHandler(StreamLostHandler onLost) override {
+        std::lock_guard lock(server_->deliveryMutex_);
+        lostHandler_ = std::move(onLost);
+    }
     int startStream() override {
         if (int status = server_->record(Step::startStream)) return status;
         std::lock_guard lock(server_->deliveryMutex_);
         server_->startedHandler_ = handler_;
+        server_->startedLostHandler_ = lostHandler_;
         server_->startedBackend_ = this;
         return 0;
     }
@@ -93,6 +98,8 @@ public:
         server_->record(Step::disconnectStream);
         dropHandler();
         handler_ = nullptr;
+        std::lock_guard lock(server_->deliveryMutex_);
+        lostHandler_ = nullptr;
     }
     void releaseStream() override {
         server_->record(Step::releaseStream);
@@ -112,12 +119,14 @@ private:
         std::lock_guard lock(server_->deliveryMutex_);
         if (server_->startedBackend_ == this) {
             server_->startedHandler_ = nullptr;
+            server_->startedLostHandler_ = nullptr;
             server_->startedBackend_ = nullptr;
         }
     }
 
     std::shared_ptr<FakeAudioServer> server_;
     BufferHandler handler_;
+    StreamLostHandler lostHandler_;
     bool connected_ = false;
     bool streamCreated_ = false;
 };
@@ -221,6 +230,16 @@ bool FakeAudioServer::deliver(AudioPCMBuffer buffer) {
     std::lock_guard lock(deliveryMutex_);
     if (!startedHandler_) return false;
     startedHandler_(std::move(buffer));
+    return true;
+}
+
+bool FakeAudioServer::loseStream(int status) {
+    std::lock_guard lock(deliveryMutex_);
+    if (!startedBackend_) return false;
+    auto onLost = std::exchange(startedLostHandler_, nullptr);
+    startedHandler_ = nullptr;
+    startedBackend_ = nullptr;
+    if (onLost) onLost(status);
     return true;
 }
 

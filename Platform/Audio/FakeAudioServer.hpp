@@ -57,6 +57,9 @@ public:
 
     // Hands a buffer to the started stream's handler on the caller's thread; false when no stream is started.
     bool deliver(AudioPCMBuffer buffer);
+    // Ends the started stream as a dying server does: its lost handler hears `status` on the caller's thread and
+    // nothing more is delivered. False when no stream is started.
+    bool loseStream(int status);
 
 private:
     class Backend;
@@ -76,6 +79,7 @@ private:
     // Held while a handler runs, so a stream's disconnection waits for a delivery in progress.
     std::mutex deliveryMutex_;
     AudioCaptureBackend::BufferHandler startedHandler_;
+    AudioCaptureBackend::StreamLostHandler startedLostHandler_;
     const void* startedBackend_ = nullptr;
 };
 

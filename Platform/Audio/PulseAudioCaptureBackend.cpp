@@ -141,8 +141,7 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     PulseAudioConnection::Lock lock(connection_);
     onBuffer_ = std::move(onBuffer);
     pendingFrames_ = 0;
-    pa_stream_set_state_callback(
-        stream_, [](pa_stream*, void* connection) { PulseAudioConnection::wake(connection); }, &connection_);
+    pa_stream_set_state_callback(stream_, &PulseAudioCaptureBackend::onStreamState, this);
     pa_stream_set_read_callback(stream_, &PulseAudioCaptureBackend::onRead, this);
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(format_.channelCount);
     pa_buffer_attr attributes{};
@@ -179,6 +178,22 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     }
     streamConnected_ = true;
     return 0;
+}
+
+void PulseAudioCaptureBackend::setStreamLostHandler(StreamLostHandler onLost) {
+    PulseAudioConnection::Lock lock(connection_);
+    onLost_ = std::move(onLost);
+}
+
+// On the loop's thread. A dying server fails every stream of its context, so this hears of both.
+void PulseAudioCaptureBackend::onStreamState(pa_stream* stream, void* self) {
+    auto* backend = static_cast<PulseAudioCaptureBackend*>(self);
+    PulseAudioConnection::wake(&backend->connection_);
+    // Before the stream is connected, connectStream() reads the state itself; our own disconnection removes this
+    // callback first.
+    if (!backend->streamConnected_ || PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
+    if (auto onLost = std::exchange(backend->onLost_, nullptr))
+        onLost(backend->connection_.contextError(PA_ERR_CONNECTIONTERMINATED));
 }
 
 int PulseAudioCaptureBackend::startStream() {

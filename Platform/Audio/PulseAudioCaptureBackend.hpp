@@ -30,6 +30,7 @@ public:
     int sinkInfo(const std::string& name, AudioSinkInfo& info) override;
     int createStream(const std::string& streamName, const AudioFormat& format, std::size_t framesPerBuffer) override;
     int connectStream(const std::string& sourceName, BufferHandler onBuffer) override;
+    void setStreamLostHandler(StreamLostHandler onLost) override;
     int startStream() override;
     void stopStream() override;
     void disconnectStream() override;
@@ -38,6 +39,7 @@ public:
 
 private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+    static void onStreamState(pa_stream* stream, void* self);
     void append(const float* samples, std::size_t frames);
     // With the loop locked: stops the stream's callbacks and disconnects it.
     void detachStream();
@@ -50,6 +52,7 @@ private:
     AudioFormat format_;
     std::size_t framesPerBuffer_ = 0;
     BufferHandler onBuffer_;
+    StreamLostHandler onLost_;
     AudioPCMBuffer pending_;
     std::size_t pendingFrames_ = 0;
 };

@@ -167,7 +167,7 @@ protected:
                              transcribers.push_back(made);
                              return made;
                          },
-                         server->factory(), [] {}, sink(), catalog, nullptr});
+                         server->factory(), [] {}, sink(), catalog, nullptr, recorderOptions});
         auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random, sampler,
             DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
@@ -292,6 +292,8 @@ protected:
     // The start failure of the next plain recogniser.
     std::exception_ptr nextStartError;
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
+    // The session recorder's options, for a test that makes the disk refuse writes.
+    AudioSessionRecorder::Options recorderOptions;
     // The live translator is the platform translator over this fake platform.
     std::shared_ptr<FakeTranslationPlatform> translationPlatform = std::make_shared<FakeTranslationPlatform>();
     int translatorsMade = 0;

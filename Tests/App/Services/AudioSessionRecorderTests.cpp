@@ -62,6 +62,7 @@ protected:
         recorder.onStarted = [this](const RecordingMetadata& record) { started.push_back(record); };
         recorder.onFinished = [this](const RecordingMetadata& record) { finished.push_back(record); };
         recorder.onError = [this](const std::string& text) { errors.push_back(text); };
+        recorder.onWriteFailed = [this](const std::string& text) { writeFailures.push_back(text); };
     }
 
     AudioSessionRecorder::Options options() {
@@ -94,6 +95,7 @@ protected:
     std::vector<RecordingMetadata> started;
     std::vector<RecordingMetadata> finished;
     std::vector<std::string> errors;
+    std::vector<std::string> writeFailures;
 };
 
 TEST_F(AudioSessionRecorderTests, MixesChannelsToMonoSixteenBit) {
@@ -216,6 +218,7 @@ TEST_F(AudioSessionRecorderTests, AlternatingWriteFailuresKeepWritingEnabled) {
     for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
     finish();
     EXPECT_EQ(errors, std::vector<std::string>{"录音写入失败：disk full"});
+    EXPECT_TRUE(writeFailures.empty());
     const auto fields = stopFields();
     EXPECT_EQ(fields["writeFailureCount"], 4);
     EXPECT_EQ(fields["writeDisabled"], false);
@@ -230,6 +233,8 @@ TEST_F(AudioSessionRecorderTests, ThreeFailuresInARowDisableWriting) {
     for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
     const auto stopped = finish();
     EXPECT_EQ(errors, (std::vector<std::string>{"录音写入失败：disk full", "录音写入持续失败，已保留目前已写入的录音。"}));
+    // Only the failure that stops writing ends the session, once.
+    EXPECT_EQ(writeFailures, std::vector<std::string>{"录音写入失败：disk full。已保留目前已写入的录音。"});
     const auto fields = stopFields();
     EXPECT_EQ(fields["writeDisabled"], true);
     EXPECT_EQ(fields["writeFailureCount"], 3);

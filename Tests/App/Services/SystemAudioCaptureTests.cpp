@@ -33,11 +33,16 @@ public:
         std::lock_guard lock(mutex);
         silentNotices.push_back(std::this_thread::get_id());
     }
+    void systemAudioCaptureDidFail(SystemAudioCapture&, const std::string& message) override {
+        std::lock_guard lock(mutex);
+        failures.emplace_back(buffers.size(), message);
+    }
 
     std::mutex mutex;
     std::vector<AudioPCMBuffer> buffers;
     std::vector<std::pair<std::size_t, double>> levels;
     std::vector<std::thread::id> silentNotices;
+    std::vector<std::pair<std::size_t, std::string>> failures;  // buffers received before, text
 };
 
 class SystemAudioCaptureTests : public ::testing::Test {
@@ -187,6 +192,18 @@ TEST_F(SystemAudioCaptureTests, TwoStartsLeaveOneStreamAndStopUndoesInOrder) {
     server->clearCalls();
     capture.stopSync();
     EXPECT_TRUE(server->calls().empty());
+}
+
+TEST_F(SystemAudioCaptureTests, AStreamTheServerEndsIsReportedOnceAfterTheBuffersBeforeIt) {
+    start();
+    ASSERT_TRUE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    ASSERT_TRUE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    ASSERT_TRUE(server->loseStream(6));
+    EXPECT_FALSE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    settle();
+    std::lock_guard lock(delegate->mutex);
+    EXPECT_EQ(delegate->failures,
+              (std::vector<std::pair<std::size_t, std::string>>{{2, "系统音频接收中断：6 (fake error 6)。"}}));
 }
 
 TEST_F(SystemAudioCaptureTests, ReportsTheLevelOfTheFirstAndEveryEighthBuffer) {

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <vector>
 
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
@@ -150,6 +151,44 @@ TEST_F(PulseAudioCaptureBackendTests, NothingArrivesAfterTheStreamIsDisconnected
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(late, 0);
     EXPECT_EQ(backend.startStream(), PA_ERR_BADSTATE);
+}
+
+TEST_F(PulseAudioCaptureBackendTests, AServerThatDiesMidCaptureIsReportedOnceAndTheUndoStepsReturn) {
+    BufferSink sink;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<int> lost;
+    backend.setStreamLostHandler([&](int status) {
+        std::lock_guard lock(mutex);
+        lost.push_back(status);
+        changed.notify_all();
+    });
+    ASSERT_EQ(backend.connect(), 0);
+    ASSERT_EQ(backend.createStream("Test", {48000, 1}, 256), 0);
+    ASSERT_EQ(backend.connectStream(PulseAudioTestServer::microphoneName, sink.handler()), 0);
+    ASSERT_EQ(backend.startStream(), 0);
+    ASSERT_GE(sink.waitFor(4).size(), 4u);
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(lost.empty());
+    }
+
+    ASSERT_TRUE(server.killDaemon());
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return !lost.empty(); }));
+    EXPECT_EQ(lost, std::vector<int>{PA_ERR_CONNECTIONTERMINATED});
+    EXPECT_EQ(backend.errorText(lost.front()), "Connection terminated");
+    lock.unlock();
+
+    // Against a dead server every undo step answers at once instead of waiting for the time-out.
+    const auto started = std::chrono::steady_clock::now();
+    backend.stopStream();
+    backend.disconnectStream();
+    backend.releaseStream();
+    backend.disconnect();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
+    lock.lock();
+    EXPECT_EQ(lost.size(), 1u);
 }
 
 TEST(PulseAudioCaptureBackendWithoutServerTests, ConnectFailsAndLeavesNothingBehind) {

@@ -110,6 +110,15 @@ public:
     PulseAudioTestServer& operator=(const PulseAudioTestServer&) = delete;
 
     bool ready() const { return ready_; }
+
+    // Kills the daemon at once, as a crash of the sound server does; its clients see their connection drop.
+    bool killDaemon() {
+        if (pid_ <= 0) return false;
+        kill(pid_, SIGKILL);
+        const bool reaped = reap(std::chrono::seconds(10));
+        if (reaped) pid_ = -1;
+        return reaped;
+    }
     const std::string& error() const { return error_; }
     const std::filesystem::path& folder() const { return root_; }
     std::string monitorName() const { return std::string(sinkName) + ".monitor"; }
