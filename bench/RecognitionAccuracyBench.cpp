@@ -2,6 +2,9 @@
 // one session, against the reader's text:
 //   batchYardstick  pocketsphinx decoding each whole clip at once, as its own batch tool does;
 //   fileMode        the file-mode transcriber over each clip's WAV file;
+//   fileModeRepeatedClips  the file-mode transcriber over one file of the clips said three times over;
+//   liveRoadReconciled  the live road with the app's diagnostics on, so confidences reach the final-result
+//                   reconciler: what it shows against the analyser's own finals, on the clips and espeak-ng speech;
 //   liveRoad        the live transcriber fed 10 ms buffers of 48 kHz capture on virtual time and drained at stop;
 //                   the argument asks for an early finalisation every that many tenths of a second of audio (0:
 //                   none), as the live session does at the sentence boundaries it decides.
@@ -12,6 +15,8 @@
 #include <pocketsphinx.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -130,10 +135,50 @@ void fileMode(benchmark::State& state) {
 }
 BENCHMARK(fileMode)->Unit(benchmark::kSecond)->Iterations(1);
 
+// The five clips said three times over in one file, half a second of quiet after each: a sentence said again is
+// transcribed again.
+void fileModeRepeatedClips(benchmark::State& state) {
+    TemporaryFolder folder;
+    const auto audio = folder / "repeated.wav";
+    std::vector<float> samples;
+    std::string reference;
+    for (int round = 0; round < 3; ++round) {
+        for (const auto& clip : clips()) {
+            for (auto sample : clip.samples) samples.push_back(static_cast<float>(sample) / 32768.0f);
+            samples.insert(samples.end(), 8000, 0.0f);
+            reference += clip.reference + " ";
+        }
+    }
+    testing::writeWav(audio, samples, 16000);
+    transcribeFile(clips().front().path);  // loads the model, as the app's start-up preheating does
+    testing::WordErrorTally words;
+    std::size_t segments = 0;
+    for (auto _ : state) {
+        const auto result = transcribeFile(audio.string());
+        std::string text;
+        for (const auto& segment : result.segments) text += segment.text + " ";
+        segments = result.segments.size();
+        words = {};
+        words.add(reference, text);
+    }
+    state.counters["wer"] = words.percent();
+    state.counters["segments"] = static_cast<double>(segments);
+}
+BENCHMARK(fileModeRepeatedClips)->Unit(benchmark::kSecond)->Iterations(1);
+
+// What one live session gave: the text of its final events, and the analyser's own finals before the
+// reconciler judged them.
+struct LiveTexts {
+    std::string shown;
+    std::string analyserFinals;
+    int partialsPreferred = 0;
+};
+
 // One live session over a clip: 48 kHz capture in 10 ms buffers, virtual time moving 10 ms a buffer, an early
 // finalisation every `finalizeEvery` seconds of audio (0: none), then the drain. Virtual time stands still during
-// the drain, so it lasts as long as the analyser needs. Returns the finals' text.
-std::string liveSession(const testing::LibrivoxClip& clip, double finalizeEvery) {
+// the drain, so it lasts as long as the analyser needs. With `diagnostics` the session records its results as
+// the app's diagnostics do, so the recogniser reports confidences and the reconciler weighs them.
+LiveTexts liveSessionTexts(const testing::LibrivoxClip& clip, double finalizeEvery, bool diagnostics) {
     ManualExecutor tasks;
     VirtualClock clock;
     ManualTimerService timers(clock);
@@ -141,13 +186,23 @@ std::string liveSession(const testing::LibrivoxClip& clip, double finalizeEvery)
         "en-US", SpeechAnalyzerTranscriber::Environment{tasks, timers, clock, PocketSphinxSpeechBackend::shared(), {},
                                                         &ThreadPool::shared()});
     std::mutex mutex;
-    std::string finals;
+    LiveTexts texts;
     transcriber->onEvent = [&](ASREvent event) {
         if (const auto* final = event.asFinal()) {
             std::lock_guard lock(mutex);
-            finals += final->text + " ";
+            texts.shown += final->text + " ";
         }
     };
+    if (diagnostics) {
+        transcriber->onSummaryResult = [](const AppleSpeechAnalyzerSummaryRecord&) {};
+        transcriber->onReconcileDecision = [&](const AppleFinalReconcileDecisionRecord& record) {
+            std::lock_guard lock(mutex);
+            texts.analyserFinals += record.final.text + " ";
+            if (record.decision == AppleFinalReconcileDecisionRecord::Decision::useLastPartial) {
+                ++texts.partialsPreferred;
+            }
+        };
+    }
     runToEnd(tasks, transcriber->start("en-US"));
 
     std::vector<float> source;
@@ -173,7 +228,11 @@ std::string liveSession(const testing::LibrivoxClip& clip, double finalizeEvery)
     }
     runToEnd(tasks, transcriber->finishDrainingAndStop());
     std::lock_guard lock(mutex);
-    return finals;
+    return texts;
+}
+
+std::string liveSession(const testing::LibrivoxClip& clip, double finalizeEvery) {
+    return liveSessionTexts(clip, finalizeEvery, false).shown;
 }
 
 void liveRoad(benchmark::State& state) {
@@ -186,6 +245,72 @@ void liveRoad(benchmark::State& state) {
     tally.report(state);
 }
 BENCHMARK(liveRoad)->Arg(0)->Arg(20)->Arg(50)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Synthetic speech: espeak-ng's sentences at 16 kHz, as clips with their text.
+std::vector<testing::LibrivoxClip> syntheticClips() {
+    static const char* const paragraphs[] = {
+        "The weather is nice today. We will go to the park, and then we will have lunch. My brother likes to read "
+        "books about history. After dinner, we watched a movie together. It was a long day, but I am happy. Thank "
+        "you for listening.",
+        "Good morning everyone. Today we are going to talk about the new project. The team has worked very hard "
+        "this year. We finished the first part in March. Now we need to plan the next steps carefully. Please send "
+        "me your questions after the meeting.",
+        "The train leaves the station at nine in the morning. Many people travel to the city for work. Some of "
+        "them read the news on their phones. Others look out of the window and think about the day ahead. When the "
+        "train arrives, everyone walks quickly to the exit.",
+    };
+    std::vector<testing::LibrivoxClip> made;
+    TemporaryFolder folder;
+    for (const char* paragraph : paragraphs) {
+        const auto wav = folder / "speech.wav";
+        if (!testing::runProgram({"espeak-ng", "-v", "en-us", "-s", "140", "-w", wav.string(), paragraph})) continue;
+        const auto raw = testing::readWavSamples(wav.string());
+        std::vector<float> source;
+        for (auto sample : raw) source.push_back(static_cast<float>(sample) / 32768.0f);
+        MonoResampler resampler(16000);
+        auto samples = resampler.process(source, 22050);
+        const auto tail = resampler.flush();
+        samples.insert(samples.end(), tail.begin(), tail.end());
+        testing::LibrivoxClip clip;
+        clip.id = "espeak";
+        for (auto sample : samples) {
+            clip.samples.push_back(static_cast<std::int16_t>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+        }
+        for (const char* c = paragraph; *c; ++c) {
+            if (*c != '.' && *c != ',') clip.reference += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+        }
+        made.push_back(std::move(clip));
+    }
+    return made;
+}
+
+// The live road with the app's diagnostics on, through the final-result reconciler, over the librivox clips and
+// espeak-ng speech: the WER of what the session shows and saves against that of the analyser's own finals of the
+// same sessions, and how many finals the reconciler replaced with the running hypothesis.
+void liveRoadReconciled(benchmark::State& state) {
+    transcribeFile(clips().front().path);  // loads the model, as the app's start-up preheating does
+    auto all = clips();
+    const auto synthetic = syntheticClips();
+    all.insert(all.end(), synthetic.begin(), synthetic.end());
+    testing::WordErrorTally shown, finals;
+    int preferred = 0;
+    for (auto _ : state) {
+        shown = {};
+        finals = {};
+        preferred = 0;
+        for (const auto& clip : all) {
+            const auto texts = liveSessionTexts(clip, 0, true);
+            shown.add(clip.reference, texts.shown);
+            finals.add(clip.reference, texts.analyserFinals);
+            preferred += texts.partialsPreferred;
+        }
+    }
+    state.counters["shownWer"] = shown.percent();
+    state.counters["analyserFinalsWer"] = finals.percent();
+    state.counters["referenceWords"] = static_cast<double>(shown.referenceWords);
+    state.counters["partialsPreferred"] = preferred;
+}
+BENCHMARK(liveRoadReconciled)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Peak resident memory of the process since the call, in MiB: the kernel's high-water mark is reset first.
 double peakResidentMiBSince(const std::function<void()>& work) {

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <span>
 #include <sstream>
 #include <utility>
 
 #include "Platform/Speech/PocketSphinxFeatureState.hpp"
+#include "Platform/Speech/RecognisedSentenceMarks.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 
 namespace lumenvale {
@@ -101,6 +103,8 @@ constexpr double wordCutGuardSeconds = 0.15;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
+// The most audio decoded before the detector's verdict is read again: a tenth of a second, about a live batch.
+constexpr std::size_t detectionStepSamples = 1600;
 
 }  // namespace
 
@@ -134,6 +138,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::optional<std::vector<float>> heardMean;
     double cancelledBefore = -std::numeric_limits<double>::infinity();
     std::string lastVolatileHypothesis;
+    // The last final ended without a full stop: the next words go on with its sentence.
+    bool sentenceOpen = false;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
     std::vector<Completion> finishing;
 
@@ -228,26 +234,38 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void process(const AnalyzerInput& batch) {
         if (!running || ended) return;
         if (!mailbox->dropInput && batch.format == audioFormat() && !batch.samples.empty()) {
-            ps_process_raw(ps, batch.samples.data(), batch.samples.size(), FALSE, FALSE);
-            processedSamples += static_cast<std::int64_t>(batch.samples.size());
-            utteranceAudio.insert(utteranceAudio.end(), batch.samples.begin(), batch.samples.end());
-            const bool inSpeech = ps_get_in_speech(ps) != 0;
-            speechHeard = speechHeard || inSpeech;
-            if (wasInSpeech && !inSpeech) {
-                endUtterance(true);
-            } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
-                endUtteranceNear(processedAudioTime());
-            } else {
-                if (!speechHeard) keepOnlyLeadingAudio();
-                // Without earlier speech to start from, the model's initial mean would serve the whole first
-                // utterance; the speech heard so far is a better guess after half a second.
-                if (!heardMean) PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
-                if (configuration.volatileResults) reportVolatile();
-                wasInSpeech = inSpeech;
+            // Long batches (a file's one-second pieces) are heard in live-sized steps, so a pause inside one ends
+            // its utterance where it lies rather than at the batch's end, which may be inside the next word.
+            const std::span<const std::int16_t> samples(batch.samples);
+            for (std::size_t offset = 0; offset < samples.size() && !ended && !mailbox->dropInput;
+                 offset += detectionStepSamples) {
+                const auto count = std::min(detectionStepSamples, samples.size() - offset);
+                processStep(samples.subspan(offset, count), offset + count == samples.size());
             }
-            settleFinalizations(false);
         }
         requestInput();
+    }
+
+    // `last`: the batch's last step, after which the running hypothesis is reported.
+    void processStep(std::span<const std::int16_t> step, bool last) {
+        ps_process_raw(ps, step.data(), step.size(), FALSE, FALSE);
+        processedSamples += static_cast<std::int64_t>(step.size());
+        utteranceAudio.insert(utteranceAudio.end(), step.begin(), step.end());
+        const bool inSpeech = ps_get_in_speech(ps) != 0;
+        speechHeard = speechHeard || inSpeech;
+        if (wasInSpeech && !inSpeech) {
+            endUtterance(true);
+        } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
+            endUtteranceNear(processedAudioTime());
+        } else {
+            if (!speechHeard) keepOnlyLeadingAudio();
+            // Without earlier speech to start from, the model's initial mean would serve the whole first
+            // utterance; the speech heard so far is a better guess after half a second.
+            if (!heardMean) PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
+            if (last && configuration.volatileResults) reportVolatile();
+            wasInSpeech = inSpeech;
+        }
+        settleFinalizations(false);
     }
 
     void endOfInput() {
@@ -365,12 +383,13 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         utteranceAudioStart += static_cast<std::int64_t>(drop);
     }
 
-    // Ends the utterance with all the audio heard (the detector heard a pause, or the input ended).
+    // Ends the utterance with all the audio heard (the detector heard a pause, or the input ended): its last
+    // sentence is over.
     void endUtterance(bool restart) {
         if (!inUtterance) return;
         ps_end_utt(ps);
         inUtterance = false;
-        closeUtterance(processedSamples, restart);
+        closeUtterance({processedSamples, true}, restart);
     }
 
     // Ends the utterance at a pause near `audioTime` rather than where the newest audio stops, which may be inside
@@ -382,17 +401,22 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         closeUtterance(cutNear(audioTime), true);
     }
 
+    struct Cut {
+        std::int64_t sample = 0;
+        bool atPause = false;
+    };
+
     // The running decode normalises with an estimate that is still settling; the final result decodes the audio
-    // before `cut` again as a whole with its own cepstral mean, as a batch recogniser would. The running decode
-    // of the next utterance starts at `cut` and hears the audio after it again.
-    void closeUtterance(std::int64_t cut, bool restart) {
+    // before the cut again as a whole with its own cepstral mean, as a batch recogniser would. The running decode
+    // of the next utterance starts at the cut and hears the audio after it again.
+    void closeUtterance(Cut cut, bool restart) {
         const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(
-            cut - utteranceAudioStart, 0, static_cast<std::int64_t>(utteranceAudio.size())));
+            cut.sample - utteranceAudioStart, 0, static_cast<std::int64_t>(utteranceAudio.size())));
         std::vector<std::int16_t> after(utteranceAudio.begin() + static_cast<std::ptrdiff_t>(kept),
                                         utteranceAudio.end());
         utteranceAudio.resize(kept);
         if (speechHeard) {
-            auto result = decodeUtteranceAsWhole();
+            auto result = decodeUtteranceAsWhole(cut.atPause);
             if (!result.runs.empty()) results->yield(std::move(result));
         }
         lastVolatileHypothesis.clear();
@@ -409,7 +433,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // The cut nearest to `audioTime` among the pauses of the running decode, else among its word ends; pauses may
     // lie further before the time than word ends, and neither right at the newest audio, where the decode is still
     // unsure. The newest sample when there is neither.
-    std::int64_t cutNear(double audioTime) const {
+    Cut cutNear(double audioTime) const {
         const double newest = processedAudioTime();
         const double origin = seconds(streamStartSample);
         std::optional<double> pause, wordEnd;
@@ -436,18 +460,19 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             }
         }
         const auto chosen = pause ? pause : wordEnd;
-        if (!chosen) return processedSamples;
+        if (!chosen) return {processedSamples, false};
         const auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
-        return sample > utteranceAudioStart && sample < processedSamples ? sample : processedSamples;
+        if (sample <= utteranceAudioStart || sample >= processedSamples) return {processedSamples, false};
+        return {sample, pause.has_value()};
     }
 
-    SpeechTranscriptionResult decodeUtteranceAsWhole() {
+    SpeechTranscriptionResult decodeUtteranceAsWhole(bool endsAtPause) {
         lease->loadedState().restore(ps);
         ps_start_stream(ps);
         ps_start_utt(ps);
         ps_process_raw(ps, utteranceAudio.data(), utteranceAudio.size(), FALSE, TRUE);
         ps_end_utt(ps);
-        auto result = currentResult(true, seconds(utteranceAudioStart));
+        auto result = currentResult(true, seconds(utteranceAudioStart), endsAtPause);
         if (!result.runs.empty()) heardMean = PocketSphinxFeatureState::capture(ps).mean();
         return result;
     }
@@ -457,36 +482,46 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const char* hypothesis = ps_get_hyp(ps, &score);
         if (!hypothesis || !*hypothesis || lastVolatileHypothesis == hypothesis) return;
         lastVolatileHypothesis = hypothesis;
-        auto result = currentResult(false, seconds(streamStartSample));
+        auto result = currentResult(false, seconds(streamStartSample), false);
         if (!result.runs.empty()) results->yield(std::move(result));
     }
 
-    // The decoder's current words; its frames count from `origin` seconds of the session's audio.
-    SpeechTranscriptionResult currentResult(bool isFinal, double origin) {
+    // The decoder's current words, written as sentences; its frames count from `origin` seconds of the session's
+    // audio. Only finals carry full stops; a final that ends at a pause ends its last sentence.
+    SpeechTranscriptionResult currentResult(bool isFinal, double origin, bool endsAtPause) {
         SpeechTranscriptionResult result;
         result.isFinal = isFinal;
         logmath_t* logmath = ps_get_logmath(ps);
+        std::vector<RecognisedSentenceMarks::Word> words;
+        std::vector<double> confidences;
         for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
             const char* raw = ps_seg_word(seg);
-            const std::string word = withoutPronunciationSuffix(raw ? raw : "");
+            std::string word = withoutPronunciationSuffix(raw ? raw : "");
             if (isFiller(word)) continue;
             int startFrame = 0, endFrame = 0;
             ps_seg_frames(seg, &startFrame, &endFrame);
             const double start = origin + startFrame / frameRate;
             const double end = std::max(start, origin + (endFrame + 1) / frameRate);
             if (end <= cancelledBefore) continue;
+            words.push_back({std::move(word), start, end});
+            std::int32_t acoustic = 0, language = 0, backoff = 0;
+            const double posterior = logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff));
+            confidences.push_back(calibratedConfidence(posterior));
+        }
+        std::string spoken;  // as the decoder's other hypotheses write it
+        for (const auto& word : words) spoken += (spoken.empty() ? "" : " ") + word.text;
+        const bool endsSentence = RecognisedSentenceMarks::write(
+            words, {.startsSentence = !sentenceOpen, .marks = isFinal, .endsAtPause = endsAtPause});
+        if (isFinal && !words.empty()) sentenceOpen = !endsSentence;
+        for (std::size_t i = 0; i < words.size(); ++i) {
             SpeechTranscriptionRun run;
-            run.text = result.runs.empty() ? word : " " + word;
-            if (configuration.audioTimeRange) run.audioTimeRange = SpeechAudioTimeRange{start, end};
-            if (isFinal && configuration.transcriptionConfidence) {
-                std::int32_t acoustic = 0, language = 0, backoff = 0;
-                const double posterior = logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff));
-                run.confidence = std::clamp(std::isfinite(posterior) ? posterior : 0.0, 0.0, 1.0);
-            }
+            run.text = result.runs.empty() ? words[i].text : " " + words[i].text;
+            if (configuration.audioTimeRange) run.audioTimeRange = SpeechAudioTimeRange{words[i].start, words[i].end};
+            if (isFinal && configuration.transcriptionConfidence) run.confidence = confidences[i];
             result.runs.push_back(std::move(run));
         }
         if (isFinal && configuration.alternativeTranscriptions && !result.runs.empty()) {
-            result.alternatives = alternatives(result.plainText());
+            result.alternatives = alternatives(spoken);
         }
         return result;
     }
@@ -507,6 +542,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         return found;
     }
 };
+
+double PocketSphinxSpeechAnalyzer::calibratedConfidence(double posterior) {
+    if (!(posterior > 0)) return 0;  // also NaN
+    constexpr double intercept = 0.684;
+    constexpr double slope = 1.423;
+    const double logit = intercept + slope * std::log10(std::min(posterior, 1.0));
+    return 1.0 / (1.0 + std::exp(-logit));
+}
 
 PocketSphinxSpeechAnalyzer::PocketSphinxSpeechAnalyzer(SpeechTranscriberConfiguration configuration,
                                                        SpeechModelFiles model, PocketSphinxDecoderPool& pool)

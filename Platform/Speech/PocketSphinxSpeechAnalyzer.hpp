@@ -21,7 +21,7 @@ namespace lumenvale {
 // running decode. An ended utterance is decoded again as a whole, normalised with its own cepstral mean, and that
 // decode is the final result: the same audio gives the same final words however it was cut into batches. Each
 // session starts from the decoder's loaded state. Word runs carry their audio time range and, on finals, the
-// word's posterior as confidence. All decoding runs on the analyser's own thread.
+// word's calibrated posterior as confidence. All decoding runs on the analyser's own thread.
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {
 public:
     static constexpr double sampleRate = 16000;
@@ -38,6 +38,11 @@ public:
     ~PocketSphinxSpeechAnalyzer() override;
 
     static SpeechAnalyzerAudioFormat audioFormat() { return {sampleRate, 1}; }
+
+    // A word's confidence from its posterior: the chance that the word is right, as a recogniser's confidence
+    // means it. Posteriors run far lower than that: on read and synthetic speech a right word's posterior is often
+    // under 0.05. Fitted on the librivox test clips and synthetic sentences (logistic over log10 posterior).
+    static double calibratedConfidence(double posterior);
 
     std::shared_ptr<SpeechResultStream> results() override { return results_; }
     void prepareToAnalyze(std::optional<SpeechAnalyzerAudioFormat> format, Completion done) override;

@@ -10,11 +10,14 @@
 
 namespace lumenvale::testing {
 
-// The words of a text, split at white space and lower-cased (ASCII letters only: the references are English).
+// The words of a text, split at white space, lower-cased (ASCII letters only: the references are English) and
+// without sentence and clause marks, which the references do not write.
 inline std::vector<std::string> lowerCasedWords(std::string_view text) {
     std::istringstream in{std::string(text)};
     std::vector<std::string> words;
     for (std::string word; in >> word;) {
+        std::erase_if(word, [](char c) { return std::string_view(".,?!;:").find(c) != std::string_view::npos; });
+        if (word.empty()) continue;
         std::transform(word.begin(), word.end(), word.begin(),
                        [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
         words.push_back(std::move(word));

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <tuple>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "App/Services/SpeechAnalyzer/AnalyzerAudioConverter.hpp"
 #include "Core/Runtime/AwaitCompletion.hpp"
@@ -257,12 +257,21 @@ std::string normalizedSegmentKey(std::string_view text) {
 }
 
 std::vector<Segment> coalesceDuplicateSegments(std::vector<Segment> segments) {
-    std::unordered_set<std::string> seen;
+    // A sentence said twice is kept twice; only a result that covers the same audio again is a duplicate.
+    const auto overlap = [](const Segment& a, const Segment& b) {
+        return (a.start < b.end && b.start < a.end) || (a.start == b.start && a.end == b.end);
+    };
+    std::unordered_map<std::string, std::vector<std::size_t>> keptByKey;
     std::vector<Segment> kept;
     kept.reserve(segments.size());
     for (auto& segment : segments) {
         auto key = normalizedSegmentKey(segment.text);
-        if (key.empty() || !seen.insert(std::move(key)).second) continue;
+        if (key.empty()) continue;
+        auto& twins = keptByKey[std::move(key)];
+        if (std::any_of(twins.begin(), twins.end(), [&](std::size_t i) { return overlap(kept[i], segment); })) {
+            continue;
+        }
+        twins.push_back(kept.size());
         kept.push_back(std::move(segment));
     }
     return kept;

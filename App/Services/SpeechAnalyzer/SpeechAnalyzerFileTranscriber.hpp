@@ -60,7 +60,8 @@ std::vector<Word> wordTimings(const SpeechTranscriptionResult& result);
 // Smallest start and largest end over the timed runs; nothing without one.
 std::optional<Span> audioSpan(const SpeechTranscriptionResult& result);
 Segment segment(std::string text, std::vector<Word> words, std::optional<Span> fallbackSpan);
-// Keeps the first segment of each key, wherever its twins stand; drops segments whose key is empty.
+// Drops a segment that repeats the key of an earlier kept one whose audio time it overlaps (the same audio given
+// twice), and segments whose key is empty; a sentence said again later stays.
 std::vector<Segment> coalesceDuplicateSegments(std::vector<Segment> segments);
 std::string normalizedSegmentKey(std::string_view text);
 // Start of the first 50 ms chunk whose RMS over all channels reaches the threshold, within about maxScanSeconds;

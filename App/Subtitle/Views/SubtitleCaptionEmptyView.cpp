@@ -3,7 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QVariantAnimation>
+#include <QEasingCurve>
 #include <algorithm>
 
 #include "App/AppState/LiveCaptionUserMessages.hpp"
@@ -47,27 +47,31 @@ QString captionEmptyFitted(const QString& text, QFont& font, double width) {
 
 SubtitleCaptionEmptyView::SubtitleCaptionEmptyView(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    // Ease-in-out over 1.25 s, there and back, for as long as the pulse runs.
-    for (const auto& [from, to] : {std::pair{0.0, 1.0}, std::pair{1.0, 0.0}}) {
-        auto* half = new QVariantAnimation(&pulse_);
-        half->setStartValue(from);
-        half->setEndValue(to);
-        half->setDuration(1250);
-        half->setEasingCurve(QEasingCurve::InOutSine);
-        connect(half, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            phase_ = value.toDouble();
+    // Each frame repaints the badge alone: the texts around it do not move.
+    pulse_.setInterval(pulseFrameMilliseconds);
+    connect(&pulse_, &QTimer::timeout, this, [this] {
+        phase_ = pulsePhase(pulseClock_.elapsed());
+        if (badgeRect_.isEmpty()) {
             update();
-        });
-        pulse_.addAnimation(half);
-    }
-    pulse_.setLoopCount(-1);
+        } else {
+            update(badgeRect_.toAlignedRect().adjusted(-1, -1, 1, 1));
+        }
+    });
+}
+
+double SubtitleCaptionEmptyView::pulsePhase(qint64 milliseconds) {
+    constexpr qint64 half = 1250;
+    const qint64 within = milliseconds % (2 * half);
+    const double t = static_cast<double>(within < half ? within : 2 * half - within) / half;
+    return QEasingCurve(QEasingCurve::InOutSine).valueForProgress(t);
 }
 
 void SubtitleCaptionEmptyView::setPresentation(Presentation presentation, bool pulsing) {
     presentation_ = presentation;
     pulsing_ = pulsing && presentation == Presentation::checking;
-    if (pulsing_ && pulse_.state() != QAbstractAnimation::Running) {
+    if (pulsing_ && !pulse_.isActive()) {
         phase_ = 0;
+        pulseClock_.start();
         pulse_.start();
     } else if (!pulsing_) {
         pulse_.stop();
@@ -143,6 +147,7 @@ void SubtitleCaptionEmptyView::paintEvent(QPaintEvent*) {
     // The badge.
     const QColor color = tint(presentation_);
     const QRectF badge(origin, QSizeF(badgeSide, badgeSide));
+    badgeRect_ = badge;
     QColor fill = color;
     fill.setAlphaF(0.1f);
     painter.setPen(Qt::NoPen);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QColor>
-#include <QSequentialAnimationGroup>
+#include <QElapsedTimer>
+#include <QRectF>
+#include <QTimer>
 #include <QWidget>
 
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
@@ -17,7 +19,7 @@ public:
 
     void setPresentation(Presentation presentation, bool pulsing);
     Presentation presentation() const { return presentation_; }
-    bool isPulsing() const { return pulse_.state() == QAbstractAnimation::Running; }
+    bool isPulsing() const { return pulse_.isActive(); }
 
     static QColor tint(Presentation presentation);
     static const char* symbol(Presentation presentation);
@@ -26,6 +28,10 @@ public:
     static double iconOpacity(Presentation presentation, bool pulsing, double phase);
 
     static constexpr double badgeSide = 42;
+    // The pulse's frame interval: a slow breathing needs no more than about 15 frames a second.
+    static constexpr int pulseFrameMilliseconds = 66;
+    // Ease-in-out phase 0...1...0 over 2.5 s, `milliseconds` into the pulse.
+    static double pulsePhase(qint64 milliseconds);
     static constexpr double maximumWidth = 440;
 
 protected:
@@ -35,7 +41,9 @@ private:
     Presentation presentation_ = Presentation::idle;
     bool pulsing_ = false;
     double phase_ = 1;
-    QSequentialAnimationGroup pulse_;
+    QTimer pulse_;
+    QElapsedTimer pulseClock_;
+    QRectF badgeRect_;  // where the badge was last painted
 };
 
 }  // namespace lumenvale

@@ -226,6 +226,29 @@ protected:
         return segments;
     }
 
+    // Plays the clips one at a time, each as a spoken sentence followed by a second of quiet, and waits after each
+    // until a committed row with its words carries Spanish: no sentence waits for the next one, or for the stop.
+    void speakSentencesOneByOne(std::size_t count) {
+        const auto wav = pulse.folder() / "sentence.wav";
+        for (std::size_t index = 0; index < count; ++index) {
+            const auto& clip = clips[index];
+            std::vector<float> samples(4800, 0.0f);
+            for (const auto sample : testing::withoutQuietEnds(clip.samples)) samples.push_back(sample / 32768.0f);
+            samples.insert(samples.end(), 16000, 0.0f);
+            testing::writeWav(wav, samples, 16000);
+            ASSERT_TRUE(pulse.play(wav));
+            const auto said = endToEndWords(clip.reference);
+            ASSERT_TRUE(waitFor([&] {
+                const auto segments = committed();
+                return std::any_of(segments.begin(), segments.end(), [&](const CaptionSegment& segment) {
+                    return segment.translatedText && !segment.translatedText->empty() &&
+                           endToEndShared(endToEndWords(segment.sourceText), said) >= 3;
+                });
+            })) << "sentence " << index << " was not translated before the next one: "
+                << ::testing::PrintToString(committedWords());
+        }
+    }
+
     std::set<std::string> committedWords() {
         std::string text;
         for (const auto& segment : committed()) text += segment.sourceText + " ";
@@ -374,6 +397,20 @@ TEST_F(LiveTranscriptStoreEndToEnd, SpeechPlayedIntoTheSinkIsCaptionedTranslated
     for (const auto& row : lastStopping->sourceTextTail) shown.emplace_back(row.id.uuidString(), row.sourceText);
     EXPECT_FALSE(units.empty());
     EXPECT_EQ(units, shown);
+}
+
+// Sentences with pauses between them are captioned as sentences, each translated while the session listens on.
+TEST_F(LiveTranscriptStoreEndToEnd, EachSentenceIsTranslatedWhenItsPauseComes) {
+    onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
+    speakSentencesOneByOne(3);
+    const auto segments = committed();
+    ASSERT_GE(segments.size(), 3u);
+    for (const auto& segment : segments) {
+        ASSERT_FALSE(segment.sourceText.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(segment.sourceText.front()))) << segment.sourceText;
+        EXPECT_EQ(segment.sourceText.back(), '.') << segment.sourceText;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
 
+#include "Core/Speech/AppleFinalReconciler.hpp"
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
@@ -187,6 +191,8 @@ TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard)
     const auto final = std::find_if(results.begin(), results.end(), [](const auto& r) { return r.isFinal; });
     ASSERT_NE(final, results.end());
     EXPECT_LE(final->runs.back().audioTimeRange->end, 3.0 + 1e-9);
+    // Cut in running speech: the sentence goes on, so no mark.
+    EXPECT_NE(final->plainText().back(), '.') << final->plainText();
 }
 
 TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanInsideAWord) {
@@ -204,8 +210,84 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
     const double cut = finals[0].runs.back().audioTimeRange->end;
     EXPECT_LT(cut, 1.3) << finals[0].plainText();
     EXPECT_GE(finals[1].runs.front().audioTimeRange->start, cut) << finals[1].plainText();
-    EXPECT_EQ(finals[0].plainText(), "he was not");
+    // A cut at a pause ends the sentence.
+    EXPECT_EQ(finals[0].plainText(), "He was not.");
     EXPECT_NE(finals[1].plainText().find("young man"), std::string::npos) << finals[1].plainText();
+}
+
+// The clip without its quiet ends.
+std::vector<std::int16_t> spokenPart(const char* clip) {
+    return testing::withoutQuietEnds(testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                             "sense_and_sensibility_01_austen_64kb-" + clip + ".wav"));
+}
+
+TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
+    // Three sentences: a second of quiet after the first, half a second after the second (shorter than the
+    // detector's end of speech may need, so the pause may fall inside one utterance).
+    std::vector<std::int16_t> samples = spokenPart("0880");
+    samples.insert(samples.end(), 16000, 0);
+    const auto second = spokenPart("0930");
+    samples.insert(samples.end(), second.begin(), second.end());
+    samples.insert(samples.end(), 8000, 0);
+    const auto third = spokenPart("0890");
+    samples.insert(samples.end(), third.begin(), third.end());
+    samples.insert(samples.end(), 16000, 0);
+    PocketSphinxDecoderPool pool(1);
+    const auto results = sessionResults(pool, samples, 160);
+    std::string text;
+    for (const auto& result : results) {
+        const auto plain = result.plainText();
+        if (!result.isFinal) {
+            EXPECT_EQ(plain.find('.'), std::string::npos) << "a running hypothesis has a mark: " << plain;
+            continue;
+        }
+        text += (text.empty() ? "" : " ") + plain;
+        // A mark joins its word's run.
+        for (const auto& run : result.runs) EXPECT_EQ(run.text.find(". "), std::string::npos) << run.text;
+    }
+    std::vector<std::string> sentences;
+    for (std::size_t start = 0; start < text.size();) {
+        const auto stop = text.find(". ", start);
+        sentences.push_back(text.substr(start, stop == std::string::npos ? std::string::npos : stop + 1 - start));
+        start = stop == std::string::npos ? text.size() : stop + 2;
+    }
+    ASSERT_EQ(sentences.size(), 3u) << text;
+    for (const auto& sentence : sentences) {
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence.front()))) << text;
+        EXPECT_EQ(sentence.back(), '.') << text;
+    }
+    EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
+    EXPECT_NE(sentences[1].find("made amiable"), std::string::npos) << text;
+}
+
+TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcilerKeepsTheWholeDecode) {
+    using Analyzer = PocketSphinxSpeechAnalyzer;
+    EXPECT_EQ(Analyzer::calibratedConfidence(0), 0);
+    EXPECT_EQ(Analyzer::calibratedConfidence(std::nan("")), 0);
+    double previous = 0;
+    for (const double posterior : {0.0001, 0.001, 0.016, 0.062, 0.3, 1.0, 1.0004}) {
+        const double confidence = Analyzer::calibratedConfidence(posterior);
+        EXPECT_GE(confidence, previous) << posterior;
+        EXPECT_LE(confidence, 1) << posterior;
+        previous = confidence;
+    }
+    // The usual lowest posterior of an utterance (0.016 on synthetic speech) is no "very low" confidence, and a
+    // sure word is more likely right than wrong.
+    EXPECT_GT(Analyzer::calibratedConfidence(0.016), 0.12);
+    EXPECT_GT(Analyzer::calibratedConfidence(1.0), 0.6);
+    EXPECT_LT(Analyzer::calibratedConfidence(0.001), 0.05);
+
+    // A re-decode that differs from the running hypothesis, with that lowest posterior, stays the final.
+    AppleFinalReconcileCandidate final, partial;
+    final.isFinal = true;
+    final.text = "My brother likes to read books about history.";
+    final.wordCount = 8;
+    final.minConfidence = Analyzer::calibratedConfidence(0.016);
+    partial.text = "my mother bikes the red box a bit his tree";
+    partial.wordCount = 10;
+    const auto outcome = AppleFinalReconciler::reconcile(final, partial, std::nullopt);
+    EXPECT_EQ(outcome.record.decision, AppleFinalReconcileDecisionRecord::Decision::useFinal)
+        << outcome.record.reasons.front();
 }
 
 TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
@@ -272,12 +354,8 @@ TEST(PocketSphinxSpeechAnalyzer, SpeechLongerThanAnUtteranceMayHoldIsCutAtAPause
     // Four clips without their quiet ends, back to back: about 19 s with no pause long enough for the detector.
     std::vector<std::int16_t> samples;
     for (const char* clip : {"0870", "0890", "0920", "0930"}) {
-        const auto part = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                                  "sense_and_sensibility_01_austen_64kb-" + clip + ".wav");
-        const auto loud = [](std::int16_t sample) { return sample > 1000 || sample < -1000; };
-        const auto first = std::find_if(part.begin(), part.end(), loud);
-        const auto last = std::find_if(part.rbegin(), part.rend(), loud).base();
-        if (first < last) samples.insert(samples.end(), first, last);
+        const auto part = spokenPart(clip);
+        samples.insert(samples.end(), part.begin(), part.end());
     }
     ASSERT_GT(static_cast<double>(samples.size()) / 16000.0, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds + 3);
     PocketSphinxDecoderPool pool(1);

@@ -31,6 +31,14 @@ inline std::vector<std::int16_t> readWavSamples(const std::string& path) {
     return {};
 }
 
+// The samples without the quiet before and after the speech.
+inline std::vector<std::int16_t> withoutQuietEnds(const std::vector<std::int16_t>& samples) {
+    const auto loud = [](std::int16_t sample) { return sample > 1000 || sample < -1000; };
+    const auto first = std::find_if(samples.begin(), samples.end(), loud);
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), loud).base();
+    return first < last ? std::vector<std::int16_t>(first, last) : std::vector<std::int16_t>{};
+}
+
 // One clip of the librivox test data: its samples (16 kHz mono) and what the reader says.
 struct LibrivoxClip {
     std::string id;

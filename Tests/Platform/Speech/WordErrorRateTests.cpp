@@ -14,6 +14,8 @@ TEST(WordErrorRate, CountsSubstitutionsInsertionsAndDeletions) {
     const Case cases[] = {
         {"he was not an ill disposed young man", "he was not an ill disposed young man", 0},
         {"He Was NOT", "he  was\tnot", 0},                          // case and spacing do not count
+        {"he was not. he might", "He was not. He might.", 0},      // nor the recogniser's marks
+        {"it's done", "It's done .", 0},
         {"he was not", "he is not", 1},                             // substitution
         {"he was not", "he was not quite", 1},                      // insertion
         {"he was not", "was not", 1},                               // deletion

@@ -63,15 +63,19 @@ TEST(SpeechAnalyzerFileTranscriber, UntimedTokensSitAtTheEndOfThePreviousTimedRu
     EXPECT_EQ(FT::audioSpan(result({timed("a", 4, 5), timed("b", -1, 2)}, true)), (FT::Span{0, 5}));
 }
 
-TEST(SpeechAnalyzerFileTranscriber, DropsLaterDuplicatesAndPunctuationOnlySegments) {
-    std::vector<Segment> segments{{"Good morning.", 0, 1, {}},  {"Next one.", 1, 2, {}},
-                                  {"…，。", 2, 3, {}},          {"good   morning", 9, 10, {}},
-                                  {"GOOD-MORNING!", 11, 12, {}}};
+TEST(SpeechAnalyzerFileTranscriber, DropsDuplicatesOfTheSameAudioAndPunctuationOnlySegments) {
+    std::vector<Segment> segments{{"Good morning.", 0, 1, {}},    {"Next one.", 1, 2, {}},
+                                  {"…，。", 2, 3, {}},            {"good   morning", 0.5, 1.2, {}},
+                                  {"Thank you.", 3, 4, {}},       {"good morning", 9, 10, {}},
+                                  {"Thank you.", 5, 6, {}},       {"GOOD-MORNING!", 11, 12, {}},
+                                  {"Untimed.", 0, 0, {}},         {"untimed", 0, 0, {}}};
     const auto kept = FT::coalesceDuplicateSegments(segments);
-    ASSERT_EQ(kept.size(), 3u);
-    EXPECT_EQ(kept[0].text, "Good morning.");
-    EXPECT_EQ(kept[1].text, "Next one.");
-    EXPECT_EQ(kept[2].text, "GOOD-MORNING!");  // the hyphen goes, so the words join: a different key
+    std::vector<std::string> texts;
+    for (const auto& segment : kept) texts.push_back(segment.text);
+    // The overlapping twin of "Good morning." goes; the same words said again later stay, as does each "Thank
+    // you."; the hyphen goes, so its words join: a different key.
+    EXPECT_EQ(texts, (std::vector<std::string>{"Good morning.", "Next one.", "Thank you.", "good morning",
+                                               "Thank you.", "GOOD-MORNING!", "Untimed."}));
     EXPECT_EQ(FT::normalizedSegmentKey(" Ça, «va»?  Oui—oui "), "ça «va» ouioui");
 }
 
@@ -214,7 +218,7 @@ TEST(SpeechAnalyzerFileTranscriber, TranscribesADecodedFileThroughTheAnalyser) {
     auto script = [](FakeSpeechAnalyzer& analyzer) {
         analyzer.setScript({{1.0, result({timed("Good", 1.2, 1.5)}, false)},
                             {2.0, result({timed("Good morning.", 1.2, 1.9), timed(" Again", 2.0, 2.4)}, true)}});
-        analyzer.setResultsAtFinish({result({timed("good morning", 2.5, 2.9)}, true)});
+        analyzer.setResultsAtFinish({result({timed("good morning", 1.3, 1.8)}, true)});
     };
     Recorded recorded;
     std::vector<SpeechAnalyzerFileTranscriptionResult> outcomes;
@@ -235,7 +239,7 @@ TEST(SpeechAnalyzerFileTranscriber, TranscribesADecodedFileThroughTheAnalyser) {
     EXPECT_EQ(outcomes[0], outcomes[1]);
     const auto& outcome = outcomes[0];
     EXPECT_EQ(outcome.localeIdentifier, "en-US");
-    ASSERT_EQ(outcome.segments.size(), 2u);  // the final "good morning" repeats the first sentence
+    ASSERT_EQ(outcome.segments.size(), 2u);  // the final "good morning" repeats the first sentence's audio
     EXPECT_EQ(outcome.segments[1].text, "Again");
     EXPECT_EQ(outcome.sourceText(), "Good morning.\nAgain");
     EXPECT_NEAR(outcome.audioOnsetSeconds.value_or(-1), 1.0, 1e-9);

@@ -1,0 +1,44 @@
+#include "Platform/Speech/RecognisedSentenceMarks.hpp"
+
+#include <array>
+#include <string_view>
+
+namespace lumenvale::RecognisedSentenceMarks {
+
+namespace {
+
+bool isFirstPersonPronoun(std::string_view word) {
+    static constexpr std::array<std::string_view, 5> forms = {"i", "i'm", "i'll", "i've", "i'd"};
+    for (const auto form : forms) {
+        if (word == form) return true;
+    }
+    return false;
+}
+
+void capitalise(std::string& word) {
+    if (!word.empty() && word.front() >= 'a' && word.front() <= 'z') {
+        word.front() = static_cast<char>(word.front() - 'a' + 'A');
+    }
+}
+
+}  // namespace
+
+bool write(std::vector<Word>& words, const Context& context) {
+    bool opensSentence = context.startsSentence;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        auto& word = words[i];
+        if (opensSentence || isFirstPersonPronoun(word.text)) capitalise(word.text);
+        opensSentence = false;
+        if (!context.marks) continue;
+        const bool last = i + 1 == words.size();
+        const bool pauseFollows =
+            last ? context.endsAtPause : words[i + 1].start - word.end >= context.pauseSeconds;
+        if (pauseFollows) {
+            word.text += '.';
+            opensSentence = true;
+        }
+    }
+    return context.marks && context.endsAtPause && !words.empty();
+}
+
+}  // namespace lumenvale::RecognisedSentenceMarks

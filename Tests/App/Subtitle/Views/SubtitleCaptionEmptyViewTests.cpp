@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QImage>
+#include <QPaintEvent>
+#include <vector>
+
+#include "App/Subtitle/Views/SubtitleCaptionEmptyView.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+
+namespace lumenvale {
+namespace {
+
+// The rectangles of the paint events a widget receives.
+class PaintRecorder final : public QObject {
+public:
+    std::vector<QRect> rects;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) rects.push_back(static_cast<QPaintEvent*>(event)->rect());
+        return false;
+    }
+};
+
+TEST(SubtitleCaptionEmptyView, ThePulseRepaintsOnlyTheBadgeAndTheBadgeBreathes) {
+    testing::qtTestApplication();
+    SubtitleCaptionEmptyView view;
+    view.resize(640, 360);
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::checking, true);
+    view.show();
+    PaintRecorder recorder;
+    view.installEventFilter(&recorder);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !recorder.rects.empty(); }));
+    const QImage first = view.grab().toImage();  // its paint is recorded at once, before the clear
+    recorder.rects.clear();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return recorder.rects.size() >= 5; }));
+    for (const QRect& rect : recorder.rects) {
+        EXPECT_LE(rect.width(), SubtitleCaptionEmptyView::badgeSide + 4) << rect.x() << "," << rect.y();
+        EXPECT_LE(rect.height(), SubtitleCaptionEmptyView::badgeSide + 4) << rect.x() << "," << rect.y();
+    }
+    // The badge changes from frame to frame; the texts beside it do not.
+    const QRect badge = recorder.rects.back();
+    const QImage later = view.grab().toImage();
+    bool badgeChanged = false, restChanged = false;
+    for (int y = 0; y < first.height(); ++y) {
+        for (int x = 0; x < first.width(); ++x) {
+            if (first.pixel(x, y) == later.pixel(x, y)) continue;
+            (badge.contains(x, y) ? badgeChanged : restChanged) = true;
+        }
+    }
+    EXPECT_TRUE(badgeChanged);
+    EXPECT_FALSE(restChanged);
+    testing::saveScreenshots(view, "subtitle-caption-empty-checking");
+
+    // A slow ease-in-out there and back.
+    EXPECT_DOUBLE_EQ(SubtitleCaptionEmptyView::pulsePhase(0), 0);
+    EXPECT_NEAR(SubtitleCaptionEmptyView::pulsePhase(1250), 1, 1e-9);
+    EXPECT_NEAR(SubtitleCaptionEmptyView::pulsePhase(625), 0.5, 1e-9);
+    EXPECT_NEAR(SubtitleCaptionEmptyView::pulsePhase(2500), 0, 1e-9);
+
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::silent, true);
+    EXPECT_FALSE(view.isPulsing());
+}
+
+}  // namespace
+}  // namespace lumenvale
