@@ -93,9 +93,7 @@ Task<bool> LiveRecordingTracker::saveTranscripts(std::string sourceText, std::st
     co_return allSaved;
 }
 
-Task<bool> LiveRecordingTracker::updateLastSavedTranscripts(std::string sourceText, std::string bilingualText) {
-    if (!lastSavedID_) co_return true;
-    const Uuid id = *lastSavedID_;
+Task<bool> LiveRecordingTracker::updateSavedTranscripts(Uuid id, std::string sourceText, std::string bilingualText) {
     if (wasSavedElsewhere(id)) {
         event("recording.transcript.update.skipped", {{"recordingID", id.uuidString()}, {"reason", "savedElsewhere"}});
         co_return true;

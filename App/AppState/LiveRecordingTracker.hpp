@@ -53,10 +53,10 @@ public:
     // "recordingTranscriptDidUpdate"; otherwise "recording.transcript.persist.degraded" is logged.
     Task<bool> saveTranscripts(std::string sourceText, std::string bilingualText,
                                std::optional<HistoryWordTimeline> wordTimeline);
-    // Rewrites the two text sidecars of the last saved recording (an empty bilingual text leaves that one alone);
-    // true when both were saved or there is none. Once another writer (the refinement) saved that recording's
-    // transcripts they are the better ones: nothing is written, and the answer is true.
-    Task<bool> updateLastSavedTranscripts(std::string sourceText, std::string bilingualText);
+    // Rewrites the two text sidecars of a saved recording, normally the last saved one (an empty bilingual text
+    // leaves that one alone); true when both were saved. Once another writer (the refinement) saved that
+    // recording's transcripts they are the better ones: nothing is written, and the answer is true.
+    Task<bool> updateSavedTranscripts(Uuid id, std::string sourceText, std::string bilingualText);
     // The current recording's index entry, read through the catalog, which skips damaged entries.
     Task<std::optional<RecordingMetadata>> currentRecordingMetadata();
     Task<std::optional<std::string>> currentAudioPath();

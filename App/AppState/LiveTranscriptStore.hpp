@@ -381,7 +381,7 @@ private:
     // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
     Task<bool> saveTranscriptSidecars();
     Task<void> scheduleRefinementAfterSave(bool saved);
-    Task<void> runUpdatePersistedTranscript();
+    Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
     // --- Diagnostics ---
     void bridgeDiagnosticsSetting();
@@ -454,6 +454,10 @@ private:
     std::optional<LiveSessionControlTrigger> currentStopTrigger_;
     bool pendingStartAfterStop_ = false;
     TaskHandle<void> stopTask_;
+    // The stop saved the transcripts early (before compressing); a translation landing after that is written
+    // again once the stop is idle.
+    bool stopSavedTranscripts_ = false;
+    bool transcriptChangedAfterStopSave_ = false;
     // The pipeline is starting: a stop drains it only after the start returned.
     bool pipelineStarting_ = false;
     std::vector<TaskHandle<void>> tasks_;

@@ -1,4 +1,6 @@
 // The session store's stop: the request, the stop task and the ordered finalisation of the stopped session.
+#include <utility>
+
 #include "App/AppState/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "Core/Runtime/CancellationError.hpp"
@@ -112,6 +114,9 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     // crash meanwhile must not lose the text of a recording whose WAV survives.
     const double persistStartedAt = now();
     lifecycle("listen.stop.persist", LifecyclePhase::start, std::nullopt);
+    // The save reads the captions before its first await: a later change is written again at idle.
+    stopSavedTranscripts_ = true;
+    transcriptChangedAfterStopSave_ = false;
     const bool saved = co_await saveTranscriptSidecars();
     if (isCancelled()) co_return;
     lifecycle("listen.stop.persist", LifecyclePhase::finish, now() - persistStartedAt, {{"transcriptPersisted", saved}});
@@ -141,6 +146,8 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     event("listen.stop.cleanup.done", {{"elapsedMS", elapsedMS(cleanupStartedAt)}}, false);
 
     enterIdleAfterStop();
+    stopSavedTranscripts_ = false;
+    if (std::exchange(transcriptChangedAfterStopSave_, false)) updatePersistedTranscriptIfStopped();
     std::string status = statusMessage.get();
     const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(saved, status);
     if (failurePresented) statusMessage.set(std::move(status));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -247,6 +249,38 @@ TEST_F(LiveTranscriptStoreTranslationTests, ADrainEndsAboutOnePollAfterTheLastRe
     ASSERT_TRUE(advanceUntil([&] { return drained.isDone(); }, 1.0));
     EXPECT_TRUE(drained.result());
     EXPECT_LE(clock.monotonicNow() - answeredAt, 0.05 + 1e-9);
+}
+
+TEST_F(LiveTranscriptStoreTranslationTests, ATranslationLandingAfterTheStopSavedIsWrittenOnceItIsIdle) {
+    settings->recordLosslessAudio = false;  // the stop compresses after its early save
+    listening();
+    awaitCurrentRecording();
+    const Uuid id = *store->recordingTracker().currentID();
+    auto& gate = translationPlatform->gate(Op::translate);
+    gate.close();
+    commit("Hello there.");
+    store->stopListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return findEvent("listen.stop.finalize.start").has_value(); }));
+    ASSERT_TRUE(advanceUntil([&] { return findEvent("listen.stop.translationDrain.done").has_value(); }));
+    ASSERT_EQ(findEvent("listen.stop.translationDrain.done")->fields["completed"], false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!findEvent("listen.stop.persist.done")) {
+        if (!main.runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    }
+    EXPECT_EQ(fileText(catalog.bilingualTranscriptURL(id)).find("[es-ES]"), std::string::npos);
+
+    // A retry while the recording is compressed: the translation shows before the stop ends.
+    gate.open();
+    store->retryIncompleteTranslations();
+    main.runUntilIdle();
+    ASSERT_EQ(translations(), std::vector<std::string>{"[es-ES] Hello there."});
+    ASSERT_EQ(store->sessionPhase.get(), LiveSessionPhase::stopping);
+    ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
+    EXPECT_TRUE(runUntil([&] {
+        return fileText(catalog.bilingualTranscriptURL(id)).find("[es-ES] Hello there.") != std::string::npos;
+    }));
+    EXPECT_EQ(fileText(catalog.transcriptURL(id)), "Hello there.");
 }
 
 // --- Language preparation and settings ---
