@@ -110,8 +110,23 @@ void LiveTranscriptStore::showError(const std::string& message) {
     line.sourceText = message;
     line.state = CaptionSegmentState::final;
     line.startedAt = environment_.clock.wallNow();
+    errorLineID_ = line.id;
     core_->setCurrentPartial(std::move(line));
     refreshCaptionDisplay("error.presentation");
+}
+
+const CaptionSegment& LiveTranscriptStore::transcriptPartial() const {
+    static const CaptionSegment none;
+    const auto& partial = core_->currentPartial.get();
+    return errorLineID_ == partial.id ? none : partial;
+}
+
+void LiveTranscriptStore::withdrawErrorLine() {
+    const auto shown = std::exchange(errorLineID_, std::nullopt);
+    if (!shown || core_->currentPartial.get().id != *shown) return;
+    CaptionSegment empty;
+    empty.startedAt = environment_.clock.wallNow();
+    core_->setCurrentPartial(std::move(empty));
 }
 
 bool LiveTranscriptStore::hasVisibleSourceText() const {

@@ -170,7 +170,8 @@ public:
     void startDurationTimer();
 
     // --- Small operations ---
-    // Shows the message on the status line and as the live caption line.
+    // Shows the message on the status line and as the live caption line. The line is for display only: it is never
+    // committed, saved, translated or counted.
     void showError(const std::string& message);
     // Some caption text that is not cleared and not blank is on screen.
     bool hasVisibleSourceText() const;
@@ -271,6 +272,11 @@ private:
     std::optional<LiveSessionTransition> requestStopTransition();
     // The end of a stop: the machine and the published state return to idle.
     void enterIdleAfterStop();
+
+    // The live partial as the session's record reads it: empty while an error line is shown.
+    const CaptionSegment& transcriptPartial() const;
+    // Takes an error line off the live line, so that sealing the live text leaves it out.
+    void withdrawErrorLine();
 
     // --- Stop ---
     Task<void> runStopTask(double requestedAt);
@@ -453,6 +459,8 @@ private:
     TaskHandle<void> lastDiagnosticsLevelChange_;
     std::optional<LiveSessionControlTrigger> currentStopTrigger_;
     bool pendingStartAfterStop_ = false;
+    // The live line that showError() put up, while it is the current partial.
+    std::optional<Uuid> errorLineID_;
     TaskHandle<void> stopTask_;
     // The stop saved the transcripts early (before compressing); a translation landing after that is written
     // again once the stop is idle.

@@ -169,6 +169,7 @@ void LiveTranscriptStore::recordCaptionDisplaySettingChange(const std::string& s
 
 void LiveTranscriptStore::clearLive() {
     sequence_.check();
+    withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     auto cleared = clearedSegmentIDs.get();
     cleared.insert(sealed.begin(), sealed.end());

@@ -14,7 +14,7 @@ LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() co
     const auto& committed = core_->committedSegments.get();
     const auto& leading = core_->liveLeadingSentences.get();
     const auto& soft = core_->softCaptionSegments.get();
-    const auto& partial = core_->currentPartial.get();
+    const auto& partial = transcriptPartial();
     return LiveSessionTranscriptSnapshot::of(SessionTranscriptBuilder::sourceText(committed, leading, soft, partial),
                                              SessionTranscriptBuilder::bilingualText(committed, leading, soft, partial));
 }

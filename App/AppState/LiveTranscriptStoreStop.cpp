@@ -170,6 +170,7 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
 }
 
 bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
+    withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
     kickCommittedTranslation();

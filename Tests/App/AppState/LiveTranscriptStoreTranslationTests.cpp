@@ -283,6 +283,28 @@ TEST_F(LiveTranscriptStoreTranslationTests, ATranslationLandingAfterTheStopSaved
     EXPECT_EQ(fileText(catalog.transcriptURL(id)), "Hello there.");
 }
 
+TEST_F(LiveTranscriptStoreTranslationTests, AnErrorLineIsShownButNeverCommittedSavedOrTranslated) {
+    for (const bool clearFirst : {false, true}) {
+        SCOPED_TRACE(clearFirst ? "cleared, then stopped" : "stopped");
+        makeAgain();
+        startListening();
+        awaitCurrentRecording();
+        const Uuid id = *store->recordingTracker().currentID();
+        commit("Hello there.");
+        store->showError("识别引擎出错");
+        EXPECT_EQ(store->core().currentPartial.get().sourceText, "识别引擎出错");
+        EXPECT_EQ(store->statusMessage.get(), "识别引擎出错");
+        if (clearFirst) store->clearLive();
+        stopAndFinish();
+        EXPECT_EQ(fileText(catalog.transcriptURL(id)), "Hello there.");
+        EXPECT_EQ(fileText(catalog.bilingualTranscriptURL(id)).find("识别引擎出错"), std::string::npos);
+        EXPECT_EQ(store->core().committedSegments.get().size(), 1u);
+        EXPECT_EQ(translationPlatform->receivedTexts("en-US", "es-ES").back(), "Hello there.");
+        EXPECT_EQ(store->liveHistoryText.get(), "Hello there.");
+        EXPECT_EQ(store->pipelinePerf().liveHistoryTextCharacters, 12);
+    }
+}
+
 // --- Language preparation and settings ---
 
 TEST_F(LiveTranscriptStoreTranslationTests, APairIsPreparedOnceAndOnlyItsOwnCompletionCounts) {
