@@ -280,6 +280,8 @@ private:
 
     // --- Stop ---
     Task<void> runStopTask(double requestedAt);
+    // True when the start the stop overtook returned within the time, false when it is left behind.
+    Task<bool> waitForStartToReturn(double timeoutSeconds);
     Task<void> finalizeStoppedSession();
     // Turns the live text into committed segments; true when something was sealed.
     bool sealLiveIntoCommittedForStop();

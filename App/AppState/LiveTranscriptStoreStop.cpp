@@ -1,8 +1,12 @@
 // The session store's stop: the request, the stop task and the ordered finalisation of the stopped session.
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <utility>
 
 #include "App/AppState/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
@@ -44,15 +48,13 @@ Task<void> LiveTranscriptStore::runStopTask(double requestedAt) {
     event("listen.stop.engineDrain.start", nlohmann::json::object(), false);
     lifecycle("listen.stop.engineDrain", LifecyclePhase::start, std::nullopt);
     const double drainStartedAt = environment_.clock.wallNow();
-    // A pipeline still coming up for a start this stop overtook is drained once that start returned.
+    // A pipeline still coming up for a start this stop overtook is drained once that start returned, but a start
+    // that does not return in the drain's time is left behind: its generation is over, and the stop goes on.
     if (pipelineStarting_ && lastStartTask_.isValid() && !lastStartTask_.isDone()) {
-        try {
-            co_await lastStartTask_.value();
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-        }
+        const double timeout = environment_.settings.translationDrainTimeoutSeconds.get();
+        const bool returned = co_await waitForStartToReturn(timeout);
         if (isCancelled()) co_return;
+        if (!returned) event("listen.stop.startAbandoned", {{"timeoutSeconds", timeout}}, true);
     }
     co_await liveTranscriber_->finishDrainingAndStop();
     if (isCancelled()) co_return;
@@ -167,6 +169,41 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
         pendingStartAfterStop_ = false;
         startListening(LiveSessionControlTrigger::pendingRestart());
     }
+}
+
+namespace {
+
+Task<void> signalWhenDone(TaskHandle<void> task, std::function<void()> done) {
+    try {
+        co_await task.value();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+    }
+    done();
+}
+
+}  // namespace
+
+Task<bool> LiveTranscriptStore::waitForStartToReturn(double timeoutSeconds) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    TimerHandle timer;
+    TaskHandle<void> watcher;
+    const auto stopWaiting = [&] {
+        timer.cancel();
+        watcher.cancel();
+    };
+    const bool returned = co_await awaitCompletion<bool>(
+        [&](std::function<void(bool)> deliver) {
+            auto once = [answered, deliver = std::move(deliver)](bool value) {
+                if (!answered->exchange(true)) deliver(value);
+            };
+            timer = environment_.timers.after(timeoutSeconds, [once] { once(false); });
+            watcher = spawn(environment_.mainExecutor, signalWhenDone(lastStartTask_, [once] { once(true); }));
+        },
+        stopWaiting);
+    stopWaiting();
+    co_return returned;
 }
 
 bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/AppState/LiveTranscriptStore.hpp"
@@ -344,6 +346,36 @@ TEST_F(LiveTranscriptStoreStopTests, AStopWhileThePipelineComesUpWaitsForItAndKe
     EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], true);
     EXPECT_FALSE(store->recordingTracker().hasCurrentRecording());
     EXPECT_EQ(catalogEntries().size(), recordingAtStop ? 1u : 0u);
+}
+
+TEST_F(LiveTranscriptStoreStopTests, AStopGivesUpOnAStartThatNeverReturnsAndReachesIdle) {
+    make();
+    auto held = std::make_shared<HeldAudioTranscriber>("held", journal);
+    heldStarts.push_back(held);
+    store->startListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return held->gate.hasPending(); }));
+    store->stopListening(LiveSessionControlTrigger::toolbarPill());
+    // Virtual time passes while the capture and the catalog work on their own threads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (store->hasStopTask()) {
+        main.runUntilIdle();
+        timers.advance(0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the stop still waits for the start";
+    }
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
+    EXPECT_FALSE(store->isListening.get());
+    EXPECT_FALSE(store->recordingTracker().hasCurrentRecording());
+    EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], true);
+    EXPECT_TRUE(held->gate.hasPending());
+
+    // A new start is accepted; once the abandoned start returns it never takes the session back.
+    store->startListening(LiveSessionControlTrigger::toolbarPill());
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::preparing);
+    held->gate.answer(true);
+    ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }));
+    EXPECT_FALSE(findEvent("listen.start.ignoredWhileStopping"));
+    stopAndFinish();
 }
 
 }  // namespace
