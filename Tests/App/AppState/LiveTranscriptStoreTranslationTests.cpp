@@ -305,6 +305,19 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnErrorLineIsShownButNeverCommittedS
     }
 }
 
+TEST_F(LiveTranscriptStoreTranslationTests, TheFrameNoLongerReportsIncompleteOnceTheQueueHasFinished) {
+    listening();
+    auto& gate = translationPlatform->gate(Op::translate);
+    gate.close();
+    commit("Hello there.");
+    EXPECT_TRUE(display.frame.get().translationStatus.hasIncomplete);
+    gate.open();
+    main.runUntilIdle();
+    ASSERT_FALSE(store->translationRuntime().hasCommittedTask());
+    EXPECT_EQ(translations(), std::vector<std::string>{"[es-ES] Hello there."});
+    EXPECT_FALSE(display.frame.get().translationStatus.hasIncomplete);
+}
+
 // --- Language preparation and settings ---
 
 TEST_F(LiveTranscriptStoreTranslationTests, APairIsPreparedOnceAndOnlyItsOwnCompletionCounts) {
