@@ -132,8 +132,8 @@ Task<std::optional<std::string>> LiveRecordingTracker::currentAudioPath() {
     co_return std::move(entry->filePath);
 }
 
-void LiveRecordingTracker::event(std::string_view name, const nlohmann::json& fields) const {
-    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, true, std::source_location::current());
+void LiveRecordingTracker::event(std::string_view name, const nlohmann::json& fields, std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, true, site);
 }
 
 }  // namespace lumenvale

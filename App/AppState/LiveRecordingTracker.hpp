@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 
 #include "App/History/HistoryWordTimeline.hpp"
@@ -71,7 +72,9 @@ private:
         std::set<Uuid> ids;
     };
 
-    void event(std::string_view name, const nlohmann::json& fields) const;
+    // Important; reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields,
+               std::source_location site = std::source_location::current()) const;
     void postTranscriptDidUpdate(const Uuid& id) const;
 
     Environment environment_;

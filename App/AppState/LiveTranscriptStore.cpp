@@ -228,12 +228,13 @@ void LiveTranscriptStore::cancelGhostTranslation() {
 
 // --- Helpers ---
 
-void LiveTranscriptStore::event(std::string_view name, const nlohmann::json& fields, bool important) const {
-    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
+void LiveTranscriptStore::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
 }
 
-void LiveTranscriptStore::breadcrumb(std::string_view name, const nlohmann::json& fields) {
-    event(name, fields, false);
+void LiveTranscriptStore::breadcrumb(std::string_view name, const nlohmann::json& fields, std::source_location site) {
+    event(name, fields, false, site);
     recorder().recordLifecycle(std::string(name), RunLifecycleObservation::Phase::instant, std::nullopt,
                                diagnosticsFieldMap(fields));
 }

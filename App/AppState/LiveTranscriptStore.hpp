@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -417,9 +418,12 @@ private:
     static void assign(Published<T, LiveTranscriptStore>& field, T value) {
         field.set(std::move(value));
     }
-    void event(std::string_view name, const nlohmann::json& fields, bool important) const;
+    // Reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields, bool important,
+               std::source_location site = std::source_location::current()) const;
     // A routine runtime event and the same instant breadcrumb in the open run.
-    void breadcrumb(std::string_view name, const nlohmann::json& fields);
+    void breadcrumb(std::string_view name, const nlohmann::json& fields,
+                    std::source_location site = std::source_location::current());
     std::int64_t elapsedMS(double since) const;
     // Keeps the handle so the task is cancelled with the store.
     TaskHandle<void> track(Task<void> task);

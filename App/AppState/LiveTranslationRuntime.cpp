@@ -41,8 +41,9 @@ std::shared_ptr<Translator> LiveTranslationRuntime::translator() {
     return cachedTranslator;
 }
 
-void LiveTranslationRuntime::event(std::string_view name, const nlohmann::json& fields, bool important) const {
-    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
+void LiveTranslationRuntime::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                   std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
 }
 
 void LiveTranslationRuntime::startCommittedTask(Operation operation, std::function<void()> onFinished) {

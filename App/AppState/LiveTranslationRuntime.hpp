@@ -102,7 +102,9 @@ private:
     Task<void> runLanguagePreparation(Uuid id, std::string key, std::string source, std::string target,
                                       std::shared_ptr<Translator> translator, std::string reason,
                                       std::function<void(const TranslationLanguagePreparationResult&)> onFinished);
-    void event(std::string_view name, const nlohmann::json& fields, bool important) const;
+    // Reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields, bool important,
+               std::source_location site = std::source_location::current()) const;
 
     Environment environment_;
     SequenceChecker sequence_;

@@ -166,6 +166,29 @@ TEST_F(LiveTranscriptStoreStopTests, AFailedSaveEndsDegradedWithTheSaveMessageAn
     EXPECT_TRUE(refinements.empty());
 }
 
+TEST_F(LiveTranscriptStoreStopTests, EventsCarryTheLocationOfTheCodeThatReportedThem) {
+    make();
+    listeningSession();
+    const auto recordingID = *store->recordingTracker().currentID();
+    fs::create_directories(catalog.bilingualTranscriptURL(recordingID) / "occupied");
+    stopAndFinish();
+    struct Case {
+        const char* event;
+        const char* file;
+        const char* function;
+    };
+    for (const auto& c : {Case{"listen.start.task", "LiveTranscriptStoreStart.cpp", "startListening"},
+                          Case{"listen.stop.requested", "LiveTranscriptStoreStop.cpp", "stopListening"},
+                          Case{"recording.transcript.persist.degraded", "LiveRecordingTracker.cpp", "saveTranscripts"}}) {
+        SCOPED_TRACE(c.event);
+        const auto site = siteOf(c.event);
+        ASSERT_TRUE(site);
+        EXPECT_TRUE(std::string_view(site->file_name()).ends_with(c.file)) << site->file_name();
+        EXPECT_NE(std::string_view(site->function_name()).find(c.function), std::string_view::npos)
+            << site->function_name();
+    }
+}
+
 TEST_F(LiveTranscriptStoreStopTests, TheWindowSnapshotIsWrittenOnlyInAFullRun) {
     for (const auto level : {DiagnosticsLevel::core, DiagnosticsLevel::standard}) {
         SCOPED_TRACE(storageName(level));
