@@ -13,7 +13,7 @@ namespace CommittedTranslationTaskCoordinator {
 
 void start(LiveTranslationRuntime& runtime, std::function<bool()> shouldContinue,
            std::function<std::optional<CommittedTranslationUnit>()> nextPendingUnit,
-           std::function<Task<bool>(CommittedTranslationUnit)> process);
+           std::function<Task<bool>(CommittedTranslationUnit)> process, std::function<void()> onFinished = {});
 
 }  // namespace CommittedTranslationTaskCoordinator
 

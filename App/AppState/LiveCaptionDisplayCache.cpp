@@ -105,7 +105,10 @@ void LiveCaptionDisplayCache::update(const SegmentList& committedSegments,
 
 bool LiveCaptionDisplayCache::shouldForceSourceRebuild(std::string_view reason) {
     // "settings.translationBackend" and "settings.translationTarget" change every translation; the preview switch
-    // "settings.softTranslation" changes none of the committed ones.
+    // "settings.softTranslation" changes none of the committed ones. A phase change ("session.transition.*")
+    // changes no row: the signatures see any change that came with it, so a long session's stop does not rebuild
+    // every row twice.
+    if (reason.starts_with("session.transition.")) return false;
     return reason.starts_with("settings.translation") || reason == "caption.clear" || reason == "translation.retry" ||
            reason == "store.init" || reason.starts_with("session.") || reason.starts_with("listen.start");
 }

@@ -93,9 +93,7 @@ Task<bool> LiveRecordingTracker::saveTranscripts(std::string sourceText, std::st
     co_return allSaved;
 }
 
-Task<bool> LiveRecordingTracker::updateLastSavedTranscripts(std::string sourceText, std::string bilingualText) {
-    if (!lastSavedID_) co_return true;
-    const Uuid id = *lastSavedID_;
+Task<bool> LiveRecordingTracker::updateSavedTranscripts(Uuid id, std::string sourceText, std::string bilingualText) {
     if (wasSavedElsewhere(id)) {
         event("recording.transcript.update.skipped", {{"recordingID", id.uuidString()}, {"reason", "savedElsewhere"}});
         co_return true;
@@ -134,8 +132,8 @@ Task<std::optional<std::string>> LiveRecordingTracker::currentAudioPath() {
     co_return std::move(entry->filePath);
 }
 
-void LiveRecordingTracker::event(std::string_view name, const nlohmann::json& fields) const {
-    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, true, std::source_location::current());
+void LiveRecordingTracker::event(std::string_view name, const nlohmann::json& fields, std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, true, site);
 }
 
 }  // namespace lumenvale

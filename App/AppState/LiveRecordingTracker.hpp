@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <source_location>
 #include <string>
 
 #include "App/History/HistoryWordTimeline.hpp"
@@ -53,10 +54,10 @@ public:
     // "recordingTranscriptDidUpdate"; otherwise "recording.transcript.persist.degraded" is logged.
     Task<bool> saveTranscripts(std::string sourceText, std::string bilingualText,
                                std::optional<HistoryWordTimeline> wordTimeline);
-    // Rewrites the two text sidecars of the last saved recording (an empty bilingual text leaves that one alone);
-    // true when both were saved or there is none. Once another writer (the refinement) saved that recording's
-    // transcripts they are the better ones: nothing is written, and the answer is true.
-    Task<bool> updateLastSavedTranscripts(std::string sourceText, std::string bilingualText);
+    // Rewrites the two text sidecars of a saved recording, normally the last saved one (an empty bilingual text
+    // leaves that one alone); true when both were saved. Once another writer (the refinement) saved that
+    // recording's transcripts they are the better ones: nothing is written, and the answer is true.
+    Task<bool> updateSavedTranscripts(Uuid id, std::string sourceText, std::string bilingualText);
     // The current recording's index entry, read through the catalog, which skips damaged entries.
     Task<std::optional<RecordingMetadata>> currentRecordingMetadata();
     Task<std::optional<std::string>> currentAudioPath();
@@ -71,7 +72,9 @@ private:
         std::set<Uuid> ids;
     };
 
-    void event(std::string_view name, const nlohmann::json& fields) const;
+    // Important; reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields,
+               std::source_location site = std::source_location::current()) const;
     void postTranscriptDidUpdate(const Uuid& id) const;
 
     Environment environment_;

@@ -115,12 +115,6 @@ void LiveTranscriptStore::showError(const std::string& message) {
     refreshCaptionDisplay("error.presentation");
 }
 
-void LiveTranscriptStore::dropShownErrorLine() {
-    if (errorLineID_ && core_->currentPartial.get().id == *errorLineID_)
-        core_->setCurrentPartial(CaptionSegment{.startedAt = environment_.clock.wallNow()});
-    errorLineID_.reset();
-}
-
 void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
     sequence_.check();
     const auto phase = sessionPhase.get();
@@ -130,7 +124,7 @@ void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
     // A session that already ended has nothing to stop; the first failure of a session is the one shown.
     if (phase == LiveSessionPhase::idle || phase == LiveSessionPhase::failed || sessionFailure_) return;
     sessionFailure_ = message;
-    dropShownErrorLine();
+    withdrawErrorLine();
     stopListening(LiveSessionControlTrigger::pipelineFailure());
     presentSessionFailure(message);
 }
@@ -144,6 +138,20 @@ void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
     failureLine_ = std::move(line);
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay("session.failure");
+}
+
+const CaptionSegment& LiveTranscriptStore::transcriptPartial() const {
+    static const CaptionSegment none;
+    const auto& partial = core_->currentPartial.get();
+    return errorLineID_ == partial.id ? none : partial;
+}
+
+void LiveTranscriptStore::withdrawErrorLine() {
+    const auto shown = std::exchange(errorLineID_, std::nullopt);
+    if (!shown || core_->currentPartial.get().id != *shown) return;
+    CaptionSegment empty;
+    empty.startedAt = environment_.clock.wallNow();
+    core_->setCurrentPartial(std::move(empty));
 }
 
 bool LiveTranscriptStore::hasVisibleSourceText() const {
@@ -245,12 +253,13 @@ void LiveTranscriptStore::cancelGhostTranslation() {
 
 // --- Helpers ---
 
-void LiveTranscriptStore::event(std::string_view name, const nlohmann::json& fields, bool important) const {
-    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
+void LiveTranscriptStore::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
 }
 
-void LiveTranscriptStore::breadcrumb(std::string_view name, const nlohmann::json& fields) {
-    event(name, fields, false);
+void LiveTranscriptStore::breadcrumb(std::string_view name, const nlohmann::json& fields, std::source_location site) {
+    event(name, fields, false, site);
     recorder().recordLifecycle(std::string(name), RunLifecycleObservation::Phase::instant, std::nullopt,
                                diagnosticsFieldMap(fields));
 }

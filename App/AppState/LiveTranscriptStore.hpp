@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -170,7 +171,8 @@ public:
     void startDurationTimer();
 
     // --- Small operations ---
-    // Shows the message on the status line and as the live caption line.
+    // Shows the message on the status line and as the live caption line. The line is for display only: it is never
+    // committed, saved, translated or counted.
     void showError(const std::string& message);
     // The audio pipeline cannot go on (the sound server went away, the disk refused the recording): the session ends
     // as any stop does, and the text stays on the status line and as the caption area's last line, whatever the
@@ -276,13 +278,18 @@ private:
     // The end of a stop: the machine and the published state return to idle.
     void enterIdleAfterStop();
 
+    // The live partial as the session's record reads it: empty while an error line is shown.
+    const CaptionSegment& transcriptPartial() const;
+    // Takes an error line off the live line, so that sealing the live text leaves it out.
+    void withdrawErrorLine();
+
     // --- Stop ---
     Task<void> runStopTask(double requestedAt);
+    // True when the start the stop overtook returned within the time, false when it is left behind.
+    Task<bool> waitForStartToReturn(double timeoutSeconds);
     Task<void> finalizeStoppedSession();
     // Turns the live text into committed segments; true when something was sealed.
     bool sealLiveIntoCommittedForStop();
-    // The live line showError put into the caption engine is no speech: it goes before any seal.
-    void dropShownErrorLine();
     // The text on the status line and as the caption area's last line; only the display holds that line.
     void presentSessionFailure(const std::string& text);
     void bigCleanup();
@@ -389,7 +396,7 @@ private:
     // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
     Task<bool> saveTranscriptSidecars();
     Task<void> scheduleRefinementAfterSave(bool saved);
-    Task<void> runUpdatePersistedTranscript();
+    Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
     // --- Diagnostics ---
     void bridgeDiagnosticsSetting();
@@ -417,9 +424,12 @@ private:
     static void assign(Published<T, LiveTranscriptStore>& field, T value) {
         field.set(std::move(value));
     }
-    void event(std::string_view name, const nlohmann::json& fields, bool important) const;
+    // Reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields, bool important,
+               std::source_location site = std::source_location::current()) const;
     // A routine runtime event and the same instant breadcrumb in the open run.
-    void breadcrumb(std::string_view name, const nlohmann::json& fields);
+    void breadcrumb(std::string_view name, const nlohmann::json& fields,
+                    std::source_location site = std::source_location::current());
     std::int64_t elapsedMS(double since) const;
     // Keeps the handle so the task is cancelled with the store.
     TaskHandle<void> track(Task<void> task);
@@ -461,14 +471,19 @@ private:
     TaskHandle<void> lastDiagnosticsLevelChange_;
     std::optional<LiveSessionControlTrigger> currentStopTrigger_;
     bool pendingStartAfterStop_ = false;
+    // The live line that showError() put up, while it is the current partial.
+    std::optional<Uuid> errorLineID_;
     TaskHandle<void> stopTask_;
+    // The stop saved the transcripts early (before compressing); a translation landing after that is written
+    // again once the stop is idle.
+    bool stopSavedTranscripts_ = false;
+    bool transcriptChangedAfterStopSave_ = false;
     // The pipeline is starting: a stop drains it only after the start returned.
     bool pipelineStarting_ = false;
     // The failure ending the session, shown again once its stop has finished.
     std::optional<std::string> sessionFailure_;
-    // The shown failure's caption line and the live line of the last showError.
+    // The shown failure's caption line; only the display holds it.
     std::optional<CaptionSegment> failureLine_;
-    std::optional<Uuid> errorLineID_;
     std::vector<TaskHandle<void>> tasks_;
     // Last: the pipeline's reports posted to the main executor die with the store.
     WeakTokenOwner alive_;

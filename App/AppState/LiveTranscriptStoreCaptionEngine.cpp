@@ -170,7 +170,7 @@ void LiveTranscriptStore::recordCaptionDisplaySettingChange(const std::string& s
 void LiveTranscriptStore::clearLive() {
     sequence_.check();
     failureLine_.reset();
-    dropShownErrorLine();
+    withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     auto cleared = clearedSegmentIDs.get();
     cleared.insert(sealed.begin(), sealed.end());

@@ -14,7 +14,7 @@ LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() co
     const auto& committed = core_->committedSegments.get();
     const auto& leading = core_->liveLeadingSentences.get();
     const auto& soft = core_->softCaptionSegments.get();
-    const auto& partial = core_->currentPartial.get();
+    const auto& partial = transcriptPartial();
     return LiveSessionTranscriptSnapshot::of(SessionTranscriptBuilder::sourceText(committed, leading, soft, partial),
                                              SessionTranscriptBuilder::bilingualText(committed, leading, soft, partial));
 }
@@ -81,16 +81,22 @@ Task<void> LiveTranscriptStore::scheduleRefinementAfterSave(bool saved) {
 
 TaskHandle<void> LiveTranscriptStore::updatePersistedTranscriptIfStopped() {
     sequence_.check();
+    // Once the stop saved this session's transcripts, what changes before it ends is written when it is idle.
+    if (sessionPhase.get() == LiveSessionPhase::stopping && stopSavedTranscripts_) {
+        transcriptChangedAfterStopSave_ = true;
+        return {};
+    }
     // Only a stopped session with a saved recording: while a stop drains, the last finished run and the last saved
     // recording still belong to an earlier session.
-    if (sessionPhase.get() != LiveSessionPhase::idle || !recordingTracker_.lastSavedID()) return {};
-    return track(runUpdatePersistedTranscript());
+    const auto recordingID = recordingTracker_.lastSavedID();
+    if (sessionPhase.get() != LiveSessionPhase::idle || !recordingID) return {};
+    // Taken now: a session started before the task runs resets both.
+    return track(runUpdatePersistedTranscript(*recordingID, exportTranscriptSnapshot()));
 }
 
-Task<void> LiveTranscriptStore::runUpdatePersistedTranscript() {
-    const auto snapshot = exportTranscriptSnapshot();
-    const bool saved = co_await recordingTracker_.updateLastSavedTranscripts(snapshot.sourceText,
-                                                                             snapshot.bilingualText);
+Task<void> LiveTranscriptStore::runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot) {
+    const bool saved =
+        co_await recordingTracker_.updateSavedTranscripts(recordingID, snapshot.sourceText, snapshot.bilingualText);
     if (isCancelled()) co_return;
     if (!saved) {
         event("recording.transcript.updateSnapshot.skipped", {{"reason", "transcriptPersistFailed"}}, true);

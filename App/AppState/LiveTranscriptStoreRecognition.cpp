@@ -97,7 +97,7 @@ void LiveTranscriptStore::updateLiveHistoryTextIfNeeded(bool force) {
     const double started = environment_.clock.monotonicNow();
     auto [text, characters] =
         liveHistoryTextBuilder_.build(core_->committedSegments.get(), core_->liveLeadingSentences.get(),
-                                      core_->softCaptionSegments.get(), core_->currentPartial.get());
+                                      core_->softCaptionSegments.get(), transcriptPartial());
     liveHistoryTextLastUpdateWall_ = now;
     auto& perf = pipelinePerf_;
     perf.liveHistoryTextBuilds += 1;

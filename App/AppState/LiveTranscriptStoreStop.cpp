@@ -1,6 +1,12 @@
 // The session store's stop: the request, the stop task and the ordered finalisation of the stopped session.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <utility>
+
 #include "App/AppState/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
@@ -42,15 +48,13 @@ Task<void> LiveTranscriptStore::runStopTask(double requestedAt) {
     event("listen.stop.engineDrain.start", nlohmann::json::object(), false);
     lifecycle("listen.stop.engineDrain", LifecyclePhase::start, std::nullopt);
     const double drainStartedAt = environment_.clock.wallNow();
-    // A pipeline still coming up for a start this stop overtook is drained once that start returned.
+    // A pipeline still coming up for a start this stop overtook is drained once that start returned, but a start
+    // that does not return in the drain's time is left behind: its generation is over, and the stop goes on.
     if (pipelineStarting_ && lastStartTask_.isValid() && !lastStartTask_.isDone()) {
-        try {
-            co_await lastStartTask_.value();
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-        }
+        const double timeout = environment_.settings.translationDrainTimeoutSeconds.get();
+        const bool returned = co_await waitForStartToReturn(timeout);
         if (isCancelled()) co_return;
+        if (!returned) event("listen.stop.startAbandoned", {{"timeoutSeconds", timeout}}, true);
     }
     co_await liveTranscriber_->finishDrainingAndStop();
     if (isCancelled()) co_return;
@@ -112,6 +116,9 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     // crash meanwhile must not lose the text of a recording whose WAV survives.
     const double persistStartedAt = now();
     lifecycle("listen.stop.persist", LifecyclePhase::start, std::nullopt);
+    // The save reads the captions before its first await: a later change is written again at idle.
+    stopSavedTranscripts_ = true;
+    transcriptChangedAfterStopSave_ = false;
     const bool saved = co_await saveTranscriptSidecars();
     if (isCancelled()) co_return;
     lifecycle("listen.stop.persist", LifecyclePhase::finish, now() - persistStartedAt, {{"transcriptPersisted", saved}});
@@ -141,6 +148,8 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     event("listen.stop.cleanup.done", {{"elapsedMS", elapsedMS(cleanupStartedAt)}}, false);
 
     enterIdleAfterStop();
+    stopSavedTranscripts_ = false;
+    if (std::exchange(transcriptChangedAfterStopSave_, false)) updatePersistedTranscriptIfStopped();
     std::string status = statusMessage.get();
     const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(saved, status);
     if (failurePresented) statusMessage.set(std::move(status));
@@ -168,8 +177,43 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     }
 }
 
+namespace {
+
+Task<void> signalWhenDone(TaskHandle<void> task, std::function<void()> done) {
+    try {
+        co_await task.value();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (...) {
+    }
+    done();
+}
+
+}  // namespace
+
+Task<bool> LiveTranscriptStore::waitForStartToReturn(double timeoutSeconds) {
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    TimerHandle timer;
+    TaskHandle<void> watcher;
+    const auto stopWaiting = [&] {
+        timer.cancel();
+        watcher.cancel();
+    };
+    const bool returned = co_await awaitCompletion<bool>(
+        [&](std::function<void(bool)> deliver) {
+            auto once = [answered, deliver = std::move(deliver)](bool value) {
+                if (!answered->exchange(true)) deliver(value);
+            };
+            timer = environment_.timers.after(timeoutSeconds, [once] { once(false); });
+            watcher = spawn(environment_.mainExecutor, signalWhenDone(lastStartTask_, [once] { once(true); }));
+        },
+        stopWaiting);
+    stopWaiting();
+    co_return returned;
+}
+
 bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
-    dropShownErrorLine();
+    withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
     kickCommittedTranslation();

@@ -39,11 +39,14 @@ void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
 void LiveTranscriptStore::clearCaptionsForEngineSwap() {
     core_->setSoftCaptionSegments({});
     core_->setLiveLeadingSentences({});
-    core_->setCommittedSegments({});
     liveHistoryText.set(std::string());
     liveHistoryTextLastUpdateWall_ = 0;
     core_->resetFreezeState();
-    clearedSegmentIDs.set({});
+    // The screen starts afresh; the session's record keeps what was committed before the swap (its translations
+    // and word timings with it), hidden like cleared text.
+    auto cleared = clearedSegmentIDs.get();
+    for (const auto& segment : core_->committedSegments.get()) cleared.insert(segment.id);
+    clearedSegmentIDs.set(std::move(cleared));
     statusMessage.set(localized("正在切换识别模型…"));
     CaptionSegment partial;
     partial.state = CaptionSegmentState::partial;

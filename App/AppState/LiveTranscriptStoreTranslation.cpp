@@ -107,7 +107,9 @@ void LiveTranscriptStore::startCommittedTranslationTask(const TranslationRunCont
         },
         [this, context](CommittedTranslationUnit unit) {
             return processCommittedTranslationUnit(std::move(unit), context);
-        });
+        },
+        // The frame's translation status counts a running queue as incomplete.
+        [this] { refreshCaptionDisplay("translation.committed.finished"); });
 }
 
 Task<bool> LiveTranscriptStore::processCommittedTranslationUnit(CommittedTranslationUnit unit,

@@ -41,28 +41,31 @@ std::shared_ptr<Translator> LiveTranslationRuntime::translator() {
     return cachedTranslator;
 }
 
-void LiveTranslationRuntime::event(std::string_view name, const nlohmann::json& fields, bool important) const {
-    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
+void LiveTranslationRuntime::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                   std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
 }
 
-void LiveTranslationRuntime::startCommittedTask(Operation operation) {
+void LiveTranslationRuntime::startCommittedTask(Operation operation, std::function<void()> onFinished) {
     sequence_.check();
     cancelGhostTask();
     if (committedTask_.isValid()) return;
     const Uuid id = Uuid::random();
     committedRequestID_ = id;
-    committedTask_ = spawn(environment_.main, [this, id, operation = std::move(operation)]() -> Task<void> {
+    committedTask_ = spawn(environment_.main, [this, id, operation = std::move(operation),
+                                               onFinished = std::move(onFinished)]() -> Task<void> {
         co_await operation();
         // A cancelled task may have outlived the runtime; its identifier is stale in any case.
         if (isCancelled()) co_return;
-        finishCommittedTaskIfCurrent(id);
+        if (finishCommittedTaskIfCurrent(id) && onFinished) onFinished();
     });
 }
 
-void LiveTranslationRuntime::finishCommittedTaskIfCurrent(const Uuid& requestID) {
-    if (committedRequestID_ != requestID) return;
+bool LiveTranslationRuntime::finishCommittedTaskIfCurrent(const Uuid& requestID) {
+    if (committedRequestID_ != requestID) return false;
     committedTask_ = {};
     committedRequestID_.reset();
+    return true;
 }
 
 void LiveTranslationRuntime::cancelCommittedTask() {

@@ -47,8 +47,9 @@ public:
     std::shared_ptr<Translator> translator();
 
     // Committed work always pre-empts preview work. Starts `operation` only when no committed task runs: the
-    // running one is a queue loop that picks up new units by itself.
-    void startCommittedTask(Operation operation);
+    // running one is a queue loop that picks up new units by itself. `onFinished` runs on the main executor once the
+    // task has ended by itself and is no longer the runtime's (not after a cancellation).
+    void startCommittedTask(Operation operation, std::function<void()> onFinished = {});
     void cancelCommittedTask();
     bool hasCommittedTask() const { return committedTask_.isValid(); }
     const std::optional<Uuid>& committedRequestID() const { return committedRequestID_; }
@@ -95,12 +96,15 @@ public:
     const RuntimeEventSink& runtimeEvent() const { return environment_.runtimeEvent; }
 
 private:
-    void finishCommittedTaskIfCurrent(const Uuid& requestID);
+    // True when it was the current task.
+    bool finishCommittedTaskIfCurrent(const Uuid& requestID);
     void finishGhostTaskIfCurrent(const Uuid& requestID);
     Task<void> runLanguagePreparation(Uuid id, std::string key, std::string source, std::string target,
                                       std::shared_ptr<Translator> translator, std::string reason,
                                       std::function<void(const TranslationLanguagePreparationResult&)> onFinished);
-    void event(std::string_view name, const nlohmann::json& fields, bool important) const;
+    // Reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields, bool important,
+               std::source_location site = std::source_location::current()) const;
 
     Environment environment_;
     SequenceChecker sequence_;

@@ -135,6 +135,8 @@ void LumenvaleFileLogger::event(std::string_view name, const nlohmann::json& fie
         {"source", source},
     };
     if (fields.is_object()) {
+        // An event's own "source" (an audio source, a language) keeps its key; the call site moves beside it.
+        if (fields.contains("source")) record["callSite"] = source;
         for (const auto& [key, value] : fields.items()) record[key] = jsonSafe(value);
     }
     auto line = Json::encodeCompactSorted(record, JsonOptions{.escapeSlashes = true});

@@ -26,7 +26,8 @@ namespace lumenvale {
 // A Uuid is written as its upper-case text and a std::filesystem::path as its path (both convert implicitly);
 // write an absent optional with orNil(). Integers stay JSON numbers; a non-finite double becomes the text "nan",
 // "inf" or "-inf" (in nested objects and arrays too). A field named like one of the line's own keys ("t", "iso",
-// "event", "pid", "mainThread", "source") replaces that key in the file line.
+// "event", "pid", "mainThread", "source") replaces that key in the file line; a replaced "source" call site is
+// written as "callSite" instead.
 //
 // Routine events are written only from level "verbose"; important ones at every level but "off". Everything up to
 // the encoded line runs on the caller's thread; appends run in call order on the serial queue

@@ -113,6 +113,7 @@ TEST_F(LiveCaptionDisplayCacheTests, ForcingReasons) {
         {"caption.clear.extra", false},        {"translation.retry", true},
         {"store.init", true},                  {"session.reset", true},
         {"session", false},                    {"listen.start.prepared", true},
+        {"session.transition.stopping", false}, {"session.transition.idle", false},
         {"Listen.start", false},               {"asr.final", false},
         {"", false},
     };

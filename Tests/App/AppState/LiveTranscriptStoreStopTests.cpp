@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "App/AppState/LiveTranscriptStore.hpp"
@@ -162,6 +164,29 @@ TEST_F(LiveTranscriptStoreStopTests, AFailedSaveEndsDegradedWithTheSaveMessageAn
     EXPECT_EQ(store->statusMessage.get(), "转写保存失败，请检查磁盘空间。");
     EXPECT_EQ(display.frame.get().statusMessage, "转写保存失败，请检查磁盘空间。");
     EXPECT_TRUE(refinements.empty());
+}
+
+TEST_F(LiveTranscriptStoreStopTests, EventsCarryTheLocationOfTheCodeThatReportedThem) {
+    make();
+    listeningSession();
+    const auto recordingID = *store->recordingTracker().currentID();
+    fs::create_directories(catalog.bilingualTranscriptURL(recordingID) / "occupied");
+    stopAndFinish();
+    struct Case {
+        const char* event;
+        const char* file;
+        const char* function;
+    };
+    for (const auto& c : {Case{"listen.start.task", "LiveTranscriptStoreStart.cpp", "startListening"},
+                          Case{"listen.stop.requested", "LiveTranscriptStoreStop.cpp", "stopListening"},
+                          Case{"recording.transcript.persist.degraded", "LiveRecordingTracker.cpp", "saveTranscripts"}}) {
+        SCOPED_TRACE(c.event);
+        const auto site = siteOf(c.event);
+        ASSERT_TRUE(site);
+        EXPECT_TRUE(std::string_view(site->file_name()).ends_with(c.file)) << site->file_name();
+        EXPECT_NE(std::string_view(site->function_name()).find(c.function), std::string_view::npos)
+            << site->function_name();
+    }
 }
 
 TEST_F(LiveTranscriptStoreStopTests, TheWindowSnapshotIsWrittenOnlyInAFullRun) {
@@ -344,6 +369,36 @@ TEST_F(LiveTranscriptStoreStopTests, AStopWhileThePipelineComesUpWaitsForItAndKe
     EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], true);
     EXPECT_FALSE(store->recordingTracker().hasCurrentRecording());
     EXPECT_EQ(catalogEntries().size(), recordingAtStop ? 1u : 0u);
+}
+
+TEST_F(LiveTranscriptStoreStopTests, AStopGivesUpOnAStartThatNeverReturnsAndReachesIdle) {
+    make();
+    auto held = std::make_shared<HeldAudioTranscriber>("held", journal);
+    heldStarts.push_back(held);
+    store->startListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return held->gate.hasPending(); }));
+    store->stopListening(LiveSessionControlTrigger::toolbarPill());
+    // Virtual time passes while the capture and the catalog work on their own threads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (store->hasStopTask()) {
+        main.runUntilIdle();
+        timers.advance(0.05);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the stop still waits for the start";
+    }
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
+    EXPECT_FALSE(store->isListening.get());
+    EXPECT_FALSE(store->recordingTracker().hasCurrentRecording());
+    EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], true);
+    EXPECT_TRUE(held->gate.hasPending());
+
+    // A new start is accepted; once the abandoned start returns it never takes the session back.
+    store->startListening(LiveSessionControlTrigger::toolbarPill());
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::preparing);
+    held->gate.answer(true);
+    ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }));
+    EXPECT_FALSE(findEvent("listen.start.ignoredWhileStopping"));
+    stopAndFinish();
 }
 
 }  // namespace

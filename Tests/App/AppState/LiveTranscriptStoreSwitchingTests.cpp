@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/History/HistoryWordTimeline.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/AppState/LiveTranscriptStoreTestSupport.hpp"
 
 namespace lumenvale {
@@ -90,8 +92,8 @@ TEST_F(LiveTranscriptStoreSwitchingTests, AnOptionChosenWhileListeningSwapsTheRe
         const auto recognisers = transcribers.size();
         if (c.fails) nextStartError = std::make_exception_ptr(std::runtime_error("模型不可用"));
         store->selectRecognitionOption(otherOptionID());
-        // Emptied at once, and off the screen with the status line.
-        EXPECT_TRUE(store->core().committedSegments.get().empty());
+        // Off the screen at once, with the status line.
+        EXPECT_TRUE(store->visibleSourceSegments().empty());
         EXPECT_EQ(store->liveHistoryText.get(), "");
         EXPECT_EQ(display.frame.get().statusMessage, "正在切换识别模型…");
         EXPECT_TRUE(display.frame.get().sourceTextTail.empty());
@@ -107,6 +109,43 @@ TEST_F(LiveTranscriptStoreSwitchingTests, AnOptionChosenWhileListeningSwapsTheRe
             EXPECT_EQ(statuses.back(), "");
         }
     }
+}
+
+TEST_F(LiveTranscriptStoreSwitchingTests, ASwapEmptiesTheScreenButTheRecordingKeepsWhatCameBefore) {
+    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    settings->translationTargetLanguage = std::string("es");
+    translationPlatform->setPair("en-US", "es-ES", {.status = LanguageAvailability::Status::installed, .ready = true});
+    make();
+    startListening();
+    awaitCurrentRecording();
+    const Uuid id = *store->recordingTracker().currentID();
+    timers.advance(2);  // the words fall inside the recording
+    const auto say = [&](const std::string& text, std::vector<ASRWordTiming> words) {
+        const double now = clock.wallNow();
+        transcribers.back()->onEvent(ASREvent::final(text, now - 1, now, EndpointReason::silence, std::move(words)));
+        main.runUntilIdle();
+    };
+    say("Hello there.", {{"Hello", clock.wallNow() - 1, clock.wallNow() - 0.6}, {"there.", clock.wallNow() - 0.5, clock.wallNow()}});
+    store->selectRecognitionOption(otherOptionID());
+    main.runUntilIdle();
+    EXPECT_TRUE(display.frame.get().sourceTextTail.empty());
+    timers.advance(2);
+    say("Good morning.", {{"Good", clock.wallNow() - 1, clock.wallNow() - 0.6}, {"morning.", clock.wallNow() - 0.5, clock.wallNow()}});
+    ASSERT_EQ(display.frame.get().sourceTextTail.size(), 1u);
+    EXPECT_EQ(display.frame.get().sourceTextTail.front().sourceText, "Good morning.");
+
+    store->stopListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(id)), "Hello there.\nGood morning.");
+    const std::string bilingual = TemporaryFolder::readAll(catalog.bilingualTranscriptURL(id));
+    const auto first = bilingual.find("[es-ES] Hello there.");
+    ASSERT_NE(first, std::string::npos) << bilingual;
+    EXPECT_NE(bilingual.find("[es-ES] Good morning.", first), std::string::npos) << bilingual;
+    const auto timeline = HistoryWordTimeline::fromJSONText(TemporaryFolder::readAll(catalog.wordTimelineURL(id)));
+    ASSERT_TRUE(timeline);
+    std::vector<std::string> words;
+    for (const auto& word : timeline->words) words.push_back(word.w);
+    EXPECT_EQ(words, (std::vector<std::string>{"Hello", "there.", "Good", "morning."}));
 }
 
 TEST_F(LiveTranscriptStoreSwitchingTests, ASwapEndingAfterTheStopOpensNoRun) {

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <sstream>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <thread>
 #include <utility>
@@ -204,9 +205,10 @@ protected:
     }
 
     RuntimeEventSink sink() {
-        return [this](std::string_view name, const nlohmann::json& fields, bool important, std::source_location) {
+        return [this](std::string_view name, const nlohmann::json& fields, bool important, std::source_location site) {
             std::lock_guard lock(eventsMutex);
             events.push_back({std::string(name), fields, important});
+            eventSites.emplace_back(std::string(name), site);
         };
     }
 
@@ -252,6 +254,15 @@ protected:
     void clearEvents() {
         std::lock_guard lock(eventsMutex);
         events.clear();
+        eventSites.clear();
+    }
+    // Where the first event of this name was reported from.
+    std::optional<std::source_location> siteOf(std::string_view name) {
+        std::lock_guard lock(eventsMutex);
+        for (const auto& [eventName, site] : eventSites) {
+            if (eventName == name) return site;
+        }
+        return std::nullopt;
     }
 
     std::vector<RecordingMetadata> catalogEntries() { return testing::runToEnd(main, catalog.load()); }
@@ -304,6 +315,7 @@ protected:
     std::vector<std::optional<HistoryRefinementService::Request>> refinements;
     std::mutex eventsMutex;
     std::vector<RecordedRuntimeEvent> events;
+    std::vector<std::pair<std::string, std::source_location>> eventSites;
     std::unique_ptr<LiveTranscriptStore> store;
 };
 

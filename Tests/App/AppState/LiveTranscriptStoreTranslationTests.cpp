@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -247,6 +249,73 @@ TEST_F(LiveTranscriptStoreTranslationTests, ADrainEndsAboutOnePollAfterTheLastRe
     ASSERT_TRUE(advanceUntil([&] { return drained.isDone(); }, 1.0));
     EXPECT_TRUE(drained.result());
     EXPECT_LE(clock.monotonicNow() - answeredAt, 0.05 + 1e-9);
+}
+
+TEST_F(LiveTranscriptStoreTranslationTests, ATranslationLandingAfterTheStopSavedIsWrittenOnceItIsIdle) {
+    settings->recordLosslessAudio = false;  // the stop compresses after its early save
+    listening();
+    awaitCurrentRecording();
+    const Uuid id = *store->recordingTracker().currentID();
+    auto& gate = translationPlatform->gate(Op::translate);
+    gate.close();
+    commit("Hello there.");
+    store->stopListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return findEvent("listen.stop.finalize.start").has_value(); }));
+    ASSERT_TRUE(advanceUntil([&] { return findEvent("listen.stop.translationDrain.done").has_value(); }));
+    ASSERT_EQ(findEvent("listen.stop.translationDrain.done")->fields["completed"], false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!findEvent("listen.stop.persist.done")) {
+        if (!main.runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    }
+    EXPECT_EQ(fileText(catalog.bilingualTranscriptURL(id)).find("[es-ES]"), std::string::npos);
+
+    // A retry while the recording is compressed: the translation shows before the stop ends.
+    gate.open();
+    store->retryIncompleteTranslations();
+    main.runUntilIdle();
+    ASSERT_EQ(translations(), std::vector<std::string>{"[es-ES] Hello there."});
+    ASSERT_EQ(store->sessionPhase.get(), LiveSessionPhase::stopping);
+    ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
+    EXPECT_TRUE(runUntil([&] {
+        return fileText(catalog.bilingualTranscriptURL(id)).find("[es-ES] Hello there.") != std::string::npos;
+    }));
+    EXPECT_EQ(fileText(catalog.transcriptURL(id)), "Hello there.");
+}
+
+TEST_F(LiveTranscriptStoreTranslationTests, AnErrorLineIsShownButNeverCommittedSavedOrTranslated) {
+    for (const bool clearFirst : {false, true}) {
+        SCOPED_TRACE(clearFirst ? "cleared, then stopped" : "stopped");
+        makeAgain();
+        startListening();
+        awaitCurrentRecording();
+        const Uuid id = *store->recordingTracker().currentID();
+        commit("Hello there.");
+        store->showError("识别引擎出错");
+        EXPECT_EQ(store->core().currentPartial.get().sourceText, "识别引擎出错");
+        EXPECT_EQ(store->statusMessage.get(), "识别引擎出错");
+        if (clearFirst) store->clearLive();
+        stopAndFinish();
+        EXPECT_EQ(fileText(catalog.transcriptURL(id)), "Hello there.");
+        EXPECT_EQ(fileText(catalog.bilingualTranscriptURL(id)).find("识别引擎出错"), std::string::npos);
+        EXPECT_EQ(store->core().committedSegments.get().size(), 1u);
+        EXPECT_EQ(translationPlatform->receivedTexts("en-US", "es-ES").back(), "Hello there.");
+        EXPECT_EQ(store->liveHistoryText.get(), "Hello there.");
+        EXPECT_EQ(store->pipelinePerf().liveHistoryTextCharacters, 12);
+    }
+}
+
+TEST_F(LiveTranscriptStoreTranslationTests, TheFrameNoLongerReportsIncompleteOnceTheQueueHasFinished) {
+    listening();
+    auto& gate = translationPlatform->gate(Op::translate);
+    gate.close();
+    commit("Hello there.");
+    EXPECT_TRUE(display.frame.get().translationStatus.hasIncomplete);
+    gate.open();
+    main.runUntilIdle();
+    ASSERT_FALSE(store->translationRuntime().hasCommittedTask());
+    EXPECT_EQ(translations(), std::vector<std::string>{"[es-ES] Hello there."});
+    EXPECT_FALSE(display.frame.get().translationStatus.hasIncomplete);
 }
 
 // --- Language preparation and settings ---

@@ -135,6 +135,15 @@ TEST_F(LumenvaleFileLoggerTests, FieldNamedLikeALineKeyReplacesItButNotTheSummar
 
     logger.event("no.fields", {}, true);
     EXPECT_EQ(messages().back(), "Lumenvale event no.fields");
+
+    // An event's own "source" stays; the call site it displaced is kept beside it.
+    const int line = __LINE__ + 1;
+    logger.event("listen.start.task", {{"source", "systemAudio"}}, true);
+    const auto withSource = writtenLines();
+    ASSERT_EQ(withSource.size(), 3u);
+    EXPECT_EQ(withSource[2]["source"], "systemAudio");
+    EXPECT_EQ(withSource[2]["callSite"], "Tests/LumenvaleFileLoggerTests.cpp:" + std::to_string(line));
+    EXPECT_FALSE(withSource[0].contains("callSite"));
 }
 
 TEST_F(LumenvaleFileLoggerTests, FieldValuesAreMadeJsonSafe) {
