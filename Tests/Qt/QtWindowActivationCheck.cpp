@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <cstdio>
 #include <functional>
+#include <string>
 
 #include "App/Services/QtWindowSystem.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
@@ -24,22 +25,22 @@ bool waitFor(const std::function<bool()>& done, int milliseconds) {
     return done();
 }
 
-const char* titleOf(QWidget* window) {
-    static QByteArray title;
-    title = window != nullptr ? window->windowTitle().toUtf8() : QByteArray("none");
-    return title.constData();
+std::string titleOf(QWidget* window) {
+    return window != nullptr ? window->windowTitle().toStdString() : std::string("none");
 }
 
 // Shows `wanted` while another window is active; answers whether `wanted` became active and stayed so.
 bool showsActive(const std::function<void()>& show, LumenvaleHostWindow& wanted) {
     show();
     if (!waitFor([&] { return QApplication::activeWindow() == &wanted; }, 5000)) {
-        std::printf("FAIL: %s never became active; active: %s\n", titleOf(&wanted), titleOf(QApplication::activeWindow()));
+        std::printf("FAIL: %s never became active; active: %s\n", titleOf(&wanted).c_str(),
+                    titleOf(QApplication::activeWindow()).c_str());
         return false;
     }
     // A stale request for the other window would take the focus back a moment later.
     if (waitFor([&] { return QApplication::activeWindow() != &wanted; }, 1500)) {
-        std::printf("FAIL: %s lost the focus again to %s\n", titleOf(&wanted), titleOf(QApplication::activeWindow()));
+        std::printf("FAIL: %s lost the focus again to %s\n", titleOf(&wanted).c_str(),
+                    titleOf(QApplication::activeWindow()).c_str());
         return false;
     }
     return true;
