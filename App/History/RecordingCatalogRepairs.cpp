@@ -329,8 +329,13 @@ bool RecordingCatalog::deleteAllOnQueue() {
     for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
     if (environment_.runtimeLog.deleteAllLogs) environment_.runtimeLog.deleteAllLogs();
     std::optional<std::string> failure;
+    std::error_code transcripts;
+    // Every folder removed above comes back empty, as on a first start.
+    fs::create_directories(transcriptsDirectory(), transcripts);
     if (auto error = prepareDirectoriesOnQueue()) {
         failure = error.message();
+    } else if (transcripts) {
+        failure = transcripts.message();
     } else {
         failure = save({}, RecordingIndexFile::Contents{});
     }

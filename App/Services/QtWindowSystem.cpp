@@ -19,8 +19,19 @@ void QtWindowSystem::setActivationPolicy(ActivationPolicy policy) {
 }
 
 void QtWindowSystem::activateIgnoringOtherApps() {
-    // X11 has no application activation: the window that should be key asks for the focus.
-    LumenvaleHostWindow* target = keyWindow();
+    // X11 has no application activation: the window that should be key asks for the focus. The window asked last
+    // wins over the one still active, which stays so until the window manager has answered.
+    LumenvaleHostWindow* target = nullptr;
+    std::uint64_t latest = 0;
+    for (const auto& window : windows_) {
+        if (window == nullptr) continue;
+        if (window->pendingKeyRequest() > latest && window->isVisible()) {
+            latest = window->pendingKeyRequest();
+            target = window;
+        }
+        window->dropKeyRequest();
+    }
+    if (target == nullptr) target = keyWindow();
     if (target == nullptr) {
         for (const auto& window : windows_) {
             if (window != nullptr && window->isVisible()) {

@@ -35,6 +35,8 @@ public:
     }
     std::uint64_t collectionBehavior() const override { return behavior_; }
     void makeKeyAndOrderFront() override {
+        static std::uint64_t requests = 0;
+        host_.pendingKeyRequest_ = ++requests;
         if (host_.isMinimized()) host_.showNormal();
         host_.show();
         host_.raise();
@@ -307,6 +309,7 @@ void LumenvaleHostWindow::moveEvent(QMoveEvent* event) {
 void LumenvaleHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow()) pendingKeyRequest_ = 0;
         post(isActiveWindow() ? WindowNotificationNames::didBecomeKey : WindowNotificationNames::didResignKey);
     } else if (event->type() == QEvent::WindowStateChange) {
         const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();

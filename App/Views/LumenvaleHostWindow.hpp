@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -54,6 +55,10 @@ public:
     bool isSticky() const { return sticky_; }
     bool skipsTaskbar() const { return skipTaskbar_; }
     bool isInLiveResize() const { return liveResizeTimer_.isActive(); }
+    // When the window was last asked to become key without having become active since (a rising number), else 0.
+    // On X11 the window manager answers a request later: until then the window active before still looks active.
+    std::uint64_t pendingKeyRequest() const { return pendingKeyRequest_; }
+    void dropKeyRequest() { pendingKeyRequest_ = 0; }
 
     static constexpr int liveResizeEndMilliseconds = 200;
     static constexpr int edgeGripThickness = 6;
@@ -90,6 +95,7 @@ private:
     bool sticky_ = false;
     bool skipTaskbar_ = false;
     bool exposed_ = false;
+    std::uint64_t pendingKeyRequest_ = 0;
 };
 
 }  // namespace lumenvale

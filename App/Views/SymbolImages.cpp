@@ -55,7 +55,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 74> table = 
     {"gearshape.fill", "lucide-settings"},
     {"globe", "lucide-globe"},
     {"hourglass", "lucide-hourglass"},
-    {"info.circle.fill", "lucide-info"},
+    {"info.circle.fill", "info-circle-fill"},
     {"keyboard", "lucide-keyboard"},
     {"keyboard.fill", "lucide-keyboard"},
     {"list.bullet.rectangle", "lucide-list"},

@@ -37,6 +37,7 @@ class NoteTitleButton final : public QAbstractButton {
 public:
     explicit NoteTitleButton(QWidget* parent) : QAbstractButton(parent) {
         setAttribute(Qt::WA_Hover);
+        setFocusPolicy(Qt::NoFocus);
         setFont(Theme::font(15, Theme::Weight::semibold));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }

@@ -47,6 +47,7 @@ HistoryEmpty::HistoryEmpty(std::function<void()> onStart, std::function<void()> 
     : QWidget(parent), button_(new StartButton(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     button_->setCursor(Qt::PointingHandCursor);
+    button_->setFocusPolicy(Qt::NoFocus);
     button_->setFixedSize(static_cast<int>(side), static_cast<int>(side));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

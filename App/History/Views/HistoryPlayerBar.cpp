@@ -30,6 +30,8 @@ public:
         : QAbstractButton(parent), paint_(std::move(paint)) {
         setFixedSize(size);
         setAttribute(Qt::WA_Hover);
+        // A focused button would take Space (and Ctrl+Space) for itself; the pane's key filter owns Space.
+        setFocusPolicy(Qt::NoFocus);
     }
     // WA_Hover repaints on enter and leave.
     bool hovered() const { return underMouse() && isEnabled(); }

@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <QTimer>
 #include <algorithm>
+#include <tuple>
 
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/LiveCaptionDisplayStore.hpp"
@@ -244,27 +245,82 @@ void HistoryTranscriptContent::rebuildLive() {
     }
 }
 
+int HistoryTranscriptContent::rowHeight(std::size_t position) const {
+    const bool caret = liveRows_ && position + 1 == lines_.size() && environment_.live != nullptr &&
+                       environment_.live->isListening.get();
+    return HistoryTranscriptRowView::measure(lines_[position], caret, measuredWidth_);
+}
+
 void HistoryTranscriptContent::measure() {
     // Laying out every row costs most of showing a long transcript: done once the view is shown at its width, not
-    // at the provisional width it has before.
+    // at the provisional width it has before. A later width change measures the rows in view at once and the
+    // others in small steps while idle, so dragging a divider stays smooth.
     if (!isVisible()) {
         measuredWidth_ = -1;
         return;
     }
     const int inner = columnWidth() - 2 * contentHorizontalPadding;
-    if (inner == measuredWidth_ && heights_.size() == lines_.size()) return;
-    measuredWidth_ = inner;
-    const bool caretOnTail = liveRows_ && environment_.live != nullptr && environment_.live->isListening.get();
-    heights_.resize(lines_.size());
-    tops_.resize(lines_.size());
+    if (measuredWidth_ < 0 || heights_.size() != lines_.size()) {
+        measuredWidth_ = inner;
+        heights_.resize(lines_.size());
+        tops_.resize(lines_.size());
+        exact_.assign(lines_.size(), 1);
+        staleCount_ = 0;
+        for (std::size_t i = 0; i < lines_.size(); ++i) heights_[i] = rowHeight(i);
+        restack();
+        return;
+    }
+    if (inner != measuredWidth_) {
+        measuredWidth_ = inner;
+        exact_.assign(lines_.size(), 0);
+        staleCount_ = lines_.size();
+        const int value = verticalScrollBar()->value();
+        const int overscan = static_cast<int>(viewport()->height() * transcriptContentOverscan);
+        const auto [begin, end] = rowsAround(value - overscan, value + viewport()->height() + overscan);
+        measureStale(begin, end);
+        restack();
+        if (staleCount_ > 0) measureStaleLater();
+        return;
+    }
+    layoutCanvas();
+}
+
+bool HistoryTranscriptContent::measureStale(int begin, int end) {
+    bool any = false;
+    for (int position = std::max(begin, 0); position < std::min(end, rowCount()); ++position) {
+        const auto i = static_cast<std::size_t>(position);
+        if (exact_[i]) continue;
+        heights_[i] = rowHeight(i);
+        exact_[i] = 1;
+        --staleCount_;
+        any = true;
+    }
+    return any;
+}
+
+void HistoryTranscriptContent::restack() {
+    const int value = verticalScrollBar()->value();
+    std::optional<std::pair<std::size_t, int>> anchor;  // the first row in view and how far it is scrolled past
+    if (value > 0 && tops_.size() == lines_.size() && !lines_.empty()) {
+        const auto [first, last] = rowsAround(value, value + 1);
+        if (first < rowCount()) {
+            const auto position = static_cast<std::size_t>(first);
+            anchor = std::pair{position, value - tops_[position]};
+        }
+    }
     int y = contentVerticalPadding;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const bool caret = caretOnTail && i + 1 == lines_.size();
-        heights_[i] = HistoryTranscriptRowView::measure(lines_[i], caret, inner);
         tops_[i] = y;
         y += heights_[i] + rowSpacing_;
     }
-    if (!lines_.empty()) y -= rowSpacing_;
+    layoutCanvas();
+    if (anchor) verticalScrollBar()->setValue(tops_[anchor->first] + anchor->second);
+}
+
+void HistoryTranscriptContent::layoutCanvas() {
+    const int inner = measuredWidth_;
+    int y = contentVerticalPadding;
+    if (!lines_.empty()) y = tops_.back() + heights_.back();
     if (!notice_->isHidden()) {
         auto* noticeIcon = canvas_->findChild<LucideIcon*>(QStringLiteral("transcriptNoticeIcon"));
         const int iconWidth = noticeIcon->isHidden() ? 0 : 13 + 6;
@@ -284,17 +340,37 @@ void HistoryTranscriptContent::measure() {
     }
 }
 
+void HistoryTranscriptContent::measureStaleLater() {
+    if (staleTimer_ == nullptr) {
+        staleTimer_ = new QTimer(this);
+        staleTimer_->setSingleShot(true);
+        staleTimer_->setInterval(0);
+        QObject::connect(staleTimer_, &QTimer::timeout, this, [this] {
+            if (!isMeasured() || staleCount_ == 0) return;
+            // A step costs about as much as a screenful of rows.
+            constexpr int transcriptStaleStep = 64;
+            int measured = 0;
+            int position = 0;
+            while (position < rowCount() && measured < transcriptStaleStep) {
+                if (!exact_[static_cast<std::size_t>(position)]) {
+                    measureStale(position, position + 1);
+                    ++measured;
+                }
+                ++position;
+            }
+            restack();
+            placeRows();
+            if (staleCount_ > 0) staleTimer_->start();
+        });
+    }
+    staleTimer_->start();
+}
+
 bool HistoryTranscriptContent::isMeasured() const {
     return measuredWidth_ >= 0 && heights_.size() == lines_.size() && tops_.size() == lines_.size();
 }
 
-void HistoryTranscriptContent::placeRows() {
-    if (!isMeasured()) return;
-    const int value = verticalScrollBar()->value();
-    const int viewHeight = viewport()->height();
-    const int overscan = static_cast<int>(viewHeight * transcriptContentOverscan);
-    const int from = value - overscan;
-    const int until = value + viewHeight + overscan;
+std::pair<int, int> HistoryTranscriptContent::rowsAround(int from, int until) const {
     const auto first = std::upper_bound(tops_.begin(), tops_.end(), from) - tops_.begin();
     int begin = static_cast<int>(std::max<std::ptrdiff_t>(first - 1, 0));
     while (begin < rowCount() && tops_[static_cast<std::size_t>(begin)] + heights_[static_cast<std::size_t>(begin)] < from) {
@@ -302,6 +378,25 @@ void HistoryTranscriptContent::placeRows() {
     }
     int end = begin;
     while (end < rowCount() && tops_[static_cast<std::size_t>(end)] < until) ++end;
+    return {begin, end};
+}
+
+void HistoryTranscriptContent::placeRows() {
+    // Restacking moves the scroll bar, which places rows again: the outer call finishes the job.
+    if (!isMeasured() || placing_) return;
+    placing_ = true;
+    const int viewHeight = viewport()->height();
+    const int overscan = static_cast<int>(viewHeight * transcriptContentOverscan);
+    auto window = [&] {
+        const int value = verticalScrollBar()->value();
+        return rowsAround(value - overscan, value + viewHeight + overscan);
+    };
+    auto [begin, end] = window();
+    // Rows from an earlier width are measured before they are built; the heights change, so look again.
+    for (int pass = 0; pass < 4 && measureStale(begin, end); ++pass) {
+        restack();
+        std::tie(begin, end) = window();
+    }
     for (auto it = built_.begin(); it != built_.end();) {
         if (it->first < begin || it->first >= end) {
             delete it->second;
@@ -310,7 +405,7 @@ void HistoryTranscriptContent::placeRows() {
             ++it;
         }
     }
-    const int inner = columnWidth() - 2 * contentHorizontalPadding;
+    const int inner = measuredWidth_;
     for (int position = begin; position < end; ++position) {
         if (built_.contains(position)) continue;
         auto* row = new HistoryTranscriptRowView(lines_[static_cast<std::size_t>(position)], rowState(position), inner,
@@ -320,6 +415,7 @@ void HistoryTranscriptContent::placeRows() {
         row->show();
         built_.emplace(position, row);
     }
+    placing_ = false;
 }
 
 HistoryTranscriptRowView::State HistoryTranscriptContent::rowState(int position) const {
@@ -356,6 +452,8 @@ void HistoryTranscriptContent::scrollToSentence(int sentenceIndex) {
                                         [](const auto& line, int index) { return line.sentenceIndex < index; });
     if (found == lines_.end() || found->sentenceIndex != sentenceIndex || !isMeasured()) return;
     const auto position = static_cast<std::size_t>(found - lines_.begin());
+    // The row's place depends on every row above it.
+    if (measureStale(0, static_cast<int>(position) + 1)) restack();
     const int centre = tops_[position] + heights_[position] / 2 - viewport()->height() / 2;
     const int target = std::clamp(centre, 0, verticalScrollBar()->maximum());
     lastScrollTarget_ = target;

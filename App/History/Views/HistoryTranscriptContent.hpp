@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPropertyAnimation;
+class QTimer;
 
 namespace lumenvale {
 
@@ -84,6 +85,16 @@ private:
     void rebuildLive();
     void measure();
     bool isMeasured() const;
+    int rowHeight(std::size_t position) const;
+    // Measures the rows of [begin, end) whose height is from another width; answers whether there were any.
+    bool measureStale(int begin, int end);
+    // Tops from the heights; the first row in view keeps its place on screen.
+    void restack();
+    // The canvas, the notice and the built rows at the column's place.
+    void layoutCanvas();
+    // The rows at and around [from, until) of the canvas.
+    std::pair<int, int> rowsAround(int from, int until) const;
+    void measureStaleLater();
     void placeRows();
     HistoryTranscriptRowView::State rowState(int position) const;
     void refreshStates();
@@ -101,6 +112,11 @@ private:
     std::vector<HistoryTranscriptRowView::Line> lines_;
     std::vector<int> heights_;
     std::vector<int> tops_;
+    // Whether heights_[i] was measured at measuredWidth_; the others are from an earlier width until measured.
+    std::vector<char> exact_;
+    std::size_t staleCount_ = 0;
+    QTimer* staleTimer_ = nullptr;
+    bool placing_ = false;
     int rowSpacing_ = 20;
     int measuredWidth_ = -1;
     bool liveRows_ = false;

@@ -3,6 +3,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QResizeEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -161,6 +162,11 @@ void HistoryTranscriptRowView::layoutRow() {
         const int secondaryHeight = static_cast<int>(transcriptDocumentHeight(*secondary_->document(), textWidth));
         secondary_->setGeometry(docX, y, textWidth, secondaryHeight);
     }
+}
+
+void HistoryTranscriptRowView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) layoutRow();
 }
 
 void HistoryTranscriptRowView::paintEvent(QPaintEvent*) {

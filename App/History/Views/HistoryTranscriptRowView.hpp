@@ -60,6 +60,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // The texts are laid out again at every new width, so they wrap inside the row and stack without gaps.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layoutRow();

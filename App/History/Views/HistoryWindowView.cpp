@@ -145,6 +145,13 @@ void HistoryWindowView::build() {
         new ToolbarIconButton(LucideIconKind::rightSidebarClosed, false, 19, toggleInspector, content_);
     inspectorToggle_->setToolTip(localText("收起词汇拓展"));
     inspectorClosedToggle_->setToolTip(localText("展开词汇拓展"));
+    // Space plays the shown recording: a clicked button must not keep the keyboard and answer it instead.
+    for (QAbstractButton* button :
+         {static_cast<QAbstractButton*>(settings), static_cast<QAbstractButton*>(sidebarToggle_),
+          static_cast<QAbstractButton*>(sidebarClosedToggle_), static_cast<QAbstractButton*>(importButton),
+          static_cast<QAbstractButton*>(inspectorToggle_), static_cast<QAbstractButton*>(inspectorClosedToggle_)}) {
+        button->setFocusPolicy(Qt::NoFocus);
+    }
 
     monitor_ = new HistorySelectionEventMonitor(this);
     exportNotice_ = new HistoryExportNotice(this);

@@ -316,9 +316,15 @@ void HistoryVocabularyList::resizeEvent(QResizeEvent* event) {
 
 void HistoryVocabularyList::scrollContentsBy(int, int) { viewport()->update(); }
 
+double HistoryVocabularyList::rowsRight() const {
+    // The scroll bar lies over the trailing padding rather than narrowing the rows, as an overlay indicator does:
+    // a word is shortened only when the list itself is too narrow for it.
+    return std::min(width() - horizontalPadding, static_cast<double>(viewport()->width()));
+}
+
 QRectF HistoryVocabularyList::rowRect(int index) const {
     return {horizontalPadding, verticalPadding + index * rowHeight - verticalScrollBar()->value(),
-            viewport()->width() - horizontalPadding * 2, rowHeight};
+            rowsRight() - horizontalPadding, rowHeight};
 }
 
 QRectF HistoryVocabularyList::partRect(int index, Part part) const {
@@ -342,7 +348,7 @@ QRectF HistoryVocabularyList::partRect(int index, Part part) const {
 
 std::pair<int, HistoryVocabularyList::Part> HistoryVocabularyList::hit(QPointF point) const {
     const double y = point.y() + verticalScrollBar()->value() - verticalPadding;
-    if (y < 0 || point.x() < horizontalPadding || point.x() > viewport()->width() - horizontalPadding) {
+    if (y < 0 || point.x() < horizontalPadding || point.x() > rowsRight()) {
         return {-1, Part::none};
     }
     const int index = static_cast<int>(y / rowHeight);

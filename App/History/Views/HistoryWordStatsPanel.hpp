@@ -48,6 +48,8 @@ public:
     int paintedRowCount() const { return paintedRows_; }
     // In viewport coordinates.
     QRectF rowRect(int index) const;
+    // Where the rows end: the list's width less its padding, the scroll bar lying over that padding.
+    double rowsRight() const;
     QRectF partRect(int index, Part part) const;
     std::pair<int, Part> hit(QPointF viewportPoint) const;
     // The tooltip of a part of a row.

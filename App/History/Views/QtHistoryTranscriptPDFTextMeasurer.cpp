@@ -17,7 +17,9 @@ bool isRightAligned(HistoryTranscriptPDFTextMeasurer::Style style) {
 
 QFont pinnedFont(const char* family, double pointSize, QFont::Weight weight) {
     QFont font;
-    font.setFamilies({QString::fromLatin1(family)});
+    // Emoji come from a monochrome outline font: the PDF engine cannot embed the colour emoji font's bitmaps and
+    // would leave a blank where they stand.
+    font.setFamilies({QString::fromLatin1(family), QStringLiteral("Symbola")});
     font.setPointSizeF(pointSize);
     font.setWeight(weight);
     font.setKerning(true);

@@ -27,6 +27,7 @@ TimestampPlaybackChip::TimestampPlaybackChip(const QString& timeText, int width,
     const auto natural = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(timeText_)));
     setFixedWidth(std::max(width, natural));
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(qt(localized("播放这一句")));
     setFixedHeight(timestampChipSymbolSide);

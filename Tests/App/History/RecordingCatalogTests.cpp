@@ -287,6 +287,23 @@ TEST_F(RecordingCatalogTests, BlockingChangesCalledFromTheIndexQueueRunInline) {
     EXPECT_EQ(env.read(index()), "[]");
 }
 
+TEST_F(RecordingCatalogTests, DeletingEverythingLeavesEachFolderEmptyAsOnAFirstStart) {
+    run(catalog.upsert(entry(1, 100)));
+    env.write(catalog.recordingsDirectory() / (uuid(1).uuidString() + ".m4a"), "audio");
+    ASSERT_TRUE(run(catalog.saveTranscript("Hello.", uuid(1))));
+    env.write(catalog.diagnosticsDirectory() / "run-1" / "recording.json", "{}");
+    run(catalog.deleteAll());
+    for (const auto& folder : {catalog.recordingsDirectory(), catalog.transcriptsDirectory(),
+                               catalog.diagnosticsDirectory()}) {
+        SCOPED_TRACE(folder.filename().string());
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+    EXPECT_EQ(env.read(index()), "[]");
+    // The next session's transcript lands there as before.
+    EXPECT_TRUE(run(catalog.saveTranscript("Again.", uuid(2))));
+}
+
 TEST_F(RecordingCatalogTests, OperationsRunOnTheIndexQueueWhileTheCallersExecutorGoesOn) {
     // A deletion holds the index queue, stopped inside the runtime log's deletion; two changes wait behind it.
     std::thread::id queueThread;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 #include <QWindow>
 #include <future>
 
@@ -205,6 +206,44 @@ TEST_F(HistoryDetailViewTests, SpacePlaysAndPausesOnlyInTheHistoryWindowWithoutC
     settle();
     sendKey(*window, Qt::Key_Space, Qt::NoModifier);
     EXPECT_EQ(field->text(), " ");
+}
+
+TEST_F(HistoryDetailViewTests, AClickedButtonKeepsNoKeyboardSoCtrlSpaceChangesNothing) {
+    record(1, 10);
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    AudioPlayer& audio = detail.detail().audio();
+    ASSERT_TRUE(audio.isLoaded().get());
+    HistoryPlayerBar& bar = detail.playerBar();
+    QTest::mouseClick(&bar.rateButton(), Qt::LeftButton);
+    settle();
+    const float rate = audio.rate().get();
+    EXPECT_NE(rate, 1.0f);  // the click took
+    for (QWidget* button : std::initializer_list<QWidget*>{&bar.playButton(), &bar.rateButton(),
+                                                           &detail.titleBar().translationButton(),
+                                                           &detail.titleBar().copyButton(),
+                                                           &detail.titleBar().exportButton(),
+                                                           &detail.titleBar().titleButton()}) {
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+    }
+    const QImage before = bar.rateButton().grab().toImage();
+
+    // Ctrl+Space is passed on unchanged and nobody in the pane answers it.
+    for (const auto type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_Space, Qt::ControlModifier, QStringLiteral(" "));
+        QApplication::sendEvent(window->windowHandle(), &key);
+    }
+    settle();
+    EXPECT_EQ(audio.rate().get(), rate);
+    EXPECT_FALSE(audio.isPlaying().get());
+    EXPECT_EQ(bar.rateButton().grab().toImage(), before);
+    // A plain Space still plays, and only plays.
+    sendKey(*window, Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+    QApplication::sendEvent(window->windowHandle(), &release);
+    settle();
+    EXPECT_TRUE(audio.isPlaying().get());
+    EXPECT_EQ(audio.rate().get(), rate);
 }
 
 TEST_F(HistoryDetailViewTests, ThePaneFollowsTheWindowsRowAndShowsTheTranscribingOverlay) {

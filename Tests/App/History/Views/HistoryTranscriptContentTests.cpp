@@ -255,6 +255,131 @@ TEST_F(HistoryTranscriptContentTests, ALongTranscriptBuildsOnlyTheRowsInView) {
     EXPECT_EQ(content->builtRow(1500)->y(), content->rowTop(1500));
 }
 
+// Pixels clearly lighter than the window's background: text drawn there.
+int transcriptTextPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (qGray(image.pixel(x, y)) > 90) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(HistoryTranscriptContentTests, TheTranslationIsDrawnUnderItsSentenceInsideTheRowAtEveryWidth) {
+    const std::string bilingual =
+        "Before the bridge was built the people of the valley crossed the river by ferry every morning.\n"
+        "在桥建成之前，山谷里的人每天早上都坐渡船过河。\n\n"
+        "The ferry stopped in winter.\n冬天渡船停航。";
+    // As in a detail pane: shown before its layout gives it its width, then widened and narrowed again.
+    auto content = std::make_unique<HistoryTranscriptContent>(
+        HistoryTranscriptContent::Environment{
+            .model = {.mainExecutor = mainExecutor, .clock = clock, .events = events, .audio = audio},
+            .timers = timers},
+        HistoryTranscriptContentModel::Inputs{.payload = {"a\nb", bilingual}, .viewMode = 1,
+                                              .wordTimeline = transcriptViewTimeline(2)});
+    QPalette palette = content->palette();
+    palette.setColor(QPalette::Window, Theme::bgWindow());
+    content->setPalette(palette);
+    content->setAutoFillBackground(true);
+    content->resize(230, 420);
+    content->show();
+    settle();
+    ASSERT_NE(content->builtRow(0), nullptr);
+    for (const int width : {640, 420}) {
+        content->resize(width, 420);
+        settle();
+        const QImage image = content->grab().toImage();
+        for (int position = 0; position < 2; ++position) {
+            SCOPED_TRACE(::testing::Message() << "width " << width << ", row " << position);
+            HistoryTranscriptRowView* row = content->builtRow(position);
+            ASSERT_NE(row, nullptr);
+            ASSERT_NE(row->secondaryText(), nullptr);
+            EXPECT_EQ(row->height(), HistoryTranscriptRowView::measure(row->line(), false, row->width()));
+            const QRect sentence = row->primaryText()->geometry();
+            const QRect translation = row->secondaryText()->geometry();
+            // The sentence box is as tall as its text at this width, and the translation follows 9 below it.
+            EXPECT_EQ(sentence.height(),
+                      static_cast<int>(std::ceil(row->primaryText()->document()->size().height())));
+            EXPECT_EQ(translation.top(), sentence.bottom() + 1 + 9);
+            EXPECT_LE(translation.bottom() + 1, row->height() - HistoryTranscriptRowView::verticalPadding);
+            EXPECT_LE(translation.right() + 1, row->width());
+            const QRect onScreen(row->mapTo(content.get(), translation.topLeft()), translation.size());
+            EXPECT_GT(transcriptTextPixels(image, onScreen), 40);
+        }
+        EXPECT_TRUE(testing::saveScreenshots(*content, "history-transcript-translation-" + std::to_string(width)));
+    }
+}
+
+TEST_F(HistoryTranscriptContentTests, AWidthChangeRewrapsTheRowsInsideTheColumnAndCentresIt) {
+    std::string text;
+    std::vector<std::string> sentences;
+    for (int i = 0; i < 400; ++i) {
+        sentences.push_back("Sentence " + std::to_string(i) +
+                            (i % 3 == 0 ? " is short." : " runs on for a while about the river, the market and the "
+                                                          "old bridge that the town rebuilt after the flood."));
+        text += sentences.back() + "\n";
+    }
+    auto content = make({.payload = {text, ""}});
+    content->verticalScrollBar()->setValue(content->rowTop(200) + 5);
+    settle();
+    const int value = content->verticalScrollBar()->value();
+    const int offset = value - content->rowTop(200);
+
+    const auto rowsInColumn = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const int viewport = content->viewport()->width();
+        const int column = std::min(HistoryTranscriptContent::readingMeasure, viewport);
+        const int left = (viewport - column) / 2 + HistoryTranscriptContent::contentHorizontalPadding;
+        const int right = left + column - 2 * HistoryTranscriptContent::contentHorizontalPadding;
+        ASSERT_GT(content->builtRowCount(), 0);
+        for (int position = 0; position < content->rowCount(); ++position) {
+            HistoryTranscriptRowView* row = content->builtRow(position);
+            if (row == nullptr) continue;
+            SCOPED_TRACE(position);
+            EXPECT_EQ(row->x(), left);
+            EXPECT_EQ(row->x() + row->width(), right);
+            EXPECT_EQ(row->height(), HistoryTranscriptRowView::measure(row->line(), false, row->width()));
+            EXPECT_LE(row->primaryText()->geometry().right() + 1, row->width());
+            // Every line of the text fits its box.
+            EXPECT_LE(row->primaryText()->document()->idealWidth(), row->primaryText()->width());
+        }
+        // Nothing is drawn right of the column.
+        const QImage image = content->viewport()->grab().toImage();
+        EXPECT_EQ(transcriptTextPixels(image, QRect(right + 1, 0, viewport - right - 1, image.height())), 0);
+    };
+
+    content->resize(520, 420);  // the sidebar grew
+    settle();
+    rowsInColumn("narrower");
+    // The row at the top of the view stays there.
+    EXPECT_EQ(content->verticalScrollBar()->value() - content->rowTop(200), offset);
+    EXPECT_TRUE(testing::saveScreenshots(*content, "history-transcript-narrower"));
+
+    content->resize(1100, 420);  // the inspector closed: the column keeps its measure and is centred
+    settle();
+    rowsInColumn("wider");
+    EXPECT_TRUE(testing::saveScreenshots(*content, "history-transcript-wider"));
+
+    // The rows out of view are measured while idle; then every row sits right under the one before.
+    const int inner = HistoryTranscriptContent::readingMeasure - 2 * HistoryTranscriptContent::contentHorizontalPadding;
+    const auto stacked = [&] {
+        for (std::size_t i = 0; i + 1 < sentences.size(); ++i) {
+            const int height = HistoryTranscriptRowView::measure(
+                {.sentenceIndex = static_cast<int>(i), .primary = QString::fromStdString(sentences[i])}, false, inner);
+            if (content->rowTop(static_cast<int>(i) + 1) != content->rowTop(static_cast<int>(i)) + height + 20) {
+                return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(testing::processEventsUntil(stacked));
+    content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
+    settle();
+    rowsInColumn("scrolled to the end");
+}
+
 // The live row over a real session store.
 class HistoryTranscriptContentLiveTests : public LiveTranscriptStoreFixture {
 protected:

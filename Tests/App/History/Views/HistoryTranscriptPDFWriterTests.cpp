@@ -94,6 +94,35 @@ TEST_F(HistoryTranscriptPDFWriterTest, LongTranscriptReadsBackPageByPageWithEmbe
     EXPECT_EQ(QImage(QString::fromStdString(page.string() + ".png")).size(), QSize(612, 792));
 }
 
+TEST_F(HistoryTranscriptPDFWriterTest, EmojiAreDrawnWhereTheyStand) {
+    const auto pdf = write({"Standup 站会", "周会 🎙️", {{"0:01", "We ship today 🚀", "我们今天发布 🚀"}}}, "emoji.pdf");
+    const auto fonts = runProgram({"pdffonts", pdf.string()});
+    ASSERT_TRUE(fonts);
+    EXPECT_TRUE(std::regex_search(*fonts, std::regex("Symbola.* yes "))) << *fonts;
+    // Right after the word before each emoji, the page as a reader draws it has ink.
+    const auto words = runProgram({"pdftotext", "-bbox", pdf.string(), "-"});
+    ASSERT_TRUE(words);
+    const auto page = testing::screenshotsDirectory() / "history-export-pdf-emoji";
+    fs::create_directories(page.parent_path());
+    ASSERT_TRUE(runProgram({"pdftoppm", "-png", "-r", "72", "-singlefile", pdf.string(), page.string()}));
+    const QImage image(QString::fromStdString(page.string() + ".png"));
+    ASSERT_EQ(image.size(), QSize(612, 792));
+    for (const std::string before : {"备注：周会", "today", "我们今天发布"}) {
+        const std::regex box("<word xMin=\"[\\d.]+\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">" + before +
+                             "</word>");
+        std::smatch found;
+        ASSERT_TRUE(std::regex_search(*words, found, box)) << before << "\n" << *words;
+        const int left = static_cast<int>(std::stod(found[2])) + 2;
+        int inked = 0;
+        for (int y = static_cast<int>(std::stod(found[1])); y <= static_cast<int>(std::stod(found[3])); ++y) {
+            for (int x = left; x < left + 18; ++x) {
+                if (qGray(image.pixel(x, y)) < 220) ++inked;
+            }
+        }
+        EXPECT_GT(inked, 4) << "after " << before;
+    }
+}
+
 TEST_F(HistoryTranscriptPDFWriterTest, WritesThePagesTheLayoutCounts) {
     // The writer and the layout agree on the number of pages for the same document.
     auto document = longDocument();

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QScrollBar>
 
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
@@ -268,6 +270,35 @@ TEST_F(HistoryWordStatsPanelTests, EachStateShowsItsViewAndOnlyVisibleRowsAreDra
         }
         shoot(panel, "state-" + c.name);
     }
+}
+
+TEST_F(HistoryWordStatsPanelTests, AWordIsShortenedOnlyWhenTheListItselfIsTooNarrow) {
+    // Enough words for the scroll bar; the long one fits the inspector's width, not that width less the bar.
+    std::vector<HistoryWordStats::VocabularyEntry> words{WordStatsPanelRig::entry("respectable", {{"respectable", 6}})};
+    for (int i = 0; i < 40; ++i) words.push_back(WordStatsPanelRig::entry("word" + std::to_string(i)));
+    HistoryWordStatsPanel panel(panelEnvironment(), {.stats = WordStatsPanelRig::stats(words), .hasSourceText = true});
+    panel.resize(static_cast<int>(HistoryView::defaultWordStatsWidth), 640);
+    panel.show();
+    panel.model().selectFilter(1);
+    HistoryVocabularyList& list = *panel.list();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return list.rowCount() == 41; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return list.verticalScrollBar()->isVisible(); }));
+    const QRectF row = list.partRect(0, HistoryVocabularyList::Part::row);
+    EXPECT_DOUBLE_EQ(row.right(), list.width() - HistoryVocabularyList::horizontalPadding);
+    const QFont font = Theme::font(15.5, Theme::Weight::semibold);
+    const double advance = QFontMetricsF(font).horizontalAdvance(QStringLiteral("respectable"));
+    const QRectF word = list.partRect(0, HistoryVocabularyList::Part::word);
+    EXPECT_GE(word.width() + 0.5, advance);
+    // The whole word is drawn: its last letter's ink lies past where an ellipsis would end it.
+    const QImage image = list.viewport()->grab().toImage();
+    int rightmostInk = -1;
+    for (int x = static_cast<int>(word.left()); x < static_cast<int>(word.right()) + 4; ++x) {
+        for (int y = static_cast<int>(word.top()); y < static_cast<int>(word.bottom()); ++y) {
+            if (qGray(image.pixel(x, y)) > 140) rightmostInk = x;
+        }
+    }
+    EXPECT_GE(rightmostInk, static_cast<int>(word.left() + advance) - 3);
+    shoot(panel, "long-word-with-scroll-bar");
 }
 
 TEST_F(HistoryWordStatsPanelTests, RowsStepThroughOccurrencesInTheTranscriptAndClearOnASecondClick) {

@@ -23,6 +23,7 @@
 #include "Core/Runtime/WeakTokenOwner.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -123,6 +124,35 @@ TEST_F(SettingsViewTests, OpensOnGeneralWithTheSidebarInGroupOrder) {
     EXPECT_EQ(view->sidebar()->width(), 200);
     EXPECT_EQ(view->header()->height(), 52);
     EXPECT_EQ(view->sidebar()->topBand()->height(), 52);
+}
+
+TEST_F(SettingsViewTests, TheAboutGlyphShowsItsLetterAtOneAndTwoPixelsAPoint) {
+    auto view = makeView();
+    const double size = 26;
+    SettingsSectionGlyph glyph(row(*view, "about")->section(), size);
+    glyph.show();
+    // The letter is cut out of a white disc: the disc left of it is white, the letter's stem has the tile's grey.
+    for (const double ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        QImage image(glyph.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        glyph.render(&image);
+        const double frame = size * 0.64;
+        const double left = GlyphSquare::margin + (size - frame) / 2;
+        const auto grey = [&](double unitX, double unitY) {
+            const QPointF point(left + frame * unitX / 24, left + frame * unitY / 24);
+            return qGray(image.pixel(static_cast<int>(point.x() * ratio), static_cast<int>(point.y() * ratio)));
+        };
+        const int disc = grey(5, 12);
+        const int stem = grey(12, 14.5);
+        const int dot = grey(12, 6.9);
+        EXPECT_GT(disc, 230);
+        EXPECT_LT(stem, disc - 60);
+        EXPECT_LT(dot, disc - 40);
+        image.save(QString::fromStdString((testing::screenshotsDirectory() / "settings-about-glyph").string()) +
+                   (ratio == 1 ? "@1x.png" : "@2x.png"));
+    }
 }
 
 TEST_F(SettingsViewTests, SectionRequestsSelectOnTheMainExecutorAndNeverShowTheWindow) {
