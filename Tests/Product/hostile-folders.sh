@@ -54,6 +54,8 @@ terminate_program 60
 [ -p "$day_log" ] || fail "the FIFO was replaced"
 echo "ok: a FIFO as the runtime log held neither the start nor SIGTERM"
 
+# The earlier starts ended by SIGTERM and left their socket: a folder takes its place.
+rm -f "$XDG_RUNTIME_DIR/lumenvale/lumenvale.socket"
 mkdir -p "$XDG_RUNTIME_DIR/lumenvale/lumenvale.socket"
 start_program
 wait_until 120 program_ended || fail "the program ran without its single-instance lock"
