@@ -30,6 +30,12 @@ int main(int argc, char** argv) {
         if (wiring != nullptr) wiring->shell().handleReopen();
     });
     if (listening == QtSingleInstance::ListenResult::handedOver) return 0;
+    if (listening == QtSingleInstance::ListenResult::failed) {
+        // Without the lock a later start could not find this one, and two instances would share one index.
+        std::fprintf(stderr, "Lumenvale 无法确认只有一个实例在运行（%s 不可用），已退出。\n",
+                     instance->socketPath().toLocal8Bit().constData());
+        return 2;
+    }
 
     wiring = &QtApplicationBuilder::build(application);
     const int status = application.exec();

@@ -20,8 +20,11 @@ namespace fs = std::filesystem;
 constexpr std::int64_t smallFileLimit = 16384;
 
 bool hasSavedBilingualTranscript(const RecordingCatalog& catalog, const Uuid& id) {
+    // The sidecar itself, as RecordingCatalog::readSidecar reads it: a link there is no saved transcript.
     std::error_code error;
-    const auto size = fs::file_size(catalog.bilingualTranscriptURL(id), error);
+    const fs::path file = catalog.bilingualTranscriptURL(id);
+    if (fs::symlink_status(file, error).type() != fs::file_type::regular) return false;
+    const auto size = fs::file_size(file, error);
     return !error && size > 0;
 }
 
@@ -30,7 +33,9 @@ bool hasSavedBilingualTranscript(const RecordingCatalog& catalog, const Uuid& id
 std::optional<RecordingMetadata> normalizedRecording(RecordingMetadata recording) {
     const fs::path path(recording.filePath);
     std::error_code error;
-    if (recording.filePath.empty() || !fs::exists(path, error)) return std::nullopt;
+    // With a NUL the system would look at another file than the path says: such a row is never shown or played.
+    if (recording.filePath.empty() || recording.filePath.find('\0') != std::string::npos) return std::nullopt;
+    if (!fs::exists(path, error)) return std::nullopt;
     const auto size = fs::file_size(path, error);
     if (!error) recording.byteCount = static_cast<std::int64_t>(size);
     std::string extension = path.extension().string();

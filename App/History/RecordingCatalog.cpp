@@ -12,6 +12,7 @@
 #include "Core/Log/RuntimeEventLogSink.hpp"
 #include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
@@ -132,7 +133,9 @@ fs::path RecordingCatalog::wordTimelineURL(const Uuid& id) const {
 }
 
 std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file) {
-    return readWholeFile(file, 64ull * 1024 * 1024);
+    // Through a link, the Transcripts folder's or the file's own, an outside file would be shown and exported.
+    if (!DataFolder::isReal(file.parent_path())) return std::nullopt;
+    return readWholeFile(file, 64ull * 1024 * 1024, FinalLink::refuse);
 }
 
 // --- The cycle ---
@@ -262,14 +265,9 @@ void RecordingCatalog::recordSidecarSaveFailure(std::string_view kind, std::stri
           true);
 }
 
-bool RecordingCatalog::isRealFolder(const fs::path& folder) {
-    std::error_code error;
-    return fs::symlink_status(folder, error).type() == fs::file_type::directory;
-}
-
 void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
     // Through a Transcripts link the names would reach files elsewhere.
-    if (!isRealFolder(transcriptsDirectory())) return;
+    if (!DataFolder::isReal(transcriptsDirectory())) return;
     std::error_code ignored;
     fs::remove(transcriptURL(id), ignored);
     fs::remove(bilingualTranscriptURL(id), ignored);

@@ -72,7 +72,8 @@ public:
     std::filesystem::path transcriptURL(const Uuid& id) const;
     std::filesystem::path bilingualTranscriptURL(const Uuid& id) const;
     std::filesystem::path wordTimelineURL(const Uuid& id) const;
-    // A sidecar's bytes; none when missing, unreadable or larger than any transcript (64 MiB).
+    // A sidecar's bytes; none when missing, unreadable, larger than any transcript (64 MiB), or not a regular file
+    // in a real folder (links are never read through).
     static std::optional<std::string> readSidecar(const std::filesystem::path& file);
 
     // True when `file` names an entry of the Recordings folder itself: an absolute path without NUL whose folder,
@@ -185,8 +186,6 @@ private:
     bool deleteRecordingOnQueue(const Uuid& id);
     bool deleteAllOnQueue();
     std::vector<std::filesystem::path> diagnosticsRunURLs(const std::set<Uuid>& ids) const;
-    // A folder itself, not a link to one: files are removed only through real folders of the base.
-    static bool isRealFolder(const std::filesystem::path& folder);
     std::vector<std::filesystem::path> audioArtifactURLs(const RecordingMetadata& entry) const;
     void deleteRecordingArtifacts(const RecordingMetadata& entry) const;
     void removeAllSidecars(const Uuid& id) const;

@@ -11,6 +11,7 @@
 #include "App/History/RecordingCatalog.hpp"
 #include "App/Services/WavHeader.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
@@ -20,8 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The system reads a path only up to a NUL, so a path from the index holding one names some other file than it
+// says: it is never used.
+bool catalogPathHoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
 bool fileIsMissing(const std::string& path) {
     if (path.empty()) return true;
+    // Cannot be looked at, so it is not known to be gone.
+    if (catalogPathHoldsNul(path)) return false;
     std::error_code error;
     const auto status = fs::status(path, error);
     // Only a definite "not there" counts; a file we merely cannot inspect is kept.
@@ -82,8 +89,7 @@ std::optional<WavHealing> healOpenWav(int fd, bool mayPatch) {
 }
 
 std::optional<WavHealing> healWav(const std::string& path, bool mayPatch) {
-    // The system would stop at a NUL and open another file than the one the path names.
-    if (path.empty() || path.find('\0') != std::string::npos) return std::nullopt;
+    if (path.empty() || catalogPathHoldsNul(path)) return std::nullopt;
     // A link in place of the file is never followed: the file checked is the file opened. Non-blocking, so that a
     // FIFO without a writer cannot hold the open.
     const int fd =
@@ -138,7 +144,8 @@ bool RecordingCatalog::isInRecordingsDirectory(const fs::path& file) const {
 
 std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadata& entry) const {
     std::vector<fs::path> artifacts;
-    if (entry.filePath.empty()) return artifacts;
+    // Refused before the text is normalised: "a.wav\0/../x.wav" would otherwise become x.wav.
+    if (entry.filePath.empty() || catalogPathHoldsNul(entry.filePath)) return artifacts;
     const fs::path file = fs::path(entry.filePath).lexically_normal();
     artifacts.push_back(file);
     if (isInRecordingsDirectory(file)) {
@@ -180,7 +187,7 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
         std::optional<fs::file_time_type> modified;
     };
     std::vector<Run> runs;
-    if (!isRealFolder(diagnosticsDirectory())) return {};
+    if (!DataFolder::isReal(diagnosticsDirectory())) return {};
     std::error_code error;
     fs::directory_iterator it(diagnosticsDirectory(), error);
     if (error) return {};
@@ -264,7 +271,7 @@ void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
     std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());
     for (const auto& entry : contents.entries) known.insert(entry.id);
 
-    if (!isRealFolder(transcriptsDirectory())) return;
+    if (!DataFolder::isReal(transcriptsDirectory())) return;
     std::error_code error;
     fs::directory_iterator it(transcriptsDirectory(), error);
     if (error) return;

@@ -11,6 +11,7 @@
 #include "App/AppState/AppSettings.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/AtomicFile.hpp"
+#include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/WallClockText.hpp"
 
@@ -67,8 +68,15 @@ struct ScreenshotService::Disk {
         if (!checkRoom()) return;
         const auto png = image.encodePng();
         if (!png || png->empty()) return;
-        std::error_code ignored;
-        fs::create_directories(file.parent_path(), ignored);
+        // Shots and the session's folder must be real folders of the base: through a link the images would land
+        // elsewhere.
+        const fs::path base = shots.parent_path();
+        if (const auto refused = DataFolder::prepareInside(base, file.parent_path().lexically_relative(base))) {
+            reportFailure(refused == std::errc::not_a_directory
+                              ? file.parent_path().string() + " is not a real folder"
+                              : "cannot create " + file.parent_path().string() + ": " + refused.message());
+            return;
+        }
         // Written beside the target and renamed over it, so no half image is ever left under the final name. An
         // image can be taken again: no flush to the disk at 20 files a second.
         AtomicFile out(file);
@@ -79,10 +87,13 @@ struct ScreenshotService::Disk {
             failing = false;
             return;
         }
-        // Once per streak: a full or read-only disk would otherwise log twenty times a second.
+        reportFailure(error->message);
+    }
+
+    // Once per streak: a full or read-only disk would otherwise log twenty times a second.
+    void reportFailure(const std::string& description) {
         if (std::exchange(failing, true)) return;
-        LumenvaleLog::diagnostics().error(
-            [&] { return "Lumenvale screenshot write failed: " + error->message; });
+        LumenvaleLog::diagnostics().error([&] { return "Lumenvale screenshot write failed: " + description; });
     }
 
     const fs::path shots;

@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <future>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "Core/Text/UnicodeText.hpp"
@@ -20,6 +23,7 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -188,28 +192,53 @@ void LumenvaleFileLogger::deleteAllLogs() {
     });
 }
 
-void LumenvaleFileLogger::waitUntilWritten() {
-    queue_.sync([] {});
+bool LumenvaleFileLogger::waitUntilWritten(std::chrono::milliseconds limit) {
+    auto written = std::make_shared<std::promise<void>>();
+    auto done = written->get_future();
+    queue_.async([written] { written->set_value(); });
+    return done.wait_for(limit) == std::future_status::ready;
 }
 
 void LumenvaleFileLogger::write(const std::string& line, const std::string& dayStamp) {
-    const fs::path directory = logsDirectory();
-    std::error_code error;
-    fs::create_directories(directory, error);
-    if (error) {
-        reportFailure("could not create " + directory.string() + ": " + error.message());
+    const auto failed = [this](const std::string& description) {
+        // Once per streak: a folder or file that stays refused would otherwise fill the journal line by line.
+        if (!std::exchange(writeFailing_, true)) reportFailure(description);
+    };
+    const fs::path base = baseDirectory_();
+    const fs::path directory = base / "Logs";
+    if (const auto error = DataFolder::prepareInside(base, "Logs")) {
+        failed("could not create " + directory.string() + ": " + error.message() +
+               (error == std::errc::not_a_directory ? " (not a real folder)" : ""));
         return;
     }
     const fs::path file = directory / ("runtime-" + dayStamp + ".jsonl");
-    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (descriptor < 0) return;
-    if (const int failure = writeAll(descriptor, line)) {
-        reportFailure("could not write " + file.string() + ": " + std::strerror(failure));
+    // Never through a link, and never waiting on a FIFO or device planted under the name.
+    const int descriptor =
+        ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (descriptor < 0) {
+        failed("could not open " + file.string() + ": " + std::strerror(errno));
+        return;
     }
-    if (::close(descriptor) != 0) reportFailure("could not close " + file.string() + ": " + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor);
+        failed("could not open " + file.string() + ": not a regular file");
+        return;
+    }
+    if (const int failure = writeAll(descriptor, line)) {
+        ::close(descriptor);
+        failed("could not write " + file.string() + ": " + std::strerror(failure));
+        return;
+    }
+    if (::close(descriptor) != 0) {
+        failed("could not close " + file.string() + ": " + std::strerror(errno));
+        return;
+    }
+    writeFailing_ = false;
 }
 
 void LumenvaleFileLogger::pruneOldLogs() {
+    if (!DataFolder::isReal(logsDirectory())) return;
     const auto entries = visibleEntries(logsDirectory());
     if (!entries) return;
     const double cutoff = clock_.wallNow() - kRetentionSeconds;
@@ -228,11 +257,12 @@ void LumenvaleFileLogger::pruneOldLogs() {
 }
 
 void LumenvaleFileLogger::pruneLogEntries(const std::set<std::string>& needles) {
+    if (!DataFolder::isReal(logsDirectory())) return;
     const auto entries = visibleEntries(logsDirectory());
     if (!entries) return;
     for (const auto& path : *entries) {
         if (path.extension() != ".jsonl") continue;
-        const auto text = readWholeFile(path, kMaximumPrunedLogBytes);
+        const auto text = readWholeFile(path, kMaximumPrunedLogBytes, FinalLink::refuse);
         if (!text || !isValidUtf8(*text)) continue;
 
         std::vector<std::string_view> lines;

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,7 +32,8 @@ namespace lumenvale {
 //
 // Routine events are written only from level "verbose"; important ones at every level but "off". Everything up to
 // the encoded line runs on the caller's thread; appends run in call order on the serial queue
-// "Lumenvale.FileLogger", which opens, appends and closes the day's file for every line.
+// "Lumenvale.FileLogger", which opens, appends and closes the day's file for every line. Only a regular file in a real
+// Logs folder of the base is written: a link, FIFO or anything else at either name is refused without waiting on it.
 class LumenvaleFileLogger {
 public:
     // `clock` gives the moment of each event and the pruning cutoff; `baseDirectory` is read on every use.
@@ -60,8 +62,9 @@ public:
     // Removes the Logs folder with everything in it. Returns when done.
     void deleteAllLogs();
 
-    // Returns once every line handed over before this call is in its file.
-    void waitUntilWritten();
+    // Returns true once every line handed over before this call is in its file, false when `limit` passed first:
+    // the exit waits on the log, and a disk that hangs must not hold the process.
+    bool waitUntilWritten(std::chrono::milliseconds limit = std::chrono::seconds(10));
 
     // <base>/Logs
     std::filesystem::path logsDirectory() const;
@@ -86,6 +89,8 @@ private:
 
     const Clock& clock_;
     const std::function<std::filesystem::path()> baseDirectory_;
+    // Whether the last write failed: a streak of failures is reported once. Used on the queue only.
+    bool writeFailing_ = false;
     SerialQueue queue_;
 };
 

@@ -27,12 +27,14 @@ private:
 ReadFileError failure(ReadFileError::Kind kind, int code = 0) { return ReadFileError{kind, code}; }
 
 std::optional<ReadFileError> readAll(const std::filesystem::path& path, std::uint64_t maxBytes, std::string& bytes,
-                                     const std::function<bool(std::string_view)>* enough) {
+                                     const std::function<bool(std::string_view)>* enough, FinalLink link) {
     // Non-blocking only for the open itself: opening a FIFO without a writer would otherwise wait for one.
-    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int noFollow = link == FinalLink::refuse ? O_NOFOLLOW : 0;
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
     if (file.get() < 0) {
         const int error = errno;
         if (error == ENOENT) return failure(ReadFileError::Kind::missing);
+        if (error == ELOOP && link == FinalLink::refuse) return failure(ReadFileError::Kind::notRegular);
         // A socket, or a device without its driver, cannot even be opened.
         if (error == ENXIO) return failure(ReadFileError::Kind::notRegular);
         return failure(ReadFileError::Kind::io, error);
@@ -71,9 +73,9 @@ std::optional<ReadFileError> readAll(const std::filesystem::path& path, std::uin
 }  // namespace
 
 std::optional<ReadFileError> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes,
-                                           std::string& bytes) {
+                                           std::string& bytes, FinalLink link) {
     bytes.clear();
-    auto error = readAll(path, maxBytes, bytes, nullptr);
+    auto error = readAll(path, maxBytes, bytes, nullptr, link);
     if (error) bytes.clear();
     return error;
 }
@@ -81,14 +83,14 @@ std::optional<ReadFileError> readWholeFile(const std::filesystem::path& path, st
 std::optional<ReadFileError> readFilePrefix(const std::filesystem::path& path, std::uint64_t maxBytes,
                                             std::string& bytes, const std::function<bool(std::string_view)>& enough) {
     bytes.clear();
-    auto error = readAll(path, maxBytes, bytes, &enough);
+    auto error = readAll(path, maxBytes, bytes, &enough, FinalLink::follow);
     if (error) bytes.clear();
     return error;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes) {
+std::optional<std::string> readWholeFile(const std::filesystem::path& path, std::uint64_t maxBytes, FinalLink link) {
     std::string bytes;
-    if (readWholeFile(path, maxBytes, bytes)) return std::nullopt;
+    if (readWholeFile(path, maxBytes, bytes, link)) return std::nullopt;
     return bytes;
 }
 

@@ -64,7 +64,7 @@ make_home() {
 }
 
 start_screen() {
-  require_tools Xvfb openbox trayer xdotool xwininfo xprop import
+  require_tools Xvfb openbox trayer xdotool xwininfo xprop import python3
   Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
   desktop_pids+=($!)
   wait_until 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -73,11 +73,50 @@ start_screen() {
   desktop_pids+=($!)
   wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
     fail "openbox did not start: $(cat "$work/openbox.log")"
+  # A loaded machine can take long to start trayer, or lose it at start: a generous wait, then one more try.
+  start_tray || {
+    echo "trayer's first start did not bring up the tray; its log:" >&2
+    cat "$work/trayer.log" >&2
+    kill -TERM "$tray_pid" 2>/dev/null
+    wait "$tray_pid" 2>/dev/null
+    start_tray ||
+      fail "trayer did not take the tray selection and map its panel, twice; its log: $(cat "$work/trayer.log")"
+  }
+}
+
+# Starts trayer and waits until it owns the system-tray selection and its panel is mapped, so that a program
+# started then finds a tray.
+tray_pid=""
+start_tray() {
   trayer --edge top --align right --widthtype request --height 32 --transparent false --SetDockType true \
     >"$work/trayer.log" 2>&1 &
+  tray_pid=$!
   desktop_pids+=($!)
-  # The panel is mapped after the tray took the system-tray selection, so a program started now finds a tray.
-  wait_until 60 tray_panel || fail "trayer did not show its panel: $(cat "$work/trayer.log")"
+  wait_until 180 tray_ready
+}
+
+tray_ready() {
+  [ -e "/proc/$tray_pid" ] || return 1
+  tray_selection_owner && tray_panel
+}
+
+# The window that owns screen 0's system-tray selection; fails while no tray has taken it.
+tray_selection_owner() {
+  python3 -c '
+import ctypes, sys
+x11 = ctypes.CDLL("libX11.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XInternAtom.restype = ctypes.c_ulong
+x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XGetSelectionOwner.restype = ctypes.c_ulong
+display = x11.XOpenDisplay(None)
+if not display:
+    sys.exit(2)
+owner = x11.XGetSelectionOwner(display, x11.XInternAtom(display, b"_NET_SYSTEM_TRAY_S0", 0))
+print(hex(owner))
+sys.exit(0 if owner else 1)
+'
 }
 
 # The window id of trayer's panel once it is viewable.

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <system_error>
 
+#include "Core/Runtime/DataFolder.hpp"
+
 namespace lumenvale {
 
 namespace fs = std::filesystem;
@@ -12,11 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view runPrefix = "Live-";
-
-bool isRealDirectory(const fs::path& path) {
-    std::error_code error;
-    return fs::symlink_status(path, error).type() == fs::file_type::directory && !error;
-}
 
 double modificationSeconds(const fs::path& path) {
     struct stat info {};
@@ -33,7 +30,7 @@ fs::path DiagnosticsCatalog::diagnosticsDirectory(const fs::path& appSupportBase
 std::vector<DiagnosticsCatalog::Run> DiagnosticsCatalog::runs(const fs::path& appSupportBase) {
     std::vector<Run> result;
     const fs::path folder = diagnosticsDirectory(appSupportBase);
-    if (!isRealDirectory(folder)) return result;
+    if (!DataFolder::isReal(folder)) return result;
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) return result;
@@ -53,7 +50,7 @@ std::vector<DiagnosticsCatalog::Run> DiagnosticsCatalog::runs(const fs::path& ap
 }
 
 std::int64_t DiagnosticsCatalog::directorySize(const fs::path& folder) {
-    if (!isRealDirectory(folder)) return 0;
+    if (!DataFolder::isReal(folder)) return 0;
     std::error_code error;
     // Links inside are counted as themselves and never followed.
     fs::recursive_directory_iterator entries(folder, fs::directory_options::skip_permission_denied, error);
@@ -86,7 +83,8 @@ DiagnosticsCatalog::PruneResult DiagnosticsCatalog::pruneRuns(const fs::path& ap
             continue;
         }
         // Checked again just before: the folder may have been swapped for a link since it was listed.
-        if (run.directory.parent_path() != folder || !isRealDirectory(folder) || !isRealDirectory(run.directory)) {
+        if (run.directory.parent_path() != folder || !DataFolder::isReal(folder) ||
+            !DataFolder::isReal(run.directory)) {
             continue;
         }
         std::error_code error;

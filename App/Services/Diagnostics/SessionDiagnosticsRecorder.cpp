@@ -16,6 +16,7 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Text/UnicodeText.hpp"
@@ -250,8 +251,16 @@ void SessionDiagnosticsRecorder::start(std::string optionID, std::string optionT
     audioInactivityAutoStop_ = audioInactivityAutoStop;
 
     const fs::path run = uniqueRunDirectory(runFolderName(now));
-    std::error_code ignored;  // the writers then fail to open and stay absent
-    fs::create_directories(run / "events", ignored);
+    // Other failures leave the writers unable to open, and they stay absent.
+    const auto prepared = DataFolder::prepareInside(environment_.appSupportBase,
+                                                    run.lexically_relative(environment_.appSupportBase) / "events");
+    if (prepared == std::errc::not_a_directory) {
+        // Through a link the run, transcripts included, would be written outside the base.
+        LumenvaleLog::diagnostics().error([&] {
+            return "Lumenvale diagnostics skipped: " + diagnosticsDirectory().string() + " is not a real folder";
+        });
+        return;
+    }
     runDir_ = run;
     writeFailures_ = std::make_shared<WriteFailures>();
     writeFailures_->runDirectory = run;
@@ -832,6 +841,8 @@ void SessionDiagnosticsRecorder::refreshManifestTranscriptSummary(const fs::path
 void SessionDiagnosticsRecorder::refreshFinishedRunTranscripts(const LiveSessionTranscriptSnapshot& snapshot) {
     if (!capturesFullDiagnostics_ || !lastFinishedRunDir_) return;
     const fs::path run = *lastFinishedRunDir_;
+    // The folders may have been swapped for links since the run finished.
+    if (!DataFolder::isReal(diagnosticsDirectory()) || !DataFolder::isReal(run)) return;
     writeTranscriptFiles(run, snapshot);
     refreshManifestTranscriptSummary(run, snapshot);
     environment_.notifications.post(runDidUpdateNotification, run);

@@ -100,6 +100,21 @@ TEST_F(HistoryItemLoaderTests, HidesSmallCompressedFilesOnlyWithoutAnyDuration) 
     EXPECT_FALSE(load()[0].hasBilingualTranscript);
 }
 
+TEST_F(HistoryItemLoaderTests, NeitherANulInTheAudioPathNorALinkedBilingualSidecarCounts) {
+    // The system would open the existing a.wav, though the path says otherwise.
+    auto disguised = entry(1, "a.wav", 100);
+    disguised.filePath += std::string("\0/../b.wav", 11);
+    auto linked = entry(2, "c.wav", 100);
+    TemporaryFolder::writeAll(folder_ / "outside.txt", "Hello.\n你好。");
+    fs::create_directories(catalog.transcriptsDirectory());
+    fs::create_symlink(folder_ / "outside.txt", catalog.bilingualTranscriptURL(linked.id));
+    writeIndex({disguised, linked});
+    const auto items = load();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, linked.id);
+    EXPECT_FALSE(items[0].hasBilingualTranscript);
+}
+
 TEST_F(HistoryItemLoaderTests, AMissingOrBrokenIndexGivesNoRows) {
     EXPECT_TRUE(load().empty());
     TemporaryFolder::writeAll(catalog.indexURL(), "not json");

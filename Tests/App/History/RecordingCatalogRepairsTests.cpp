@@ -290,6 +290,34 @@ TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
     fs::remove_all(outsideFolder);
 }
 
+// A NUL ends the path the system sees: what follows it must never steer a deletion, a repair or a row.
+TEST_F(RecordingCatalogRepairsTests, APathWithANulNeverReachesAnotherRecordingsFiles) {
+    const auto outsideFolder = env.base().parent_path() / (env.base().filename().string() + "-nul");
+    env.write(outsideFolder / "v.wav", "outside");
+    env.write(recordings() / "x.wav", "another recording's audio");
+    env.write(recordings() / "x.m4a", "its compressed copy");
+    // "<outside>/v.wav\0/../../…/<base>/Recordings/x.wav": read as text it climbs back to x.wav.
+    std::string disguised = (outsideFolder / "v.wav").string();
+    disguised.push_back('\0');
+    for (const auto& part : outsideFolder / "v.wav") {
+        if (part != "/") disguised += "/..";
+    }
+    disguised += (recordings() / "x.wav").string();
+    ASSERT_EQ(fs::path(disguised).lexically_normal(), recordings() / "x.wav");
+    ASSERT_FALSE(catalog.isInRecordingsDirectory(disguised));
+
+    writeIndex(env.base(), {repairEntry(1, disguised), repairEntry(2, recordings() / "x.wav")});
+    run(catalog.reconcileIndex());
+    ASSERT_EQ(load().size(), 2u);
+    run(catalog.deleteRecording(repairUuid(1)));
+    EXPECT_EQ(env.read(recordings() / "x.wav"), "another recording's audio");
+    EXPECT_EQ(env.read(recordings() / "x.m4a"), "its compressed copy");
+    EXPECT_EQ(env.read(outsideFolder / "v.wav"), "outside");
+    ASSERT_EQ(load().size(), 1u);
+    EXPECT_EQ(load()[0].id, repairUuid(2));
+    fs::remove_all(outsideFolder);
+}
+
 TEST_F(RecordingCatalogRepairsTests, DeletionRemovesOnlyTheRecordingsOwnFilesInRealFolders) {
     const std::string other = "00000000-0000-4000-8000-000000000003";
     env.write(transcripts() / (other + ".txt"), "another recording's transcript");

@@ -2,6 +2,7 @@
 
 #include "App/History/RecordingCatalog.hpp"
 #include "Tests/App/Support/CatalogTest.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -61,6 +62,22 @@ TEST_F(RecordingCatalogSidecarTests, PlainSavesWriteTrimRemoveAndCreateTheFolder
     // Plain saves neither check the index nor announce anything.
     EXPECT_TRUE(env.transcriptUpdates().empty());
     EXPECT_EQ(env.catalogChanges(), 0);
+}
+
+TEST_F(RecordingCatalogSidecarTests, SidecarsAreReadOnlyAsRegularFilesOfARealTranscriptsFolder) {
+    TemporaryFolder outside;
+    env.write(outside / "secret.txt", "outside text");
+    env.write(source(), "own text");
+    EXPECT_EQ(RecordingCatalog::readSidecar(source()), "own text");
+
+    fs::remove(source());
+    fs::create_symlink(outside / "secret.txt", source());
+    EXPECT_EQ(RecordingCatalog::readSidecar(source()), std::nullopt);
+
+    fs::remove_all(env.base() / "Transcripts");
+    env.write(outside / "Transcripts" / source().filename().string(), "outside text");
+    fs::create_directory_symlink(outside / "Transcripts", env.base() / "Transcripts");
+    EXPECT_EQ(RecordingCatalog::readSidecar(source()), std::nullopt);
 }
 
 TEST_F(RecordingCatalogSidecarTests, APlainSaveThatFailsIsReported) {

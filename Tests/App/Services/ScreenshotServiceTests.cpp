@@ -250,6 +250,25 @@ TEST_F(ScreenshotServiceTests, AFailedWriteIsLoggedOncePerFailureStreak) {
     EXPECT_EQ(diagnosticsLog(LogMessageType::error).size(), 2u);
 }
 
+TEST_F(ScreenshotServiceTests, NoImageGoesThroughALinkedShotsOrSessionFolder) {
+    for (const char* linked : {"Shots", "Shots/2026-12-10-14-20-00"}) {
+        SCOPED_TRACE(linked);
+        TemporaryFolder outside;
+        fs::remove_all(base / "Shots");
+        fs::create_directories((base / linked).parent_path());
+        fs::create_directory_symlink(outside.path(), base / linked);
+        const auto errorsBefore = diagnosticsLog(LogMessageType::error).size();
+        start();
+        runFor(1.001);
+        EXPECT_GE(capture.calls, 1);
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+        const auto errors = diagnosticsLog(LogMessageType::error);
+        ASSERT_EQ(errors.size(), errorsBefore + 1);
+        EXPECT_NE(errors.back().find("not a real folder"), std::string::npos) << errors.back();
+        service.reset();
+    }
+}
+
 TEST(ScreenshotServicePathTests, StampsUsePosixDigitsInTheLocalTimeZone) {
     ScopedEnvironment zone("TZ", "Asia/Shanghai");
     tzset();

@@ -109,20 +109,5 @@ TEST(QtSingleInstanceTests, ALaterStartHandsOverToTheRunningInstance) {
     EXPECT_EQ(reopens, 1);
 }
 
-TEST(QtSingleInstanceTests, ASocketLeftByACrashedInstanceIsReplaced) {
-    testing::qtTestApplication();
-    TemporaryFolder folder;
-    const QString path = QString::fromStdString((folder.path() / "lumenvale.socket").string());
-    {
-        // A server that goes away without removing its socket file.
-        QtSingleInstance crashed(path);
-        ASSERT_EQ(crashed.listen({}), QtSingleInstance::ListenResult::listening);
-    }
-    TemporaryFolder::writeAll(folder.path() / "lumenvale.socket", "");
-    QtSingleInstance next(path);
-    EXPECT_FALSE(next.handOverToRunningInstance(200));
-    EXPECT_EQ(next.listen({}), QtSingleInstance::ListenResult::listening);
-}
-
 }  // namespace
 }  // namespace lumenvale

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -227,6 +229,80 @@ TEST_F(LumenvaleFileLoggerTests, DirectoryThatCannotBeCreatedIsReportedOnTheUnif
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[1].type, LogMessageType::error);
     EXPECT_EQ(entries[1].message.rfind("Lumenvale file logger failed: ", 0), 0u) << entries[1].message;
+}
+
+// What may lie at the day's file or the Logs folder: nothing is written through it, the writer never blocks on it,
+// and the failure is reported once.
+TEST_F(LumenvaleFileLoggerTests, HostileEntriesAtTheLogPathAreRefusedWithoutBlocking) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dayFile, const fs::path& outside)> plant;
+    };
+    const Case cases[] = {
+        {"link to an outside file",
+         [](const fs::path& day, const fs::path& outside) {
+             TemporaryFolder::writeAll(outside / "victim.txt", "kept\n");
+             fs::create_symlink(outside / "victim.txt", day);
+         }},
+        {"dangling link", [](const fs::path& day, const fs::path& outside) {
+             fs::create_symlink(outside / "created-through-the-link.txt", day);
+         }},
+        {"FIFO without a reader", [](const fs::path& day, const fs::path&) {
+             ASSERT_EQ(::mkfifo(day.c_str(), 0600), 0);
+         }},
+        {"folder", [](const fs::path& day, const fs::path&) { fs::create_directory(day); }},
+        {"Logs linked to an outside folder", [](const fs::path& day, const fs::path& outside) {
+             fs::remove(day.parent_path());
+             fs::create_directory_symlink(outside, day.parent_path());
+         }},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        ScopedRecordingLog caseLog;
+        TemporaryFolder base;
+        TemporaryFolder outside;
+        LumenvaleFileLogger caseLogger{clock, [&] { return base.path(); }};
+        const fs::path day = base.path() / "Logs" / dayFile().filename();
+        fs::create_directories(day.parent_path());
+        entry.plant(day, outside.path());
+
+        caseLogger.event("refused", {{"secret", "transcript text"}}, true);
+        caseLogger.event("again", {}, true);
+        const bool written = caseLogger.waitUntilWritten(std::chrono::seconds(20));
+        // A writer stuck in open() on the FIFO is let go, so that a failure here ends instead of hanging.
+        if (!written && fs::is_fifo(day)) ::close(::open(day.c_str(), O_RDONLY | O_NONBLOCK));
+        ASSERT_TRUE(written);
+
+        EXPECT_FALSE(fs::exists(outside.path() / "created-through-the-link.txt"));
+        for (const auto& file : fs::recursive_directory_iterator(outside.path())) {
+            if (file.is_regular_file()) {
+                EXPECT_EQ(TemporaryFolder::readAll(file.path()), "kept\n") << file.path();
+            }
+        }
+        int failures = 0;
+        for (const auto& line : caseLog.backend().entries()) {
+            if (line.message.starts_with("Lumenvale file logger failed: ")) ++failures;
+        }
+        EXPECT_EQ(failures, 1);
+    }
+}
+
+TEST_F(LumenvaleFileLoggerTests, AWriteThatWorksAgainIsReportedAgainWhenItNextFails) {
+    fs::create_directories(logs());
+    ASSERT_EQ(::mkfifo(dayFile().c_str(), 0600), 0);
+    logger.event("refused", {}, true);
+    ASSERT_TRUE(logger.waitUntilWritten(std::chrono::seconds(20)));
+    fs::remove(dayFile());
+    logger.event("written", {}, true);
+    ASSERT_EQ(writtenLines().size(), 1u);
+    fs::remove(dayFile());
+    fs::create_directory(dayFile());
+    logger.event("refused again", {}, true);
+    ASSERT_TRUE(logger.waitUntilWritten(std::chrono::seconds(20)));
+    const auto texts = messages();
+    EXPECT_EQ(std::count_if(texts.begin(), texts.end(),
+                            [](const std::string& text) { return text.starts_with("Lumenvale file logger failed: "); }),
+              2);
 }
 
 TEST_F(LumenvaleFileLoggerTests, BootstrapPrunesOldRuntimeFilesThenRecordsItself) {

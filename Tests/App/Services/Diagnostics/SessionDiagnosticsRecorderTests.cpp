@@ -315,6 +315,26 @@ TEST_F(SessionDiagnosticsRecorderTests, DiscardDeletesOnlyItsOwnRunFolder) {
     EXPECT_TRUE(fs::exists(base / "elsewhere/settings.json"));
 }
 
+TEST_F(SessionDiagnosticsRecorderTests, ALinkedDiagnosticsFolderGetsNoRunAndSaysSoOnce) {
+    TemporaryFolder outside;
+    fs::create_directory_symlink(outside.path(), base / "Diagnostics");
+    setLevel(DiagnosticsLevel::verbose);
+    startRun(true);
+    EXPECT_FALSE(recorder->runDir().has_value());
+    recorder->recordLifecycle("listen.stop.requested", RunPhase::instant, std::nullopt, {{"trigger", "hotkey"}});
+    finishRun({{"partials", 3}}, std::nullopt, std::nullopt, LiveSessionTranscriptSnapshot::of("A secret.", ""));
+    recorder->refreshFinishedRunTranscripts(LiveSessionTranscriptSnapshot::of("A secret, refined.", ""));
+    recorder->closeLifecycle();
+
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(sampler.starts, 0);
+    int refusals = 0;
+    for (const auto& entry : log.backend().entries()) {
+        if (entry.message.find("not a real folder") != std::string::npos) ++refusals;
+    }
+    EXPECT_EQ(refusals, 1);
+}
+
 TEST_F(SessionDiagnosticsRecorderTests, StopRequestFieldsAndThePipelineProbe) {
     recorder->recordLifecycle("listen.stop.requested", RunPhase::instant, std::nullopt, {{"trigger", "hotkey"}});
     setLevel(DiagnosticsLevel::standard);
