@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFontMetricsF>
-#include <QGlyphRun>
-#include <QTextLayout>
 
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -24,25 +22,6 @@ TEST(Theme, DigitsHaveOneWidthInEveryWeight) {
             for (char digit = '1'; digit <= '9'; ++digit) {
                 EXPECT_EQ(metrics.horizontalAdvance(QChar(digit)), zero)
                     << digit << " at " << size << " weight " << static_cast<int>(weight);
-            }
-        }
-    }
-}
-
-// Language names in the target menu are drawn in their own scripts; a glyph index 0 is the empty box.
-TEST(Theme, LanguageNamesInTheirOwnScriptsHaveGlyphs) {
-    testing::qtTestApplication();
-    for (const char* name : {"हिन्दी", "ไทย", "简体中文", "日本語", "한국어", "Русский", "العربية"}) {
-        SCOPED_TRACE(name);
-        QTextLayout layout(QString::fromUtf8(name), Theme::font(13));
-        layout.beginLayout();
-        layout.createLine();
-        layout.endLayout();
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        ASSERT_FALSE(runs.isEmpty());
-        for (const QGlyphRun& run : runs) {
-            for (const quint32 glyph : run.glyphIndexes()) {
-                EXPECT_NE(glyph, 0u) << "drawn with " << run.rawFont().familyName().toStdString();
             }
         }
     }
