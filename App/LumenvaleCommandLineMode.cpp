@@ -38,15 +38,15 @@ std::optional<int> run(const std::vector<std::string>& arguments, std::ostream& 
     for (const auto& flag : flags) {
         if (std::find(kRetiredSelfTestFlags.begin(), kRetiredSelfTestFlags.end(), flag) != kRetiredSelfTestFlags.end()) {
             out << "Lumenvale: " << flag
-                << " was retired when the self-tests moved into the unit-test suites; run build/bin/LumenvaleCoreTests "
-                   "and build/bin/LumenvaleAppTests instead.\n";
+                << " was retired when the self-tests moved into the unit-test suites; run scripts/test in the source "
+                   "tree instead.\n";
             return 64;
         }
     }
     if (!flags.empty()) {
         out << "Lumenvale: unknown command-line flag " << flags.front()
-            << ".\nRefusing to launch the GUI from a CLI-looking invocation; run the app bundle for the interactive "
-               "app.\n";
+            << ".\nRefusing to launch the GUI from a CLI-looking invocation; start lumenvale without arguments for "
+               "the interactive app.\n";
         return 64;
     }
     return std::nullopt;

@@ -249,6 +249,7 @@ void Coordinator::userWillStartLiveScroll() {
     userLiveScrollActive_ = true;
     lastLiveScrollNotificationAt_ = now();
     gestureHadMeaningfulScroll_ = false;
+    gestureReadsBack_ = false;
     const ScrollGeometry g = scrollGeometry();
     lastUserClipY_ = g.clipY;
     lastUserLegalBottomDelta_ = g.legalBottomDelta;
@@ -269,7 +270,7 @@ void Coordinator::userDidLiveScroll() {
         } else if (!isPinned_) {
             next = g.legalBottomDelta <= followResumeThreshold;
         } else if (gestureHadMeaningfulScroll_ || motion.meaningfulUserScroll) {
-            next = g.legalBottomDelta < reviewEnterThreshold;
+            next = !entersReview(g.legalBottomDelta);
         }
         setPinned(next, "didLiveScroll", g, motion.fields());
     }
@@ -311,7 +312,7 @@ void Coordinator::userDidEndLiveScroll() {
         const bool reviewing = !isPinned_;
         if (g.overflowing && (reviewing || gestureHadMeaningfulScroll_ || motion.meaningfulUserScroll)) {
             const bool next = reviewing ? g.legalBottomDelta <= followResumeThreshold
-                                        : g.legalBottomDelta < reviewEnterThreshold;
+                                        : !entersReview(g.legalBottomDelta);
             setPinned(next, "didEndLiveScroll", g, motion.fields());
             if (next) scrollToBottom();
         } else {
@@ -326,6 +327,15 @@ void Coordinator::userDidEndLiveScroll() {
     lastUserClipY_.reset();
     lastUserLegalBottomDelta_.reset();
     gestureHadMeaningfulScroll_ = false;
+    gestureReadsBack_ = false;
+}
+
+void Coordinator::userIsReadingBack() { gestureReadsBack_ = true; }
+
+bool Coordinator::entersReview(double legalBottomDelta) const {
+    // A wheel notch is shorter than the review distance and a wheel has no momentum to carry it further: reading
+    // back enters review as soon as the list is out of the band where it would resume following.
+    return gestureReadsBack_ ? legalBottomDelta > followResumeThreshold : legalBottomDelta >= reviewEnterThreshold;
 }
 
 void Coordinator::setPinned(bool pinned, const std::string& reason, const std::optional<ScrollGeometry>& geometry,

@@ -104,6 +104,9 @@ struct CaptionFollowDriver {
         void userWillStartLiveScroll();
         void userDidLiveScroll();
         void userDidEndLiveScroll();
+        // The current live scroll is a plain wheel turned toward older rows: a person reading back. Such a
+        // gesture enters review once it leaves the follow band, however short each notch is.
+        void userIsReadingBack();
 
         void armIdleReturn(const std::string& reason);
         void cancelIdleReturn(const std::string& reason);
@@ -134,6 +137,8 @@ struct CaptionFollowDriver {
         std::optional<ScrollGeometry> currentGeometry() const;
         void logNotice(const std::string& text) const;
         UserScrollMotion noteUserScrollMotion(const ScrollGeometry& geometry);
+        // Whether the current gesture, at this distance from the rest, takes a following list into review.
+        bool entersReview(double legalBottomDelta) const;
         void maybeRecordScrollSample(const std::string& reason, const ScrollGeometry& geometry,
                                      const UserScrollMotion& motion);
         void setPinned(bool pinned, const std::string& reason, const std::optional<ScrollGeometry>& geometry,
@@ -151,6 +156,7 @@ struct CaptionFollowDriver {
         std::optional<double> idleTimerArmedAt_;
         bool userLiveScrollActive_ = false;
         bool gestureHadMeaningfulScroll_ = false;
+        bool gestureReadsBack_ = false;
         std::optional<double> lastUserClipY_;
         std::optional<double> lastUserLegalBottomDelta_;
         std::optional<double> lastMeaningfulUserScrollAt_;

@@ -28,12 +28,14 @@ AppDelegate::AppDelegate(Environment environment, Collaborators collaborators)
                   [this] { return environment_.settings().keepOnTop.get(); },
                   collaborators_.applyHistoryFirstShowFrame}) {
     observeWindowEvents();
+    qApp->installEventFilter(&dialogStacking_);
     if (collaborators_.applicationWillTerminate) {
         QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, collaborators_.applicationWillTerminate);
     }
 }
 
 AppDelegate::~AppDelegate() {
+    qApp->removeEventFilter(&dialogStacking_);
     subscriptions_.clear();
     for (auto& window : windows_) delete window.data();
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Views/DialogStacking.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
@@ -116,6 +117,7 @@ private:
     QPointer<LumenvaleHostWindow> historyWindow_;
     QPointer<LumenvaleHostWindow> settingsWindow_;
     std::vector<Subscription> subscriptions_;
+    DialogStacking dialogStacking_;
 };
 
 }  // namespace lumenvale

@@ -12,6 +12,7 @@
 #include "App/Services/QtX11WindowStates.hpp"
 #include "App/Views/BackgroundDragQuery.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
+#include "App/Views/PendingWindowMove.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 
 namespace lumenvale {
@@ -43,7 +44,7 @@ public:
         host_.activateWindow();
     }
     bool isOnActiveWorkspace() const override { return host_.isVisible() && !host_.isMinimized(); }
-    void close() override { host_.close(); }
+    void close() override { host_.orderOut(); }
     void center() override {
         QScreen* screen = host_.screen() != nullptr ? host_.screen() : QGuiApplication::primaryScreen();
         if (screen == nullptr) return;
@@ -284,6 +285,13 @@ bool LumenvaleHostWindow::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void LumenvaleHostWindow::orderOut() {
+    if (!isVisible()) return;
+    // Observers of the windows on screen learn that this one left, as after a close.
+    post(WindowNotificationNames::willClose);
+    hide();
+}
+
 void LumenvaleHostWindow::closeEvent(QCloseEvent* event) {
     if (willClose) willClose();
     post(WindowNotificationNames::willClose);
@@ -339,7 +347,7 @@ bool LumenvaleHostWindow::backgroundDragAllowed(const QPoint& position) const {
 void LumenvaleHostWindow::mousePressEvent(QMouseEvent* event) {
     // Only presses that no child took arrive here: they are presses on the background.
     if (event->button() == Qt::LeftButton && backgroundDragAllowed(event->position().toPoint())) {
-        windowHandle()->startSystemMove();
+        PendingWindowMove::arm(windowHandle(), event->globalPosition());
         event->accept();
         return;
     }

@@ -46,6 +46,9 @@ public:
 
     // Asked before a close hides the window (the subtitle window stops listening there).
     std::function<void()> willClose;
+    // Hides the window without a close: a status-icon click, a second start or the toggle-window shortcut
+    // put the window away and it shows again as it was, so nothing that a close ends is ended here.
+    void orderOut();
 
     // Desktop states the window keeps and re-applies whenever it is mapped again.
     void setKeepAbove(bool above);

@@ -1,4 +1,5 @@
 #include "App/Views/ParentWindowDragBackground.hpp"
+#include "App/Views/PendingWindowMove.hpp"
 
 #include <QMouseEvent>
 #include <QWindow>
@@ -16,7 +17,7 @@ void ParentWindowDragBackground::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    if (QWindow* target = windowToMove()) target->startSystemMove();
+    PendingWindowMove::arm(windowToMove(), event->globalPosition());
     event->accept();
 }
 

@@ -64,7 +64,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 74> table = 
     {"music.note", "lucide-music"},
     {"pause.fill", "lucide-pause"},
     {"pin", "lucide-pin"},
-    {"pin.fill", "lucide-pin"},
+    {"pin.fill", "lucide-pin-fill"},
     {"pin.slash.fill", "lucide-pin-off"},
     {"play.circle", "lucide-circle-play"},
     {"play.fill", "lucide-play"},

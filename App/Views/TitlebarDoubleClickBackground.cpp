@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 #include <QWindow>
 
+#include "App/Views/PendingWindowMove.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
 
 namespace lumenvale {
@@ -21,7 +22,7 @@ void TitlebarDoubleClickBackground::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
-    perform(actionFor(1));
+    perform(actionFor(1), event->globalPosition());
     event->accept();
 }
 
@@ -30,16 +31,16 @@ void TitlebarDoubleClickBackground::mouseDoubleClickEvent(QMouseEvent* event) {
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
-    perform(actionFor(2));
+    perform(actionFor(2), event->globalPosition());
     event->accept();
 }
 
-void TitlebarDoubleClickBackground::perform(TitleBarDoubleClickAction action) {
+void TitlebarDoubleClickBackground::perform(TitleBarDoubleClickAction action, QPointF globalPress) {
     QWidget* top = window();
     if (top == this) return;
     switch (action) {
         case TitleBarDoubleClickAction::drag:
-            if (QWindow* handle = top->windowHandle()) handle->startSystemMove();
+            PendingWindowMove::arm(top->windowHandle(), globalPress);
             break;
         case TitleBarDoubleClickAction::minimize: top->showMinimized(); break;
         case TitleBarDoubleClickAction::zoom: top->isMaximized() ? top->showNormal() : top->showMaximized(); break;

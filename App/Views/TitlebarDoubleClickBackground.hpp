@@ -22,7 +22,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    void perform(TitleBarDoubleClickAction action);
+    // `globalPress`: where the press that asks for a drag happened.
+    void perform(TitleBarDoubleClickAction action, QPointF globalPress = {});
 
     const TitleBarDoubleClickPreference& preference_;
 };

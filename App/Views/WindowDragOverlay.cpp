@@ -1,4 +1,5 @@
 #include "App/Views/WindowDragOverlay.hpp"
+#include "App/Views/PendingWindowMove.hpp"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -45,7 +46,7 @@ bool WindowDragOverlay::eventFilter(QObject* watched, QEvent* event) {
     const QPointF local = mapFromGlobal(mouse->globalPosition());
     if (!rect().contains(local.toPoint())) return false;
     if (!takesPress(local.x(), width(), excludedTrailingWidth_, isEnabledControl(target))) return false;
-    if (QWindow* handle = window()->windowHandle()) handle->startSystemMove();
+    PendingWindowMove::arm(window()->windowHandle(), mouse->globalPosition());
     return true;
 }
 

@@ -15,7 +15,7 @@ TEST(LumenvaleCommandLineModeTests, FirstApplicableRuleWins) {
         "showOnLaunch=false\n";
     const std::string retired =
         "Lumenvale: --coordinator-selftest was retired when the self-tests moved into the unit-test suites; run "
-        "build/bin/LumenvaleCoreTests and build/bin/LumenvaleAppTests instead.\n";
+        "scripts/test in the source tree instead.\n";
     struct Case {
         std::vector<std::string> arguments;
         std::optional<int> status;
@@ -28,10 +28,10 @@ TEST(LumenvaleCommandLineModeTests, FirstApplicableRuleWins) {
         {{"--foo", "--coordinator-selftest"}, 64, retired},
         {{"--segmenter-selftest"}, 64,
          "Lumenvale: --segmenter-selftest was retired when the self-tests moved into the unit-test suites; run "
-         "build/bin/LumenvaleCoreTests and build/bin/LumenvaleAppTests instead.\n"},
+         "scripts/test in the source tree instead.\n"},
         {{"--foo", "--bar"}, 64,
-         "Lumenvale: unknown command-line flag --foo.\nRefusing to launch the GUI from a CLI-looking invocation; run "
-         "the app bundle for the interactive app.\n"},
+         "Lumenvale: unknown command-line flag --foo.\nRefusing to launch the GUI from a CLI-looking invocation; start "
+         "lumenvale without arguments for the interactive app.\n"},
         {{"--replay"}, 64,
          "usage: Lumenvale --replay <events.ndjson> [--freeze 0.6[,0.9,...]] [--self-segments] "
          "[--cumulative-partials] [--no-segment] [--no-clause]\n"},

@@ -438,6 +438,9 @@ void HistoryVocabularyList::hoverAt(QPointF point) {
                   : Qt::PointingHandCursor);
 }
 
+// The list takes its left presses (the release acts on the row), so none falls through to move the window.
+void HistoryVocabularyList::mousePressEvent(QMouseEvent* event) { event->setAccepted(event->button() == Qt::LeftButton); }
+
 void HistoryVocabularyList::mouseMoveEvent(QMouseEvent* event) { hoverAt(event->position()); }
 
 void HistoryVocabularyList::leaveEvent(QEvent* event) {

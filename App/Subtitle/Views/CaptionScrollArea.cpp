@@ -137,7 +137,10 @@ void CaptionScrollArea::wheelEvent(QWheelEvent* event) {
     }
     // A plain wheel has no end: the gesture ends after a short quiet.
     begin();
+    const int before = verticalScrollBar()->value();
     QScrollArea::wheelEvent(event);
+    // Moved toward the older rows: the person is reading back.
+    if (verticalScrollBar()->value() < before && coordinator_ != nullptr) coordinator_->userIsReadingBack();
     step();
     plainWheelQuiet_.cancel();
     plainWheelQuiet_ = timers_.after(plainWheelQuietSeconds, [this] { end(); });

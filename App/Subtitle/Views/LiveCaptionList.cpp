@@ -35,13 +35,14 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scrollArea_);
-    document_->setAutoFillBackground(false);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
     layout_->addWidget(spacer_);
     // Rows sit at the top when they do not fill the viewport.
     layout_->addStretch(1);
     scrollArea_->setWidget(document_);
+    // setWidget turns auto-fill on; the window body's own colour and opacity show behind the rows.
+    document_->setAutoFillBackground(false);
 
     CaptionFollowDriver::Coordinator::Environment driver{environment_.mainExecutor, environment_.timers,
                                                          environment_.clock, environment_.notifications,

@@ -1,5 +1,6 @@
 #include "App/Subtitle/Views/ToolbarMenuButton.hpp"
 
+#include <QCursor>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QPainter>
@@ -30,6 +31,7 @@ ToolbarMenuButton::ToolbarMenuButton(NotificationCenter& notifications, QWidget*
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(fixedHeight);
+    connect(menu_, &QMenu::aboutToHide, this, [this] { refreshHover(); });
     // Any menu of the application, this one included: no tooltip while one is open.
     subscriptions_.push_back(
         notifications.addObserver(std::string(menuDidBeginTracking), [this](const std::any&) {
@@ -91,6 +93,18 @@ void ToolbarMenuButton::enterEvent(QEnterEvent* event) {
 void ToolbarMenuButton::leaveEvent(QEvent* event) {
     QToolButton::leaveEvent(event);
     hover_ = false;
+    publishTooltip();
+    QWidget::update();
+}
+
+void ToolbarMenuButton::hideEvent(QHideEvent* event) {
+    QToolButton::hideEvent(event);
+    hover_ = false;
+    publishTooltip();
+}
+
+void ToolbarMenuButton::refreshHover() {
+    hover_ = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
     publishTooltip();
     QWidget::update();
 }

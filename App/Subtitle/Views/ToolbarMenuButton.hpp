@@ -45,9 +45,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void publishTooltip();
+    // Hover from where the pointer is now: an open menu holds the pointer, so no leave arrives when it closes
+    // away from the button.
+    void refreshHover();
     double spacing() const;
 
     QMenu* menu_;

@@ -21,6 +21,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // A button that leaves the screen (its window closed or hid) is no longer under the pointer.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     Kind kind_;

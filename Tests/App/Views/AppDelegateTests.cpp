@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
@@ -12,6 +14,7 @@
 #include "App/History/RecordingIndexFile.hpp"
 #include "App/Services/QtMainExecutor.hpp"
 #include "App/Services/QtWindowSystem.hpp"
+#include "App/Updates/Views/UpdateCheckDialog.hpp"
 #include "App/Views/AppDelegate.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
@@ -234,6 +237,33 @@ TEST_F(AppDelegateTests, AClosedSubtitleWindowStopsListeningAndReopensAsTheSameW
     app.settingsWindow()->close();
     EXPECT_EQ(steps.back(), "stop window.subtitle.close");
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "stop window.subtitle.close"), 1);
+}
+
+TEST_F(AppDelegateTests, DialogsComeUpActiveAndAboveTheKeptOnTopSubtitleWindow) {
+    for (const bool keepOnTop : {true, false}) {
+        SCOPED_TRACE(keepOnTop ? "kept on top" : "ordinary");
+        settings.keepOnTop = keepOnTop;
+        auto& app = launch(allRoots());
+        ASSERT_TRUE(app.subtitleWindow()->isVisible());
+        ASSERT_EQ(app.subtitleWindow()->keepsAbove(), keepOnTop);
+        app.showHistoryWindow();
+        // The update answer has no parent; a history alert hangs from its window and is modal to it.
+        QPointer<QWidget> answer = UpdateCheckDialog::present(UpdateCheckResult::upToDate());
+        auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("删除"), QStringLiteral("删除"),
+                                      QMessageBox::Ok, app.historyWindow()->rootView());
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        for (QWidget* dialog : {answer.data(), static_cast<QWidget*>(alert)}) {
+            if (dialog == alert) alert->open();
+            EXPECT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == dialog; }));
+            ASSERT_NE(dialog->windowHandle(), nullptr);
+            EXPECT_EQ(dialog->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint), keepOnTop);
+            EXPECT_TRUE(dialog->windowHandle()->isVisible());
+        }
+        alert->close();
+        if (answer) answer->close();
+        QApplication::processEvents();
+        delegate.reset();
+    }
 }
 
 TEST_F(AppDelegateTests, WindowsWithoutARegisteredRootAreNotBuilt) {

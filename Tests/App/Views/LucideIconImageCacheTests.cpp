@@ -119,6 +119,22 @@ TEST_F(LucideIconImageCacheTests, EveryKindAndEveryMappedSymbolHasACompiledDrawi
     EXPECT_FALSE(SymbolImages::draw(painter, "no.such.symbol", QRectF(0, 0, 16, 16), Qt::white));
 }
 
+// A filled symbol reads as the outline's pressed state: clearly more ink than the outline, in the same place.
+TEST_F(LucideIconImageCacheTests, FilledSymbolsAreFilledNotTheirOutline) {
+    const auto ink = [](std::string_view symbol) {
+        QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        EXPECT_TRUE(SymbolImages::draw(painter, symbol, QRectF(0, 0, 32, 32), Qt::white)) << symbol;
+        painter.end();
+        return paintedPixels(image, image.rect());
+    };
+    for (const auto& [outline, filled] : std::vector<std::pair<std::string_view, std::string_view>>{
+             {"pin", "pin.fill"}, {"checkmark.circle", "checkmark.circle.fill"}}) {
+        EXPECT_GT(ink(filled), ink(outline) * 13 / 10) << filled;
+    }
+}
+
 TEST_F(LucideIconImageCacheTests, TheIconTakesTheForegroundColour) {
     LucideIcon icon(LucideIconKind::starFill, 20);
     icon.setColor(QColor(255, 0, 0));

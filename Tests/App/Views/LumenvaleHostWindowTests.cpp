@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWindow>
 #include <any>
@@ -55,6 +57,27 @@ TEST(LumenvaleHostWindowTests, CloseHidesAndTellsTheObservers) {
     EXPECT_EQ(events.count(Names::willClose), 1);
     window.handle().makeKeyAndOrderFront();
     EXPECT_TRUE(window.isVisible());
+    // Putting the window away is no close: the observers learn that it left, the close hook is not asked.
+    window.handle().close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(events.count(Names::willClose), 2);
+}
+
+TEST(LumenvaleHostWindowTests, TheCloseButtonShowsItsCrossOnlyUnderThePointer) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow window(recipe());
+    window.show();
+    WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
+    ASSERT_NE(close, nullptr);
+    const QImage calm = close->grab().toImage();
+    QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), close->mapToGlobal(QPointF(4, 4)));
+    QApplication::sendEvent(close, &enter);
+    EXPECT_NE(close->grab().toImage(), calm);  // the cross
+    close->click();                             // the window hides under the pointer: no leave comes
+    ASSERT_FALSE(window.isVisible());
+    window.handle().makeKeyAndOrderFront();
+    EXPECT_EQ(close->grab().toImage(), calm);
 }
 
 TEST(LumenvaleHostWindowTests, LiveResizeEndsTwoHundredMillisecondsAfterTheLastResize) {

@@ -22,6 +22,7 @@
 #include "App/Subtitle/MenuBridge.hpp"
 #include "App/Views/AppDelegate.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
+#include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/LumenvaleShell.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
@@ -93,6 +94,7 @@ protected:
         collaborators.makeSubtitleRootView = [this] { return shellTestRoot(&subtitleEdit); };
         collaborators.makeHistoryRootView = [] { return shellTestRoot(nullptr); };
         collaborators.makeSettingsRootView = [this] { return shellTestRoot(&settingsEdit); };
+        collaborators.stopListening = [this](const std::string& trigger) { closeStops.push_back(trigger); };
         delegate = std::make_unique<AppDelegate>(
             AppDelegate::Environment{
                 .windowSystem = windowSystem,
@@ -162,6 +164,7 @@ protected:
     int updateChecks = 0;
     int terminations = 0;
     int quitRequests = 0;
+    std::vector<std::string> closeStops;
     QLineEdit* subtitleEdit = nullptr;
     QLineEdit* settingsEdit = nullptr;
     std::unique_ptr<LumenvaleShell> shell;
@@ -296,6 +299,43 @@ TEST_F(LumenvaleShellTests, CtrlWInTheSettingsWindowTogglesTheSubtitleWindowOnly
     QTest::keyClick(settingsEdit, Qt::Key_W, Qt::ControlModifier);
     EXPECT_TRUE(delegate->subtitleWindow()->isVisible());
     EXPECT_TRUE(delegate->settingsWindow()->isVisible());
+}
+
+TEST_F(LumenvaleShellTests, PuttingTheSubtitleWindowAwayHidesItWithoutClosingIt) {
+    struct Road {
+        const char* name;
+        std::function<void()> use;
+    };
+    const std::vector<Road> roads = {
+        {"ctrl+w",
+         [this] {
+             ASSERT_TRUE(activate(delegate->settingsWindow()));
+             QTest::keyClick(settingsEdit, Qt::Key_W, Qt::ControlModifier);
+         }},
+        {"status icon", [this] { Q_EMIT shell->statusItem()->icon().activated(QSystemTrayIcon::Trigger); }},
+        {"second start", [this] { shell->handleReopen(); }},
+    };
+    LumenvaleHostWindow* subtitle = delegate->subtitleWindow();
+    for (const bool toggles : {false, true}) {
+        settings.dockClickTogglesRecord = toggles;
+        for (const Road& road : roads) {
+            SCOPED_TRACE(std::string(road.name) + (toggles ? " toggling" : ""));
+            ASSERT_TRUE(subtitle->isVisible());
+            road.use();
+            EXPECT_TRUE(testing::processEventsUntil([&] { return !subtitle->isVisible(); }));
+            EXPECT_FALSE(subtitle->windowHandle() != nullptr && subtitle->windowHandle()->isVisible());
+            road.use();
+            EXPECT_TRUE(testing::processEventsUntil([&] { return subtitle->isVisible(); }));
+        }
+    }
+    // The toggle's queued starts and stops run while the shell is here.
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+    // Hiding is not closing: the close path, which ends the session, was never taken.
+    EXPECT_TRUE(closeStops.empty());
+    subtitle->button(WindowTrafficLightButton::Kind::close)->click();
+    EXPECT_EQ(closeStops, std::vector<std::string>{"window.subtitle.close"});
+    EXPECT_FALSE(subtitle->isVisible());
 }
 
 TEST_F(LumenvaleShellTests, TheDesktopsQuitRequestBecomesAQuitRequest) {

@@ -5,7 +5,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+#include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/ParentWindowDragBackground.hpp"
+#include "App/Views/PendingWindowMove.hpp"
 #include "App/Views/ShiftDraggableBackground.hpp"
+#include "App/Views/TitlebarDoubleClickBackground.hpp"
+#include "App/Window/TitleBarDoubleClickPreference.hpp"
 #include "App/Views/WindowDragOverlay.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -87,6 +92,78 @@ TEST_F(WindowDragOverlayWindowTests, AnEnabledControlUnderTheOverlayGetsItsPress
 TEST_F(WindowDragOverlayWindowTests, TheOverlayIsNeverTheTargetOfAPointerEvent) {
     for (const QPoint point : {QPoint(10, 10), QPoint(590, 10), QPoint(320, 90)}) {
         EXPECT_NE(window.childAt(point), overlay);
+    }
+}
+
+void sendMouse(QWidget& target, QEvent::Type type, QPoint local, Qt::MouseButtons buttons) {
+    const QPointF global = target.mapToGlobal(QPointF(local));
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent event(type, QPointF(local), QPointF(target.mapTo(target.window(), local)), global, button, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&target, &event);
+}
+
+// Records the moves the desktop was asked for instead of asking it.
+class RecordedMoves {
+public:
+    RecordedMoves() : saved_(PendingWindowMove::starter()) {
+        PendingWindowMove::starter() = [this](QWindow& window) { moved.push_back(&window); };
+    }
+    ~RecordedMoves() { PendingWindowMove::starter() = saved_; }
+    std::vector<QWindow*> moved;
+
+private:
+    std::function<void(QWindow&)> saved_;
+};
+
+struct NoDoubleClickPreference final : TitleBarDoubleClickPreference {
+    std::optional<std::string> actionOnDoubleClick() const override { return std::nullopt; }
+};
+
+TEST_F(WindowDragOverlayWindowTests, ABackgroundMovesTheWindowOnlyOnceThePointerTravelsWithTheButtonDown) {
+    LumenvaleHostWindow host({QStringLiteral("历史记录"), QSize(500, 300), QSize(200, 100), QSize(), true, true});
+    auto* root = new QWidget();
+    auto* parentDrag = new ParentWindowDragBackground(root);
+    parentDrag->setGeometry(20, 60, 100, 100);
+    NoDoubleClickPreference preference;
+    auto* titleBand = new TitlebarDoubleClickBackground(preference, root);
+    titleBand->setGeometry(0, 0, 500, 40);
+    host.setRootView(root);
+    host.show();
+    struct Case {
+        const char* name;
+        QWidget* target;
+        QPoint at;
+        QWindow* moves;
+    };
+    const std::vector<Case> cases = {
+        {"overlay", background, QPoint(100, 50), window.windowHandle()},
+        {"host window", &host, QPoint(300, 200), host.windowHandle()},
+        {"parent drag background", parentDrag, QPoint(10, 10), host.windowHandle()},
+        {"title band", titleBand, QPoint(200, 20), host.windowHandle()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NE(c.moves, nullptr);
+        RecordedMoves recorded;
+        // A click in place, as a tap or a synthetic click sends it: nothing moves, nothing stays waiting.
+        sendMouse(*c.target, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
+        EXPECT_TRUE(PendingWindowMove::isArmed());
+        sendMouse(*c.target, QEvent::MouseButtonRelease, c.at, Qt::NoButton);
+        EXPECT_FALSE(PendingWindowMove::isArmed());
+        sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(40, 0), Qt::NoButton);
+        EXPECT_TRUE(recorded.moved.empty());
+
+        // A drag: still inside the drag distance, then past it with the button held.
+        sendMouse(*c.target, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
+        sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(1, 0), Qt::LeftButton);
+        EXPECT_TRUE(recorded.moved.empty());
+        sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(QApplication::startDragDistance() + 2, 0),
+                  Qt::LeftButton);
+        EXPECT_EQ(recorded.moved, std::vector<QWindow*>{c.moves});
+        sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(60, 0), Qt::LeftButton);
+        EXPECT_EQ(recorded.moved.size(), 1u);
+        sendMouse(*c.target, QEvent::MouseButtonRelease, c.at + QPoint(60, 0), Qt::NoButton);
     }
 }
 

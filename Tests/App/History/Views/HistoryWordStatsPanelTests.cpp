@@ -13,6 +13,7 @@
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
+#include "App/Views/PendingWindowMove.hpp"
 #include "App/Views/SegmentedControl.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
@@ -463,6 +464,24 @@ TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCounts
     EXPECT_EQ(panel.model().vocabularySearch(), "");
     EXPECT_EQ(panel.model().vocabularyFilter(), HistoryVocabularyFilter::core);
     EXPECT_TRUE(search.placeholderLabel()->isVisible());
+}
+
+// A press on a row belongs to the list: none reaches the window behind it, where a press would start a move.
+TEST_F(HistoryWordStatsPanelTests, APressOnARowStaysInTheList) {
+    HistoryWordStatsPanel& panel = openPanel();
+    HistoryVocabularyList& list = *panel.list();
+    const int river = rowOf(list, panel, "river");
+    ASSERT_GE(river, 0);
+    const QRectF rect = list.partRect(river, Part::row);
+    const QPointF at(rect.left() + 4, rect.center().y());
+    QMouseEvent press(QEvent::MouseButtonPress, at, list.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &press);
+    EXPECT_TRUE(press.isAccepted());
+    EXPECT_FALSE(PendingWindowMove::isArmed());
+    sendMouse(list.viewport(), QEvent::MouseButtonRelease, at);
+    settle();
+    EXPECT_EQ(panel.currentArguments().activeNavigationKey, "vocabulary:river");
 }
 
 TEST(HistoryWordStatsOverviewTest, TheBarFillIsNeverThinnerThanItsRoundingOnceAboveZero) {

@@ -136,6 +136,50 @@ TEST_F(SubtitleCaptionContentTest, SixtyRowsStayPinnedUntilTheUserScrollsAndCome
     EXPECT_EQ(list.bottomSpacer()->height(), 20);
 }
 
+TEST_F(SubtitleCaptionContentTest, WheelNotchesApartReadBackAndStayUntilTheReturnDelay) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionFixtureSegment("Line " + std::to_string(i)));
+    render(*content, frame, captionContentSettings(), Shape::sourceOnly, 1);
+    LiveCaptionList& list = *content->sourceList();
+    ASSERT_EQ(offset(list), bottom(list));
+    const QPoint at = list.scrollArea()->viewport()->rect().center();
+    const auto notch = [&](int angle) {
+        QWheelEvent wheel(at, list.scrollArea()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, angle),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(list.scrollArea()->viewport(), &wheel);
+        timers.advance(0.3);  // an ordinary wheel: each notch its own gesture
+        settle();
+    };
+    int previous = offset(list);
+    for (int i = 0; i < 3; ++i) {
+        notch(120);
+        SCOPED_TRACE(i);
+        EXPECT_LT(offset(list), previous);  // one notch is shorter than the review distance
+        EXPECT_TRUE(list.follow().isReviewing.get());
+        previous = offset(list);
+    }
+    // The list stays where the person reads until the return delay has passed since the last notch.
+    timers.advance(4.2);
+    settle();
+    EXPECT_EQ(offset(list), previous);
+    EXPECT_TRUE(list.follow().isReviewing.get());
+    timers.advance(1.0);
+    settle();
+    EXPECT_FALSE(list.follow().isReviewing.get());
+    EXPECT_EQ(offset(list), bottom(list));
+
+    // Turned back down into the follow band, a notch follows again; a notch down while following stays put.
+    notch(120);
+    ASSERT_TRUE(list.follow().isReviewing.get());
+    notch(-120);
+    EXPECT_FALSE(list.follow().isReviewing.get());
+    EXPECT_EQ(offset(list), bottom(list));
+    notch(-120);
+    EXPECT_FALSE(list.follow().isReviewing.get());
+}
+
 TEST_F(SubtitleCaptionContentTest, LyricsListsAttachToTheirOwnScrollAreasOnEitherSideOfTheSeam) {
     auto content = make();
     content->show();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPainter>
@@ -391,6 +392,33 @@ TEST_F(SubtitleToolbarViewTest, TooltipsShowAtOnceStayInsideTheToolbarAndWaitWhi
     notifications.post(std::string(menuDidEndTracking));
     ASSERT_NE(tips.tooltip(), nullptr);
     EXPECT_EQ(tips.tooltip()->text(), "选择音源");
+}
+
+TEST_F(SubtitleToolbarViewTest, AMenuClosedAwayFromItsButtonLeavesNoHoverFillAndNoTooltip) {
+    show(900);
+    ToolbarMenuButton* target = toolbar->targetMenu();
+    ASSERT_TRUE(target->isEnabled());
+    const QImage calm = target->grab().toImage();
+    QCursor::setPos(target->mapToGlobal(QPoint(4, 4)));
+    subtitleToolbarHover(target, true);
+    ASSERT_NE(toolbar->tooltips().tooltip(), nullptr);
+    EXPECT_EQ(toolbar->tooltips().tooltip()->text(), "选择翻译语言");
+    EXPECT_NE(target->grab().toImage(), calm);  // the hover fill
+
+    // The menu opens, the pointer goes down to an item and the item is chosen: the menu closes with the pointer
+    // away from the button, and no leave event comes.
+    QMenu* menu = target->dropDown();
+    ASSERT_FALSE(menu->actions().isEmpty());
+    menu->popup(target->mapToGlobal(QPoint(0, target->height())));
+    settle();
+    EXPECT_EQ(toolbar->tooltips().tooltip(), nullptr);
+    QCursor::setPos(target->mapToGlobal(QPoint(4, 200)));
+    menu->actions().back()->trigger();
+    menu->hide();
+    settle();
+    EXPECT_FALSE(target->isHovered());
+    EXPECT_EQ(toolbar->tooltips().tooltip(), nullptr);
+    EXPECT_EQ(target->grab().toImage(), calm);
 }
 
 TEST_F(SubtitleToolbarViewTest, Screenshots) {

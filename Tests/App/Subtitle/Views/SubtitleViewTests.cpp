@@ -4,7 +4,9 @@
 
 #include "App/AppNotificationNames.hpp"
 #include "App/AppState/LiveCaptionUserMessages.hpp"
+#include "App/Subtitle/Views/LiveCaptionList.hpp"
 #include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionEmptyView.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
 #include "App/Subtitle/Views/SubtitleStoppingPill.hpp"
@@ -17,6 +19,7 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -173,6 +176,75 @@ TEST_F(SubtitleViewTest, DestroyingTheHostedViewStopsTheSession) {
     settle();
     window.reset();
     EXPECT_EQ(stops, 1);
+}
+
+TEST_F(SubtitleViewTest, CaptionsSitOnTheBodyColourInBothLayouts) {
+    settings->bgColorHex = 0x142A66;  // dark blue
+    settings->bgOpacity = 60;
+    struct Case {
+        const char* name;
+        bool translation;
+        SubtitleLayoutMode mode;
+    };
+    const std::vector<Case> cases = {
+        {"source", false, SubtitleLayoutMode::bilingualCompare},
+        {"compare", true, SubtitleLayoutMode::bilingualCompare},
+        {"lyrics", true, SubtitleLayoutMode::lyrics},
+    };
+    int revision = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->softTranslationEnabled = c.translation;
+        settings->subtitleLayoutMode = c.mode;
+        auto view = makeView();
+        view->show();
+        chrome.setBodyHovering(false);
+        timers.advance(0.2);
+        LiveCaptionDisplayFrame frame = subtitleViewFrame(LiveSessionPhase::listening, "", ++revision);
+        for (const char* text : {"One", "Two", "Three"}) {
+            frame.sourceTextTail.push_back(testing::captionFixtureSegment(text, c.translation ? "一" : ""));
+            if (c.translation) frame.translationTail.push_back("一");
+        }
+        frame.translationRevision = revision;
+        display.update(frame);
+        settle();
+        timers.advance(1.0);  // the streaming reveal finishes
+        settle();
+        SubtitleCaptionStage& stage = *view->captionStage();
+        ASSERT_TRUE(stage.captionContent()->isVisible());
+        const SubtitleCaptionContent& captions = *stage.captions();
+        int lists = 0;
+        for (const LiveCaptionList* list : {captions.sourceList(), captions.translationList(), captions.compareList()}) {
+            if (list == nullptr) continue;
+            ++lists;
+            ASSERT_FALSE(list->orderedRows().empty());
+        }
+        EXPECT_EQ(lists, c.mode == SubtitleLayoutMode::lyrics ? 2 : 1);
+        // The lyrics seam is a drawn line of its own.
+        const QRect seam = captions.seam() != nullptr && captions.seam()->isVisible()
+                               ? QRect(captions.seam()->mapTo(view.get(), QPoint()), captions.seam()->size())
+                               : QRect();
+        const QImage shot = view->grab().toImage();
+        EXPECT_TRUE(testing::saveScreenshots(*view, std::string("SubtitleView-captions-") + c.name));
+        // The body beside the stage is the reference: dark blue at 60 %.
+        const QColor body = shot.pixelColor(5, 300);
+        EXPECT_NEAR(body.alphaF(), 0.6, 0.02);
+        EXPECT_GT(body.blue(), body.red());
+        // Right of the short lines, between and below the rows, down the whole stage, in every list.
+        const QRect stageRect = stage.geometry();
+        for (const int x : {stageRect.left() + stageRect.width() / 2 - 40, stageRect.right() - 40}) {
+            for (int y = SubtitleToolbarBand::height + 4; y < stageRect.bottom() - 30; y += 7) {
+                if (seam.adjusted(0, -2, 0, 2).contains(x, y)) continue;
+                const QColor seen = shot.pixelColor(x, y);
+                if (std::abs(seen.alpha() - body.alpha()) > 3 || std::abs(seen.blue() - body.blue()) > 3 ||
+                    std::abs(seen.red() - body.red()) > 3) {
+                    ADD_FAILURE() << "at " << x << "," << y << " rgba " << seen.red() << "," << seen.green() << ","
+                                  << seen.blue() << "," << seen.alpha();
+                    break;
+                }
+            }
+        }
+    }
 }
 
 TEST(MenuTrackingMonitor, PostsBeginForTheFirstOpenMenuAndEndForTheLastClosed) {

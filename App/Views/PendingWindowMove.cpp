@@ -1,0 +1,67 @@
+#include "App/Views/PendingWindowMove.hpp"
+
+#include <QApplication>
+#include <QMouseEvent>
+
+namespace lumenvale {
+
+PendingWindowMove& PendingWindowMove::shared() {
+    // Owned by the application object, so it goes with it.
+    static QPointer<PendingWindowMove> instance;
+    if (instance == nullptr) {
+        instance = new PendingWindowMove();
+        instance->setParent(qApp);
+    }
+    return *instance;
+}
+
+std::function<void(QWindow&)>& PendingWindowMove::starter() {
+    static std::function<void(QWindow&)> start = [](QWindow& window) { window.startSystemMove(); };
+    return start;
+}
+
+void PendingWindowMove::arm(QWindow* window, QPointF globalPress) {
+    if (window == nullptr) return;
+    PendingWindowMove& pending = shared();
+    pending.window_ = window;
+    pending.press_ = globalPress;
+    if (!pending.armed_) qApp->installEventFilter(&pending);
+    pending.armed_ = true;
+}
+
+bool PendingWindowMove::isArmed() { return shared().armed_; }
+
+void PendingWindowMove::disarm() {
+    if (!armed_) return;
+    armed_ = false;
+    window_ = nullptr;
+    qApp->removeEventFilter(this);
+}
+
+bool PendingWindowMove::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (!mouse->buttons().testFlag(Qt::LeftButton)) {
+                disarm();
+                break;
+            }
+            if ((mouse->globalPosition() - press_).manhattanLength() < QApplication::startDragDistance()) break;
+            QPointer<QWindow> window = window_;
+            disarm();
+            if (window != nullptr && starter()) starter()(*window);
+            break;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::ApplicationDeactivate:
+            disarm();
+            break;
+        default:
+            break;
+    }
+    return false;
+}
+
+}  // namespace lumenvale
