@@ -19,7 +19,7 @@ const std::string& idleTitle() {
 }
 
 const std::string& idleSubtitle() {
-    static const std::string text = localized("接收 Mac 系统声音");
+    static const std::string text = localized("接收系统声音");
     return text;
 }
 

@@ -11,7 +11,7 @@ namespace LiveCaptionUserMessages {
 
 // "点击开始，或按空格": idle or failed; also the status line of an idle session and of the empty frame.
 const std::string& idleTitle();
-// "接收 Mac 系统声音"
+// "接收系统声音"
 const std::string& idleSubtitle();
 // "正在检测系统声音": a session prepares, loads or listens and no caption has appeared yet.
 const std::string& checkingTitle();

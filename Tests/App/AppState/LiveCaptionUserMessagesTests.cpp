@@ -26,7 +26,7 @@ TEST(LiveCaptionUserMessagesTests, IsSilentMessageKnowsBothWarnings) {
 
 TEST(LiveCaptionUserMessagesTests, TextsAreTheirKeysWithoutATable) {
     EXPECT_EQ(LiveCaptionUserMessages::idleTitle(), "点击开始，或按空格");
-    EXPECT_EQ(LiveCaptionUserMessages::idleSubtitle(), "接收 Mac 系统声音");
+    EXPECT_EQ(LiveCaptionUserMessages::idleSubtitle(), "接收系统声音");
     EXPECT_EQ(LiveCaptionUserMessages::checkingTitle(), "正在检测系统声音");
     EXPECT_EQ(LiveCaptionUserMessages::checkingSubtitle(), "请播放一段声音");
     EXPECT_EQ(LiveCaptionUserMessages::silentSubtitleLines(), std::vector<std::string>{"请播放声音，或检查系统音频权限"});
