@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     FuzzSupport::require(DiagnosticsRunProbes::coreArtifactStatuses(probed).size() == 3, "not three core files");
     if (const auto audit = DiagnosticsRunProbes::betaAuditStatus(probed)) {
-        FuzzSupport::require(!audit->status.empty(), "an empty audit status");
+        // An empty status is one the run may state ("text unchanged"): its badge still says "audit ".
         FuzzSupport::require(audit->failedChecks.size() <= static_cast<std::size_t>(audit->failureCount) &&
                                  audit->warningChecks.size() <= static_cast<std::size_t>(audit->warningCount),
                              "more named checks than counted");

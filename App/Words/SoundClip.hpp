@@ -1,7 +1,9 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/Audio/AudioFileReader.hpp"
@@ -17,8 +19,16 @@ public:
     // The containers a downloaded or themed clip may be in: MP3, MP4/M4A, WAV, Ogg.
     static const std::vector<std::string>& allowedDemuxers();
 
-    // The bytes as a clip when they are in an allowed container and a first frame decodes; none otherwise.
-    // Decodes, so it runs on a worker.
+    // A clip is a word or an alert: a few seconds. Larger bytes are refused unread.
+    static constexpr std::size_t maximumBytes = 2 * 1024 * 1024;
+
+    // Whether the bytes start as an allowed container does and every size its header states before the audio lies
+    // inside them: WAV chunks, ID3 tags before MP3 frames, MP4 boxes, an Ogg page. A decoder trusts those sizes
+    // and allocates them, so bytes that claim more than they hold never reach it.
+    static bool hasPlausibleHeader(std::string_view bytes);
+
+    // The bytes as a clip when they are at most maximumBytes, have a plausible header, are in an allowed container
+    // and a first frame decodes; none otherwise. Decodes, so it runs on a worker.
     static std::unique_ptr<AudioFileReader> openPlayable(std::shared_ptr<const std::string> bytes);
 
     // Starts playing; none when the output will not open or start. `onEnd` runs once, on the output's thread, when

@@ -117,6 +117,12 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openMemory(std::shared_ptr<con
     // Nothing in memory may make FFmpeg open a file or an address of its own.
     reader->container_->format_whitelist = av_strdup(allowed.c_str());
     reader->container_->protocol_whitelist = av_strdup("");
+    // What the bytes may make FFmpeg keep stays near their own size: it probes no more than they hold, and a few
+    // streams with a small index are all a short clip has.
+    const auto held = static_cast<std::int64_t>(reader->memory_->bytes->size());
+    reader->container_->probesize = std::max<std::int64_t>(32, held);
+    reader->container_->max_streams = 8;
+    reader->container_->max_index_size = 256 * 1024;
     return openContainer(std::move(reader), "", outputFormat, error);
 }
 

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "App/Words/SoundClip.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator calls these on every allocation (GCC installs no header declaring them).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
+#define LUMENVALE_SEES_ALLOCATIONS 1
+#endif
+
+namespace lumenvale {
+namespace {
+
+const std::string clipFixtureFolder = std::string(LUMENVALE_FIXTURES_DIR) + "/fuzz/DownloadedClip/";
+
+std::string clipFixture(const std::string& name) { return TemporaryFolder::readAll(clipFixtureFolder + name); }
+
+std::string riffNumber(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+std::string boxNumber(std::uint32_t value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[3 - i] = static_cast<char>(value >> (8 * i));
+    return bytes;
+}
+
+#if LUMENVALE_SEES_ALLOCATIONS
+// The largest single allocation since the last reset, on any thread (the sanitizer's allocator reports each one).
+std::atomic<std::size_t> largestClipAllocation{0};
+
+void noteClipAllocation(const volatile void*, std::size_t size) {
+    std::size_t seen = largestClipAllocation.load(std::memory_order_relaxed);
+    while (size > seen && !largestClipAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
+    }
+}
+void noteClipFree(const volatile void*) {}
+#endif
+
+TEST(SoundClipTests, AClipWhoseTagClaimsGigabytesIsRefusedWithoutAllocatingThem) {
+    // 126 bytes of WAV whose INFO list names a 1.6 GB title.
+    const auto hostile = std::make_shared<const std::string>(clipFixture("item7-info-tag-claims-1.6-GB.wav"));
+    ASSERT_EQ(hostile->size(), 126u);
+#if LUMENVALE_SEES_ALLOCATIONS
+    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(noteClipAllocation, noteClipFree) != 0;
+    ASSERT_TRUE(hooked);
+    largestClipAllocation = 0;
+#endif
+    EXPECT_FALSE(SoundClip::openPlayable(hostile));
+#if LUMENVALE_SEES_ALLOCATIONS
+    EXPECT_LT(largestClipAllocation.load(), std::size_t{16} << 20);
+#endif
+}
+
+TEST(SoundClipTests, OnlyHeadersWhoseStatedSizesFitTheBytesArePlausible) {
+    const std::string wavStart = "RIFF" + riffNumber(0) + "WAVE";
+    const std::string fmt = "fmt " + riffNumber(16) + std::string(16, '\1');
+    const std::string id3Start = std::string("ID3\4\0\0", 6);
+    const std::string ftyp = boxNumber(16) + "ftypM4A " + std::string(4, '\0');
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool plausible;
+    } cases[] = {
+        {"a WAV", clipFixture("tone.wav"), true},
+        {"an MP3 with its tag", clipFixture("tone.mp3"), true},
+        {"an MP3 cut short", clipFixture("cut.mp3"), true},
+        {"an M4A", clipFixture("tone.m4a"), true},
+        {"an Ogg", clipFixture("tone.ogg"), true},
+        {"an MP3 frame without a tag", std::string("\xFF\xFB\x90\x00", 4) + std::string(100, '\0'), true},
+        {"WAV audio cut short", wavStart + fmt + "data" + riffNumber(1000) + std::string(10, '\0'), true},
+        {"WAV audio of unstated length", wavStart + fmt + "data" + riffNumber(0) + std::string(10, '\xFF'), true},
+        {"a WAV chunk of odd size and its pad byte", wavStart + "junk" + riffNumber(1) + "xx" + fmt, true},
+        {"the INFO list claiming gigabytes", clipFixture("item7-info-tag-claims-1.6-GB.wav"), false},
+        {"a format chunk past the end", wavStart + "fmt " + riffNumber(4000) + std::string(16, '\1'), false},
+        {"an ID3 chunk in a WAV claiming more than its chunk",
+         wavStart + fmt + "id3 " + riffNumber(10) + id3Start + std::string("\x7F\x7F\x7F\x7F", 4), false},
+        {"an ID3 tag claiming more than the bytes", id3Start + std::string("\0\0\x10\0", 4) + std::string(100, '\0'),
+         false},
+        {"a second ID3 tag claiming more than the bytes",
+         id3Start + std::string(4, '\0') + id3Start + std::string("\x7F\x7F\x7F\x7F", 4), false},
+        {"an ID3 size that is not synchsafe", id3Start + std::string("\0\0\0\x80", 4) + std::string(200, '\0'), false},
+        {"an M4A box past the end", ftyp + boxNumber(1 << 30) + "moov", false},
+        {"an M4A box smaller than its header", ftyp + boxNumber(4) + "moov" + std::string(8, '\0'), false},
+        {"an HTML page", clipFixture("page.html"), false},
+        {"nothing", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(SoundClip::hasPlausibleHeader(c.bytes), c.plausible) << c.what;
+}
+
+TEST(SoundClipTests, PlaysTheAllowedContainersAndRefusesAClipLargerThanTheCap) {
+    for (const char* name : {"tone.wav", "tone.mp3", "tone.m4a", "tone.ogg"}) {
+        EXPECT_TRUE(SoundClip::openPlayable(std::make_shared<const std::string>(clipFixture(name)))) << name;
+    }
+
+    // The same WAV just under and just over the cap: audio to the end of the bytes either way.
+    TemporaryFolder folder;
+    const int rate = 16000;
+    const double seconds = static_cast<double>(SoundClip::maximumBytes - 44) / 2 / rate;
+    testing::writeWav(folder / "long.wav", testing::sineAtLevel(-20, seconds, rate), rate);
+    std::string wav = TemporaryFolder::readAll(folder / "long.wav");
+    ASSERT_LE(wav.size(), SoundClip::maximumBytes);
+    EXPECT_TRUE(SoundClip::openPlayable(std::make_shared<const std::string>(wav)));
+    wav.append(SoundClip::maximumBytes + 2 - wav.size(), '\0');
+    EXPECT_FALSE(SoundClip::openPlayable(std::make_shared<const std::string>(wav)));
+}
+
+}  // namespace
+}  // namespace lumenvale
