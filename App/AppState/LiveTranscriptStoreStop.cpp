@@ -199,15 +199,15 @@ Task<bool> LiveTranscriptStore::waitForStartToReturn(double timeoutSeconds) {
         timer.cancel();
         watcher.cancel();
     };
-    const bool returned = co_await awaitCompletion<bool>(
-        [&](std::function<void(bool)> deliver) {
-            auto once = [answered, deliver = std::move(deliver)](bool value) {
-                if (!answered->exchange(true)) deliver(value);
-            };
-            timer = environment_.timers.after(timeoutSeconds, [once] { once(false); });
-            watcher = spawn(environment_.mainExecutor, signalWhenDone(lastStartTask_, [once] { once(true); }));
-        },
-        stopWaiting);
+    // Named first: GCC 12 destroys a lambda with owning captures twice when it is written inside co_await.
+    std::function<void(std::function<void(bool)>)> begin = [&](std::function<void(bool)> deliver) {
+        auto once = [answered, deliver = std::move(deliver)](bool value) {
+            if (!answered->exchange(true)) deliver(value);
+        };
+        timer = environment_.timers.after(timeoutSeconds, [once] { once(false); });
+        watcher = spawn(environment_.mainExecutor, signalWhenDone(lastStartTask_, [once] { once(true); }));
+    };
+    const bool returned = co_await awaitCompletion<bool>(std::move(begin), stopWaiting);
     stopWaiting();
     co_return returned;
 }

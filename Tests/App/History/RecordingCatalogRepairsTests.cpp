@@ -357,7 +357,7 @@ TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
     run(catalog.deleteAll());
     EXPECT_TRUE(fs::is_directory(recordings()) && fs::is_empty(recordings()));
     EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics") && fs::is_empty(env.base() / "Diagnostics"));
-    EXPECT_FALSE(fs::exists(transcripts()));
+    EXPECT_TRUE(fs::is_directory(transcripts()) && fs::is_empty(transcripts()));
     EXPECT_EQ(env.read(index()), "[]");
     EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
     EXPECT_TRUE(fs::exists(env.base() / "Vocabulary.json"));
