@@ -226,25 +226,39 @@ protected:
         return segments;
     }
 
+    // The clips from `first` on as one stretch of speech: a little quiet before, `pauseSamples` of quiet between
+    // two clips and a second after the last.
+    std::vector<float> spokenClips(std::size_t first, std::size_t count, std::size_t pauseSamples) const {
+        std::vector<float> samples(4800, 0.0f);
+        for (std::size_t index = first; index < first + count; ++index) {
+            if (index > first) samples.insert(samples.end(), pauseSamples, 0.0f);
+            for (const auto sample : testing::withoutQuietEnds(clips[index].samples)) {
+                samples.push_back(sample / 32768.0f);
+            }
+        }
+        samples.insert(samples.end(), 16000, 0.0f);
+        return samples;
+    }
+
+    // Whether a committed row with at least three of the words said carries Spanish.
+    bool translatedRowSays(const std::set<std::string>& said) {
+        const auto segments = committed();
+        return std::any_of(segments.begin(), segments.end(), [&](const CaptionSegment& segment) {
+            return segment.translatedText && !segment.translatedText->empty() &&
+                   endToEndShared(endToEndWords(segment.sourceText), said) >= 3;
+        });
+    }
+
     // Plays the clips one at a time, each as a spoken sentence followed by a second of quiet, and waits after each
     // until a committed row with its words carries Spanish: no sentence waits for the next one, or for the stop.
     void speakSentencesOneByOne(std::size_t count) {
         const auto wav = pulse.folder() / "sentence.wav";
         for (std::size_t index = 0; index < count; ++index) {
-            const auto& clip = clips[index];
-            std::vector<float> samples(4800, 0.0f);
-            for (const auto sample : testing::withoutQuietEnds(clip.samples)) samples.push_back(sample / 32768.0f);
-            samples.insert(samples.end(), 16000, 0.0f);
-            testing::writeWav(wav, samples, 16000);
+            testing::writeWav(wav, spokenClips(index, 1, 0), 16000);
             ASSERT_TRUE(pulse.play(wav));
-            const auto said = endToEndWords(clip.reference);
-            ASSERT_TRUE(waitFor([&] {
-                const auto segments = committed();
-                return std::any_of(segments.begin(), segments.end(), [&](const CaptionSegment& segment) {
-                    return segment.translatedText && !segment.translatedText->empty() &&
-                           endToEndShared(endToEndWords(segment.sourceText), said) >= 3;
-                });
-            })) << "sentence " << index << " was not translated before the next one: "
+            const auto said = endToEndWords(clips[index].reference);
+            ASSERT_TRUE(waitFor([&] { return translatedRowSays(said); }))
+                << "sentence " << index << " was not translated before the next one: "
                 << ::testing::PrintToString(committedWords());
         }
     }
@@ -411,6 +425,60 @@ TEST_F(LiveTranscriptStoreEndToEnd, EachSentenceIsTranslatedWhenItsPauseComes) {
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(segment.sourceText.front()))) << segment.sourceText;
         EXPECT_EQ(segment.sourceText.back(), '.') << segment.sourceText;
     }
+}
+
+// With the low-latency preset, a sentence that a pause has ended inside the running hypothesis is translated as a
+// preview while the speech goes on, and shown before the sentence's row is committed.
+TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeItIsCommitted) {
+    onMain([this] {
+        settings->applyLowLatencyProfile();
+        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationTargetLanguage = std::string("es");
+    });
+    onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
+
+    // Three sentences 0.45 s apart: pauses that end a sentence but not the recogniser's utterance.
+    constexpr std::size_t sentenceCount = 3;
+    const auto wav = pulse.folder() / "sentences.wav";
+    testing::writeWav(wav, spokenClips(0, sentenceCount, 7200), 16000);
+    ASSERT_TRUE(pulse.play(wav));
+    for (std::size_t index = 0; index < sentenceCount; ++index) {
+        const auto said = endToEndWords(clips[index].reference);
+        ASSERT_TRUE(waitFor([&] { return translatedRowSays(said); }))
+            << "sentence " << index << " was not translated: " << ::testing::PrintToString(committedWords());
+    }
+
+    std::vector<LiveCaptionDisplayFrame> seenFrames;
+    {
+        std::lock_guard lock(mutex);
+        seenFrames = frames;
+    }
+    const auto segments = committed();
+    // A preview counts when the committed row of its sentence (the row sharing the most words with it) was not
+    // yet in the frame that showed it.
+    std::vector<std::string> previews;
+    bool shownBeforeCommit = false;
+    for (const auto& frame : seenFrames) {
+        const auto& source = frame.ghostTranslationSourceText;
+        if (frame.ghostTranslationText.empty() || frame.ghostTranslationText == source) continue;
+        previews.push_back(source + " -> " + frame.ghostTranslationText);
+        const auto previewed = endToEndWords(source);
+        const CaptionSegment* sentence = nullptr;
+        std::size_t best = 2;
+        for (const auto& segment : segments) {
+            const auto shared = endToEndShared(endToEndWords(segment.sourceText), previewed);
+            if (shared > best) {
+                best = shared;
+                sentence = &segment;
+            }
+        }
+        if (!sentence) continue;
+        const bool rowShown = std::any_of(frame.sourceTextTail.begin(), frame.sourceTextTail.end(),
+                                          [&](const LiveCaptionDisplaySegment& row) { return row.id == sentence->id; });
+        if (!rowShown) shownBeforeCommit = true;
+    }
+    EXPECT_TRUE(shownBeforeCommit) << "previews: " << ::testing::PrintToString(previews);
 }
 
 }  // namespace
