@@ -545,8 +545,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
 double PocketSphinxSpeechAnalyzer::calibratedConfidence(double posterior) {
     if (!(posterior > 0)) return 0;  // also NaN
-    constexpr double intercept = 0.684;
-    constexpr double slope = 1.423;
+    constexpr double intercept = 0.735;
+    constexpr double slope = 1.412;
     const double logit = intercept + slope * std::log10(std::min(posterior, 1.0));
     return 1.0 / (1.0 + std::exp(-logit));
 }

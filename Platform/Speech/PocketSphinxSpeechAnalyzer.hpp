@@ -41,7 +41,10 @@ public:
 
     // A word's confidence from its posterior: the chance that the word is right, as a recogniser's confidence
     // means it. Posteriors run far lower than that: on read and synthetic speech a right word's posterior is often
-    // under 0.05. Fitted on the librivox test clips and synthetic sentences (logistic over log10 posterior).
+    // under 0.05. A logistic over log10 posterior, fitted on 342 words of live finals against their reference: the
+    // five librivox test clips and nine espeak-ng paragraphs in two voices, read and synthetic speech weighing the
+    // same. A fit on fewer words put the rarest posteriors (under 0.003) too low, and the reconciler then took a
+    // long final with one such word for garbage.
     static double calibratedConfidence(double posterior);
 
     std::shared_ptr<SpeechResultStream> results() override { return results_; }

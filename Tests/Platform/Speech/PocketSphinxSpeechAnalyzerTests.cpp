@@ -277,17 +277,37 @@ TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcile
     EXPECT_GT(Analyzer::calibratedConfidence(1.0), 0.6);
     EXPECT_LT(Analyzer::calibratedConfidence(0.001), 0.05);
 
-    // A re-decode that differs from the running hypothesis, with that lowest posterior, stays the final.
-    AppleFinalReconcileCandidate final, partial;
-    final.isFinal = true;
-    final.text = "My brother likes to read books about history.";
-    final.wordCount = 8;
-    final.minConfidence = Analyzer::calibratedConfidence(0.016);
-    partial.text = "my mother bikes the red box a bit his tree";
-    partial.wordCount = 10;
-    const auto outcome = AppleFinalReconciler::reconcile(final, partial, std::nullopt);
-    EXPECT_EQ(outcome.record.decision, AppleFinalReconcileDecisionRecord::Decision::useFinal)
-        << outcome.record.reasons.front();
+    // A re-decode that differs from the running hypothesis stays the final: with the usual lowest posterior, and
+    // with the rarest one a long re-decode of synthetic speech gave (one word at 0.0027 among 37).
+    struct Case {
+        const char* final;
+        std::int64_t finalWords;
+        double lowestPosterior;
+        const char* partial;
+        std::int64_t partialWords;
+    };
+    for (const Case& each : {
+             Case{"My brother likes to read books about history.", 8, 0.016,
+                  "my mother bikes the red box a bit his tree", 10},
+             Case{"The league's a series like in the morning. And the scrabble and increase or where. Some of them "
+                  "read the new bond airflow. On earth will tell them that window and seeing. That and and. When the.",
+                  37, 0.0027,
+                  "But to you eat eggs like in the morning many people travel to the degree forward so montgomery "
+                  "that new bond airflow bothered look how that window and think about that do not and when that we "
+                  "are right",
+                  47},
+         }) {
+        AppleFinalReconcileCandidate final, partial;
+        final.isFinal = true;
+        final.text = each.final;
+        final.wordCount = each.finalWords;
+        final.minConfidence = Analyzer::calibratedConfidence(each.lowestPosterior);
+        partial.text = each.partial;
+        partial.wordCount = each.partialWords;
+        const auto outcome = AppleFinalReconciler::reconcile(final, partial, std::nullopt);
+        EXPECT_EQ(outcome.record.decision, AppleFinalReconcileDecisionRecord::Decision::useFinal)
+            << each.lowestPosterior << ": " << outcome.record.reasons.front();
+    }
 }
 
 TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
