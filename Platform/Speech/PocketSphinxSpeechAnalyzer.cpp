@@ -103,6 +103,8 @@ constexpr double wordCutGuardSeconds = 0.15;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
+// Lattice links less likely than this are left out of the search for alternatives.
+constexpr double alternativeLinkPosteriorFloor = 1e-4;
 // The decoder hears audio one frame (10 ms) at a time, counted from the session's start, and reads the detector's
 // verdict after each: the same audio gives the same decode however it came in batches.
 constexpr std::size_t stepSamples = 160;
@@ -561,6 +563,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         constexpr int maxExamined = 20;
         std::vector<std::string> found;
         std::set<std::string> seen{best};
+        // The search for paths through the whole lattice of a long running decode took 50 MB more than the rest
+        // of a file transcription; paths through links this unlikely never make the few alternatives kept.
+        if (ps_lattice_t* lattice = ps_get_lattice(ps)) {
+            ps_lattice_posterior_prune(lattice, logmath_log(ps_get_logmath(ps), alternativeLinkPosteriorFloor));
+        }
         ps_nbest_t* nbest = ps_nbest(ps);
         for (int examined = 0; nbest && examined < maxExamined && found.size() < maxAlternatives; ++examined) {
             std::int32_t score = 0;
