@@ -103,8 +103,11 @@ constexpr double wordCutGuardSeconds = 0.15;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
-// The most audio decoded before the detector's verdict is read again: a tenth of a second, about a live batch.
-constexpr std::size_t detectionStepSamples = 1600;
+// Lattice links less likely than this are left out of the search for alternatives.
+constexpr double alternativeLinkPosteriorFloor = 1e-4;
+// The decoder hears audio one frame (10 ms) at a time, counted from the session's start, and reads the detector's
+// verdict after each: the same audio gives the same decode however it came in batches.
+constexpr std::size_t stepSamples = 160;
 
 }  // namespace
 
@@ -130,8 +133,12 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::int64_t processedSamples = 0;
     // The running decode restarts the decoder's stream at every utterance; its frames count from this sample.
     std::int64_t streamStartSample = 0;
+    // Input short of a whole step, heard with the next batch.
+    std::vector<std::int16_t> unheard;
+    // The running decode started from an earlier utterance's mean, so its own words are the final result.
+    bool runningFromHeardMean = false;
     // The current utterance's audio (from its start, or from shortly before its speech), decoded again as a whole
-    // when the utterance ends.
+    // when the running decode had no earlier mean to start from.
     std::vector<std::int16_t> utteranceAudio;
     std::int64_t utteranceAudioStart = 0;
     // Cepstral mean of the last utterance that gave words: where the next running decode starts from.
@@ -234,21 +241,23 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void process(const AnalyzerInput& batch) {
         if (!running || ended) return;
         if (!mailbox->dropInput && batch.format == audioFormat() && !batch.samples.empty()) {
-            // Long batches (a file's one-second pieces) are heard in live-sized steps, so a pause inside one ends
-            // its utterance where it lies rather than at the batch's end, which may be inside the next word.
-            const std::span<const std::int16_t> samples(batch.samples);
-            for (std::size_t offset = 0; offset < samples.size() && !ended && !mailbox->dropInput;
-                 offset += detectionStepSamples) {
-                const auto count = std::min(detectionStepSamples, samples.size() - offset);
-                processStep(samples.subspan(offset, count), offset + count == samples.size());
+            // Long batches (a file's one-second pieces) are heard step by step too, so a pause inside one ends its
+            // utterance where it lies rather than at the batch's end, which may be inside the next word.
+            unheard.insert(unheard.end(), batch.samples.begin(), batch.samples.end());
+            const std::span<const std::int16_t> samples(unheard);
+            std::size_t offset = 0;
+            while (samples.size() - offset >= stepSamples && !ended && !mailbox->dropInput) {
+                offset += stepSamples;
+                processStep(samples.subspan(offset - stepSamples, stepSamples), samples.size() - offset < stepSamples);
             }
+            unheard.erase(unheard.begin(), unheard.begin() + static_cast<std::ptrdiff_t>(offset));
         }
         requestInput();
     }
 
     // `last`: the batch's last step, after which the running hypothesis is reported.
     void processStep(std::span<const std::int16_t> step, bool last) {
-        ps_process_raw(ps, step.data(), step.size(), FALSE, FALSE);
+        decodeStep(step);
         processedSamples += static_cast<std::int64_t>(step.size());
         utteranceAudio.insert(utteranceAudio.end(), step.begin(), step.end());
         const bool inSpeech = ps_get_in_speech(ps) != 0;
@@ -259,9 +268,6 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             endUtteranceNear(processedAudioTime());
         } else {
             if (!speechHeard) keepOnlyLeadingAudio();
-            // Without earlier speech to start from, the model's initial mean would serve the whole first
-            // utterance; the speech heard so far is a better guess after half a second.
-            if (!heardMean) PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
             if (last && configuration.volatileResults) reportVolatile();
             wasInSpeech = inSpeech;
         }
@@ -270,6 +276,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     void endOfInput() {
         inputEnded = true;
+        if (!unheard.empty() && running && !ended) processStep(std::exchange(unheard, {}), true);
         settleFinalizations(true);
         if (!finishing.empty()) completeFinish();
     }
@@ -358,6 +365,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
     }
 
+    // The running decode normalises with a cepstral mean that follows the utterance's own speech frame by frame
+    // (from half a second on), the earlier utterance's mean weighing as a few seconds of it; left alone, the
+    // decoder would keep its first estimate for eight seconds.
+    void decodeStep(std::span<const std::int16_t> samples) {
+        ps_process_raw(ps, samples.data(), samples.size(), FALSE, FALSE);
+        PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
+    }
+
     // Starts the running decode of a new utterance at sample `at`, from the loaded state or, once an utterance has
     // given words, from that utterance's cepstral mean.
     void beginUtterance(std::int64_t at) {
@@ -366,6 +381,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         } else {
             lease->loadedState().restore(ps);
         }
+        runningFromHeardMean = heardMean.has_value();
         ps_start_stream(ps);
         ps_start_utt(ps);
         inUtterance = true;
@@ -406,9 +422,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         bool atPause = false;
     };
 
-    // The running decode normalises with an estimate that is still settling; the final result decodes the audio
-    // before the cut again as a whole with its own cepstral mean, as a batch recogniser would. The running decode
-    // of the next utterance starts at the cut and hears the audio after it again.
+    // A running decode that started from an earlier utterance's mean gives the final result itself: its words
+    // before the cut. Without such a start the model's initial mean served its first half second and the estimate
+    // rested on little speech after it, so the final result decodes the audio before the cut again as a whole with
+    // its own cepstral mean, as a batch recogniser would. The running decode of the next utterance starts at the
+    // cut and hears the audio after it again.
     void closeUtterance(Cut cut, bool restart) {
         const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(
             cut.sample - utteranceAudioStart, 0, static_cast<std::int64_t>(utteranceAudio.size())));
@@ -416,7 +434,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                                         utteranceAudio.end());
         utteranceAudio.resize(kept);
         if (speechHeard) {
-            auto result = decodeUtteranceAsWhole(cut.atPause);
+            auto result = runningFromHeardMean ? runningDecodeResult(cut) : decodeUtteranceAsWhole(cut.atPause);
             if (!result.runs.empty()) results->yield(std::move(result));
         }
         lastVolatileHypothesis.clear();
@@ -425,7 +443,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (!restart) return;
         beginUtterance(utteranceAudioStart + static_cast<std::int64_t>(kept));
         if (after.empty()) return;
-        ps_process_raw(ps, after.data(), after.size(), FALSE, FALSE);
+        for (std::size_t offset = 0; offset < after.size(); offset += stepSamples) {
+            decodeStep(std::span(after).subspan(offset, std::min(stepSamples, after.size() - offset)));
+        }
         utteranceAudio = std::move(after);
         wasInSpeech = speechHeard = ps_get_in_speech(ps) != 0;
     }
@@ -461,9 +481,19 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
         const auto chosen = pause ? pause : wordEnd;
         if (!chosen) return {processedSamples, false};
-        const auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
+        auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
+        sample -= sample % static_cast<std::int64_t>(stepSamples);  // the next decode hears whole steps again
         if (sample <= utteranceAudioStart || sample >= processedSamples) return {processedSamples, false};
         return {sample, pause.has_value()};
+    }
+
+    // The ended running decode's words before the cut; the next utterance hears the audio after it again.
+    SpeechTranscriptionResult runningDecodeResult(Cut cut) {
+        const double before =
+            cut.sample < processedSamples ? seconds(cut.sample) : std::numeric_limits<double>::infinity();
+        auto result = currentResult(true, seconds(streamStartSample), cut.atPause, before);
+        if (!result.runs.empty()) heardMean = PocketSphinxFeatureState::capture(ps).mean();
+        return result;
     }
 
     SpeechTranscriptionResult decodeUtteranceAsWhole(bool endsAtPause) {
@@ -488,8 +518,10 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     // The decoder's current words, written as sentences; its frames count from `origin` seconds of the session's
     // audio. A final that ends at a pause ends its last sentence; a running hypothesis marks only the sentences that
-    // pauses inside it have ended, as its end is still open.
-    SpeechTranscriptionResult currentResult(bool isFinal, double origin, bool endsAtPause) {
+    // pauses inside it have ended, as its end is still open. With `before`, only the words whose middle lies before
+    // that time, and no alternatives: those cover the words after it too.
+    SpeechTranscriptionResult currentResult(bool isFinal, double origin, bool endsAtPause,
+                                            double before = std::numeric_limits<double>::infinity()) {
         SpeechTranscriptionResult result;
         result.isFinal = isFinal;
         logmath_t* logmath = ps_get_logmath(ps);
@@ -503,7 +535,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             ps_seg_frames(seg, &startFrame, &endFrame);
             const double start = origin + startFrame / frameRate;
             const double end = std::max(start, origin + (endFrame + 1) / frameRate);
-            if (end <= cancelledBefore) continue;
+            if (end <= cancelledBefore || (start + end) / 2 >= before) continue;
             words.push_back({std::move(word), start, end});
             std::int32_t acoustic = 0, language = 0, backoff = 0;
             const double posterior = logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff));
@@ -521,7 +553,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             if (isFinal && configuration.transcriptionConfidence) run.confidence = confidences[i];
             result.runs.push_back(std::move(run));
         }
-        if (isFinal && configuration.alternativeTranscriptions && !result.runs.empty()) {
+        if (isFinal && configuration.alternativeTranscriptions && !result.runs.empty() && std::isinf(before)) {
             result.alternatives = alternatives(spoken);
         }
         return result;
@@ -532,6 +564,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         constexpr int maxExamined = 20;
         std::vector<std::string> found;
         std::set<std::string> seen{best};
+        // The search for paths through the whole lattice of a long running decode took 50 MB more than the rest
+        // of a file transcription; paths through links this unlikely never make the few alternatives kept.
+        if (ps_lattice_t* lattice = ps_get_lattice(ps)) {
+            ps_lattice_posterior_prune(lattice, logmath_log(ps_get_logmath(ps), alternativeLinkPosteriorFloor));
+        }
         ps_nbest_t* nbest = ps_nbest(ps);
         for (int examined = 0; nbest && examined < maxExamined && found.size() < maxAlternatives; ++examined) {
             std::int32_t score = 0;
@@ -546,8 +583,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
 double PocketSphinxSpeechAnalyzer::calibratedConfidence(double posterior) {
     if (!(posterior > 0)) return 0;  // also NaN
-    constexpr double intercept = 0.684;
-    constexpr double slope = 1.423;
+    constexpr double intercept = 0.735;
+    constexpr double slope = 1.412;
     const double logit = intercept + slope * std::log10(std::min(posterior, 1.0));
     return 1.0 / (1.0 + std::exp(-logit));
 }

@@ -18,9 +18,11 @@ namespace lumenvale {
 // The on-device analyser over pocketsphinx. Input is 16 kHz mono 16-bit audio. After each input batch the running
 // decode's hypothesis becomes a volatile result. The decoder's voice-activity detection ends an utterance, as does
 // finishing; finalisation and a run of speech longer than maxUtteranceSeconds cut it at a nearby pause of the
-// running decode. An ended utterance is decoded again as a whole, normalised with its own cepstral mean, and that
-// decode is the final result: the same audio gives the same final words however it was cut into batches. Each
-// session starts from the decoder's loaded state. Word runs carry their audio time range and, on finals, the
+// running decode. The running decode normalises with a cepstral mean that follows the speech as it goes; once an
+// utterance has given words, the next running decode starts from its mean and its own words are the final result.
+// Before that (the session's first utterance) the ended utterance is decoded again as a whole, normalised with its
+// own mean, for the final result. The decoder hears the audio in 10 ms steps, so the same audio gives the same
+// final words however it was cut into batches. Each session starts from the decoder's loaded state. Word runs carry their audio time range and, on finals, the
 // word's calibrated posterior as confidence. All decoding runs on the analyser's own thread.
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {
 public:
@@ -41,7 +43,10 @@ public:
 
     // A word's confidence from its posterior: the chance that the word is right, as a recogniser's confidence
     // means it. Posteriors run far lower than that: on read and synthetic speech a right word's posterior is often
-    // under 0.05. Fitted on the librivox test clips and synthetic sentences (logistic over log10 posterior).
+    // under 0.05. A logistic over log10 posterior, fitted on 342 words of live finals against their reference: the
+    // five librivox test clips and nine espeak-ng paragraphs in two voices, read and synthetic speech weighing the
+    // same. A fit on fewer words put the rarest posteriors (under 0.003) too low, and the reconciler then took a
+    // long final with one such word for garbage.
     static double calibratedConfidence(double posterior);
 
     std::shared_ptr<SpeechResultStream> results() override { return results_; }

@@ -15,6 +15,7 @@
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Support/WordErrorRate.hpp"
 
 namespace lumenvale {
 namespace {
@@ -108,6 +109,17 @@ std::vector<SpeechTranscriptionResult> sessionResults(PocketSphinxDecoderPool& p
     return collector.waitForEnd();
 }
 
+// Faint noise, none of it speech.
+std::vector<std::int16_t> faintNoise(double seconds) {
+    std::vector<std::int16_t> samples;
+    std::uint32_t noise = 12345;
+    for (int i = 0; i < static_cast<int>(seconds * 16000); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        samples.push_back(static_cast<std::int16_t>(static_cast<int>(noise >> 26) - 32));
+    }
+    return samples;
+}
+
 std::vector<SpeechTranscriptionResult> finalsOf(std::vector<SpeechTranscriptionResult> results) {
     std::erase_if(results, [](const auto& result) { return !result.isFinal; });
     return results;
@@ -197,22 +209,37 @@ TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard)
 
 TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanInsideAWord) {
     // "he was not | an ill disposed young man": the reader pauses after "not" (about 1.0 s to 1.1 s) and says
-    // "disposed" from about 1.45 s to 2.1 s.
-    const auto samples = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                                 "sense_and_sensibility_01_austen_64kb-0880.wav");
-    PocketSphinxDecoderPool pool(1);
-    std::promise<std::exception_ptr> finalized;
-    const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
-        analyzer.finalize(1.8, [&](std::exception_ptr error) { finalized.set_value(error); });
-    }));
-    EXPECT_EQ(finalized.get_future().get(), nullptr);
-    ASSERT_EQ(finals.size(), 2u);
-    const double cut = finals[0].runs.back().audioTimeRange->end;
-    EXPECT_LT(cut, 1.3) << finals[0].plainText();
-    EXPECT_GE(finals[1].runs.front().audioTimeRange->start, cut) << finals[1].plainText();
-    // A cut at a pause ends the sentence.
-    EXPECT_EQ(finals[0].plainText(), "He was not.");
-    EXPECT_NE(finals[1].plainText().find("young man"), std::string::npos) << finals[1].plainText();
+    // "disposed" from about 1.45 s to 2.1 s. Said first, its final is a decode of the words before the cut again;
+    // said after other speech, the running decode's words before the cut.
+    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
+    auto earlier = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                           "sense_and_sensibility_01_austen_64kb-0930.wav");
+    const auto pause = faintNoise(1.0);
+    earlier.insert(earlier.end(), pause.begin(), pause.end());
+    for (const auto& before : {std::vector<std::int16_t>{}, earlier}) {
+        const double offset = static_cast<double>(before.size()) / 16000.0;
+        auto samples = before;
+        samples.insert(samples.end(), clip.begin(), clip.end());
+        PocketSphinxDecoderPool pool(1);
+        std::promise<std::exception_ptr> finalized;
+        auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
+            analyzer.finalize(offset + 1.8, [&](std::exception_ptr error) { finalized.set_value(error); });
+        }));
+        EXPECT_EQ(finalized.get_future().get(), nullptr);
+        const auto earlierFinals =
+            std::erase_if(finals, [&](const auto& final) { return final.runs.back().audioTimeRange->end <= offset; });
+        EXPECT_EQ(earlierFinals > 0, !before.empty());
+        ASSERT_EQ(finals.size(), 2u) << offset;
+        const double cut = finals[0].runs.back().audioTimeRange->end;
+        EXPECT_LT(cut, offset + 1.3) << finals[0].plainText();
+        EXPECT_GE(finals[1].runs.front().audioTimeRange->start, cut) << finals[1].plainText();
+        // A cut at a pause ends the sentence, and the words after it are not said twice.
+        EXPECT_EQ(finals[0].plainText(), "He was not.") << offset;
+        const auto after = testing::lowerCasedWords(finals[1].plainText());
+        EXPECT_EQ(std::count(after.begin(), after.end(), "not"), 0) << finals[1].plainText();
+        EXPECT_NE(finals[1].plainText().find("young man"), std::string::npos) << finals[1].plainText();
+    }
 }
 
 // The clip without its quiet ends.
@@ -286,17 +313,37 @@ TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcile
     EXPECT_GT(Analyzer::calibratedConfidence(1.0), 0.6);
     EXPECT_LT(Analyzer::calibratedConfidence(0.001), 0.05);
 
-    // A re-decode that differs from the running hypothesis, with that lowest posterior, stays the final.
-    AppleFinalReconcileCandidate final, partial;
-    final.isFinal = true;
-    final.text = "My brother likes to read books about history.";
-    final.wordCount = 8;
-    final.minConfidence = Analyzer::calibratedConfidence(0.016);
-    partial.text = "my mother bikes the red box a bit his tree";
-    partial.wordCount = 10;
-    const auto outcome = AppleFinalReconciler::reconcile(final, partial, std::nullopt);
-    EXPECT_EQ(outcome.record.decision, AppleFinalReconcileDecisionRecord::Decision::useFinal)
-        << outcome.record.reasons.front();
+    // A re-decode that differs from the running hypothesis stays the final: with the usual lowest posterior, and
+    // with the rarest one a long re-decode of synthetic speech gave (one word at 0.0027 among 37).
+    struct Case {
+        const char* final;
+        std::int64_t finalWords;
+        double lowestPosterior;
+        const char* partial;
+        std::int64_t partialWords;
+    };
+    for (const Case& each : {
+             Case{"My brother likes to read books about history.", 8, 0.016,
+                  "my mother bikes the red box a bit his tree", 10},
+             Case{"The league's a series like in the morning. And the scrabble and increase or where. Some of them "
+                  "read the new bond airflow. On earth will tell them that window and seeing. That and and. When the.",
+                  37, 0.0027,
+                  "But to you eat eggs like in the morning many people travel to the degree forward so montgomery "
+                  "that new bond airflow bothered look how that window and think about that do not and when that we "
+                  "are right",
+                  47},
+         }) {
+        AppleFinalReconcileCandidate final, partial;
+        final.isFinal = true;
+        final.text = each.final;
+        final.wordCount = each.finalWords;
+        final.minConfidence = Analyzer::calibratedConfidence(each.lowestPosterior);
+        partial.text = each.partial;
+        partial.wordCount = each.partialWords;
+        const auto outcome = AppleFinalReconciler::reconcile(final, partial, std::nullopt);
+        EXPECT_EQ(outcome.record.decision, AppleFinalReconcileDecisionRecord::Decision::useFinal)
+            << each.lowestPosterior << ": " << outcome.record.reasons.front();
+    }
 }
 
 TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
@@ -328,6 +375,16 @@ TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsO
     EXPECT_EQ(sessionResults(pool, clip, 1360), first);        // after other speech, partials included
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 160)), finals);    // 10 ms capture buffers
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 16000)), finals);  // the file mode's one-second pieces
+
+    // After a first utterance the running decode gives the finals: they do not depend on batch sizes either.
+    auto twoUtterances = other;
+    const auto pause = faintNoise(1.0);
+    twoUtterances.insert(twoUtterances.end(), pause.begin(), pause.end());
+    twoUtterances.insert(twoUtterances.end(), clip.begin(), clip.end());
+    const auto twoFinals = finalsOf(sessionResults(pool, twoUtterances, 1360));
+    ASSERT_GE(twoFinals.size(), 2u);
+    EXPECT_EQ(finalsOf(sessionResults(pool, twoUtterances, 160)), twoFinals);
+    EXPECT_EQ(finalsOf(sessionResults(pool, twoUtterances, 16000)), twoFinals);
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSessionStart) {
@@ -336,12 +393,7 @@ TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSe
     ASSERT_GT(clip.size(), 16000u);
     // 40 s of faint noise first: more than an utterance may hold, none of it speech.
     constexpr double quietSeconds = 40;
-    std::vector<std::int16_t> samples;
-    std::uint32_t noise = 12345;
-    for (int i = 0; i < static_cast<int>(quietSeconds * 16000); ++i) {
-        noise = noise * 1664525u + 1013904223u;
-        samples.push_back(static_cast<std::int16_t>(static_cast<int>(noise >> 26) - 32));
-    }
+    auto samples = faintNoise(quietSeconds);
     samples.insert(samples.end(), clip.begin(), clip.end());
     PocketSphinxDecoderPool pool(1);
     const auto finals = finalsOf(sessionResults(pool, samples, 1360));
