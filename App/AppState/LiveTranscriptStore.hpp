@@ -284,7 +284,7 @@ private:
     void withdrawErrorLine();
 
     // --- Stop ---
-    Task<void> runStopTask(double requestedAt);
+    Task<void> runStopTask(double requestedAt, std::uint64_t generation);
     // True when the start the stop overtook returned within the time, false when it is left behind.
     Task<bool> waitForStartToReturn(double timeoutSeconds);
     Task<void> finalizeStoppedSession();
@@ -293,7 +293,7 @@ private:
     // The text on the status line and as the caption area's last line; only the display holds that line.
     void presentSessionFailure(const std::string& text);
     void bigCleanup();
-    void recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
+    Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
     void startIdleMemorySentinel(const std::string& reason);
     // Some committed segment has neither a translation nor a translation error.
@@ -474,6 +474,8 @@ private:
     // The live line that showError() put up, while it is the current partial.
     std::optional<Uuid> errorLineID_;
     TaskHandle<void> stopTask_;
+    // The stop stopTask_ runs: a stop still closing its diagnostics leaves a later stop's handle alone.
+    std::uint64_t stopGeneration_ = 0;
     // The stop saved the transcripts early (before compressing); a translation landing after that is written
     // again once the stop is idle.
     bool stopSavedTranscripts_ = false;

@@ -9,6 +9,7 @@
 #include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Translation/TranslationSegmentMutator.hpp"
 
@@ -41,10 +42,10 @@ void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger
     core_->cancelPendingPartial();
     durationClock_.stop();
     resyncVisibleSourceTextFlag();
-    stopTask_ = track(runStopTask(requestedAt));
+    stopTask_ = track(runStopTask(requestedAt, ++stopGeneration_));
 }
 
-Task<void> LiveTranscriptStore::runStopTask(double requestedAt) {
+Task<void> LiveTranscriptStore::runStopTask(double requestedAt, std::uint64_t generation) {
     event("listen.stop.engineDrain.start", nlohmann::json::object(), false);
     lifecycle("listen.stop.engineDrain", LifecyclePhase::start, std::nullopt);
     const double drainStartedAt = environment_.clock.wallNow();
@@ -64,7 +65,7 @@ Task<void> LiveTranscriptStore::runStopTask(double requestedAt) {
     co_await finalizeStoppedSession();
     if (isCancelled()) co_return;
     event("listen.stop.task.done", {{"elapsedMS", elapsedMS(requestedAt)}}, false);
-    stopTask_ = {};
+    if (stopGeneration_ == generation) stopTask_ = {};
 }
 
 Task<void> LiveTranscriptStore::finalizeStoppedSession() {
@@ -110,7 +111,8 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     }
     refreshCaptionDisplay(drained ? "listen.stop.translationDrain.complete" : "listen.stop.translationDrain.degraded");
 
-    recordLiveCaptionStopSnapshot("listen.stop.afterTranslationDrain", drained);
+    co_await recordLiveCaptionStopSnapshot("listen.stop.afterTranslationDrain", drained);
+    if (isCancelled()) co_return;
 
     // The transcripts are saved before the audio is compressed: a transcode takes seconds per hour of audio, and a
     // crash meanwhile must not lose the text of a recording whose WAV survives.
@@ -168,13 +170,19 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     lifecycle("listen.stop.finalize", LifecyclePhase::finish, now() - startedAt, doneFields);
     doneFields["elapsedMS"] = elapsedMS(startedAt);
     event("listen.stop.finalize.done", doneFields, true);
-    recorder().closeLifecycle();
+    std::function<void()> closeRunWriters = recorder().releaseLifecycle();
     startIdleMemorySentinel("listen.stop.finalize.done");
     currentStopTrigger_.reset();
     if (pendingStartAfterStop_) {
         pendingStartAfterStop_ = false;
         startListening(LiveSessionControlTrigger::pendingRestart());
     }
+    // The run's last logs drain off the main thread; the stop ends once their files are closed.
+    co_await offload(std::move(closeRunWriters));
+    if (isCancelled()) co_return;
+    // Last, so the memory the session and its run held is free by then: handing it back holds the allocator's
+    // locks for tens of milliseconds after a long session, which a turn of the stop would wait for.
+    if (environment_.releaseIdleResources) environment_.releaseIdleResources();
 }
 
 namespace {
@@ -231,7 +239,6 @@ void LiveTranscriptStore::bigCleanup() {
     translationRuntime_.cachedTranslator.reset();
     core_->clearDebugEvents();
     core_->resetCounters();
-    if (environment_.releaseIdleResources) environment_.releaseIdleResources();
 }
 
 bool LiveTranscriptStore::hasPendingTranslations() const {

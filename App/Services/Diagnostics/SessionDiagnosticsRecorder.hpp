@@ -101,6 +101,18 @@ public:
     // A full run only: writes the stop snapshot, its source text and its bilingual text into the run, each file on
     // its own and atomically, then notes it in the live-caption, lifecycle and runtime logs. Blocks for the writes.
     void writeLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot);
+    // What writing a stop snapshot took, for its notes in the run's logs.
+    struct StopSnapshotWritten {
+        double elapsedSeconds = 0;
+        std::size_t sourceCharacters = 0;
+        std::size_t translationCharacters = 0;
+        std::size_t bilingualCharacters = 0;
+    };
+    // writeLiveCaptionStopSnapshot in two halves, so the stop writes off the main thread: the call writes the
+    // three files on any thread (empty without a full run), then noteLiveCaptionStopSnapshot logs what it took.
+    std::function<StopSnapshotWritten()> liveCaptionStopSnapshotWriter(
+        std::shared_ptr<const LiveCaptionStopSnapshot> snapshot);
+    void noteLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot, const StopSnapshotWritten& written);
 
     // Replaces the counters the performance sampler reads.
     void updatePipelineMetrics(PerfPipelineSnapshotProbe::Metrics metrics) { pipelineProbe_.replace(std::move(metrics)); }
@@ -112,7 +124,11 @@ public:
     // which already forgot it) also deletes the open run's folder.
     void stopWithoutExport();
     void discardCurrentRun();
-    // Logs "session.lifecycle.close" and closes the writers finish left open.
+    // Logs "session.lifecycle.close" and queues the close of the writers finish left open behind their lines; the
+    // call it returns waits until they are closed and drops them. A long run's writers take a while to drain, so the
+    // stop runs that call off the main thread (never on a writer's own queue).
+    [[nodiscard]] std::function<void()> releaseLifecycle();
+    // releaseLifecycle, waited for on the caller's thread.
     void closeLifecycle();
 
     // Closes the open run: timeline, transcripts, recording link, perf.json and the manifest of a full run, the
