@@ -45,7 +45,8 @@ Task<bool> LiveTranscriptStore::persistTranscript() {
 
 Task<bool> LiveTranscriptStore::saveTranscriptSidecars() {
     // The captions are read here, before the first await. Building the texts and the timeline of an hour takes tens
-    // of milliseconds, so a worker does it from copies (the committed list's copy shares its chunks).
+    // of milliseconds, so a worker does it from copies (the committed list's copy shares its chunks, and the word
+    // timings are shared until the engine changes them).
     struct Sidecars {
         LiveSessionTranscriptSnapshot snapshot;
         std::optional<HistoryWordTimeline> timeline;
@@ -54,9 +55,9 @@ Task<bool> LiveTranscriptStore::saveTranscriptSidecars() {
                   optionID = environment_.settings.selectedRecognitionOptionID.get(),
                   committed = core_->committedSegments.get(), leading = core_->liveLeadingSentences.get(),
                   soft = core_->softCaptionSegments.get(), partial = transcriptPartial(),
-                  words = core_->wordEvents()] {
+                  words = core_->sharedWordEvents()] {
         return Sidecars{transcriptSnapshotOf(committed, leading, soft, partial),
-                        HistoryWordTimeline::build(startedAt, optionID, committed.toVector(), words)};
+                        HistoryWordTimeline::build(startedAt, optionID, committed.toVector(), *words)};
     };
     Sidecars sidecars = co_await offload(std::move(build));
     if (isCancelled()) co_return false;
