@@ -284,7 +284,7 @@ private:
     void withdrawErrorLine();
 
     // --- Stop ---
-    Task<void> runStopTask(double requestedAt, std::uint64_t generation);
+    Task<void> runStopTask(double requestedAt);
     // True when the start the stop overtook returned within the time, false when it is left behind.
     Task<bool> waitForStartToReturn(double timeoutSeconds);
     Task<void> finalizeStoppedSession();
@@ -474,8 +474,6 @@ private:
     // The live line that showError() put up, while it is the current partial.
     std::optional<Uuid> errorLineID_;
     TaskHandle<void> stopTask_;
-    // The stop stopTask_ runs: a stop still closing its diagnostics leaves a later stop's handle alone.
-    std::uint64_t stopGeneration_ = 0;
     // The stop saved the transcripts early (before compressing); a translation landing after that is written
     // again once the stop is idle.
     bool stopSavedTranscripts_ = false;

@@ -42,10 +42,10 @@ void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger
     core_->cancelPendingPartial();
     durationClock_.stop();
     resyncVisibleSourceTextFlag();
-    stopTask_ = track(runStopTask(requestedAt, ++stopGeneration_));
+    stopTask_ = track(runStopTask(requestedAt));
 }
 
-Task<void> LiveTranscriptStore::runStopTask(double requestedAt, std::uint64_t generation) {
+Task<void> LiveTranscriptStore::runStopTask(double requestedAt) {
     event("listen.stop.engineDrain.start", nlohmann::json::object(), false);
     lifecycle("listen.stop.engineDrain", LifecyclePhase::start, std::nullopt);
     const double drainStartedAt = environment_.clock.wallNow();
@@ -65,7 +65,7 @@ Task<void> LiveTranscriptStore::runStopTask(double requestedAt, std::uint64_t ge
     co_await finalizeStoppedSession();
     if (isCancelled()) co_return;
     event("listen.stop.task.done", {{"elapsedMS", elapsedMS(requestedAt)}}, false);
-    if (stopGeneration_ == generation) stopTask_ = {};
+    stopTask_ = {};
 }
 
 Task<void> LiveTranscriptStore::finalizeStoppedSession() {
@@ -170,16 +170,13 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     lifecycle("listen.stop.finalize", LifecyclePhase::finish, now() - startedAt, doneFields);
     doneFields["elapsedMS"] = elapsedMS(startedAt);
     event("listen.stop.finalize.done", doneFields, true);
-    std::function<void()> closeRunWriters = recorder().releaseLifecycle();
+    recorder().closeLifecycle();
     startIdleMemorySentinel("listen.stop.finalize.done");
     currentStopTrigger_.reset();
     if (pendingStartAfterStop_) {
         pendingStartAfterStop_ = false;
         startListening(LiveSessionControlTrigger::pendingRestart());
     }
-    // The run's last logs drain off the main thread; the stop ends once their files are closed.
-    co_await offload(std::move(closeRunWriters));
-    if (isCancelled()) co_return;
     // Last, so the memory the session and its run held is free by then: handing it back holds the allocator's
     // locks for tens of milliseconds after a long session, which a turn of the stop would wait for.
     if (environment_.releaseIdleResources) environment_.releaseIdleResources();

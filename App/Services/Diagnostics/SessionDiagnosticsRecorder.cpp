@@ -403,22 +403,10 @@ void SessionDiagnosticsRecorder::abandon(bool removeFolder) {
 void SessionDiagnosticsRecorder::stopWithoutExport() { abandon(false); }
 void SessionDiagnosticsRecorder::discardCurrentRun() { abandon(true); }
 
-std::function<void()> SessionDiagnosticsRecorder::releaseLifecycle() {
+void SessionDiagnosticsRecorder::closeLifecycle() {
     recordLifecycle("session.lifecycle.close", Phase::instant, std::nullopt);
-    struct Closing {
-        std::unique_ptr<RunLifecycleObservationLog::Writer> lifecycle;
-        std::unique_ptr<LiveCaptionObservationLog::Writer> liveCaption;
-        std::unique_ptr<DisplayUnitObservationLog::Writer> displayUnit;
-    };
-    auto closing = std::make_shared<Closing>(
-        Closing{std::move(lifecycleWriter_), std::move(liveCaptionWriter_), std::move(displayUnitWriter_)});
-    if (closing->lifecycle) closing->lifecycle->beginClose();
-    if (closing->liveCaption) closing->liveCaption->beginClose();
-    if (closing->displayUnit) closing->displayUnit->beginClose();
-    return [closing] { closeTogether(closing->lifecycle, closing->liveCaption, closing->displayUnit); };
+    closeTogether(lifecycleWriter_, liveCaptionWriter_, displayUnitWriter_);
 }
-
-void SessionDiagnosticsRecorder::closeLifecycle() { releaseLifecycle()(); }
 
 // MARK: - Stop snapshot
 

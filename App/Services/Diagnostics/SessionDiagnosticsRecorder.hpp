@@ -124,11 +124,7 @@ public:
     // which already forgot it) also deletes the open run's folder.
     void stopWithoutExport();
     void discardCurrentRun();
-    // Logs "session.lifecycle.close" and queues the close of the writers finish left open behind their lines; the
-    // call it returns waits until they are closed and drops them. A long run's writers take a while to drain, so the
-    // stop runs that call off the main thread (never on a writer's own queue).
-    [[nodiscard]] std::function<void()> releaseLifecycle();
-    // releaseLifecycle, waited for on the caller's thread.
+    // Logs "session.lifecycle.close" and closes the writers finish left open.
     void closeLifecycle();
 
     // Closes the open run: timeline, transcripts, recording link, perf.json and the manifest of a full run, the

@@ -3,7 +3,6 @@
 
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
@@ -334,24 +333,6 @@ TEST_F(SessionDiagnosticsRecorderTests, ALinkedDiagnosticsFolderGetsNoRunAndSays
         if (entry.message.find("not a real folder") != std::string::npos) ++refusals;
     }
     EXPECT_EQ(refusals, 1);
-}
-
-TEST_F(SessionDiagnosticsRecorderTests, ReleasedLogsAreClosedByWhoeverRunsTheReturnedCall) {
-    setLevel(DiagnosticsLevel::standard);
-    startRun(true);
-    const fs::path run = *recorder->runDir();
-    finishRun();
-    std::function<void()> closeWriters = recorder->releaseLifecycle();
-    EXPECT_EQ(recorder->liveCaptionWriter(), nullptr);
-    EXPECT_EQ(recorder->displayUnitWriter(), nullptr);
-    // The recorder holds no writer any more: a later step is not logged.
-    recorder->recordLifecycle("after.release", RunPhase::instant, std::nullopt);
-    std::thread closer(closeWriters);
-    closer.join();
-    const auto lines = lifecycleLines(run);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines.back()["name"], "session.lifecycle.close");
-    EXPECT_EQ(TemporaryFolder::readLines(run / "events/live_caption.ndjson").size(), 1u);
 }
 
 TEST_F(SessionDiagnosticsRecorderTests, StopRequestFieldsAndThePipelineProbe) {
