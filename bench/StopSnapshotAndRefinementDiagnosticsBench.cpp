@@ -1,5 +1,5 @@
 // Two costs of the stop and refinement diagnostics. A stop snapshot of 10,000 visible sentences, built and written on
-// the caller's thread as the stop path does (the goal is under 200 ms). And the diagnostics of one refinement of a
+// one thread as the stop path's worker does (the goal is under 200 ms). And the diagnostics of one refinement of a
 // ten-minute recording (one result a second, two split pieces a result, 200 final sentences, each translated):
 // the process's CPU time from opening the session to closing it, writer queues included, to set against the
 // refinement benchmark's CPU time for the same recording.
@@ -82,14 +82,7 @@ void stopSnapshotOfTenThousandUnits(benchmark::State& state) {
         LiveCaptionStopSnapshot snapshot;
         snapshot.capturedAt = clock.wallNow();
         snapshot.reason = "listen.stop.afterTranslationDrain";
-        snapshot.units.reserve(visible.size());
-        for (std::size_t i = 0; i < visible.size(); ++i) {
-            snapshot.units.push_back(LiveCaptionStopSnapshotLog::unit(static_cast<int>(i), visible[i]));
-        }
-        snapshot.sourceTailCount = static_cast<int>(snapshot.units.size());
-        snapshot.sourceText = LiveCaptionStopSnapshotLog::sourceText(snapshot.units);
-        snapshot.translationText = LiveCaptionStopSnapshotLog::translationText(snapshot.units);
-        snapshot.bilingualText = LiveCaptionStopSnapshotLog::bilingualText(snapshot.units);
+        LiveCaptionStopSnapshotLog::fillUnits(snapshot, visible);
         recorder.writeLiveCaptionStopSnapshot(snapshot);
     }
     snapshotBytes = static_cast<double>(fs::file_size(*recorder.runDir() / "live-window-stop-snapshot.json"));

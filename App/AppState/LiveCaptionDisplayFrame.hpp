@@ -15,7 +15,7 @@ namespace lumenvale {
 inline constexpr std::string_view liveCaptionFramePublished = "LumenvaleLiveCaptionFramePublished";
 
 // Everything the subtitle window shows of the live captions, as one immutable value. The row lists that grow for
-// the whole session share their chunks with the display cache, so a frame costs a pointer per chunk.
+// the whole session share their chunks with the display cache, so a frame costs a pointer per group of chunks.
 struct LiveCaptionDisplayFrame {
     int sourceRevision = 0;       // changes with any source-side row
     int translationRevision = 0;  // changes with the committed translations

@@ -33,9 +33,9 @@ bool LiveResourceCleanup::truncateDebugLog(const std::filesystem::path& path) {
 }
 
 void LiveResourceCleanup::releaseIdleResources() const {
-    truncateDebugLog(options_.debugLogPath);
-    LumenvaleLog::app().notice("Lumenvale bigCleanup: released translation sessions + caches");
-    worker_.post([] {
+    worker_.post([path = options_.debugLogPath] {
+        truncateDebugLog(path);
+        LumenvaleLog::app().notice("Lumenvale bigCleanup: released translation sessions + caches");
         ::malloc_trim(0);
         LumenvaleLog::app().notice("Lumenvale bigCleanup: returned memory to OS (background)");
     });

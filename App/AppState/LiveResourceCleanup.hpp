@@ -17,7 +17,7 @@ public:
     // The process's cleanup: the default log path, the shared thread pool.
     static LiveResourceCleanup& shared();
 
-    // Empties the debug log, logs the release, then returns the allocator's free memory to the system on the worker.
+    // On the worker: empties the debug log, logs the release, then returns the allocator's free memory to the system.
     void releaseIdleResources() const;
 
     // The folder of the log can be written by every user: only a regular file of this user with a single link is

@@ -293,7 +293,7 @@ private:
     // The text on the status line and as the caption area's last line; only the display holds that line.
     void presentSessionFailure(const std::string& text);
     void bigCleanup();
-    void recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
+    Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
     void startIdleMemorySentinel(const std::string& reason);
     // Some committed segment has neither a translation nor a translation error.

@@ -10,13 +10,21 @@
 
 namespace lumenvale {
 
-LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() const {
-    const auto& committed = core_->committedSegments.get();
-    const auto& leading = core_->liveLeadingSentences.get();
-    const auto& soft = core_->softCaptionSegments.get();
-    const auto& partial = transcriptPartial();
+namespace {
+
+LiveSessionTranscriptSnapshot transcriptSnapshotOf(const ChunkedList<CaptionSegment>& committed,
+                                                   const std::vector<CaptionSegment>& leading,
+                                                   const std::vector<CaptionSegment>& soft,
+                                                   const CaptionSegment& partial) {
     return LiveSessionTranscriptSnapshot::of(SessionTranscriptBuilder::sourceText(committed, leading, soft, partial),
                                              SessionTranscriptBuilder::bilingualText(committed, leading, soft, partial));
+}
+
+}  // namespace
+
+LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() const {
+    return transcriptSnapshotOf(core_->committedSegments.get(), core_->liveLeadingSentences.get(),
+                                core_->softCaptionSegments.get(), transcriptPartial());
 }
 
 void LiveTranscriptStore::handleRecordingStarted(const RecordingMetadata& recording) {
@@ -36,14 +44,26 @@ Task<bool> LiveTranscriptStore::persistTranscript() {
 }
 
 Task<bool> LiveTranscriptStore::saveTranscriptSidecars() {
-    const std::string optionID = environment_.settings.selectedRecognitionOptionID.get();
-    const auto& committed = core_->committedSegments.get();
-    auto timeline = HistoryWordTimeline::build(recordingTracker_.currentStartedAt(), optionID,
-                                               std::vector<CaptionSegment>(committed.begin(), committed.end()),
-                                               core_->wordEvents());
-    auto snapshot = exportTranscriptSnapshot();
-    const bool saved = co_await recordingTracker_.saveTranscripts(std::move(snapshot.sourceText),
-                                                                  std::move(snapshot.bilingualText), std::move(timeline));
+    // The captions are read here, before the first await. Building the texts and the timeline of an hour takes tens
+    // of milliseconds, so a worker does it from copies (the committed list's copy shares its chunks, and the word
+    // timings are shared until the engine changes them).
+    struct Sidecars {
+        LiveSessionTranscriptSnapshot snapshot;
+        std::optional<HistoryWordTimeline> timeline;
+    };
+    auto build = [startedAt = recordingTracker_.currentStartedAt(),
+                  optionID = environment_.settings.selectedRecognitionOptionID.get(),
+                  committed = core_->committedSegments.get(), leading = core_->liveLeadingSentences.get(),
+                  soft = core_->softCaptionSegments.get(), partial = transcriptPartial(),
+                  words = core_->sharedWordEvents()] {
+        return Sidecars{transcriptSnapshotOf(committed, leading, soft, partial),
+                        HistoryWordTimeline::build(startedAt, optionID, committed.toVector(), *words)};
+    };
+    Sidecars sidecars = co_await offload(std::move(build));
+    if (isCancelled()) co_return false;
+    const bool saved = co_await recordingTracker_.saveTranscripts(std::move(sidecars.snapshot.sourceText),
+                                                                  std::move(sidecars.snapshot.bilingualText),
+                                                                  std::move(sidecars.timeline));
     if (isCancelled()) co_return false;
     co_return saved;
 }

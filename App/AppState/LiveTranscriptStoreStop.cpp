@@ -9,6 +9,7 @@
 #include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Translation/TranslationSegmentMutator.hpp"
 
@@ -110,7 +111,8 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     }
     refreshCaptionDisplay(drained ? "listen.stop.translationDrain.complete" : "listen.stop.translationDrain.degraded");
 
-    recordLiveCaptionStopSnapshot("listen.stop.afterTranslationDrain", drained);
+    co_await recordLiveCaptionStopSnapshot("listen.stop.afterTranslationDrain", drained);
+    if (isCancelled()) co_return;
 
     // The transcripts are saved before the audio is compressed: a transcode takes seconds per hour of audio, and a
     // crash meanwhile must not lose the text of a recording whose WAV survives.
@@ -175,6 +177,9 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
         pendingStartAfterStop_ = false;
         startListening(LiveSessionControlTrigger::pendingRestart());
     }
+    // Last, so the memory the session and its run held is free by then: handing it back holds the allocator's
+    // locks for tens of milliseconds after a long session, which a turn of the stop would wait for.
+    if (environment_.releaseIdleResources) environment_.releaseIdleResources();
 }
 
 namespace {
@@ -231,7 +236,6 @@ void LiveTranscriptStore::bigCleanup() {
     translationRuntime_.cachedTranslator.reset();
     core_->clearDebugEvents();
     core_->resetCounters();
-    if (environment_.releaseIdleResources) environment_.releaseIdleResources();
 }
 
 bool LiveTranscriptStore::hasPendingTranslations() const {

@@ -7,6 +7,7 @@
 #include "App/Services/RecordingAudioCompressor.hpp"
 #include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -26,19 +27,15 @@ bool endsWithWAVExtension(std::string path) {
 
 }  // namespace
 
-void LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations) {
-    if (!recorder().isFullDiagnosticsRunning()) return;
+Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations) {
+    if (!recorder().isFullDiagnosticsRunning()) co_return;
     const auto& settings = environment_.settings;
     const bool translationEnabled = !TranslationSupport::isDisabledBackend(settings.translationBackend.get());
 
-    LiveCaptionStopSnapshot snapshot;
-    const auto segments = liveCaptionSourceSegments();
-    for (std::size_t index = 0; index < segments.size(); ++index) {
-        snapshot.units.push_back(LiveCaptionStopSnapshotLog::unit(static_cast<int>(index), segments[index]));
-    }
-    snapshot.sourceText = LiveCaptionStopSnapshotLog::sourceText(snapshot.units);
-    snapshot.translationText = LiveCaptionStopSnapshotLog::translationText(snapshot.units);
-    snapshot.bilingualText = LiveCaptionStopSnapshotLog::bilingualText(snapshot.units);
+    // The window's state is read here; its units, texts and files are made on a worker, as ten thousand units make
+    // ten megabytes of JSON.
+    auto owned = std::make_shared<LiveCaptionStopSnapshot>();
+    LiveCaptionStopSnapshot& snapshot = *owned;
 
     const auto translationStatus = subtitleTranslationStatusViewState();
     const auto& partial = core_->currentPartial.get();
@@ -54,10 +51,6 @@ void LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string& reaso
     snapshot.translationBackend = settings.translationBackend.get();
     snapshot.translationTargetLanguage = settings.translationTargetLanguage.get();
     snapshot.swapCaptionOrder = settings.swapCaptionOrder.get();
-    snapshot.sourceTailCount = static_cast<int>(snapshot.units.size());
-    snapshot.translationTailCount = static_cast<int>(std::count_if(
-        snapshot.units.begin(), snapshot.units.end(),
-        [](const LiveCaptionStopSnapshot::Unit& unit) { return unit.translationText && !unit.translationText->empty(); }));
     snapshot.committedCount = static_cast<int>(core_->committedSegments.get().size());
     snapshot.liveLeadingCount = static_cast<int>(core_->liveLeadingSentences.get().size());
     snapshot.softCaptionCount = static_cast<int>(core_->softCaptionSegments.get().size());
@@ -70,7 +63,13 @@ void LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string& reaso
     snapshot.translationStatusText = translationStatus.text;
     snapshot.translationStatusIncomplete = translationStatus.hasIncomplete;
     snapshot.translationRetryAvailable = translationStatus.canRetryIncomplete;
-    recorder().writeLiveCaptionStopSnapshot(snapshot);
+    auto build = [owned, visible = liveCaptionSourceSegments(), write = recorder().liveCaptionStopSnapshotWriter(owned)] {
+        LiveCaptionStopSnapshotLog::fillUnits(*owned, visible);
+        return write();
+    };
+    const auto written = co_await offload(std::move(build));
+    if (isCancelled()) co_return;
+    recorder().noteLiveCaptionStopSnapshot(snapshot, written);
     recorder().updatePipelineMetrics(mergedLivePerfStats());
 }
 

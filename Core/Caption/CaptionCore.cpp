@@ -84,7 +84,7 @@ CaptionCore::CaptionCore(ConfigProvider config, CapabilitiesProvider caps, TimeS
     }
     // Emptying the committed list also forgets every word timing, whoever empties it.
     forgetWordsWhenEmptied_ = committedSegments.subscribe([this](const SegmentList& next) {
-        if (next.empty() && !wordEvents_.empty()) wordEvents_.clear();
+        if (next.empty() && !wordEvents_->empty()) wordEvents_ = std::make_shared<WordEventMap>();
     });
 }
 
@@ -319,7 +319,10 @@ std::vector<CaptionSegment> CaptionCore::commitSentences(const std::vector<std::
             segment.revisionCount = segmentMeta->revisionCount;
         }
         modify(committedSegments, [&](SegmentList& list) { list.push_back(segment); });
-        if (segmentMeta && !segmentMeta->words.empty()) wordEvents_[segment.id] = segmentMeta->words;
+        if (segmentMeta && !segmentMeta->words.empty()) {
+            if (wordEvents_.use_count() > 1) wordEvents_ = std::make_shared<WordEventMap>(*wordEvents_);
+            (*wordEvents_)[segment.id] = segmentMeta->words;
+        }
         added.push_back(std::move(segment));
     }
     return added;

@@ -132,7 +132,11 @@ public:
 
     int revision() const { return revision_; }
     void setRevision(int revision) { revision_ = revision; }
-    const std::unordered_map<Uuid, std::vector<WordEvent>>& wordEvents() const { return wordEvents_; }
+    using WordEventMap = std::unordered_map<Uuid, std::vector<WordEvent>>;
+    const WordEventMap& wordEvents() const { return *wordEvents_; }
+    // The same map, shared: a worker may read it while the engine goes on, as the engine copies the map before it
+    // changes one that is shared.
+    std::shared_ptr<const WordEventMap> sharedWordEvents() const { return wordEvents_; }
 
     std::function<void(const std::vector<CaptionSegment>&)> onCommit;
     std::function<void(Activity)> onActivity;
@@ -211,7 +215,7 @@ private:
     const FlushScheduler scheduleDelayedFlush_;
 
     int revision_ = 0;
-    std::unordered_map<Uuid, std::vector<WordEvent>> wordEvents_;
+    std::shared_ptr<WordEventMap> wordEvents_ = std::make_shared<WordEventMap>();
     UtteranceTracker tracker_;
     SoftCaptionTracker softCaptionTracker_;
     HeuristicBoundaryEngine boundaryEngine_;

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Core/Runtime/JsonOptions.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -78,6 +79,10 @@ struct LiveCaptionStopSnapshot {
 
     // All 32 fields keyed by name; a non-finite number stays in, so the encoder refuses the document.
     nlohmann::json toJSON() const;
+    // toJSON() as Json::encodePrettySorted writes it ("/" as "\/" when asked), written straight from the fields: a
+    // stop of ten thousand units would otherwise build and free a document of a quarter million nodes. None when a
+    // number is not finite.
+    std::optional<std::string> encodedPrettySorted(JsonOptions options) const;
 
     friend bool operator==(const LiveCaptionStopSnapshot&, const LiveCaptionStopSnapshot&) = default;
 };

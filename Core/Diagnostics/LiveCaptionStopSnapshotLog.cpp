@@ -1,5 +1,7 @@
 #include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
 
+#include <algorithm>
+
 #include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"
@@ -76,6 +78,22 @@ std::string bilingualText(const std::vector<LiveCaptionStopSnapshot::Unit>& unit
         if (!block.empty()) appendJoined(text, block, "\n\n");
     }
     return text;
+}
+
+void fillUnits(LiveCaptionStopSnapshot& snapshot, const std::vector<CaptionSegment>& visible) {
+    snapshot.units.clear();
+    snapshot.units.reserve(visible.size());
+    for (std::size_t index = 0; index < visible.size(); ++index) {
+        snapshot.units.push_back(unit(static_cast<int>(index), visible[index]));
+    }
+    snapshot.sourceText = sourceText(snapshot.units);
+    snapshot.translationText = translationText(snapshot.units);
+    snapshot.bilingualText = bilingualText(snapshot.units);
+    snapshot.sourceTailCount = static_cast<int>(snapshot.units.size());
+    snapshot.translationTailCount = static_cast<int>(
+        std::count_if(snapshot.units.begin(), snapshot.units.end(), [](const LiveCaptionStopSnapshot::Unit& unit) {
+            return unit.translationText && !unit.translationText->empty();
+        }));
 }
 
 }  // namespace lumenvale::LiveCaptionStopSnapshotLog

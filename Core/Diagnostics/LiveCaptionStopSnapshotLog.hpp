@@ -20,6 +20,10 @@ std::string translationText(const std::vector<LiveCaptionStopSnapshot::Unit>& un
 // One block a unit (source line, then translation line, whichever is not empty), blocks apart by a blank line.
 std::string bilingualText(const std::vector<LiveCaptionStopSnapshot::Unit>& units);
 
+// Fills the snapshot's units from the visible sentences, then its three texts and its source and translation tail
+// counts.
+void fillUnits(LiveCaptionStopSnapshot& snapshot, const std::vector<CaptionSegment>& visible);
+
 }  // namespace LiveCaptionStopSnapshotLog
 
 }  // namespace lumenvale

@@ -10,13 +10,16 @@
 
 namespace lumenvale {
 
-// A list whose copies share their elements in fixed-size chunks. Copying costs one pointer per chunk, appending
-// to a copy costs nothing more, and editing an element copies only its chunk. Published lists that grow for a
-// whole session use it: publishing "the list plus one element" announces a new value without copying the history.
-// Not thread-safe, like the values it replaces.
-template <class T, std::size_t ChunkSize = 64>
+// A list whose copies share their elements in fixed-size chunks, and the chunks in fixed-size groups. Copying
+// costs one pointer per group (a group holds GroupSize chunks: 4,096 elements by default), so it stays a few dozen
+// pointers however long a session grows; appending to a copy costs nothing more, and editing an element copies
+// only its chunk and its group's table of chunks. Published lists that grow for a whole session use it:
+// publishing "the list plus one element" announces a new value without copying the history.
+// Not thread-safe, like the values it replaces, with one allowance: a copy may be read on another thread while the
+// list it was copied from changes, since a change never touches an element another copy can see.
+template <class T, std::size_t ChunkSize = 64, std::size_t GroupSize = 64>
 class ChunkedList {
-    static_assert(ChunkSize > 0);
+    static_assert(ChunkSize > 0 && GroupSize > 0);
 
 public:
     using value_type = T;
@@ -73,7 +76,7 @@ public:
     bool empty() const { return size_ == 0; }
     const T& operator[](size_type index) const {
         const std::size_t slot = offset_ + index;
-        return (*chunks_[slot / ChunkSize])[slot % ChunkSize];
+        return (*(*groups_[slot / groupSpan])[(slot % groupSpan) / ChunkSize])[slot % ChunkSize];
     }
     const T& front() const { return (*this)[0]; }
     const T& back() const { return (*this)[size_ - 1]; }
@@ -82,21 +85,29 @@ public:
 
     void push_back(T value) {
         const std::size_t slot = offset_ + size_;
-        if (slot == chunks_.size() * ChunkSize) {
-            auto chunk = std::make_shared<std::vector<T>>();
-            chunk->reserve(ChunkSize);
-            chunks_.push_back(std::move(chunk));
+        if (slot == groups_.size() * groupSpan) {
+            auto group = std::make_shared<Group>();
+            group->reserve(GroupSize);
+            groups_.push_back(std::move(group));
         }
-        std::vector<T>& last = ownedLastChunkForAppend(slot % ChunkSize);
+        const std::size_t chunkInGroup = (slot % groupSpan) / ChunkSize;
+        if (slot % ChunkSize == 0) {
+            // A new chunk: the group's table ends where this list's chunks end, or it is made to.
+            Group& group = ownedLastGroupForAppend(chunkInGroup);
+            auto chunk = std::make_shared<Chunk>();
+            chunk->reserve(ChunkSize);
+            group.push_back(std::move(chunk));
+        }
+        Chunk& last = ownedLastChunkForAppend(slot);
         last.push_back(std::move(value));
         ++size_;
     }
 
-    // The element, writable; its chunk stops being shared with other copies.
+    // The element, writable; its chunk and its group's table stop being shared with other copies.
     T& edit(size_type index) {
         const std::size_t slot = offset_ + index;
-        std::shared_ptr<std::vector<T>>& chunk = chunks_[slot / ChunkSize];
-        if (chunk.use_count() > 1) chunk = std::make_shared<std::vector<T>>(copyOfVisible(slot / ChunkSize));
+        std::shared_ptr<Chunk>& chunk = ownedGroup(slot / groupSpan)[(slot % groupSpan) / ChunkSize];
+        if (chunk.use_count() > 1) chunk = std::make_shared<Chunk>(copyOfVisible(*chunk, slot - slot % ChunkSize));
         return (*chunk)[slot % ChunkSize];
     }
 
@@ -109,9 +120,15 @@ public:
             clear();
             return;
         }
+        const std::size_t wholeGroups = offset_ / groupSpan;
+        groups_.erase(groups_.begin(), groups_.begin() + static_cast<std::ptrdiff_t>(wholeGroups));
+        offset_ -= wholeGroups * groupSpan;
+        // The chunks before the first element are let go, as whole groups are.
         const std::size_t wholeChunks = offset_ / ChunkSize;
-        chunks_.erase(chunks_.begin(), chunks_.begin() + static_cast<std::ptrdiff_t>(wholeChunks));
-        offset_ -= wholeChunks * ChunkSize;
+        if (wholeChunks > 0 && (*groups_.front())[wholeChunks - 1] != nullptr) {
+            Group& first = ownedGroup(0);
+            for (std::size_t i = 0; i < wholeChunks; ++i) first[i].reset();
+        }
     }
 
     // Removes the last `count` elements (all of them when there are fewer). Chunks that other copies share keep
@@ -123,12 +140,16 @@ public:
             clear();
             return;
         }
-        const std::size_t usedChunks = (offset_ + size_ + ChunkSize - 1) / ChunkSize;
-        chunks_.resize(usedChunks);
+        const std::size_t used = offset_ + size_;
+        groups_.resize((used + groupSpan - 1) / groupSpan);
+        // A table of its own drops the chunks past the end at once; a shared one is copied at the next append.
+        std::shared_ptr<Group>& last = groups_.back();
+        const std::size_t usedChunks = ((used - 1) % groupSpan) / ChunkSize + 1;
+        if (last.use_count() == 1 && last->size() > usedChunks) last->resize(usedChunks);
     }
 
     void clear() {
-        chunks_.clear();
+        groups_.clear();
         offset_ = 0;
         size_ = 0;
     }
@@ -140,32 +161,76 @@ public:
     }
 
 private:
-    // The last chunk, ready to take an element at `slot`. Another copy may share it and may have appended past
-    // our end already: only a chunk that ends exactly where this list ends is appended to in place.
-    std::vector<T>& ownedLastChunkForAppend(std::size_t slot) {
-        std::shared_ptr<std::vector<T>>& last = chunks_.back();
-        if (last->size() != slot) {
+    using Chunk = std::vector<T>;
+    using Group = std::vector<std::shared_ptr<Chunk>>;
+    static constexpr std::size_t groupSpan = ChunkSize * GroupSize;
+
+    // The group's table, writable: copied first when another list shares it.
+    Group& ownedGroup(std::size_t groupIndex) {
+        std::shared_ptr<Group>& group = groups_[groupIndex];
+        if (group.use_count() > 1) {
+            auto copy = std::make_shared<Group>();
+            copy->reserve(GroupSize);
+            const std::size_t visible = std::min(group->size(), chunksVisibleIn(groupIndex));
+            copy->insert(copy->end(), group->begin(), group->begin() + static_cast<std::ptrdiff_t>(visible));
+            group = std::move(copy);
+        }
+        return *group;
+    }
+
+    // How many chunks of the group hold this list's elements.
+    std::size_t chunksVisibleIn(std::size_t groupIndex) const {
+        const std::size_t end = offset_ + size_;
+        const std::size_t groupStart = groupIndex * groupSpan;
+        if (end >= groupStart + groupSpan) return GroupSize;
+        return (end - groupStart + ChunkSize - 1) / ChunkSize;
+    }
+
+    // The last group, ready to take a new chunk at `chunkInGroup`. As with chunks, another copy may share it and
+    // may have added chunks past our end: only a table that ends exactly where this list's chunks end grows in
+    // place.
+    Group& ownedLastGroupForAppend(std::size_t chunkInGroup) {
+        std::shared_ptr<Group>& last = groups_.back();
+        if (last->size() != chunkInGroup) {
             if (last.use_count() == 1) {
-                last->erase(last->begin() + static_cast<std::ptrdiff_t>(slot), last->end());
+                last->resize(chunkInGroup);
             } else {
-                last = std::make_shared<std::vector<T>>(copyOfVisible(chunks_.size() - 1));
+                auto copy = std::make_shared<Group>();
+                copy->reserve(GroupSize);
+                copy->insert(copy->end(), last->begin(), last->begin() + static_cast<std::ptrdiff_t>(chunkInGroup));
+                last = std::move(copy);
             }
         }
         return *last;
     }
 
-    // The chunk's elements up to this list's end, with room for a whole chunk.
-    std::vector<T> copyOfVisible(std::size_t chunkIndex) const {
-        const std::vector<T>& chunk = *chunks_[chunkIndex];
-        const std::size_t end = std::min(chunk.size(), offset_ + size_ - chunkIndex * ChunkSize);
+    // The chunk that takes an element at `slot`. Another copy may share it and may have appended past our end
+    // already: only a chunk that ends exactly where this list ends is appended to in place.
+    Chunk& ownedLastChunkForAppend(std::size_t slot) {
+        const std::size_t groupIndex = slot / groupSpan;
+        const std::size_t chunkInGroup = (slot % groupSpan) / ChunkSize;
+        std::shared_ptr<Chunk>& chunk = (*groups_[groupIndex])[chunkInGroup];
+        if (chunk->size() == slot % ChunkSize) return *chunk;
+        if (chunk.use_count() == 1 && groups_[groupIndex].use_count() == 1) {
+            chunk->erase(chunk->begin() + static_cast<std::ptrdiff_t>(slot % ChunkSize), chunk->end());
+            return *chunk;
+        }
+        std::shared_ptr<Chunk>& owned = ownedGroup(groupIndex)[chunkInGroup];
+        owned = std::make_shared<Chunk>(copyOfVisible(*owned, slot - slot % ChunkSize));
+        return *owned;
+    }
+
+    // The chunk's elements up to this list's end, with room for a whole chunk; `chunkStart` is its first slot.
+    std::vector<T> copyOfVisible(const Chunk& chunk, std::size_t chunkStart) const {
+        const std::size_t end = std::min(chunk.size(), offset_ + size_ - chunkStart);
         std::vector<T> copy;
         copy.reserve(ChunkSize);
         copy.insert(copy.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(end));
         return copy;
     }
 
-    std::vector<std::shared_ptr<std::vector<T>>> chunks_;
-    std::size_t offset_ = 0;  // leading slots of the first chunk that are no longer in the list
+    std::vector<std::shared_ptr<Group>> groups_;
+    std::size_t offset_ = 0;  // leading slots of the first group that are no longer in the list
     std::size_t size_ = 0;
 };
 

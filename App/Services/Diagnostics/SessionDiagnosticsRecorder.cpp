@@ -412,15 +412,40 @@ void SessionDiagnosticsRecorder::closeLifecycle() {
 
 void SessionDiagnosticsRecorder::writeLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot) {
     if (!capturesFullDiagnostics_ || !runDir_) return;
+    // Copies nothing: the snapshot outlives the call.
+    const auto write = liveCaptionStopSnapshotWriter(std::shared_ptr<const LiveCaptionStopSnapshot>(
+        std::shared_ptr<const LiveCaptionStopSnapshot>(), &snapshot));
+    noteLiveCaptionStopSnapshot(snapshot, write());
+}
+
+std::function<SessionDiagnosticsRecorder::StopSnapshotWritten()>
+SessionDiagnosticsRecorder::liveCaptionStopSnapshotWriter(std::shared_ptr<const LiveCaptionStopSnapshot> snapshot) {
+    if (!capturesFullDiagnostics_ || !runDir_ || !snapshot) return {};
+    return [run = *runDir_, snapshot = std::move(snapshot), failures = writeFailures_,
+            &clock = environment_.clock]() -> StopSnapshotWritten {
+        const auto write = [&](const fs::path& path, std::string_view bytes) {
+            const auto failure = atomicWrite(path, bytes, AtomicFile::Durability::unflushed);
+            if (failure && failures) failures->report(path, failure->message.empty() ? failure->code.message() : failure->message);
+        };
+        const double started = clock.monotonicNow();
+        // Each file stands alone: a snapshot that cannot be encoded still leaves both texts.
+        if (const auto text = snapshot->encodedPrettySorted(JsonOptions{.escapeSlashes = true})) {
+            write(run / "live-window-stop-snapshot.json", *text);
+        }
+        write(run / "live-window-stop-source.txt", snapshot->sourceText);
+        write(run / "live-window-stop-bilingual.txt", snapshot->bilingualText);
+        return {clock.monotonicNow() - started, UnicodeText::characterCount(snapshot->sourceText),
+                UnicodeText::characterCount(snapshot->translationText),
+                UnicodeText::characterCount(snapshot->bilingualText)};
+    };
+}
+
+void SessionDiagnosticsRecorder::noteLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot,
+                                                             const StopSnapshotWritten& written) {
+    if (!capturesFullDiagnostics_ || !runDir_) return;
     const fs::path run = *runDir_;
     const Clock& clock = environment_.clock;
-    const double started = clock.monotonicNow();
-
-    // Each file stands alone: a snapshot that cannot be encoded still leaves both texts.
-    writeJSON(run / "live-window-stop-snapshot.json", snapshot.toJSON());
-    writeFile(run / "live-window-stop-source.txt", snapshot.sourceText);
-    writeFile(run / "live-window-stop-bilingual.txt", snapshot.bilingualText);
-    const double elapsed = clock.monotonicNow() - started;
+    const double elapsed = written.elapsedSeconds;
 
     const DiagnosticsFieldMap common{
         {"reason", snapshot.reason},
@@ -431,9 +456,9 @@ void SessionDiagnosticsRecorder::writeLiveCaptionStopSnapshot(const LiveCaptionS
     };
     if (liveCaptionWriter_) {
         DiagnosticsFieldMap fields = common;
-        fields["sourceCharacters"] = UnicodeText::characterCount(snapshot.sourceText);
-        fields["translationCharacters"] = UnicodeText::characterCount(snapshot.translationText);
-        fields["bilingualCharacters"] = UnicodeText::characterCount(snapshot.bilingualText);
+        fields["sourceCharacters"] = written.sourceCharacters;
+        fields["translationCharacters"] = written.translationCharacters;
+        fields["bilingualCharacters"] = written.bilingualCharacters;
         fields["elapsedMS"] = elapsed * 1000.0;
         liveCaptionWriter_->append("stop.snapshot", clock.wallNow(), std::move(fields));
     }

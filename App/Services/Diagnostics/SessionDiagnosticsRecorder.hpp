@@ -101,6 +101,18 @@ public:
     // A full run only: writes the stop snapshot, its source text and its bilingual text into the run, each file on
     // its own and atomically, then notes it in the live-caption, lifecycle and runtime logs. Blocks for the writes.
     void writeLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot);
+    // What writing a stop snapshot took, for its notes in the run's logs.
+    struct StopSnapshotWritten {
+        double elapsedSeconds = 0;
+        std::size_t sourceCharacters = 0;
+        std::size_t translationCharacters = 0;
+        std::size_t bilingualCharacters = 0;
+    };
+    // writeLiveCaptionStopSnapshot in two halves, so the stop writes off the main thread: the call writes the
+    // three files on any thread (empty without a full run), then noteLiveCaptionStopSnapshot logs what it took.
+    std::function<StopSnapshotWritten()> liveCaptionStopSnapshotWriter(
+        std::shared_ptr<const LiveCaptionStopSnapshot> snapshot);
+    void noteLiveCaptionStopSnapshot(const LiveCaptionStopSnapshot& snapshot, const StopSnapshotWritten& written);
 
     // Replaces the counters the performance sampler reads.
     void updatePipelineMetrics(PerfPipelineSnapshotProbe::Metrics metrics) { pipelineProbe_.replace(std::move(metrics)); }

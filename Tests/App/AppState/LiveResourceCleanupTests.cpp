@@ -45,15 +45,16 @@ TEST(LiveResourceCleanupTests, OnlyARegularFileOfThisUserWithOneLinkIsEmptied) {
     EXPECT_FALSE(fs::exists(folder.path() / "missing"));
 }
 
-TEST(LiveResourceCleanupTests, TheReleaseEmptiesTheLogAndLeavesTheTrimToTheWorker) {
+TEST(LiveResourceCleanupTests, TheReleaseLeavesTheLogAndTheTrimToTheWorker) {
     TemporaryFolder folder;
     const auto log = folder.path() / "lumenvale.log";
     std::ofstream(log) << "debug output";
     ManualExecutor worker;
     LiveResourceCleanup cleanup(worker, {log});
     cleanup.releaseIdleResources();
-    EXPECT_EQ(fs::file_size(log), 0u);
+    EXPECT_EQ(TemporaryFolder::readAll(log), "debug output");
     EXPECT_EQ(worker.runUntilIdle(), 1u);
+    EXPECT_EQ(fs::file_size(log), 0u);
 }
 
 }  // namespace

@@ -576,6 +576,18 @@ TEST_F(CaptionCoreTest, OnlyEmptyingTheCommittedListForgetsWordTimings) {
     EXPECT_TRUE(core->wordEvents().empty());
 }
 
+TEST_F(CaptionCoreTest, ASharedWordTimingMapKeepsWhatItHeldWhileTheEngineGoesOn) {
+    final(1.0, "one two");
+    const auto held = core->sharedWordEvents();
+    ASSERT_EQ(held->size(), 1u);
+    final(2.0, "three four");
+    EXPECT_EQ(held->size(), 1u);
+    EXPECT_EQ(core->wordEvents().size(), 2u);
+    core->setCommittedSegments({});
+    EXPECT_EQ(held->size(), 1u);
+    EXPECT_TRUE(core->wordEvents().empty());
+}
+
 TEST_F(CaptionCoreTest, DebugEventsKeepTheNewest300) {
     for (int i = 1; i <= 301; ++i) core->logEvent("k", std::to_string(i));
     const auto& events = core->debugEvents.get();

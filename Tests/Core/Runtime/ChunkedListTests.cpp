@@ -101,5 +101,47 @@ TEST(ChunkedListTests, DropBackKeepsTheOldestAndLeavesCopiesAlone) {
     EXPECT_EQ(alone.toVector(), std::vector<std::string>{"a"});
 }
 
+// Random appends, edits, drops and copies over small chunks and groups, each list checked against a vector of the
+// same history: copies never see one another's changes, across chunk and group boundaries alike.
+TEST(ChunkedListTests, CopiesAcrossGroupsMatchPlainVectors) {
+    using Grouped = ChunkedList<std::string, 2, 3>;
+    std::vector<Grouped> lists(4);
+    std::vector<std::vector<std::string>> models(4);
+    unsigned state = 12345;
+    const auto next = [&](unsigned bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 16) % bound;
+    };
+    for (int step = 0; step < 4000; ++step) {
+        const std::size_t i = next(4);
+        Grouped& list = lists[i];
+        std::vector<std::string>& model = models[i];
+        const unsigned action = next(20);
+        if (action < 11) {
+            list.push_back(std::to_string(step));
+            model.push_back(std::to_string(step));
+        } else if (action < 14 && !model.empty()) {
+            const std::size_t at = next(static_cast<unsigned>(model.size()));
+            list.edit(at) = "e" + std::to_string(step);
+            model[at] = "e" + std::to_string(step);
+        } else if (action < 15) {
+            const std::size_t count = next(9);
+            list.dropFront(count);
+            model.erase(model.begin(), model.begin() + static_cast<std::ptrdiff_t>(std::min(count, model.size())));
+        } else if (action < 16) {
+            const std::size_t count = next(9);
+            list.dropBack(count);
+            model.resize(model.size() - std::min(count, model.size()));
+        } else {
+            const std::size_t from = next(4);
+            lists[i] = lists[from];
+            models[i] = models[from];
+        }
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            ASSERT_EQ(lists[k].toVector(), models[k]) << "list " << k << " after step " << step;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumenvale
