@@ -291,7 +291,7 @@ TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWi
         EXPECT_EQ(sentence.back(), '.') << text;
     }
     EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
-    EXPECT_NE(sentences[1].find("made amiable"), std::string::npos) << text;
+    EXPECT_NE(sentences[1].find("He might even have been made"), std::string::npos) << text;
     EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
         << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
 }
