@@ -487,7 +487,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     }
 
     // The decoder's current words, written as sentences; its frames count from `origin` seconds of the session's
-    // audio. Only finals carry full stops; a final that ends at a pause ends its last sentence.
+    // audio. A final that ends at a pause ends its last sentence; a running hypothesis marks only the sentences that
+    // pauses inside it have ended, as its end is still open.
     SpeechTranscriptionResult currentResult(bool isFinal, double origin, bool endsAtPause) {
         SpeechTranscriptionResult result;
         result.isFinal = isFinal;
@@ -511,7 +512,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         std::string spoken;  // as the decoder's other hypotheses write it
         for (const auto& word : words) spoken += (spoken.empty() ? "" : " ") + word.text;
         const bool endsSentence = RecognisedSentenceMarks::write(
-            words, {.startsSentence = !sentenceOpen, .marks = isFinal, .endsAtPause = endsAtPause});
+            words, {.startsSentence = !sentenceOpen, .endsAtPause = endsAtPause});
         if (isFinal && !words.empty()) sentenceOpen = !endsSentence;
         for (std::size_t i = 0; i < words.size(); ++i) {
             SpeechTranscriptionRun run;

@@ -29,7 +29,6 @@ bool write(std::vector<Word>& words, const Context& context) {
         auto& word = words[i];
         if (opensSentence || isFirstPersonPronoun(word.text)) capitalise(word.text);
         opensSentence = false;
-        if (!context.marks) continue;
         const bool last = i + 1 == words.size();
         const bool pauseFollows =
             last ? context.endsAtPause : words[i + 1].start - word.end >= context.pauseSeconds;
@@ -38,7 +37,7 @@ bool write(std::vector<Word>& words, const Context& context) {
             opensSentence = true;
         }
     }
-    return context.marks && context.endsAtPause && !words.empty();
+    return context.endsAtPause && !words.empty();
 }
 
 }  // namespace lumenvale::RecognisedSentenceMarks

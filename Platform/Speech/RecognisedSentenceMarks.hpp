@@ -7,7 +7,9 @@ namespace lumenvale {
 // Writes a decoder's lowercase words as sentences, as a recogniser that punctuates does: a sentence ends with a
 // full stop at a pause (a silence between two words of at least sentencePauseSeconds, or the pause an utterance
 // ends at), the first word of each sentence starts with a capital, and the pronoun "i" is written "I". The mark
-// joins the word before it; nothing else of the words changes.
+// joins the word before it; nothing else of the words changes. A running hypothesis is written the same way with
+// its end left open: the sentences a pause has ended inside it are complete, so the caption engine can settle them
+// before the utterance ends.
 namespace RecognisedSentenceMarks {
 
 // Sentence pauses of read speech and of synthetic speech last 0.44 s and more; pauses inside a sentence (commas,
@@ -22,8 +24,7 @@ struct Word {
 
 struct Context {
     bool startsSentence = true;  // the first word opens a sentence
-    bool marks = true;           // false for running hypotheses: capitals only, no full stops
-    bool endsAtPause = false;    // the words are followed by a pause
+    bool endsAtPause = false;    // the words are followed by a pause; false for a running hypothesis
     double pauseSeconds = sentencePauseSeconds;
 };
 

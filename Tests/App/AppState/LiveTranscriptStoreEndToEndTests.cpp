@@ -1,49 +1,16 @@
-// The session store on real parts from end to end: a private sound server with a null sink, the PulseAudio
-// capture, the pocketsphinx recogniser, the WAV recorder, apertium English-to-Spanish and the FFmpeg transcode, in a
-// temporary application-support base. The store runs on a serial queue standing in for the GUI thread, with
-// thread timers and the system clock.
+// The session store on real parts from end to end (see RealPartsLiveSession).
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <any>
-#include <cctype>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "App/AppState/LiveTranscriptStore.hpp"
-#include "App/AppState/PermissionsManager.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingNotificationNames.hpp"
-#include "App/Services/AppleTranslator.hpp"
-#include "App/Services/LiveSystemAudioTranscriber.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
-#include "Core/Translation/TranslationSupport.hpp"
-#include "Platform/Audio/PulseAudioCaptureBackend.hpp"
-#include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
-#include "Tests/App/AppState/FakeMicrophoneAuthorization.hpp"
-#include "Tests/App/AppState/FakeSpeechRecognitionAuthorization.hpp"
-#include "Tests/App/AppState/FakeSystemAudioPermissionProber.hpp"
-#include "Tests/App/AppState/FakeSystemSettingsOpener.hpp"
-#include "Tests/App/Services/Diagnostics/FakePerfSampler.hpp"
-#include "Tests/App/Services/ScopedAppSupportBase.hpp"
-#include "Tests/App/Services/SpeechAnalyzer/DrainLimitHeldTimers.hpp"
+#include "Tests/App/AppState/RealPartsLiveSession.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
-#include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
-#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/ApertiumEnglishSpanish.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -52,35 +19,10 @@ namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::endToEndShared;
+using testing::endToEndWords;
 
-// Only a hang guard: under sanitizers on a loaded machine the decoder may run many times slower than real time.
-constexpr auto endToEndHangGuard = std::chrono::seconds(400);
-
-std::set<std::string> endToEndWords(const std::string& text) {
-    std::set<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;) {
-        std::string clean;
-        for (char c : word) {
-            if (std::isalpha(static_cast<unsigned char>(c))) clean += static_cast<char>(std::tolower(c));
-        }
-        if (!clean.empty()) words.insert(clean);
-    }
-    return words;
-}
-
-std::size_t endToEndShared(const std::set<std::string>& heard, const std::set<std::string>& said) {
-    return static_cast<std::size_t>(
-        std::count_if(said.begin(), said.end(), [&](const std::string& word) { return heard.count(word) > 0; }));
-}
-
-class EndToEndSentinel final : public IdleMemorySentinel {
-public:
-    void start(std::optional<fs::path>, std::string, SnapshotProvider) override {}
-    void stop(std::string) override {}
-};
-
-class LiveTranscriptStoreEndToEnd : public ::testing::Test {
+class LiveTranscriptStoreEndToEnd : public ::testing::Test, public testing::RealPartsLiveSession {
 protected:
     void SetUp() override {
         ASSERT_TRUE(pulse.ready()) << pulse.error();
@@ -90,204 +32,23 @@ protected:
         onMain([this] { build(); });
     }
 
-    void TearDown() override {
-        if (!store) return;
-        onMain([this] {
-            subscriptions.clear();
-            store.reset();
-        });
-        // The drain also waits for the capture teardown, so no task outlives the queue.
-        TaskHandle<void> drained;
-        onMain([this, &drained] { drained = spawn(main, pipeline->finishDrainingAndStop()); });
-        EXPECT_TRUE(waitFor([&] { return drained.isDone(); })) << "the pipeline did not stop";
-        onMain([this] {
-            pipeline.reset();
-            permissions.reset();
-            display.reset();
-            settings.reset();
-            catalog.reset();
-        });
-        recogniserTasks.close();
-    }
-
-    // Everything the store touches is made on its queue: the settings and the display check their thread.
-    void build() {
-        speechAuthorization.status = AuthorizationStatus::authorized;
-        microphoneAuthorization.status = AuthorizationStatus::authorized;
-        catalog = std::make_unique<RecordingCatalog>(
-            RecordingCatalog::Environment{LumenvalePaths::appSupportBase(), notifications, sink(), {}});
-        settings = std::make_unique<AppSettings>(AppSettings::Environment{
-            defaults, windowSystem, loginItem, preheater,
-            [](std::string_view, const nlohmann::json&, bool, std::source_location) {}});
-        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
-        settings->translationTargetLanguage = std::string("es");
-        settings->recordWhileCaptioning = true;
-        settings->recordLosslessAudio = false;
-        settings->diagnosticsLevel = DiagnosticsLevel::standard;
-        permissions = std::make_unique<PermissionsManager>(PermissionsManager::Environment{
-            defaults, main, speechAuthorization, microphoneAuthorization, prober, opener});
-        display = std::make_unique<LiveCaptionDisplayStore>(SystemClock::shared(), notifications);
-        pipeline = LiveSystemAudioTranscriber::make(
-            nullptr,
-            LiveSystemAudioTranscriber::Environment{
-                .mainExecutor = main,
-                .mainTimers = timers,
-                .clock = SystemClock::shared(),
-                .settings =
-                    [this] {
-                        return LiveSystemAudioTranscriber::Settings{
-                            settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
-                            settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
-                            settings->appleAnalyzerDiagnosticsMode.get()};
-                    },
-                .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
-                    {recogniserTasks, recogniserTimers, SystemClock::shared(), PocketSphinxSpeechBackend::shared(),
-                     sink()}),
-                .makeCaptureBackend = PulseAudioCaptureBackend::factory(),
-                .latchSystemAudioGranted = [] {},
-                .runtimeEvent = sink(),
-                .recordingCatalog = *catalog,
-                .recorderEvent = sink(),
-            });
-        auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
-            SystemClock::shared(), *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random,
-            sampler, DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
-            [this](const Uuid& id) { return catalog->transcriptURL(id); },
-            [this](const Uuid& id) { return catalog->bilingualTranscriptURL(id); }});
-        store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
-            .mainExecutor = main,
-            .timers = timers,
-            .clock = SystemClock::shared(),
-            .settings = *settings,
-            .permissions = *permissions,
-            .liveTranscriber = pipeline,
-            .captionDisplay = *display,
-            .recordingCatalog = *catalog,
-            .scheduleRefinement = [](std::optional<HistoryRefinementService::Request>) {},
-            .notifications = notifications,
-            .runtimeEvent = sink(),
-            .makeTranslator = [] { return AppleTranslator::make(ThreadPool::shared()); },
-            .diagnosticsRecorder = std::move(recorder),
-            .idleMemorySentinel = sentinel,
-            .releaseIdleResources = [] {},
-        });
-        phases.push_back(store->sessionPhase.get());
-        subscriptions.push_back(store->sessionPhase.subscribe([this](const LiveSessionPhase& phase) {
-            std::lock_guard lock(mutex);
-            phases.push_back(phase);
-        }));
-        subscriptions.push_back(display->frame.subscribe([this](const LiveCaptionDisplayFrame& frame) {
-            std::lock_guard lock(mutex);
-            frames.push_back(frame);
-        }));
-        subscriptions.push_back(notifications.addObserver(std::string(recordingTranscriptDidUpdate),
-                                                          [this](const std::any&) {
-                                                              std::lock_guard lock(mutex);
-                                                              ++transcriptUpdates;
-                                                          }));
-    }
-
-    void onMain(const std::function<void()>& work) { main.sync(work); }
-
-    template <class F>
-    static bool waitFor(F done) {
-        const auto deadline = std::chrono::steady_clock::now() + endToEndHangGuard;
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return true;
-    }
-
-    RuntimeEventSink sink() {
-        return [this](std::string_view name, const nlohmann::json& fields, bool, std::source_location) {
-            std::lock_guard lock(mutex);
-            events.push_back({std::string(name), fields, true});
-        };
-    }
-
-    std::optional<nlohmann::json> eventFields(std::string_view name) {
-        std::lock_guard lock(mutex);
-        for (const auto& event : events) {
-            if (event.name == name) return event.fields;
-        }
-        return std::nullopt;
-    }
-
-    LiveSessionPhase phase() {
-        LiveSessionPhase now = LiveSessionPhase::idle;
-        onMain([&] { now = store->sessionPhase.get(); });
-        return now;
-    }
-
-    std::vector<CaptionSegment> committed() {
-        std::vector<CaptionSegment> segments;
-        onMain([&] { segments = store->core().committedSegments.get().toVector(); });
-        return segments;
-    }
+    void TearDown() override { EXPECT_TRUE(shutDown()) << "the pipeline did not stop"; }
 
     // Plays the clips one at a time, each as a spoken sentence followed by a second of quiet, and waits after each
     // until a committed row with its words carries Spanish: no sentence waits for the next one, or for the stop.
     void speakSentencesOneByOne(std::size_t count) {
         const auto wav = pulse.folder() / "sentence.wav";
         for (std::size_t index = 0; index < count; ++index) {
-            const auto& clip = clips[index];
-            std::vector<float> samples(4800, 0.0f);
-            for (const auto sample : testing::withoutQuietEnds(clip.samples)) samples.push_back(sample / 32768.0f);
-            samples.insert(samples.end(), 16000, 0.0f);
-            testing::writeWav(wav, samples, 16000);
+            testing::writeWav(wav, spokenClips(index, 1, 0), 16000);
             ASSERT_TRUE(pulse.play(wav));
-            const auto said = endToEndWords(clip.reference);
-            ASSERT_TRUE(waitFor([&] {
-                const auto segments = committed();
-                return std::any_of(segments.begin(), segments.end(), [&](const CaptionSegment& segment) {
-                    return segment.translatedText && !segment.translatedText->empty() &&
-                           endToEndShared(endToEndWords(segment.sourceText), said) >= 3;
-                });
-            })) << "sentence " << index << " was not translated before the next one: "
-                << ::testing::PrintToString(committedWords());
+            const auto said = endToEndWords(clips[index].reference);
+            ASSERT_TRUE(waitFor([&] { return translatedRowSays(said); }))
+                << "sentence " << index
+                << " was not translated before the next one: " << ::testing::PrintToString(committedWords());
         }
     }
 
-    std::set<std::string> committedWords() {
-        std::string text;
-        for (const auto& segment : committed()) text += segment.sourceText + " ";
-        return endToEndWords(text);
-    }
-
     ScopedRecordingLog log;
-    testing::PulseAudioTestServer pulse;
-    testing::ScopedAppSupportBase base;
-    std::vector<testing::LibrivoxClip> clips;
-    SerialQueue main{"EndToEnd.Main"};
-    ThreadTimerService timers{main};
-    SerialQueue recogniserTasks{"EndToEnd.Recogniser"};
-    // However slow the machine, the recogniser's drain at stop delivers everything it was given.
-    testing::DrainLimitHeldTimers recogniserTimers{recogniserTasks};
-    NotificationCenter notifications;
-    InMemoryDefaultsStore defaults;
-    FakeWindowSystem windowSystem;
-    FakeLoginItemService loginItem;
-    RecordingPreheater preheater;
-    FakeSpeechRecognitionAuthorization speechAuthorization;
-    FakeMicrophoneAuthorization microphoneAuthorization;
-    FakeSystemAudioPermissionProber prober;
-    FakeSystemSettingsOpener opener;
-    FakePerfSampler sampler;
-    EndToEndSentinel sentinel;
-    std::unique_ptr<RecordingCatalog> catalog;
-    std::unique_ptr<AppSettings> settings;
-    std::unique_ptr<PermissionsManager> permissions;
-    std::unique_ptr<LiveCaptionDisplayStore> display;
-    std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
-    std::unique_ptr<LiveTranscriptStore> store;
-    std::vector<Subscription> subscriptions;
-
-    std::mutex mutex;
-    std::vector<LiveSessionPhase> phases;
-    std::vector<LiveCaptionDisplayFrame> frames;
-    std::vector<RecordedRuntimeEvent> events;
-    int transcriptUpdates = 0;
 };
 
 TEST_F(LiveTranscriptStoreEndToEnd, SpeechPlayedIntoTheSinkIsCaptionedTranslatedAndSaved) {
@@ -411,6 +172,60 @@ TEST_F(LiveTranscriptStoreEndToEnd, EachSentenceIsTranslatedWhenItsPauseComes) {
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(segment.sourceText.front()))) << segment.sourceText;
         EXPECT_EQ(segment.sourceText.back(), '.') << segment.sourceText;
     }
+}
+
+// With the low-latency preset, a sentence that a pause has ended inside the running hypothesis is translated as a
+// preview while the speech goes on, and shown before the sentence's row is committed.
+TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeItIsCommitted) {
+    onMain([this] {
+        settings->applyLowLatencyProfile();
+        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationTargetLanguage = std::string("es");
+    });
+    onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
+
+    // Three sentences 0.45 s apart: pauses that end a sentence but not the recogniser's utterance.
+    constexpr std::size_t sentenceCount = 3;
+    const auto wav = pulse.folder() / "sentences.wav";
+    testing::writeWav(wav, spokenClips(0, sentenceCount, 7200), 16000);
+    ASSERT_TRUE(pulse.play(wav));
+    for (std::size_t index = 0; index < sentenceCount; ++index) {
+        const auto said = endToEndWords(clips[index].reference);
+        ASSERT_TRUE(waitFor([&] { return translatedRowSays(said); }))
+            << "sentence " << index << " was not translated: " << ::testing::PrintToString(committedWords());
+    }
+
+    std::vector<LiveCaptionDisplayFrame> seenFrames;
+    {
+        std::lock_guard lock(mutex);
+        seenFrames = frames;
+    }
+    const auto segments = committed();
+    // A preview counts when the committed row of its sentence (the row sharing the most words with it) was not
+    // yet in the frame that showed it.
+    std::vector<std::string> previews;
+    bool shownBeforeCommit = false;
+    for (const auto& frame : seenFrames) {
+        const auto& source = frame.ghostTranslationSourceText;
+        if (frame.ghostTranslationText.empty() || frame.ghostTranslationText == source) continue;
+        previews.push_back(source + " -> " + frame.ghostTranslationText);
+        const auto previewed = endToEndWords(source);
+        const CaptionSegment* sentence = nullptr;
+        std::size_t best = 2;
+        for (const auto& segment : segments) {
+            const auto shared = endToEndShared(endToEndWords(segment.sourceText), previewed);
+            if (shared > best) {
+                best = shared;
+                sentence = &segment;
+            }
+        }
+        if (!sentence) continue;
+        const bool rowShown = std::any_of(frame.sourceTextTail.begin(), frame.sourceTextTail.end(),
+                                          [&](const LiveCaptionDisplaySegment& row) { return row.id == sentence->id; });
+        if (!rowShown) shownBeforeCommit = true;
+    }
+    EXPECT_TRUE(shownBeforeCommit) << "previews: " << ::testing::PrintToString(previews);
 }
 
 }  // namespace

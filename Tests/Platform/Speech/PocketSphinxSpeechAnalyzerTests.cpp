@@ -222,23 +222,30 @@ std::vector<std::int16_t> spokenPart(const char* clip) {
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
-    // Three sentences: a second of quiet after the first, half a second after the second (shorter than the
-    // detector's end of speech may need, so the pause may fall inside one utterance).
+    // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence,
+    // shorter than the detector's end of speech, so the pause falls inside one utterance and its running
+    // hypotheses).
     std::vector<std::int16_t> samples = spokenPart("0880");
     samples.insert(samples.end(), 16000, 0);
     const auto second = spokenPart("0930");
     samples.insert(samples.end(), second.begin(), second.end());
-    samples.insert(samples.end(), 8000, 0);
+    samples.insert(samples.end(), 7200, 0);
     const auto third = spokenPart("0890");
     samples.insert(samples.end(), third.begin(), third.end());
     samples.insert(samples.end(), 16000, 0);
     PocketSphinxDecoderPool pool(1);
     const auto results = sessionResults(pool, samples, 160);
     std::string text;
+    std::string endedInsideHypothesis;
     for (const auto& result : results) {
         const auto plain = result.plainText();
         if (!result.isFinal) {
-            EXPECT_EQ(plain.find('.'), std::string::npos) << "a running hypothesis has a mark: " << plain;
+            // Its end is still open; a sentence a pause ended inside it is complete.
+            EXPECT_NE(plain.back(), '.') << "a running hypothesis ends with a mark: " << plain;
+            const auto mark = plain.find(". ");
+            if (mark != std::string::npos && std::isupper(static_cast<unsigned char>(plain[mark + 2]))) {
+                endedInsideHypothesis = plain;
+            }
             continue;
         }
         text += (text.empty() ? "" : " ") + plain;
@@ -258,6 +265,8 @@ TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWi
     }
     EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
     EXPECT_NE(sentences[1].find("made amiable"), std::string::npos) << text;
+    EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
+        << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
 }
 
 TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcilerKeepsTheWholeDecode) {

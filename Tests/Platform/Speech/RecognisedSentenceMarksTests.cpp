@@ -48,8 +48,8 @@ TEST(RecognisedSentenceMarks, WritesSentencesAtPausesWithCapitalsAndThePronounI)
         // A pause inside the utterance at the threshold ends a sentence; a shorter one does not.
         {{"thank", "you", "|", "thank", "you"}, 0.4, {.endsAtPause = true}, "Thank you. Thank you.", true},
         {{"thank", "you", "|", "so", "much"}, 0.3, {.endsAtPause = true}, "Thank you so much.", true},
-        // Running hypotheses get capitals only.
-        {{"i'll", "go", "|", "i'd", "stay"}, 1.0, {.marks = false, .endsAtPause = true}, "I'll go I'd stay", false},
+        // A running hypothesis: the sentence a pause ended inside it is marked, its open end is not.
+        {{"i'll", "go", "|", "i'd", "stay"}, 1.0, {}, "I'll go. I'd stay", false},
         // Only the listed forms of the pronoun; other words keep their letters.
         {{"is", "it", "ipad", "i've", "john"}, 0, {.startsSentence = false}, "is it ipad I've john", false},
         {{}, 0, {.endsAtPause = true}, "", false},
