@@ -4,7 +4,10 @@
 // analyser). Resident memory (VmRSS of /proc/self/status) is read once each stop is done and its allocator trim
 // has run, and once each import's transcription has finished. The counters: the first session's idle figure, each
 // later figure, and the largest rise over the idle one. Goal: every later figure within 10 MB of the idle one.
+// Beside each resident figure, the heap in use: a rise there is data kept, a rise of the resident figure alone is
+// free memory the allocator has not handed back.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -31,6 +34,18 @@ double residentMB() {
     }
     return -1;
 }
+
+// What the allocator has handed out and not had back, in MB: the part of the resident figure that is live data,
+// not free memory the allocator keeps.
+double heapInUseMB() {
+    const auto info = ::mallinfo2();
+    return static_cast<double>(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+}
+
+struct Reading {
+    double resident = residentMB();
+    double heap = heapInUseMB();
+};
 
 void sessionMemory(benchmark::State& state) {
     testing::RealPartsLiveSession session;
@@ -79,8 +94,15 @@ void sessionMemory(benchmark::State& state) {
         cleanupQueue.close();
         state.SkipWithError(why);
     };
+    // The fixture logs every frame and event it sees; dropped before each stop and import (the words are counted
+    // first), so that the figures are the program's own and not the log's.
+    const auto dropFixtureLogs = [&] {
+        std::lock_guard lock(session.mutex);
+        std::vector<LiveCaptionDisplayFrame>().swap(session.frames);
+        std::vector<testing::RealPartsLiveSession::Event>().swap(session.events);
+    };
     constexpr int rounds = 4;
-    std::vector<double> afterStop, afterImport;
+    std::vector<Reading> afterStop, afterImport;
     std::size_t words = 0;
     const double beforeMB = residentMB();
     for (auto _ : state) {
@@ -90,18 +112,20 @@ void sessionMemory(benchmark::State& state) {
                 return fail("the session did not start listening");
             }
             if (!session.pulse.play(played)) return fail("paplay failed");
+            words = session.committedWords().size();
+            dropFixtureLogs();
             session.onMain([&] { session.store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
             if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::idle; })) {
                 return fail("the session did not return to idle");
             }
-            words = session.committedWords().size();
             // The stop's last turn posts the release; once the main queue has moved past it, wait for it to run.
             session.onMain([] {});
             cleanupQueue.sync([] {});
-            afterStop.push_back(residentMB());
+            afterStop.emplace_back();
         }
         for (int round = 0; round < rounds; ++round) {
             panel.choice = outside;
+            dropFixtureLogs();
             const int before = transcribed;
             session.onMain([&] { importer->importAudio(); });
             if (!session.waitFor([&] { return transcribed > before || !importFailures.empty(); }) ||
@@ -109,7 +133,7 @@ void sessionMemory(benchmark::State& state) {
                 return fail("the import was not transcribed");
             }
             session.onMain([] {});
-            afterImport.push_back(residentMB());
+            afterImport.emplace_back();
         }
     }
     session.onMain([&] { importer.reset(); });
@@ -117,17 +141,21 @@ void sessionMemory(benchmark::State& state) {
     refinementTasks.close();
     cleanupQueue.close();
 
-    const double idle = afterStop.front();
+    const Reading idle = afterStop.front();
     double rise = 0;
     state.counters["before_first_session_MB"] = beforeMB;
-    state.counters["idle_MB"] = idle;
+    state.counters["idle_MB"] = idle.resident;
+    state.counters["idle_heap_MB"] = idle.heap;
+    const auto report = [&](const std::string& name, const Reading& reading) {
+        state.counters[name + "_MB"] = reading.resident;
+        state.counters[name + "_heap_MB"] = reading.heap;
+        rise = std::max(rise, reading.resident - idle.resident);
+    };
     for (std::size_t index = 1; index < afterStop.size(); ++index) {
-        state.counters["stop" + std::to_string(index + 1) + "_MB"] = afterStop[index];
-        rise = std::max(rise, afterStop[index] - idle);
+        report("stop" + std::to_string(index + 1), afterStop[index]);
     }
     for (std::size_t index = 0; index < afterImport.size(); ++index) {
-        state.counters["import" + std::to_string(index + 1) + "_MB"] = afterImport[index];
-        rise = std::max(rise, afterImport[index] - idle);
+        report("import" + std::to_string(index + 1), afterImport[index]);
     }
     state.counters["max_rise_over_idle_MB"] = rise;
     // What the sessions heard, so that a silent run cannot pass for a lean one.
