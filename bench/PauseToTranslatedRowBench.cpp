@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "Tests/App/AppState/RealPartsLiveSession.hpp"
-#include "Tests/Support/ApertiumEnglishSpanish.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -34,10 +33,7 @@ double quantile(const std::vector<double>& sorted, double share) {
 
 void pauseToTranslatedRow(benchmark::State& state) {
     testing::RealPartsLiveSession session;
-    if (!session.pulse.ready()) return state.SkipWithError(session.pulse.error().c_str());
-    if (testing::englishToSpanishStages().empty()) return state.SkipWithError("apertium eng-spa is not installed");
-    session.clips = testing::librivoxClips();
-    if (session.clips.empty()) return state.SkipWithError("the librivox clips are not installed");
+    if (const auto missing = session.missingPart()) return state.SkipWithError(missing->c_str());
     const bool lowLatency = state.range(0) == 1;
     session.onMain([&] {
         session.build([lowLatency](AppSettings& settings) {

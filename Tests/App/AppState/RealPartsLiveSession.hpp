@@ -46,6 +46,7 @@
 #include "Tests/App/Services/SpeechAnalyzer/DrainLimitHeldTimers.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Support/ApertiumEnglishSpanish.hpp"
 
 namespace lumenvale::testing {
 
@@ -89,6 +90,15 @@ public:
         std::string name;
         nlohmann::json fields;
     };
+
+    // Fills `clips`; why the real parts cannot run on this machine, or nothing when they can.
+    std::optional<std::string> missingPart() {
+        if (!pulse.ready()) return pulse.error();
+        if (englishToSpanishStages().empty()) return "apertium eng-spa is not installed";
+        clips = librivoxClips();
+        if (clips.empty()) return "the librivox clips are not installed";
+        return std::nullopt;
+    }
 
     // Releases the store and drains the pipeline; false when the pipeline did not stop.
     bool shutDown() {
@@ -171,7 +181,7 @@ public:
             .makeTranslator = [] { return AppleTranslator::make(ThreadPool::shared()); },
             .diagnosticsRecorder = std::move(recorder),
             .idleMemorySentinel = sentinel,
-            .releaseIdleResources = [] {},
+            .releaseIdleResources = releaseIdleResources,
         });
         phases.push_back(store->sessionPhase.get());
         subscriptions.push_back(store->sessionPhase.subscribe([this](const LiveSessionPhase& phase) {
@@ -278,6 +288,8 @@ public:
     FakeSystemSettingsOpener opener;
     FakePerfSampler sampler;
     RealPartsSentinel sentinel;
+    // What the store runs once a stop is done (the program hands the allocator's free memory back); set before build.
+    std::function<void()> releaseIdleResources = [] {};
     std::unique_ptr<RecordingCatalog> catalog;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<PermissionsManager> permissions;
