@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "App/AppState/LiveResourceCleanup.hpp"
 #include "App/LumenvaleCommandLineMode.hpp"
 #include "App/Services/QtSingleInstance.hpp"
 #include "App/Services/QtApplicationBuilder.hpp"
@@ -14,6 +15,7 @@
 
 int main(int argc, char** argv) {
     using namespace lumenvale;
+    LiveResourceCleanup::holdMapThreshold();
     LumenvaleLog::setBackend(std::make_shared<JournaldLogBackend>());
     LumenvaleCommandLineMode::runIfRequested(std::vector<std::string>(argv, argv + argc));
 

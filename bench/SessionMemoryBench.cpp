@@ -1,9 +1,11 @@
 // Memory left behind: one process runs four live sessions on real parts (a private PulseAudio null sink, the
 // capture, pocketsphinx, the WAV recorder, apertium English to Spanish), each hearing the five librivox clips, then
 // imports a recording of the same clips four times (copied into the history and transcribed by the real
-// analyser). Resident memory (VmRSS of /proc/self/status) is read once each stop is done and its allocator trim
-// has run, and once each import's transcription has finished. The counters: the first session's idle figure, each
-// later figure, and the largest rise over the idle one. Goal: every later figure within 10 MB of the idle one.
+// analyser). As in the program, each stop has its recording transcribed again; and during each session after the
+// first a recording is imported, so that two decoders are loaded at once. Resident memory (VmRSS of /proc/self/status) is read once
+// each stop is done, its transcriptions have finished and the allocator trims have run, and once each import's
+// transcription has finished. The counters: the first session's idle figure, each later figure, and the largest
+// rise over the idle one. Goal: every later figure within 10 MB of the idle one.
 // Beside each resident figure, the heap in use: a rise there is data kept, a rise of the resident figure alone is
 // free memory the allocator has not handed back.
 #include <benchmark/benchmark.h>
@@ -48,6 +50,7 @@ struct Reading {
 };
 
 void sessionMemory(benchmark::State& state) {
+    LiveResourceCleanup::holdMapThreshold();  // as the program's main does
     testing::RealPartsLiveSession session;
     if (const auto missing = session.missingPart()) return state.SkipWithError(missing->c_str());
 
@@ -62,8 +65,12 @@ void sessionMemory(benchmark::State& state) {
     HistoryRefinementService refinement({PocketSphinxSpeechBackend::shared(), refinementTasks, ThreadPool::shared(),
                                          SystemClock::shared(), session.notifications, *session.catalog,
                                          session.sink(),
-                                         [&refinementTasks] { return AppleTranslator::make(refinementTasks); }});
+                                         [&refinementTasks] { return AppleTranslator::make(refinementTasks); },
+                                         [&cleanup] { cleanup.returnFreeMemory(); }});
     std::atomic<int> transcribed = 0;
+    session.scheduleRefinement = [&](std::optional<HistoryRefinementService::Request> request) {
+        refinement.schedule(std::move(request), [&transcribed] { ++transcribed; });
+    };
     testing::FakeFilePanel panel;
     std::vector<std::string> importFailures;
     std::unique_ptr<HistoryImportCoordinator> importer;
@@ -105,34 +112,41 @@ void sessionMemory(benchmark::State& state) {
     std::vector<Reading> afterStop, afterImport;
     std::size_t words = 0;
     const double beforeMB = residentMB();
+    // Imports the outside recording and waits until its transcription has ended.
+    const auto importOnce = [&] {
+        panel.choice = outside;
+        const int before = transcribed;
+        session.onMain([&] { importer->importAudio(); });
+        return session.waitFor([&] { return transcribed > before || !importFailures.empty(); }) &&
+               importFailures.empty();
+    };
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             session.onMain([&] { session.store->startListening(LiveSessionControlTrigger::toolbarPill()); });
             if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::listening; })) {
                 return fail("the session did not start listening");
             }
+            // From the second session on, a recording is transcribed while the session's own decoder is on loan, as
+            // when a session starts while the last one's recording is still transcribed again.
+            if (round > 0 && !importOnce()) return fail("the import during the session was not transcribed");
             if (!session.pulse.play(played)) return fail("paplay failed");
             words = session.committedWords().size();
             dropFixtureLogs();
+            const int before = transcribed;
             session.onMain([&] { session.store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
-            if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::idle; })) {
-                return fail("the session did not return to idle");
+            if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::idle && transcribed > before; })) {
+                return fail("the session did not return to idle with its recording transcribed again");
             }
-            // The stop's last turn posts the release; once the main queue has moved past it, wait for it to run.
+            // The stop's last turn and each transcription's end post a release; wait until they have run.
             session.onMain([] {});
             cleanupQueue.sync([] {});
             afterStop.emplace_back();
         }
         for (int round = 0; round < rounds; ++round) {
-            panel.choice = outside;
             dropFixtureLogs();
-            const int before = transcribed;
-            session.onMain([&] { importer->importAudio(); });
-            if (!session.waitFor([&] { return transcribed > before || !importFailures.empty(); }) ||
-                !importFailures.empty()) {
-                return fail("the import was not transcribed");
-            }
+            if (!importOnce()) return fail("the import was not transcribed");
             session.onMain([] {});
+            cleanupQueue.sync([] {});
             afterImport.emplace_back();
         }
     }

@@ -41,4 +41,13 @@ void LiveResourceCleanup::releaseIdleResources() const {
     });
 }
 
+void LiveResourceCleanup::holdMapThreshold() {
+    // glibc's starting value; setting it at all turns the raising off.
+    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+}
+
+void LiveResourceCleanup::returnFreeMemory() const {
+    worker_.post([] { ::malloc_trim(0); });
+}
+
 }  // namespace lumenvale

@@ -5,7 +5,8 @@
 
 namespace lumenvale {
 
-// What a stopped session leaves behind for the system: the debug log emptied, freed memory handed back.
+// What a stopped session or a finished transcription leaves behind for the system: the debug log emptied (after a
+// session), freed memory handed back.
 class LiveResourceCleanup {
 public:
     struct Options {
@@ -19,6 +20,14 @@ public:
 
     // On the worker: empties the debug log, logs the release, then returns the allocator's free memory to the system.
     void releaseIdleResources() const;
+    // On the worker: returns the allocator's free memory to the system, nothing else.
+    void returnFreeMemory() const;
+
+    // Holds the allocator's threshold for mapping a block on its own at its starting value. Left alone, glibc raises
+    // it to the size of each mapped block freed (up to 32 MB): once a surplus decoder (~90 MB of large blocks) has
+    // been freed, the next decoder's blocks land in the heap among small ones, and tens of MB stay resident after
+    // it is freed in turn. Called once, first thing in the process.
+    static void holdMapThreshold();
 
     // The folder of the log can be written by every user: only a regular file of this user with a single link is
     // emptied, opened without following a link and without creating anything. True when it was emptied.

@@ -112,6 +112,7 @@ void HistoryRefinementService::schedule(std::optional<Request> request, std::fun
 Task<void> HistoryRefinementService::runScheduled(HistoryRefinementService* self, Request request,
                                                   std::function<void()> finished) {
     co_await self->run(std::move(request));
+    if (self->environment_.returnFreeMemory) self->environment_.returnFreeMemory();
     if (finished) finished();
 }
 

@@ -56,6 +56,9 @@ public:
         RuntimeEventSink runtimeEvent;
         // A translator of its own for each refinement.
         std::function<std::shared_ptr<Translator>()> makeTranslator;
+        // Run once each scheduled refinement has ended, however it ended: a whole-file decode leaves megabytes of
+        // freed memory the allocator would otherwise keep (production: returns it to the system on a worker).
+        std::function<void()> returnFreeMemory = {};
     };
 
     explicit HistoryRefinementService(Environment environment);
@@ -67,7 +70,7 @@ public:
     static HistoryRefinementService& createShared(Environment environment);
 
     // Starts the refinement and returns at once; nothing happens without a request. `finished` is called once the
-    // refinement has ended, however it ended, on the refinement's thread.
+    // refinement has ended, however it ended, on the refinement's thread, after `returnFreeMemory`.
     void schedule(std::optional<Request> request, std::function<void()> finished = {});
 
     // One refinement in the caller's task.

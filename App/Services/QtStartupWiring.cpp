@@ -9,6 +9,7 @@
 
 #include "App/AppState/AppSettings.hpp"
 #include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/AppState/LiveResourceCleanup.hpp"
 #include "App/AppState/LiveTranscriptStore.hpp"
 #include "App/AppState/PermissionsManager.hpp"
 #include "App/AppState/QtVocabularyStoreResourceSource.hpp"
@@ -471,6 +472,7 @@ AppSettings& QtStartupWiring::settings() {
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
         .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
+        .returnFreeMemory = [] { LiveResourceCleanup::shared().returnFreeMemory(); },
     });
     HistoryImportCoordinator::createShared({
         .panel = s.filePanel,

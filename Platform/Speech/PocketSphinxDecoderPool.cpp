@@ -65,6 +65,11 @@ bool PocketSphinxDecoderPool::warm(const SpeechModelFiles& model) {
     return acquire(model) != nullptr;  // the lease goes straight back to the idle list
 }
 
+std::size_t PocketSphinxDecoderPool::idleCount() {
+    std::lock_guard lock(mutex_);
+    return idle_.size();
+}
+
 void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder,
                                        PocketSphinxFeatureState loaded) {
     if (!decoder) return;

@@ -13,13 +13,15 @@ namespace lumenvale {
 // Loaded pocketsphinx decoders kept for the life of the process, so a new session does not wait for the model to
 // load again. A decoder serves one session at a time, and each loan starts from the decoder's state right after
 // loading: the same audio gives the same words whatever the decoder heard before.
+// A decoder holds ~90 MB. Loans that overlap (a session started while the last one's recording is transcribed
+// again, an import while listening) each load their own; only `maxIdle` stay once they are back, the rest are freed.
 class PocketSphinxDecoderPool {
 public:
     class Lease;
 
     static PocketSphinxDecoderPool& shared();
 
-    explicit PocketSphinxDecoderPool(std::size_t maxIdle = 2);
+    explicit PocketSphinxDecoderPool(std::size_t maxIdle = 1);
     ~PocketSphinxDecoderPool();
     PocketSphinxDecoderPool(const PocketSphinxDecoderPool&) = delete;
     PocketSphinxDecoderPool& operator=(const PocketSphinxDecoderPool&) = delete;
@@ -29,6 +31,8 @@ public:
     std::unique_ptr<Lease> acquire(const SpeechModelFiles& model);
     // Loads one decoder of the model into the idle list unless one is there. Blocking; false when loading failed.
     bool warm(const SpeechModelFiles& model);
+    // How many loaded decoders wait for a loan.
+    std::size_t idleCount();
 
 private:
     struct Idle {

@@ -175,7 +175,10 @@ public:
             .liveTranscriber = pipeline,
             .captionDisplay = *display,
             .recordingCatalog = *catalog,
-            .scheduleRefinement = [](std::optional<HistoryRefinementService::Request>) {},
+            .scheduleRefinement =
+                [this](std::optional<HistoryRefinementService::Request> request) {
+                    scheduleRefinement(std::move(request));
+                },
             .notifications = notifications,
             .runtimeEvent = sink(),
             .makeTranslator = [] { return AppleTranslator::make(ThreadPool::shared()); },
@@ -290,6 +293,9 @@ public:
     RealPartsSentinel sentinel;
     // What the store runs once a stop is done (the program hands the allocator's free memory back); set before build.
     std::function<void()> releaseIdleResources = [] {};
+    // What the store does with the refinement request a stop makes; may be set after build, before a start.
+    std::function<void(std::optional<HistoryRefinementService::Request>)> scheduleRefinement =
+        [](std::optional<HistoryRefinementService::Request>) {};
     std::unique_ptr<RecordingCatalog> catalog;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<PermissionsManager> permissions;

@@ -108,8 +108,11 @@ protected:
     FakeSpeechAnalyzerBackend backend;
     EventRecorder events;
     std::shared_ptr<FakeTranslationPlatform> translation = std::make_shared<FakeTranslationPlatform>();
+    // Each time the service hands freed memory back: whether the bilingual transcript was saved by then.
+    std::vector<bool> memoryReturned;
     HistoryRefinementService service{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
-                                      events.sink(), [this] { return AppleTranslator::make(tasks, translation); }}};
+                                      events.sink(), [this] { return AppleTranslator::make(tasks, translation); },
+                                      [this] { memoryReturned.push_back(fs::exists(bilingual())); }}};
     std::vector<std::pair<std::string, Uuid>> notifications;
     std::vector<Subscription> observers_;
 };
@@ -121,6 +124,7 @@ TEST_F(HistoryRefinementServiceTests, SavesTheRefinedSourceThenTheTranslatedBili
     EXPECT_FALSE(finished);  // schedule returns before anything runs
     tasks.runUntilIdle();
     EXPECT_TRUE(finished);
+    EXPECT_EQ(memoryReturned, std::vector<bool>{true});  // once, after the last save
 
     EXPECT_EQ(read(source()), "Hello world.\nGood night.");
     EXPECT_EQ(read(bilingual()), "Hello world.\n[es-ES] Hello world.\n\nGood night.\n[es-ES] Good night.");
@@ -215,6 +219,7 @@ TEST_F(HistoryRefinementServiceTests, NothingRecognisedFailsAndLeavesTheLiveTran
     service.schedule(request(), [&] { finished = true; });
     tasks.runUntilIdle();
     EXPECT_TRUE(finished);
+    EXPECT_EQ(memoryReturned, std::vector<bool>{false});  // a failed decode frees its memory too
     EXPECT_EQ(read(source()), "Live text.");
     EXPECT_EQ(notifications, expectedNotifications({recordingRefinementDidFail}));
     const auto* failed = events.find("history.refine.failed");

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Core/Speech/AppleFinalReconciler.hpp"
+#include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
@@ -385,6 +386,29 @@ TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsO
     ASSERT_GE(twoFinals.size(), 2u);
     EXPECT_EQ(finalsOf(sessionResults(pool, twoUtterances, 160)), twoFinals);
     EXPECT_EQ(finalsOf(sessionResults(pool, twoUtterances, 16000)), twoFinals);
+}
+
+// Each decoder holds ~90 MB: overlapping loans (a session while the last recording is transcribed again) each get
+// their own, and once both are back only one stays loaded.
+TEST(PocketSphinxDecoderPool, OverlappingLoansEachGetADecoderAndOnlyOneStaysLoaded) {
+    const auto model = *SpeechModelTable::modelFor("en-US");
+    PocketSphinxDecoderPool pool;
+    ASSERT_TRUE(pool.warm(model));
+    EXPECT_EQ(pool.idleCount(), 1u);
+    auto live = pool.acquire(model);
+    auto refinement = pool.acquire(model);
+    ASSERT_TRUE(live && refinement);
+    EXPECT_NE(live->decoder(), refinement->decoder());
+    EXPECT_EQ(pool.idleCount(), 0u);
+    const auto kept = live->decoder();
+    live.reset();
+    refinement.reset();
+    EXPECT_EQ(pool.idleCount(), 1u);
+    // The next loan takes the one kept, loading nothing.
+    auto next = pool.acquire(model);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->decoder(), kept);
+    EXPECT_EQ(pool.idleCount(), 0u);
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSessionStart) {
