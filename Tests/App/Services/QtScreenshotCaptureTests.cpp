@@ -61,6 +61,8 @@ TEST(QtScreenshotCaptureTests, TheVisibleSubtitleWindowIsWrittenAsAPngOfItsSize)
         .capture = capture,
         .writer = writer,
         .appSupportBase = base.path(),
+        // The test machine's own free space must not pause the screenshots; the pause has its own tests.
+        .freeBytes = [](const fs::path&) -> std::optional<std::uint64_t> { return 8ull << 30; },
     });
     service.startObserving();
 
