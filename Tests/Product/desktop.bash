@@ -65,14 +65,7 @@ make_home() {
 
 start_screen() {
   require_tools Xvfb openbox trayer xdotool xwininfo xprop import python3
-  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  desktop_pids+=($!)
-  wait_until 60 test -s "$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-  export DISPLAY=":$(cat "$work/display")"
-  openbox >"$work/openbox.log" 2>&1 &
-  desktop_pids+=($!)
-  wait_until 60 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' ||
-    fail "openbox did not start: $(cat "$work/openbox.log")"
+  start_x
   # A loaded machine can take long to start trayer, or lose it at start: a generous wait, then one more try.
   start_tray || {
     echo "trayer's first start did not bring up the tray; its log:" >&2
@@ -82,6 +75,61 @@ start_screen() {
     start_tray ||
       fail "trayer did not take the tray selection and map its panel, twice; its log: $(cat "$work/trayer.log")"
   }
+}
+
+# An Xvfb screen with openbox managing it; DISPLAY names it. Once in a full parallel test run a fresh screen refused
+# openbox's connection: a screen that does not come up is stopped and started again, with both logs shown.
+start_x() {
+  local attempt
+  for attempt in 1 2 3; do
+    start_x_and_openbox && return 0
+  done
+  fail "the screen with openbox did not come up, three times"
+}
+
+# One try at Xvfb and openbox on it; on failure both are stopped, their logs shown, and the status is false.
+start_x_and_openbox() {
+  rm -f "$work/display"
+  Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  local xvfb_pid=$!
+  local openbox_pid=""
+  if wait_while_running 60 "$xvfb_pid" test -s "$work/display"; then
+    export DISPLAY=":$(cat "$work/display")"
+    openbox >"$work/openbox.log" 2>&1 &
+    openbox_pid=$!
+    if wait_while_running 60 "$openbox_pid" sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"'; then
+      desktop_pids+=("$xvfb_pid" "$openbox_pid")
+      return 0
+    fi
+  fi
+  {
+    echo "the screen did not come up with openbox (DISPLAY=${DISPLAY:-}); Xvfb's log:"
+    cat "$work/xvfb.log"
+    echo "openbox's log:"
+    cat "$work/openbox.log" 2>/dev/null
+  } >&2
+  [ -n "$openbox_pid" ] && kill -TERM "$openbox_pid" 2>/dev/null && wait "$openbox_pid" 2>/dev/null
+  kill -TERM "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  return 1
+}
+
+# Whether a process this script started still runs (an ended child stays a zombie until it is waited for).
+running() {
+  local state
+  state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -c1)
+  [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# wait_while_running <seconds> <pid> <command…>: wait_until, but false at once when the process has ended.
+wait_while_running() {
+  local limit=$1 pid=$2
+  shift 2
+  local deadline=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    running "$pid" && [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
 }
 
 # Starts trayer and waits until it owns the system-tray selection and its panel is mapped, so that a program
