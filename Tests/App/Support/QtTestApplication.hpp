@@ -16,8 +16,9 @@ inline QApplication& qtTestApplication() {
     return *application;
 }
 
-// Runs the event loop until `done` holds or `milliseconds` have passed; answers `done`.
-inline bool processEventsUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+// Runs the event loop until `done` holds or `milliseconds` have passed; answers `done`. The limit only ends a wait
+// that would fail anyway, so it is sized for a sanitizer build on a heavily loaded machine.
+inline bool processEventsUntil(const std::function<bool()>& done, int milliseconds = 20000) {
     QElapsedTimer timer;
     timer.start();
     while (!done() && timer.elapsed() < milliseconds) {

@@ -94,13 +94,13 @@ protected:
     // Until neither the executors nor Qt's queue (a new pane, its first load) have anything left.
     void settle() {
         do {
-            // A loaded sanitizer build can take seconds over a pane's first load.
+            // A sanitizer build on a heavily loaded machine has taken over 20 s over a pane's first load.
             ASSERT_TRUE(testing::processEventsUntil(
                 [&] {
                     const auto ran = env.main.runUntilIdle() + audioWorker.runUntilIdle();
                     return ran == 0 && !model->isBusy();
                 },
-                20000));
+                60000));
             QApplication::processEvents();
         } while (env.main.runUntilIdle() + audioWorker.runUntilIdle() > 0);
     }
