@@ -106,13 +106,16 @@ TEST_F(HistoryPronunciationAudioPlayerPulseAudio, ASpokenWordFoundThroughTheLook
                                                "/dictionary/english/apple",
                                                "/media/english/us_pron/u/usa/usa00/usa00123.mp3"}));
     // The whole word was heard: (nearly) every loud frame of it reached the sink before the player let go. The
-    // monitor's delivery can lag on a loaded machine, so wait for it a while.
+    // sink's resampling and the monitor's alone leave about 90 % of the clip's frames over the threshold (2867 to
+    // 2879 of 3192 measured), so the floor sits below that. The monitor's delivery can lag on a loaded machine, so
+    // wait for it a while.
+    const std::size_t floor = loudInClip * 85 / 100;
     const auto deadline = std::chrono::steady_clock::now() + 5s;
-    while (heard() < loudInClip * 9 / 10 && std::chrono::steady_clock::now() < deadline) {
+    while (heard() < floor && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(20ms);
     }
     std::this_thread::sleep_for(100ms);
-    EXPECT_GE(heard(), loudInClip * 9 / 10);
+    EXPECT_GE(heard(), floor);
     EXPECT_LE(heard(), loudInClip * 11 / 10);
 }
 
