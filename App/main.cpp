@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "App/AppState/LiveResourceCleanup.hpp"
-#include "App/LumenvaleCommandLineMode.hpp"
-#include "App/Services/QtSingleInstance.hpp"
-#include "App/Services/QtApplicationBuilder.hpp"
+#include "App/Launch/LumenvaleCommandLineMode.hpp"
+#include "App/Launch/QtSingleInstance.hpp"
+#include "App/Launch/QtApplicationBuilder.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
-#include "App/Views/LumenvaleShell.hpp"
+#include "App/Launch/Views/LumenvaleShell.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"
 

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "App/History/RecordingIndexFile.hpp"
-#include "App/Services/QtApplicationBuilder.hpp"
-#include "App/Services/QtStartupWiring.hpp"
+#include "App/Launch/QtApplicationBuilder.hpp"
+#include "App/Launch/QtStartupWiring.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

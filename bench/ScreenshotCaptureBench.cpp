@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtScreenshotCapture.hpp"
+#include "App/Launch/QtScreenshotCapture.hpp"
 #include "App/Services/QtTimerService.hpp"
 #include "App/Services/ScreenshotService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "App/Services/QtWindowSystem.hpp"
+#include "App/Views/QtWindowSystem.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 

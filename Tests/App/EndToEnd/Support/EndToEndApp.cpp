@@ -19,15 +19,15 @@
 #include <fstream>
 
 #include "App/AppState/LiveTranscriptStore.hpp"
-#include "App/Services/QtApplicationBuilder.hpp"
+#include "App/Launch/QtApplicationBuilder.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/Views/CaptionTextView.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
-#include "App/Views/AppDelegate.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/LumenvaleShell.hpp"
+#include "App/Launch/Views/LumenvaleShell.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"

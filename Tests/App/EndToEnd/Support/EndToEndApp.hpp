@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Services/QtStartupWiring.hpp"
+#include "App/Launch/QtStartupWiring.hpp"
 
 namespace lumenvale {
 class AppDelegate;

@@ -31,7 +31,7 @@
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
-#include "App/Views/AppDelegate.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

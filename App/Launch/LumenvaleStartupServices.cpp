@@ -1,0 +1,51 @@
+#include "App/Launch/LumenvaleStartupServices.hpp"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "App/History/RecordingCatalog.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+
+namespace lumenvale {
+
+LumenvaleStartupServices::LumenvaleStartupServices(Environment environment) : environment_(std::move(environment)) {}
+
+Task<void> LumenvaleStartupServices::prepare() {
+    environment_.windowSystem.setActivationPolicy(WindowSystem::ActivationPolicy::regular);
+    environment_.setLogLevel(environment_.diagnosticsLevel());
+    environment_.bootstrapRuntimeLog();
+    if (environment_.loadVocabularyStore) environment_.loadVocabularyStore();
+    LumenvaleLog::app().notice("Lumenvale Apple SpeechAnalyzer runtime initialized");
+    environment_.runtimeEvent("runtime.recognition", {{"engine", "Apple SpeechAnalyzer"}}, false,
+                              std::source_location::current());
+    co_await environment_.repairRecordingCatalog();
+    pruneDiagnosticsOnLaunch();
+    if (environment_.startScreenshotObserver) environment_.startScreenshotObserver();
+    environment_.preheater.preheatSelectedOptionIfNeeded();
+}
+
+void LumenvaleStartupServices::pruneDiagnosticsOnLaunch() {
+    environment_.pruneWorker.post([prune = environment_.pruneRuns, runtimeEvent = environment_.runtimeEvent] {
+        const auto result = prune();
+        if (result.prunedRuns < 1) return;
+        runtimeEvent("diagnostics.prune",
+                     {{"prunedRuns", result.prunedRuns},
+                      {"freedMB", freedMB(result.freedBytes)},
+                      {"maxRuns", pruneMaxRuns},
+                      {"maxTotalGB", 2}},
+                     true, std::source_location::current());
+    });
+}
+
+double LumenvaleStartupServices::freedMB(std::int64_t freedBytes) {
+    // std::round rounds halves away from zero.
+    return std::round(static_cast<double>(freedBytes) / 1048576.0 * 10.0) / 10.0;
+}
+
+Task<void> LumenvaleStartupServices::repair(RecordingCatalog* catalog) {
+    co_await catalog->healStaleRecordings();
+    co_await catalog->reconcileIndex();
+    co_await catalog->cleanupOrphanTranscripts();
+}
+
+}  // namespace lumenvale

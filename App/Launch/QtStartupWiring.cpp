@@ -1,0 +1,596 @@
+#include "App/Launch/QtStartupWiring.hpp"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/AppState/LiveResourceCleanup.hpp"
+#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/AppState/PermissionsManager.hpp"
+#include "App/AppState/QtVocabularyStoreResourceSource.hpp"
+#include "App/AppState/VocabularyPreferences.hpp"
+#include "App/AppState/VocabularyStore.hpp"
+#include "App/History/HistoryEventLog.hpp"
+#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/History/HistoryRefinementService.hpp"
+#include "App/History/HistoryView.hpp"
+#include "App/History/RecordingCatalog.hpp"
+#include "App/History/Views/HistoryDetailView.hpp"
+#include "App/History/Views/HistorySpaceKeyFilter.hpp"
+#include "App/History/Views/HistoryTranscriptContent.hpp"
+#include "App/History/Views/HistoryWordStatsPanel.hpp"
+#include "App/History/Views/HistoryWindowView.hpp"
+#include "App/History/Views/QtHistoryWindowLayout.hpp"
+#include "App/Services/AppleTranslator.hpp"
+#include "App/Launch/QtProcessMonitors.hpp"
+#include "App/Launch/LumenvaleStartupServices.hpp"
+#include "App/Services/QtFilePanel.hpp"
+#include "App/Services/QtGlyphProbe.hpp"
+#include "App/Services/QtMainExecutor.hpp"
+#include "App/Services/QtTimerService.hpp"
+#include "App/Views/QtWindowSystem.hpp"
+#include "App/Services/QtWorkspaceOpener.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
+#include "App/Services/SpeechAnalyzer/SpeechModelPreheater.hpp"
+#include "App/Services/SystemAudioPermissionProber.hpp"
+#include "App/Settings/Views/SettingsView.hpp"
+#include "App/Subtitle/LiveCaptionFollowEventRecorder.hpp"
+#include "App/Subtitle/MenuBridge.hpp"
+#include "App/Subtitle/QtGnomeReduceMotionPreference.hpp"
+#include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
+#include "App/Subtitle/SubtitleChromeState.hpp"
+#include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
+#include "App/Subtitle/SubtitleToolbarState.hpp"
+#include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
+#include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
+#include "App/Subtitle/Views/QtSubtitlePointer.hpp"
+#include "App/Subtitle/Views/SubtitleToolbar.hpp"
+#include "App/Subtitle/Views/SubtitleView.hpp"
+#include "App/Services/AudioInputDevices.hpp"
+#include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
+#include "App/Services/QtPasteboard.hpp"
+#include "App/Launch/QtScreenshotCapture.hpp"
+#include "App/Services/ScreenshotService.hpp"
+#include "App/Updates/QtSoftwareUpdate.hpp"
+#include "App/Views/LumenvaleApplication.hpp"
+#include "App/Launch/Views/LumenvaleShell.hpp"
+#include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
+#include "Core/Caption/EmojiFlagSupport.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Platform/Audio/PulseAudioCaptureBackend.hpp"
+#include "Platform/Audio/PulseAudioMicrophoneAuthorization.hpp"
+#include "Platform/Audio/PulseAudioOutput.hpp"
+#include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/System/JsonDefaultsStore.hpp"
+#include "Platform/System/OnDeviceSpeechAuthorization.hpp"
+#include "Platform/System/PavucontrolSettingsOpener.hpp"
+#include "Platform/System/XdgAutostartLoginItem.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// A one-thread pool whose thread runs at nice +10, so background work yields to captions and the interface.
+std::unique_ptr<ThreadPool> lowPriorityPool(const std::string& label) {
+    auto pool = std::make_unique<ThreadPool>(1, label);
+    pool->post([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10); });
+    return pool;
+}
+
+void showRefusal(const std::string& message) {
+    QApplication::beep();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
+                    QMessageBox::Ok);
+    box.exec();
+}
+
+}  // namespace
+
+struct QtStartupWiring::Services {
+    explicit Services(Overrides overrides)
+        : speech(overrides.speech != nullptr ? *overrides.speech : PocketSphinxSpeechBackend::shared()),
+          captureBackends(overrides.captureBackends ? std::move(overrides.captureBackends)
+                                                    : PulseAudioCaptureBackend::factory()),
+          makeTranslator(overrides.makeTranslator ? std::move(overrides.makeTranslator)
+                                                  : [](Executor& executor) -> std::shared_ptr<Translator> {
+                                                        return AppleTranslator::make(executor);
+                                                    }) {}
+
+    SpeechAnalyzerBackend& speech;
+    AudioCaptureBackendFactory captureBackends;
+    std::function<std::shared_ptr<Translator>(Executor&)> makeTranslator;
+    Executor& main = QtMainExecutor::shared();
+    QtTimerService& guiTimers = QtTimerService::shared();
+    LumenvaleFileLogger& runtimeLog = LumenvaleFileLogger::shared();
+    RuntimeEventSink runtimeEvent = runtimeEventLogSink(runtimeLog);
+    JsonDefaultsStore defaults{JsonDefaultsStore::defaultPath(), runtimeEvent};
+    QtWindowSystem windowSystem;
+    XdgAutostartLoginItem loginItem{XdgAutostartLoginItem::defaultEntryPath(),
+                                    XdgAutostartLoginItem::currentExecutable()};
+    SpeechAnalyzerAssetStore* assets = nullptr;
+    AppSettings* settings = nullptr;
+    std::unique_ptr<SpeechModelPreheater> preheater;
+    OnDeviceSpeechAuthorization speechAuthorization;
+    PulseAudioMicrophoneAuthorization microphoneAuthorization;
+    std::unique_ptr<SystemAudioPermissionProber> systemAudioProber;
+    PavucontrolSettingsOpener settingsOpener;
+    std::unique_ptr<ThreadPool> refinementPool = lowPriorityPool("Lumenvale.Refine");
+    std::unique_ptr<ThreadPool> pruneWorker = lowPriorityPool("Lumenvale.Prune");
+    // The session recorder's performance sampler and the live session store's idle-memory watch.
+    std::unique_ptr<PerfSampler> perfSampler = QtProcessMonitors::makePerfSampler();
+    std::unique_ptr<ProcessIdleMemorySentinel> idleMemorySentinel =
+        QtProcessMonitors::makeIdleMemorySentinel(windowSystem, runtimeEvent);
+    QtFilePanel filePanel;
+    CaptionCore::FlushScheduler captionScheduler;
+    std::unique_ptr<LumenvaleStartupServices> startup;
+    std::unique_ptr<HistoryEventLog> historyEvents;
+    std::unique_ptr<HistoryView> history;
+    QtSubtitlePointer subtitlePointer;
+    std::unique_ptr<MenuTrackingMonitor> menuTracking;
+    // The live recogniser's own tasks and timers, off the GUI thread.
+    SerialQueue recogniserTasks{"Lumenvale.LiveRecogniser"};
+    ThreadTimerService recogniserTimers{recogniserTasks};
+    std::unique_ptr<QtGnomeTitleBarDoubleClickPreference> historyTitleBarPreference;
+    // The subtitle window screenshots: grabbed on the GUI thread, encoded and written on their own queue.
+    QtScreenshotCapture screenshotCapture;
+    SerialQueue screenshotWriter{"Lumenvale.Screenshots"};
+    AppDelegate::Collaborators collaborators;
+    std::unique_ptr<AppDelegate> delegate;
+    // Made with the subtitle view; the shell's commands reach them through these.
+    LiveTranscriptStore* store = nullptr;
+    MenuBridge* bridge = nullptr;
+    std::unique_ptr<LumenvaleShell> shell;
+};
+
+QtStartupWiring::QtStartupWiring() : QtStartupWiring(Overrides{}) {}
+
+QtStartupWiring::QtStartupWiring(Overrides overrides) : services_(std::make_unique<Services>(std::move(overrides))) {
+    Services& s = *services_;
+    // First: nothing may have read the flag decision before the font-backed probe is in place.
+    EmojiFlagSupport::setGlyphProbe(QtGlyphProbe::rendersAsSingleGlyph);
+    (void)EmojiFlagSupport::traditionalChineseFlag();
+    VocabularyStore::setStandardResources(QtVocabularyStoreResourceSource::read);
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { VocabularyStore::flushShared(); });
+
+    RuntimeEventSink runtimeEvent = s.runtimeEvent;
+    s.assets = &SpeechAnalyzerAssetStore::createShared(
+        s.main, [runtimeEvent, &speech = s.speech](std::string locale, std::string reason) {
+            return SpeechAnalyzerTranscriber::installAssetsIfNeeded(speech, runtimeEvent,
+                                                                   ThreadPool::shared(), std::move(locale),
+                                                                   std::move(reason));
+        });
+    s.preheater = std::make_unique<SpeechModelPreheater>(
+        [] { return AppSettings::shared().selectedRecognitionOptionID.get(); }, *s.assets);
+    s.systemAudioProber = std::make_unique<SystemAudioPermissionProber>(s.guiTimers);
+    s.captionScheduler = CaptionCore::scheduler(s.guiTimers);
+
+    s.startup = std::make_unique<LumenvaleStartupServices>(LumenvaleStartupServices::Environment{
+        .windowSystem = s.windowSystem,
+        .diagnosticsLevel = [this] { return settings().diagnosticsLevel.get(); },
+        .setLogLevel = [](DiagnosticsLevel level) { LumenvaleLog::setLevel(level); },
+        .bootstrapRuntimeLog = [&log = s.runtimeLog] { log.bootstrap(); },
+        .runtimeEvent = s.runtimeEvent,
+        .repairRecordingCatalog = [] { return LumenvaleStartupServices::repair(&RecordingCatalog::shared()); },
+        .pruneWorker = *s.pruneWorker,
+        .pruneRuns =
+            [base = LumenvalePaths::appSupportBase()] {
+                return DiagnosticsCatalog::pruneRuns(base, LumenvaleStartupServices::pruneMaxRuns,
+                                                     LumenvaleStartupServices::pruneMaxTotalBytes,
+                                                     LumenvaleStartupServices::pruneKeepMinimum);
+            },
+        .startScreenshotObserver =
+            [this] {
+                if (services_->collaborators.startScreenshotObserver) services_->collaborators.startScreenshotObserver();
+            },
+        .preheater = *s.preheater,
+        .loadVocabularyStore = [&main = s.main] { VocabularyStore::loadSharedInBackground(ThreadPool::shared(), main); },
+    });
+}
+
+QtStartupWiring::~QtStartupWiring() = default;
+
+QWidget* QtStartupWiring::makeHistoryRootView() {
+    Services& s = *services_;
+    s.historyEvents = std::make_unique<HistoryEventLog>(HistoryEventLog::Environment{
+        .fileEvent = s.runtimeEvent,
+        // The subtitle window, built first, made the session store.
+        .recordHistoryRuntimeEvent =
+            [](std::string_view name, const nlohmann::json& fields) {
+                LiveTranscriptStore::shared().recordHistoryRuntimeEvent(std::string(name),
+                                                                        diagnosticsFieldMap(fields));
+            },
+        .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
+    });
+    s.history = std::make_unique<HistoryView>(HistoryView::Environment{
+        .mainExecutor = s.main,
+        .worker = ThreadPool::shared(),
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .catalog = RecordingCatalog::shared(),
+        .notifications = NotificationCenter::shared(),
+        .defaults = s.defaults,
+        .events = *s.historyEvents,
+        .workspace = QtWorkspaceOpener::shared(),
+        .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
+        .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
+        .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
+    });
+    s.historyTitleBarPreference = std::make_unique<QtGnomeTitleBarDoubleClickPreference>();
+    return new HistoryWindowView({
+        .view = *s.history,
+        .makeDetail =
+            [this, &s](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+            return new HistoryDetailView(
+                {
+                    .detail =
+                        {
+                            .mainExecutor = s.main,
+                            .timers = s.guiTimers,
+                            .clock = SystemClock::shared(),
+                            .outputs = PulseAudioOutput::factory(),
+                            .worker = ThreadPool::shared(),
+                            .catalog = RecordingCatalog::shared(),
+                            .notifications = NotificationCenter::shared(),
+                            .events = *s.historyEvents,
+                            .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
+                            .installKeyMonitor = &HistorySpaceKeyFilter::install,
+                            .filePanel = &s.filePanel,
+                        },
+                    .view = view,
+                    // Made when a row is chosen, long after the subtitle view created the session store.
+                    .makeTranscriptContent =
+                        [&s](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        return HistoryTranscriptContent::forDetail(
+                            detail,
+                            {
+                                .model = {.mainExecutor = s.main,
+                                          .clock = SystemClock::shared(),
+                                          .events = *s.historyEvents,
+                                          .audio = detail.audio(),
+                                          .translationBackend =
+                                              [] { return AppSettings::shared().translationBackend.get(); }},
+                                .timers = s.guiTimers,
+                                .live = &LiveTranscriptStore::shared(),
+                                .captionDisplay = &LiveCaptionDisplayStore::shared(),
+                                .settings = &AppSettings::shared(),
+                            },
+                            area);
+                    },
+                    .makeWordStatsPanel =
+                        [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                        (void)settings();  // the vocabulary preferences are made with the settings
+                        return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
+                                                                area);
+                    },
+                },
+                row, parent);
+        },
+        .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
+        .titleBarPreference = s.historyTitleBarPreference.get(),
+        .liveRowRenders = &LiveCaptionDisplayStore::shared().historySidebarLiveRowRenders,
+    });
+}
+
+void QtStartupWiring::applyHistoryFirstShowFrame(WindowSystem::Window& window) {
+    Services& s = *services_;
+    AppDelegate* app = delegate();
+    if (app == nullptr || app->historyWindow() == nullptr || &app->historyWindow()->handle() != &window) return;
+    QtHistoryWindowLayout::applyFirstShowFrame(*app->historyWindow(), s.history != nullptr && s.history->hasRecordings());
+}
+
+QWidget* QtStartupWiring::makeSettingsRootView() {
+    Services& s = *services_;
+    return new SettingsView({
+        .mainExecutor = s.main,
+        .notifications = NotificationCenter::shared(),
+        .presenter = s.delegate->presenter(),
+        .panes = standardSettingsPanes(),
+    });
+}
+
+QWidget* QtStartupWiring::makeSubtitleRootView() {
+    Services& s = *services_;
+    AppSettings& appSettings = settings();
+    NotificationCenter& notifications = NotificationCenter::shared();
+    SubtitleCaptionSettingsStore::createShared(appSettings, s.main);
+    SubtitleToolbarSettingsStore::createShared(appSettings, s.main);
+    SubtitleWindowSettingsStore::createShared(appSettings, s.main);
+    SubtitleChromeState& chrome =
+        SubtitleChromeState::createShared({s.main, s.guiTimers, s.subtitlePointer, notifications});
+    s.menuTracking = std::make_unique<MenuTrackingMonitor>(notifications);
+
+    // The session store comes before its window: the view and the menus act on it.
+    auto pipeline = LiveSystemAudioTranscriber::make(
+        nullptr,
+        LiveSystemAudioTranscriber::Environment{
+            .mainExecutor = s.main,
+            .mainTimers = s.guiTimers,
+            .clock = SystemClock::shared(),
+            .settings =
+                [&appSettings] {
+                    return LiveSystemAudioTranscriber::Settings{appSettings.selectedRecognitionOptionID.get(),
+                                                                appSettings.recordWhileCaptioning.get(),
+                                                                appSettings.recordLosslessAudio.get(),
+                                                                appSettings.sessionDiagnosticsEnabled.get(),
+                                                                appSettings.appleAnalyzerDiagnosticsMode.get()};
+                },
+            .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
+                {s.recogniserTasks, s.recogniserTimers, SystemClock::shared(), s.speech,
+                 s.runtimeEvent}),
+            .makeCaptureBackend = s.captureBackends,
+            .latchSystemAudioGranted =
+                [] {
+                    PermissionsManager::shared().latch(&PermissionsManager::systemAudio,
+                                                       PermissionsManager::systemAudioKey,
+                                                       PermissionsManager::Status::granted);
+                },
+            .runtimeEvent = s.runtimeEvent,
+            .recordingCatalog = RecordingCatalog::shared(),
+            .recorderEvent = s.runtimeEvent,
+        });
+    const auto windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem);
+    auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+        .clock = SystemClock::shared(),
+        .settings = appSettings,
+        .appSupportBase = LumenvalePaths::appSupportBase(),
+        .notifications = notifications,
+        .runtimeEvent = s.runtimeEvent,
+        .makeUuid = Uuid::random,
+        .perfSampler = *s.perfSampler,
+        .windowVisible = windowVisible,
+        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
+        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
+    });
+    LiveTranscriptStore& store = LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{
+        .mainExecutor = s.main,
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .settings = appSettings,
+        .permissions = PermissionsManager::shared(),
+        .liveTranscriber = std::move(pipeline),
+        .captionDisplay = LiveCaptionDisplayStore::shared(),
+        .recordingCatalog = RecordingCatalog::shared(),
+        .scheduleRefinement =
+            [](std::optional<HistoryRefinementService::Request> request) {
+                if (request) HistoryRefinementService::shared().schedule(*request);
+            },
+        .notifications = notifications,
+        .runtimeEvent = s.runtimeEvent,
+        .makeTranslator = [&make = s.makeTranslator] { return make(ThreadPool::shared()); },
+        .diagnosticsRecorder = std::move(recorder),
+        .idleMemorySentinel = *s.idleMemorySentinel,
+        .isWindowVisible = windowVisible,
+        .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
+    });
+    s.store = &store;
+    s.bridge = &MenuBridge::createShared({
+        .settings = appSettings,
+        .pasteboard = QtPasteboard::shared(),
+        .notifications = notifications,
+        .presenter = s.delegate->presenter(),
+        .visibleSegments = [&store] { return store.visibleSourceSegments(); },
+        .clearLive = [&store] { store.clearLive(); },
+        .keyWindowTitle =
+            []() -> std::optional<std::string> {
+                const QWidget* key = QApplication::activeWindow();
+                if (key == nullptr) return std::nullopt;
+                return key->windowTitle().toStdString();
+            },
+    });
+
+    Executor& main = s.main;
+    return new SubtitleView({
+        .root =
+            {
+                .mainExecutor = main,
+                .timers = s.guiTimers,
+                .notifications = notifications,
+                .windowSystem = s.windowSystem,
+                .chrome = chrome,
+                .windowSettings = SubtitleWindowSettingsStore::shared(),
+                .isFullScreen = {},
+                .validateRecognitionSelection = [&appSettings] { appSettings.validateRecognitionSelection(); },
+                // The device list asks the sound server: off the GUI thread, stored back on it.
+                .refreshInputDevices =
+                    [&main, &store] {
+                        ThreadPool::shared().post([&main, &store] {
+                            auto devices = AudioInputDevices::inputDevices();
+                            main.post([&store, devices = std::move(devices)]() mutable {
+                                store.setInputDevices(std::move(devices));
+                            });
+                        });
+                    },
+                .stopListeningForDisappear =
+                    [&store] { store.stopListening(LiveSessionControlTrigger::subtitleViewDisappear()); },
+            },
+        .captionSettings = SubtitleCaptionSettingsStore::shared(),
+        .captionDisplay = LiveCaptionDisplayStore::shared(),
+        .makeToolbar =
+            [&main, &notifications, &appSettings, &store](SubtitleRootState& root) -> QWidget* {
+                MenuBridge& bridge = MenuBridge::shared();
+                return new SubtitleToolbar({
+                    .mainExecutor = main,
+                    .notifications = notifications,
+                    .toolbarState = SubtitleToolbarState::shared(),
+                    .toolbarSettings = SubtitleToolbarSettingsStore::shared(),
+                    .appSettings = appSettings,
+                    .rootState = root,
+                    .actions =
+                        {
+                            .toggleListening = [&store](const auto& trigger) { store.toggleListening(trigger); },
+                            .selectSource = [&store](const AudioSource& source) { store.selectSource(source); },
+                            .selectRecognitionOption =
+                                [&store](const std::string& id) { store.selectRecognitionOption(id); },
+                            .setTranslationBackend =
+                                [&store](const std::string& backend) { store.setTranslationBackend(backend); },
+                            .setTranslationTarget =
+                                [&store](const std::string& target) { store.setTranslationTarget(target); },
+                            .settings = appSettings,
+                            .copyBilingualSubtitles = [&bridge] { bridge.copyBilingualSubtitles(); },
+                            .copyAllSubtitles = [&bridge] { bridge.copyAllSubtitles(); },
+                            .clearSubtitles = [&bridge] { bridge.clearSubtitles(); },
+                            .toggleHistory = [&bridge] { bridge.toggleHistory(); },
+                            .toggleSettings = [&bridge] { bridge.toggleSettings(); },
+                        },
+                });
+            },
+        .retryIncompleteTranslations = [&store] { store.retryIncompleteTranslations(); },
+        .captionFollowRecorder = LiveCaptionFollowEventRecorder::make(store, SystemClock::shared()),
+        .reduceMotion = new QtGnomeReduceMotionPreference(QCoreApplication::instance()),
+    });
+}
+
+AppSettings& QtStartupWiring::settings() {
+    Services& s = *services_;
+    if (s.settings != nullptr) return *s.settings;
+    s.settings = &AppSettings::createShared(
+        {s.defaults, s.windowSystem, s.loginItem, *s.preheater, s.runtimeEvent});
+    // The services that read settings come after the store.
+    PermissionsManager::createShared({s.defaults, s.main, s.speechAuthorization, s.microphoneAuthorization,
+                                      *s.systemAudioProber, s.settingsOpener});
+    VocabularyPreferences::createShared(s.defaults);
+    HistoryRefinementService::createShared({
+        .speech = s.speech,
+        .tasks = *s.refinementPool,
+        .blockingWork = ThreadPool::shared(),
+        .clock = SystemClock::shared(),
+        .notifications = NotificationCenter::shared(),
+        .catalog = RecordingCatalog::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
+        .returnFreeMemory = [] { LiveResourceCleanup::shared().returnFreeMemory(); },
+    });
+    HistoryImportCoordinator::createShared({
+        .panel = s.filePanel,
+        .mainExecutor = s.main,
+        .worker = ThreadPool::shared(),
+        .clock = SystemClock::shared(),
+        .notifications = NotificationCenter::shared(),
+        .settings =
+            [] {
+                const AppSettings& current = AppSettings::shared();
+                return HistoryImportCoordinator::Settings{current.selectedRecognitionOptionID.get(),
+                                                          current.translationBackend.get(),
+                                                          current.translationTargetLanguage.get()};
+            },
+        .scheduleRefinement =
+            [](const HistoryRefinementService::Request& request) {
+                HistoryRefinementService::shared().schedule(request);
+            },
+        .reportFailure = showRefusal,
+        .catalog = RecordingCatalog::shared(),
+        .runtimeEvent = s.runtimeEvent,
+    });
+    return *s.settings;
+}
+
+AppDelegate::Collaborators& QtStartupWiring::collaborators() { return services_->collaborators; }
+
+AppDelegate* QtStartupWiring::delegate() const { return services_->delegate.get(); }
+
+LumenvaleShell& QtStartupWiring::shell() { return *services_->shell; }
+
+void QtStartupWiring::flushBeforeExit() {
+    services_->defaults.flush();
+    services_->runtimeLog.waitUntilWritten();
+}
+
+const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { return services_->captionScheduler; }
+
+AppDelegate& QtStartupWiring::launch() {
+    Services& s = *services_;
+    if (!s.collaborators.makeSubtitleRootView) {
+        s.collaborators.makeSubtitleRootView = [this] { return makeSubtitleRootView(); };
+    }
+    if (!s.collaborators.startResidentMemorySentinel) {
+        s.collaborators.startResidentMemorySentinel = [](const std::string& reason) {
+            LiveTranscriptStore::shared().startResidentMemorySentinel(reason);
+        };
+    }
+    if (!s.collaborators.startScreenshotObserver) {
+        s.collaborators.startScreenshotObserver = [this] {
+            Services& services = *services_;
+            ScreenshotService::Environment environment{
+                .mainExecutor = services.main,
+                .timers = services.guiTimers,
+                .clock = SystemClock::shared(),
+                .observeSettings = ScreenshotService::observing(settings()),
+                // The subtitle view makes the store after the start-up services have run.
+                .liveState = []() -> const ScreenshotLiveState* { return LiveTranscriptStore::sharedIfCreated(); },
+                .capture = services.screenshotCapture,
+                .writer = services.screenshotWriter,
+                .appSupportBase = LumenvalePaths::appSupportBase(),
+            };
+            ScreenshotService::createShared(std::move(environment)).startObserving();
+        };
+    }
+    if (!s.collaborators.makeHistoryRootView) s.collaborators.makeHistoryRootView = [this] { return makeHistoryRootView(); };
+    if (!s.collaborators.makeSettingsRootView) {
+        s.collaborators.makeSettingsRootView = [this] { return makeSettingsRootView(); };
+    }
+    if (!s.collaborators.applyHistoryFirstShowFrame) {
+        s.collaborators.applyHistoryFirstShowFrame = [this](WindowSystem::Window& window) {
+            applyHistoryFirstShowFrame(window);
+        };
+    }
+    s.shell = std::make_unique<LumenvaleShell>(LumenvaleShell::Environment{
+        .windowSystem = s.windowSystem,
+        .mainExecutor = s.main,
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .delegate = [this] { return delegate(); },
+        .settings = [this]() -> AppSettings& { return settings(); },
+        .store = [&s] { return s.store; },
+        .bridge = [&s] { return s.bridge; },
+        .checkForUpdates = [] { SoftwareUpdateController::shared().checkForUpdates(); },
+        .terminate =
+            [] {
+                if (auto* application = qobject_cast<LumenvaleApplication*>(qApp)) {
+                    application->finishQuit();
+                } else {
+                    QCoreApplication::exit(0);
+                }
+            },
+    });
+    LumenvaleShell& shell = *s.shell;
+    if (!s.collaborators.buildMainMenu) s.collaborators.buildMainMenu = [&shell] { shell.buildMainMenu(); };
+    if (!s.collaborators.buildStatusItem) s.collaborators.buildStatusItem = [&shell] { shell.buildStatusItem(); };
+    if (!s.collaborators.stopListening) {
+        s.collaborators.stopListening = [&shell](const std::string&) { shell.lifecycle().subtitleWindowCloseRequested(); };
+    }
+    if (!s.collaborators.applicationWillTerminate) {
+        s.collaborators.applicationWillTerminate = [&shell] { shell.lifecycle().handleApplicationWillTerminate(); };
+    }
+    s.delegate = std::make_unique<AppDelegate>(
+        AppDelegate::Environment{
+            .windowSystem = s.windowSystem,
+            .mainExecutor = s.main,
+            .worker = ThreadPool::shared(),
+            .appSupportBase = LumenvalePaths::appSupportBase(),
+            .prepareStartupServices = [startup = s.startup.get()] { return startup->prepare(); },
+            .settings = [this]() -> AppSettings& { return settings(); },
+            .bootstrapPermissions = [] { PermissionsManager::shared().bootstrap(); },
+        },
+        s.collaborators);
+    // Made with the delegate, so the scheduled update checks run from launch on.
+    QtSoftwareUpdate::createSharedController(s.main, s.guiTimers);
+    spawn(s.main, s.delegate->launch());
+    return *s.delegate;
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,239 @@
+#include "App/Launch/Views/AppDelegate.hpp"
+
+#include <QApplication>
+#include <QFont>
+#include <QPalette>
+#include <QStyleFactory>
+#include <any>
+#include <charconv>
+#include <cmath>
+
+#include "App/AppState/AppSettings.hpp"
+#include "App/History/HistoryWindowLayout.hpp"
+#include "App/Views/QtWindowSystem.hpp"
+#include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
+#include "App/Window/LumenvaleWindowResizePolicy.hpp"
+#include "App/Window/WindowNotificationNames.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "App/Views/QtString.hpp"
+
+namespace lumenvale {
+
+AppDelegate::AppDelegate(Environment environment, Collaborators collaborators)
+    : environment_(std::move(environment)),
+      collaborators_(std::move(collaborators)),
+      presenter_({environment_.windowSystem,
+                  [this] { return environment_.settings().keepOnTop.get(); },
+                  collaborators_.applyHistoryFirstShowFrame}) {
+    observeWindowEvents();
+    qApp->installEventFilter(&dialogStacking_);
+    if (collaborators_.applicationWillTerminate) {
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, collaborators_.applicationWillTerminate);
+    }
+}
+
+AppDelegate::~AppDelegate() {
+    qApp->removeEventFilter(&dialogStacking_);
+    subscriptions_.clear();
+    for (auto& window : windows_) delete window.data();
+}
+
+// --- Recipes ---
+
+LumenvaleHostWindow::Recipe AppDelegate::subtitleRecipe() {
+    return {qt(LumenvaleWindowPresenter::subtitleTitle), QSize(900, 540), QSize(650, 46), QSize(), true, true};
+}
+
+LumenvaleHostWindow::Recipe AppDelegate::historyRecipe(bool hasRecordings) {
+    // The first content size is the first-show frame's target; the window is scaled to its screen when it shows.
+    using namespace HistoryWindowLayout;
+    const QSize content = hasRecordings ? QSize(static_cast<int>(withRecordingsWidth), static_cast<int>(withRecordingsHeight))
+                                        : QSize(static_cast<int>(emptyWidth), static_cast<int>(emptyHeight));
+    return {qt(LumenvaleWindowPresenter::historyTitle), content, QSize(hasRecordings ? 680 : 758, 648), QSize(), true,
+            true};
+}
+
+LumenvaleHostWindow::Recipe AppDelegate::settingsRecipe() {
+    return {qt(LumenvaleWindowPresenter::settingsTitle), QSize(680, 680), QSize(680, 680), QSize(680, 1100), false,
+            false};
+}
+
+bool AppDelegate::indexHoldsRecording(const std::filesystem::path& appSupportBase) {
+    return HistoryWindowLayout::hasRecordings(appSupportBase);
+}
+
+void AppDelegate::applyLook() {
+    QApplication::setStyle(QStyleFactory::create("Fusion"));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(0x1E, 0x1E, 0x20));
+    palette.setColor(QPalette::WindowText, QColor(0xF2, 0xF2, 0xF4));
+    palette.setColor(QPalette::Base, QColor(0x16, 0x16, 0x18));
+    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x29));
+    palette.setColor(QPalette::ToolTipBase, QColor(0x2C, 0x2C, 0x2F));
+    palette.setColor(QPalette::ToolTipText, QColor(0xF2, 0xF2, 0xF4));
+    palette.setColor(QPalette::Text, QColor(0xF2, 0xF2, 0xF4));
+    palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
+    palette.setColor(QPalette::Button, QColor(0x2C, 0x2C, 0x2F));
+    palette.setColor(QPalette::ButtonText, QColor(0xF2, 0xF2, 0xF4));
+    palette.setColor(QPalette::BrightText, Qt::white);
+    palette.setColor(QPalette::Link, QColor(33, 187, 84));
+    palette.setColor(QPalette::Highlight, selectionColor());
+    palette.setColor(QPalette::HighlightedText, QColor(0xF2, 0xF2, 0xF4));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6E, 0x6E, 0x73));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6E, 0x6E, 0x73));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6E, 0x6E, 0x73));
+    QApplication::setPalette(palette);
+    // Pixel sizes: the layouts are measured in points of a 1x screen, and Qt scales pixels with the device ratio.
+    QApplication::setFont(Theme::font(13));
+}
+
+// --- Log texts ---
+
+std::string AppDelegate::decimalText(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    std::string text(buffer, result.ptr);
+    if (std::isfinite(value) && text.find_first_of(".e") == std::string::npos) text += ".0";
+    return text;
+}
+
+std::string AppDelegate::frameText(const QRect& frame) {
+    return "(" + decimalText(frame.x()) + ", " + decimalText(frame.y()) + ", " + decimalText(frame.width()) + ", " +
+           decimalText(frame.height()) + ")";
+}
+
+std::string AppDelegate::sizeText(const QSize& size) {
+    return "(" + decimalText(size.width()) + ", " + decimalText(size.height()) + ")";
+}
+
+void AppDelegate::logWindow(std::string_view heading, LumenvaleHostWindow& window) const {
+    LumenvaleLog::ui().debug([&] {
+        const QWidget* content = window.rootView();
+        return std::string(heading) + " Window '" + window.windowTitle().toStdString() +
+               "' frame: " + frameText(window.frameGeometry()) +
+               ", contentView size: " + sizeText(content != nullptr ? content->size() : QSize(0, 0));
+    });
+}
+
+// --- Launch ---
+
+LumenvaleHostWindow* AppDelegate::build(const LumenvaleHostWindow::Recipe& recipe, QWidget* root,
+                                        double toolbarHeight) {
+    auto* window = new LumenvaleHostWindow(recipe);
+    // A window without a registered root still gets an empty one, so its content size is what it is.
+    window->setRootView(root != nullptr ? root : new QWidget());
+    window->handle().center();
+    environment_.windowSystem.addWindow(*window);
+    trafficLights_.setToolbarHeight(window->handle(), toolbarHeight);
+    window->willClose = [this, window] {
+        if (window == subtitleWindow_ && collaborators_.stopListening) {
+            collaborators_.stopListening("window.subtitle.close");
+        }
+    };
+    return window;
+}
+
+Task<void> AppDelegate::launch() {
+    applyLook();
+    co_await environment_.prepareStartupServices();
+    if (collaborators_.buildMainMenu) collaborators_.buildMainMenu();
+    if (collaborators_.buildStatusItem) collaborators_.buildStatusItem();
+    LumenvaleLog::app().notice("Lumenvale internal tools enabled: false");
+
+    QWidget* subtitleRoot = collaborators_.makeSubtitleRootView ? collaborators_.makeSubtitleRootView() : nullptr;
+    subtitleWindow_ = build(subtitleRecipe(), subtitleRoot, subtitleToolbarHeight);
+    FloatingSubtitleWindowConfigurator::configure(subtitleWindow_->handle(),
+                                                  environment_.settings().keepOnTop.get());
+
+    // The index is probed only for the history window's size, so only when that window is built.
+    if (collaborators_.makeHistoryRootView) {
+        auto probe = [base = environment_.appSupportBase] { return indexHoldsRecording(base); };
+        const bool hasRecordings = co_await offload(environment_.worker, std::move(probe));
+        historyWindow_ = build(historyRecipe(hasRecordings), collaborators_.makeHistoryRootView(), historyToolbarHeight);
+    }
+    if (collaborators_.makeSettingsRootView) {
+        settingsWindow_ = build(settingsRecipe(), collaborators_.makeSettingsRootView(), settingsToolbarHeight);
+    }
+
+    subtitleWindow_->handle().center();
+    subtitleWindow_->handle().makeKeyAndOrderFront();
+    windows_ = {subtitleWindow_};
+    if (historyWindow_ != nullptr) windows_.push_back(historyWindow_);
+    if (settingsWindow_ != nullptr) windows_.push_back(settingsWindow_);
+
+    for (auto& window : windows_) {
+        trafficLights_.positionButtons(window->handle(), window->buttons());
+        logWindow("=== INITIAL WINDOW ===", *window);
+    }
+
+    AppSettings& settings = environment_.settings();
+    settings.applyDockIcon();
+    settings.applyCaptureProtection();
+    settings.applyLaunchAtLogin();
+    settings.applyKeepOnTop();
+    environment_.bootstrapPermissions();
+    if (collaborators_.startResidentMemorySentinel) collaborators_.startResidentMemorySentinel("app.launch");
+    environment_.windowSystem.activateIgnoringOtherApps();
+}
+
+// --- Window events ---
+
+LumenvaleHostWindow* AppDelegate::hostOf(const std::any& payload) const {
+    const auto* window = std::any_cast<WindowSystem::Window*>(&payload);
+    if (window == nullptr || *window == nullptr) return nullptr;
+    // The windows built so far, including those built before `windows_` is set at the end of the launch.
+    for (LumenvaleHostWindow* host : {subtitleWindow_.data(), historyWindow_.data(), settingsWindow_.data()}) {
+        if (host != nullptr && &host->handle() == *window) return host;
+    }
+    return nullptr;
+}
+
+void AppDelegate::observeWindowEvents() {
+    auto& center = NotificationCenter::shared();
+    const auto observe = [&](std::string_view name, std::function<void(LumenvaleHostWindow&)> handler) {
+        subscriptions_.push_back(center.addObserver(std::string(name), [this, handler](const std::any& payload) {
+            if (auto* host = hostOf(payload)) handler(*host);
+        }));
+    };
+    const auto reassertIfSubtitle = [this](LumenvaleHostWindow& window) {
+        if (&window == subtitleWindow_) LumenvaleWindowResizePolicy::reassertSubtitleLimits(window.handle());
+    };
+    observe(WindowNotificationNames::didResize, [this, reassertIfSubtitle](LumenvaleHostWindow& window) {
+        reassertIfSubtitle(window);
+        trafficLights_.positionButtons(window.handle(), window.buttons());
+        logWindow("=== WINDOW RESIZED ===", window);
+    });
+    observe(WindowNotificationNames::didMove, reassertIfSubtitle);
+    observe(WindowNotificationNames::didChangeScreen, reassertIfSubtitle);
+    observe(WindowNotificationNames::didBecomeKey, [this, reassertIfSubtitle](LumenvaleHostWindow& window) {
+        reassertIfSubtitle(window);
+        trafficLights_.positionButtons(window.handle(), window.buttons());
+        logWindow("=== WINDOW KEY ===", window);
+    });
+    observe(WindowNotificationNames::didResignKey, [this](LumenvaleHostWindow& window) {
+        trafficLights_.positionButtons(window.handle(), window.buttons());
+    });
+}
+
+// --- Actions ---
+
+void AppDelegate::showSubtitleWindow() {
+    presenter_.showSubtitleWindow(subtitleWindow_ != nullptr ? &subtitleWindow_->handle() : nullptr);
+}
+
+void AppDelegate::showHistoryWindow() { presenter_.showHistoryWindow(); }
+
+void AppDelegate::showSettingsWindow() { presenter_.showSettingsWindow(); }
+
+void AppDelegate::showWindow(int tag) {
+    switch (tag) {
+        case static_cast<int>(WindowTag::subtitle): showSubtitleWindow(); break;
+        case static_cast<int>(WindowTag::history): showHistoryWindow(); break;
+        case static_cast<int>(WindowTag::settings): showSettingsWindow(); break;
+        default: break;
+    }
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,72 @@
+#include "App/Views/QtWindowSystem.hpp"
+
+#include <QApplication>
+
+#include "App/Views/LumenvaleHostWindow.hpp"
+
+namespace lumenvale {
+
+void QtWindowSystem::addWindow(LumenvaleHostWindow& window) {
+    windows_.emplace_back(&window);
+    window.setSkipTaskbar(policy_ == ActivationPolicy::accessory);
+}
+
+void QtWindowSystem::setActivationPolicy(ActivationPolicy policy) {
+    policy_ = policy;
+    for (const auto& window : windows_) {
+        if (window != nullptr) window->setSkipTaskbar(policy == ActivationPolicy::accessory);
+    }
+}
+
+void QtWindowSystem::activateIgnoringOtherApps() {
+    // X11 has no application activation: the window that should be key asks for the focus. The window asked last
+    // wins over the one still active, which stays so until the window manager has answered.
+    LumenvaleHostWindow* target = nullptr;
+    std::uint64_t latest = 0;
+    for (const auto& window : windows_) {
+        if (window == nullptr) continue;
+        if (window->pendingKeyRequest() > latest && window->isVisible()) {
+            latest = window->pendingKeyRequest();
+            target = window;
+        }
+        window->dropKeyRequest();
+    }
+    if (target == nullptr) target = keyWindow();
+    if (target == nullptr) {
+        for (const auto& window : windows_) {
+            if (window != nullptr && window->isVisible()) {
+                target = window;
+                break;
+            }
+        }
+    }
+    if (target == nullptr) return;
+    target->raise();
+    target->activateWindow();
+}
+
+std::vector<WindowSystem::Window*> QtWindowSystem::windows() {
+    std::vector<Window*> result;
+    for (const auto& window : windows_) {
+        if (window != nullptr) result.push_back(&window->handle());
+    }
+    return result;
+}
+
+std::vector<LumenvaleHostWindow*> QtWindowSystem::hostWindows() const {
+    std::vector<LumenvaleHostWindow*> result;
+    for (const auto& window : windows_) {
+        if (window != nullptr) result.push_back(window);
+    }
+    return result;
+}
+
+LumenvaleHostWindow* QtWindowSystem::keyWindow() const {
+    auto* active = QApplication::activeWindow();
+    for (const auto& window : windows_) {
+        if (window != nullptr && window == active) return window;
+    }
+    return nullptr;
+}
+
+}  // namespace lumenvale

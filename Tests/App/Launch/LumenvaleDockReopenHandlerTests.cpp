@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "App/Launch/LumenvaleDockReopenHandler.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Platform/System/FakeWindowSystem.hpp"
+
+namespace lumenvale {
+namespace {
+
+class LumenvaleDockReopenHandlerTests : public ::testing::Test {
+protected:
+    LumenvaleDockReopenHandler::Environment environment() {
+        return {
+            .windowSystem = windowSystem,
+            .mainExecutor = executor,
+            .dockClickTogglesRecord = [this] { return togglesRecord; },
+            .keepOnTop = [this] { return keepOnTop; },
+            .startListening = [this](const LiveSessionControlTrigger& t) { calls.push_back("start " + t.token); },
+            .stopListening = [this](const LiveSessionControlTrigger& t) { calls.push_back("stop " + t.token); },
+        };
+    }
+
+    FakeWindowSystem windowSystem;
+    ManualExecutor executor;
+    bool togglesRecord = false;
+    bool keepOnTop = false;
+    std::vector<std::string> calls;
+};
+
+TEST_F(LumenvaleDockReopenHandlerTests, WithoutASubtitleWindowTheDefaultApplies) {
+    EXPECT_TRUE(LumenvaleDockReopenHandler::handleReopen(nullptr, environment()));
+    executor.runUntilIdle();
+    EXPECT_TRUE(calls.empty());
+}
+
+TEST_F(LumenvaleDockReopenHandlerTests, ClicksToggleTheWindowAndWithTheSettingTheSession) {
+    const struct {
+        bool togglesRecord;
+        bool keepOnTop;
+        bool visible;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {false, false, true, {}},
+        {false, true, false, {}},
+        {false, false, false, {}},
+        {true, false, true, {"stop dock.reopen.toggleRecord"}},
+        {true, true, false, {"start dock.reopen.toggleRecord"}},
+    };
+    for (const auto& c : cases) {
+        windowSystem = FakeWindowSystem();
+        auto& window = windowSystem.addWindow("实时字幕", c.visible);
+        togglesRecord = c.togglesRecord;
+        keepOnTop = c.keepOnTop;
+        calls.clear();
+        EXPECT_FALSE(LumenvaleDockReopenHandler::handleReopen(&window, environment()));
+        // The session is asked only after the reopen has returned.
+        EXPECT_TRUE(calls.empty());
+        executor.runUntilIdle();
+        EXPECT_EQ(calls, c.calls);
+        EXPECT_EQ(window.isVisible(), !c.visible);
+        if (c.visible) {
+            EXPECT_EQ(window.closeCount, 1);
+            EXPECT_EQ(windowSystem.activationCount, 0);
+        } else {
+            EXPECT_EQ(window.orderFrontCount, 1);
+            EXPECT_EQ(windowSystem.activationCount, 1);
+            EXPECT_EQ(window.level, c.keepOnTop ? WindowSystem::Level::floating : WindowSystem::Level::normal);
+            EXPECT_EQ(window.collectionBehavior(), c.keepOnTop ? WindowSystem::onTopCollectionBehavior
+                                                               : WindowSystem::ordinaryCollectionBehavior);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lumenvale
