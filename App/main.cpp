@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/LiveResourceCleanup.hpp"
+#include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Launch/LumenvaleCommandLineMode.hpp"
 #include "App/Launch/QtSingleInstance.hpp"
 #include "App/Launch/QtApplicationBuilder.hpp"

@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Launch/QtApplicationBuilder.hpp"
 #include "App/Launch/QtStartupWiring.hpp"
 #include "App/Views/LumenvaleApplication.hpp"

@@ -11,7 +11,7 @@
 #include <random>
 #include <vector>
 
-#include "App/Services/AudioExporter.hpp"
+#include "App/Recordings/AudioExporter.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"

@@ -15,11 +15,11 @@
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "App/Settings/DiagnosticsStorageSnapshot.hpp"
 #include "App/Settings/Views/DiagnosticsStorageSettingsSection.hpp"
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
-#include "Tests/App/Services/FakePasteboard.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakePasteboard.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "App/History/HistoryRefinementService.hpp"
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Services/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/LiveCaptionDisplayCache.hpp"
-#include "App/AppState/LiveCaptionDisplayFrame.hpp"
-#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveCaptionDisplayCache.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 

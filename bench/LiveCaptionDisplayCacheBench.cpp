@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "App/AppState/LiveCaptionDisplayCache.hpp"
-#include "App/AppState/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/LiveCaptionDisplayCache.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
 
 namespace lumenvale {
 namespace {

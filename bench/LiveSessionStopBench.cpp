@@ -23,8 +23,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "Tests/App/AppState/RealPartsLiveSession.hpp"
+#include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Launch/QtScreenshotCapture.hpp"
-#include "App/Services/QtTimerService.hpp"
+#include "App/Desktop/QtTimerService.hpp"
 #include "App/Services/ScreenshotService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"

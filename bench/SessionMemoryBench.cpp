@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/LiveResourceCleanup.hpp"
+#include "App/Session/LiveResourceCleanup.hpp"
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryRefinementService.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Tests/App/AppState/RealPartsLiveSession.hpp"
-#include "Tests/App/Services/FakeFilePanel.hpp"
+#include "Tests/App/Session/RealPartsLiveSession.hpp"
+#include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {

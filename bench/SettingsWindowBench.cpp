@@ -21,9 +21,9 @@
 #include <string>
 #include <memory>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/SettingsSection.hpp"
 #include "App/Settings/Views/AdvancedPane.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
@@ -32,7 +32,7 @@
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

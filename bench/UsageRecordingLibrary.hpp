@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 
 namespace lumenvale {
 namespace {

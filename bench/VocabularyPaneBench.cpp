@@ -16,7 +16,7 @@
 
 #include "App/AppState/VocabularyPreferences.hpp"
 #include "App/AppState/VocabularyStore.hpp"
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/VocabularyListPanel.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"

@@ -12,7 +12,7 @@
 #include "App/AppState/VocabularyPreferences.hpp"
 #include "App/AppState/VocabularyStore.hpp"
 #include "App/History/Views/HistoryWordStatsPanel.hpp"
-#include "App/Services/WorkspaceOpener.hpp"
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Words/AlertSound.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

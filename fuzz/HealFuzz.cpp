@@ -7,9 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingIndexFile.hpp"
-#include "App/Services/WavHeader.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Recordings/WavHeader.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "fuzz/FuzzCatalog.hpp"
 #include "fuzz/FuzzSupport.hpp"

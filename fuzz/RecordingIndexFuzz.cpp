@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <set>
 
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "fuzz/FuzzCatalog.hpp"
 #include "fuzz/FuzzSupport.hpp"
 

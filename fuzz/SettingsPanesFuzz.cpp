@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/Services/Pasteboard.hpp"
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Desktop/Pasteboard.hpp"
+#include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Settings/AdvancedPaneModel.hpp"
 #include "App/Settings/GeneralPaneModel.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"

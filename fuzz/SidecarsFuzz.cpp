@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "App/History/HistoryTranscriptPayload.hpp"
-#include "App/History/HistoryWordTimeline.hpp"
+#include "App/Recordings/HistoryWordTimeline.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "fuzz/FuzzSupport.hpp"

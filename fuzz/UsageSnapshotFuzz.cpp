@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Settings/UsageCatalogItem.hpp"
 #include "App/Settings/UsageContext.hpp"
 #include "App/Settings/UsageStatsSnapshot.hpp"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <span>
 
-#include "App/Services/WavHeader.hpp"
+#include "App/Recordings/WavHeader.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

@@ -9,8 +9,8 @@
 
 #include "App/Services/Diagnostics/DiagnosticsJsonValue.hpp"
 #include "App/Services/Diagnostics/DiagnosticsRunProbes.hpp"
-#include "App/Services/Pasteboard.hpp"
-#include "App/Services/WorkspaceOpener.hpp"
+#include "App/Desktop/Pasteboard.hpp"
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 
 namespace lumenvale {

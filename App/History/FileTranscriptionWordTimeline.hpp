@@ -2,7 +2,7 @@
 #include <optional>
 #include <string_view>
 
-#include "App/History/HistoryWordTimeline.hpp"
+#include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriptionResult.hpp"
 
 namespace lumenvale {

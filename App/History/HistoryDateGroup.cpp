@@ -1,6 +1,6 @@
 #include "App/History/HistoryDateGroup.hpp"
 
-#include "App/History/HistoryDateFormatter.hpp"
+#include "App/Recordings/HistoryDateFormatter.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

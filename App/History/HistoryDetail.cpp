@@ -5,8 +5,8 @@
 #include "App/History/HistoryDiagnostics.hpp"
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryTranscriptExportSelection.hpp"
-#include "App/History/RecordingNotificationNames.hpp"
-#include "App/Services/AudioExporter.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Recordings/AudioExporter.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

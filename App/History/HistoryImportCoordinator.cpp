@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "App/History/RecordingNotificationNames.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"

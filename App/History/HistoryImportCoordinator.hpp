@@ -9,9 +9,9 @@
 #include <variant>
 
 #include "App/History/HistoryRefinementService.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingMetadata.hpp"
-#include "App/Services/FilePanel.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Desktop/FilePanel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"

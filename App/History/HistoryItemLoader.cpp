@@ -4,8 +4,8 @@
 #include <string>
 #include <system_error>
 
-#include "App/History/HistoryDateFormatter.hpp"
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/HistoryDateFormatter.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/Localizer.hpp"

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "App/History/HistoryItem.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingMetadata.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Task.hpp"
 

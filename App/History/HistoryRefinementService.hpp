@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriptionResult.hpp"
 #include "App/Services/Translator.hpp"
 #include "Core/Runtime/Clock.hpp"

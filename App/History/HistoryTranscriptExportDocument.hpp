@@ -6,7 +6,7 @@
 
 #include "App/History/HistoryTranscriptExportContent.hpp"
 #include "App/History/HistoryTranscriptPDFDocument.hpp"
-#include "App/History/HistoryWordTimeline.hpp"
+#include "App/Recordings/HistoryWordTimeline.hpp"
 
 namespace lumenvale {
 

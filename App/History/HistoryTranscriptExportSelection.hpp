@@ -7,8 +7,8 @@
 #include "App/History/HistoryItem.hpp"
 #include "App/History/HistoryTranscriptExportDocument.hpp"
 #include "App/History/HistoryTranscriptExportError.hpp"
-#include "App/History/HistoryWordTimeline.hpp"
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/HistoryWordTimeline.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 
 namespace lumenvale {
 

@@ -8,7 +8,7 @@
 #include "App/History/HistoryDiagnostics.hpp"
 #include "App/History/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryItemLoader.hpp"
-#include "App/History/RecordingNotificationNames.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 
 namespace lumenvale::HistoryWindowLayout {
 

@@ -1,6 +1,6 @@
 #include "App/Input/ShortcutMatcher.hpp"
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Input/ShortcutModifierFlags.hpp"
 #include "App/Input/VirtualKeyCodes.hpp"
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/AppState/LiveSessionPhase.hpp"
+#include "App/Session/LiveSessionPhase.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #include "App/Launch/LumenvaleDockReopenHandler.hpp"
 
-#include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
+#include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
 
 namespace lumenvale {
 

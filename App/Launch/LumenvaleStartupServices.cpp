@@ -3,7 +3,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 
 namespace lumenvale {

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "App/Services/Diagnostics/DiagnosticsCatalog.hpp"
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Executor.hpp"

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtTimerService.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtTimerService.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "Core/Log/LumenvalePaths.hpp"

@@ -10,9 +10,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/AppState/AppleAnalyzerDiagnosticsMode.hpp"
-#include "App/History/RecordingMetadata.hpp"
-#include "App/Services/AudioSessionRecorder.hpp"
+#include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Recordings/AudioSessionRecorder.hpp"
 #include "App/Services/AudioSource.hpp"
 #include "App/Services/MicrophoneCapture.hpp"
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/DataFolder.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "App/Services/SystemAudioPermissionProbing.hpp"
+#include "App/Preferences/SystemAudioPermissionProbing.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 

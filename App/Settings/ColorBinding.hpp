@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 
 namespace lumenvale {
 

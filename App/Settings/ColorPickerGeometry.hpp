@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 
 namespace lumenvale {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/AppState/PermissionsManager.hpp"
+#include "App/Preferences/PermissionsManager.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"

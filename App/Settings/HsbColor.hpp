@@ -1,5 +1,5 @@
 #pragma once
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
 
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 
 namespace lumenvale {
 

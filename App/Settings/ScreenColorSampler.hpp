@@ -2,7 +2,7 @@
 #include <functional>
 #include <optional>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 
 namespace lumenvale {
 

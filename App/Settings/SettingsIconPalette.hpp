@@ -1,7 +1,7 @@
 #pragma once
 #include <cstdint>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 #include "App/Settings/SettingsSectionIcon.hpp"
 
 namespace lumenvale {

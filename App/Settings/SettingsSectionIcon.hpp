@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "App/LucideIconKind.hpp"
+#include "App/Look/LucideIconKind.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 #include <array>
 #include <string_view>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 
 namespace lumenvale {
 

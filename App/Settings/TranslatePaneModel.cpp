@@ -1,6 +1,6 @@
 #include "App/Settings/TranslatePaneModel.hpp"
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Services/AppleTranslator.hpp"
 #include "App/Services/TranslationFailureDetails.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"

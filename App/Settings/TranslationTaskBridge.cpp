@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Services/TranslationFailureDetails.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "Core/Runtime/CancellationError.hpp"

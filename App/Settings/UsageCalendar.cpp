@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "App/History/HistoryDateFormatter.hpp"
+#include "App/Recordings/HistoryDateFormatter.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "App/History/RecordingMetadata.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

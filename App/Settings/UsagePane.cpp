@@ -4,7 +4,7 @@
 #include <any>
 #include <utility>
 
-#include "App/History/RecordingNotificationNames.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 

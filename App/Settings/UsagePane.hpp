@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Settings/UsageCalendar.hpp"
 #include "App/Settings/UsageCatalogItem.hpp"
 #include "App/Settings/UsageContext.hpp"

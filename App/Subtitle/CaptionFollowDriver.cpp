@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "App/Window/WindowNotificationNames.hpp"
-#include "App/AppState/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"

@@ -1,6 +1,6 @@
 #include "App/Subtitle/LiveCaptionFollowEventRecorder.hpp"
 
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 
 namespace lumenvale {

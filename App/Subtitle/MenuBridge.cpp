@@ -3,7 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/LiveCaptionDisplayFrame.hpp"
-#include "App/AppState/SrgbColor.hpp"
-#include "App/AppState/SubtitleTranslationStatusViewState.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Look/SrgbColor.hpp"
+#include "App/Session/SubtitleTranslationStatusViewState.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 #include "Core/Runtime/Uuid.hpp"
 

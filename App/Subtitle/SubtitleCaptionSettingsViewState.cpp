@@ -1,6 +1,6 @@
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 
 namespace lumenvale {
 

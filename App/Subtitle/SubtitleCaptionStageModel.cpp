@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "App/AppState/LiveCaptionUserMessages.hpp"
+#include "App/Session/LiveCaptionUserMessages.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Text/UnicodeText.hpp"
 

@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "App/AppState/LiveCaptionDisplayFrame.hpp"
-#include "App/AppState/LiveCaptionDisplayStore.hpp"
-#include "App/AppState/SrgbColor.hpp"
-#include "App/AppState/SubtitleLayoutMode.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Look/SrgbColor.hpp"
+#include "App/Preferences/SubtitleLayoutMode.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 
 namespace lumenvale {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #include "App/Subtitle/SubtitleRootState.hpp"
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 

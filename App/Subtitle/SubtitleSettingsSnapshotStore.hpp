@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Runtime/Published.hpp"

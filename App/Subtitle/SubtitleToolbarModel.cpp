@@ -1,8 +1,8 @@
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/AudioSourceDisplayName.hpp"
-#include "App/AppState/LiveSessionControlTrigger.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Session/AudioSourceDisplayName.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/TranslationTargetDisplayName.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Caption/ModelCatalog.hpp"

@@ -5,9 +5,9 @@
 #include <variant>
 #include <vector>
 
-#include "App/AppState/LiveSessionPhase.hpp"
-#include "App/AppState/SubtitleLayoutMode.hpp"
-#include "App/LucideIconKind.hpp"
+#include "App/Session/LiveSessionPhase.hpp"
+#include "App/Preferences/SubtitleLayoutMode.hpp"
+#include "App/Look/LucideIconKind.hpp"
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/AudioSource.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsViewState.hpp"

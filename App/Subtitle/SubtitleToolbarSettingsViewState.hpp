@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "App/AppState/SubtitleLayoutMode.hpp"
+#include "App/Preferences/SubtitleLayoutMode.hpp"
 
 namespace lumenvale {
 

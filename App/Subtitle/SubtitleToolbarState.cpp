@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/AppState/LiveSessionPhase.hpp"
+#include "App/Session/LiveSessionPhase.hpp"
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/AudioSource.hpp"
 #include "Core/Runtime/Published.hpp"

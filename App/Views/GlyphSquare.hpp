@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "App/LucideIconKind.hpp"
+#include "App/Look/LucideIconKind.hpp"
 
 namespace lumenvale {
 

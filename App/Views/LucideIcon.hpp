@@ -2,7 +2,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "App/LucideIconKind.hpp"
+#include "App/Look/LucideIconKind.hpp"
 
 namespace lumenvale {
 

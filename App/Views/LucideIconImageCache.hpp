@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "App/LucideIconKind.hpp"
+#include "App/Look/LucideIconKind.hpp"
 
 class QPainter;
 class QSvgRenderer;

@@ -9,7 +9,7 @@
 #include <any>
 #include <string>
 
-#include "App/Services/QtX11WindowStates.hpp"
+#include "App/Desktop/QtX11WindowStates.hpp"
 #include "App/Views/BackgroundDragQuery.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "App/Views/PendingWindowMove.hpp"

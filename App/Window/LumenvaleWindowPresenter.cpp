@@ -1,6 +1,6 @@
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 
-#include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
+#include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
 
 namespace lumenvale {

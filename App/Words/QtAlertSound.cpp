@@ -2,7 +2,7 @@
 
 #include <QApplication>
 
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Words/ThemeAlertSound.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"

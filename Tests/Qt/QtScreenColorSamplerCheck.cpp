@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 #include "App/Settings/QtScreenColorSampler.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
-#include "App/Services/FilePanel.hpp"
+#include "App/Desktop/FilePanel.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/PushButton.hpp"

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <tuple>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/LiveCaptionDisplayStore.hpp"
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/HistoryTranscriptContentText.hpp"
 #include "App/Views/LiveResizeScrollIndicators.hpp"

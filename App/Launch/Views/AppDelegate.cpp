@@ -8,10 +8,10 @@
 #include <charconv>
 #include <cmath>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/History/HistoryWindowLayout.hpp"
 #include "App/Views/QtWindowSystem.hpp"
-#include "App/Window/FloatingSubtitleWindowConfigurator.hpp"
+#include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Log/LumenvaleLog.hpp"

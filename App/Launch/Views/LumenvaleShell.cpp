@@ -6,8 +6,8 @@
 #include <QMenuBar>
 #include <QWindow>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Input/QtShortcutKeyEvent.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"

@@ -6,8 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/LiveAudioInactivityAutoStopConfiguration.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "App/Services/AudioSource.hpp"
 #include "Platform/System/WindowSystem.hpp"
 

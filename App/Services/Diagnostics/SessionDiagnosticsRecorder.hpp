@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/LiveAudioInactivityAutoStopConfiguration.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "App/AppState/LiveSessionTranscriptSnapshot.hpp"
 #include "App/Services/AudioSource.hpp"
 #include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "App/Services/SpeechAnalyzer/SpeechAnalyzerAssetStore.hpp"
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerPreheater.hpp"
+#include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 
 namespace lumenvale {

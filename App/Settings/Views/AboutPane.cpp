@@ -7,9 +7,9 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtWorkspaceOpener.hpp"
-#include "App/Services/WorkspaceOpener.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Settings/AboutProductInfo.hpp"
 #include "App/Settings/AboutVersionText.hpp"
 #include "App/Settings/Views/AboutActionButton.hpp"

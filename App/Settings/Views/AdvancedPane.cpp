@@ -10,9 +10,9 @@
 #include <QVBoxLayout>
 
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtPasteboard.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtPasteboard.hpp"
 #include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
 #include "App/Settings/Views/DeveloperTierHeader.hpp"
 #include "App/Settings/Views/RecordingDiagnosticsSettingsSection.hpp"

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtPasteboard.hpp"
-#include "App/Services/QtWorkspaceOpener.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtPasteboard.hpp"
+#include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
 #include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
-#include "App/Services/WorkspaceOpener.hpp"
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Settings/Views/DiagnosticsButtonGroup.hpp"
 #include "App/Settings/Views/DiagnosticsStackedRow.hpp"
 #include "App/Settings/Views/RowDivider.hpp"

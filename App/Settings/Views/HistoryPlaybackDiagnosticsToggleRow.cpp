@@ -3,7 +3,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/Views/SRow.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SwitchToggle.hpp"

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 
 namespace lumenvale {
 

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "App/AppState/PermissionsManager.hpp"
+#include "App/Preferences/PermissionsManager.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Subscription.hpp"
 

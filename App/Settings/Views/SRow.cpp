@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "App/Services/QtWorkspaceOpener.hpp"
+#include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Settings/Views/SettingsRowText.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"

@@ -3,7 +3,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SessionDiagnosticsSwitch.hpp"
 #include "App/Settings/Views/SRow.hpp"
 #include "App/Views/QtString.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 namespace lumenvale {

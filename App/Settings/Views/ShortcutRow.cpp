@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Input/KeyNames.hpp"
 #include "App/Input/QtShortcutKeyEvent.hpp"
 #include "App/Input/ShortcutModifierFlags.hpp"

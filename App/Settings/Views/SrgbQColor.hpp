@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/AppState/SrgbColor.hpp"
+#include "App/Look/SrgbColor.hpp"
 
 namespace lumenvale {
 

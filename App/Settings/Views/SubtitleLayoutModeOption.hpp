@@ -1,7 +1,7 @@
 #pragma once
 #include <QAbstractButton>
 
-#include "App/AppState/SubtitleLayoutMode.hpp"
+#include "App/Preferences/SubtitleLayoutMode.hpp"
 
 class QLabel;
 class QVariantAnimation;

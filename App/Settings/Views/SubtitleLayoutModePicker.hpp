@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "App/AppState/SubtitleLayoutMode.hpp"
+#include "App/Preferences/SubtitleLayoutMode.hpp"
 
 class QLabel;
 

@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "App/AppState/VocabularyPreferences.hpp"
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/VocabularyAddField.hpp"
 #include "App/Settings/Views/VocabularyHeroPanel.hpp"
 #include "App/Settings/Views/VocabularyListPanel.hpp"

@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QMenu>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 
 namespace lumenvale {
 

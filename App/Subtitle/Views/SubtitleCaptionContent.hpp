@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "App/AppState/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/ReduceMotionPreference.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"

@@ -6,7 +6,7 @@
 #include <QEasingCurve>
 #include <algorithm>
 
-#include "App/AppState/LiveCaptionUserMessages.hpp"
+#include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"

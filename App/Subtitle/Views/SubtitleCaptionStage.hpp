@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/AppState/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "App/Subtitle/CaptionFollowDriver.hpp"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Subtitle/SubtitleToolbarState.hpp"

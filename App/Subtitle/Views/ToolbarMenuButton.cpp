@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/Views/ToolbarMenuIconImage.hpp"
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
 #include "App/Views/Theme.hpp"

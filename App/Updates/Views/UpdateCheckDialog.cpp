@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/Services/QtWorkspaceOpener.hpp"
+#include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -7,8 +7,8 @@
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Services/Diagnostics/DiagnosticsRunFolder.hpp"
-#include "Tests/App/Services/FakePasteboard.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakePasteboard.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

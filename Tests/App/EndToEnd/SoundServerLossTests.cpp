@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/LiveTranscriptStore.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "Tests/App/EndToEnd/Support/EndToEndApp.hpp"

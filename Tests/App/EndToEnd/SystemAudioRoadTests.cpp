@@ -9,10 +9,10 @@
 #include <set>
 #include <sstream>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/AppState/LiveTranscriptStore.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"

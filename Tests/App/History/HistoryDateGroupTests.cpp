@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "App/History/HistoryDateFormatter.hpp"
+#include "App/Recordings/HistoryDateFormatter.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 

@@ -8,7 +8,7 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
-#include "Tests/App/Services/FakeFilePanel.hpp"
+#include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 

@@ -4,13 +4,13 @@
 #include <thread>
 
 #include "App/History/HistoryImportCoordinator.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingNotificationNames.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Tests/App/Services/FakeFilePanel.hpp"
+#include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingNotificationNames.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Services/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

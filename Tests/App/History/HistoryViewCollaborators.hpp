@@ -9,7 +9,7 @@
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 
 namespace lumenvale {

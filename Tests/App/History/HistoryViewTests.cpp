@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "App/History/HistoryImportCoordinator.hpp"
-#include "App/Services/RecordingAudioCompressor.hpp"
+#include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/DefaultsWrites.hpp"

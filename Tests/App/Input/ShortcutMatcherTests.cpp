@@ -2,7 +2,7 @@
 
 #include "App/Input/ShortcutMatcher.hpp"
 #include "App/Input/ShortcutModifierFlags.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
 namespace {

@@ -7,8 +7,8 @@
 #include <QWidget>
 #include <filesystem>
 
-#include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtTimerService.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtTimerService.hpp"
 #include "App/Services/ScreenshotService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"

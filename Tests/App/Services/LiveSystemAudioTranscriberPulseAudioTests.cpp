@@ -11,11 +11,11 @@
 #include <sstream>
 #include <thread>
 
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Services/AudioInputDevices.hpp"
 #include "App/Services/LiveSystemAudioTranscriber.hpp"
 #include "App/Services/SystemAudioCaptureError.hpp"
-#include "App/Services/WavHeader.hpp"
+#include "App/Recordings/WavHeader.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Services/MicrophoneCaptureError.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

@@ -7,7 +7,7 @@
 #include "App/Settings/AdvancedPaneModel.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 
 namespace lumenvale {

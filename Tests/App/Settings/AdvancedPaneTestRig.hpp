@@ -3,7 +3,7 @@
 
 #include "App/Settings/AdvancedPaneModel.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Tests/App/Services/FakePasteboard.hpp"
+#include "Tests/App/Desktop/FakePasteboard.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
 
 namespace lumenvale::testing {

@@ -9,7 +9,7 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
-#include "Tests/App/AppState/PermissionsTestSupport.hpp"
+#include "Tests/App/Preferences/PermissionsTestSupport.hpp"
 
 namespace lumenvale {
 namespace {

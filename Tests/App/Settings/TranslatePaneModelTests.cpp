@@ -9,7 +9,7 @@
 #include "App/Settings/TranslatePaneModel.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
 
 namespace lumenvale {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
-#include "Tests/App/Services/FakePasteboard.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
+#include "Tests/App/Desktop/FakePasteboard.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/SubtitleRootState.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 
 namespace lumenvale {

@@ -4,7 +4,7 @@
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "App/AppState/LiveSessionControlTrigger.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/RecordingToolbarEnvironment.hpp"
 
 namespace lumenvale {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Subtitle/SubtitleToolbarState.hpp"
-#include "Tests/App/AppState/LiveTranscriptStoreTestSupport.hpp"
+#include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 
 namespace lumenvale {
 namespace {

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/History/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 
 namespace lumenvale {

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingNotificationNames.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Launch/QtApplicationBuilder.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/Views/CaptionTextView.hpp"

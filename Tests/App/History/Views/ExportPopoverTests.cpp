@@ -10,7 +10,7 @@
 
 #include "App/Views/SegmentedControl.hpp"
 #include "App/Views/Theme.hpp"
-#include "Tests/App/Services/FakeFilePanel.hpp"
+#include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

@@ -8,10 +8,10 @@
 #include <QTextEdit>
 #include <cmath>
 
-#include "App/AppState/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
-#include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtTimerService.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtTimerService.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
@@ -21,7 +21,7 @@
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
-#include "Tests/App/AppState/LiveTranscriptStoreTestSupport.hpp"
+#include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

@@ -22,7 +22,7 @@
 #include "Platform/Network/FakeHttpsFetcher.hpp"
 #include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/History/WordStatsPanelRig.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/App/Words/CountingAlertSound.hpp"

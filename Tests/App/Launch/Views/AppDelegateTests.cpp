@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/History/RecordingIndexFile.hpp"
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"

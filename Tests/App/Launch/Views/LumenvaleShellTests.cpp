@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/AppSettings.hpp"
-#include "App/Services/QtMainExecutor.hpp"
-#include "App/Services/QtTimerService.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtTimerService.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"
@@ -29,7 +29,7 @@
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Services/FakePasteboard.hpp"
+#include "Tests/App/Desktop/FakePasteboard.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"

@@ -9,7 +9,7 @@
 #include "App/Settings/Views/SGroup.hpp"
 #include "App/Settings/Views/SRow.hpp"
 #include "App/Views/Theme.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -6,7 +6,7 @@
 #include "App/Settings/Views/SRow.hpp"
 #include "App/Settings/Views/SettingsRowText.hpp"
 #include "App/Settings/Views/WrappingText.hpp"
-#include "Tests/App/Services/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

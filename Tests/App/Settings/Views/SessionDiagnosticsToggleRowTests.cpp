@@ -5,7 +5,7 @@
 #include "App/Settings/Views/RowDivider.hpp"
 #include "App/Settings/Views/SessionDiagnosticsToggleRow.hpp"
 #include "App/Views/SwitchToggle.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {

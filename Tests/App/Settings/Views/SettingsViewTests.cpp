@@ -10,7 +10,7 @@
 #include <any>
 #include <memory>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 #include "App/Settings/Views/SettingsSectionGlyph.hpp"
 #include "App/Settings/Views/SettingsSidebar.hpp"

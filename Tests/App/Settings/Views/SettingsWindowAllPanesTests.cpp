@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "App/AppNotificationNames.hpp"
-#include "App/History/RecordingCatalog.hpp"
-#include "App/History/RecordingIndexFile.hpp"
+#include "App/Session/AppNotificationNames.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Settings/SettingsSection.hpp"
 #include "App/Settings/Views/AboutPane.hpp"
 #include "App/Settings/Views/RecordingPane.hpp"

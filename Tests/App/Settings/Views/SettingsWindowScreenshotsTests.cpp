@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Settings/Views/PermissionRow.hpp"
 #include "App/Settings/Views/RowDivider.hpp"
 #include "App/Settings/Views/SGroup.hpp"

@@ -21,7 +21,7 @@
 #include "App/Views/LumenvaleEventHook.hpp"
 #include "App/Views/PushButton.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -26,7 +26,7 @@
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

@@ -5,7 +5,7 @@
 #include <QScrollBar>
 
 #include "App/AppState/VocabularyPreferences.hpp"
-#include "App/Services/QtMainExecutor.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/VocabularyAddField.hpp"
 #include "App/Settings/Views/VocabularyHeroPanel.hpp"

@@ -16,7 +16,7 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"

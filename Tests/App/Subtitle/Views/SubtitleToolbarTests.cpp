@@ -5,7 +5,7 @@
 #include <QMenu>
 #include <QPainter>
 
-#include "App/AppNotificationNames.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/SubtitleRootState.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Subtitle/SubtitleToolbarState.hpp"
@@ -20,7 +20,7 @@
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
 #include "App/Subtitle/Views/ToolbarUtilityIconButton.hpp"
 #include "App/Views/Theme.hpp"
-#include "Tests/App/AppState/LiveTranscriptStoreTestSupport.hpp"
+#include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
 #include "Tests/App/Subtitle/RecordingToolbarEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"

@@ -2,8 +2,8 @@
 
 #include <QMenu>
 
-#include "App/AppNotificationNames.hpp"
-#include "App/AppState/LiveCaptionUserMessages.hpp"
+#include "App/Session/AppNotificationNames.hpp"
+#include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
 #include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
@@ -18,7 +18,7 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Tests/App/AppState/AppSettingsTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"

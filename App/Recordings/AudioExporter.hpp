@@ -1,0 +1,48 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "App/Recordings/AudioExportError.hpp"
+#include "App/Desktop/FilePanel.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Task.hpp"
+
+namespace lumenvale {
+
+// Turns a recording into an M4A file: AAC, 16 kHz, mono, 32 kbit/s.
+namespace AudioExporter {
+
+using ExportError = AudioExportError;
+
+// Re-encodes any audio file FFmpeg reads into the M4A format above, blocking the calling thread. The file is
+// written beside the destination under a temporary name and renamed over it only when complete, so a failure
+// leaves an existing destination as it was and nothing half-written behind; the source is only read. A
+// destination that is the source itself is refused. Nothing on success.
+std::optional<ExportError> transcodeToM4ANow(const std::filesystem::path& source,
+                                             const std::filesystem::path& destination);
+
+// The same on the transcode's own serial queue "Lumenvale.audio.m4aWriter"; the awaiting task resumes on its
+// executor when the file is complete or the transcode failed.
+Task<std::optional<ExportError>> transcodeToM4A(std::filesystem::path source, std::filesystem::path destination);
+
+using ExportResult = std::variant<std::filesystem::path, ExportError>;
+
+// Asks for a destination with the save panel and transcodes the recording into it. Called on the main thread;
+// returns once the panel closed. A missing source reports `missingSource` at once and shows no panel; a cancelled
+// panel calls neither callback. `onExportStarted` runs when a destination was chosen; `completion` runs on
+// `mainExecutor` with the destination or the error.
+void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& sourcePath, double startedAt,
+                 const std::optional<std::string>& note, std::function<void()> onExportStarted,
+                 std::function<void(const ExportResult&)> completion);
+
+// The note made safe as a file name, or else the start time as "2025年3月4日09时05分07秒" in local time,
+// followed by "." and `ext`.
+std::string suggestedFilename(double startedAt, const std::optional<std::string>& note, std::string_view ext);
+
+}  // namespace AudioExporter
+
+}  // namespace lumenvale

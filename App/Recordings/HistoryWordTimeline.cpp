@@ -1,0 +1,174 @@
+#include "App/Recordings/HistoryWordTimeline.hpp"
+
+#include <cmath>
+
+#include "App/Recordings/HistorySentenceTimings.hpp"
+#include "Core/Text/UnicodeText.hpp"
+
+namespace lumenvale {
+namespace {
+
+double clampTime(double x) { return x >= 0 ? x : 0; }  // NaN fails the test and gives 0
+
+bool positive(const std::optional<double>& value) { return value && *value > 0; }
+
+std::vector<std::string> whiteSpaceTokens(std::string_view text) {
+    std::vector<std::string> tokens;
+    std::string current;
+    for (const auto& character : UnicodeText::characters(text)) {
+        if (character.whiteSpace) {
+            if (!current.empty()) tokens.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.append(character.text);
+        }
+    }
+    if (!current.empty()) tokens.push_back(std::move(current));
+    return tokens;
+}
+
+double segmentStart(const CaptionSegment& segment, const std::vector<CaptionCore::WordEvent>& events,
+                    double base) {
+    for (const auto& event : events) {
+        if (positive(event.audioStart)) return clampTime(*event.audioStart - base);
+    }
+    if (segment.startedAt > 0) return clampTime(segment.startedAt - base);
+    for (const auto& event : events) {
+        if (positive(event.firstSeenAt)) return clampTime(*event.firstSeenAt - base);
+    }
+    if (positive(segment.firstSeenAt)) return clampTime(*segment.firstSeenAt - base);
+    return 0;
+}
+
+double segmentEnd(const CaptionSegment& segment, const std::vector<CaptionCore::WordEvent>& events,
+                  double base, double fallback) {
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (positive(event->audioEnd)) return std::max(fallback, clampTime(*event->audioEnd - base));
+    }
+    if (positive(segment.endedAt)) return std::max(fallback, *segment.endedAt - base);
+    if (positive(segment.committedAt)) return std::max(fallback, *segment.committedAt - base);
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (positive(event->firstSeenAt)) return std::max(fallback, clampTime(*event->firstSeenAt - base));
+    }
+    return fallback;
+}
+
+}  // namespace
+
+std::optional<HistoryWordTimeline> HistoryWordTimeline::build(
+    std::optional<double> recordingStartedAt, std::string_view recognitionOptionID,
+    const std::vector<CaptionSegment>& segments,
+    const std::unordered_map<Uuid, std::vector<CaptionCore::WordEvent>>& wordEvents) {
+    static const std::vector<CaptionCore::WordEvent> noEvents;
+    if (!recordingStartedAt) return std::nullopt;
+    const double base = *recordingStartedAt;
+    const bool isApple = recognitionOptionID.starts_with("apple-");
+
+    HistoryWordTimeline timeline;
+    timeline.recognitionOptionID = std::string(recognitionOptionID);
+    bool anyAudioWord = false;
+    for (const auto& segment : segments) {
+        const std::string_view text = UnicodeText::trimmed(segment.sourceText);
+        if (text.empty()) continue;
+        const auto tokens = whiteSpaceTokens(segment.sourceText);
+        const auto found = wordEvents.find(segment.id);
+        const auto& events = found != wordEvents.end() ? found->second : noEvents;
+
+        bool hasAudioWord = false;
+        for (const auto& event : events) hasAudioWord = hasAudioWord || event.audioStart || event.audioEnd;
+        anyAudioWord = anyAudioWord || hasAudioWord;
+        const char* kind = hasAudioWord ? "audioWord" : (isApple ? "audioSegment" : "asrSegment");
+
+        const double start = segmentStart(segment, events, base);
+        const double end = segmentEnd(segment, events, base, start);
+        timeline.sentences.push_back({std::string(text), start, end, segment.id, kind});
+
+        const double span = std::max(end - start, 0.0);
+        const std::size_t n = tokens.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            double t;
+            if (i < events.size() && positive(events[i].audioStart)) {
+                t = clampTime(*events[i].audioStart - base);
+            } else if (i < events.size() && !isApple && positive(events[i].firstSeenAt)) {
+                t = clampTime(*events[i].firstSeenAt - base);
+            } else if (n == 1) {
+                t = start;
+            } else {
+                t = start + span * static_cast<double>(i) / static_cast<double>(n - 1);
+            }
+            if (std::isfinite(t) && t >= 0) timeline.words.push_back({tokens[i], t, segment.id});
+        }
+    }
+    if (timeline.words.empty() && timeline.sentences.empty()) return std::nullopt;
+    timeline.timingKind = anyAudioWord ? "audioWord" : (isApple ? "segmentInterpolated" : "asrFirstSeen");
+    return timeline;
+}
+
+const JsonFieldMap<HistoryWordTimeline::Word>& HistoryWordTimeline::Word::jsonFields() {
+    static const JsonFieldMap<Word> fields(Json::field("w", &Word::w), Json::field("t", &Word::t),
+                                           Json::field("segmentID", &Word::segmentID));
+    return fields;
+}
+
+const JsonFieldMap<HistoryWordTimeline::Sentence>& HistoryWordTimeline::Sentence::jsonFields() {
+    static const JsonFieldMap<Sentence> fields(
+        Json::field("source", &Sentence::source), Json::field("start", &Sentence::start),
+        Json::field("end", &Sentence::end), Json::field("segmentID", &Sentence::segmentID),
+        Json::field("timingKind", &Sentence::timingKind));
+    return fields;
+}
+
+const JsonFieldMap<HistoryWordTimeline>& HistoryWordTimeline::jsonFields() {
+    using T = HistoryWordTimeline;
+    // A timeline from before the schema had a version is version 1.
+    static const JsonFieldMap<T> fields(
+        Json::defaulted("schemaVersion", &T::schemaVersion, 1),
+        Json::field("recognitionOptionID", &T::recognitionOptionID), Json::field("timingKind", &T::timingKind),
+        Json::defaulted("words", &T::words, {}), Json::defaulted("sentences", &T::sentences, {}));
+    return fields;
+}
+
+nlohmann::json HistoryWordTimeline::toJSON() const { return jsonFields().encode<nlohmann::json>(*this); }
+
+std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSON(const nlohmann::json& object) {
+    return jsonFields().tryDecode(object);
+}
+
+std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSONText(std::string_view text) {
+    const auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded()) return std::nullopt;
+    return fromJSON(json);
+}
+
+std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::derivedSentencesFromWords() const {
+    std::vector<Sentence> derived;
+    bool anyID = false;
+    for (const auto& word : words) anyID = anyID || word.segmentID.has_value();
+    if (!anyID) return derived;
+    std::size_t runStart = 0;
+    for (std::size_t i = 1; i <= words.size(); ++i) {
+        if (i < words.size() && words[i].segmentID == words[runStart].segmentID) continue;
+        Sentence sentence;
+        for (std::size_t j = runStart; j < i; ++j) {
+            if (j > runStart) sentence.source += ' ';
+            sentence.source += words[j].w;
+        }
+        sentence.start = words[runStart].t;
+        sentence.end = words[i - 1].t >= sentence.start ? words[i - 1].t : sentence.start;
+        sentence.segmentID = words[runStart].segmentID;
+        sentence.timingKind = "derivedFromWords";
+        derived.push_back(std::move(sentence));
+        runStart = i;
+    }
+    return derived;
+}
+
+std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::effectiveSentences() const {
+    return sentences.empty() ? derivedSentencesFromWords() : sentences;
+}
+
+std::optional<std::size_t> HistoryWordTimeline::activeSentenceIndex(double time) const {
+    return HistorySentenceTimings(*this).activeIndex(time);
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,399 @@
+#include "App/Recordings/RecordingCatalog.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <type_traits>
+
+#include "App/Recordings/RecordingNotificationNames.hpp"
+#include "Core/Log/LumenvaleFileLogger.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Log/LumenvalePaths.hpp"
+#include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/AtomicFile.hpp"
+#include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/DataFolder.hpp"
+#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Text/UnicodeText.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A failed save of one sidecar, with the failure's description.
+using SaveError = std::optional<std::string>;
+
+SaveError writeFile(std::string_view text, const fs::path& url) {
+    std::error_code error;
+    fs::create_directories(url.parent_path(), error);
+    if (error) return "cannot create " + url.parent_path().string() + ": " + error.message();
+    if (auto failure = atomicWrite(url, text)) return failure->message;
+    return std::nullopt;
+}
+
+SaveError removeSidecarIfPresent(const fs::path& url) {
+    std::error_code error;
+    fs::remove(url, error);
+    if (error && error != std::errc::no_such_file_or_directory) {
+        return "cannot remove " + url.string() + ": " + error.message();
+    }
+    return std::nullopt;
+}
+
+SaveError saveTranscriptFile(std::string_view text, const fs::path& url) { return writeFile(text, url); }
+
+SaveError saveBilingualTranscriptFile(std::string_view trimmedText, const fs::path& url) {
+    if (trimmedText.empty()) return removeSidecarIfPresent(url);
+    return writeFile(trimmedText, url);
+}
+
+SaveError saveWordTimelineFile(const std::optional<HistoryWordTimeline>& timeline, const fs::path& url) {
+    if (!timeline || (timeline->words.empty() && timeline->sentences.empty())) return removeSidecarIfPresent(url);
+    auto bytes = Json::encodePrettySorted(timeline->toJSON());
+    if (!bytes) return std::string("the word timeline holds a number that JSON cannot represent");
+    return writeFile(*bytes, url);
+}
+
+void logFailure(const std::string& description) {
+    LumenvaleLog::storage().error([&] { return "Lumenvale failed to update recording catalog: " + description; });
+}
+
+// The new record wins in every field but an absent note, which keeps the stored one.
+void replaceEntry(RecordingMetadata& stored, RecordingMetadata record) {
+    if (!record.note) record.note = stored.note;
+    stored = std::move(record);
+}
+
+}  // namespace
+
+RecordingCatalog::RuntimeLogDeletion RecordingCatalog::RuntimeLogDeletion::of(LumenvaleFileLogger& log) {
+    return {[&log](const std::set<Uuid>& ids, const std::set<std::string>& texts) { log.deleteEntries(ids, texts); },
+            [&log] { log.deleteAllLogs(); }};
+}
+
+RecordingCatalog::RecordingCatalog(Environment environment) : environment_(std::move(environment)) {}
+
+RecordingCatalog::~RecordingCatalog() { queue_.close(); }
+
+RecordingCatalog& RecordingCatalog::shared() {
+    // The log and the notification centre are made first, so that they outlive the catalog's queue at exit.
+    auto& log = LumenvaleFileLogger::shared();
+    auto& notifications = NotificationCenter::shared();
+    static RecordingCatalog catalog(
+        {LumenvalePaths::appSupportBase(), notifications, runtimeEventLogSink(log), RuntimeLogDeletion::of(log)});
+    return catalog;
+}
+
+template <class F>
+auto RecordingCatalog::runBlocking(F work) -> std::invoke_result_t<F&> {
+    using Result = std::invoke_result_t<F&>;
+    if (queue_.isCurrent()) return work();
+    if constexpr (std::is_void_v<Result>) {
+        if (!queue_.sync(work)) throw std::logic_error("the recording catalog's queue is closed");
+    } else {
+        std::optional<Result> result;
+        if (!queue_.sync([&] { result.emplace(work()); })) {
+            throw std::logic_error("the recording catalog's queue is closed");
+        }
+        return std::move(*result);
+    }
+}
+
+void RecordingCatalog::event(std::string_view name, const nlohmann::json& fields, bool important,
+                             std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
+}
+
+void RecordingCatalog::postCatalogDidChange() const {
+    environment_.notifications.post(std::string(recordingCatalogDidChange));
+}
+
+void RecordingCatalog::postTranscriptDidUpdate(const Uuid& id) const {
+    environment_.notifications.post(std::string(recordingTranscriptDidUpdate), id);
+}
+
+// --- Paths ---
+
+fs::path RecordingCatalog::indexURL() const { return appSupportBase() / "recordings.json"; }
+fs::path RecordingCatalog::recordingsDirectory() const { return appSupportBase() / "Recordings"; }
+fs::path RecordingCatalog::transcriptsDirectory() const { return appSupportBase() / "Transcripts"; }
+fs::path RecordingCatalog::diagnosticsDirectory() const { return appSupportBase() / "Diagnostics"; }
+fs::path RecordingCatalog::transcriptURL(const Uuid& id) const {
+    return transcriptsDirectory() / (id.uuidString() + ".txt");
+}
+fs::path RecordingCatalog::bilingualTranscriptURL(const Uuid& id) const {
+    return transcriptsDirectory() / (id.uuidString() + ".bilingual.txt");
+}
+fs::path RecordingCatalog::wordTimelineURL(const Uuid& id) const {
+    return transcriptsDirectory() / (id.uuidString() + ".words.json");
+}
+
+std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file) {
+    // Through a link, the Transcripts folder's or the file's own, an outside file would be shown and exported.
+    if (!DataFolder::isReal(file.parent_path())) return std::nullopt;
+    return readWholeFile(file, 64ull * 1024 * 1024, FinalLink::refuse);
+}
+
+// --- The cycle ---
+
+std::error_code RecordingCatalog::prepareDirectoriesOnQueue() {
+    std::error_code error;
+    fs::create_directories(recordingsDirectory(), error);
+    if (error) return error;
+    fs::create_directories(diagnosticsDirectory(), error);
+    return error;
+}
+
+RecordingIndexFile::Contents RecordingCatalog::readIndex() {
+    auto contents = RecordingIndexFile::read(indexURL());
+    for (const auto& problem : contents.problems) {
+        LumenvaleLog::storage().error([&] { return "Lumenvale recording index: skipped " + problem; });
+    }
+    return contents;
+}
+
+std::optional<std::string> RecordingCatalog::save(const std::vector<RecordingMetadata>& entries,
+                                                  const RecordingIndexFile::Contents& previous) {
+    return RecordingIndexFile::save(indexURL(), entries, previous, SystemClock::shared().wallNow());
+}
+
+bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change) {
+    if (auto error = prepareDirectoriesOnQueue()) {
+        logFailure(error.message());
+        return false;
+    }
+    auto contents = readIndex();
+    if (contents.condition == RecordingIndexFile::Condition::unreadable) {
+        logFailure("the index exists but cannot be read, so it is left unchanged");
+        return false;
+    }
+    // A copy: the save looks up the dates as they were read for any it cannot write.
+    auto entries = contents.entries;
+    change(entries);
+    // Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
+    const auto key = [](const RecordingMetadata& entry) {
+        return std::isfinite(entry.startedAt) ? entry.startedAt : 0.0;
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const RecordingMetadata& a, const RecordingMetadata& b) { return key(a) > key(b); });
+    if (auto error = save(entries, contents)) {
+        logFailure(*error);
+        return false;
+    }
+    return true;
+}
+
+// --- The index ---
+
+Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
+    co_return co_await offload(queue_, [this] {
+        // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
+        AtomicFile::removeStaleTemporaries(indexURL());
+        return RecordingIndexFile::read(indexURL()).entries;
+    });
+}
+
+RecordingCatalog::Change RecordingCatalog::upsertOnQueue(const RecordingMetadata& record, bool mayAdd) {
+    Change change;
+    change.saved = mutateIndex([&](std::vector<RecordingMetadata>& entries) {
+        auto stored = std::find_if(entries.begin(), entries.end(),
+                                   [&](const RecordingMetadata& entry) { return entry.id == record.id; });
+        change.found = stored != entries.end();
+        if (change.found) {
+            replaceEntry(*stored, record);
+        } else if (mayAdd) {
+            entries.push_back(record);
+        }
+    });
+    return change;
+}
+
+Task<bool> RecordingCatalog::upsert(RecordingMetadata record) {
+    const auto change = co_await offload(queue_, [this, &record] { return upsertOnQueue(record, true); });
+    if (change.saved) postCatalogDidChange();
+    co_return change.saved;
+}
+
+bool RecordingCatalog::upsertBlocking(const RecordingMetadata& record) {
+    const auto change = runBlocking([&] { return upsertOnQueue(record, true); });
+    if (change.saved) postCatalogDidChange();
+    return change.saved;
+}
+
+Task<bool> RecordingCatalog::updateExisting(RecordingMetadata record) {
+    const auto change = co_await offload(queue_, [this, &record] { return upsertOnQueue(record, false); });
+    if (change.saved) postCatalogDidChange();
+    co_return change.saved && change.found;
+}
+
+bool RecordingCatalog::updateExistingBlocking(const RecordingMetadata& record) {
+    const auto change = runBlocking([&] { return upsertOnQueue(record, false); });
+    if (change.saved) postCatalogDidChange();
+    return change.saved && change.found;
+}
+
+bool RecordingCatalog::setNoteOnQueue(const std::string& note, const Uuid& id) {
+    return mutateIndex([&](std::vector<RecordingMetadata>& entries) {
+        auto stored = std::find_if(entries.begin(), entries.end(),
+                                   [&](const RecordingMetadata& entry) { return entry.id == id; });
+        if (stored == entries.end()) return;
+        stored->note = note.empty() ? std::nullopt : std::optional<std::string>(note);
+    });
+}
+
+Task<void> RecordingCatalog::setNote(std::string note, Uuid id) {
+    if (co_await offload(queue_, [this, &note, &id] { return setNoteOnQueue(note, id); })) postCatalogDidChange();
+}
+
+std::error_code RecordingCatalog::prepareDirectoriesBlocking() {
+    return runBlocking([this] { return prepareDirectoriesOnQueue(); });
+}
+
+// --- Transcript sidecars ---
+
+void RecordingCatalog::recordSidecarSaveFailure(std::string_view kind, std::string_view eventName, const Uuid& id,
+                                                const fs::path& url, const std::string& error) const {
+    LumenvaleLog::storage().error([&] {
+        return "Lumenvale failed to save " + std::string(kind) + " transcript sidecar for " + id.uuidString() + ": " +
+               error;
+    });
+    event(eventName, {{"recordingID", id.uuidString()}, {"kind", kind}, {"path", url.string()}, {"error", error}},
+          true);
+}
+
+void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
+    // Through a Transcripts link the names would reach files elsewhere.
+    if (!DataFolder::isReal(transcriptsDirectory())) return;
+    std::error_code ignored;
+    fs::remove(transcriptURL(id), ignored);
+    fs::remove(bilingualTranscriptURL(id), ignored);
+    fs::remove(wordTimelineURL(id), ignored);
+}
+
+Task<bool> RecordingCatalog::saveTranscript(std::string text, Uuid id) {
+    co_return co_await offload(queue_, [this, &text, &id] {
+        const auto url = transcriptURL(id);
+        if (auto failure = saveTranscriptFile(text, url)) {
+            recordSidecarSaveFailure("source", "recording.transcript.source.saveFailed", id, url, *failure);
+            return false;
+        }
+        return true;
+    });
+}
+
+Task<bool> RecordingCatalog::saveBilingualTranscript(std::string text, Uuid id) {
+    co_return co_await offload(queue_, [this, &text, &id] {
+        const auto url = bilingualTranscriptURL(id);
+        if (auto failure = saveBilingualTranscriptFile(UnicodeText::trimmed(text), url)) {
+            recordSidecarSaveFailure("bilingual", "recording.transcript.bilingual.saveFailed", id, url, *failure);
+            return false;
+        }
+        return true;
+    });
+}
+
+Task<bool> RecordingCatalog::saveWordTimeline(std::optional<HistoryWordTimeline> timeline, Uuid id) {
+    co_return co_await offload(queue_, [this, &timeline, &id] {
+        const auto url = wordTimelineURL(id);
+        if (auto failure = saveWordTimelineFile(timeline, url)) {
+            recordSidecarSaveFailure("wordTimeline", "recording.transcript.timeline.saveFailed", id, url, *failure);
+            return false;
+        }
+        return true;
+    });
+}
+
+// The common body of both refined saves: `saves` runs the writes in order and stops at the first failure.
+RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedOnQueue(const Uuid& id, std::string_view kind,
+                                                                    std::string_view eventName,
+                                                                    std::string_view skipNotice,
+                                                                    const std::function<SaveError()>& saves) {
+    const auto contents = readIndex();
+    const bool present = std::any_of(contents.entries.begin(), contents.entries.end(),
+                                     [&](const RecordingMetadata& entry) { return entry.id == id; });
+    SaveError failure;
+    if (present) {
+        failure = saves();
+    } else if (contents.knowsEveryEntry()) {
+        removeAllSidecars(id);
+        LumenvaleLog::storage().notice([&] { return std::string(skipNotice) + id.uuidString() + " was deleted"; });
+        return RecordingTranscriptSaveOutcome::skippedDeleted;
+    } else {
+        // The recording may be one of the entries that could not be read: keep its sidecars.
+        failure = "the recording index cannot be read";
+    }
+    if (failure) {
+        recordSidecarSaveFailure(kind, eventName, id, transcriptsDirectory(), *failure);
+        return RecordingTranscriptSaveOutcome::failed;
+    }
+    return RecordingTranscriptSaveOutcome::saved;
+}
+
+RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedSourceOnQueue(
+    std::string_view sourceText, const std::optional<HistoryWordTimeline>& timeline, const Uuid& id) {
+    return saveRefinedOnQueue(id, "refinedSource", "recording.transcript.refinedSource.saveFailed",
+                              "Lumenvale source refinement skipped: recording ", [&]() -> SaveError {
+                                  if (auto failure = saveTranscriptFile(sourceText, transcriptURL(id))) return failure;
+                                  return saveWordTimelineFile(timeline, wordTimelineURL(id));
+                              });
+}
+
+RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedBothOnQueue(
+    std::string_view sourceText, std::string_view bilingualText, const std::optional<HistoryWordTimeline>& timeline,
+    const Uuid& id) {
+    return saveRefinedOnQueue(id, "refined", "recording.transcript.refined.saveFailed",
+                              "Lumenvale refinement skipped: recording ", [&]() -> SaveError {
+                                  if (auto failure = saveTranscriptFile(sourceText, transcriptURL(id))) return failure;
+                                  if (auto failure = saveBilingualTranscriptFile(UnicodeText::trimmed(bilingualText),
+                                                                                 bilingualTranscriptURL(id))) {
+                                      return failure;
+                                  }
+                                  return saveWordTimelineFile(timeline, wordTimelineURL(id));
+                              });
+}
+
+Task<RecordingTranscriptSaveOutcome> RecordingCatalog::saveRefinedSourceTranscript(
+    std::string sourceText, std::optional<HistoryWordTimeline> timeline, Uuid id) {
+    const auto outcome = co_await offload(
+        queue_, [this, &sourceText, &timeline, &id] { return saveRefinedSourceOnQueue(sourceText, timeline, id); });
+    if (outcome == RecordingTranscriptSaveOutcome::saved) postTranscriptDidUpdate(id);
+    co_return outcome;
+}
+
+Task<RecordingTranscriptSaveOutcome> RecordingCatalog::saveRefinedTranscript(
+    std::string sourceText, std::string bilingualText, std::optional<HistoryWordTimeline> timeline, Uuid id) {
+    const auto outcome = co_await offload(queue_, [this, &sourceText, &bilingualText, &timeline, &id] {
+        return saveRefinedBothOnQueue(sourceText, bilingualText, timeline, id);
+    });
+    if (outcome == RecordingTranscriptSaveOutcome::saved) postTranscriptDidUpdate(id);
+    co_return outcome;
+}
+
+std::optional<std::filesystem::path> RecordingCatalog::diagnosticsRunURLBlocking(const Uuid& id) {
+    return runBlocking([&]() -> std::optional<std::filesystem::path> {
+        auto urls = diagnosticsRunURLs({id});
+        if (urls.empty()) return std::nullopt;
+        return urls.front();
+    });
+}
+
+RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedSourceTranscriptBlocking(
+    std::string_view sourceText, const std::optional<HistoryWordTimeline>& timeline, const Uuid& id) {
+    const auto outcome = runBlocking([&] { return saveRefinedSourceOnQueue(sourceText, timeline, id); });
+    if (outcome == RecordingTranscriptSaveOutcome::saved) postTranscriptDidUpdate(id);
+    return outcome;
+}
+
+RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedTranscriptBlocking(
+    std::string_view sourceText, std::string_view bilingualText, const std::optional<HistoryWordTimeline>& timeline,
+    const Uuid& id) {
+    const auto outcome = runBlocking([&] { return saveRefinedBothOnQueue(sourceText, bilingualText, timeline, id); });
+    if (outcome == RecordingTranscriptSaveOutcome::saved) postTranscriptDidUpdate(id);
+    return outcome;
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,204 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <source_location>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "App/Recordings/HistoryWordTimeline.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Recordings/RecordingTranscriptSaveOutcome.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Uuid.hpp"
+
+namespace lumenvale {
+
+class LumenvaleFileLogger;
+
+// The only writer of the recording index (<appSupportBase>/recordings.json) and of the transcript sidecars
+// (<appSupportBase>/Transcripts). Every operation runs on the catalog's serial queue,
+// "Lumenvale.RecordingCatalog.index", and its task resumes on the awaiting task's executor: no index or sidecar
+// I/O, repair or deletion runs on the main executor. Changes post "recordingCatalogDidChange" (and refined saves
+// "recordingTranscriptDidUpdate") once the queue has been left, on the awaiting task's executor.
+//
+// The blocking forms are for code already on a worker thread or a queue of its own (the refinement's worker, the
+// recorder's writer queue, the compression queue): they run on the index queue and wait, or run inline when called
+// from it, and post on the calling thread. The catalog must outlive every task that uses it.
+class RecordingCatalog {
+public:
+    // The runtime event log's own deletions. deleteRecording and deleteAll call them while holding the index queue,
+    // so the order is always the index queue first, then the log's queue.
+    struct RuntimeLogDeletion {
+        std::function<void(const std::set<Uuid>& recordingIDs, const std::set<std::string>& texts)> deleteEntries;
+        std::function<void()> deleteAllLogs;
+
+        // The process's runtime event log.
+        static RuntimeLogDeletion of(LumenvaleFileLogger& log);
+    };
+
+    struct Environment {
+        std::filesystem::path appSupportBase;
+        NotificationCenter& notifications;
+        RuntimeEventSink runtimeEvent;
+        RuntimeLogDeletion runtimeLog;
+    };
+
+    explicit RecordingCatalog(Environment environment);
+    // Runs what was queued before, then stops the queue.
+    ~RecordingCatalog();
+    RecordingCatalog(const RecordingCatalog&) = delete;
+    RecordingCatalog& operator=(const RecordingCatalog&) = delete;
+
+    // The process's catalog: LumenvalePaths::appSupportBase() as it is at the first call, the shared notification
+    // centre and the runtime event log.
+    static RecordingCatalog& shared();
+
+    // --- Paths (no I/O; any thread) ---
+
+    const std::filesystem::path& appSupportBase() const { return environment_.appSupportBase; }
+    std::filesystem::path indexURL() const;
+    std::filesystem::path recordingsDirectory() const;
+    std::filesystem::path transcriptsDirectory() const;
+    std::filesystem::path diagnosticsDirectory() const;
+    std::filesystem::path transcriptURL(const Uuid& id) const;
+    std::filesystem::path bilingualTranscriptURL(const Uuid& id) const;
+    std::filesystem::path wordTimelineURL(const Uuid& id) const;
+    // A sidecar's bytes; none when missing, unreadable, larger than any transcript (64 MiB), or not a regular file
+    // in a real folder (links are never read through).
+    static std::optional<std::string> readSidecar(const std::filesystem::path& file);
+
+    // True when `file` names an entry of the Recordings folder itself: an absolute path without NUL whose folder,
+    // with every link resolved, is the real Recordings folder. Audio the index names is changed or removed only
+    // there. Looks at the file system.
+    bool isInRecordingsDirectory(const std::filesystem::path& file) const;
+
+    // --- The index ---
+
+    // The entries as stored (not re-sorted). A missing or unreadable file gives an empty list; a damaged one gives
+    // the entries that decode.
+    Task<std::vector<RecordingMetadata>> load();
+
+    // Replaces the entry with the same id (keeping its note when the record has none) or appends the record. True
+    // when the index was saved.
+    Task<bool> upsert(RecordingMetadata record);
+
+    // Replaces the entry with the same id as upsert() does, but never adds one: a recording deleted meanwhile stays
+    // deleted. True when an entry was replaced and saved. Used by updates that follow a recording's start.
+    Task<bool> updateExisting(RecordingMetadata record);
+
+    // Sets the note of that entry; an empty note removes it. An unknown id changes nothing but still saves.
+    Task<void> setNote(std::string note, Uuid id);
+
+    // --- Transcript sidecars ---
+
+    // Plain saves: no index check, no notification. True when saved (or removed, for an empty text or timeline).
+    Task<bool> saveTranscript(std::string text, Uuid id);
+    Task<bool> saveBilingualTranscript(std::string text, Uuid id);
+    Task<bool> saveWordTimeline(std::optional<HistoryWordTimeline> timeline, Uuid id);
+
+    // Refined saves: only for a recording that is in the index. A readable index without the recording means it was
+    // deleted: nothing is written and its sidecars are removed. An index that cannot be read makes the save fail and
+    // leaves the sidecars alone. "recordingTranscriptDidUpdate" follows a successful save.
+    Task<RecordingTranscriptSaveOutcome> saveRefinedSourceTranscript(std::string sourceText,
+                                                                     std::optional<HistoryWordTimeline> timeline,
+                                                                     Uuid id);
+    Task<RecordingTranscriptSaveOutcome> saveRefinedTranscript(std::string sourceText, std::string bilingualText,
+                                                               std::optional<HistoryWordTimeline> timeline, Uuid id);
+
+    // --- Start-up repairs (once per launch, before any other writer exists) ---
+
+    // Gives every entry without an end one; the duration of a session WAV comes from the audio it holds, whose header
+    // is completed when a crash left it short.
+    Task<void> healStaleRecordings();
+    // Drops the entries whose audio file is gone.
+    Task<void> reconcileIndex();
+    // Removes the sidecars of recordings that no entry has; does nothing unless every entry of the index is known.
+    Task<void> cleanupOrphanTranscripts();
+
+    // --- Deletion ---
+
+    // Removes the recording with its audio files (only those in the Recordings folder), sidecars, diagnostics runs
+    // and runtime log lines, then its entry.
+    Task<void> deleteRecording(Uuid id);
+    // Empties the history: Recordings, Transcripts, Diagnostics and the runtime log go, an empty index stays.
+    Task<void> deleteAll();
+
+    // The newest diagnostics run folder that names the recording.
+    Task<std::optional<std::filesystem::path>> diagnosticsRunURL(Uuid id);
+
+    // --- Blocking forms (never from the main executor) ---
+
+    // Creates Recordings, then Diagnostics, under the base; the first failure is returned.
+    std::error_code prepareDirectoriesBlocking();
+    bool upsertBlocking(const RecordingMetadata& record);
+    bool updateExistingBlocking(const RecordingMetadata& record);
+    // diagnosticsRunURL for a caller already off the main executor (the refinement).
+    std::optional<std::filesystem::path> diagnosticsRunURLBlocking(const Uuid& id);
+    RecordingTranscriptSaveOutcome saveRefinedSourceTranscriptBlocking(
+        std::string_view sourceText, const std::optional<HistoryWordTimeline>& timeline, const Uuid& id);
+    RecordingTranscriptSaveOutcome saveRefinedTranscriptBlocking(std::string_view sourceText,
+                                                                 std::string_view bilingualText,
+                                                                 const std::optional<HistoryWordTimeline>& timeline,
+                                                                 const Uuid& id);
+
+private:
+    // What a change on the queue leaves for the caller to announce.
+    struct Change {
+        bool saved = false;
+        bool found = false;
+    };
+
+    // Runs `work` on the queue and waits; already on the queue, runs it inline.
+    template <class F>
+    auto runBlocking(F work) -> std::invoke_result_t<F&>;
+
+    // The bodies that run on the queue.
+    std::error_code prepareDirectoriesOnQueue();
+    RecordingIndexFile::Contents readIndex();
+    // The cycle: prepare the folders, read, apply `change`, sort newest first (stable), save. True when saved.
+    // An index that exists but cannot be read is not replaced; a damaged one is kept aside before it is.
+    bool mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change);
+    std::optional<std::string> save(const std::vector<RecordingMetadata>& entries,
+                                    const RecordingIndexFile::Contents& previous);
+    Change upsertOnQueue(const RecordingMetadata& record, bool mayAdd);
+    bool setNoteOnQueue(const std::string& note, const Uuid& id);
+    RecordingTranscriptSaveOutcome saveRefinedOnQueue(const Uuid& id, std::string_view kind, std::string_view event,
+                                                      std::string_view skipNotice,
+                                                      const std::function<std::optional<std::string>()>& saves);
+    RecordingTranscriptSaveOutcome saveRefinedSourceOnQueue(std::string_view sourceText,
+                                                            const std::optional<HistoryWordTimeline>& timeline,
+                                                            const Uuid& id);
+    RecordingTranscriptSaveOutcome saveRefinedBothOnQueue(std::string_view sourceText, std::string_view bilingualText,
+                                                          const std::optional<HistoryWordTimeline>& timeline,
+                                                          const Uuid& id);
+    void healStaleRecordingsOnQueue();
+    bool reconcileIndexOnQueue();
+    void cleanupOrphanTranscriptsOnQueue();
+    bool deleteRecordingOnQueue(const Uuid& id);
+    bool deleteAllOnQueue();
+    std::vector<std::filesystem::path> diagnosticsRunURLs(const std::set<Uuid>& ids) const;
+    std::vector<std::filesystem::path> audioArtifactURLs(const RecordingMetadata& entry) const;
+    void deleteRecordingArtifacts(const RecordingMetadata& entry) const;
+    void removeAllSidecars(const Uuid& id) const;
+    void recordSidecarSaveFailure(std::string_view kind, std::string_view event, const Uuid& id,
+                                  const std::filesystem::path& url, const std::string& error) const;
+
+    void postCatalogDidChange() const;
+    void postTranscriptDidUpdate(const Uuid& id) const;
+    void event(std::string_view name, const nlohmann::json& fields, bool important,
+               std::source_location site = std::source_location::current()) const;
+
+    Environment environment_;
+    SerialQueue queue_{"Lumenvale.RecordingCatalog.index"};
+};
+
+}  // namespace lumenvale

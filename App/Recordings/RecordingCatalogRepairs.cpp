@@ -1,0 +1,368 @@
+// Start-up repairs of the recording index and the deletion of recordings with all their traces.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+#include "App/Recordings/DateText.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/WavHeader.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Runtime/DataFolder.hpp"
+#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/ReadWholeFile.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The system reads a path only up to a NUL, so a path from the index holding one names some other file than it
+// says: it is never used.
+bool catalogPathHoldsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+bool fileIsMissing(const std::string& path) {
+    if (path.empty()) return true;
+    // Cannot be looked at, so it is not known to be gone.
+    if (catalogPathHoldsNul(path)) return false;
+    std::error_code error;
+    const auto status = fs::status(path, error);
+    // Only a definite "not there" counts; a file we merely cannot inspect is kept.
+    return status.type() == fs::file_type::not_found;
+}
+
+bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<std::string>& lowerIDs) {
+    if (value.is_object()) {
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it.key() == "recordingID" && it.value().is_string()) {
+                std::string text = it.value().get<std::string>();
+                std::transform(text.begin(), text.end(), text.begin(),
+                               [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+                if (lowerIDs.count(text)) return true;
+            }
+            if (jsonObjectContainsRecordingID(it.value(), lowerIDs)) return true;
+        }
+    } else if (value.is_array()) {
+        for (const auto& element : value) {
+            if (jsonObjectContainsRecordingID(element, lowerIDs)) return true;
+        }
+    }
+    return false;
+}
+
+// Copies of the index kept aside are as large as the index may be; a run's JSON files are far smaller.
+constexpr std::uint64_t keptAsideIndexByteLimit = 256ull * 1024 * 1024;
+constexpr std::uint64_t runDocumentByteLimit = 16ull * 1024 * 1024;
+
+// What a session WAV left without an end really holds. When a crash left its header short of the audio written
+// after the last patch, the header is completed (only when `mayPatch`: a file of the Recordings folder), so the
+// audio plays in full.
+struct WavHealing {
+    double duration = 0;
+    std::int64_t byteCount = 0;
+    std::int64_t sampleRate = 0;
+};
+
+std::optional<WavHealing> healOpenWav(int fd, bool mayPatch) {
+    // Only a regular file: a FIFO or device in its place could block the read or never end.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (status.st_size < static_cast<off_t>(WavHeader::byteSize)) return std::nullopt;
+    auto header = WavHeader::read(fd);
+    if (!header || header->blockAlign() == 0) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::uint64_t dataBytes = size - WavHeader::byteSize;
+    dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
+    dataBytes -= dataBytes % header->blockAlign();
+    if (dataBytes != header->dataSize && mayPatch) {
+        WavHeader patched = *header;
+        patched.dataSize = static_cast<std::uint32_t>(dataBytes);
+        const auto bytes = patched.bytes();
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ::fsync(fd);
+    }
+    const double frames = static_cast<double>(dataBytes / header->blockAlign());
+    return WavHealing{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate};
+}
+
+std::optional<WavHealing> healWav(const std::string& path, bool mayPatch) {
+    if (path.empty() || catalogPathHoldsNul(path)) return std::nullopt;
+    // A link in place of the file is never followed: the file checked is the file opened. Non-blocking, so that a
+    // FIFO without a writer cannot hold the open.
+    const int fd =
+        ::open(path.c_str(), (mayPatch ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    auto healing = healOpenWav(fd, mayPatch);
+    ::close(fd);
+    return healing;
+}
+
+bool looksLikeUuidAt(std::string_view text, std::size_t at) {
+    if (at + 36 > text.size()) return false;
+    for (std::size_t i = 0; i < 36; ++i) {
+        const char c = text[at + i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != '-' : !std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+// Identifiers named in index copies kept aside: their recordings may still be restored, so their sidecars are
+// not orphans.
+std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
+    std::set<Uuid> ids;
+    for (const auto& file : RecordingIndexFile::keptAsideFiles(index)) {
+        auto bytes = readWholeFile(file, keptAsideIndexByteLimit);
+        if (!bytes) continue;
+        for (std::size_t at = 0; at + 36 <= bytes->size(); ++at) {
+            if (!looksLikeUuidAt(*bytes, at)) continue;
+            if (auto id = Uuid::parse(std::string_view(*bytes).substr(at, 36))) ids.insert(*id);
+            at += 35;
+        }
+    }
+    return ids;
+}
+
+}  // namespace
+
+// --- Paths of artefacts ---
+
+bool RecordingCatalog::isInRecordingsDirectory(const fs::path& file) const {
+    if (file.native().find('\0') != std::string::npos || !file.is_absolute()) return false;
+    const auto name = file.filename();
+    if (name.empty() || name == "." || name == "..") return false;
+    // The folder as the system resolves it, links and ".." alike.
+    std::error_code error;
+    const auto folder = fs::canonical(file.parent_path(), error);
+    if (error) return false;
+    const auto recordings = fs::canonical(recordingsDirectory(), error);
+    return !error && folder == recordings;
+}
+
+std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadata& entry) const {
+    std::vector<fs::path> artifacts;
+    // Refused before the text is normalised: "a.wav\0/../x.wav" would otherwise become x.wav.
+    if (entry.filePath.empty() || catalogPathHoldsNul(entry.filePath)) return artifacts;
+    const fs::path file = fs::path(entry.filePath).lexically_normal();
+    artifacts.push_back(file);
+    if (isInRecordingsDirectory(file)) {
+        for (const char* extension : {".wav", ".m4a", ".pcm"}) {
+            auto sibling = file;
+            sibling.replace_extension(extension);
+            if (std::find(artifacts.begin(), artifacts.end(), sibling) == artifacts.end()) {
+                artifacts.push_back(sibling);
+            }
+        }
+    }
+    return artifacts;
+}
+
+void RecordingCatalog::deleteRecordingArtifacts(const RecordingMetadata& entry) const {
+    for (const auto& url : audioArtifactURLs(entry)) {
+        if (!isInRecordingsDirectory(url)) {
+            LumenvaleLog::storage().notice(
+                [&] { return "Lumenvale kept audio outside the recordings folder: " + url.string(); });
+            continue;
+        }
+        std::error_code ignored;
+        fs::remove(url, ignored);
+    }
+    removeAllSidecars(entry.id);
+}
+
+std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>& ids) const {
+    if (ids.empty()) return {};
+    std::set<std::string> lowerIDs;
+    for (const auto& id : ids) {
+        std::string text = id.uuidString();
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        lowerIDs.insert(std::move(text));
+    }
+    struct Run {
+        fs::path url;
+        std::optional<fs::file_time_type> modified;
+    };
+    std::vector<Run> runs;
+    if (!DataFolder::isReal(diagnosticsDirectory())) return {};
+    std::error_code error;
+    fs::directory_iterator it(diagnosticsDirectory(), error);
+    if (error) return {};
+    for (fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const auto& url = it->path();
+        if (url.filename().string().starts_with(".")) continue;
+        std::error_code statusError;
+        if (!fs::is_directory(fs::symlink_status(url, statusError)) || statusError) continue;
+        for (const char* name : {"recording.json", "manifest.json"}) {
+            auto bytes = readWholeFile(url / name, runDocumentByteLimit);
+            if (!bytes) continue;
+            auto document = Json::parse(*bytes);
+            if (!document || !jsonObjectContainsRecordingID(*document, lowerIDs)) continue;
+            std::error_code timeError;
+            auto modified = fs::last_write_time(url, timeError);
+            runs.push_back({url, timeError ? std::nullopt : std::optional(modified)});
+            break;
+        }
+    }
+    std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        if (a.modified != b.modified) return a.modified > b.modified;  // an unknown date counts as the earliest
+        return a.url.filename().string() > b.url.filename().string();
+    });
+    std::vector<fs::path> urls;
+    for (auto& run : runs) urls.push_back(std::move(run.url));
+    return urls;
+}
+
+// --- Start-up repairs ---
+
+void RecordingCatalog::healStaleRecordingsOnQueue() {
+    auto contents = readIndex();
+    if (contents.condition == RecordingIndexFile::Condition::missing ||
+        contents.condition == RecordingIndexFile::Condition::unreadable) {
+        return;
+    }
+    auto entries = contents.entries;
+    bool changed = false;
+    for (auto& entry : entries) {
+        if (entry.endedAt) continue;
+        if (auto wav = healWav(entry.filePath, isInRecordingsDirectory(entry.filePath))) {
+            entry.duration = wav->duration;
+            entry.byteCount = wav->byteCount;
+            entry.sampleRate = wav->sampleRate;
+        }
+        // A duration beyond the calendar ends the recording at the last date the index can hold.
+        entry.endedAt = DateText::nearestWritable(entry.startedAt + entry.duration);
+        changed = true;
+    }
+    // Saved outside the cycle: no re-sorting, no notification, and a failure is dropped.
+    if (changed) (void)save(entries, contents);
+}
+
+Task<void> RecordingCatalog::healStaleRecordings() {
+    co_await offload(queue_, [this] { healStaleRecordingsOnQueue(); });
+}
+
+bool RecordingCatalog::reconcileIndexOnQueue() {
+    const auto entries = readIndex().entries;
+    const auto missing = std::count_if(entries.begin(), entries.end(),
+                                       [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
+    if (missing == 0) return false;
+    const bool saved = mutateIndex([](std::vector<RecordingMetadata>& current) {
+        std::erase_if(current, [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
+    });
+    LumenvaleLog::storage().notice([&] {
+        return "Lumenvale catalog reconcile: pruned " + std::to_string(missing) + " missing-audio entries";
+    });
+    return saved;
+}
+
+Task<void> RecordingCatalog::reconcileIndex() {
+    if (co_await offload(queue_, [this] { return reconcileIndexOnQueue(); })) postCatalogDidChange();
+}
+
+void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
+    const auto contents = readIndex();
+    // Only an index whose every entry is known can say what is an orphan.
+    if (contents.condition != RecordingIndexFile::Condition::intact) return;
+    std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());
+    for (const auto& entry : contents.entries) known.insert(entry.id);
+
+    if (!DataFolder::isReal(transcriptsDirectory())) return;
+    std::error_code error;
+    fs::directory_iterator it(transcriptsDirectory(), error);
+    if (error) return;
+    std::vector<fs::path> orphans;
+    for (fs::directory_iterator end; it != end; it.increment(error)) {
+        if (error) break;
+        const std::string name = it->path().filename().string();
+        const auto dot = name.find('.');
+        if (dot == std::string::npos) continue;
+        auto id = Uuid::parse(std::string_view(name).substr(0, dot));
+        if (!id || known.count(*id)) continue;
+        orphans.push_back(it->path());
+    }
+    for (const auto& orphan : orphans) {
+        std::error_code ignored;
+        fs::remove_all(orphan, ignored);
+    }
+    if (!orphans.empty()) {
+        LumenvaleLog::storage().notice([&] {
+            return "Lumenvale catalog cleanup: removed " + std::to_string(orphans.size()) +
+                   " orphan transcript sidecar(s)";
+        });
+    }
+}
+
+Task<void> RecordingCatalog::cleanupOrphanTranscripts() {
+    co_await offload(queue_, [this] { cleanupOrphanTranscriptsOnQueue(); });
+}
+
+// --- Deletion ---
+
+bool RecordingCatalog::deleteRecordingOnQueue(const Uuid& id) {
+    return mutateIndex([&](std::vector<RecordingMetadata>& entries) {
+        auto stored = std::find_if(entries.begin(), entries.end(),
+                                   [&](const RecordingMetadata& entry) { return entry.id == id; });
+        if (stored == entries.end()) return;
+        std::set<std::string> tokens;
+        for (const auto& url : audioArtifactURLs(*stored)) {
+            tokens.insert(url.string());
+            tokens.insert(url.filename().string());
+        }
+        deleteRecordingArtifacts(*stored);
+        for (const auto& url : diagnosticsRunURLs({id})) {
+            std::error_code ignored;
+            fs::remove_all(url, ignored);
+        }
+        if (environment_.runtimeLog.deleteEntries) environment_.runtimeLog.deleteEntries({id}, tokens);
+        entries.erase(stored);
+    });
+}
+
+Task<void> RecordingCatalog::deleteRecording(Uuid id) {
+    if (co_await offload(queue_, [this, &id] { return deleteRecordingOnQueue(id); })) postCatalogDidChange();
+}
+
+bool RecordingCatalog::deleteAllOnQueue() {
+    std::error_code ignored;
+    fs::remove_all(recordingsDirectory(), ignored);
+    fs::remove_all(transcriptsDirectory(), ignored);
+    fs::remove_all(diagnosticsDirectory(), ignored);
+    // Copies of unreadable indexes are history too.
+    for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
+    if (environment_.runtimeLog.deleteAllLogs) environment_.runtimeLog.deleteAllLogs();
+    std::optional<std::string> failure;
+    std::error_code transcripts;
+    // Every folder removed above comes back empty, as on a first start.
+    fs::create_directories(transcriptsDirectory(), transcripts);
+    if (auto error = prepareDirectoriesOnQueue()) {
+        failure = error.message();
+    } else if (transcripts) {
+        failure = transcripts.message();
+    } else {
+        failure = save({}, RecordingIndexFile::Contents{});
+    }
+    if (failure) {
+        LumenvaleLog::storage().error([&] { return "Lumenvale failed to clear recording catalog: " + *failure; });
+        return false;
+    }
+    return true;
+}
+
+Task<void> RecordingCatalog::deleteAll() {
+    if (co_await offload(queue_, [this] { return deleteAllOnQueue(); })) postCatalogDidChange();
+}
+
+Task<std::optional<fs::path>> RecordingCatalog::diagnosticsRunURL(Uuid id) {
+    co_return co_await offload(queue_, [this, &id]() -> std::optional<fs::path> {
+        auto urls = diagnosticsRunURLs({id});
+        if (urls.empty()) return std::nullopt;
+        return urls.front();
+    });
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,48 @@
+#pragma once
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "App/Recordings/RecordingMetadata.hpp"
+
+namespace lumenvale {
+
+// Reading and writing the bytes of recordings.json. One bad entry costs only itself: every entry that decodes is
+// read, and a file that did not read cleanly is kept aside before it is first replaced.
+class RecordingIndexFile {
+public:
+    enum class Condition {
+        missing,     // no file: an empty index
+        intact,      // every entry decoded
+        damaged,     // read, but the document or some entries did not decode; `entries` holds those that did
+        unreadable,  // the file exists but could not be read; nothing is known of its entries
+    };
+
+    struct Contents {
+        Condition condition = Condition::missing;
+        std::vector<RecordingMetadata> entries;
+        std::string originalBytes;          // the file as read, kept aside before a damaged index is replaced
+        std::vector<std::string> problems;  // why the document or an entry was refused, or why reading failed
+
+        bool knowsEveryEntry() const { return condition == Condition::missing || condition == Condition::intact; }
+    };
+
+    static Contents read(const std::filesystem::path& file);
+
+    // Pretty-printed, keys sorted, "/" escaped; nothing when an entry cannot be encoded (a non-finite number).
+    static std::optional<std::string> encode(const std::vector<RecordingMetadata>& entries);
+
+    // Replaces the file atomically with `entries`. When `previous` (what the caller read) was damaged, its bytes
+    // are first kept as "<name>.unreadable-<stamp>" beside it; an unreadable file is never replaced. A date the
+    // stored form cannot hold keeps the entry's date in `previous`. Returns the failure's description, or nothing
+    // on success.
+    static std::optional<std::string> save(const std::filesystem::path& file,
+                                           const std::vector<RecordingMetadata>& entries, const Contents& previous,
+                                           double now);
+
+    // The files kept aside by save(), for the callers that must not lose sight of their entries.
+    static std::vector<std::filesystem::path> keptAsideFiles(const std::filesystem::path& file);
+};
+
+}  // namespace lumenvale

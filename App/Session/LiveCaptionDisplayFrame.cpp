@@ -1,0 +1,23 @@
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
+
+#include "App/Session/LiveCaptionUserMessages.hpp"
+
+namespace lumenvale {
+
+const LiveCaptionDisplayFrame& LiveCaptionDisplayFrame::empty() {
+    static const LiveCaptionDisplayFrame frame = [] {
+        LiveCaptionDisplayFrame made;
+        made.statusMessage = LiveCaptionUserMessages::idleTitle();
+        return made;
+    }();
+    return frame;
+}
+
+bool operator==(const LiveCaptionDisplayFrame& a, const LiveCaptionDisplayFrame& b) {
+    return a.sourceRevision == b.sourceRevision && a.translationRevision == b.translationRevision &&
+           a.ghostTranslationText == b.ghostTranslationText &&
+           a.ghostTranslationSourceText == b.ghostTranslationSourceText && a.statusMessage == b.statusMessage &&
+           a.sessionPhase == b.sessionPhase && a.translationStatus == b.translationStatus;
+}
+
+}  // namespace lumenvale

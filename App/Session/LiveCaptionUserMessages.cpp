@@ -1,0 +1,50 @@
+#include "App/Session/LiveCaptionUserMessages.hpp"
+
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale::LiveCaptionUserMessages {
+
+namespace {
+
+const std::string& noSystemSoundDetected() {
+    static const std::string text = localized("未检测到系统声音");
+    return text;
+}
+
+}  // namespace
+
+const std::string& idleTitle() {
+    static const std::string text = localized("点击开始，或按空格");
+    return text;
+}
+
+const std::string& idleSubtitle() {
+    static const std::string text = localized("接收系统声音");
+    return text;
+}
+
+const std::string& checkingTitle() {
+    static const std::string text = localized("正在检测系统声音");
+    return text;
+}
+
+const std::string& checkingSubtitle() {
+    static const std::string text = localized("请播放一段声音");
+    return text;
+}
+
+const std::string& silentTitle() {
+    static const std::string text = localized("没有听到系统声音");
+    return text;
+}
+
+const std::vector<std::string>& silentSubtitleLines() {
+    static const std::vector<std::string> lines = {localized("请播放声音，或检查系统音频权限")};
+    return lines;
+}
+
+bool isSilentMessage(std::string_view text) {
+    return text == silentTitle() || text.find(noSystemSoundDetected()) != std::string_view::npos;
+}
+
+}  // namespace lumenvale::LiveCaptionUserMessages

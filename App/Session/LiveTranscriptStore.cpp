@@ -1,0 +1,288 @@
+#include "App/Session/LiveTranscriptStore.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "App/Session/LiveCaptionCoreFactory.hpp"
+#include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Text/UnicodeText.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+std::unique_ptr<LiveTranscriptStore>& sharedLiveTranscriptStoreInstance() {
+    static std::unique_ptr<LiveTranscriptStore> instance;
+    return instance;
+}
+
+}  // namespace
+
+LiveTranscriptStore& LiveTranscriptStore::shared() {
+    auto& instance = sharedLiveTranscriptStoreInstance();
+    if (!instance) throw std::logic_error("LiveTranscriptStore::createShared has not run");
+    return *instance;
+}
+
+LiveTranscriptStore* LiveTranscriptStore::sharedIfCreated() { return sharedLiveTranscriptStoreInstance().get(); }
+
+LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) {
+    auto& instance = sharedLiveTranscriptStoreInstance();
+    instance = std::make_unique<LiveTranscriptStore>(std::move(environment));
+    return *instance;
+}
+
+LiveTranscriptStore::LiveTranscriptStore(Environment environment)
+    : environment_(std::move(environment)),
+      captionDisplay_(environment_.captionDisplay),
+      liveTranscriber_(environment_.liveTranscriber),
+      diagnosticsBridge_(std::make_unique<LiveSessionDiagnosticsCoordinator>(
+          std::move(environment_.diagnosticsRecorder), environment_.settings)),
+      recordingTracker_({environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent}),
+      translationRuntime_({environment_.mainExecutor, environment_.timers, environment_.clock,
+                           environment_.runtimeEvent, environment_.makeTranslator}),
+      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)) {
+    sequence_.check();
+    bridgeCoreChanges();
+    bridgeDiagnosticsSetting();
+    captionDisplaySettingsObserver_ = std::make_unique<LiveCaptionDisplaySettingsObserver>(
+        environment_.settings,
+        [this](const std::string& setting, const DiagnosticsFieldValue& value) {
+            recordCaptionDisplaySettingChange(setting, value);
+        });
+    configureCoreCallbacks();
+    configureTranscriberCallbacks();
+    // The first frame exists before any session.
+    refreshCaptionDisplay("store.init");
+}
+
+LiveTranscriptStore::~LiveTranscriptStore() {
+    // Cancelled tasks resume only to end, never touching the store again.
+    for (const auto& task : tasks_) task.cancel();
+}
+
+void LiveTranscriptStore::setInputDevices(std::vector<AudioInputDevices::Device> devices) {
+    sequence_.check();
+    inputDevices.set(std::move(devices));
+}
+
+// --- Phases ---
+
+void LiveTranscriptStore::applySessionTransition(const std::optional<LiveSessionTransition>& transition) {
+    if (!transition) return;
+    sessionPhase.set(transition->phase);
+    isListening.set(transition->isListening);
+    isStarting_ = transition->isStarting;
+    if (transition->statusMessage) statusMessage.set(*transition->statusMessage);
+    if (transition->audioLevel) audioLevel_ = *transition->audioLevel;
+    refreshCaptionDisplay("session.transition." + std::string(toString(transition->phase)));
+}
+
+std::optional<LiveSessionTransition> LiveTranscriptStore::requestStopTransition() {
+    auto transition = sessionState_.requestStop(recordingTracker_.hasCurrentRecording());
+    if (transition) currentStartGeneration_.reset();
+    return transition;
+}
+
+void LiveTranscriptStore::enterIdleAfterStop() {
+    sessionState_.phase = LiveSessionPhase::idle;
+    applySessionTransition(LiveSessionTransition{.phase = LiveSessionPhase::idle,
+                                                 .statusMessage = LiveCaptionUserMessages::idleTitle(),
+                                                 .audioLevel = 0.08});
+}
+
+// --- Small operations ---
+
+void LiveTranscriptStore::startDurationTimer() {
+    sequence_.check();
+    durationClock_.start([this](double elapsed) { sessionDuration.set(elapsed); });
+    sessionDuration.set(0);
+}
+
+void LiveTranscriptStore::showError(const std::string& message) {
+    sequence_.check();
+    statusMessage.set(message);
+    isTranslationVisible.set(false);
+    CaptionSegment line;
+    line.sourceText = message;
+    line.state = CaptionSegmentState::final;
+    line.startedAt = environment_.clock.wallNow();
+    errorLineID_ = line.id;
+    core_->setCurrentPartial(std::move(line));
+    refreshCaptionDisplay("error.presentation");
+}
+
+void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
+    sequence_.check();
+    const auto phase = sessionPhase.get();
+    event("listen.pipeline.failed",
+          {{"phase", std::string(toString(phase))}, {"error", message}, {"alreadyFailed", sessionFailure_.has_value()}},
+          true);
+    // A session that already ended has nothing to stop; the first failure of a session is the one shown.
+    if (phase == LiveSessionPhase::idle || phase == LiveSessionPhase::failed || sessionFailure_) return;
+    sessionFailure_ = message;
+    withdrawErrorLine();
+    stopListening(LiveSessionControlTrigger::pipelineFailure());
+    presentSessionFailure(message);
+}
+
+void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
+    statusMessage.set(text);
+    CaptionSegment line;
+    line.sourceText = text;
+    line.state = CaptionSegmentState::final;
+    line.startedAt = environment_.clock.wallNow();
+    failureLine_ = std::move(line);
+    resyncVisibleSourceTextFlag();
+    refreshCaptionDisplay("session.failure");
+}
+
+const CaptionSegment& LiveTranscriptStore::transcriptPartial() const {
+    static const CaptionSegment none;
+    const auto& partial = core_->currentPartial.get();
+    return errorLineID_ == partial.id ? none : partial;
+}
+
+void LiveTranscriptStore::withdrawErrorLine() {
+    const auto shown = std::exchange(errorLineID_, std::nullopt);
+    if (!shown || core_->currentPartial.get().id != *shown) return;
+    CaptionSegment empty;
+    empty.startedAt = environment_.clock.wallNow();
+    core_->setCurrentPartial(std::move(empty));
+}
+
+bool LiveTranscriptStore::hasVisibleSourceText() const {
+    const auto& cleared = clearedSegmentIDs.get();
+    const auto visible = [&cleared](const CaptionSegment& segment) {
+        return !cleared.contains(segment.id) && !UnicodeText::trimmed(segment.sourceText).empty();
+    };
+    if (failureLine_ || visible(core_->currentPartial.get())) return true;
+    const auto& leading = core_->liveLeadingSentences.get();
+    if (std::any_of(leading.begin(), leading.end(), visible)) return true;
+    const auto& soft = core_->softCaptionSegments.get();
+    if (std::any_of(soft.begin(), soft.end(), visible)) return true;
+    for (const auto& segment : core_->committedSegments.get()) {
+        if (visible(segment)) return true;
+    }
+    return false;
+}
+
+void LiveTranscriptStore::resyncVisibleSourceTextFlag() {
+    const bool visible = hasVisibleSourceText();
+    if (visible == hasVisibleSourceTextFlag.get()) return;
+    hasVisibleSourceTextFlag.set(visible);
+    pipelinePerf_.toolbarTextFlagUpdates += 1;
+}
+
+std::string LiveTranscriptStore::committedTranslationQueueSummary() const {
+    long long pending = 0;
+    long long done = 0;
+    long long failed = 0;
+    for (const auto& segment : core_->committedSegments.get()) {
+        if (!segment.translatedText && !segment.translationError) ++pending;
+        if (segment.translatedText && !segment.translatedText->empty()) ++done;
+        if (segment.translationError && !segment.translationError->empty()) ++failed;
+    }
+    const std::string state = translationRuntime_.hasCommittedTask() ? localized("进行中") : localized("空闲");
+    return localizedFormat(localized("%@ · 待 %lld 已 %lld 失败 %lld"), {state, pending, done, failed});
+}
+
+void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
+    sequence_.check();
+    if (!diagnosticsBridge_.coordinator().isRunning()) return;
+    fields["isListening"] = isListening.get();
+    fields["sessionPhase"] = std::string(toString(sessionPhase.get()));
+    fields["committedCount"] = static_cast<std::int64_t>(core_->committedSegments.get().size());
+    fields["liveLeadingCount"] = static_cast<std::int64_t>(core_->liveLeadingSentences.get().size());
+    fields["softCaptionCount"] = static_cast<std::int64_t>(core_->softCaptionSegments.get().size());
+    fields["hasCurrentPartial"] = !UnicodeText::trimmed(core_->currentPartial.get().sourceText).empty();
+    fields["liveHistoryTextCharacters"] = pipelinePerf_.liveHistoryTextCharacters;
+    fields["captionLayoutMode"] = std::string(toString(environment_.settings.subtitleLayoutMode.get()));
+    fields["translationBackend"] = environment_.settings.translationBackend.get();
+    if (auto* writer = recorder().liveCaptionWriter())
+        writer->append("history." + name, environment_.clock.wallNow(), std::move(fields));
+    recorder().updatePipelineMetrics(mergedLivePerfStats());
+}
+
+std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
+    auto stats = liveTranscriber_->perfStats();
+    pipelinePerf_.merge(stats);
+    const auto& display = captionDisplay_;
+    stats["captionFrameUpdateRequests"] = display.updateRequests();
+    stats["captionFramePublishes"] = display.publishedFrames();
+    stats["captionFrameSkippedPublishes"] = display.skippedFramePublishes();
+    stats["captionFrameCompareSeconds"] = display.frameCompareSeconds();
+    stats["captionFrameCompareMaxMS"] = display.frameCompareMaxMS();
+    stats["historyLiveRenders"] = display.historyLiveRenders;
+    stats["historyLiveSourceRenders"] = display.historyLiveSourceRenders;
+    stats["historyLiveBilingualRenders"] = display.historyLiveBilingualRenders;
+    stats["historyLiveLatestRowCount"] = display.historyLiveLatestRowCount;
+    stats["historyLiveLatestMode"] = display.historyLiveLatestMode;
+    stats["historySidebarLiveRowRenders"] = display.historySidebarLiveRowRenders;
+    stats["historySidebarLiveActiveRowRenders"] = display.historySidebarLiveActiveRowRenders;
+    stats["captionStageRenders"] = display.captionStageRenders;
+    stats["captionStageSourceOnlyRenders"] = display.captionStageSourceOnlyRenders;
+    stats["captionStageStandardRenders"] = display.captionStageStandardRenders;
+    stats["captionStageLyricsRenders"] = display.captionStageLyricsRenders;
+    stats["captionStageBilingualCompareRenders"] = display.captionStageBilingualCompareRenders;
+    const auto timeout =
+        sessionAudioInactivityAutoStopConfiguration_ ? sessionAudioInactivityAutoStopConfiguration_->timeoutSeconds
+                                                     : std::nullopt;
+    stats["audioInactivityAutoStopSeconds"] = timeout.value_or(0);
+    stats["audioInactivityAutoStopEnabled"] = timeout ? 1 : 0;
+    stats["audioInactivityActiveLevelThreshold"] = LiveAudioInactivityAutoStop::activeLevelThreshold;
+    return stats;
+}
+
+void LiveTranscriptStore::cancelCommittedTranslationTask() {
+    sequence_.check();
+    translationRuntime_.cancelCommittedTask();
+}
+
+void LiveTranscriptStore::cancelGhostTranslation() {
+    sequence_.check();
+    translationRuntime_.cancelGhostTask();
+    // The preview's text always matches itself, so this forgets its source and target.
+    translationRuntime_.clearGhostSourceIfMatches(std::string(translationRuntime_.ghostSource()));
+    ghostTranslationText.set(std::string());
+    refreshCaptionDisplay("translation.ghost.clear");
+}
+
+// --- Helpers ---
+
+void LiveTranscriptStore::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
+}
+
+void LiveTranscriptStore::breadcrumb(std::string_view name, const nlohmann::json& fields, std::source_location site) {
+    event(name, fields, false, site);
+    recorder().recordLifecycle(std::string(name), RunLifecycleObservation::Phase::instant, std::nullopt,
+                               diagnosticsFieldMap(fields));
+}
+
+std::int64_t LiveTranscriptStore::elapsedMS(double since) const {
+    return static_cast<std::int64_t>((environment_.clock.wallNow() - since) * 1000.0);
+}
+
+namespace {
+
+// A task cancelled before its first step never begins: its owner is gone.
+Task<void> unlessCancelledFirst(Task<void> task) {
+    if (isCancelled()) co_return;
+    co_await std::move(task);
+}
+
+}  // namespace
+
+TaskHandle<void> LiveTranscriptStore::track(Task<void> task) {
+    std::erase_if(tasks_, [](const TaskHandle<void>& handle) { return handle.isDone(); });
+    auto handle = spawn(environment_.mainExecutor, unlessCancelledFirst(std::move(task)));
+    tasks_.push_back(handle);
+    return handle;
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,492 @@
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveAudioInactivityAutoStop.hpp"
+#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
+#include "App/Session/LiveCaptionDisplayCache.hpp"
+#include "App/Session/LiveCaptionDisplaySettingsObserver.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveCaptionDisplayTranslationPatch.hpp"
+#include "App/Session/LiveCaptionDisplayUpdateResult.hpp"
+#include "App/Session/LiveCaptionPerfCounters.hpp"
+#include "App/Session/LiveCaptionUserMessages.hpp"
+#include "App/Session/LiveDiagnosticsBridge.hpp"
+#include "App/Session/LiveHistoryTextBuilder.hpp"
+#include "App/Session/LiveRecordingTracker.hpp"
+#include "App/Session/LiveResourceCleanup.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/LiveSessionPhase.hpp"
+#include "App/Session/LiveSessionStateMachine.hpp"
+#include "App/AppState/LiveSessionTranscriptSnapshot.hpp"
+#include "App/Session/LiveSessionTransition.hpp"
+#include "App/Session/LiveTranslationRuntime.hpp"
+#include "App/Session/LiveTranslationSettingsSnapshot.hpp"
+#include "App/Preferences/PermissionsManager.hpp"
+#include "App/Session/SessionDurationClock.hpp"
+#include "App/Session/SubtitleTranslationStatusViewState.hpp"
+#include "App/Session/TranslationLanguagePreparationResult.hpp"
+#include "App/Session/TranslationPreparationDisplayState.hpp"
+#include "App/Session/TranslationRunContext.hpp"
+#include "App/History/HistoryRefinementService.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Services/AudioInputDevices.hpp"
+#include "App/Services/AudioSource.hpp"
+#include "App/Services/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
+#include "App/Services/Diagnostics/IdleMemorySentinel.hpp"
+#include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Services/LiveSystemAudioTranscriber.hpp"
+#include "App/Services/ScreenshotLiveState.hpp"
+#include "App/Services/Translator.hpp"
+#include "Core/Caption/CaptionCore.hpp"
+#include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
+#include "Core/Diagnostics/RunLifecycleObservation.hpp"
+#include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
+#include "Core/Diagnostics/TranslationObservation.hpp"
+#include "Core/Log/DiagnosticsLevel.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Uuid.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Translation/CommittedTranslationFailureAction.hpp"
+#include "Core/Translation/CommittedTranslationUnit.hpp"
+
+namespace lumenvale {
+
+class LiveTranscriptStoreTestAccess;
+
+// The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
+// translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
+// state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and are
+// cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
+// regardless, so it never touches a store that is gone.
+//
+// A start is tied to a generation: a stop of its session or a newer start ends it, and after every await the start
+// goes on only while its generation is current, so a late start never revives or touches a session it does not own.
+class LiveTranscriptStore final : public ScreenshotLiveState {
+public:
+    using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementService::Request>)>;
+
+    struct Environment {
+        Executor& mainExecutor;
+        TimerService& timers;  // fires on the main executor
+        const Clock& clock;
+        AppSettings& settings;
+        PermissionsManager& permissions;
+        std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber;  // made without a recogniser
+        LiveCaptionDisplayStore& captionDisplay;
+        RecordingCatalog& recordingCatalog;
+        ScheduleRefinement scheduleRefinement;
+        NotificationCenter& notifications;
+        RuntimeEventSink runtimeEvent;
+        std::function<std::shared_ptr<Translator>()> makeTranslator;
+        // Reached only through the diagnostics chain, which owns it.
+        std::unique_ptr<SessionDiagnosticsRecorder> diagnosticsRecorder;
+        IdleMemorySentinel& idleMemorySentinel;
+        // After every stop, once translation work is released.
+        std::function<void()> releaseIdleResources = [] { LiveResourceCleanup::shared().releaseIdleResources(); };
+        // For the idle-memory snapshot: the window with this title is shown (false when there is none).
+        DiagnosticsRunContext::WindowVisibilityLookup isWindowVisible = [](std::string_view) { return false; };
+        std::function<bool()> isSubtitleChromePresented = [] { return false; };
+    };
+
+    // The process's store; createShared must have run first (the subtitle view makes it at launch).
+    static LiveTranscriptStore& shared();
+    static LiveTranscriptStore& createShared(Environment environment);
+    // The store when createShared has run, otherwise null (services started before the subtitle view ask).
+    static LiveTranscriptStore* sharedIfCreated();
+
+    explicit LiveTranscriptStore(Environment environment);
+    ~LiveTranscriptStore() override;
+    LiveTranscriptStore(const LiveTranscriptStore&) = delete;
+    LiveTranscriptStore& operator=(const LiveTranscriptStore&) = delete;
+
+    // --- Published state ---
+    Published<bool, LiveTranscriptStore> isListening{false};
+    Published<LiveSessionPhase, LiveTranscriptStore> sessionPhase{LiveSessionPhase::idle};
+    Published<bool, LiveTranscriptStore> isTranslationVisible{false};
+    Published<std::string, LiveTranscriptStore> statusMessage{LiveCaptionUserMessages::idleTitle()};
+    Published<std::string, LiveTranscriptStore> translationStatusMessage;
+    Published<std::string, LiveTranscriptStore> ghostTranslationText;
+    Published<std::string, LiveTranscriptStore> latestBoundarySummary{"—"};
+    Published<std::vector<AudioInputDevices::Device>, LiveTranscriptStore> inputDevices;
+    Published<AudioSource, LiveTranscriptStore> selectedSource{AudioSource::systemAudio()};
+    Published<std::unordered_set<Uuid>, LiveTranscriptStore> clearedSegmentIDs;
+    Published<bool, LiveTranscriptStore> hasVisibleSourceTextFlag{false};
+    Published<std::string, LiveTranscriptStore> liveHistoryText;
+    Published<double, LiveTranscriptStore> sessionDuration{0};
+    // Announced before changes that no single published field carries (a diagnostics run opened or closed).
+    Signal<>& objectWillChange() { return objectWillChange_; }
+
+    // For the subtitle window screenshots.
+    bool isSessionListening() const override { return isListening.get(); }
+    std::optional<double> sessionStartTime() const override { return durationClock_.startTime(); }
+
+    // The subtitle view fills the source menu from the system's list each time it is shown.
+    void setInputDevices(std::vector<AudioInputDevices::Device> devices);
+
+    // --- Session control ---
+    // Prepares at once (refused while a stop finishes or a session starts or runs), then asks for permissions and
+    // starts the audio pipeline in a task.
+    void startListening(const LiveSessionControlTrigger& trigger);
+    // Ends the session (refused while a stop runs, and between sessions unless a recording is left): the visible
+    // state turns to stopping at once, and one stop task drains the pipeline and finalises the session.
+    void stopListening(const LiveSessionControlTrigger& trigger);
+    // The listening pill: starts when not listening, stops when listening; while a stop finishes it is only logged.
+    void toggleListening(const LiveSessionControlTrigger& trigger);
+    // A stop is in progress from its accepted request until its task has ended; quitting waits for it.
+    bool hasStopTask() const { return stopTask_.isValid(); }
+    const TaskHandle<void>& stopTask() const { return stopTask_; }
+    // A new source: while a session starts or runs it is stopped and saved, and a session with the new source
+    // starts when the stop has finished. Otherwise the next start uses it.
+    void selectSource(const AudioSource& source);
+    // A new recognition option: while listening the captions start afresh and the recogniser is swapped inside the
+    // running pipeline (capture and recording go on); otherwise the next start uses it.
+    void selectRecognitionOption(const std::string& optionID);
+    // Starts the idle-memory watch between sessions (at launch); nothing while listening.
+    void startResidentMemorySentinel(const std::string& reason);
+    // The live state each idle-memory sample carries.
+    DiagnosticsFieldMap idleMemorySentinelSnapshot() const;
+    // Starts the session clock: the published duration is 0 now and grows every second.
+    void startDurationTimer();
+
+    // --- Small operations ---
+    // Shows the message on the status line and as the live caption line. The line is for display only: it is never
+    // committed, saved, translated or counted.
+    void showError(const std::string& message);
+    // The audio pipeline cannot go on (the sound server went away, the disk refused the recording): the session ends
+    // as any stop does, and the text stays on the status line and as the caption area's last line, whatever the
+    // area holds, until the next start or a clear.
+    void handlePipelineFailure(const std::string& message);
+    // Some caption text that is not cleared and not blank is on screen.
+    bool hasVisibleSourceText() const;
+    // "<state> · 待 n 已 n 失败 n" over the committed segments.
+    std::string committedTranslationQueueSummary() const;
+    // A history window's event, put into the open diagnostics run with the live state.
+    void recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields);
+    std::map<std::string, double> mergedLivePerfStats() const;
+    void cancelCommittedTranslationTask();
+    // Withdraws the preview translation and refreshes the display.
+    void cancelGhostTranslation();
+
+    // --- Live translation ---
+    // Each setter stores the setting and brings the running translation in line: a new backend or target clears
+    // every result and translates the whole session again (also between sessions, rewriting the last recording's
+    // transcript); switching translation off keeps the results.
+    void setTranslationBackend(const std::string& backend);
+    void setTranslationTarget(const std::string& target);
+    void setSoftTranslationEnabled(bool enabled);
+    // Makes failed sentences pending again and restarts the queue, or says why that cannot help.
+    void retryIncompleteTranslations();
+    // The settings pane's line for the translation queue.
+    std::string translationStatusText() const;
+    bool selectedTranslationBackendCanRun() const;
+    // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
+    // previews are on and no committed translation runs.
+    void pumpGhostTranslation(const BoundaryObservation& observation);
+    const TranslationPreparationDisplayState& translationPreparationDisplayState() const {
+        return translationPreparationDisplayState_;
+    }
+
+    // --- Audio level and inactivity ---
+    // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
+    void handleAudioLevel(double level);
+
+    // --- Recogniser events (every pipeline report is copied and posted to the main executor) ---
+    // The one way a recogniser event reaches the caption engine. Between sessions every event is dropped; while a
+    // stop drains the recogniser only finals pass. Dropped events are still counted.
+    void applyRecognition(const ASREvent& event);
+    // Rebuilds the plain-text transcript of the whole session (cleared text included), unforced at most once a
+    // second; an empty transcript is always rebuilt.
+    void updateLiveHistoryTextIfNeeded(bool force);
+    // The pipeline heard nothing for a while after system-audio capture started: warns on the status line.
+    void handleSystemAudioSilent();
+
+    // --- Caption engine answers ---
+    // "phase · soft n · hard n · lead n · reasons[ · “sample”]".
+    static std::string boundarySummary(const BoundaryObservation& observation);
+    // What a viewer sees of the session's source text: everything not cleared.
+    std::vector<CaptionSegment> visibleSourceSegments() const;
+    // A caption display setting changed (before it is stored): the change and a snapshot of the other settings go
+    // to the live-caption log of a full diagnostics run.
+    void recordCaptionDisplaySettingChange(const std::string& setting, const DiagnosticsFieldValue& value);
+
+    // --- Clearing ---
+    // Hides everything on screen: the live text is sealed into committed segments and every committed segment is
+    // marked cleared. Nothing is deleted; the transcript keeps it. While listening the recogniser starts afresh.
+    void clearLive();
+
+    // --- Recording tracking and persistence ---
+    // The recorder made a recording (delivered on the main executor). Only the start that owns the session keeps
+    // it; one made for a start that was stopped or superseded is deleted again.
+    void handleRecordingStarted(const RecordingMetadata& recording);
+    LiveSessionTranscriptSnapshot exportTranscriptSnapshot() const;
+    // After a stopped session's translations changed: rewrites the last saved recording's text sidecars and the
+    // last finished run's transcripts. Only in the idle phase; the task runs on the main executor.
+    TaskHandle<void> updatePersistedTranscriptIfStopped();
+
+    // --- Display ---
+    // The one way the caption area changes: updates the display cache, offers a frame to the display store and
+    // records timings and, in full diagnostics runs, sampled frame records.
+    void refreshCaptionDisplay(std::string_view reason,
+                               const std::optional<LiveCaptionDisplayTranslationPatch>& translationPatch = std::nullopt);
+    std::vector<CaptionSegment> liveCaptionSourceSegments() const;
+
+    // --- Read-only views of the parts ---
+    const CaptionCore& core() const { return *core_; }
+    LiveSessionPhase machinePhase() const { return sessionState_.phase; }
+    double audioLevel() const { return audioLevel_; }
+    bool isStarting() const { return isStarting_; }
+    const LiveCaptionPerfCounters& pipelinePerf() const { return pipelinePerf_; }
+    const std::optional<LiveAudioInactivityAutoStopConfiguration>& sessionAudioInactivityAutoStopConfiguration() const {
+        return sessionAudioInactivityAutoStopConfiguration_;
+    }
+    const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return audioInactivityAutoStop_; }
+    const LiveRecordingTracker& recordingTracker() const { return recordingTracker_; }
+    const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
+    const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
+    // The translation status the frame carries; empty while live translation has not reported one.
+    SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
+
+private:
+    friend class LiveTranscriptStoreTestAccess;
+
+    // --- Phases ---
+    void applySessionTransition(const std::optional<LiveSessionTransition>& transition);
+    // The stop request's decision: the stopping transition, which also ends the running start's generation.
+    std::optional<LiveSessionTransition> requestStopTransition();
+    // The end of a stop: the machine and the published state return to idle.
+    void enterIdleAfterStop();
+
+    // The live partial as the session's record reads it: empty while an error line is shown.
+    const CaptionSegment& transcriptPartial() const;
+    // Takes an error line off the live line, so that sealing the live text leaves it out.
+    void withdrawErrorLine();
+
+    // --- Stop ---
+    Task<void> runStopTask(double requestedAt);
+    // True when the start the stop overtook returned within the time, false when it is left behind.
+    Task<bool> waitForStartToReturn(double timeoutSeconds);
+    Task<void> finalizeStoppedSession();
+    // Turns the live text into committed segments; true when something was sealed.
+    bool sealLiveIntoCommittedForStop();
+    // The text on the status line and as the caption area's last line; only the display holds that line.
+    void presentSessionFailure(const std::string& text);
+    void bigCleanup();
+    Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
+    Task<void> compressStoppedRecordingIfNeeded();
+    void startIdleMemorySentinel(const std::string& reason);
+    // Some committed segment has neither a translation nor a translation error.
+    bool hasPendingTranslations() const;
+    // The stop trigger's log fields (the programmatic trigger's without one) after the given fields.
+    nlohmann::json withStopTriggerFields(nlohmann::json fields) const;
+    void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
+                   const nlohmann::json& fields = nlohmann::json::object());
+
+    // --- Committed translation ---
+    // Every place that may have made new committed work: withdraw the preview task, then run the queue.
+    void kickCommittedTranslation();
+    std::optional<TranslationRunContext> prepareCommittedTranslationRunContext();
+    // Shows why the queue cannot run with these settings.
+    void showBlockedTranslationRun(const std::string& translationText, const std::string& statusText);
+    void startCommittedTranslationTask(const TranslationRunContext& context, bool forceTail);
+    Task<bool> processCommittedTranslationUnit(CommittedTranslationUnit unit, TranslationRunContext context);
+    void recordCommittedTranslationStart(const CommittedTranslationUnit& unit, const std::string& target,
+                                         double startedAt, const TranslationAttemptDiagnostics& diagnostics);
+    void applyCommittedTranslationSuccess(const CommittedTranslationUnit& unit, const std::string& target,
+                                          const std::string& translatedText, double startedAt,
+                                          const TranslationAttemptDiagnostics& diagnostics);
+    void applyCommittedTranslationFailure(const CommittedTranslationUnit& unit, const std::string& target,
+                                          const std::string& error, double startedAt,
+                                          CommittedTranslationFailureAction action,
+                                          const TranslationAttemptDiagnostics& diagnostics);
+    // Writes a unit's translation (or, without one, its error) into the committed segments and its observation
+    // into the open run.
+    void writeCommittedTranslationOutcome(const CommittedTranslationUnit& unit, const std::string& target,
+                                          double startedAt, TranslationAttemptDiagnostics diagnostics,
+                                          const std::optional<std::string>& translatedText,
+                                          const std::optional<std::string>& error);
+    void surfaceTranslationRecoveryFailure(const std::string& error);
+    // Empties the preview when a committed result is for the text it shows.
+    void clearGhostIfCommitted(const std::string& sourceText);
+    static std::string repeatedTranslationFailureMessage();
+    void updateTranslationRetryBlockedStatus();
+    // Keeps the queue running with the unfinished tail released until nothing is pending or the time is up;
+    // true when every sentence has its translation or error (or there is no live translator to wait for).
+    Task<bool> drainCommittedTranslationsBeforePersist(double timeoutSeconds);
+    LiveTranslationSettingsSnapshot translationSettings() const;
+
+    // --- Language preparation ---
+    void prewarmCurrentTranslationPair(const std::string& reason);
+    void setTranslationPreparationStatus(const std::string& source, const std::string& target);
+    void clearTranslationPreparationStatus(const std::string& source, const std::string& target);
+    void handleTranslationLanguagePreparationFinished(const std::string& source, const std::string& target,
+                                                      const TranslationLanguagePreparationResult& result,
+                                                      const std::string& reason);
+    // A translation setting changed: the running work, the health of the old pair and the status line go.
+    void withdrawTranslationWork();
+    // The backend or the target changed (stored already): every result goes and the session is translated again.
+    void retranslateAfterSettingChange(const std::string& reason);
+
+    // --- Preview translation ---
+    // Cancels the preview task only; the shown preview and its source stay.
+    void cancelGhostTranslationTask();
+    void startGhostTranslationTask(std::string candidate, TranslationRunContext context, const Uuid& requestID);
+    void appendTranslationObservation(const TranslationObservation& observation);
+
+    // --- Switching ---
+    Task<void> runEngineSwap(bool wasDiagnosticsRunning);
+    void clearCaptionsForEngineSwap();
+
+    // --- Start ---
+    std::optional<AudioSource> prepareForListeningStart(const LiveSessionControlTrigger& trigger);
+    void resetTranscriptForNewSession();
+    void startDiagnostics(const AudioSource& source);
+    Task<void> runStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
+                        TaskHandle<void> previousStart);
+    Task<void> failStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
+                         std::string error);
+    bool isCurrentStart(std::uint64_t generation) const { return currentStartGeneration_ == generation; }
+
+    // --- Wiring (construction) ---
+    void bridgeCoreChanges();
+    void configureCoreCallbacks();
+    void configureTranscriberCallbacks();
+
+    // --- Recogniser events ---
+    void handleASREvent(const ASREvent& event);
+    void handleLevelReport(double level);
+    // Replaces the pipeline probe's metrics while a diagnostics run is open.
+    void refreshPipelineProbe();
+
+    // --- Caption engine callbacks ---
+    void handleCoreCommit();
+    void handleCoreActivity(CaptionCore::Activity activity);
+    void handleBoundaryDecision(const BoundaryObservation& observation);
+    void recordSoftCaptionObservation(const SoftCaptionObservation& observation);
+
+    // --- Inactivity ---
+    void startAudioInactivityAutoStop();
+    void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
+    LiveAudioInactivityAutoStopConfiguration currentAudioInactivityAutoStopConfiguration() const;
+
+    // --- Persistence ---
+    // Saves the sidecars, then schedules the refinement over the recording's audio as it is now.
+    Task<bool> persistTranscript();
+    // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
+    Task<bool> saveTranscriptSidecars();
+    Task<void> scheduleRefinementAfterSave(bool saved);
+    Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
+
+    // --- Diagnostics ---
+    void bridgeDiagnosticsSetting();
+    void deliverDiagnosticsLevel(DiagnosticsLevel level);
+    Task<void> applyDiagnosticsLevel(DiagnosticsLevel level, TaskHandle<void> previousChange);
+    // Writes and closes the open run with the captions so far.
+    Task<void> finishDiagnosticsSnapshot();
+    // The same with the recording's audio path already known.
+    void finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath);
+    SessionDiagnosticsRecorder& recorder() const { return diagnosticsBridge_.coordinator().recorder(); }
+
+    // --- Display ---
+    nlohmann::json captionFrameFields(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
+                                      int translationTailCount, bool ghostVisible,
+                                      const SubtitleTranslationStatusViewState& translationStatus,
+                                      const LiveCaptionDisplayUpdateResult& updateResult, double sourceElapsed,
+                                      double translationElapsed, double statusElapsed, double totalElapsed) const;
+    void recordDisplayUnitFrame(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
+                                int translationTailCount, const LiveCaptionDisplayUpdateResult& updateResult);
+    bool shouldRecordDisplayDiagnostics(std::string_view reason, double publishedFrameIndex, bool isPublished) const;
+    void resyncVisibleSourceTextFlag();
+
+    // --- Helpers ---
+    template <class T>
+    static void assign(Published<T, LiveTranscriptStore>& field, T value) {
+        field.set(std::move(value));
+    }
+    // Reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields, bool important,
+               std::source_location site = std::source_location::current()) const;
+    // A routine runtime event and the same instant breadcrumb in the open run.
+    void breadcrumb(std::string_view name, const nlohmann::json& fields,
+                    std::source_location site = std::source_location::current());
+    std::int64_t elapsedMS(double since) const;
+    // Keeps the handle so the task is cancelled with the store.
+    TaskHandle<void> track(Task<void> task);
+
+    Environment environment_;
+    SequenceChecker sequence_{environment_.mainExecutor};
+    Signal<> objectWillChange_;
+
+    double audioLevel_ = 0.08;
+    // Counts the engine's change announcements; forwards none.
+    std::vector<Subscription> coreChangeBridge_;
+    std::optional<Subscription> diagnosticsSettingBridge_;
+    std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
+    std::optional<LiveAudioInactivityAutoStopConfiguration> sessionAudioInactivityAutoStopConfiguration_;
+    LiveCaptionDisplayStore& captionDisplay_;
+    LiveCaptionDisplayCache captionDisplayCache_{environment_.clock};
+    SessionDurationClock durationClock_{environment_.timers, environment_.clock};
+    LiveAudioInactivityAutoStop audioInactivityAutoStop_{environment_.timers, environment_.clock};
+    LiveCaptionPerfCounters pipelinePerf_;
+    double liveHistoryTextLastUpdateWall_ = 0;
+    LiveHistoryTextBuilder liveHistoryTextBuilder_;
+    static constexpr double liveHistoryTextMinInterval = 1.0;
+    std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
+    LiveDiagnosticsBridge diagnosticsBridge_;
+    LiveRecordingTracker recordingTracker_;
+    bool isStarting_ = false;
+    LiveSessionStateMachine sessionState_;
+    LiveTranslationRuntime translationRuntime_;
+    TranslationPreparationDisplayState translationPreparationDisplayState_;
+    std::unique_ptr<CaptionCore> core_;
+
+    // The generation of the start that owns the session, none once a stop took it; the latest one handed out.
+    std::optional<std::uint64_t> currentStartGeneration_;
+    std::uint64_t latestStartGeneration_ = 0;
+    // The start that last started the pipeline: the recordings the pipeline reports are its.
+    std::optional<std::uint64_t> pipelineStartGeneration_;
+    TaskHandle<void> lastStartTask_;
+    std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
+    TaskHandle<void> lastDiagnosticsLevelChange_;
+    std::optional<LiveSessionControlTrigger> currentStopTrigger_;
+    bool pendingStartAfterStop_ = false;
+    // The live line that showError() put up, while it is the current partial.
+    std::optional<Uuid> errorLineID_;
+    TaskHandle<void> stopTask_;
+    // The stop saved the transcripts early (before compressing); a translation landing after that is written
+    // again once the stop is idle.
+    bool stopSavedTranscripts_ = false;
+    bool transcriptChangedAfterStopSave_ = false;
+    // The pipeline is starting: a stop drains it only after the start returned.
+    bool pipelineStarting_ = false;
+    // The failure ending the session, shown again once its stop has finished.
+    std::optional<std::string> sessionFailure_;
+    // The shown failure's caption line; only the display holds it.
+    std::optional<CaptionSegment> failureLine_;
+    std::vector<TaskHandle<void>> tasks_;
+    // Last: the pipeline's reports posted to the main executor die with the store.
+    WeakTokenOwner alive_;
+};
+
+}  // namespace lumenvale

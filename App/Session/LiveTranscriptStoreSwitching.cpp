@@ -1,0 +1,83 @@
+// The session store's source and recognition-option switching.
+#include <exception>
+
+#include "App/Session/LiveTranscriptStore.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/TaskContext.hpp"
+
+namespace lumenvale {
+
+void LiveTranscriptStore::selectSource(const AudioSource& source) {
+    sequence_.check();
+    if (source == selectedSource.get()) return;
+    const bool wasListening = isListening.get();
+    selectedSource.set(source);
+    if (!wasListening) return;
+    // A new source needs a new capture: the session is saved, and the new one starts when the stop has finished.
+    stopListening(LiveSessionControlTrigger::sourceSwitch());
+    pendingStartAfterStop_ = true;
+}
+
+void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
+    sequence_.check();
+    auto& setting = environment_.settings.selectedRecognitionOptionID;
+    if (optionID == setting.get()) return;
+    setting = optionID;
+    const auto option = ModelCatalog::recognitionOption(optionID);
+    core_->logEvent("⇄", "切换引擎 → " + (option ? option->title : optionID));
+    if (!isListening.get()) return;
+
+    const bool wasDiagnosticsRunning = diagnosticsBridge_.coordinator().isRunning();
+    // The captions so far go into the open run before they are emptied.
+    if (wasDiagnosticsRunning) finishDiagnosticsSnapshot(recordingTracker_.currentFilePath());
+    clearCaptionsForEngineSwap();
+    track(runEngineSwap(wasDiagnosticsRunning));
+}
+
+void LiveTranscriptStore::clearCaptionsForEngineSwap() {
+    core_->setSoftCaptionSegments({});
+    core_->setLiveLeadingSentences({});
+    liveHistoryText.set(std::string());
+    liveHistoryTextLastUpdateWall_ = 0;
+    core_->resetFreezeState();
+    // The screen starts afresh; the session's record keeps what was committed before the swap (its translations
+    // and word timings with it), hidden like cleared text.
+    auto cleared = clearedSegmentIDs.get();
+    for (const auto& segment : core_->committedSegments.get()) cleared.insert(segment.id);
+    clearedSegmentIDs.set(std::move(cleared));
+    statusMessage.set(localized("正在切换识别模型…"));
+    CaptionSegment partial;
+    partial.state = CaptionSegmentState::partial;
+    partial.startedAt = environment_.clock.wallNow();
+    core_->setCurrentPartial(std::move(partial));
+    core_->setRevision(0);
+    resyncVisibleSourceTextFlag();
+    // The old rows must leave the screen now, not with the new recogniser's first words.
+    refreshCaptionDisplay("engine.swap.start");
+}
+
+Task<void> LiveTranscriptStore::runEngineSwap(bool wasDiagnosticsRunning) {
+    std::string failure;
+    try {
+        co_await liveTranscriber_->swapEngine();
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const std::exception& error) {
+        failure = error.what();
+    } catch (...) {
+        failure = localized("未知错误");
+    }
+    if (isCancelled()) co_return;
+    if (!failure.empty()) {
+        showError(failure);
+        co_return;
+    }
+    // A run opened after the session stopped would stay open with nothing to close it.
+    if (wasDiagnosticsRunning && isListening.get()) startDiagnostics(selectedSource.get());
+    if (isListening.get()) statusMessage.set(std::string());
+    refreshCaptionDisplay("engine.swap.done");
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,14 @@
+#include "App/Session/LiveTranslationSettingsSnapshot.hpp"
+
+#include "App/Preferences/AppSettings.hpp"
+
+namespace lumenvale {
+
+LiveTranslationSettingsSnapshot LiveTranslationSettingsSnapshot::current() { return of(AppSettings::shared()); }
+
+LiveTranslationSettingsSnapshot LiveTranslationSettingsSnapshot::of(const AppSettings& settings) {
+    return {settings.translationBackend.get(), settings.translationTargetLanguage.get(),
+            settings.softTranslationEnabled.get()};
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "App/Preferences/AppSettings.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
+
+namespace lumenvale {
+namespace {
+
+using Policy = WindowSystem::ActivationPolicy;
+using Sharing = WindowSystem::SharingType;
+using WindowLevel = WindowSystem::Level;
+using Call = FakeLoginItemService::Call;
+using LoginStatus = LoginItemService::Status;
+
+class AppSettingsSystemTests : public AppSettingsFixture {
+protected:
+    void SetUp() override { load(); }
+};
+
+TEST_F(AppSettingsSystemTests, KeepOnTopSetsLevelAndBehaviourOfTheSubtitleWindowOnly) {
+    auto& s = *settings;
+    auto& history = windowSystem.addWindow("历史记录", true);
+    auto& subtitle = windowSystem.addWindow("实时字幕", true);
+
+    s.keepOnTop = false;
+    EXPECT_EQ(subtitle.level, WindowLevel::normal);
+    EXPECT_EQ(subtitle.appliedCollectionBehavior(), 130u);
+    EXPECT_EQ(subtitle.orderFrontCount, 1);
+    EXPECT_FALSE(history.level.has_value());
+
+    subtitle.setVisible(false);
+    s.keepOnTop = true;
+    EXPECT_EQ(subtitle.level, WindowLevel::floating);
+    EXPECT_EQ(subtitle.appliedCollectionBehavior(), 209u);
+    EXPECT_EQ(subtitle.orderFrontCount, 1);
+    EXPECT_FALSE(history.appliedCollectionBehavior().has_value());
+
+    // Switching off while hidden leaves it hidden.
+    s.keepOnTop = false;
+    EXPECT_EQ(subtitle.orderFrontCount, 1);
+}
+
+TEST_F(AppSettingsSystemTests, CaptureProtectionHidesOnlyTheSubtitleWindow) {
+    auto& s = *settings;
+    auto& settingsWindow = windowSystem.addWindow("设置", false);
+    s.screenCaptureProtected = true;
+    EXPECT_EQ(settingsWindow.sharingType, Sharing::readOnly);
+
+    auto& subtitle = windowSystem.addWindow("实时字幕", true);
+    auto& history = windowSystem.addWindow("历史记录", true);
+    s.applyCaptureProtection();
+    EXPECT_EQ(subtitle.sharingType, Sharing::none);
+    EXPECT_EQ(history.sharingType, Sharing::readOnly);
+
+    s.screenCaptureProtected = false;
+    EXPECT_EQ(subtitle.sharingType, Sharing::readOnly);
+}
+
+TEST_F(AppSettingsSystemTests, DockIconSwitchesPolicyAndActivatesOnlyWhenShown) {
+    auto& s = *settings;
+    s.showDockIcon = false;
+    EXPECT_EQ(windowSystem.activationPolicies, std::vector<Policy>{Policy::accessory});
+    EXPECT_EQ(windowSystem.activationCount, 0);
+    s.showDockIcon = true;
+    EXPECT_EQ(windowSystem.activationPolicies, (std::vector<Policy>{Policy::accessory, Policy::regular}));
+    EXPECT_EQ(windowSystem.activationCount, 1);
+}
+
+TEST_F(AppSettingsSystemTests, LaunchAtLoginCallsTheLoginItemOnlyWhenTheStatusDisagrees) {
+    struct Case {
+        bool wanted;
+        LoginStatus status;
+        std::vector<Call> calls;
+    };
+    const Case cases[] = {
+        {true, LoginStatus::enabled, {}},
+        {true, LoginStatus::notRegistered, {Call::registerItem}},
+        {true, LoginStatus::requiresApproval, {Call::registerItem}},
+        {true, LoginStatus::notFound, {Call::registerItem}},
+        {false, LoginStatus::notRegistered, {}},
+        {false, LoginStatus::requiresApproval, {}},
+        {false, LoginStatus::enabled, {Call::unregisterItem}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "wanted " << c.wanted << " status " << static_cast<int>(c.status));
+        loginItem.calls.clear();
+        loginItem.currentStatus = c.status;
+        settings->launchAtLogin = c.wanted;
+        EXPECT_EQ(loginItem.calls, c.calls);
+    }
+}
+
+TEST_F(AppSettingsSystemTests, FailedLoginItemCallIsLoggedAndTheOptionKept) {
+    loginItem.failure = LoginItemService::Error{"Permission denied"};
+    settings->launchAtLogin = true;
+    EXPECT_TRUE(settings->launchAtLogin.get());
+    EXPECT_EQ(loginItem.currentStatus, LoginStatus::notRegistered);
+    const auto entries = log.backend().entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].type, LogMessageType::error);
+    EXPECT_EQ(entries[0].category, "app");
+    EXPECT_EQ(entries[0].message, "Lumenvale launchAtLogin toggle failed: Permission denied");
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,319 @@
+#include "App/Recordings/AudioSessionRecorder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+#include "App/Recordings/DateText.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/Support/RunToEnd.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+AudioPCMBuffer constant(double rate, int channels, std::size_t frames, float value) {
+    AudioPCMBuffer buffer({rate, channels}, frames);
+    for (int c = 0; c < channels; ++c) std::fill(buffer.channel(c).begin(), buffer.channel(c).end(), value);
+    return buffer;
+}
+
+std::vector<std::int16_t> samples(const std::vector<std::uint8_t>& bytes) {
+    std::vector<std::int16_t> out;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        out.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8));
+    }
+    return out;
+}
+
+// Real file operations, with failures on demand and a count of header patches.
+class ScriptedFiles final : public AudioSessionRecorder::FileOperations {
+public:
+    std::optional<std::string> writeAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
+        std::lock_guard lock(mutex);
+        if (offset == 0) {
+            ++headerWrites;
+            headerThreads.push_back(std::this_thread::get_id());
+            if (failHeaders) return "header refused";
+        } else if (!failPCM.empty()) {
+            const bool fail = failPCM.front();
+            failPCM.erase(failPCM.begin());
+            if (fail) return "disk full";
+        }
+        return FileOperations::writeAt(fd, bytes, offset);
+    }
+
+    std::mutex mutex;
+    int headerWrites = 0;
+    std::vector<std::thread::id> headerThreads;
+    bool failHeaders = false;
+    std::vector<bool> failPCM;  // one entry per PCM write, in order; true fails it
+};
+
+class AudioSessionRecorderTests : public ::testing::Test {
+protected:
+    AudioSessionRecorderTests() : recorder(clock, env.catalog, HistoryTestEnvironment::runtimeEvent(), options()) {
+        recorder.onStarted = [this](const RecordingMetadata& record) { started.push_back(record); };
+        recorder.onFinished = [this](const RecordingMetadata& record) { finished.push_back(record); };
+        recorder.onError = [this](const std::string& text) { errors.push_back(text); };
+        recorder.onWriteFailed = [this](const std::string& text) { writeFailures.push_back(text); };
+    }
+
+    AudioSessionRecorder::Options options() {
+        AudioSessionRecorder::Options o;
+        o.headerFlushIntervalBytes = 100;
+        o.maxDataBytes = 100000;
+        o.fileOperations = files;
+        return o;
+    }
+
+    // Awaits start() and finishAndStop() from tasks on a manual main executor, as the live pipeline does.
+    std::optional<FileError> start() { return testing::runToEnd(main, recorder.start()); }
+    std::optional<RecordingMetadata> finish() { return testing::runToEnd(main, recorder.finishAndStop()); }
+
+    std::vector<std::uint8_t> pcm(const RecordingMetadata& record) {
+        const auto bytes = HistoryTestEnvironment::read(record.filePath);
+        return {bytes.begin() + 44, bytes.end()};
+    }
+
+    nlohmann::json stopFields() {
+        const auto done = env.events().named("audioRecorder.stop.done");
+        return done.empty() ? nlohmann::json() : done.back();
+    }
+
+    HistoryTestEnvironment env;
+    ManualExecutor main;
+    VirtualClock clock{1772917445.25};
+    std::shared_ptr<ScriptedFiles> files = std::make_shared<ScriptedFiles>();
+    AudioSessionRecorder recorder;
+    std::vector<RecordingMetadata> started;
+    std::vector<RecordingMetadata> finished;
+    std::vector<std::string> errors;
+    std::vector<std::string> writeFailures;
+};
+
+TEST_F(AudioSessionRecorderTests, MixesChannelsToMonoSixteenBit) {
+    AudioPCMBuffer buffer({48000, 2}, 4);
+    const float left[] = {0.5f, 1.0f, -1.0f, std::nanf("")};
+    const float right[] = {0.5f, 1.0f, -1.0f, 0.0f};
+    std::copy(std::begin(left), std::end(left), buffer.channel(0).begin());
+    std::copy(std::begin(right), std::end(right), buffer.channel(1).begin());
+    EXPECT_EQ(samples(AudioSessionRecorder::pcm16MonoBytes(buffer)),
+              (std::vector<std::int16_t>{23169, 32767, -32767, 32767}));
+    EXPECT_EQ(samples(AudioSessionRecorder::pcm16MonoBytes(constant(16000, 1, 2, -0.5f))),
+              (std::vector<std::int16_t>{-16383, -16383}));
+    EXPECT_TRUE(AudioSessionRecorder::pcm16MonoBytes(constant(16000, 1, 0, 0.5f)).empty());
+}
+
+TEST_F(AudioSessionRecorderTests, StartMakesTheFileOffTheAwaitingExecutorAndAnnouncesOnIt) {
+    std::thread::id announcedOn;
+    recorder.onStarted = [&](const RecordingMetadata& record) {
+        started.push_back(record);
+        announcedOn = std::this_thread::get_id();
+    };
+    ASSERT_FALSE(start());
+    ASSERT_EQ(files->headerThreads.size(), 1u);
+    EXPECT_NE(files->headerThreads[0], std::this_thread::get_id());
+    EXPECT_EQ(announcedOn, std::this_thread::get_id());
+    EXPECT_EQ(env.entries().size(), 1u);
+}
+
+TEST_F(AudioSessionRecorderTests, AStopWithoutAudioLeavesAnEmptyWavAndTheWallClockDuration) {
+    Uuid::ScopedGenerator ids(Uuid::ScopedGenerator::sequential());
+    ASSERT_FALSE(start());
+    ASSERT_EQ(started.size(), 1u);
+    const auto& record = started[0];
+    EXPECT_EQ(fs::path(record.filePath),
+              env.base() / "Recordings" / (DateText::localFileStamp(1772917445.25) + "-00000000.wav"));
+    EXPECT_EQ(record.audioFormat, "wav/pcm_s16le");
+    EXPECT_EQ(record.sampleRate, 16000);
+    EXPECT_FALSE(record.endedAt);
+    ASSERT_EQ(env.entries().size(), 1u);
+    EXPECT_FALSE(env.entries()[0].endedAt);
+
+    clock.advance(2.5);
+    const auto stopped = finish();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(fs::file_size(record.filePath), 44u);
+    EXPECT_EQ(WavHeader::read(record.filePath), (WavHeader{0, 16000, 1, 16}));
+    EXPECT_EQ(stopped->byteCount, 44);
+    EXPECT_DOUBLE_EQ(stopped->duration, 2.5);
+    EXPECT_EQ(stopped->sampleRate, 16000);
+    EXPECT_EQ(env.entries()[0].endedAt, 1772917447.0);
+    EXPECT_EQ(finished.size(), 1u);
+    EXPECT_EQ(stopFields()["outcome"], "complete");
+    EXPECT_EQ(env.events().names(),
+              (std::vector<std::string>{"audioRecorder.start.request", "audioRecorder.start.done",
+                                        "audioRecorder.stop.request", "audioRecorder.stop.done"}));
+}
+
+TEST_F(AudioSessionRecorderTests, KeepsTheFirstRateAndConvertsLaterBuffersToIt) {
+    ASSERT_FALSE(start());
+    recorder.append(constant(44100, 1, 0, 0.5f));  // no frames: does not fix the rate
+    recorder.append(constant(48000, 2, 4800, 0.25f));
+    recorder.waitUntilIdle();
+    const auto path = started[0].filePath;
+    EXPECT_EQ(WavHeader::read(path), (WavHeader{9600, 48000, 1, 16}));
+    EXPECT_EQ(WavHeader::read(path)->byteRate(), 96000u);
+
+    recorder.append(constant(44100, 1, 4410, 0.25f));  // 0.1 s at another rate
+    const auto stopped = finish();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->sampleRate, 48000);
+    // 0.2 s of audio in all, at 48 kHz; a few samples of slack for the converter's edges.
+    const auto data = pcm(*stopped);
+    EXPECT_NEAR(static_cast<double>(data.size()) / 2, 9600, 40);
+    EXPECT_NEAR(stopped->duration, 0.2, 0.001);
+    const auto values = samples(data);
+    EXPECT_EQ(values[100], static_cast<std::int16_t>((0.25f + 0.25f) * 0.70710677f * 32767));
+    EXPECT_NEAR(values[7000], 0.25 * 32767, 80);  // the converted part keeps its level
+}
+
+TEST_F(AudioSessionRecorderTests, PatchesTheHeaderAfterTheFirstWriteAndThenEveryInterval) {
+    ASSERT_FALSE(start());
+    const int atStart = files->headerWrites;  // the header written at creation
+    const auto path = started[0].filePath;
+    const auto written = [&] {
+        recorder.waitUntilIdle();
+        std::lock_guard lock(files->mutex);
+        return files->headerWrites - atStart;
+    };
+    recorder.append(constant(16000, 1, 10, 0.1f));  // 20 bytes: first write, patched
+    EXPECT_EQ(written(), 1);
+    recorder.append(constant(16000, 1, 40, 0.1f));  // 100 bytes
+    EXPECT_EQ(written(), 1);
+    recorder.append(constant(16000, 1, 10, 0.1f));  // 120 bytes: 100 since the patch
+    EXPECT_EQ(written(), 2);
+    EXPECT_EQ(WavHeader::read(path)->dataSize, 120u);
+
+    {
+        std::lock_guard lock(files->mutex);
+        files->failHeaders = true;
+    }
+    recorder.append(constant(16000, 1, 50, 0.1f));  // 220: patch fails
+    recorder.append(constant(16000, 1, 1, 0.1f));   // 222: retried after the failure
+    EXPECT_EQ(written(), 4);
+    EXPECT_EQ(errors, (std::vector<std::string>(2, "录音文件收尾失败：header refused")));
+    {
+        std::lock_guard lock(files->mutex);
+        files->failHeaders = false;
+    }
+    recorder.append(constant(16000, 1, 1, 0.1f));
+    EXPECT_EQ(written(), 5);
+    EXPECT_EQ(WavHeader::read(path)->dataSize, 224u);
+    finish();
+    EXPECT_EQ(stopFields()["outcome"], "degraded");
+    EXPECT_EQ(stopFields()["finalizeFailureCount"], 2);
+}
+
+TEST_F(AudioSessionRecorderTests, AlternatingWriteFailuresKeepWritingEnabled) {
+    files->failPCM = {true, true, false, true, true, false};
+    ASSERT_FALSE(start());
+    for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
+    finish();
+    EXPECT_EQ(errors, std::vector<std::string>{"录音写入失败：disk full"});
+    EXPECT_TRUE(writeFailures.empty());
+    const auto fields = stopFields();
+    EXPECT_EQ(fields["writeFailureCount"], 4);
+    EXPECT_EQ(fields["writeDisabled"], false);
+    EXPECT_EQ(fields["dataBytes"], 40);
+    EXPECT_EQ(fields["outcome"], "degraded");
+    EXPECT_EQ(env.events().named("audioRecorder.write.pcmBuffer.failed").size(), 1u);
+}
+
+TEST_F(AudioSessionRecorderTests, ThreeFailuresInARowDisableWriting) {
+    files->failPCM = {false, true, true, true};
+    ASSERT_FALSE(start());
+    for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
+    const auto stopped = finish();
+    EXPECT_EQ(errors, (std::vector<std::string>{"录音写入失败：disk full", "录音写入持续失败，已保留目前已写入的录音。"}));
+    // Only the failure that stops writing ends the session, once.
+    EXPECT_EQ(writeFailures, std::vector<std::string>{"录音写入失败：disk full。已保留目前已写入的录音。"});
+    const auto fields = stopFields();
+    EXPECT_EQ(fields["writeDisabled"], true);
+    EXPECT_EQ(fields["writeFailureCount"], 3);
+    EXPECT_EQ(fields["dataBytes"], 20);
+    EXPECT_EQ(env.events().named("audioRecorder.write.degraded").at(0)["threshold"], 3);
+    EXPECT_EQ(env.events().named("audioRecorder.stop.degraded").size(), 1u);
+    EXPECT_EQ(stopped->byteCount, 64);
+}
+
+TEST_F(AudioSessionRecorderTests, StopsWritingBeforeTheHeaderLimitAndSaysSo) {
+    ASSERT_FALSE(start());
+    for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10000, 0.1f));  // 120,000 bytes offered
+    const auto stopped = finish();
+    EXPECT_EQ(WavHeader::read(stopped->filePath)->dataSize, 100000u);
+    EXPECT_EQ(stopped->byteCount, 100044);
+    EXPECT_DOUBLE_EQ(stopped->duration, 50000.0 / 16000);
+    EXPECT_EQ(stopFields()["outcome"], "degraded");
+    EXPECT_EQ(stopFields()["writeDisabled"], true);
+    EXPECT_EQ(errors.size(), 1u);
+    EXPECT_EQ(env.events().named("audioRecorder.write.sizeLimit").size(), 1u);
+}
+
+TEST_F(AudioSessionRecorderTests, ARecordingDeletedWhileWrittenIsNotAddedBack) {
+    ASSERT_FALSE(start());
+    recorder.append(constant(16000, 1, 100, 0.1f));
+    recorder.waitUntilIdle();
+    env.run(env.catalog.deleteRecording(started[0].id));
+    const auto stopped = finish();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(env.entries().empty());
+}
+
+TEST_F(AudioSessionRecorderTests, ARecordingTheStartCouldNotEnterIsEnteredAtTheStop) {
+    const auto index = env.base() / "recordings.json";
+    fs::create_directories(index);  // an index that cannot be read is never replaced: the start's entry fails
+    ASSERT_FALSE(start());
+    fs::remove(index);
+    EXPECT_TRUE(env.entries().empty());
+    recorder.append(constant(16000, 1, 100, 0.1f));
+    const auto stopped = finish();
+    const auto entries = env.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, stopped->id);
+    EXPECT_TRUE(entries[0].endedAt);
+}
+
+TEST_F(AudioSessionRecorderTests, StartingAgainFinishesTheRecordingThatWasOpen) {
+    ASSERT_FALSE(start());
+    recorder.append(constant(16000, 1, 100, 0.1f));
+    clock.advance(1);
+    ASSERT_FALSE(start());
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].id, started[0].id);
+    EXPECT_EQ(WavHeader::read(started[0].filePath)->dataSize, 200u);
+    const auto entries = env.entries();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_TRUE(entries[1].endedAt);   // the first one, finished
+    EXPECT_FALSE(entries[0].endedAt);  // the second one, recording
+}
+
+TEST_F(AudioSessionRecorderTests, AStopWithNothingActiveOnlyLogs) {
+    EXPECT_FALSE(finish());
+    recorder.stop();
+    recorder.waitUntilIdle();
+    EXPECT_EQ(env.events().names(),
+              (std::vector<std::string>{"audioRecorder.stop.request", "audioRecorder.stop.noActiveFile",
+                                        "audioRecorder.stop.request", "audioRecorder.stop.noActiveFile"}));
+    EXPECT_TRUE(finished.empty());
+    EXPECT_TRUE(env.entries().empty());
+}
+
+TEST_F(AudioSessionRecorderTests, AFailedStartLeavesNoRecording) {
+    env.write(env.base() / "Recordings", "not a folder");
+    const auto error = start();
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(started.empty());
+    EXPECT_TRUE(env.entries().empty());
+    EXPECT_FALSE(finish());
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,387 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Recordings/WavHeader.hpp"
+#include "Tests/App/Support/CatalogTest.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+Uuid repairUuid(int n) { return HistoryTestEnvironment::uuid(n); }
+
+RecordingMetadata repairEntry(int n, const fs::path& file, double startedAt = 1000) {
+    RecordingMetadata record;
+    record.id = repairUuid(n);
+    record.startedAt = startedAt;
+    record.endedAt = startedAt + 1;
+    record.filePath = file.string();
+    record.duration = 1;
+    return record;
+}
+
+void writeIndex(const fs::path& base, const std::vector<RecordingMetadata>& entries) {
+    HistoryTestEnvironment::write(base / "recordings.json", *RecordingIndexFile::encode(entries));
+}
+
+// A session WAV as a crash leaves it: the header describes `declaredBytes`, the file holds `dataBytes`.
+void writeWav(const fs::path& file, std::uint32_t declaredBytes, std::size_t dataBytes, std::uint32_t rate = 16000) {
+    const auto header = WavHeader{declaredBytes, rate, 1, 16}.bytes();
+    std::string bytes(header.begin(), header.end());
+    bytes.append(dataBytes, '\x01');
+    HistoryTestEnvironment::write(file, bytes);
+}
+
+// Runs `work` and says whether it blocked on one of the FIFOs: should it wait there for a writer, one is opened
+// after ten seconds to release it.
+bool blocksOnFifo(const std::vector<fs::path>& fifos, const std::function<void()>& work) {
+    std::atomic<bool> done = false;
+    std::atomic<bool> released = false;
+    std::thread rescuer([&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!done) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (std::chrono::steady_clock::now() < deadline) continue;
+            for (const auto& fifo : fifos) {
+                // Opens only while a reader waits in its own open.
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd >= 0) {
+                    released = true;
+                    ::close(fd);
+                }
+            }
+        }
+    });
+    work();
+    done = true;
+    rescuer.join();
+    return released;
+}
+
+class RecordingCatalogRepairsTests : public CatalogTest {
+protected:
+    fs::path index() const { return env.base() / "recordings.json"; }
+    fs::path recordings() const { return env.base() / "Recordings"; }
+    fs::path transcripts() const { return env.base() / "Transcripts"; }
+};
+
+TEST_F(RecordingCatalogRepairsTests, HealingGivesAStaleEntryItsEndToTheWholeSecond) {
+    auto stale = repairEntry(1, "/nowhere/a.m4a", 1772877600);  // 2026-03-07T10:00:00Z
+    stale.endedAt.reset();
+    stale.duration = 90.5;
+    writeIndex(env.base(), {stale, repairEntry(2, "/nowhere/b.m4a")});
+    run(catalog.healStaleRecordings());
+    EXPECT_NE(env.read(index()).find("\"endedAt\" : \"2026-03-07T10:01:30Z\""), std::string::npos);
+    EXPECT_EQ(env.catalogChanges(), 0);
+
+    const auto healed = env.read(index());
+    const auto modified = fs::last_write_time(index());
+    run(catalog.healStaleRecordings());
+    EXPECT_EQ(env.read(index()), healed);
+    EXPECT_EQ(fs::last_write_time(index()), modified);
+}
+
+TEST_F(RecordingCatalogRepairsTests, HealingEndsADurationBeyondTheCalendarAtTheLastDateTheIndexHolds) {
+    auto stale = repairEntry(1, "/nowhere/a.m4a", 1772877600);
+    stale.endedAt.reset();
+    stale.duration = 1e300;
+    writeIndex(env.base(), {stale});
+    run(catalog.healStaleRecordings());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].endedAt, 253402300799.0);  // 9999-12-31T23:59:59Z
+    EXPECT_EQ(entries[0].duration, 1e300);
+}
+
+TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudioItHolds) {
+    const auto inside = recordings() / "20260307-100000-00000000.wav";
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside.wav");
+    writeWav(inside, 3200, 64001);  // 2 s of 16 kHz audio (and half a sample) after the last patch at 0.1 s
+    writeWav(outside, 3200, 32000);
+    auto crashed = repairEntry(1, inside, 1772877600);
+    crashed.endedAt.reset();
+    crashed.duration = 0;
+    auto elsewhere = repairEntry(2, outside, 1772877500);
+    elsewhere.endedAt.reset();
+    writeIndex(env.base(), {crashed, elsewhere});
+
+    run(catalog.healStaleRecordings());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_DOUBLE_EQ(entries[0].duration, 2.0);
+    EXPECT_EQ(entries[0].endedAt, 1772877602.0);
+    EXPECT_EQ(entries[0].byteCount, 44 + 64001);
+    EXPECT_EQ(WavHeader::read(inside)->dataSize, 64000u);  // completed: the audio plays in full
+    EXPECT_DOUBLE_EQ(entries[1].duration, 1.0);
+    EXPECT_EQ(WavHeader::read(outside)->dataSize, 3200u);  // outside the base: read, never changed
+    fs::remove(outside);
+}
+
+TEST_F(RecordingCatalogRepairsTests, HealingPatchesOnlyAWavThatReallyLiesInRecordings) {
+    // Crashed WAVs whose header is short of their audio, somewhere outside the base.
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    const auto throughLink = outside / "linked.wav";
+    const auto behindNul = outside / "named.wav";
+    writeWav(throughLink, 3200, 32000);
+    writeWav(behindNul, 3200, 32000);
+    fs::create_directories(recordings());
+    fs::create_symlink(throughLink, recordings() / "link.wav");
+    // Read as text, this path ends inside Recordings/; the system stops at the NUL and opens the outside file.
+    std::string nulPath = behindNul.string() + '\0';
+    for (int i = 0; i < 32; ++i) nulPath += "/..";
+    nulPath += (recordings() / "x.wav").string();
+    std::vector<RecordingMetadata> stale = {repairEntry(1, recordings() / "link.wav"), repairEntry(2, nulPath)};
+    for (auto& record : stale) record.endedAt.reset();
+    writeIndex(env.base(), stale);
+
+    run(catalog.healStaleRecordings());
+    EXPECT_EQ(WavHeader::read(throughLink)->dataSize, 3200u);
+    EXPECT_EQ(WavHeader::read(behindNul)->dataSize, 3200u);
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 2u);
+    for (const auto& healed : entries) EXPECT_EQ(healed.endedAt, healed.startedAt + healed.duration);
+    fs::remove_all(outside);
+}
+
+TEST_F(RecordingCatalogRepairsTests, AFifoInPlaceOfAFileBlocksNeitherHealingNorLoading) {
+    // One where a session WAV would be, one elsewhere (only read, never patched).
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside.wav");
+    const std::vector<fs::path> fifos = {recordings() / "20260307-100000-00000000.wav", outside};
+    fs::create_directories(recordings());
+    std::vector<RecordingMetadata> stale;
+    for (const auto& fifo : fifos) {
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        stale.push_back(repairEntry(static_cast<int>(stale.size()) + 1, fifo, 1772877600));
+        stale.back().endedAt.reset();
+    }
+    writeIndex(env.base(), stale);
+    EXPECT_FALSE(blocksOnFifo(fifos, [&] { run(catalog.healStaleRecordings()); }));
+    for (const auto& healed : load()) EXPECT_EQ(healed.endedAt, 1772877601.0);
+    fs::remove(outside);
+
+    fs::remove(index());
+    ASSERT_EQ(::mkfifo(index().c_str(), 0600), 0);
+    EXPECT_FALSE(blocksOnFifo({index()}, [&] { EXPECT_TRUE(load().empty()); }));
+}
+
+TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) {
+    HistoryTestEnvironment::write(recordings() / "a.wav", "a");
+    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav")});
+    const auto intact = env.read(index());
+    run(catalog.reconcileIndex());
+    EXPECT_EQ(env.read(index()), intact);
+    EXPECT_EQ(env.catalogChanges(), 0);
+    EXPECT_FALSE(env.logged("catalog reconcile"));
+
+    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav"), repairEntry(2, recordings() / "gone.wav"), repairEntry(3, "")});
+    run(catalog.reconcileIndex());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, repairUuid(1));
+    EXPECT_EQ(env.catalogChanges(), 1);
+    EXPECT_TRUE(env.logged("Lumenvale catalog reconcile: pruned 2 missing-audio entries"));
+}
+
+TEST_F(RecordingCatalogRepairsTests, OrphanCleanupRemovesOnlyUuidNamedItemsOfNoEntry) {
+    const std::vector<std::string> orphans = {"00000000-0000-4000-8000-000000000007.txt",
+                                              "00000000-0000-4000-8000-000000000007.words.json",
+                                              "abcdef00-0000-4000-8000-000000000008.bilingual.txt"};
+    const std::vector<std::string> kept = {"00000000-0000-4000-8000-000000000001.txt", "notes.txt", ".hidden",
+                                           "00000000-0000-4000-8000-000000000009"};
+    for (const auto& name : orphans) env.write(transcripts() / name, "x");
+    for (const auto& name : kept) env.write(transcripts() / name, "x");
+
+    // Without an index nothing can be called an orphan.
+    run(catalog.cleanupOrphanTranscripts());
+    for (const auto& name : orphans) EXPECT_TRUE(fs::exists(transcripts() / name));
+
+    writeIndex(env.base(), {repairEntry(1, "/a.wav")});
+    run(catalog.cleanupOrphanTranscripts());
+    for (const auto& name : orphans) EXPECT_FALSE(fs::exists(transcripts() / name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(fs::exists(transcripts() / name)) << name;
+    EXPECT_TRUE(env.logged("Lumenvale catalog cleanup: removed 3 orphan transcript sidecar(s)"));
+}
+
+TEST_F(RecordingCatalogRepairsTests, AnIndexThatDidNotReadWholeNeverMakesSidecarsOrphans) {
+    const auto sidecar = transcripts() / "00000000-0000-4000-8000-000000000002.txt";
+    env.write(sidecar, "my lecture");
+
+    // Entry 2 does not decode: its sidecars stay.
+    auto bad = repairEntry(2, "/b.wav").toJSON();
+    bad["byteCount"] = "many";
+    env.write(index(), nlohmann::ordered_json::array({repairEntry(1, "/a.wav").toJSON(), bad}).dump());
+    run(catalog.cleanupOrphanTranscripts());
+    EXPECT_TRUE(fs::exists(sidecar));
+
+    // A later change keeps that index aside and writes a fresh one; entry 2's sidecars still are not orphans.
+    run(catalog.setNote("n", repairUuid(1)));
+    ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
+    run(catalog.cleanupOrphanTranscripts());
+    EXPECT_TRUE(fs::exists(sidecar));
+
+    env.write(index(), "garbage");
+    run(catalog.cleanupOrphanTranscripts());
+    EXPECT_TRUE(fs::exists(sidecar));
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeletingARecordingRemovesEveryTraceInsideTheBase) {
+    const auto take = recordings() / "take.m4a";
+    for (const char* name : {"take.m4a", "take.wav", "take.pcm", "take.txt", "other.wav"}) env.write(recordings() / name, "x");
+    const auto imported = env.base() / "Imports" / "speech.mp3";
+    env.write(imported, "x");
+    for (const char* suffix : {".txt", ".bilingual.txt", ".words.json"}) {
+        env.write(transcripts() / ("00000000-0000-4000-8000-000000000001" + std::string(suffix)), "x");
+    }
+    env.write(env.base() / "Diagnostics" / "Live-1" / "manifest.json",
+              R"({"refinement": {"recordingID": "00000000-0000-4000-8000-000000000001"}})");
+    env.write(env.base() / "Diagnostics" / "Live-2" / "recording.json",
+              R"({"recordingID": "00000000-0000-4000-8000-000000000002"})");
+    writeIndex(env.base(), {repairEntry(1, take), repairEntry(2, imported)});
+    LumenvaleFileLogger::shared().event("test.mention", {{"recordingID", repairUuid(1)}});
+    LumenvaleFileLogger::shared().event("test.mention", {{"note", "played take.wav again"}});
+    LumenvaleFileLogger::shared().event("test.other", {{"recordingID", repairUuid(2)}});
+
+    run(catalog.deleteRecording(repairUuid(1)));
+    for (const char* name : {"take.m4a", "take.wav", "take.pcm"}) EXPECT_FALSE(fs::exists(recordings() / name));
+    EXPECT_TRUE(fs::exists(recordings() / "take.txt"));
+    EXPECT_TRUE(fs::exists(recordings() / "other.wav"));
+    EXPECT_TRUE(fs::is_empty(transcripts()));
+    EXPECT_FALSE(fs::exists(env.base() / "Diagnostics" / "Live-1"));
+    EXPECT_TRUE(fs::exists(env.base() / "Diagnostics" / "Live-2"));
+    EXPECT_EQ(env.events().names(), std::vector<std::string>{"test.other"});  // the runtime log forgot it too
+    EXPECT_EQ(load().size(), 1u);
+    EXPECT_EQ(env.catalogChanges(), 1);
+
+    // Audio in another folder of the base is not the recording's own: the entry goes, the file stays.
+    run(catalog.deleteRecording(repairUuid(2)));
+    EXPECT_TRUE(fs::exists(imported));
+    EXPECT_TRUE(load().empty());
+
+    // An unknown id changes nothing but is still announced.
+    run(catalog.deleteRecording(repairUuid(3)));
+    EXPECT_EQ(env.catalogChanges(), 3);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeletionNeverRemovesFilesOutsideTheBase) {
+    const auto outsideFolder = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    const auto victim = outsideFolder / "important.wav";
+    env.write(victim, "keep me");
+    env.write(outsideFolder / "important.m4a", "keep me too");
+    const auto sneaky = recordings() / ".." / ".." / outsideFolder.filename() / "important.wav";
+    fs::create_directories(recordings());
+    fs::create_directory_symlink(outsideFolder, recordings() / "link");
+    writeIndex(env.base(), {repairEntry(1, victim), repairEntry(2, sneaky), repairEntry(3, recordings() / "link" / "important.wav"),
+                            repairEntry(4, "relative/important.wav")});
+    for (int n = 1; n <= 4; ++n) run(catalog.deleteRecording(repairUuid(n)));
+    EXPECT_TRUE(load().empty());
+    EXPECT_EQ(env.read(victim), "keep me");
+    EXPECT_TRUE(fs::exists(outsideFolder / "important.m4a"));
+    fs::remove_all(outsideFolder);
+}
+
+// A NUL ends the path the system sees: what follows it must never steer a deletion, a repair or a row.
+TEST_F(RecordingCatalogRepairsTests, APathWithANulNeverReachesAnotherRecordingsFiles) {
+    const auto outsideFolder = env.base().parent_path() / (env.base().filename().string() + "-nul");
+    env.write(outsideFolder / "v.wav", "outside");
+    env.write(recordings() / "x.wav", "another recording's audio");
+    env.write(recordings() / "x.m4a", "its compressed copy");
+    // "<outside>/v.wav\0/../../…/<base>/Recordings/x.wav": read as text it climbs back to x.wav.
+    std::string disguised = (outsideFolder / "v.wav").string();
+    disguised.push_back('\0');
+    for (const auto& part : outsideFolder / "v.wav") {
+        if (part != "/") disguised += "/..";
+    }
+    disguised += (recordings() / "x.wav").string();
+    ASSERT_EQ(fs::path(disguised).lexically_normal(), recordings() / "x.wav");
+    ASSERT_FALSE(catalog.isInRecordingsDirectory(disguised));
+
+    writeIndex(env.base(), {repairEntry(1, disguised), repairEntry(2, recordings() / "x.wav")});
+    run(catalog.reconcileIndex());
+    ASSERT_EQ(load().size(), 2u);
+    run(catalog.deleteRecording(repairUuid(1)));
+    EXPECT_EQ(env.read(recordings() / "x.wav"), "another recording's audio");
+    EXPECT_EQ(env.read(recordings() / "x.m4a"), "its compressed copy");
+    EXPECT_EQ(env.read(outsideFolder / "v.wav"), "outside");
+    ASSERT_EQ(load().size(), 1u);
+    EXPECT_EQ(load()[0].id, repairUuid(2));
+    fs::remove_all(outsideFolder);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeletionRemovesOnlyTheRecordingsOwnFilesInRealFolders) {
+    const std::string other = "00000000-0000-4000-8000-000000000003";
+    env.write(transcripts() / (other + ".txt"), "another recording's transcript");
+    writeIndex(env.base(), {repairEntry(1, transcripts() / (other + ".txt")), repairEntry(3, recordings() / "c.wav")});
+    run(catalog.deleteRecording(repairUuid(1)));
+    EXPECT_EQ(env.read(transcripts() / (other + ".txt")), "another recording's transcript");
+
+    // Transcripts/ and Diagnostics/ as links to folders elsewhere: nothing is removed through them.
+    const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside");
+    env.write(outside / "Transcripts" / (other + ".words.json"), "{}");
+    env.write(outside / "Diagnostics" / "Live-1" / "recording.json", R"({"recordingID": ")" + other + R"("})");
+    fs::remove_all(transcripts());
+    fs::remove_all(env.base() / "Diagnostics");
+    fs::create_directory_symlink(outside / "Transcripts", transcripts());
+    fs::create_directory_symlink(outside / "Diagnostics", env.base() / "Diagnostics");
+    run(catalog.deleteRecording(repairUuid(3)));
+    EXPECT_TRUE(fs::exists(outside / "Transcripts" / (other + ".words.json")));
+    EXPECT_TRUE(fs::exists(outside / "Diagnostics" / "Live-1" / "recording.json"));
+    EXPECT_TRUE(load().empty());
+
+    // Nor does the orphan cleanup reach through the link.
+    run(catalog.cleanupOrphanTranscripts());
+    EXPECT_TRUE(fs::exists(outside / "Transcripts" / (other + ".words.json")));
+    fs::remove_all(outside);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DeleteAllEmptiesTheHistoryAndNothingElse) {
+    env.write(recordings() / "a.wav", "x");
+    env.write(transcripts() / "00000000-0000-4000-8000-000000000001.txt", "x");
+    env.write(env.base() / "Diagnostics" / "Live-1" / "manifest.json", "{}");
+    env.write(env.base() / "Vocabulary.json", "{}");
+    env.write(index(), "not json");  // a damaged index is history too
+    LumenvaleFileLogger::shared().event("test.mention");
+    run(catalog.setNote("x", repairUuid(1)));
+    ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
+
+    run(catalog.deleteAll());
+    EXPECT_TRUE(fs::is_directory(recordings()) && fs::is_empty(recordings()));
+    EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics") && fs::is_empty(env.base() / "Diagnostics"));
+    EXPECT_TRUE(fs::is_directory(transcripts()) && fs::is_empty(transcripts()));
+    EXPECT_EQ(env.read(index()), "[]");
+    EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
+    EXPECT_TRUE(fs::exists(env.base() / "Vocabulary.json"));
+    EXPECT_FALSE(fs::exists(env.base() / "Logs"));
+    EXPECT_EQ(env.catalogChanges(), 2);
+}
+
+TEST_F(RecordingCatalogRepairsTests, DiagnosticsRunURLFindsTheNewestMatchingRun) {
+    const auto diagnostics = env.base() / "Diagnostics";
+    const std::string id = "00000000-0000-4000-8000-000000000001";
+    env.write(diagnostics / "Live-a" / "recording.json", R"({"recordingID": ")" + id + R"("})");
+    env.write(diagnostics / "Live-b" / "manifest.json", R"([{"x": {"recordingID": ")" + id + R"("}}])");
+    env.write(diagnostics / "Live-c" / "recording.json", "not json");
+    env.write(diagnostics / "Live-c" / "manifest.json", R"({"recordingID": ")" + id + R"("})");
+    env.write(diagnostics / ".Live-hidden" / "recording.json", R"({"recordingID": ")" + id + R"("})");
+    env.write(diagnostics / "Live-other" / "recording.json", R"({"recordingID": "something else"})");
+    const auto t = fs::file_time_type::clock::now();
+    fs::last_write_time(diagnostics / "Live-a", t - std::chrono::hours(1));
+    fs::last_write_time(diagnostics / "Live-b", t - std::chrono::hours(2));
+    fs::last_write_time(diagnostics / "Live-c", t - std::chrono::hours(1));
+
+    EXPECT_EQ(run(catalog.diagnosticsRunURL(repairUuid(1))), diagnostics / "Live-c");  // tie: greater name first
+    EXPECT_EQ(run(catalog.diagnosticsRunURL(repairUuid(5))), std::nullopt);
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,368 @@
+#include "App/Recordings/RecordingCatalog.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "App/Recordings/RecordingIndexFile.hpp"
+#include "Core/Runtime/Json.hpp"
+#include "Tests/App/Support/CatalogTest.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+Uuid uuid(int n) { return HistoryTestEnvironment::uuid(n); }
+
+RecordingMetadata entry(int n, double startedAt) {
+    RecordingMetadata record;
+    record.id = uuid(n);
+    record.startedAt = startedAt;
+    record.filePath = "/tmp/take-" + std::to_string(n) + ".wav";
+    record.duration = 1.5;
+    record.byteCount = 44;
+    return record;
+}
+
+std::vector<Uuid> ids(const std::vector<RecordingMetadata>& entries) {
+    std::vector<Uuid> out;
+    for (const auto& e : entries) out.push_back(e.id);
+    return out;
+}
+
+class RecordingCatalogTests : public CatalogTest {
+protected:
+    fs::path index() const { return env.base() / "recordings.json"; }
+};
+
+TEST_F(RecordingCatalogTests, FirstUpsertCreatesTheIndexInItsStoredForm) {
+    RecordingMetadata record = entry(1, 1772917445.75);
+    record.id = *Uuid::parse("8f0c2a4e-1b3d-4c5e-9f70-a1b2c3d4e5f6");
+    record.endedAt = 1772917535.2;
+    record.filePath = "/data/Recordings/a.wav";
+    record.duration = 90.5;
+    record.byteCount = 2896044;
+    record.audioFormat = "wav/pcm_s16le";
+    record.sampleRate = 16000;
+    record.channelCount = 1;
+    run(catalog.upsert(record));
+
+    EXPECT_EQ(env.read(index()),
+              "[\n"
+              "  {\n"
+              "    \"audioFormat\" : \"wav\\/pcm_s16le\",\n"
+              "    \"byteCount\" : 2896044,\n"
+              "    \"channelCount\" : 1,\n"
+              "    \"duration\" : 90.5,\n"
+              "    \"endedAt\" : \"2026-03-07T21:05:35Z\",\n"
+              "    \"filePath\" : \"\\/data\\/Recordings\\/a.wav\",\n"
+              "    \"id\" : \"8F0C2A4E-1B3D-4C5E-9F70-A1B2C3D4E5F6\",\n"
+              "    \"sampleRate\" : 16000,\n"
+              "    \"startedAt\" : \"2026-03-07T21:04:05Z\"\n"
+              "  }\n"
+              "]");
+    EXPECT_EQ(env.catalogChanges(), 1);
+    EXPECT_EQ(env.catalogChangeThreads(), std::vector{std::this_thread::get_id()});
+
+    const auto loaded = load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].startedAt, 1772917445.0);  // the fraction is not stored
+    EXPECT_FALSE(loaded[0].note.has_value());
+}
+
+TEST_F(RecordingCatalogTests, UpsertKeepsTheStoredNoteOnlyWhenTheRecordHasNone) {
+    auto record = entry(1, 100);
+    record.note = "lecture";
+    run(catalog.upsert(record));
+
+    auto update = entry(1, 100);
+    update.duration = 42;
+    run(catalog.upsert(update));
+    auto loaded = load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].note, "lecture");
+    EXPECT_EQ(loaded[0].duration, 42);
+
+    update.note = "";
+    run(catalog.upsert(update));
+    EXPECT_EQ(load()[0].note, "");
+}
+
+TEST_F(RecordingCatalogTests, SetNoteStoresTextAsGivenAndRemovesAnEmptyOne) {
+    run(catalog.upsert(entry(1, 100)));
+    run(catalog.setNote("  ", uuid(1)));
+    EXPECT_EQ(load()[0].note, "  ");
+    run(catalog.setNote("", uuid(1)));
+    EXPECT_FALSE(load()[0].note.has_value());
+    EXPECT_EQ(env.read(index()).find("\"note\""), std::string::npos);
+
+    // An unknown id still rewrites the index and announces it.
+    const int before = env.catalogChanges();
+    run(catalog.setNote("x", uuid(9)));
+    EXPECT_EQ(env.catalogChanges(), before + 1);
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
+}
+
+TEST_F(RecordingCatalogTests, KeepsTheIndexNewestFirstWithAStableOrderForEqualStarts) {
+    run(catalog.upsert(entry(2, 100)));  // B
+    run(catalog.upsert(entry(1, 100)));  // A, same start
+    run(catalog.upsert(entry(3, 200)));  // C, newer
+    EXPECT_EQ(ids(load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
+}
+
+TEST_F(RecordingCatalogTests, UnknownKeysAreIgnoredAndDroppedByTheNextChange) {
+    auto document = nlohmann::ordered_json::array({entry(1, 100).toJSON()});
+    document[0]["colour"] = "blue";
+    env.write(index(), document.dump());
+    ASSERT_EQ(load().size(), 1u);
+    run(catalog.setNote("n", uuid(1)));
+    EXPECT_EQ(env.read(index()).find("colour"), std::string::npos);
+    EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
+}
+
+TEST_F(RecordingCatalogTests, OneBadEntryCostsOnlyItselfAndTheOriginalIsKeptAside) {
+    auto bad = entry(2, 150).toJSON();
+    bad.erase("filePath");
+    const auto original =
+        nlohmann::ordered_json::array({entry(1, 100).toJSON(), bad, entry(3, 200).toJSON()}).dump(2);
+    env.write(index(), original);
+
+    EXPECT_EQ(ids(load()), (std::vector{uuid(1), uuid(3)}));
+
+    run(catalog.upsert(entry(4, 300)));
+    EXPECT_EQ(ids(load()), (std::vector{uuid(4), uuid(3), uuid(1)}));
+    const auto aside = RecordingIndexFile::keptAsideFiles(index());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(aside[0].filename().string().starts_with("recordings.json.unreadable-"));
+    EXPECT_EQ(env.read(aside[0]), original);
+    EXPECT_TRUE(env.logged("filePath"));
+
+    // Once replaced, the index is whole again: no second copy.
+    run(catalog.setNote("x", uuid(4)));
+    EXPECT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
+}
+
+TEST_F(RecordingCatalogTests, DatesThatReadFineAreWrittenBackReadable) {
+    auto early = entry(1, 100).toJSON();
+    early["startedAt"] = "0999-06-01T12:00:00Z";
+    env.write(index(), nlohmann::ordered_json::array({early, entry(2, 200).toJSON()}).dump());
+    ASSERT_EQ(load().size(), 2u);
+
+    // A date beyond four-digit years cannot be written: the entry keeps the text it had.
+    auto changed = entry(2, 200);
+    changed.endedAt = 1e300;
+    changed.note = "kept";
+    run(catalog.upsert(changed));
+    auto added = entry(3, 300);
+    added.endedAt = 1e300;
+    run(catalog.upsert(added));
+    const auto entries = load();
+    ASSERT_EQ(ids(entries), (std::vector{uuid(3), uuid(2), uuid(1)}));
+    EXPECT_EQ(entries[0].endedAt, 253402300799.0);  // no earlier text: the last date that can be written
+    EXPECT_EQ(entries[1].endedAt, std::nullopt);
+    EXPECT_EQ(entries[1].note, "kept");
+    EXPECT_NE(env.read(index()).find("\"startedAt\" : \"0999-06-01T12:00:00Z\""), std::string::npos);
+    EXPECT_TRUE(RecordingIndexFile::keptAsideFiles(index()).empty());
+}
+
+TEST_F(RecordingCatalogTests, AnEntryNestedTooDeeplyIsRefused) {
+    auto deep = entry(2, 200).toJSON();
+    std::string nested = "0";
+    for (int i = 0; i < 100; ++i) nested = "[" + nested + "]";
+    const auto text = nlohmann::ordered_json::array({entry(1, 100).toJSON(), deep}).dump();
+    // The second entry carries an unknown key holding arrays 100 deep.
+    env.write(index(), text.substr(0, text.size() - 2) + ",\"extra\":" + nested + "}]");
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
+}
+
+TEST_F(RecordingCatalogTests, LoadingClearsTemporaryCopiesAKilledWriteLeftBehind) {
+    run(catalog.upsert(entry(1, 100)));
+    const auto stale = env.base() / ".recordings.json.tmp-0a1b2c3d4e";
+    const auto foreign = env.base() / ".notes.json.tmp-0a1b2c3d4e";
+    const auto similar = env.base() / ".recordings.json.tmp-mine";
+    for (const auto& file : {stale, foreign, similar}) env.write(file, "[]");
+    EXPECT_EQ(load().size(), 1u);
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(foreign));
+    EXPECT_TRUE(fs::exists(similar));
+}
+
+TEST_F(RecordingCatalogTests, AnIndexThatIsNotJSONIsKeptAsideNotOverwritten) {
+    env.write(index(), "[{\"id\": truncated");
+    EXPECT_TRUE(load().empty());
+    run(catalog.upsert(entry(1, 100)));
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
+    const auto aside = RecordingIndexFile::keptAsideFiles(index());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(env.read(aside[0]), "[{\"id\": truncated");
+}
+
+TEST_F(RecordingCatalogTests, ReadsWhatItCanOfACutOrOddlyShapedIndex) {
+    auto withExtras = entry(2, 200).toJSON();
+    withExtras["tags"] = {{"nested", {1, 2, {{"deep", nullptr}}}}, {"list", nlohmann::json::array()}};
+    const auto whole = nlohmann::ordered_json::array({entry(3, 300).toJSON(), withExtras, entry(1, 100).toJSON()}).dump(2);
+    env.write(index(), whole);
+    EXPECT_EQ(ids(load()), (std::vector{uuid(3), uuid(2), uuid(1)}));
+
+    // Cut inside the third entry, as a full disk might leave it: the first two still read.
+    env.write(index(), whole.substr(0, whole.rfind("startedAt")));
+    EXPECT_EQ(ids(load()), (std::vector{uuid(3), uuid(2)}));
+
+    const std::pair<const char*, std::size_t> shapes[] = {
+        {"{\"id\": 1}", 0}, {"42", 0}, {"", 0}, {"[] []", 0}, {"[1, \"x\", null]", 0}};
+    for (const auto& [text, count] : shapes) {
+        env.write(index(), text);
+        const auto contents = RecordingIndexFile::read(index());
+        EXPECT_EQ(contents.condition, RecordingIndexFile::Condition::damaged) << text;
+        EXPECT_EQ(contents.entries.size(), count) << text;
+    }
+    env.write(index(), " [ ] ");
+    EXPECT_EQ(RecordingIndexFile::read(index()).condition, RecordingIndexFile::Condition::intact);
+}
+
+TEST_F(RecordingCatalogTests, AnIndexThatCannotBeReadIsLeftAloneAndTheChangeFails) {
+    fs::create_directories(index());  // exists, but reading it fails
+    run(catalog.upsert(entry(1, 100)));
+    EXPECT_TRUE(fs::is_directory(index()));
+    EXPECT_EQ(env.catalogChanges(), 0);
+    EXPECT_TRUE(env.logged("Lumenvale failed to update recording catalog: "));
+}
+
+TEST_F(RecordingCatalogTests, UpdateExistingNeverAddsARecording) {
+    EXPECT_FALSE(run(catalog.updateExisting(entry(1, 100))));
+    EXPECT_TRUE(load().empty());
+
+    auto record = entry(1, 100);
+    record.note = "kept";
+    run(catalog.upsert(record));
+    auto finished = entry(1, 100);
+    finished.endedAt = 160;
+    finished.duration = 60;
+    EXPECT_TRUE(run(catalog.updateExisting(finished)));
+    const auto loaded = load();
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0].endedAt, 160);
+    EXPECT_EQ(loaded[0].note, "kept");
+}
+
+TEST_F(RecordingCatalogTests, ChangesFromManyThreadsAreAllKept) {
+    // Half the threads await the catalog's tasks on executors of their own, half wait on it as writer queues do.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([this, t] {
+            ManualExecutor own;
+            for (int i = 0; i < 8; ++i) {
+                const auto record = entry(t * 10 + i + 1, t * 10 + i);
+                if (t % 2 == 0) {
+                    testing::runToEnd(own, catalog.upsert(record));
+                } else {
+                    catalog.upsertBlocking(record);
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    const auto loaded = load();
+    EXPECT_EQ(loaded.size(), 32u);
+    EXPECT_EQ(env.catalogChanges(), 32);
+    EXPECT_TRUE(std::is_sorted(loaded.begin(), loaded.end(),
+                               [](const auto& a, const auto& b) { return a.startedAt > b.startedAt; }));
+}
+
+TEST_F(RecordingCatalogTests, BlockingChangesCalledFromTheIndexQueueRunInline) {
+    // The runtime log is emptied on the index queue while the history is cleared: a blocking change made from there
+    // must run inline instead of waiting for the queue it is on. The empty index is saved after it.
+    RecordingCatalog* self = nullptr;
+    std::optional<bool> changedInline;
+    const auto changeInline = [&] { changedInline = self->upsertBlocking(entry(2, 200)); };
+    RecordingCatalog clearing({env.base(), NotificationCenter::shared(), {}, {{}, changeInline}});
+    self = &clearing;
+    run(clearing.upsert(entry(1, 100)));
+    run(clearing.deleteAll());
+    EXPECT_EQ(changedInline, true);
+    EXPECT_TRUE(load().empty());
+    EXPECT_EQ(env.read(index()), "[]");
+}
+
+TEST_F(RecordingCatalogTests, DeletingEverythingLeavesEachFolderEmptyAsOnAFirstStart) {
+    run(catalog.upsert(entry(1, 100)));
+    env.write(catalog.recordingsDirectory() / (uuid(1).uuidString() + ".m4a"), "audio");
+    ASSERT_TRUE(run(catalog.saveTranscript("Hello.", uuid(1))));
+    env.write(catalog.diagnosticsDirectory() / "run-1" / "recording.json", "{}");
+    run(catalog.deleteAll());
+    for (const auto& folder : {catalog.recordingsDirectory(), catalog.transcriptsDirectory(),
+                               catalog.diagnosticsDirectory()}) {
+        SCOPED_TRACE(folder.filename().string());
+        EXPECT_TRUE(fs::is_directory(folder));
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+    EXPECT_EQ(env.read(index()), "[]");
+    // The next session's transcript lands there as before.
+    EXPECT_TRUE(run(catalog.saveTranscript("Again.", uuid(2))));
+}
+
+TEST_F(RecordingCatalogTests, OperationsRunOnTheIndexQueueWhileTheCallersExecutorGoesOn) {
+    // A deletion holds the index queue, stopped inside the runtime log's deletion; two changes wait behind it.
+    std::thread::id queueThread;
+    std::atomic<bool> holding = false;
+    std::atomic<bool> open = false;
+    RecordingCatalog held({env.base(), NotificationCenter::shared(), {},
+                           {[&](const std::set<Uuid>&, const std::set<std::string>&) {
+                                queueThread = std::this_thread::get_id();
+                                holding = true;
+                                while (!open) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                            },
+                            {}}});
+    struct Release {
+        std::atomic<bool>& open;
+        ~Release() { open = true; }
+    } release{open};
+    run(held.upsert(entry(1, 100)));
+    ASSERT_EQ(env.catalogChanges(), 1);
+
+    auto deletion = spawn(env.main, held.deleteRecording(uuid(1)));
+    auto upsert = spawn(env.main, held.upsert(entry(2, 200)));
+    auto note = spawn(env.main, held.setNote("n", uuid(2)));
+    bool otherWorkRan = false;
+    env.main.post([&] { otherWorkRan = true; });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!holding && std::chrono::steady_clock::now() < deadline) {
+        env.main.runUntilIdle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(holding);
+    env.main.runUntilIdle();
+    EXPECT_TRUE(otherWorkRan);
+    EXPECT_NE(queueThread, std::this_thread::get_id());
+    EXPECT_FALSE(deletion.isDone() || upsert.isDone() || note.isDone());
+    EXPECT_EQ(env.catalogChanges(), 1);
+
+    open = true;
+    testing::runToEnd(env.main, note);
+    EXPECT_TRUE(deletion.isDone() && upsert.isDone());
+    // Each change is announced once, on the thread that runs the caller's executor.
+    EXPECT_EQ(env.catalogChanges(), 4);
+    EXPECT_EQ(env.catalogChangeThreads(), std::vector(4, std::this_thread::get_id()));
+    const auto loaded = load();
+    ASSERT_EQ(ids(loaded), std::vector{uuid(2)});
+    EXPECT_EQ(loaded[0].note, "n");
+}
+
+TEST_F(RecordingCatalogTests, PrepareDirectoriesCreatesRecordingsAndDiagnostics) {
+    EXPECT_FALSE(catalog.prepareDirectoriesBlocking());
+    EXPECT_TRUE(fs::is_directory(env.base() / "Recordings"));
+    EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics"));
+    EXPECT_FALSE(fs::exists(env.base() / "Transcripts"));
+
+    env.write(env.base() / "Blocked", "file");
+    RecordingCatalog blocked({env.base() / "Blocked", NotificationCenter::shared(), {}, {}});
+    EXPECT_TRUE(blocked.prepareDirectoriesBlocking());
+    run(blocked.upsert(entry(1, 100)));
+    EXPECT_EQ(env.catalogChanges(), 0);
+}
+
+}  // namespace
+}  // namespace lumenvale

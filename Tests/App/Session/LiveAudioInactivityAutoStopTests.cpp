@@ -1,0 +1,81 @@
+#include "App/Session/LiveAudioInactivityAutoStop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+
+namespace lumenvale {
+namespace {
+
+class LiveAudioInactivityAutoStopTests : public ::testing::Test {
+protected:
+    void arm(std::optional<double> timeout) {
+        watchdog.start(timeout, [this](double idle, double timeout) { fired.push_back({idle, timeout}); });
+    }
+
+    VirtualClock clock{1'000'000};
+    ManualTimerService timers{clock};
+    LiveAudioInactivityAutoStop watchdog{timers, clock};
+    std::vector<std::pair<double, double>> fired;
+};
+
+TEST_F(LiveAudioInactivityAutoStopTests, FiresOnceAtTheFirstCheckPastTheTimeout) {
+    arm(60);
+    EXPECT_TRUE(watchdog.hasTimer());
+    timers.advance(55);
+    EXPECT_TRUE(fired.empty());
+    timers.advance(5);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_GE(fired[0].first, 60);
+    EXPECT_EQ(fired[0].second, 60);
+    // Silence goes on; the timer keeps running but the handler is not called again.
+    timers.advance(120);
+    EXPECT_EQ(fired.size(), 1u);
+    EXPECT_TRUE(watchdog.didFire());
+    // A new start re-arms with a fresh last activity.
+    arm(60);
+    EXPECT_FALSE(watchdog.didFire());
+    timers.advance(60);
+    EXPECT_EQ(fired.size(), 2u);
+}
+
+TEST_F(LiveAudioInactivityAutoStopTests, ActivityRestartsTheSilenceOnlyWhileArmed) {
+    watchdog.noteActivity();
+    EXPECT_FALSE(watchdog.lastActivityAt().has_value());
+    arm(60);
+    timers.advance(30);
+    watchdog.noteActivity();
+    timers.advance(55);  // 85 s after arming, 55 s of silence
+    EXPECT_TRUE(fired.empty());
+    timers.advance(5);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, 60);
+}
+
+TEST_F(LiveAudioInactivityAutoStopTests, AnUnusableTimeoutLeavesItDisarmed) {
+    for (const auto timeout : {std::optional<double>(), std::optional<double>(0), std::optional<double>(-5),
+                               std::optional<double>(std::nan(""))}) {
+        arm(timeout);
+        EXPECT_FALSE(watchdog.hasTimer());
+    }
+    timers.advance(600);
+    EXPECT_TRUE(fired.empty());
+    EXPECT_EQ(timers.pendingCount(), 0u);
+}
+
+TEST_F(LiveAudioInactivityAutoStopTests, StopDisarmsAndForgetsEverything) {
+    arm(60);
+    timers.advance(60);
+    watchdog.stop();
+    EXPECT_FALSE(watchdog.hasTimer());
+    EXPECT_FALSE(watchdog.didFire());
+    EXPECT_FALSE(watchdog.timeoutSeconds().has_value());
+    EXPECT_EQ(timers.pendingCount(), 0u);
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,232 @@
+// The session store on real parts from end to end (see RealPartsLiveSession).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Core/Runtime/Json.hpp"
+#include "Tests/App/Session/RealPartsLiveSession.hpp"
+#include "Tests/Core/Log/RecordingLogBackend.hpp"
+#include "Tests/Support/ApertiumEnglishSpanish.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::endToEndShared;
+using testing::endToEndWords;
+
+class LiveTranscriptStoreEndToEnd : public ::testing::Test, public testing::RealPartsLiveSession {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pulse.ready()) << pulse.error();
+        if (testing::englishToSpanishStages().empty()) GTEST_SKIP() << "apertium eng-spa is not installed";
+        clips = testing::librivoxClips();
+        ASSERT_GE(clips.size(), 2u);
+        onMain([this] { build(); });
+    }
+
+    void TearDown() override { EXPECT_TRUE(shutDown()) << "the pipeline did not stop"; }
+
+    // Plays the clips one at a time, each as a spoken sentence followed by a second of quiet, and waits after each
+    // until a committed row with its words carries Spanish: no sentence waits for the next one, or for the stop.
+    void speakSentencesOneByOne(std::size_t count) {
+        const auto wav = pulse.folder() / "sentence.wav";
+        for (std::size_t index = 0; index < count; ++index) {
+            testing::writeWav(wav, spokenClips(index, 1, 0), 16000);
+            ASSERT_TRUE(pulse.play(wav));
+            const auto said = endToEndWords(clips[index].reference);
+            ASSERT_TRUE(waitFor([&] { return translatedRowSays(said); }))
+                << "sentence " << index
+                << " was not translated before the next one: " << ::testing::PrintToString(committedWords());
+        }
+    }
+
+    ScopedRecordingLog log;
+};
+
+TEST_F(LiveTranscriptStoreEndToEnd, SpeechPlayedIntoTheSinkIsCaptionedTranslatedAndSaved) {
+    onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }))
+        << "the session did not start listening";
+
+    const std::set<std::string> firstSaid = endToEndWords(clips[0].reference);
+    const std::set<std::string> secondSaid = endToEndWords(clips[1].reference);
+    ASSERT_TRUE(pulse.play(clips[0].path));
+    ASSERT_TRUE(pulse.play(clips[1].path));
+    // The sink falls silent after the second clip: the recogniser ends its utterance and commits it.
+    ASSERT_TRUE(waitFor([&] {
+        const auto heard = committedWords();
+        return endToEndShared(heard, firstSaid) >= 3 && endToEndShared(heard, secondSaid) >= 3;
+    })) << "the finals of both clips did not arrive";
+    ASSERT_TRUE(waitFor([&] {
+        const auto segments = committed();
+        return std::any_of(segments.begin(), segments.end(),
+                           [](const CaptionSegment& s) { return s.translatedText.has_value(); });
+    })) << "no committed sentence was translated";
+
+    onMain([this] { store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return eventFields("listen.stop.finalize.done").has_value(); }))
+        << "the stop did not finish";
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::idle; })) << "the session did not return to idle";
+
+    const auto done = eventFields("listen.stop.finalize.done");
+    EXPECT_EQ(done->value("outcome", ""), "complete") << done->dump();
+
+    std::vector<LiveSessionPhase> seenPhases;
+    std::vector<LiveCaptionDisplayFrame> seenFrames;
+    int updates = 0;
+    {
+        std::lock_guard lock(mutex);
+        seenPhases = phases;
+        seenFrames = frames;
+        updates = transcriptUpdates;
+    }
+    std::vector<LiveSessionPhase> distinct;
+    for (const auto phase : seenPhases) {
+        if (distinct.empty() || distinct.back() != phase) distinct.push_back(phase);
+    }
+    EXPECT_EQ(distinct, (std::vector<LiveSessionPhase>{LiveSessionPhase::idle, LiveSessionPhase::preparing,
+                                                       LiveSessionPhase::loading, LiveSessionPhase::listening,
+                                                       LiveSessionPhase::stopping, LiveSessionPhase::idle}));
+
+    // Source rows with the clips' words, and translation rows that apertium made of them.
+    std::set<std::string> shownWords;
+    bool translatedRow = false;
+    const LiveCaptionDisplayFrame* lastStopping = nullptr;
+    for (const auto& frame : seenFrames) {
+        for (const auto& row : frame.sourceTextTail) {
+            shownWords.merge(endToEndWords(row.sourceText));
+            if (!row.translatedText.empty() && row.translatedText != row.sourceText) translatedRow = true;
+        }
+        if (frame.sessionPhase == LiveSessionPhase::stopping) lastStopping = &frame;
+    }
+    EXPECT_GE(endToEndShared(shownWords, firstSaid), 3u) << ::testing::PrintToString(shownWords);
+    EXPECT_GE(endToEndShared(shownWords, secondSaid), 3u) << ::testing::PrintToString(shownWords);
+    EXPECT_TRUE(translatedRow);
+    EXPECT_GE(updates, 1);
+
+    // One M4A recording of 16 kHz mono, with its source, Spanish bilingual and word-timeline sidecars.
+    std::vector<RecordingMetadata> entries;
+    TaskHandle<std::vector<RecordingMetadata>> loading;
+    onMain([&] { loading = spawn(main, catalog->load()); });
+    ASSERT_TRUE(waitFor([&] { return loading.isDone(); })) << "the catalog did not load";
+    entries = loading.result();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto& entry = entries[0];
+    EXPECT_EQ(entry.audioFormat.value_or(""), "m4a/aac");
+    EXPECT_EQ(fs::path(entry.filePath).extension().string(), ".m4a");
+    const auto probe = testing::probeAudio(entry.filePath);
+    EXPECT_EQ(probe.count("sample_rate") ? probe.at("sample_rate") : "", "16000");
+    EXPECT_EQ(probe.count("channels") ? probe.at("channels") : "", "1");
+    const std::string source = TemporaryFolder::readAll(catalog->transcriptURL(entry.id));
+    const std::string bilingual = TemporaryFolder::readAll(catalog->bilingualTranscriptURL(entry.id));
+    EXPECT_GE(endToEndShared(endToEndWords(source), firstSaid), 3u) << source;
+    EXPECT_GT(bilingual.size(), source.size()) << bilingual;
+    bool spanishSaved = false;
+    for (const auto& segment : committed()) {
+        if (segment.translatedText && !segment.translatedText->empty() &&
+            bilingual.find(*segment.translatedText) != std::string::npos) {
+            spanishSaved = true;
+        }
+    }
+    EXPECT_TRUE(spanishSaved) << bilingual;
+    EXPECT_GT(fs::file_size(catalog->wordTimelineURL(entry.id)), 2u);
+
+    // The run's stop snapshot holds the rows the window showed when the session stopped.
+    fs::path snapshotFile;
+    for (const auto& run : fs::directory_iterator(LumenvalePaths::appSupportBase() / "Diagnostics")) {
+        if (fs::exists(run.path() / "live-window-stop-snapshot.json")) {
+            snapshotFile = run.path() / "live-window-stop-snapshot.json";
+        }
+    }
+    ASSERT_FALSE(snapshotFile.empty());
+    const auto snapshot = Json::parse(TemporaryFolder::readAll(snapshotFile));
+    ASSERT_TRUE(snapshot.has_value());
+    ASSERT_NE(lastStopping, nullptr);
+    std::vector<std::pair<std::string, std::string>> units;
+    for (const auto& unit : (*snapshot)["units"]) {
+        units.emplace_back(unit.value("id", ""), unit.value("sourceText", ""));
+    }
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const auto& row : lastStopping->sourceTextTail) shown.emplace_back(row.id.uuidString(), row.sourceText);
+    EXPECT_FALSE(units.empty());
+    EXPECT_EQ(units, shown);
+}
+
+// Sentences with pauses between them are captioned as sentences, each translated while the session listens on.
+TEST_F(LiveTranscriptStoreEndToEnd, EachSentenceIsTranslatedWhenItsPauseComes) {
+    onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
+    speakSentencesOneByOne(3);
+    const auto segments = committed();
+    ASSERT_GE(segments.size(), 3u);
+    for (const auto& segment : segments) {
+        ASSERT_FALSE(segment.sourceText.empty());
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(segment.sourceText.front()))) << segment.sourceText;
+        EXPECT_EQ(segment.sourceText.back(), '.') << segment.sourceText;
+    }
+}
+
+// With the low-latency preset, a sentence that a pause has ended inside the running hypothesis is translated as a
+// preview while the speech goes on, and shown before the sentence's row is committed.
+TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeItIsCommitted) {
+    onMain([this] {
+        settings->applyLowLatencyProfile();
+        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationTargetLanguage = std::string("es");
+    });
+    onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
+
+    // Three sentences 0.45 s apart: pauses that end a sentence but not the recogniser's utterance.
+    constexpr std::size_t sentenceCount = 3;
+    const auto wav = pulse.folder() / "sentences.wav";
+    testing::writeWav(wav, spokenClips(0, sentenceCount, 7200), 16000);
+    ASSERT_TRUE(pulse.play(wav));
+    for (std::size_t index = 0; index < sentenceCount; ++index) {
+        const auto said = endToEndWords(clips[index].reference);
+        ASSERT_TRUE(waitFor([&] { return translatedRowSays(said); }))
+            << "sentence " << index << " was not translated: " << ::testing::PrintToString(committedWords());
+    }
+
+    std::vector<LiveCaptionDisplayFrame> seenFrames;
+    {
+        std::lock_guard lock(mutex);
+        seenFrames = frames;
+    }
+    const auto segments = committed();
+    // A preview counts when the committed row of its sentence (the row sharing the most words with it) was not
+    // yet in the frame that showed it.
+    std::vector<std::string> previews;
+    bool shownBeforeCommit = false;
+    for (const auto& frame : seenFrames) {
+        const auto& source = frame.ghostTranslationSourceText;
+        if (frame.ghostTranslationText.empty() || frame.ghostTranslationText == source) continue;
+        previews.push_back(source + " -> " + frame.ghostTranslationText);
+        const auto previewed = endToEndWords(source);
+        const CaptionSegment* sentence = nullptr;
+        std::size_t best = 2;
+        for (const auto& segment : segments) {
+            const auto shared = endToEndShared(endToEndWords(segment.sourceText), previewed);
+            if (shared > best) {
+                best = shared;
+                sentence = &segment;
+            }
+        }
+        if (!sentence) continue;
+        const bool rowShown = std::any_of(frame.sourceTextTail.begin(), frame.sourceTextTail.end(),
+                                          [&](const LiveCaptionDisplaySegment& row) { return row.id == sentence->id; });
+        if (!rowShown) shownBeforeCommit = true;
+    }
+    EXPECT_TRUE(shownBeforeCommit) << "previews: " << ::testing::PrintToString(previews);
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,157 @@
+// A pipeline that cannot go on mid-session: the sound server goes away, or the disk refuses the recording.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "App/Session/LiveTranscriptStore.hpp"
+#include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
+#include "Tests/App/Services/CaptureTestSupport.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Real file operations whose PCM writes fail once the disk is full.
+class FillingDisk final : public AudioSessionRecorder::FileOperations {
+public:
+    std::optional<std::string> writeAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
+        if (offset != 0 && full) return "No space left on device";
+        return FileOperations::writeAt(fd, bytes, offset);
+    }
+    std::atomic<bool> full = false;
+};
+
+class LiveTranscriptStoreFailureTests : public LiveTranscriptStoreFixture {
+protected:
+    LiveTranscriptStoreFailureTests() {
+        settings->recordWhileCaptioning = true;
+        microphoneAuthorization.answers.answerOnRequest = AuthorizationStatus::authorized;
+    }
+
+    // A listening session with its recording, some sound, a committed sentence and words still in the live line.
+    void talkingSession(AudioSource source) {
+        store->selectSource(source);
+        store->startListening(LiveSessionControlTrigger::toolbarPill());
+        ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }))
+            << toString(store->sessionPhase.get()) << " " << store->statusMessage.get();
+        awaitCurrentRecording();
+        recordingID = *store->recordingTracker().currentID();
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(server->deliver(bufferFor(source)));
+        transcribers.back()->onEvent(
+            ASREvent::final("Hello there.", clock.wallNow() - 1, clock.wallNow(), EndpointReason::silence));
+        transcribers.back()->onEvent(ASREvent::partial("and then", 1, clock.wallNow()));
+        main.runUntilIdle();
+    }
+    static AudioPCMBuffer bufferFor(const AudioSource& source) {
+        return source.isMicrophone() ? testing::sineBuffer(0.5, {48000, 1}, 4800)
+                                     : testing::sineBuffer(0.5, {44100, 1}, 4410);
+    }
+    bool sessionEnded() {
+        return runUntil([&] { return !store->hasStopTask() && store->sessionPhase.get() == LiveSessionPhase::idle; });
+    }
+    // The rows a person sees, the live line last.
+    std::vector<std::string> shownRows() {
+        const auto& frame = display.frame.get();
+        std::vector<std::string> rows;
+        for (const auto& segment : frame.sourceTextTail) rows.push_back(segment.sourceText);
+        for (const auto& segment : frame.liveTailRows) rows.push_back(segment.sourceText);
+        if (frame.livePartialRow) rows.push_back(frame.livePartialRow->sourceText);
+        return rows;
+    }
+    std::optional<RecordingMetadata> entry() {
+        for (const auto& recording : catalogEntries()) {
+            if (recording.id == recordingID) return recording;
+        }
+        return std::nullopt;
+    }
+
+    Uuid recordingID;
+};
+
+TEST_F(LiveTranscriptStoreFailureTests, TheServerGoingAwayEndsTheSessionSavesWhatWasHeardAndSaysSo) {
+    struct Case {
+        AudioSource source;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {AudioSource::systemAudio(), "系统音频接收中断：6 (fake error 6)。"},
+        {AudioSource::microphone(), "麦克风接收中断：6 (fake error 6)。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.logName());
+        makeAgain();
+        talkingSession(c.source);
+        ASSERT_TRUE(server->loseStream(6));
+        ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() != LiveSessionPhase::listening; }));
+        // At once: the pill stops and the text is on the status line and below the captions.
+        EXPECT_FALSE(store->isListening.get());
+        EXPECT_EQ(store->statusMessage.get(), c.message);
+        EXPECT_EQ(shownRows().back(), c.message);
+
+        ASSERT_TRUE(sessionEnded());
+        const auto requested = findEvent("listen.stop.requested");
+        ASSERT_TRUE(requested);
+        EXPECT_EQ(requested->fields["trigger"], "audio.pipeline.failure");
+        EXPECT_EQ(findEvent("listen.pipeline.failed")->fields["error"], c.message);
+        EXPECT_EQ(store->statusMessage.get(), c.message);
+        EXPECT_EQ(shownRows(), (std::vector<std::string>{"Hello there.", "and then", c.message}));
+        EXPECT_TRUE(store->hasVisibleSourceTextFlag.get());
+
+        // The recording is closed and what was heard, and only that, is its transcript.
+        const auto recording = entry();
+        ASSERT_TRUE(recording);
+        EXPECT_TRUE(recording->endedAt);
+        EXPECT_GT(recording->duration, 0.0);
+        const std::string transcript = TemporaryFolder::readAll(catalog.transcriptURL(recordingID));
+        EXPECT_NE(transcript.find("Hello there."), std::string::npos);
+        EXPECT_NE(transcript.find("and then"), std::string::npos);
+        EXPECT_EQ(transcript.find("中断"), std::string::npos);
+
+        // A late report of the ended session changes nothing; the next start begins clean.
+        store->handlePipelineFailure("late");
+        EXPECT_EQ(store->statusMessage.get(), c.message);
+        startListening();
+        EXPECT_TRUE(shownRows().empty());
+        EXPECT_EQ(store->statusMessage.get(), "");
+    }
+}
+
+TEST_F(LiveTranscriptStoreFailureTests, AFullDiskEndsTheSessionAndShowsWhyWhateverTheCaptionAreaHolds) {
+    auto disk = std::make_shared<FillingDisk>();
+    recorderOptions.fileOperations = disk;
+    make();
+    talkingSession(AudioSource::systemAudio());
+    // The transcripts cannot be written either.
+    fs::create_directories(catalog.bilingualTranscriptURL(recordingID) / "occupied");
+    disk->full = true;
+    for (int i = 0; i < AudioSessionRecorder::maxConsecutiveWriteFailures; ++i)
+        ASSERT_TRUE(server->deliver(bufferFor(AudioSource::systemAudio())));
+    ASSERT_TRUE(sessionEnded());
+
+    const std::string failure = "录音写入失败：No space left on device。已保留目前已写入的录音。";
+    EXPECT_EQ(findEvent("listen.stop.requested")->fields["trigger"], "audio.pipeline.failure");
+    EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], false);
+    const std::string shown = failure + " 转写保存失败，请检查磁盘空间。";
+    EXPECT_EQ(store->statusMessage.get(), shown);
+    EXPECT_EQ(display.frame.get().statusMessage, shown);
+    // The recorder's notices took the live line's place while the session ran (the recogniser's drain gives its
+    // words back as a final); none of them was sealed into the session's text.
+    EXPECT_EQ(shownRows(), (std::vector<std::string>{"Hello there.", shown}));
+    EXPECT_EQ(store->exportTranscriptSnapshot().sourceText.find("录音"), std::string::npos);
+
+    // The recording keeps the sound written before the disk filled and is closed.
+    const auto recording = entry();
+    ASSERT_TRUE(recording);
+    EXPECT_TRUE(recording->endedAt);
+    EXPECT_GT(recording->duration, 0.0);
+
+    // Clearing the captions takes the failure away with them.
+    store->clearLive();
+    EXPECT_TRUE(shownRows().empty());
+}
+
+}  // namespace
+}  // namespace lumenvale
