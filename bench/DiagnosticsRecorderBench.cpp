@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "App/History/HistoryRefinementService.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Services/AppleTranslator.hpp"
+#include "App/Translation/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/SystemClock.hpp"

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/Services/LiveSystemAudioTranscriber.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
@@ -23,7 +23,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
-#include "Tests/App/Services/ScopedAppSupportBase.hpp"
+#include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 
 namespace {

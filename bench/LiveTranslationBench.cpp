@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "App/Services/AppleTranslator.hpp"
+#include "App/Translation/AppleTranslator.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

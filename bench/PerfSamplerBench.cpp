@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/Services/Diagnostics/PerfSampler.hpp"
-#include "App/Services/Diagnostics/ProcessIdleMemorySentinel.hpp"
+#include "App/Diagnostics/PerfSampler.hpp"
+#include "App/Diagnostics/ProcessIdleMemorySentinel.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

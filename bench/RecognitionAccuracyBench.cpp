@@ -26,8 +26,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerFileTranscriber.hpp"
-#include "App/Services/SpeechAnalyzer/SpeechAnalyzerTranscriber.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
+#include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SystemClock.hpp"

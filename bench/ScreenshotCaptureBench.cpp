@@ -22,10 +22,10 @@
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Launch/QtScreenshotCapture.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/Services/ScreenshotService.hpp"
+#include "App/Diagnostics/ScreenshotService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"
-#include "Tests/App/Services/ScreenshotTestSupport.hpp"
+#include "Tests/App/Diagnostics/ScreenshotTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "App/Session/LiveResourceCleanup.hpp"
-#include "App/History/HistoryImportCoordinator.hpp"
-#include "App/History/HistoryRefinementService.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"

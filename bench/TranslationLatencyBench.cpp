@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "App/Services/AppleTranslator.hpp"
+#include "App/Translation/AppleTranslator.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Platform/Translation/ApertiumRunner.hpp"

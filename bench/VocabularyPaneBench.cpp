@@ -14,8 +14,8 @@
 #include <functional>
 #include <random>
 
-#include "App/AppState/VocabularyPreferences.hpp"
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/VocabularyListPanel.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"

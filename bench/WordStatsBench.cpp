@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "App/History/HistoryWordStats.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Platform/Language/WordNetLemmatizer.hpp"

@@ -9,8 +9,8 @@
 #include <QApplication>
 #include <memory>
 
-#include "App/AppState/VocabularyPreferences.hpp"
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "App/History/Views/HistoryWordStatsPanel.hpp"
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Words/AlertSound.hpp"

@@ -8,7 +8,7 @@
 
 #include "App/DiagnosticsUI/DiagnosticsRunStatusBadges.hpp"
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
-#include "App/Services/Diagnostics/DiagnosticsRunProbes.hpp"
+#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "App/AppState/VocabularyPronunciationAudioSource.hpp"
+#include "App/Words/VocabularyPronunciationAudioSource.hpp"
 #include "Platform/Network/WebAddress.hpp"
 #include "fuzz/FuzzSupport.hpp"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/Services/Diagnostics/HistoryRefinementDiagnosticsSession.hpp"
+#include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

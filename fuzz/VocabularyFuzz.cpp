@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "fuzz/FuzzSupport.hpp"
 

@@ -1,6 +1,6 @@
 #include "App/DiagnosticsUI/DiagnosticsRunStatusBadges.hpp"
 
-#include "App/Services/Diagnostics/DiagnosticsRunProbes.hpp"
+#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 
 namespace lumenvale {
 

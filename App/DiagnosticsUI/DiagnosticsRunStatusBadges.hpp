@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Services/Diagnostics/DiagnosticsBetaAuditStatus.hpp"
-#include "App/Services/Diagnostics/DiagnosticsCatalog.hpp"
+#include "App/Diagnostics/DiagnosticsBetaAuditStatus.hpp"
+#include "App/Diagnostics/DiagnosticsCatalog.hpp"
 
 namespace lumenvale {
 

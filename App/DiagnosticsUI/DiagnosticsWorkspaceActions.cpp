@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/Services/Diagnostics/DiagnosticsJsonValue.hpp"
-#include "App/Services/Diagnostics/DiagnosticsRunProbes.hpp"
+#include "App/Diagnostics/DiagnosticsJsonValue.hpp"
+#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "App/Desktop/Pasteboard.hpp"
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"

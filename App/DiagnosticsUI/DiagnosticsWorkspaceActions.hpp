@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "App/Services/Diagnostics/DiagnosticsCatalog.hpp"
-#include "App/Services/DiagnosticsCommandBuilder.hpp"
+#include "App/Diagnostics/DiagnosticsCatalog.hpp"
+#include "App/Diagnostics/DiagnosticsCommandBuilder.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
 

@@ -3,7 +3,7 @@
 #include <any>
 
 #include "App/History/HistoryDiagnostics.hpp"
-#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryTranscriptExportSelection.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Recordings/AudioExporter.hpp"

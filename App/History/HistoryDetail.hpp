@@ -11,7 +11,7 @@
 #include "App/History/HistoryWordStatsInspectorModel.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Services/AudioPlayer.hpp"
+#include "App/Audio/AudioPlayer.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

@@ -1,6 +1,6 @@
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
 
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyStore.hpp"
 
 namespace lumenvale {
 

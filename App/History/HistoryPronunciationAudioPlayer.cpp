@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "App/AppState/VocabularyPronunciationAudioSource.hpp"
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyPronunciationAudioSource.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Runtime/StoppableOffload.hpp"
 #include "Core/Runtime/TaskContext.hpp"

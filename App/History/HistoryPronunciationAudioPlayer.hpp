@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/AppState/VocabularyPronunciationSource.hpp"
+#include "App/Words/VocabularyPronunciationSource.hpp"
 #include "App/Words/AlertSound.hpp"
 #include "App/Words/SoundClip.hpp"
 #include "Core/Runtime/Executor.hpp"

@@ -16,7 +16,7 @@
 #include "App/History/HistoryTranscriptPresentation.hpp"
 #include "App/History/HistoryTranscriptWordRange.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
-#include "App/Services/AudioPlayer.hpp"
+#include "App/Audio/AudioPlayer.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Signal.hpp"

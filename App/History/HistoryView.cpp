@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "App/History/HistoryDiagnostics.hpp"
-#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryItemLoader.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "Core/Runtime/Localizer.hpp"

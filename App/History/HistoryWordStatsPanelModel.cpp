@@ -4,9 +4,9 @@
 #include <cmath>
 #include <system_error>
 
-#include "App/AppState/VocabularyDictionaryProvider.hpp"
-#include "App/AppState/VocabularyPreferences.hpp"
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyDictionaryProvider.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "App/AppState/VocabularyProgressLibrary.hpp"
+#include "App/Words/VocabularyProgressLibrary.hpp"
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/HistoryWordStats.hpp"
 #include "App/History/HistoryWordStatsNavigationDirection.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "App/Services/Diagnostics/DiagnosticsCatalog.hpp"
+#include "App/Diagnostics/DiagnosticsCatalog.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"

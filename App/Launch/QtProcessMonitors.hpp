@@ -2,8 +2,8 @@
 #include <memory>
 #include <vector>
 
-#include "App/Services/Diagnostics/PerfSampler.hpp"
-#include "App/Services/Diagnostics/ProcessIdleMemorySentinel.hpp"
+#include "App/Diagnostics/PerfSampler.hpp"
+#include "App/Diagnostics/ProcessIdleMemorySentinel.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "App/Services/ScreenshotCapture.hpp"
+#include "App/Diagnostics/ScreenshotCapture.hpp"
 
 namespace lumenvale {
 

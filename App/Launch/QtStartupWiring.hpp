@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "App/Services/Translator.hpp"
+#include "App/Translation/Translator.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"

@@ -2,9 +2,9 @@
 #include <string_view>
 
 #include "App/Session/LiveCaptionDisplayFrame.hpp"
-#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
-#include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 
 namespace lumenvale {
 

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Services/AudioInputDevices.hpp"
-#include "App/Services/AudioSource.hpp"
+#include "App/Audio/AudioInputDevices.hpp"
+#include "App/Audio/AudioSource.hpp"
 
 namespace lumenvale {
 

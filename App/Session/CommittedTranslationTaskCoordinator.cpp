@@ -1,6 +1,6 @@
 #include "App/Session/CommittedTranslationTaskCoordinator.hpp"
 
-#include "App/Services/CommittedTranslationQueueRunner.hpp"
+#include "App/Translation/CommittedTranslationQueueRunner.hpp"
 
 namespace lumenvale::CommittedTranslationTaskCoordinator {
 

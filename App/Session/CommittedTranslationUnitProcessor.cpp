@@ -4,7 +4,7 @@
 #include <memory>
 #include <string_view>
 
-#include "App/Services/TranslatorError.hpp"
+#include "App/Translation/TranslatorError.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/SleepFor.hpp"

@@ -6,7 +6,7 @@
 #include "App/Session/LiveTranslationRuntime.hpp"
 #include "App/Session/LiveTranslationSettingsSnapshot.hpp"
 #include "App/Session/TranslationRunContext.hpp"
-#include "App/Services/TranslationFailureCategory.hpp"
+#include "App/Translation/TranslationFailureCategory.hpp"
 #include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Translation/CommittedTranslationFailureAction.hpp"

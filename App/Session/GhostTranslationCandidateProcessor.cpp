@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "App/Services/TranslatorError.hpp"
+#include "App/Translation/TranslatorError.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"

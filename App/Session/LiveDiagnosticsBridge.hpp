@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "App/Session/LiveSessionDiagnosticsCoordinator.hpp"
-#include "App/AppState/LiveSessionTranscriptSnapshot.hpp"
+#include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
 
 namespace lumenvale {
 

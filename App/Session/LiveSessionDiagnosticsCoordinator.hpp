@@ -4,8 +4,8 @@
 
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
-#include "App/Services/AudioSource.hpp"
-#include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Audio/AudioSource.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 
 namespace lumenvale {
 

@@ -4,8 +4,8 @@
 #include <exception>
 #include <utility>
 
-#include "App/Services/TranslatorError.hpp"
-#include "App/Services/TranslatorRuntimeError.hpp"
+#include "App/Translation/TranslatorError.hpp"
+#include "App/Translation/TranslatorRuntimeError.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/SleepFor.hpp"
 #include "Core/Runtime/TaskContext.hpp"

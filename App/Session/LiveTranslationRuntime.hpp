@@ -7,7 +7,7 @@
 
 #include "App/Session/TranslationLanguagePreparationResult.hpp"
 #include "App/Session/TranslationLanguagePreparationStartResult.hpp"
-#include "App/Services/Translator.hpp"
+#include "App/Translation/Translator.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"

@@ -4,7 +4,7 @@
 
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Session/RecognitionPermissionError.hpp"
-#include "App/Services/AudioSource.hpp"
+#include "App/Audio/AudioSource.hpp"
 #include "Core/Runtime/Task.hpp"
 
 namespace lumenvale {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "App/Preferences/PermissionsManager.hpp"
-#include "App/Services/AudioSource.hpp"
+#include "App/Audio/AudioSource.hpp"
 
 namespace lumenvale {
 

@@ -1,7 +1,7 @@
 #include "App/Session/TranslationLanguagePreparationPolicy.hpp"
 
 #include "App/Session/CommittedTranslationUnitProcessor.hpp"
-#include "App/Services/TranslatorError.hpp"
+#include "App/Translation/TranslatorError.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale::TranslationLanguagePreparationPolicy {

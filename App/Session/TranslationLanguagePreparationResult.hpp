@@ -1,7 +1,7 @@
 #pragma once
 #include <string_view>
 
-#include "App/Services/TranslationFailureDetails.hpp"
+#include "App/Translation/TranslationFailureDetails.hpp"
 
 namespace lumenvale {
 

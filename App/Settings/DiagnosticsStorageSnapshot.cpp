@@ -8,7 +8,7 @@
 #include <cmath>
 #include <memory>
 
-#include "App/Services/Diagnostics/DiagnosticsRunProbes.hpp"
+#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "App/DiagnosticsUI/DiagnosticsRunStatusBadges.hpp"
-#include "App/Services/Diagnostics/DiagnosticsCatalog.hpp"
+#include "App/Diagnostics/DiagnosticsCatalog.hpp"
 
 namespace lumenvale {
 

@@ -1,8 +1,8 @@
 #include "App/Settings/TranslatePaneModel.hpp"
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Services/AppleTranslator.hpp"
-#include "App/Services/TranslationFailureDetails.hpp"
+#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/TranslationFailureDetails.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"

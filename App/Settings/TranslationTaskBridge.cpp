@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Services/TranslationFailureDetails.hpp"
+#include "App/Translation/TranslationFailureDetails.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "App/AppState/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "App/Settings/VocabularyPaneTab.hpp"
 #include "App/Settings/VocabularyWordEntry.hpp"
 #include "App/Settings/VocabularyWordRow.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/AppState/VocabularyProgressLibrary.hpp"
+#include "App/Words/VocabularyProgressLibrary.hpp"
 
 namespace lumenvale {
 

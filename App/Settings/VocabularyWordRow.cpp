@@ -1,6 +1,6 @@
 #include "App/Settings/VocabularyWordRow.hpp"
 
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 

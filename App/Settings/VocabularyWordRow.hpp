@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/VocabularyProgressLibrary.hpp"
+#include "App/Words/VocabularyProgressLibrary.hpp"
 #include "App/Settings/VocabularyPaneTab.hpp"
 
 namespace lumenvale {

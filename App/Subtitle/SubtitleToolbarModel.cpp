@@ -3,7 +3,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/AudioSourceDisplayName.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
-#include "App/TranslationTargetDisplayName.hpp"
+#include "App/Translation/TranslationTargetDisplayName.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Localizer.hpp"

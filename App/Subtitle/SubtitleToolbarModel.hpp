@@ -8,8 +8,8 @@
 #include "App/Session/LiveSessionPhase.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
 #include "App/Look/LucideIconKind.hpp"
-#include "App/Services/AudioInputDevices.hpp"
-#include "App/Services/AudioSource.hpp"
+#include "App/Audio/AudioInputDevices.hpp"
+#include "App/Audio/AudioSource.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsViewState.hpp"
 #include "App/Subtitle/ToolbarMenuIcon.hpp"
 

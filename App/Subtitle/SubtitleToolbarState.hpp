@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "App/Session/LiveSessionPhase.hpp"
-#include "App/Services/AudioInputDevices.hpp"
-#include "App/Services/AudioSource.hpp"
+#include "App/Audio/AudioInputDevices.hpp"
+#include "App/Audio/AudioSource.hpp"
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/Subscription.hpp"
 

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "App/TranslationTargetDisplayName.hpp"
+#include "App/Translation/TranslationTargetDisplayName.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Services/AudioPlayer.hpp"
+#include "App/Audio/AudioPlayer.hpp"
 #include "App/Views/Theme.hpp"
 
 namespace lumenvale {

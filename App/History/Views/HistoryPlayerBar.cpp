@@ -6,7 +6,7 @@
 #include <QPainterPath>
 
 #include "App/History/Views/AudioProgressBar.hpp"
-#include "App/Services/AudioPlayer.hpp"
+#include "App/Audio/AudioPlayer.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"

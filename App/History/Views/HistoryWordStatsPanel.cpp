@@ -17,8 +17,8 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "App/AppState/VocabularyPreferences.hpp"
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "App/History/HistoryDetail.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"

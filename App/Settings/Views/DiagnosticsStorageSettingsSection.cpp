@@ -9,7 +9,7 @@
 #include "App/Desktop/QtPasteboard.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Settings/Views/DiagnosticsButtonGroup.hpp"
 #include "App/Settings/Views/DiagnosticsStackedRow.hpp"

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
-#include "App/Services/DiagnosticsCommandBuilder.hpp"
+#include "App/Diagnostics/DiagnosticsCommandBuilder.hpp"
 #include "App/Settings/DiagnosticsStorageSnapshot.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Subscription.hpp"

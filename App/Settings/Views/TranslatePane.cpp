@@ -17,7 +17,7 @@
 #include "App/Settings/Views/SettingsRowSlot.hpp"
 #include "App/Settings/Views/TranslationRowValue.hpp"
 #include "App/Settings/Views/TranslationStaticValue.hpp"
-#include "App/TranslationTargetDisplayName.hpp"
+#include "App/Translation/TranslationTargetDisplayName.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"

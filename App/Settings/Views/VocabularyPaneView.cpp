@@ -3,7 +3,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/AppState/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/VocabularyAddField.hpp"
 #include "App/Settings/Views/VocabularyHeroPanel.hpp"

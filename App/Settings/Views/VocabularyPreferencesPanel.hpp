@@ -3,8 +3,8 @@
 #include <functional>
 #include <optional>
 
-#include "App/AppState/VocabularyDictionaryProvider.hpp"
-#include "App/AppState/VocabularyPronunciationSource.hpp"
+#include "App/Words/VocabularyDictionaryProvider.hpp"
+#include "App/Words/VocabularyPronunciationSource.hpp"
 
 namespace lumenvale {
 

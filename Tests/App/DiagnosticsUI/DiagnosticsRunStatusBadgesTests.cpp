@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/DiagnosticsUI/DiagnosticsRunStatusBadges.hpp"
-#include "Tests/App/Services/Diagnostics/DiagnosticsRunFolder.hpp"
+#include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

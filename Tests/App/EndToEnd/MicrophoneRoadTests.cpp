@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "App/Services/AudioInputDevices.hpp"
+#include "App/Audio/AudioInputDevices.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "App/Subtitle/Views/ToolbarMenuButton.hpp"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "App/AppState/VocabularyPreferences.hpp"
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/HistoryWordStats.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

@@ -14,7 +14,7 @@
 #include "Tests/Support/DefaultsWrites.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSpeechRecognitionAuthorization.hpp"
-#include "Tests/App/Session/FakeSystemAudioPermissionProber.hpp"
+#include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
 #include "Tests/App/Preferences/FakeSystemSettingsOpener.hpp"
 
 namespace lumenvale {

@@ -9,7 +9,7 @@
 #include "App/Session/CommittedTranslationRunPreparer.hpp"
 #include "App/Session/CommittedTranslationTaskCoordinator.hpp"
 #include "App/Session/CommittedTranslationUnitProcessor.hpp"
-#include "App/Services/AppleTranslator.hpp"
+#include "App/Translation/AppleTranslator.hpp"
 #include "Core/Translation/CommittedTranslationUnitPlanner.hpp"
 #include "Core/Translation/TranslationSegmentMutator.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "App/History/HistoryRefinementService.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

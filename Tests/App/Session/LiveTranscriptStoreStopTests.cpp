@@ -10,7 +10,7 @@
 
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
-#include "Tests/App/Services/CaptureTestSupport.hpp"
+#include "Tests/App/Audio/CaptureTestSupport.hpp"
 
 namespace lumenvale {
 namespace {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/Services/TranslatorError.hpp"
+#include "App/Translation/TranslatorError.hpp"
 #include "Core/Runtime/SleepFor.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/LiveTranslationTestSupport.hpp"

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Session/LiveTranslationRuntime.hpp"
-#include "App/Services/AppleTranslator.hpp"
+#include "App/Translation/AppleTranslator.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/AppState/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
 #include "App/Settings/VocabularyPane.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "App/AppState/VocabularyStore.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale::testing {

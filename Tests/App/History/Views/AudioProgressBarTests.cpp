@@ -6,7 +6,7 @@
 #include <QMouseEvent>
 
 #include "App/History/Views/HistoryPlayerBar.hpp"
-#include "App/Services/AudioPlayer.hpp"
+#include "App/Audio/AudioPlayer.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

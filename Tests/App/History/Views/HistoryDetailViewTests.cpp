@@ -9,7 +9,7 @@
 #include <QWindow>
 #include <future>
 
-#include "App/History/HistoryImportCoordinator.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"

@@ -8,7 +8,7 @@
 
 #include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/Services/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/DiagnosticsButtonGroup.hpp"
 #include "App/Settings/Views/DiagnosticsStorageSettingsSection.hpp"
@@ -17,7 +17,7 @@
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
-#include "Tests/App/Services/Diagnostics/DiagnosticsRunFolder.hpp"
+#include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"

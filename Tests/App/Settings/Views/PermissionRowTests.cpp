@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "App/Services/SystemAudioPermissionProber.hpp"
+#include "App/Audio/SystemAudioPermissionProber.hpp"
 #include "App/Settings/Views/PermissionStatusBadge.hpp"
 #include "App/Settings/Views/SControlRow.hpp"
 #include "App/Views/PushButton.hpp"

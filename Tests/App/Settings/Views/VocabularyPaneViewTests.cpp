@@ -4,7 +4,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "App/AppState/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/VocabularyAddField.hpp"

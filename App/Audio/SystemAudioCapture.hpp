@@ -1,0 +1,97 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "App/Audio/SystemAudioCaptureDelegate.hpp"
+#include "Core/Audio/AudioFormat.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Platform/Audio/AudioCaptureBackend.hpp"
+
+namespace lumenvale {
+
+// Captures everything the computer plays, as one mono stream: the monitor of the sound server's default output.
+// A start walks six steps, each with its own error: connect to the server, read its default output, read that
+// output's monitor and format, create the record stream, attach it to the monitor, start it. A failed step undoes
+// what the earlier ones built, newest first. Buffers are copied out on the server's thread and handled on the
+// serial queue "Lumenvale.SystemAudioCapture.processTapQueue". If nothing at all arrives within 10 seconds of a
+// start, the delegate hears so on the main executor; if the server ends the running capture, it hears so on the io
+// queue.
+class SystemAudioCapture {
+public:
+    static constexpr double silentStartTimeoutSeconds = 10.0;
+    static constexpr std::size_t framesPerBuffer = 512;
+    static constexpr int levelInterval = 8;
+
+    // `mainExecutor` and `mainTimers` are the main thread's; start(), stopSync(), isRunning() and audioFormat() are
+    // called there (checked in debug builds).
+    SystemAudioCapture(Executor& mainExecutor, TimerService& mainTimers);
+    SystemAudioCapture(Executor& mainExecutor, TimerService& mainTimers, AudioCaptureBackendFactory makeBackend);
+    ~SystemAudioCapture();
+    SystemAudioCapture(const SystemAudioCapture&) = delete;
+    SystemAudioCapture& operator=(const SystemAudioCapture&) = delete;
+
+    // Held weakly; may be set from any thread.
+    void setDelegate(std::weak_ptr<SystemAudioCaptureDelegate> delegate);
+
+    // Stops what a previous start left, then starts. The server round trips run on a worker. Fails with a
+    // SystemAudioCaptureError, leaving nothing behind.
+    Task<void> start();
+    // Stops and releases everything and waits for a buffer still being handled. Never call it on the io queue or
+    // from a delegate call.
+    void stopSync();
+
+    bool isRunning() const {
+        sequence_.check();
+        return backend_ != nullptr;
+    }
+    // The format of the running capture's buffers.
+    std::optional<AudioFormat> audioFormat() const {
+        sequence_.check();
+        return audioFormat_;
+    }
+    // Where buffers and levels are handled.
+    SerialQueue& ioQueue() { return ioQueue_; }
+
+    // Loudness on a decibel scale: (20·log10(RMS over every sample of every channel) + 60) / 60, limited to 0 ... 1.
+    static double audioLevel(const AudioPCMBuffer& buffer);
+
+private:
+    struct Started {
+        std::unique_ptr<AudioCaptureBackend> backend;
+        AudioFormat format;
+    };
+    Started startBlocking(std::uint64_t generation);
+    void handleInput(const AudioPCMBuffer& buffer, std::uint64_t generation);
+    void scheduleSilentStartCheck();
+    std::shared_ptr<SystemAudioCaptureDelegate> delegate() const;
+
+    Executor& mainExecutor_;
+    SequenceChecker sequence_{mainExecutor_};
+    TimerService& mainTimers_;
+    const AudioCaptureBackendFactory makeBackend_;
+
+    mutable std::mutex delegateMutex_;
+    std::weak_ptr<SystemAudioCaptureDelegate> delegate_;
+
+    // Main thread only.
+    std::unique_ptr<AudioCaptureBackend> backend_;
+    std::optional<AudioFormat> audioFormat_;
+    std::optional<TimerHandle> silentStartCheck_;
+    std::uint64_t generation_ = 0;
+
+    long long sampleCount_ = 0;  // buffers since the last start; io queue only
+    SerialQueue ioQueue_{"Lumenvale.SystemAudioCapture.processTapQueue"};
+    // Lets work posted to the main executor find out that the capture is gone.
+    WeakTokenOwner liveness_;
+};
+
+}  // namespace lumenvale

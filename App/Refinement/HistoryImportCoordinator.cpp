@@ -1,0 +1,191 @@
+#include "App/Refinement/HistoryImportCoordinator.hpp"
+
+#include <algorithm>
+#include <any>
+#include <cctype>
+#include <cmath>
+#include <stdexcept>
+#include <vector>
+
+#include "App/Recordings/RecordingNotificationNames.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Platform/Audio/AudioFileReader.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unique_ptr<HistoryImportCoordinator>& sharedHistoryImportCoordinatorInstance() {
+    static std::unique_ptr<HistoryImportCoordinator> instance;
+    return instance;
+}
+
+std::string lowercased(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+std::string withDetail(std::string_view key, const std::string& detail) {
+    std::string text = localized(key);
+    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, detail);
+    return text;
+}
+
+// Decodes the copy far enough to know it is audio FFmpeg can play, and how long it is.
+struct Inspection {
+    AudioFormat format;
+    std::int64_t frames = 0;
+};
+
+std::optional<Inspection> inspect(const fs::path& file) {
+    auto reader = AudioFileReader::open(file);
+    if (!reader) return std::nullopt;
+    const auto channels = static_cast<std::size_t>(reader->format().channelCount);
+    std::vector<float> chunk(4096 * channels);
+    std::int64_t decoded = static_cast<std::int64_t>(reader->read(chunk));
+    if (decoded == 0) return std::nullopt;
+    std::int64_t frames = reader->frameCount();
+    if (frames <= 0 || !reader->frameCountIsExact()) {
+        // The container does not say, or only estimates: count by decoding the rest.
+        while (const std::size_t got = reader->read(chunk)) decoded += static_cast<std::int64_t>(got);
+        frames = decoded;
+    }
+    return Inspection{reader->sourceFormat(), frames};
+}
+
+}  // namespace
+
+HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
+    : environment_(std::move(environment)) {
+    // The first saved transcript ends the transcribing state; so does a refinement that fails, which saves none.
+    const auto markDone = [this](const std::any& payload) {
+        if (const auto* id = std::any_cast<Uuid>(&payload)) markTranscribed(*id);
+    };
+    NotificationCenter& notifications = environment_.notifications;
+    Executor& main = environment_.mainExecutor;
+    transcriptObserver_ = notifications.addObserver(std::string(recordingTranscriptDidUpdate), main, markDone);
+    refinementFailureObserver_ = notifications.addObserver(std::string(recordingRefinementDidFail), main, markDone);
+}
+
+HistoryImportCoordinator& HistoryImportCoordinator::shared() {
+    auto& instance = sharedHistoryImportCoordinatorInstance();
+    if (!instance) throw std::logic_error("HistoryImportCoordinator::createShared has not run");
+    return *instance;
+}
+
+HistoryImportCoordinator& HistoryImportCoordinator::createShared(Environment environment) {
+    auto& instance = sharedHistoryImportCoordinatorInstance();
+    instance = std::make_unique<HistoryImportCoordinator>(std::move(environment));
+    return *instance;
+}
+
+void HistoryImportCoordinator::importAudio() {
+    const auto source =
+        environment_.panel.runOpenPanel({localized("导入音频"), localized("导入"), FilePanel::ContentType::audio});
+    if (!source) return;
+    const double now = environment_.clock.wallNow();
+    spawn(environment_.mainExecutor,
+          [this, alive = liveness_.token(), source = *source, now, &worker = environment_.worker, &catalog = environment_.catalog,
+           runtimeEvent = environment_.runtimeEvent, reportFailure = environment_.reportFailure]() -> Task<> {
+              auto outcome =
+                  co_await offload(worker, [&] { return makeRecording(catalog, runtimeEvent, source, now); });
+              if (auto* refused = std::get_if<std::string>(&outcome)) {
+                  if (reportFailure) reportFailure(*refused);
+                  co_return;
+              }
+              co_await catalog.upsert(std::get<RecordingMetadata>(outcome));
+              if (const WeakToken::Lock lock = alive.lock()) finishImport(std::get<RecordingMetadata>(outcome));
+          });
+}
+
+HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(RecordingCatalog& catalog,
+                                                                                const RuntimeEventSink& runtimeEvent,
+                                                                                const fs::path& source, double now) {
+    const Uuid id = Uuid::random();
+    if (catalog.prepareDirectoriesBlocking()) return localized("无法导入音频：无法创建录音文件夹。");
+    std::string extension = source.extension().string();
+    extension = extension.empty() ? "m4a" : extension.substr(1);
+    const fs::path destination = catalog.recordingsDirectory() / (id.uuidString() + "." + extension);
+
+    std::error_code error;
+    if (fs::exists(destination, error)) fs::remove(destination, error);
+    if (!error) fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (error) {
+        const std::string reason = error.message();
+        if (runtimeEvent) {
+            runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", reason}}, true,
+                         std::source_location::current());
+        }
+        fs::remove(destination, error);
+        return withDetail("无法导入音频：复制文件失败（%@）。", reason);
+    }
+
+    const auto inspection = inspect(destination);
+    if (!inspection) {
+        fs::remove(destination, error);
+        return localized("无法导入音频：无法读取这个文件中的音频。");
+    }
+    const double rate = inspection->format.sampleRate;
+    double duration = rate > 0 ? static_cast<double>(inspection->frames) / rate : 0;
+    if (!std::isfinite(duration)) duration = 0;
+    const auto size = fs::file_size(destination, error);
+
+    RecordingMetadata recording;
+    recording.id = id;
+    recording.startedAt = now;
+    recording.endedAt = now + duration;
+    recording.filePath = destination.string();
+    recording.duration = duration;
+    recording.byteCount = error ? 0 : static_cast<std::int64_t>(size);
+    recording.audioFormat = lowercased(extension);
+    recording.sampleRate = static_cast<std::int64_t>(rate);
+    recording.channelCount = inspection->format.channelCount;
+    recording.note = source.stem().string();
+    return recording;
+}
+
+void HistoryImportCoordinator::event(std::string_view name, const nlohmann::json& fields,
+                                     std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, false, site);
+}
+
+// Runs once the entry is in the index.
+void HistoryImportCoordinator::finishImport(const RecordingMetadata& recording) {
+    startTranscription(recording.id, recording.filePath);
+    event("history.import.created", {{"recordingID", recording.id.uuidString()},
+                                     {"durationSeconds", static_cast<std::int64_t>(recording.duration)},
+                                     {"format", recording.audioFormat.value_or("")}});
+    environment_.notifications.post(std::string(historyImportSelectRecording), recording.id);
+}
+
+void HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const std::string& audioPath) {
+    const Settings settings = environment_.settings ? environment_.settings() : Settings{};
+    const auto option = ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID);
+    std::error_code error;
+    if (audioPath.empty() || !option || !fs::exists(audioPath, error) || !environment_.scheduleRefinement) {
+        event("history.import.transcribeUnavailable", {{"recordingID", recordingID.uuidString()}});
+        return;
+    }
+    const HistoryRefinementService::Request request{recordingID,
+                                                    audioPath,
+                                                    option->id,
+                                                    option->engine.localeIdentifier,
+                                                    settings.translationBackend,
+                                                    settings.translationTargetLanguage};
+    auto ids = transcribingIDs_.get();
+    ids.insert(recordingID);
+    transcribingIDs_.set(std::move(ids));
+    environment_.scheduleRefinement(request);
+}
+
+void HistoryImportCoordinator::markTranscribed(const Uuid& recordingID) {
+    auto ids = transcribingIDs_.get();
+    if (ids.erase(recordingID) == 0) return;
+    transcribingIDs_.set(std::move(ids));
+}
+
+}  // namespace lumenvale

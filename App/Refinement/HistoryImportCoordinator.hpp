@@ -1,0 +1,95 @@
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "App/Refinement/HistoryRefinementService.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Desktop/FilePanel.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Uuid.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
+
+namespace lumenvale {
+
+// Posted once per successful import with the new recording's Uuid as payload; the history window selects it.
+inline constexpr std::string_view historyImportSelectRecording = "historyImportSelectRecording";
+
+// Brings an outside audio file into the history: the user picks it, a copy goes into Recordings under a new
+// identifier, the copy is entered in the index and selected, and its transcription is scheduled. Lives on the main
+// executor; copying and reading the file run on a worker, the index entry on the catalog's queue.
+class HistoryImportCoordinator {
+public:
+    // The three options the transcription is made with, read on the main thread when an import registers.
+    struct Settings {
+        std::string selectedRecognitionOptionID;
+        std::string translationBackend;
+        std::string translationTargetLanguage;
+    };
+
+    // Starts the transcription and refinement of a request in the background (production:
+    // HistoryRefinementService::shared().schedule).
+    using ScheduleRefinement = std::function<void(const HistoryRefinementService::Request& request)>;
+
+    struct Environment {
+        FilePanel& panel;
+        Executor& mainExecutor;
+        Executor& worker;
+        const Clock& clock;
+        NotificationCenter& notifications;
+        std::function<Settings()> settings;
+        ScheduleRefinement scheduleRefinement;
+        // Plays the alert sound and shows why an import was refused (a Simplified-Chinese sentence).
+        std::function<void(const std::string& message)> reportFailure;
+        RecordingCatalog& catalog;
+        RuntimeEventSink runtimeEvent;
+    };
+
+    explicit HistoryImportCoordinator(Environment environment);
+    HistoryImportCoordinator(const HistoryImportCoordinator&) = delete;
+    HistoryImportCoordinator& operator=(const HistoryImportCoordinator&) = delete;
+
+    // The process's coordinator; createShared must have run first (the start-up services call it).
+    static HistoryImportCoordinator& shared();
+    static HistoryImportCoordinator& createShared(Environment environment);
+
+    // Recordings whose transcription was scheduled and has neither delivered a transcript nor failed yet.
+    const Published<std::set<Uuid>, HistoryImportCoordinator>& transcribingIDs() const { return transcribingIDs_; }
+
+    // Asks for one audio file and imports it; returns once the panel closed.
+    void importAudio();
+
+    // The copy and its inspection, off the main thread: the new index entry, or why the file was refused (the
+    // copy is gone then). `now` becomes the recording's start.
+    using ImportOutcome = std::variant<RecordingMetadata, std::string>;
+    static ImportOutcome makeRecording(RecordingCatalog& catalog, const RuntimeEventSink& runtimeEvent,
+                                       const std::filesystem::path& source, double now);
+
+private:
+    void finishImport(const RecordingMetadata& recording);
+    void startTranscription(const Uuid& recordingID, const std::string& audioPath);
+    void markTranscribed(const Uuid& recordingID);
+    void event(std::string_view name, const nlohmann::json& fields,
+               std::source_location site = std::source_location::current()) const;
+
+    Environment environment_;
+    Published<std::set<Uuid>, HistoryImportCoordinator> transcribingIDs_;
+    // Delivered on the main executor, so none arrives once they are gone.
+    Subscription transcriptObserver_;
+    Subscription refinementFailureObserver_;
+    // An import that finishes after the coordinator is gone does nothing.
+    WeakTokenOwner liveness_;
+};
+
+}  // namespace lumenvale

@@ -1,0 +1,299 @@
+#include "App/Refinement/HistoryRefinementService.hpp"
+
+#include <exception>
+#include <memory>
+#include <source_location>
+#include <stdexcept>
+
+#include "App/Refinement/FileTranscriptionWordTimeline.hpp"
+#include "App/Refinement/HistoryRefinementPersistenceError.hpp"
+#include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
+#include "App/Speech/SpeechAnalyzerErrorText.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
+#include "Core/Text/UnicodeText.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Translation/TranslationSupport.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+std::unique_ptr<HistoryRefinementService>& sharedHistoryRefinementServiceInstance() {
+    static std::unique_ptr<HistoryRefinementService> instance;
+    return instance;
+}
+
+// The refinement's first lifecycle record. The audio's size is read here, on the refinement's own thread.
+void recordStart(HistoryRefinementDiagnosticsSession& diagnostics, const HistoryRefinementService::Request& request) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(request.audioPath, error);
+    diagnostics.recordLifecycle("history.refine", "start", std::nullopt,
+                                {{"recordingID", request.recordingID.uuidString()},
+                                 {"audioPath", request.audioPath},
+                                 {"optionID", request.recognitionOptionID},
+                                 {"locale", request.localeIdentifier},
+                                 {"translationBackend", request.translationBackend},
+                                 {"translationTargetLanguage", request.translationTargetLanguage},
+                                 {"audioByteCount", error ? std::uintmax_t{0} : bytes}});
+}
+
+}  // namespace
+
+std::string_view toString(HistoryRefinementService::Status status) {
+    switch (status) {
+        case HistoryRefinementService::Status::finished:
+            return "finished";
+        case HistoryRefinementService::Status::skipped:
+            return "skipped";
+        case HistoryRefinementService::Status::failed:
+            return "failed";
+    }
+    return "failed";
+}
+
+HistoryRefinementService::HistoryRefinementService(Environment environment) : environment_(std::move(environment)) {}
+
+HistoryRefinementService& HistoryRefinementService::shared() {
+    auto& instance = sharedHistoryRefinementServiceInstance();
+    if (!instance) throw std::logic_error("HistoryRefinementService::createShared has not run");
+    return *instance;
+}
+
+HistoryRefinementService& HistoryRefinementService::createShared(Environment environment) {
+    auto& instance = sharedHistoryRefinementServiceInstance();
+    instance = std::make_unique<HistoryRefinementService>(std::move(environment));
+    return *instance;
+}
+
+void HistoryRefinementService::event(std::string_view name, nlohmann::json fields, bool important) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
+}
+
+std::int64_t HistoryRefinementService::elapsedMS(double since) const {
+    return static_cast<std::int64_t>((environment_.clock.monotonicNow() - since) * 1000.0);
+}
+
+std::string HistoryRefinementService::sourceLanguage(std::string_view localeIdentifier) {
+    const std::string lowered = UnicodeText::lowercased(localeIdentifier);
+    if (lowered.starts_with("zh")) return "zh-Hans";
+    if (lowered.starts_with("ja")) return "ja";
+    if (lowered.starts_with("ko")) return "ko";
+    return "en";
+}
+
+std::string HistoryRefinementService::bilingualText(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    std::string text;
+    for (const auto& [source, translation] : pairs) {
+        std::string block;
+        for (const auto line : {UnicodeText::trimmed(source), UnicodeText::trimmed(translation)}) {
+            if (line.empty()) continue;
+            if (!block.empty()) block += '\n';
+            block += line;
+        }
+        if (block.empty()) continue;
+        if (!text.empty()) text += "\n\n";
+        text += block;
+    }
+    return text;
+}
+
+void HistoryRefinementService::schedule(std::optional<Request> request, std::function<void()> finished) {
+    if (!request) return;
+    event("history.refine.schedule",
+          {{"recordingID", request->recordingID.uuidString()},
+           {"optionID", request->recognitionOptionID},
+           {"locale", request->localeIdentifier}},
+          false);
+    // Not kept: nothing waits for a refinement and nothing cancels it.
+    spawn(environment_.tasks, runScheduled(this, std::move(*request), std::move(finished)));
+}
+
+Task<void> HistoryRefinementService::runScheduled(HistoryRefinementService* self, Request request,
+                                                  std::function<void()> finished) {
+    co_await self->run(std::move(request));
+    if (self->environment_.returnFreeMemory) self->environment_.returnFreeMemory();
+    if (finished) finished();
+}
+
+Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request request) {
+    const double began = environment_.clock.monotonicNow();
+    const std::string id = request.recordingID.uuidString();
+    Status status = Status::finished;
+    std::exception_ptr failure;
+
+    // The diagnostics of the live session that made the recording, when it kept a run.
+    const auto runDirectory = environment_.catalog.diagnosticsRunURLBlocking(request.recordingID);
+    auto diagnostics = HistoryRefinementDiagnosticsSession::make(request, runDirectory,
+                                                                 {environment_.clock, environment_.runtimeEvent});
+    if (diagnostics) recordStart(*diagnostics, request);
+    try {
+        SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
+                                                                 environment_.blockingWork, environment_.clock,
+                                                                 environment_.runtimeEvent};
+        std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
+        if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
+        const auto result = co_await SpeechAnalyzerFileTranscriber::transcribe(
+            transcription, request.audioPath, request.localeIdentifier, std::move(callbacks));
+        if (diagnostics) diagnostics->recordFinalSegments(result.segments);
+        const std::string sourceText = result.sourceText();
+        if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
+        const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
+        const std::string timelineKind = timeline ? timeline->timingKind : std::string();
+        switch (environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID)) {
+            case RecordingTranscriptSaveOutcome::saved:
+                event("history.refine.source.done",
+                      {{"recordingID", id},
+                       {"segments", result.segments.size()},
+                       {"elapsedMS", elapsedMS(began)},
+                       {"timelineKind", timelineKind}},
+                      false);
+                if (diagnostics) diagnostics->recordSourceSaved(static_cast<int>(result.segments.size()), timelineKind);
+                co_await translateAndSaveIfPossible(result, request, diagnostics.get());
+                break;
+            case RecordingTranscriptSaveOutcome::skippedDeleted:
+                status = Status::skipped;
+                event("history.refine.source.skipped", {{"reason", "recordingDeleted"}, {"recordingID", id}}, false);
+                if (diagnostics) {
+                    diagnostics->recordLifecycle("history.refine.source.skipped", "instant", std::nullopt,
+                                                 {{"reason", "recordingDeleted"}, {"recordingID", id}});
+                }
+                break;
+            case RecordingTranscriptSaveOutcome::failed:
+                throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The transcript saved when the recording stopped stays as it was.
+        status = Status::failed;
+        const std::string error = SpeechAnalyzerErrorText::describe(failure);
+        event("history.refine.failed",
+              {{"recordingID", id},
+               {"optionID", request.recognitionOptionID},
+               {"locale", request.localeIdentifier},
+               {"elapsedMS", elapsedMS(began)},
+               {"error", error}},
+              true);
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.failed", "failure", std::nullopt,
+                                         {{"error", error}, {"elapsedMS", elapsedMS(began)}});
+        }
+    }
+    if (diagnostics) {
+        const std::string closing = status == Status::failed ? "failed" : "finished";
+        diagnostics->recordLifecycle("history.refine", status == Status::failed ? "failure" : "finish",
+                                     environment_.clock.monotonicNow() - began,
+                                     {{"status", closing}, {"elapsedMS", elapsedMS(began)}});
+        // Waits for the four logs on this background task; the refinement has nothing left to do.
+        diagnostics->close(closing);
+    }
+    if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),
+                                                                    request.recordingID);
+    co_return status;
+}
+
+Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result,
+                                                                const Request& request,
+                                                                HistoryRefinementDiagnosticsSession* diagnostics) {
+    const std::string id = request.recordingID.uuidString();
+    if (!TranslationSupport::isAppleBackend(request.translationBackend)) {
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
+                                         {{"reason", "backendUnavailable"}, {"backend", request.translationBackend}});
+        }
+        co_return;
+    }
+    auto translator = environment_.makeTranslator ? environment_.makeTranslator() : nullptr;
+    const std::string source = sourceLanguage(request.localeIdentifier);
+    const std::string& target = request.translationTargetLanguage;
+    if (TranslationSupport::isSameLanguageTarget(target, source)) {
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
+                                         {{"reason", "sameLanguage"},
+                                          {"sourceLanguage", source},
+                                          {"targetLanguage", target}});
+        }
+        co_return;
+    }
+
+    const double started = environment_.clock.monotonicNow();
+    std::exception_ptr failure;
+    try {
+        if (!translator) throw std::logic_error("no translator");
+        const auto pairs =
+            co_await translateSegments(result, translator, source, target, diagnostics, environment_.clock);
+        // The source transcript and timeline are written again with the bilingual one, so the three agree.
+        const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
+        switch (environment_.catalog.saveRefinedTranscriptBlocking(result.sourceText(), bilingualText(pairs), timeline,
+                                                                   request.recordingID)) {
+            case RecordingTranscriptSaveOutcome::saved:
+                event("history.refine.translation.done",
+                      {{"recordingID", id},
+                       {"segments", pairs.size()},
+                       {"target", target},
+                       {"elapsedMS", elapsedMS(started)}},
+                      false);
+                if (diagnostics) diagnostics->recordBilingualSaved(static_cast<int>(pairs.size()), target);
+                break;
+            case RecordingTranscriptSaveOutcome::skippedDeleted:
+                event("history.refine.translation.skipped", {{"reason", "recordingDeleted"}, {"recordingID", id}},
+                      false);
+                if (diagnostics) {
+                    diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
+                                                 {{"reason", "recordingDeleted"}, {"recordingID", id}});
+                }
+                break;
+            case RecordingTranscriptSaveOutcome::failed:
+                throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The refined source stands and the earlier bilingual transcript is kept.
+        const std::string error = SpeechAnalyzerErrorText::describe(failure);
+        event("history.refine.translation.failed",
+              {{"recordingID", id}, {"target", target}, {"elapsedMS", elapsedMS(started)}, {"error", error}}, true);
+        if (diagnostics) {
+            diagnostics->recordLifecycle("history.refine.translation.failed", "failure", std::nullopt,
+                                         {{"target", target}, {"error", error}, {"elapsedMS", elapsedMS(started)}});
+        }
+    }
+}
+
+Task<std::vector<std::pair<std::string, std::string>>> HistoryRefinementService::translateSegments(
+    const SpeechAnalyzerFileTranscriptionResult& result, std::shared_ptr<Translator> translator,
+    std::string sourceLanguage, std::string targetLanguage, HistoryRefinementDiagnosticsSession* diagnostics,
+    const Clock& clock) {
+    // One sentence at a time; the first failure discards the pairs so far, so the bilingual transcript is
+    // replaced whole or not at all.
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (std::size_t index = 0; index < result.segments.size(); ++index) {
+        std::string text(UnicodeText::trimmed(result.segments[index].text));
+        if (text.empty()) continue;
+        const int position = static_cast<int>(index);
+        if (diagnostics) diagnostics->recordTranslationStart(position, text, sourceLanguage, targetLanguage);
+        const double started = clock.monotonicNow();
+        std::string translated;
+        try {
+            translated = co_await translator->translate(text, sourceLanguage, targetLanguage);
+        } catch (...) {
+            if (diagnostics) {
+                diagnostics->recordTranslationFailure(position, text, sourceLanguage, targetLanguage,
+                                                      SpeechAnalyzerErrorText::describe(std::current_exception()),
+                                                      clock.monotonicNow() - started);
+            }
+            throw;
+        }
+        if (diagnostics) {
+            diagnostics->recordTranslationSuccess(position, text, translated, sourceLanguage, targetLanguage,
+                                                  clock.monotonicNow() - started);
+        }
+        pairs.emplace_back(std::move(text), std::move(translated));
+    }
+    co_return pairs;
+}
+
+}  // namespace lumenvale

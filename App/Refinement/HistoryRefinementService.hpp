@@ -1,0 +1,100 @@
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriptionResult.hpp"
+#include "App/Translation/Translator.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Uuid.hpp"
+#include "Platform/Speech/SpeechAnalyzerBackend.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
+
+namespace lumenvale {
+
+class HistoryRefinementDiagnosticsSession;
+
+// Posted with the recording's Uuid as payload when a refinement ends without saving a refined transcript (it
+// failed, or the recording was deleted meanwhile), so that the history stops showing it as being transcribed.
+inline constexpr std::string_view recordingRefinementDidFail = "recordingRefinementDidFail";
+
+// Transcribes a stopped or imported recording again as a whole file, replaces its source transcript and word
+// timeline, then translates the result sentence by sentence and replaces its bilingual transcript. Each
+// refinement runs on its own task, off the main executor, and owns everything it uses; several may run at once.
+class HistoryRefinementService {
+public:
+    // One refinement. The translation fields are the settings at scheduling time.
+    struct Request {
+        Uuid recordingID;
+        std::string audioPath;
+        std::string recognitionOptionID;
+        std::string localeIdentifier;
+        std::string translationBackend;
+        std::string translationTargetLanguage;
+
+        friend bool operator==(const Request&, const Request&) = default;
+    };
+
+    enum class Status { finished, skipped, failed };
+
+    struct Environment {
+        SpeechAnalyzerBackend& speech;
+        Executor& tasks;         // the refinements' tasks (production: a low-priority worker pool)
+        Executor& blockingWork;  // decoding, model checks, file sizes
+        const Clock& clock;
+        NotificationCenter& notifications;
+        // Where the refined transcripts are saved; the saves wait for the catalog on the refinement's thread.
+        RecordingCatalog& catalog;
+        RuntimeEventSink runtimeEvent;
+        // A translator of its own for each refinement.
+        std::function<std::shared_ptr<Translator>()> makeTranslator;
+        // Run once each scheduled refinement has ended, however it ended: a whole-file decode leaves megabytes of
+        // freed memory the allocator would otherwise keep (production: returns it to the system on a worker).
+        std::function<void()> returnFreeMemory = {};
+    };
+
+    explicit HistoryRefinementService(Environment environment);
+    HistoryRefinementService(const HistoryRefinementService&) = delete;
+    HistoryRefinementService& operator=(const HistoryRefinementService&) = delete;
+
+    // The process's service; createShared must have run first (the start-up services call it).
+    static HistoryRefinementService& shared();
+    static HistoryRefinementService& createShared(Environment environment);
+
+    // Starts the refinement and returns at once; nothing happens without a request. `finished` is called once the
+    // refinement has ended, however it ended, on the refinement's thread, after `returnFreeMemory`.
+    void schedule(std::optional<Request> request, std::function<void()> finished = {});
+
+    // One refinement in the caller's task.
+    Task<Status> run(Request request);
+
+    // "zh…" → "zh-Hans", "ja…" → "ja", "ko…" → "ko", anything else "en" (case-insensitive).
+    static std::string sourceLanguage(std::string_view localeIdentifier);
+    // Blocks of trimmed source and translation lines, empty lines left out, separated by an empty line.
+    static std::string bilingualText(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+private:
+    static Task<void> runScheduled(HistoryRefinementService* self, Request request, std::function<void()> finished);
+    Task<void> translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result, const Request& request,
+                                          HistoryRefinementDiagnosticsSession* diagnostics);
+    static Task<std::vector<std::pair<std::string, std::string>>> translateSegments(
+        const SpeechAnalyzerFileTranscriptionResult& result, std::shared_ptr<Translator> translator,
+        std::string sourceLanguage, std::string targetLanguage, HistoryRefinementDiagnosticsSession* diagnostics,
+        const Clock& clock);
+    void event(std::string_view name, nlohmann::json fields, bool important) const;
+    std::int64_t elapsedMS(double since) const;
+
+    Environment environment_;
+};
+
+std::string_view toString(HistoryRefinementService::Status status);
+
+}  // namespace lumenvale

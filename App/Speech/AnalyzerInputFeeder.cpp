@@ -1,0 +1,93 @@
+#include "App/Speech/AnalyzerInputFeeder.hpp"
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "App/Speech/SpeechAnalyzerLog.hpp"
+
+namespace lumenvale {
+
+using State = AnalyzerSession::State;
+
+AnalyzerInputFeeder::AnalyzerInputFeeder(Environment environment)
+    : environment_(std::move(environment)), batcher_(environment_.chunkSeconds) {}
+
+void AnalyzerInputFeeder::append(const AudioPCMBuffer& buffer) {
+    auto& session = environment_.session;
+    if (!session.locked([](const State& state) { return state.inputSession(); })) return;
+    session.locked([&](State& state) {
+        state.perf.fedAudioSeconds += buffer.duration();
+        state.perf.analyzerInputSourceBuffers += 1;
+    });
+    enqueue(buffer);
+}
+
+void AnalyzerInputFeeder::enqueue(const AudioPCMBuffer& buffer) {
+    if (buffer.frameLength() == 0) return;
+    std::vector<AudioPCMBuffer> ready;
+    {
+        std::lock_guard lock(inputLock_);
+        ready = batcher_.enqueue(buffer);
+    }
+    for (const auto& batch : ready) feed(batch);
+}
+
+void AnalyzerInputFeeder::feed(const AudioPCMBuffer& batch) {
+    auto& session = environment_.session;
+    const auto& clock = environment_.clock;
+    const auto input = session.locked([](const State& state) { return state.inputSession(); });
+    if (!input) return;
+    const double conversionStart = clock.monotonicNow();
+    auto converted = convert(batch, input->format);
+    if (!converted) return;
+    const double conversionBusy = clock.monotonicNow() - conversionStart;
+    session.locked([&](State& state) { state.perf.conversionBusySeconds += conversionBusy; });
+    const double convertedSeconds = converted->duration();
+    const double now = clock.wallNow();
+    const bool recorded = session.locked(
+        [&](State& state) { return state.recordInput(convertedSeconds, batch.frameLength(), input->generation, now); });
+    if (!recorded) return;
+    const double yieldStart = clock.monotonicNow();
+    input->continuation->yield(std::move(*converted));
+    const double yieldBusy = clock.monotonicNow() - yieldStart;
+    session.locked([&](State& state) { state.perf.analyzerInputYieldBusySeconds += yieldBusy; });
+}
+
+std::optional<AnalyzerInput> AnalyzerInputFeeder::convert(const AudioPCMBuffer& batch,
+                                                          const SpeechAnalyzerAudioFormat& format) {
+    std::lock_guard lock(converterLock_);
+    if (!converter_ || !(converter_->inputFormat() == batch.format())) {
+        converter_ = std::make_unique<AnalyzerAudioConverter>(batch.format(), format);
+    }
+    return converter_->convert(batch);
+}
+
+void AnalyzerInputFeeder::flush(const std::string& reason) {
+    std::optional<AudioPCMBuffer> batch;
+    {
+        std::lock_guard lock(inputLock_);
+        batch = batcher_.take();
+    }
+    if (!batch || batch->frameLength() == 0) return;
+    environment_.session.locked([](State& state) { state.perf.analyzerInputFlushes += 1; });
+    SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.flush",
+                             {{"locale", environment_.localeIdentifier},
+                              {"reason", reason},
+                              {"frames", static_cast<std::uint32_t>(batch->frameLength())},
+                              {"sampleRate", batch->format().sampleRate}},
+                             false);
+    feed(*batch);
+}
+
+void AnalyzerInputFeeder::clearBatch() {
+    std::lock_guard lock(inputLock_);
+    batcher_.clear();
+}
+
+void AnalyzerInputFeeder::forgetConverter() {
+    std::lock_guard lock(converterLock_);
+    converter_.reset();
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,40 @@
+#include "App/Speech/AnalyzerPerfCounters.hpp"
+
+namespace lumenvale {
+
+std::map<std::string, double> AnalyzerPerfCounters::stats(double analyzerInputChunkSeconds) const {
+    return {
+        {"fedAudioSeconds", fedAudioSeconds},
+        {"convertedAudioSeconds", convertedAudioSeconds},
+        {"conversionBusySeconds", conversionBusySeconds},
+        {"rawPartialResults", rawPartialResults},
+        {"appleSummaryResults", appleSummaryResults},
+        {"appleSummaryBusySeconds", appleSummaryBusySeconds},
+        {"appleFullRawResults", appleFullRawResults},
+        {"appleFullRawBusySeconds", appleFullRawBusySeconds},
+        {"partialEvents", partialEvents},
+        {"coalescedPartialResults", coalescedPartialResults},
+        {"finalEvents", finalEvents},
+        {"finalCharacters", finalCharacters},
+        {"appleReconcileUseFinal", appleReconcileUseFinal},
+        {"appleReconcileUseLastPartial", appleReconcileUseLastPartial},
+        {"appleReconcileDropSuppressed", appleReconcileDropSuppressed},
+        {"timingExtractionBusySeconds", timingBusySeconds},
+        {"timingRuns", timingRuns},
+        {"timedRuns", timedRuns},
+        {"timedWords", timedWords},
+        {"cancelRequests", cancelRequests},
+        {"cancelDone", cancelDone},
+        {"canceledAudioSeconds", canceledAudioSeconds},
+        {"drainTimeouts", drainTimeouts},
+        {"analyzerInputChunkSeconds", analyzerInputChunkSeconds},
+        {"analyzerInputSourceBuffers", analyzerInputSourceBuffers},
+        {"analyzerInputBatches", analyzerInputBatches},
+        {"analyzerInputBatchFrames", analyzerInputBatchFrames},
+        {"analyzerInputFlushes", analyzerInputFlushes},
+        {"analyzerInputYieldBusySeconds", analyzerInputYieldBusySeconds},
+        {"fastResultsEnabled", 1.0},
+    };
+}
+
+}  // namespace lumenvale

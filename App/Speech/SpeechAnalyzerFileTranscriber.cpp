@@ -1,0 +1,305 @@
+#include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <tuple>
+#include <unordered_map>
+
+#include "App/Speech/AnalyzerAudioConverter.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
+#include "App/Speech/SpeechAnalyzerFileSegmentCollector.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
+#include "App/Speech/SpeechAnalyzerTranscriber.hpp"
+#include "Core/Audio/AudioPCMBuffer.hpp"
+#include "Core/Text/UnicodeText.hpp"
+#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Speech/RecogniserText.hpp"
+#include "Platform/Audio/AudioFileReader.hpp"
+
+namespace lumenvale::SpeechAnalyzerFileTranscriber {
+
+namespace {
+
+// Used when the analyser names no format of its own.
+constexpr SpeechAnalyzerAudioFormat fallbackAnalyzerFormat{16000, 1};
+
+bool isTimed(const SpeechTranscriptionRun& run) {
+    return run.audioTimeRange && std::isfinite(run.audioTimeRange->start) && std::isfinite(run.audioTimeRange->end);
+}
+
+Span clampedRange(const SpeechAudioTimeRange& range) {
+    const double start = std::max(range.start, 0.0);
+    return {start, std::max(range.end, start)};
+}
+
+std::runtime_error unreadableAudio(const std::string& detail) {
+    return std::runtime_error(localized("无法读取音频文件：") + detail);
+}
+
+using ElementDelivery = std::function<void(SpeechResultStream::Element)>;
+using AnalyzerOperation = std::function<void(SpeechAnalyzer::Completion)>;
+
+Task<std::exception_ptr> analyzerCall(AnalyzerOperation call) {
+    co_return co_await awaitCompletion<std::exception_ptr>(std::move(call));
+}
+
+// The collecting child task: reads the results until the stream ends and hands each to the collector.
+Task<std::vector<Segment>> collectSegments(std::shared_ptr<SpeechResultStream> results,
+                                           std::shared_ptr<SpeechAnalyzerFileSegmentCollector> collector,
+                                           const Clock& clock) {
+    while (true) {
+        std::function<void(ElementDelivery)> next = [results](ElementDelivery deliver) {
+            results->next(std::move(deliver));
+        };
+        std::function<void()> stopWaiting = [results] { results->cancelWaiter(); };
+        auto element = co_await awaitCompletion<SpeechResultStream::Element>(std::move(next), std::move(stopWaiting));
+        if (element.isEnd()) {
+            if (element.error) std::rethrow_exception(element.error);
+            break;
+        }
+        collector->add(*element.value, clock.wallNow());
+    }
+    co_return collector->finish();
+}
+
+// Decodes pieces of the file into the analyser's format and hands them over until maxQueuedInputChunks wait or the
+// file ends; true at the end of the file.
+bool readAhead(AudioFileReader& reader, AnalyzerAudioConverter& converter, AnalyzerInputStream& input) {
+    const AudioFormat decoded = converter.inputFormat();
+    const auto chunkFrames = static_cast<std::size_t>(std::max(1.0, decoded.sampleRate * inputChunkSeconds));
+    std::vector<float> samples(chunkFrames);
+    while (input.bufferedCount() < maxQueuedInputChunks && !input.isAbandoned()) {
+        const std::size_t frames = reader.read(samples);
+        if (reader.failed()) throw unreadableAudio(reader.errorMessage());
+        if (frames == 0) return true;
+        auto buffer = AudioPCMBuffer::fromInterleaved(decoded, std::span<const float>(samples.data(), frames));
+        if (auto converted = converter.convert(buffer)) input.yield(std::move(*converted));
+        if (frames < chunkFrames && reader.atEnd()) return true;
+    }
+    return false;
+}
+
+// Feeds the whole file as the analyser takes it: reading pauses while the queue is full and goes on once half of
+// it is taken, so a long recording never waits in memory. Ends the input after the file.
+Task<void> feed(Executor& blockingWork, std::shared_ptr<AudioFileReader> reader, SpeechAnalyzerAudioFormat format,
+                std::shared_ptr<AnalyzerInputStream> input) {
+    auto converter = std::make_shared<AnalyzerAudioConverter>(AudioFormat{format.sampleRate, 1}, format);
+    while (!input->isAbandoned()) {
+        auto read = [reader, converter, input] { return readAhead(*reader, *converter, *input); };
+        if (co_await offload(blockingWork, std::move(read))) break;
+        std::function<void(std::function<void(bool)>)> waitForRoom = [input](auto done) {
+            input->whenBufferedBelow(maxQueuedInputChunks / 2, [done] { done(true); });
+        };
+        std::function<void()> stopWaiting = [input] { input->cancelRoomWaiter(); };
+        co_await awaitCompletion<bool>(std::move(waitForRoom), std::move(stopWaiting));
+    }
+    input->finish();
+}
+
+}  // namespace
+
+const std::vector<std::string>& requestedOptions() {
+    static const std::vector<std::string> options{"reporting.volatileResults", "reporting.fastResults",
+                                                  "attribute.audioTimeRange"};
+    return options;
+}
+
+Task<SpeechAnalyzerFileTranscriptionResult> transcribe(Environment environment, std::filesystem::path audioURL,
+                                                       std::string localeIdentifier,
+                                                       std::optional<SpeechAnalyzerFileTranscriberDiagnostics> diagnostics) {
+    co_await SpeechAnalyzerTranscriber::installAssetsIfNeeded(environment.backend, environment.runtimeEvent,
+                                                              environment.blockingWork, localeIdentifier,
+                                                              "history-refine");
+
+    SpeechTranscriberConfiguration configuration;
+    configuration.localeIdentifier = localeIdentifier;
+    configuration.volatileResults = true;
+    configuration.fastResults = true;
+    configuration.audioTimeRange = true;
+    auto format = environment.backend.bestAvailableAudioFormat(configuration);
+    if (!format || !format->isValid()) format = fallbackAnalyzerFormat;
+
+    auto open = [audioURL, rate = format->sampleRate]() -> std::shared_ptr<AudioFileReader> {
+        AudioFileReader::OpenError error;
+        auto reader = AudioFileReader::open(audioURL, AudioFormat{rate, 1}, &error);
+        if (!reader) throw unreadableAudio(error.message);
+        return reader;
+    };
+    std::shared_ptr<AudioFileReader> reader = co_await offload(environment.blockingWork, std::move(open));
+
+    auto analyzer = environment.backend.makeAnalyzer(configuration);
+    AnalyzerOperation prepare = [analyzer, format](auto done) { analyzer->prepareToAnalyze(format, done); };
+    if (auto error = co_await analyzerCall(std::move(prepare))) std::rethrow_exception(error);
+
+    auto collector = std::make_shared<SpeechAnalyzerFileSegmentCollector>(localeIdentifier, std::move(diagnostics),
+                                                                          environment.runtimeEvent);
+    auto collecting = spawn(environment.tasks, collectSegments(analyzer->results(), collector, environment.clock));
+    // Whatever fails from here on stops the collection and leaves the analyser finished.
+    std::exception_ptr failure;
+    try {
+        auto input = std::make_shared<AnalyzerInputStream>();
+        AnalyzerOperation start = [analyzer, input](auto done) { analyzer->start(input, done); };
+        if (auto error = co_await analyzerCall(std::move(start))) std::rethrow_exception(error);
+        co_await feed(environment.blockingWork, reader, *format, input);
+        AnalyzerOperation finish = [analyzer](auto done) { analyzer->finalizeAndFinishThroughEndOfInput(done); };
+        if (auto error = co_await analyzerCall(std::move(finish))) std::rethrow_exception(error);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        collecting.cancel();
+        analyzer->cancelAndFinishNow([] {});
+        std::rethrow_exception(failure);
+    }
+
+    std::vector<Segment> segments;
+    try {
+        segments = co_await collecting.value();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        collecting.cancel();
+        std::rethrow_exception(failure);
+    }
+    if (segments.empty()) throw SpeechAnalyzerFileTranscriberError(SpeechAnalyzerFileTranscriberError::Code::emptyResult);
+
+    auto scan = [audioURL] { return firstAudioOnsetSeconds(audioURL, onsetRMSThreshold, onsetMaxScanSeconds); };
+    const auto onset = co_await offload(environment.blockingWork, std::move(scan));
+
+    SpeechAnalyzerFileTranscriptionResult result;
+    result.localeIdentifier = localeIdentifier;
+    result.segments = std::move(segments);
+    result.audioOnsetSeconds = onset;
+    co_return result;
+}
+
+std::vector<Word> wordTimings(const SpeechTranscriptionResult& result) {
+    std::vector<Word> words;
+    double carried = 0;
+    for (const auto& run : result.runs) {
+        const auto tokens = RecogniserText::words(run.text);
+        if (tokens.empty()) continue;
+        double start = carried;
+        double end = carried;
+        if (isTimed(run)) std::tie(start, end) = clampedRange(*run.audioTimeRange);
+        const double step = (end - start) / static_cast<double>(tokens.size());
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            const double tokenStart = start + step * static_cast<double>(i);
+            const double tokenEnd = i + 1 == tokens.size() ? end : start + step * static_cast<double>(i + 1);
+            words.push_back({std::string(tokens[i]), tokenStart, std::max(tokenEnd, tokenStart)});
+        }
+        carried = end;
+    }
+    return words;
+}
+
+std::optional<Span> audioSpan(const SpeechTranscriptionResult& result) {
+    std::optional<Span> span;
+    for (const auto& run : result.runs) {
+        if (!isTimed(run)) continue;
+        const auto range = clampedRange(*run.audioTimeRange);
+        span = span ? Span{std::min(span->first, range.first), std::max(span->second, range.second)} : range;
+    }
+    return span;
+}
+
+Segment segment(std::string text, std::vector<Word> words, std::optional<Span> fallbackSpan) {
+    Segment made;
+    if (!words.empty()) {
+        made.start = words.front().start;
+        made.end = words.back().end;
+    } else if (fallbackSpan) {
+        made.start = fallbackSpan->first;
+        made.end = fallbackSpan->second;
+    }
+    made.end = std::max(made.end, made.start);
+    made.start = std::max(made.start, 0.0);
+    made.text = std::move(text);
+    made.words = std::move(words);
+    return made;
+}
+
+std::string normalizedSegmentKey(std::string_view text) {
+    std::string lowered = UnicodeText::lowercased(text);
+    // UTF-8 never places an ASCII byte or a whole sequence inside another sequence, so bytewise removal is exact.
+    static constexpr std::string_view removedSequences[] = {"\u2026", "\u2014", "\uFF0C", "\u3002",
+                                                            "\uFF1F", "\uFF01", "\uFF1B", "\u3001"};
+    static constexpr std::string_view removedASCII = ".,?!;:\"'-";
+    std::string stripped;
+    stripped.reserve(lowered.size());
+    for (std::size_t i = 0; i < lowered.size();) {
+        bool removed = false;
+        for (const auto sequence : removedSequences) {
+            if (std::string_view(lowered).substr(i, sequence.size()) == sequence) {
+                i += sequence.size();
+                removed = true;
+                break;
+            }
+        }
+        if (removed) continue;
+        if (removedASCII.find(lowered[i]) == std::string_view::npos) stripped += lowered[i];
+        ++i;
+    }
+    std::string key;
+    for (const auto word : RecogniserText::words(stripped)) {
+        if (!key.empty()) key += ' ';
+        key += word;
+    }
+    return key;
+}
+
+std::vector<Segment> coalesceDuplicateSegments(std::vector<Segment> segments) {
+    // A sentence said twice is kept twice; only a result that covers the same audio again is a duplicate.
+    const auto overlap = [](const Segment& a, const Segment& b) {
+        return (a.start < b.end && b.start < a.end) || (a.start == b.start && a.end == b.end);
+    };
+    std::unordered_map<std::string, std::vector<std::size_t>> keptByKey;
+    std::vector<Segment> kept;
+    kept.reserve(segments.size());
+    for (auto& segment : segments) {
+        auto key = normalizedSegmentKey(segment.text);
+        if (key.empty()) continue;
+        auto& twins = keptByKey[std::move(key)];
+        if (std::any_of(twins.begin(), twins.end(), [&](std::size_t i) { return overlap(kept[i], segment); })) {
+            continue;
+        }
+        twins.push_back(kept.size());
+        kept.push_back(std::move(segment));
+    }
+    return kept;
+}
+
+std::optional<double> firstAudioOnsetSeconds(const std::filesystem::path& url, float rmsThreshold,
+                                             double maxScanSeconds) {
+    auto reader = AudioFileReader::open(url);
+    if (!reader) return std::nullopt;
+    const double rate = reader->format().sampleRate;
+    const int channels = reader->format().channelCount;
+    if (!(rate > 0) || channels == 0) return std::nullopt;
+    const auto chunk = static_cast<std::uint32_t>(std::max(rate * 0.05, 1.0));
+    const auto limit = static_cast<std::int64_t>(rate * maxScanSeconds);
+    std::vector<float> buffer(static_cast<std::size_t>(chunk) * static_cast<std::size_t>(channels));
+    std::int64_t framesRead = 0;
+    while (!reader->atEnd() && framesRead < limit) {
+        const std::size_t frames = reader->read(buffer);
+        if (reader->failed()) return std::nullopt;
+        if (frames == 0) break;
+        double sum = 0;
+        const std::size_t values = frames * static_cast<std::size_t>(channels);
+        for (std::size_t i = 0; i < values; ++i) sum += static_cast<double>(buffer[i]) * buffer[i];
+        const double rms = std::sqrt(sum / static_cast<double>(values));
+        if (rms >= rmsThreshold) return static_cast<double>(framesRead) / rate;
+        framesRead += static_cast<std::int64_t>(frames);
+    }
+    return std::nullopt;
+}
+
+}  // namespace lumenvale::SpeechAnalyzerFileTranscriber

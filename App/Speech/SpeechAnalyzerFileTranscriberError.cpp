@@ -1,0 +1,10 @@
+#include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
+
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale {
+
+SpeechAnalyzerFileTranscriberError::SpeechAnalyzerFileTranscriberError(Code code)
+    : std::runtime_error(localized("Apple SpeechAnalyzer 文件模式没有产出转写文本")), code_(code) {}
+
+}  // namespace lumenvale

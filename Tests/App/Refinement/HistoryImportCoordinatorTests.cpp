@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Tests/App/Desktop/FakeFilePanel.hpp"
+#include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
+
+namespace lumenvale {
+namespace {
+
+namespace fs = std::filesystem;
+using Request = HistoryRefinementService::Request;
+
+class HistoryImportCoordinatorTests : public ::testing::Test {
+protected:
+    void SetUp() override {
+        selectionObserver = notifications.addObserver(
+            std::string(historyImportSelectRecording),
+            [&](const std::any& payload) { selected.push_back(std::any_cast<Uuid>(payload)); });
+    }
+
+    // Picks `file` in the panel and runs the import through: it ends in a selection or a refusal, once the copy
+    // (on the worker) and the index entry (on the catalog's queue) are done.
+    void importFile(const fs::path& file) {
+        panel.choice = file;
+        const auto outcomes = selected.size() + failures.size();
+        coordinator.importAudio();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (selected.size() + failures.size() == outcomes && std::chrono::steady_clock::now() < deadline) {
+            if (worker.runUntilIdle() + main.runUntilIdle() == 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+
+    std::vector<fs::path> recordings() const {
+        std::vector<fs::path> files;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(environment.catalog.recordingsDirectory(), error))
+            files.push_back(entry.path());
+        return files;
+    }
+
+    HistoryTestEnvironment environment;
+    TemporaryFolder outside;
+    ManualExecutor main;
+    ManualExecutor worker;
+    VirtualClock clock{1741050307.0};
+    NotificationCenter notifications;
+    testing::FakeFilePanel panel;
+    std::vector<Uuid> selected;
+    Subscription selectionObserver;
+    std::string optionID = ModelCatalog::recognitionOptions().front().id;
+    std::vector<Request> scheduled;
+    std::vector<std::string> failures;
+    HistoryImportCoordinator coordinator{{panel, main, worker, clock, notifications,
+                                          [this] {
+                                              return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans"};
+                                          },
+                                          [this](const Request& request) { scheduled.push_back(request); },
+                                          [this](const std::string& message) { failures.push_back(message); },
+                                          environment.catalog, HistoryTestEnvironment::runtimeEvent()}};
+};
+
+TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTranscription) {
+    const auto wav = outside.path() / "source.wav";
+    testing::writeWav(wav, testing::sineAtLevel(-20, 2.5, 22050, 2), 22050, 2);
+    const auto mp3 = outside.path() / "Lecture.MP3";
+    ASSERT_TRUE(testing::runProgram(
+        {"ffmpeg", "-v", "error", "-i", wav.string(), "-c:a", "libmp3lame", "-f", "mp3", mp3.string()}));
+    importFile(mp3);
+
+    EXPECT_EQ(panel.openRequests.at(0).title, "导入音频");
+    EXPECT_EQ(panel.openRequests.at(0).prompt, "导入");
+    EXPECT_EQ(panel.openRequests.at(0).allowedType, FilePanel::ContentType::audio);
+    ASSERT_TRUE(failures.empty()) << failures.front();
+    const auto entries = environment.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto& entry = entries[0];
+    EXPECT_EQ(fs::path(entry.filePath), environment.catalog.recordingsDirectory() / (entry.id.uuidString() + ".MP3"));
+    EXPECT_EQ(TemporaryFolder::readAll(entry.filePath), TemporaryFolder::readAll(mp3));
+    EXPECT_EQ(entry.audioFormat, "mp3");
+    EXPECT_EQ(entry.note, "Lecture");
+    EXPECT_EQ(entry.startedAt, 1741050307.0);
+    EXPECT_NEAR(entry.duration, 2.5, 0.1);  // MP3 frames round the length up
+    EXPECT_NEAR(*entry.endedAt, 1741050307.0 + 2.5, 1.0);
+    EXPECT_EQ(entry.sampleRate, 22050);
+    EXPECT_EQ(entry.channelCount, 2);
+    EXPECT_EQ(entry.byteCount, static_cast<std::int64_t>(fs::file_size(mp3)));
+
+    EXPECT_EQ(selected, std::vector<Uuid>{entry.id});
+    ASSERT_EQ(scheduled.size(), 1u);
+    const auto option = *ModelCatalog::recognitionOption(optionID);
+    EXPECT_EQ(scheduled[0],
+              (Request{entry.id, entry.filePath, optionID, option.engine.localeIdentifier, "苹果", "zh-Hans"}));
+    EXPECT_EQ(coordinator.transcribingIDs().get(), std::set<Uuid>{entry.id});
+    const auto created = environment.events().named("history.import.created");
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].at("recordingID"), entry.id.uuidString());
+    EXPECT_EQ(created[0].at("durationSeconds"), 2);
+    EXPECT_EQ(created[0].at("format"), "mp3");
+}
+
+TEST_F(HistoryImportCoordinatorTests, StoresTheDecodedLengthWhereTheContainerOnlyEstimatesIt) {
+    const auto unannounced = outside.path() / "unannounced.mp3";
+    ASSERT_TRUE(testing::writeMp3WithoutLengthHeader(unannounced));
+    const auto cut = outside.path() / "cut.mp3";
+    ASSERT_TRUE(testing::writeMp3CutShort(cut));
+    for (const auto& file : {unannounced, cut}) {
+        const double decoded = testing::decodedSeconds(file);
+        ASSERT_GT(decoded, 1.0) << file;
+        const auto outcome = HistoryImportCoordinator::makeRecording(
+            environment.catalog, HistoryTestEnvironment::runtimeEvent(), file, 1741050307.0);
+        ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(outcome)) << file;
+        const auto& recording = std::get<RecordingMetadata>(outcome);
+        EXPECT_NEAR(recording.duration, decoded, 0.05) << file;
+        EXPECT_NEAR(*recording.endedAt, 1741050307.0 + decoded, 0.05) << file;
+    }
+}
+
+TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscriptOrAFailedRefinement) {
+    const auto a = outside.path() / "a.wav";
+    const auto b = outside.path() / "b.wav";
+    testing::writeWav(a, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    testing::writeWav(b, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    importFile(a);
+    importFile(b);
+    ASSERT_EQ(scheduled.size(), 2u);
+    const Uuid first = scheduled[0].recordingID;
+    const Uuid second = scheduled[1].recordingID;
+    EXPECT_EQ(coordinator.transcribingIDs().get(), (std::set<Uuid>{first, second}));
+
+    // An update for a recording that is not being transcribed changes nothing.
+    notifications.post(std::string(recordingTranscriptDidUpdate), HistoryTestEnvironment::uuid(99));
+    main.runUntilIdle();
+    EXPECT_EQ(coordinator.transcribingIDs().get(), (std::set<Uuid>{first, second}));
+
+    // The first saved transcript clears its recording, posted from the refinement's own thread.
+    std::thread([&] { notifications.post(std::string(recordingTranscriptDidUpdate), first); }).join();
+    main.runUntilIdle();
+    EXPECT_EQ(coordinator.transcribingIDs().get(), std::set<Uuid>{second});
+
+    // A refinement that fails saves no transcript; its failure notice clears the mark.
+    std::thread([&] { notifications.post(std::string(recordingRefinementDidFail), second); }).join();
+    main.runUntilIdle();
+    EXPECT_TRUE(coordinator.transcribingIDs().get().empty());
+}
+
+TEST_F(HistoryImportCoordinatorTests, AFileWithoutExtensionIsStoredAsM4A) {
+    const auto file = outside.path() / "voice memo";
+    testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    importFile(file);
+    const auto entries = environment.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(fs::path(entries[0].filePath).extension(), ".m4a");
+    EXPECT_EQ(entries[0].audioFormat, "m4a");
+    EXPECT_EQ(entries[0].note, "voice memo");
+}
+
+TEST_F(HistoryImportCoordinatorTests, RefusesTruncatedOrGarbageFilesAndAddsNothing) {
+    const auto wav = outside.path() / "tone.wav";
+    testing::writeWav(wav, testing::sineAtLevel(-20, 2.0, 16000), 16000);
+    const auto whole = outside.path() / "whole.m4a";
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-i", wav.string(), "-c:a", "aac", whole.string()}));
+    const auto bytes = TemporaryFolder::readAll(whole);
+    const auto truncated = outside.path() / "truncated.m4a";
+    TemporaryFolder::writeAll(truncated, bytes.substr(0, bytes.size() / 3));
+    const auto garbage = outside.path() / "garbage.mp3";
+    TemporaryFolder::writeAll(garbage, std::string(20000, '\x42'));
+
+    for (const auto& file : {truncated, garbage}) {
+        failures.clear();
+        importFile(file);
+        ASSERT_EQ(failures.size(), 1u) << file;
+        EXPECT_EQ(failures[0], "无法导入音频：无法读取这个文件中的音频。");
+    }
+    EXPECT_TRUE(environment.entries().empty());
+    EXPECT_TRUE(recordings().empty()) << "no copy stays behind";
+    EXPECT_TRUE(selected.empty());
+    EXPECT_TRUE(scheduled.empty());
+}
+
+TEST_F(HistoryImportCoordinatorTests, ACopyThatFailsIsLoggedAndRefused) {
+    const auto folder = outside.path() / "folder.wav";
+    fs::create_directories(folder);
+    importFile(folder);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("无法导入音频：复制文件失败（", 0), 0u) << failures[0];
+    const auto events = environment.events().named("history.import.copyFailed");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("source"), folder.string());
+    EXPECT_FALSE(events[0].at("error").get<std::string>().empty());
+    EXPECT_TRUE(environment.entries().empty());
+    EXPECT_TRUE(recordings().empty());
+}
+
+TEST_F(HistoryImportCoordinatorTests, WithoutAUsableOptionTheRecordingIsKeptButNotTranscribed) {
+    optionID = "no-such-option";
+    const auto file = outside.path() / "talk.wav";
+    testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    importFile(file);
+    const auto entries = environment.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(selected, std::vector<Uuid>{entries[0].id});
+    EXPECT_TRUE(scheduled.empty());
+    EXPECT_TRUE(coordinator.transcribingIDs().get().empty());
+    const auto events = environment.events().named("history.import.transcribeUnavailable");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].at("recordingID"), entries[0].id.uuidString());
+}
+
+TEST_F(HistoryImportCoordinatorTests, ACancelledPanelDoesNothing) {
+    coordinator.importAudio();
+    EXPECT_EQ(worker.runUntilIdle() + main.runUntilIdle(), 0u);
+    EXPECT_EQ(panel.openRequests.size(), 1u);
+    EXPECT_TRUE(environment.entries().empty());
+    EXPECT_TRUE(failures.empty());
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,656 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+#include "App/Speech/SpeechAnalyzerTranscriber.hpp"
+#include "Platform/Speech/SpeechAnalyzerError.hpp"
+#include "Tests/App/Speech/AsrNoticeCapture.hpp"
+#include "Tests/App/Speech/SpeechAnalyzerTestHarness.hpp"
+
+namespace lumenvale {
+namespace {
+
+using testing::TranscriberHarness;
+
+
+SpeechTranscriptionResult partial(std::vector<SpeechTranscriptionRun> runs) {
+    return SpeechTranscriptionResult{std::move(runs), {}, false};
+}
+
+SpeechTranscriptionResult final(std::vector<SpeechTranscriptionRun> runs) {
+    return SpeechTranscriptionResult{std::move(runs), {}, true};
+}
+
+// A started transcriber that has had `audioSeconds` of audio, recording every event.
+struct ResultLoop {
+    explicit ResultLoop(double audioSeconds = 12.0,
+                        const std::function<void(SpeechAnalyzerTranscriber&)>& configure = {}) {
+        h.transcriber->onEvent = [this](ASREvent event) { events.push_back(std::move(event)); };
+        if (configure) configure(*h.transcriber);
+        h.start();
+        if (audioSeconds > 0) h.feed(audioSeconds);
+        epoch = h.transcriber->engineSnapshot().audioEpoch;
+    }
+    void deliver(SpeechTranscriptionResult result) {
+        h.analyzer()->deliver(std::move(result));
+        h.tasks.runUntilIdle();
+    }
+    void advance(double seconds) {
+        h.timers.advance(seconds);
+        h.tasks.runUntilIdle();
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> list;
+        for (const auto& event : events) {
+            list.push_back((event.isPartial() ? "partial:" : "final:") +
+                           (event.isPartial() ? event.asPartial()->text : event.asFinal()->text));
+        }
+        return list;
+    }
+
+    TranscriberHarness h;
+    std::vector<ASREvent> events;
+    double epoch = 0;
+};
+
+TEST(SpeechAnalyzerTranscriber, StartRequestsOnlyTheOptionsItsCallbacksNeed) {
+    struct Case {
+        bool summary;
+        bool raw;
+        std::vector<std::string> options;
+    };
+    const std::vector<Case> cases = {
+        {false, false, {"reporting.volatileResults", "reporting.fastResults", "attribute.audioTimeRange"}},
+        {true,
+         false,
+         {"reporting.volatileResults", "reporting.fastResults", "attribute.audioTimeRange",
+          "attribute.transcriptionConfidence"}},
+        {false,
+         true,
+         {"reporting.volatileResults", "reporting.fastResults", "reporting.alternativeTranscriptions",
+          "attribute.audioTimeRange", "attribute.transcriptionConfidence"}},
+    };
+    for (const auto& c : cases) {
+        TranscriberHarness h;
+        if (c.summary) h.transcriber->onSummaryResult = [](const AppleSpeechAnalyzerSummaryRecord&) {};
+        if (c.raw) h.transcriber->onRawResult = [](const AppleSpeechAnalyzerRawResultRecord&) {};
+        const auto notices = testing::captureAsrMessages([&] { h.start(); });
+        std::string joined;
+        for (const auto& option : c.options) joined += (joined.empty() ? "" : "+") + option;
+        EXPECT_EQ(notices,
+                  std::vector<std::string>{"Lumenvale SpeechAnalyzer started (en-US, options=" + joined + ")"});
+        EXPECT_EQ(h.transcriber->engineSnapshot().requestedSpeechOptions, c.options);
+        const auto& configuration = h.analyzer()->configuration();
+        EXPECT_EQ(SpeechAnalyzerTranscriber::optionStrings(configuration), c.options);
+        EXPECT_TRUE(h.analyzer()->isStarted());
+        EXPECT_EQ(h.analyzer()->preparedFormat(), (SpeechAnalyzerAudioFormat{16000, 1}));
+        EXPECT_EQ(h.recorder.names(), std::vector<std::string>{"speechAnalyzer.assets.ready"});
+        EXPECT_EQ(h.recorder.events[0].fields["reason"], "start");
+    }
+}
+
+TEST(SpeechAnalyzerTranscriber, StartUsesTheConstructionLocale) {
+    TranscriberHarness h("en-GB");
+    auto handle = h.launch(h.transcriber->start("fr-FR"));
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_EQ(h.analyzer()->configuration().localeIdentifier, "en-GB");
+    EXPECT_EQ(h.recorder.events.at(0).fields["locale"], "en-GB");
+}
+
+TEST(SpeechAnalyzerTranscriber, FailedAssetInstallationFailsStartBeforeAnythingChanges) {
+    TranscriberHarness h;
+    h.backend.fakeInventory().setState("en-US", FakeSpeechAssetInventory::State::installFails);
+    auto handle = h.launch(h.transcriber->start("en-US"));
+    ASSERT_TRUE(handle.isDone());
+    EXPECT_THROW(handle.result(), SpeechAnalyzerError);
+    EXPECT_EQ(h.transcriber->engineSnapshot().generation, 0u);
+    EXPECT_EQ(h.analyzer(), nullptr);
+    EXPECT_EQ(h.recorder.names(), (std::vector<std::string>{"speechAnalyzer.assets.install.start",
+                                                            "speechAnalyzer.assets.install.failed"}));
+    const auto& failed = h.recorder.events[1];
+    EXPECT_TRUE(failed.important);
+    EXPECT_NE(failed.fields["error"].get<std::string>().find("语音模型"), std::string::npos);
+}
+
+TEST(SpeechAnalyzerTranscriber, AnalyserStartFailureIsThrownAndAppendedAudioStillGoesIntoTheStream) {
+    TranscriberHarness h;
+    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) {
+        analyzer.setStartError(std::make_exception_ptr(std::runtime_error("start failed")));
+    });
+    auto handle = h.launch(h.transcriber->start("en-US"));
+    EXPECT_THROW(handle.result(), std::runtime_error);
+    h.feed(0.2);
+    EXPECT_DOUBLE_EQ(h.stat("convertedAudioSeconds"), 0.2);
+}
+
+TEST(SpeechAnalyzerTranscriber, AnalyserResultErrorReachesOnError) {
+    TranscriberHarness h;
+    std::exception_ptr seen;
+    h.transcriber->onError = [&](std::exception_ptr error) { seen = error; };
+    h.start();
+    auto error = std::make_exception_ptr(std::runtime_error("analyser broke"));
+    h.analyzer()->failResults(error);
+    h.tasks.runUntilIdle();
+    EXPECT_EQ(seen, error);
+}
+
+TEST(SpeechAnalyzerTranscriber, BatchingFeedsTheAnalyserOneConvertedBatchPerNineCaptureBuffers) {
+    TranscriberHarness h;
+    h.start();
+    const double startWall = h.clock.wallNow();
+    for (int i = 0; i < 8; ++i) h.transcriber->append(AudioPCMBuffer(AudioFormat{48000, 2}, 480));
+    EXPECT_EQ(h.analyzer()->inputCount(), 0u);
+    EXPECT_EQ(h.transcriber->engineSnapshot().audioEpoch, 0);
+    h.clock.advance(5);
+    h.transcriber->append(AudioPCMBuffer(AudioFormat{48000, 2}, 480));
+    EXPECT_EQ(h.analyzer()->inputCount(), 1u);
+    const auto epoch = h.transcriber->engineSnapshot().audioEpoch;
+    EXPECT_DOUBLE_EQ(epoch, startWall + 5);
+    h.clock.advance(5);
+    for (int i = 0; i < 9; ++i) h.transcriber->append(AudioPCMBuffer(AudioFormat{48000, 2}, 480));
+    EXPECT_EQ(h.analyzer()->inputCount(), 2u);
+    EXPECT_EQ(h.transcriber->engineSnapshot().audioEpoch, epoch);  // only the first batch sets it
+
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputSourceBuffers"), 18);
+    EXPECT_DOUBLE_EQ(h.stat("fedAudioSeconds"), 18 * 0.01);
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputBatches"), 2);
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputBatchFrames"), 8640);
+    // 0.18 s at 16 kHz, less the few frames the resampler holds back.
+    EXPECT_NEAR(h.stat("convertedAudioSeconds"), 0.18, 0.005);
+    EXPECT_DOUBLE_EQ(h.transcriber->engineSnapshot().latestAudioTime, h.stat("convertedAudioSeconds"));
+    EXPECT_NEAR(h.analyzer()->fedAudioSeconds(), h.stat("convertedAudioSeconds"), 1e-9);
+}
+
+TEST(SpeechAnalyzerTranscriber, ZeroFrameBufferCountsAsSourceButIsNeverBatched) {
+    TranscriberHarness h;
+    h.start();
+    h.transcriber->append(AudioPCMBuffer(AudioFormat{48000, 1}, 0));
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputSourceBuffers"), 1);
+    h.transcriber->stop();
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputFlushes"), 0);
+    EXPECT_EQ(h.recorder.find("speechAnalyzer.input.flush"), nullptr);
+}
+
+TEST(SpeechAnalyzerTranscriber, AudioWithoutASessionIsDroppedUncounted) {
+    TranscriberHarness h;
+    h.transcriber->append(AudioPCMBuffer(AudioFormat{16000, 1}, 16000));
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputSourceBuffers"), 0);
+
+    TranscriberHarness noFormat;
+    noFormat.backend.setAudioFormat(std::nullopt);
+    noFormat.start();
+    noFormat.feed(1.0);
+    EXPECT_DOUBLE_EQ(noFormat.stat("fedAudioSeconds"), 0);
+    EXPECT_EQ(noFormat.analyzer()->inputCount(), 0u);
+}
+
+TEST(SpeechAnalyzerTranscriber, PerfStatsHoldThirtyEntriesAndStartZeroesThem) {
+    TranscriberHarness h;
+    EXPECT_EQ(h.transcriber->perfStats().size(), 30u);
+    h.start();
+    h.feed(1.0);
+    h.transcriber->stop();
+    h.tasks.runUntilIdle();
+    EXPECT_DOUBLE_EQ(h.stat("fedAudioSeconds"), 1.0);  // a stop keeps the totals
+    EXPECT_EQ(h.transcriber->perfStats().size(), 30u);
+    h.start();
+    for (const auto& [key, value] : h.transcriber->perfStats()) {
+        if (key == "analyzerInputChunkSeconds") {
+            EXPECT_DOUBLE_EQ(value, 0.085);
+        } else if (key == "fastResultsEnabled") {
+            EXPECT_DOUBLE_EQ(value, 1.0);
+        } else {
+            EXPECT_DOUBLE_EQ(value, 0) << key;
+        }
+    }
+}
+
+TEST(SpeechAnalyzerTranscriber, FinalizationCutoffFloorAndThrottle) {
+    TranscriberHarness h;
+    h.start();
+    h.transcriber->requestFinalization("boundary");  // no audio yet
+    h.feed(0.6);
+    h.transcriber->requestFinalization("boundary");  // cutoff 0.15
+    EXPECT_EQ(h.recorder.find("speechAnalyzer.finalize.request"), nullptr);
+
+    h.feed(0.1);
+    h.transcriber->requestFinalization("boundary");  // cutoff 0.25
+    h.tasks.runUntilIdle();
+    const auto* request = h.recorder.find("speechAnalyzer.finalize.request");
+    ASSERT_NE(request, nullptr);
+    EXPECT_DOUBLE_EQ(request->fields["audioCutoff"].get<double>(), 0.25);
+    EXPECT_DOUBLE_EQ(request->fields["latestAudioTime"].get<double>(), 0.7);
+    EXPECT_EQ(request->fields["reason"], "boundary");
+    EXPECT_EQ(request->fields["generation"], 1);
+    EXPECT_EQ(h.analyzer()->finalizeRequests(), std::vector<double>{0.25});
+    EXPECT_NE(h.recorder.find("speechAnalyzer.finalize.done"), nullptr);
+
+    // 0.5 s more audio and 0.5 s of wall time: throttled.
+    h.feed(0.5);
+    h.clock.advance(0.5);
+    h.transcriber->requestFinalization("boundary");
+    h.tasks.runUntilIdle();
+    EXPECT_EQ(h.analyzer()->finalizeRequests().size(), 1u);
+    // 1.25 s of wall time after the first: allowed without new audio.
+    h.clock.advance(0.75);
+    h.transcriber->requestFinalization("boundary");
+    h.tasks.runUntilIdle();
+    EXPECT_EQ(h.analyzer()->finalizeRequests(), (std::vector<double>{0.25, 0.75}));
+    // 0.9 s of new audio is allowed at once.
+    h.feed(0.9);
+    h.transcriber->requestFinalization("boundary");
+    h.tasks.runUntilIdle();
+    EXPECT_EQ(h.analyzer()->finalizeRequests(), (std::vector<double>{0.25, 0.75, 1.65}));
+}
+
+TEST(SpeechAnalyzerTranscriber, FailedFinalizationIsLoggedAsImportantAndCancelsNothing) {
+    TranscriberHarness h;
+    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) {
+        analyzer.setFinalizeError(std::make_exception_ptr(std::runtime_error("no")));
+    });
+    h.start();
+    h.feed(8.0);
+    h.transcriber->requestFinalization("boundary");
+    h.tasks.runUntilIdle();
+    const auto* failed = h.recorder.find("speechAnalyzer.finalize.failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_TRUE(failed->important);
+    EXPECT_EQ(failed->fields["error"], "no");
+    EXPECT_TRUE(h.analyzer()->cancelRequests().empty());
+}
+
+TEST(SpeechAnalyzerTranscriber, FinishedFinalizationCancelsAudioBeforeItsCutoff) {
+    TranscriberHarness h;
+    h.start();
+    h.feed(8.0);
+    h.transcriber->requestFinalization("boundary");  // cutoff 7.55
+    h.tasks.runUntilIdle();
+    const auto* cancel = h.recorder.find("speechAnalyzer.cancel.request");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->fields["reason"], "finalize.boundary");
+    EXPECT_DOUBLE_EQ(cancel->fields["sourceAudioTime"].get<double>(), 7.55);
+    EXPECT_EQ(h.analyzer()->cancelRequests(), std::vector<double>{6.05});
+    EXPECT_DOUBLE_EQ(h.stat("cancelDone"), 1);
+    EXPECT_NE(h.recorder.find("speechAnalyzer.cancel.done"), nullptr);
+}
+
+TEST(SpeechAnalyzerTranscriber, CancellationCutoffFloorAndStep) {
+    TranscriberHarness h;
+    h.start();
+    h.feed(1.0);
+    struct Step {
+        double before;
+        bool force;
+        bool accepted;
+    };
+    // Cutoffs: 0.5 refused (not above the floor), 0.6 accepted, 4.5 (3.9 past) refused unless forced,
+    // 1.5 forced although before the last one, then 5.6 (4.1 past 1.5) accepted unforced.
+    const std::vector<Step> steps = {{2.0, true, false},
+                                     {2.1, true, true},
+                                     {6.0, false, false},
+                                     {6.0, true, true},
+                                     {3.0, true, true},
+                                     {7.1, false, true},
+                                     {std::numeric_limits<double>::infinity(), true, false}};
+    std::vector<double> expected;
+    for (const auto& step : steps) {
+        h.transcriber->requestAnalysisCancellation(step.before, "test", step.force);
+        h.tasks.runUntilIdle();
+        if (step.accepted) expected.push_back(std::round((step.before - 1.5) * 1000) / 1000);
+        EXPECT_EQ(h.analyzer()->cancelRequests(), expected) << step.before;
+    }
+    EXPECT_DOUBLE_EQ(h.stat("cancelRequests"), 4);
+    EXPECT_DOUBLE_EQ(h.stat("canceledAudioSeconds"), 5.6);
+}
+
+TEST(SpeechAnalyzerTranscriber, ResetForcesACancellationAndKeepsTheSession) {
+    TranscriberHarness h;
+    h.start();
+    h.feed(3.0);
+    h.clock.advance(2);
+    h.transcriber->reset();
+    h.tasks.runUntilIdle();
+    const auto* cancel = h.recorder.find("speechAnalyzer.cancel.request");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->fields["reason"], "recognizerReset");
+    EXPECT_EQ(h.analyzer()->cancelRequests(), std::vector<double>{1.5});
+    const auto snapshot = h.transcriber->engineSnapshot();
+    EXPECT_EQ(snapshot.generation, 1u);
+    EXPECT_DOUBLE_EQ(snapshot.segmentStart, h.clock.wallNow());
+    h.feed(0.5);
+    EXPECT_DOUBLE_EQ(h.transcriber->engineSnapshot().latestAudioTime, 3.5);
+}
+
+TEST(SpeechAnalyzerTranscriber, StopFlushesTheLastBatchThenEndsTheSession) {
+    TranscriberHarness h;
+    h.start();
+    h.transcriber->append(AudioPCMBuffer(AudioFormat{16000, 1}, 800));  // below one batch
+    EXPECT_EQ(h.analyzer()->inputCount(), 0u);
+    auto analyzer = h.analyzer();
+    h.transcriber->stop();
+    h.tasks.runUntilIdle();
+    EXPECT_EQ(analyzer->inputCount(), 1u);
+    const auto* flush = h.recorder.find("speechAnalyzer.input.flush");
+    ASSERT_NE(flush, nullptr);
+    EXPECT_EQ(flush->fields["reason"], "stop");
+    EXPECT_EQ(flush->fields["frames"], 800);
+    EXPECT_DOUBLE_EQ(flush->fields["sampleRate"].get<double>(), 16000);
+    EXPECT_EQ(analyzer->finishRequests(), 1);
+    EXPECT_EQ(h.transcriber->engineSnapshot().generation, 2u);
+
+    const auto eventCount = h.recorder.events.size();
+    h.transcriber->requestFinalization("late");
+    h.transcriber->reset();
+    h.feed(1.0);
+    h.tasks.runUntilIdle();
+    EXPECT_EQ(h.recorder.events.size(), eventCount);
+    EXPECT_EQ(analyzer->inputCount(), 1u);
+}
+
+TEST(SpeechAnalyzerTranscriber, StopAndResetWithoutASessionDoNothing) {
+    TranscriberHarness h;
+    h.transcriber->stop();
+    h.transcriber->reset();
+    h.tasks.runUntilIdle();
+    EXPECT_TRUE(h.recorder.events.empty());
+    EXPECT_TRUE(h.backend.analyzers().empty());
+}
+
+TEST(SpeechAnalyzerTranscriber, DrainLetsTheAnalyserFinishWithinTheLimit) {
+    TranscriberHarness h;
+    h.start();
+    h.transcriber->append(AudioPCMBuffer(AudioFormat{16000, 1}, 800));
+    auto analyzer = h.analyzer();
+    auto drain = h.launch(h.transcriber->finishDrainingAndStop());
+    ASSERT_TRUE(drain.isDone());
+    EXPECT_EQ(analyzer->finishRequests(), 1);
+    EXPECT_EQ(analyzer->cancelAndFinishRequests(), 0);
+    EXPECT_EQ(analyzer->inputCount(), 1u);
+    EXPECT_EQ(h.recorder.find("speechAnalyzer.drain.timeout"), nullptr);
+    EXPECT_EQ(h.recorder.find("speechAnalyzer.input.flush")->fields["reason"], "finishDraining");
+    EXPECT_EQ(h.transcriber->engineSnapshot().generation, 2u);
+    EXPECT_EQ(h.timers.pendingCount(), 0u);
+}
+
+TEST(SpeechAnalyzerTranscriber, HungDrainReturnsAfterThreeSecondsOfVirtualTime) {
+    TranscriberHarness h;
+    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHangsWhenFinishing(true); });
+    h.start();
+    h.feed(2.0);
+    auto analyzer = h.analyzer();
+    auto drain = h.launch(h.transcriber->finishDrainingAndStop());
+    EXPECT_FALSE(drain.isDone());
+    // Audio appended once the drain has begun is dropped without being counted.
+    h.feed(1.0);
+    EXPECT_DOUBLE_EQ(h.stat("fedAudioSeconds"), 2.0);
+
+    h.timers.advance(2.9);
+    h.tasks.runUntilIdle();
+    EXPECT_FALSE(drain.isDone());
+    h.timers.advance(0.2);
+    h.tasks.runUntilIdle();
+    ASSERT_TRUE(drain.isDone());
+    const auto* timeout = h.recorder.find("speechAnalyzer.drain.timeout");
+    ASSERT_NE(timeout, nullptr);
+    EXPECT_FALSE(timeout->important);
+    EXPECT_EQ(timeout->fields["locale"], "en-US");
+    EXPECT_DOUBLE_EQ(timeout->fields["latestAudioTime"].get<double>(), 2.0);
+    EXPECT_EQ(timeout->fields["generation"], 1);
+    EXPECT_DOUBLE_EQ(h.stat("drainTimeouts"), 1);
+    EXPECT_EQ(analyzer->cancelAndFinishRequests(), 1);
+    EXPECT_EQ(h.transcriber->engineSnapshot().generation, 2u);
+}
+
+TEST(SpeechAnalyzerTranscriber, DrainWithoutASessionOnlyAdvancesTheGeneration) {
+    TranscriberHarness h;
+    auto drain = h.launch(h.transcriber->finishDrainingAndStop());
+    EXPECT_TRUE(drain.isDone());
+    EXPECT_TRUE(h.recorder.events.empty());
+    EXPECT_EQ(h.transcriber->engineSnapshot().generation, 1u);
+}
+
+TEST(SpeechAnalyzerTranscriberResults, PartialsAreCoalescedIntoOneEventPerWindow) {
+    ResultLoop loop;
+    const double first = loop.h.clock.wallNow();
+    loop.deliver(partial({timed("one", 1.0, 1.2)}));
+    loop.advance(0.01);
+    loop.deliver(partial({timed("one", 1.0, 1.2), timed(" two", 1.2, 1.4)}));
+    loop.advance(0.01);
+    loop.deliver(partial({timed("one", 1.0, 1.2), timed(" two  ", 1.2, 1.4), untimed("three\n")}));
+    loop.advance(0.03);
+    EXPECT_TRUE(loop.events.empty());
+    loop.advance(0.01);
+    ASSERT_EQ(loop.events.size(), 1u);
+    EXPECT_EQ(*loop.events[0].asPartial(), (ASREvent::Partial{"one two  three", 1, first + 0.02}));
+    EXPECT_DOUBLE_EQ(loop.h.stat("rawPartialResults"), 3);
+    EXPECT_DOUBLE_EQ(loop.h.stat("coalescedPartialResults"), 2);
+    EXPECT_DOUBLE_EQ(loop.h.stat("partialEvents"), 1);
+
+    // A later partial opens a new window; the revision counts on.
+    loop.deliver(partial({timed("one two three four", 1.0, 1.8)}));
+    loop.advance(0.06);
+    ASSERT_EQ(loop.events.size(), 2u);
+    EXPECT_EQ(loop.events[1].asPartial()->revision, 2);
+    // A result that is empty once trimmed is skipped whole.
+    loop.deliver(partial({untimed(" \n ")}));
+    loop.advance(0.06);
+    EXPECT_EQ(loop.events.size(), 2u);
+    EXPECT_DOUBLE_EQ(loop.h.stat("rawPartialResults"), 4);
+}
+
+TEST(SpeechAnalyzerTranscriberResults, AFinalSupersedesThePendingPartialButADroppedOneDoesNot) {
+    ResultLoop loop;
+    loop.deliver(partial({timed("good morning", 1.0, 1.6)}));
+    loop.deliver(final({timed("Good morning.", 1.0, 1.7)}));
+    loop.advance(0.1);
+    EXPECT_EQ(loop.texts(), std::vector<std::string>{"final:Good morning."});
+
+    loop.deliver(partial({timed("and then", 2.0, 2.4)}));
+    loop.deliver(final({timed("...", 2.0, 2.4)}));  // punctuation only: dropped
+    loop.advance(0.1);
+    EXPECT_EQ(loop.texts(), (std::vector<std::string>{"final:Good morning.", "partial:and then"}));
+    EXPECT_EQ(loop.events.back().asPartial()->revision, 1);  // counting restarted after the final
+    EXPECT_DOUBLE_EQ(loop.h.stat("appleReconcileUseFinal"), 1);
+    EXPECT_DOUBLE_EQ(loop.h.stat("appleReconcileDropSuppressed"), 1);
+    EXPECT_DOUBLE_EQ(loop.h.stat("finalEvents"), 1);
+    EXPECT_DOUBLE_EQ(loop.h.stat("finalCharacters"), 13);
+}
+
+TEST(SpeechAnalyzerTranscriberResults, KeptFinalIsTimedOnTheWallClockWithItsWords) {
+    ResultLoop loop;
+    loop.h.clock.advance(5);
+    const double received = loop.h.clock.wallNow();
+    loop.deliver(final({timed("one two three four", 1.0, 2.0)}));
+    ASSERT_EQ(loop.events.size(), 1u);
+    const auto& event = *loop.events[0].asFinal();
+    const double e = loop.epoch;
+    EXPECT_EQ(event.text, "one two three four");
+    EXPECT_EQ(event.reason, EndpointReason::engineFinal);
+    EXPECT_DOUBLE_EQ(event.start, e + 1.0);
+    EXPECT_DOUBLE_EQ(event.end, e + 2.0);
+    ASSERT_TRUE(event.words);
+    const std::vector<std::pair<double, double>> expected = {{1.0, 1.25}, {1.25, 1.5}, {1.5, 1.75}, {1.75, 2.0}};
+    ASSERT_EQ(event.words->size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ((*event.words)[i].start, e + expected[i].first);
+        EXPECT_DOUBLE_EQ((*event.words)[i].end, e + expected[i].second);
+    }
+    EXPECT_EQ((*event.words)[3].end, e + 2.0);
+    EXPECT_DOUBLE_EQ(loop.h.stat("timedWords"), 4);
+    EXPECT_DOUBLE_EQ(loop.h.stat("timingRuns"), 1);
+    // The final ended long before its receipt: the next segment starts no earlier than the receipt.
+    EXPECT_DOUBLE_EQ(loop.h.transcriber->engineSnapshot().segmentStart, received);
+    EXPECT_EQ(loop.h.transcriber->engineSnapshot().revision, 0);
+
+    // A final ending at 8.0 s lets the analyser forget the audio before 6.5 s.
+    loop.deliver(final({timed("later on", 7.0, 8.0)}));
+    EXPECT_EQ(loop.h.analyzer()->cancelRequests(), std::vector<double>{6.5});
+    EXPECT_EQ(loop.h.recorder.find("speechAnalyzer.cancel.request")->fields["reason"], "engineFinal");
+}
+
+TEST(SpeechAnalyzerTranscriberResults, WordsSpreadOverEachRunsRange) {
+    struct Case {
+        const char* name;
+        std::vector<SpeechTranscriptionRun> runs;
+        std::vector<std::tuple<std::string, double, double>> words;  // audio seconds
+        std::optional<std::pair<double, double>> span;
+    };
+    const std::vector<Case> cases = {
+        {"untimed first run sits at the epoch",
+         {untimed("well"), timed(" yes no", 3.0, 4.0)},
+         {{"well", 0.0, 0.0}, {"yes", 3.0, 3.5}, {"no", 3.5, 4.0}},
+         std::pair(3.0, 4.0)},
+        {"untimed run sits at the end of the run before",
+         {timed("alpha", 1.0, 2.0), untimed(" beta gamma"), timed(" delta", 5.0, 6.0)},
+         {{"alpha", 1.0, 2.0}, {"beta", 2.0, 2.0}, {"gamma", 2.0, 2.0}, {"delta", 5.0, 6.0}},
+         std::pair(1.0, 6.0)},
+        {"a range ending before it starts has no length",
+         {timed("back", 4.0, 3.0), timed(" on", 4.5, 5.0)},
+         {{"back", 4.0, 4.0}, {"on", 4.5, 5.0}},
+         std::pair(4.0, 5.0)},
+        {"no timed run gives no words", {untimed("just text")}, {}, std::nullopt},
+    };
+    const double epoch = 1'700'000'000.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto info = SpeechAnalyzerTranscriber::timingInfo(final(c.runs), epoch);
+        EXPECT_EQ(info.span, c.span);
+        EXPECT_EQ(info.runCount, static_cast<int>(c.runs.size()));
+        if (c.words.empty()) {
+            EXPECT_FALSE(info.words);
+            continue;
+        }
+        ASSERT_TRUE(info.words);
+        ASSERT_EQ(info.words->size(), c.words.size());
+        for (std::size_t i = 0; i < c.words.size(); ++i) {
+            EXPECT_EQ((*info.words)[i].word, std::get<0>(c.words[i]));
+            EXPECT_DOUBLE_EQ((*info.words)[i].start, epoch + std::get<1>(c.words[i]));
+            EXPECT_DOUBLE_EQ((*info.words)[i].end, epoch + std::get<2>(c.words[i]));
+        }
+    }
+    // Without an epoch the words keep their audio times but there is no span.
+    const auto early = SpeechAnalyzerTranscriber::timingInfo(final({timed("hi", 1.0, 2.0)}), 0);
+    EXPECT_FALSE(early.span);
+    EXPECT_TRUE(early.words);
+}
+
+TEST(SpeechAnalyzerTranscriberResults, FinalWithoutUsableTimesFallsBackToSegmentStartAndReceipt) {
+    ResultLoop loop;
+    const double segmentStart = loop.h.transcriber->engineSnapshot().segmentStart;
+    loop.h.clock.advance(3);
+    const auto notices = testing::captureAsrMessages([&] { loop.deliver(final({untimed("no times here")})); });
+    EXPECT_EQ(notices, std::vector<std::string>{
+                           "Lumenvale SpeechAnalyzer: final had no audioTimeRange runs (runs=1, locale=en-US)"});
+    ASSERT_EQ(loop.events.size(), 1u);
+    EXPECT_DOUBLE_EQ(loop.events[0].asFinal()->start, segmentStart);
+    EXPECT_DOUBLE_EQ(loop.events[0].asFinal()->end, loop.h.clock.wallNow());
+    EXPECT_FALSE(loop.events[0].asFinal()->words);
+
+    // Before any audio is recorded the epoch is 0, and ranges cannot be placed on the wall clock.
+    ResultLoop silent(0);
+    silent.h.clock.advance(2);
+    silent.deliver(final({timed("early", 1.0, 2.0)}));
+    ASSERT_EQ(silent.events.size(), 1u);
+    EXPECT_DOUBLE_EQ(silent.events[0].asFinal()->start, silent.h.clock.wallNow() - 2);
+    EXPECT_DOUBLE_EQ(silent.events[0].asFinal()->end, silent.h.clock.wallNow());
+    EXPECT_FALSE(silent.events[0].asFinal()->words);
+}
+
+TEST(SpeechAnalyzerTranscriberResults, DiagnosticsSeeEachResultBeforeItIsActedOn) {
+    std::vector<std::string> order;
+    std::vector<AppleSpeechAnalyzerSummaryRecord> summaries;
+    std::vector<AppleSpeechAnalyzerRawResultRecord> raws;
+    std::vector<AppleFinalReconcileDecisionRecord> decisions;
+    ResultLoop loop(4.0, [&](SpeechAnalyzerTranscriber& transcriber) {
+        transcriber.onSummaryResult = [&](const AppleSpeechAnalyzerSummaryRecord& record) {
+            order.push_back("summary:" + std::to_string(record.sequence));
+            summaries.push_back(record);
+        };
+        transcriber.onRawResult = [&](const AppleSpeechAnalyzerRawResultRecord& record) {
+            order.push_back("raw:" + std::to_string(record.sequence));
+            raws.push_back(record);
+        };
+        transcriber.onReconcileDecision = [&](const AppleFinalReconcileDecisionRecord& record) {
+            order.push_back("decision:" + std::to_string(record.sequence));
+            decisions.push_back(record);
+        };
+        transcriber.onEvent = [&](ASREvent event) { order.push_back(event.isFinal() ? "final" : "partial"); };
+    });
+
+    loop.deliver(partial({timed("thanks for watching the whole show", 1.0, 3.0, 0.9)}));
+    loop.deliver(partial({untimed("  ")}));
+    loop.deliver(final({timed("Thanks.", 2.0, 2.5, 0.4)}));
+    EXPECT_EQ(order, (std::vector<std::string>{"summary:1", "raw:1", "summary:2", "raw:2", "decision:2", "final"}));
+    ASSERT_EQ(summaries.size(), 2u);
+    EXPECT_TRUE(summaries[1].pendingPartialBeforeLumenvaleProcessing);
+    EXPECT_EQ(summaries[1].minConfidence, 0.4);
+    EXPECT_EQ(summaries[1].requestedSpeechOptions.size(), 5u);
+    EXPECT_EQ(raws[1].receivedAt, summaries[1].receivedAt);
+    EXPECT_TRUE(raws[1].engineState.pendingPartialBeforeLumenvaleProcessing);
+    ASSERT_EQ(decisions.size(), 1u);
+    EXPECT_EQ(decisions[0].decision, AppleFinalReconcileDecisionRecord::Decision::useLastPartial);
+    EXPECT_EQ(decisions[0].lastPartial->sequence, 1);
+    EXPECT_EQ(decisions[0].suppressedFinalsUntilAudioTime, 3.0);
+    EXPECT_DOUBLE_EQ(loop.h.stat("appleSummaryResults"), 2);
+    EXPECT_DOUBLE_EQ(loop.h.stat("appleFullRawResults"), 2);
+    EXPECT_DOUBLE_EQ(loop.h.stat("appleReconcileUseLastPartial"), 1);
+}
+
+TEST(SpeechAnalyzerTranscriberResults, SubstitutedPartialIsEmittedWithItsOwnTimesAndNoWords) {
+    ResultLoop loop;
+    loop.deliver(partial({timed("thanks for watching the whole show", 5.0, 10.0)}));
+    loop.deliver(final({timed("Thanks.", 9.0, 9.5, 0.4)}));
+    ASSERT_EQ(loop.events.size(), 1u);
+    const auto& event = *loop.events[0].asFinal();
+    EXPECT_EQ(event.text, "thanks for watching the whole show");
+    EXPECT_DOUBLE_EQ(event.start, loop.epoch + 5.0);
+    EXPECT_DOUBLE_EQ(event.end, loop.epoch + 10.0);
+    EXPECT_FALSE(event.words);
+}
+
+TEST(SpeechAnalyzerTranscriberResults, SuppressionWindowEndsOnlyWellPastItself) {
+    struct Case {
+        const char* name;
+        SpeechTranscriptionResult next;
+        bool clears;
+    };
+    const std::vector<Case> cases = {
+        {"dropped final ending 0.12 s before the window", final({timed("show", 9.7, 9.88)}), true},
+        {"dropped final ending earlier", final({timed("show", 9.6, 9.8)}), false},
+        {"partial starting 0.3 s past the window", partial({timed("next words here", 10.3, 11.0)}), true},
+        {"partial starting 0.2 s past the window", partial({timed("next words here", 10.2, 11.0)}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResultLoop loop;
+        // The partial replaces a collapsed final and leaves a window at 10.0 s.
+        loop.deliver(partial({timed("thanks for watching the whole show", 5.0, 10.0)}));
+        loop.deliver(final({timed("Thanks.", 9.0, 9.5, 0.4)}));
+        loop.deliver(c.next);
+        loop.advance(0.1);
+        loop.events.clear();
+        // A final ending at 10.1 s lies inside the window while it is open.
+        loop.deliver(final({timed("probe words", 10.0, 10.1)}));
+        EXPECT_EQ(loop.texts().size(), c.clears ? 1u : 0u);
+    }
+}
+
+TEST(SpeechAnalyzerTranscriberResults, DrainDeliversAPartialOfItsOwnBeforeItReturnsAndStopDiscardsOne) {
+    ResultLoop loop;
+    loop.deliver(partial({timed("already pending", 10.0, 10.5)}));  // discarded when the drain begins
+    loop.h.analyzer()->setResultsAtFinish({partial({timed("last words", 11.0, 11.5)})});
+    auto drain = loop.h.launch(loop.h.transcriber->finishDrainingAndStop());
+    ASSERT_TRUE(drain.isDone());
+    EXPECT_EQ(loop.texts(), std::vector<std::string>{"partial:last words"});
+    loop.advance(0.1);
+    EXPECT_EQ(loop.events.size(), 1u);
+
+    ResultLoop stopped;
+    stopped.deliver(partial({timed("cut off", 11.0, 11.5)}));
+    stopped.h.transcriber->stop();
+    stopped.advance(0.1);
+    EXPECT_TRUE(stopped.events.empty());
+}
+
+}  // namespace
+}  // namespace lumenvale
