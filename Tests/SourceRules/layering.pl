@@ -1,8 +1,9 @@
 #!/usr/bin/perl
-# Keeps the libraries layered: Core includes nothing of Platform, App or Qt; Platform nothing of App or Qt; Qt only
-# in the Qt library's files (and the program entry, which starts the application); the speech services nothing of
-# History; the product none of the test doubles or of Tests/. The file patterns come from CMakeLists.txt, so this
-# check and the build always agree on which file belongs where. Prints each offending include as file:line.
+# Keeps the libraries layered: Core includes nothing of Platform, App or Qt; Platform nothing of App or Qt; an App
+# folder only the floors below its own (the table "App's floors" in docs/CONTRIBUTING.md); Qt only in the Qt
+# library's files (and the program entry, which starts the application); the product none of the test doubles or of
+# Tests/. The file patterns come from CMakeLists.txt, so this check and the build always agree on which file belongs
+# where. Prints each offending include as file:line with the rule it breaks.
 use strict;
 use warnings;
 use File::Find;
@@ -11,6 +12,32 @@ my ($root, $qtFiles, $testDoubles) = @ARGV;
 die "usage: $0 <source root> <Qt file pattern> <test double pattern>\n" unless defined $testDoubles;
 $qtFiles = qr/$qtFiles/;
 $testDoubles = qr/$testDoubles/;
+
+# App's floors, read from the one table a newcomer reads too: folder name => floor ("main.cpp" stands for App's root).
+my %floor;
+{
+    my $table = "$root/docs/CONTRIBUTING.md";
+    open(my $fh, '<', $table) or die "$table: $!\n";
+    my $inFloors = 0;
+    while (my $line = <$fh>) {
+        if ($line =~ /^## /) {
+            $inFloors = $line =~ /^## App's floors/;
+            next;
+        }
+        next unless $inFloors && $line =~ /^\|\s*(\d+)\s*\|\s*([^|]+?)\s*\|/;
+        my $rank = $1;
+        $floor{$_} = $rank for split /\s*,\s*/, $2;
+    }
+    close $fh;
+    die "$table: no table of App's floors\n" unless %floor;
+}
+
+# The floor folder of an App path: its first folder below App/, or "main.cpp" for a file at App's root.
+sub appFolder {
+    my ($path) = @_;
+    return $1 if $path =~ m{^App/([^/]+)/};
+    return 'main.cpp';
+}
 
 # Includes that break a rule today and are about to go, each with the reason. An entry that no longer matches is
 # reported too, so the list cannot outlive its reason.
@@ -54,8 +81,17 @@ sub violation {
     }
     return 'Core includes nothing of Platform, App or Tests' if $file =~ m{^Core/} && $header =~ m{^(Platform|App|Tests)/};
     return 'Platform includes nothing of App or Tests' if $file =~ m{^Platform/} && $header =~ m{^(App|Tests)/};
-    return 'the speech services include nothing of History'
-        if $file =~ m{^App/Services/SpeechAnalyzer/} && $header =~ m{^App/History/};
+    if ($file =~ m{^App/} && $header =~ m{^App/}) {
+        my ($from, $to) = (appFolder($file), appFolder($header));
+        return "App/$from is not in the table of App's floors (docs/CONTRIBUTING.md)" unless exists $floor{$from};
+        return "App/$to is not in the table of App's floors (docs/CONTRIBUTING.md)" unless exists $floor{$to};
+        if ($from ne $to) {
+            return "App/$from (floor $floor{$from}) and App/$to share a floor and never include each other"
+                if $floor{$to} == $floor{$from};
+            return "App/$from (floor $floor{$from}) includes only lower floors, not App/$to (floor $floor{$to})"
+                if $floor{$to} > $floor{$from};
+        }
+    }
     return 'product code includes no test double' if isProduct($file) && $header =~ $testDoubles;
     return 'product code includes nothing of Tests' if isProduct($file) && $header =~ m{^Tests/};
     return 'the Qt-free App library includes nothing of the Qt library'
