@@ -58,15 +58,7 @@ nlohmann::json document(const AppSettings& settings, const Run& run,
     document["subtitleLyricsLayout"] = layout == SubtitleLayoutMode::lyrics;
     document["swapCaptionOrder"] = settings.swapCaptionOrder.get();
     document["liveSubtitleWindowMaxSegments"] = liveSubtitleWindowMaxSegments;
-    document["display"] = {
-        {"sourceFontSize", settings.sourceFontSize.get()},
-        {"translationFontSize", settings.translationFontSize.get()},
-        {"sourceFontColorHex", settings.sourceFontColorHex.get()},
-        {"translationFontColorHex", settings.translationFontColorHex.get()},
-        {"bgColorHex", settings.bgColorHex.get()},
-        {"bgOpacity", settings.bgOpacity.get()},
-        {"highlightChanges", settings.highlightChanges.get()},
-    };
+    document["display"] = appearanceFields(settings);
     document["appleAnalyzerEarlyFinalize"] = settings.appleAnalyzerEarlyFinalize.get();
     document["appleAnalyzerHistoryRefinement"] = settings.appleAnalyzerHistoryRefinement.get();
     document["appleAnalyzerDiagnosticsMode"] = modeText;
@@ -106,9 +98,21 @@ nlohmann::json document(const AppSettings& settings, const Run& run,
     return document;
 }
 
-DiagnosticsFieldMap displaySnapshotFields(const AppSettings& settings) {
+nlohmann::json appearanceFields(const AppSettings& settings) {
+    return {
+        {"sourceFontSize", settings.sourceFontSize.get()},
+        {"translationFontSize", settings.translationFontSize.get()},
+        {"sourceFontColorHex", settings.sourceFontColorHex.get()},
+        {"translationFontColorHex", settings.translationFontColorHex.get()},
+        {"bgColorHex", settings.bgColorHex.get()},
+        {"bgOpacity", settings.bgOpacity.get()},
+        {"highlightChanges", settings.highlightChanges.get()},
+    };
+}
+
+nlohmann::json displaySettingsFields(const AppSettings& settings) {
     const bool translationEnabled = !TranslationSupport::isDisabledBackend(settings.translationBackend.get());
-    return DiagnosticsFieldMap{
+    return {
         {"configuredLayoutMode", toString(settings.subtitleLayoutMode.get())},
         {"effectiveLayoutMode", toString(settings.effectiveSubtitleLayoutMode(translationEnabled))},
         {"translationEnabled", translationEnabled},
@@ -119,12 +123,17 @@ DiagnosticsFieldMap displaySnapshotFields(const AppSettings& settings) {
         {"smoothPaceMS", settings.smoothPaceMS.get()},
         {"sourceFontSize", settings.sourceFontSize.get()},
         {"translationFontSize", settings.translationFontSize.get()},
-        {"bgOpacity", settings.bgOpacity.get()},
-        {"highlightChanges", settings.highlightChanges.get()},
         {"softCaptionEnabled", settings.softCaptionEnabled.get()},
         {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
-        {"liveSubtitleWindowMaxSegments", liveSubtitleWindowMaxSegments},
     };
+}
+
+DiagnosticsFieldMap displaySnapshotFields(const AppSettings& settings) {
+    auto fields = diagnosticsFieldMap(displaySettingsFields(settings));
+    fields.emplace("bgOpacity", settings.bgOpacity.get());
+    fields.emplace("highlightChanges", settings.highlightChanges.get());
+    fields.emplace("liveSubtitleWindowMaxSegments", liveSubtitleWindowMaxSegments);
+    return fields;
 }
 
 }  // namespace lumenvale::RunSettingsSnapshot

@@ -39,6 +39,12 @@ nlohmann::json runtimeBlock();
 nlohmann::json document(const AppSettings& settings, const Run& run,
                         const DiagnosticsRunContext::WindowVisibilityLookup& windowVisible);
 
+// The "display" block of settings.json and of the run's manifest: fonts, colours and backdrop (7 fields).
+nlohmann::json appearanceFields(const AppSettings& settings);
+
+// The display settings that every display record of a run carries (12 fields).
+nlohmann::json displaySettingsFields(const AppSettings& settings);
+
 // The 15 display fields of the "diagnostics.start" live-caption event.
 DiagnosticsFieldMap displaySnapshotFields(const AppSettings& settings);
 

@@ -726,23 +726,17 @@ nlohmann::json SessionDiagnosticsRecorder::manifestDocument(const CaptionCore& c
         {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
     };
     const auto layout = settings.subtitleLayoutMode.get();
-    manifest["display"] = {
+    manifest["display"] = RunSettingsSnapshot::appearanceFields(settings);
+    manifest["display"].update({
         {"smoothStreaming", settings.smoothStreaming.get()},
         {"smoothPaceMS", settings.smoothPaceMS.get()},
         {"subtitleLayoutMode", std::string(toString(layout))},
         {"subtitleLyricsLayout", layout == SubtitleLayoutMode::lyrics},
         {"swapCaptionOrder", settings.swapCaptionOrder.get()},
         {"liveSubtitleWindowMaxSegments", RunSettingsSnapshot::liveSubtitleWindowMaxSegments},
-        {"sourceFontSize", settings.sourceFontSize.get()},
-        {"translationFontSize", settings.translationFontSize.get()},
-        {"sourceFontColorHex", settings.sourceFontColorHex.get()},
-        {"translationFontColorHex", settings.translationFontColorHex.get()},
-        {"bgColorHex", settings.bgColorHex.get()},
-        {"bgOpacity", settings.bgOpacity.get()},
-        {"highlightChanges", settings.highlightChanges.get()},
         {"softCaptionEnabled", settings.softCaptionEnabled.get()},
         {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
-    };
+    });
     manifest["performance"] = {{"perfSampleIntervalSeconds", settings.perfSampleIntervalSeconds.get()}};
     manifest["summary"] = {
         {"sampleRate", sampleRate_},

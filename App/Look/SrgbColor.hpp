@@ -13,6 +13,9 @@ struct SrgbColor {
     friend bool operator==(const SrgbColor&, const SrgbColor&) = default;
 };
 
+// One component as a byte, 0...255: times 255 rounded half away from zero, clamped to 0...1 first; NaN is 0.
+std::uint32_t componentByte(double component);
+
 // The colour as 0xRRGGBB, each component times 255 rounded half away from zero. A colour with no sRGB form is white;
 // components outside 0...1 (extended-range colours) are clamped so that one byte never spills into the next.
 std::uint32_t hex24(const std::optional<SrgbColor>& color);

@@ -70,6 +70,16 @@ void HistoryRefinementService::event(std::string_view name, nlohmann::json field
     if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
 }
 
+// A save that found its recording deleted meanwhile: said in the runtime log and in the run's lifecycle.
+void HistoryRefinementService::recordSkippedForDeletion(const std::string& name, const std::string& recordingID,
+                                                        HistoryRefinementDiagnosticsSession* diagnostics) const {
+    event(name, {{"reason", "recordingDeleted"}, {"recordingID", recordingID}}, false);
+    if (diagnostics) {
+        diagnostics->recordLifecycle(name, "instant", std::nullopt,
+                                     {{"reason", "recordingDeleted"}, {"recordingID", recordingID}});
+    }
+}
+
 std::int64_t HistoryRefinementService::elapsedMS(double since) const {
     return static_cast<std::int64_t>((environment_.clock.monotonicNow() - since) * 1000.0);
 }
@@ -153,11 +163,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
                 break;
             case RecordingTranscriptSaveOutcome::skippedDeleted:
                 status = Status::skipped;
-                event("history.refine.source.skipped", {{"reason", "recordingDeleted"}, {"recordingID", id}}, false);
-                if (diagnostics) {
-                    diagnostics->recordLifecycle("history.refine.source.skipped", "instant", std::nullopt,
-                                                 {{"reason", "recordingDeleted"}, {"recordingID", id}});
-                }
+                recordSkippedForDeletion("history.refine.source.skipped", id, diagnostics.get());
                 break;
             case RecordingTranscriptSaveOutcome::failed:
                 throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
@@ -238,12 +244,7 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
                 if (diagnostics) diagnostics->recordBilingualSaved(static_cast<int>(pairs.size()), target);
                 break;
             case RecordingTranscriptSaveOutcome::skippedDeleted:
-                event("history.refine.translation.skipped", {{"reason", "recordingDeleted"}, {"recordingID", id}},
-                      false);
-                if (diagnostics) {
-                    diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
-                                                 {{"reason", "recordingDeleted"}, {"recordingID", id}});
-                }
+                recordSkippedForDeletion("history.refine.translation.skipped", id, diagnostics);
                 break;
             case RecordingTranscriptSaveOutcome::failed:
                 throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
@@ -121,28 +122,15 @@ nlohmann::json LiveTranscriptStore::captionFrameFields(
     const LiveCaptionDisplayUpdateResult& updateResult, double sourceElapsed, double translationElapsed,
     double statusElapsed, double totalElapsed) const {
     const auto& settings = environment_.settings;
-    const bool translationEnabled = !TranslationSupport::isDisabledBackend(settings.translationBackend.get());
     const auto& partial = core_->currentPartial.get();
     const auto& display = captionDisplay_;
     nlohmann::json fields = {
         {"reason", reason},
         {"sessionPhase", toString(sessionPhase.get())},
         {"isListening", isListening.get()},
-        {"configuredLayoutMode", toString(settings.subtitleLayoutMode.get())},
-        {"effectiveLayoutMode", toString(settings.effectiveSubtitleLayoutMode(translationEnabled))},
-        {"translationEnabled", translationEnabled},
-        {"translationBackend", settings.translationBackend.get()},
-        {"translationTargetLanguage", settings.translationTargetLanguage.get()},
-        {"swapCaptionOrder", settings.swapCaptionOrder.get()},
-        {"smoothStreaming", settings.smoothStreaming.get()},
-        {"smoothPaceMS", settings.smoothPaceMS.get()},
-        {"sourceFontSize", settings.sourceFontSize.get()},
-        {"translationFontSize", settings.translationFontSize.get()},
         {"committedCount", core_->committedSegments.get().size()},
         {"liveLeadingCount", core_->liveLeadingSentences.get().size()},
         {"softCaptionCount", core_->softCaptionSegments.get().size()},
-        {"softCaptionEnabled", settings.softCaptionEnabled.get()},
-        {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
         {"clearedCount", clearedSegmentIDs.get().size()},
         {"hasPartial", !partial.sourceText.empty()},
         {"currentPartialID", partial.id.uuidString()},
@@ -170,6 +158,7 @@ nlohmann::json LiveTranscriptStore::captionFrameFields(
         {"captionStageLyricsRenders", display.captionStageLyricsRenders},
         {"captionStageBilingualCompareRenders", display.captionStageBilingualCompareRenders},
     };
+    fields.update(RunSettingsSnapshot::displaySettingsFields(settings));
     if (!sourceTail.empty()) {
         const auto& first = sourceTail.front();
         const auto& last = sourceTail.back();

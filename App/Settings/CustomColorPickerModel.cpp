@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "App/Look/SrgbColor.hpp"
 #include "App/Settings/HsbColor.hpp"
 
 namespace lumenvale {
@@ -13,11 +14,6 @@ namespace {
 
 // An owner that rounds what it stores differently on every write could otherwise keep the exchange going forever.
 constexpr int maximumUpdateRounds = 32;
-
-int byte(double component) {
-    if (std::isnan(component)) return 0;
-    return static_cast<int>(std::round(std::clamp(component, 0.0, 1.0) * 255.0));
-}
 
 }  // namespace
 
@@ -130,9 +126,9 @@ void CustomColorPickerModel::updateHSBFromColor(const SrgbColor& color) {
 }
 
 void CustomColorPickerModel::updateRGBTextsFromColor(const SrgbColor& color) {
-    rText_ = std::to_string(byte(color.red));
-    gText_ = std::to_string(byte(color.green));
-    bText_ = std::to_string(byte(color.blue));
+    rText_ = std::to_string(componentByte(color.red));
+    gText_ = std::to_string(componentByte(color.green));
+    bText_ = std::to_string(componentByte(color.blue));
 }
 
 void CustomColorPickerModel::update() {

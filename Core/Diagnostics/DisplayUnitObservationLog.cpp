@@ -29,21 +29,7 @@ DisplayUnitObservation::Unit unit(int index, const CaptionSegment& segment) {
         segment.translatedText ? UnicodeText::trimmed(*segment.translatedText) : std::string_view();
 
     DisplayUnitObservation::Unit unit;
-    unit.index = index;
-    unit.id = segment.id;
-    unit.state = segment.state == CaptionSegmentState::final ? "final" : "partial";
-    unit.freezeKind = std::string(toString(segment.freezeKind));
-    unit.revision = segment.revision;
-    unit.revisionCount = segment.revisionCount;
-    unit.translationUnitID = segment.translationUnitID;
-    unit.translationResultSegmentID = segment.translationResultSegmentID;
-    unit.translationUnitIndex = segment.translationUnitIndex;
-    unit.translationUnitCount = segment.translationUnitCount;
-    unit.translationRole = translationRole(segment);
-    unit.startedAt = segment.startedAt;
-    unit.endedAt = segment.endedAt;
-    unit.committedAt = segment.committedAt;
-    unit.firstSeenAt = segment.firstSeenAt;
+    fillSegmentFields(unit, index, segment);
     unit.sourceCharacters = static_cast<int>(UnicodeText::characterCount(source));
     unit.sourceWords = static_cast<int>(RecogniserText::wordCount(source));
     unit.sourceHash = fnv1a64Hex(source);

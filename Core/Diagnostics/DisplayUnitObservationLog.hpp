@@ -26,6 +26,26 @@ std::string fnv1a64Hex(std::string_view text);
 std::string preview(std::string_view text, std::size_t limit = previewCharacterLimit);
 // "none" without a translation unit, "result" when the segment carries its unit's translation, else "member".
 std::string translationRole(const CaptionSegment& segment);
+
+// The fields a display unit and a stop-snapshot unit both take from their segment, from its index to firstSeenAt.
+template <class Unit>
+void fillSegmentFields(Unit& unit, int index, const CaptionSegment& segment) {
+    unit.index = index;
+    unit.id = segment.id;
+    unit.state = segment.state == CaptionSegmentState::final ? "final" : "partial";
+    unit.freezeKind = std::string(toString(segment.freezeKind));
+    unit.revision = segment.revision;
+    unit.revisionCount = segment.revisionCount;
+    unit.translationUnitID = segment.translationUnitID;
+    unit.translationResultSegmentID = segment.translationResultSegmentID;
+    unit.translationUnitIndex = segment.translationUnitIndex;
+    unit.translationUnitCount = segment.translationUnitCount;
+    unit.translationRole = translationRole(segment);
+    unit.startedAt = segment.startedAt;
+    unit.endedAt = segment.endedAt;
+    unit.committedAt = segment.committedAt;
+    unit.firstSeenAt = segment.firstSeenAt;
+}
 // One sampled sentence; `index` is its position in the whole source tail. Pure, any thread.
 DisplayUnitObservation::Unit unit(int index, const CaptionSegment& segment);
 

@@ -26,21 +26,7 @@ LiveCaptionStopSnapshot::Unit unit(int index, const CaptionSegment& segment) {
     const std::string_view error = trimmedOrEmpty(segment.translationError);
 
     LiveCaptionStopSnapshot::Unit unit;
-    unit.index = index;
-    unit.id = segment.id;
-    unit.state = segment.state == CaptionSegmentState::final ? "final" : "partial";
-    unit.freezeKind = std::string(toString(segment.freezeKind));
-    unit.revision = segment.revision;
-    unit.revisionCount = segment.revisionCount;
-    unit.translationUnitID = segment.translationUnitID;
-    unit.translationResultSegmentID = segment.translationResultSegmentID;
-    unit.translationUnitIndex = segment.translationUnitIndex;
-    unit.translationUnitCount = segment.translationUnitCount;
-    unit.translationRole = DisplayUnitObservationLog::translationRole(segment);
-    unit.startedAt = segment.startedAt;
-    unit.endedAt = segment.endedAt;
-    unit.committedAt = segment.committedAt;
-    unit.firstSeenAt = segment.firstSeenAt;
+    DisplayUnitObservationLog::fillSegmentFields(unit, index, segment);
     unit.sourceText = std::string(source);
     unit.sourceCharacters = static_cast<int>(UnicodeText::characterCount(source));
     unit.sourceWords = static_cast<int>(RecogniserText::wordCount(source));

@@ -11,11 +11,10 @@
 
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/Desktop/FilePanel.hpp"
-#include "App/Views/LucideIcon.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SegmentedControl.hpp"
+#include "App/Views/SymbolIconView.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -83,31 +82,6 @@ private:
     std::string symbol_;
 };
 
-// The translation hint's icon: the languages line icon, or the warning symbol when nothing was saved.
-class ExportHintIcon final : public QWidget {
-public:
-    explicit ExportHintIcon(QWidget* parent) : QWidget(parent) { setFixedSize(12, 12); }
-    void setLook(bool saved, const QColor& color) {
-        saved_ = saved;
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF square(0.25, 0.25, 11.5, 11.5);
-        if (saved_)
-            LucideIcon::draw(painter, LucideIconKind::languages, square, color_, LucideIconImageCache::shared());
-        else
-            SymbolImages::draw(painter, "exclamationmark.circle", square, color_);
-    }
-
-private:
-    bool saved_ = true;
-    QColor color_;
-};
 
 }  // namespace
 
@@ -141,7 +115,10 @@ ExportPopover::ExportPopover(Environment environment, HistoryItem row, std::stri
     auto* hintRow = new QHBoxLayout(hint_);
     hintRow->setContentsMargins(0, 0, 0, 0);
     hintRow->setSpacing(5);
-    hintIcon_ = new ExportHintIcon(hint_);
+    // The languages line icon, or the warning symbol when nothing was saved.
+    auto* hintIcon = new SymbolIconView("exclamationmark.circle", 12, 11.5, hint_);
+    hintIcon->setLineIcon(LucideIconKind::languages);
+    hintIcon_ = hintIcon;
     hintRow->addWidget(hintIcon_, 0, Qt::AlignVCenter);
     hintLabel_ = exportPopoverLabel({}, Theme::Weight::medium, Theme::txTertiary(), hint_);
     hintRow->addWidget(hintLabel_, 1, Qt::AlignVCenter);
@@ -249,7 +226,12 @@ void ExportPopover::refresh() {
     const bool saved = selection_.row().hasBilingualTranscript;
     const QColor hintColor = saved ? Theme::txTertiary() : Theme::txQuat();
     hint_->setVisible(selection_.content == 1 && !audio);
-    static_cast<ExportHintIcon*>(hintIcon_)->setLook(saved, hintColor);
+    auto* hintIcon = static_cast<SymbolIconView*>(hintIcon_);
+    if (saved)
+        hintIcon->setLineIcon(LucideIconKind::languages);
+    else
+        hintIcon->setSymbol("exclamationmark.circle");
+    hintIcon->setColor(hintColor);
     hintLabel_->setText(exportPopoverText(saved ? "导出会话中已保存的译文" : "这条录音没有已保存译文"));
     QPalette palette = hintLabel_->palette();
     palette.setColor(QPalette::WindowText, hintColor);

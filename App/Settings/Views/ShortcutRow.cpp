@@ -14,7 +14,7 @@
 #include "App/Settings/Views/KeyCapView.hpp"
 #include "App/Settings/Views/ShortcutsPane.hpp"
 #include "App/Views/LucideIcon.hpp"
-#include "App/Views/SymbolImages.hpp"
+#include "App/Views/SymbolIconView.hpp"
 #include "App/Views/Theme.hpp"
 
 namespace lumenvale {
@@ -36,32 +36,6 @@ constexpr ModifierCap modifierCaps[] = {
 
 QColor labelColor(bool bright) { return bright ? QColor(255, 255, 255) : Theme::txPrimary(); }
 
-// The SF-Symbol icon of a row, tinted by hover.
-class SymbolIcon final : public QWidget {
-public:
-    SymbolIcon(std::string symbol, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol)) {
-        setFixedSize(ShortcutRow::iconSide, ShortcutRow::iconSide);
-    }
-    void setColor(const QColor& color) {
-        if (color == color_) return;
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double side = 14;
-        const QRectF target((width() - side) / 2, (height() - side) / 2, side, side);
-        SymbolImages::draw(painter, symbol_, target, color_);
-    }
-
-private:
-    std::string symbol_;
-    QColor color_ = Theme::txSecondary();
-};
-
 }  // namespace shortcutRowDetail
 
 ShortcutRow::ShortcutRow(const ShortcutFixedPart& part, Look look, ShortcutsPane& pane, QWidget* parent)
@@ -80,7 +54,9 @@ ShortcutRow::ShortcutRow(const ShortcutFixedPart& part, Look look, ShortcutsPane
         lucide->move((iconSide - lucide->width()) / 2, (iconSide - lucide->height()) / 2);
         icon_ = lucide;
     } else if (look.icon) {
-        icon_ = new shortcutRowDetail::SymbolIcon(*look.icon, iconFrame);
+        auto* symbol = new SymbolIconView(*look.icon, iconSide, 14, iconFrame);
+        symbol->setColor(Theme::txSecondary());
+        icon_ = symbol;
     }
     layout->addWidget(iconFrame);
 
@@ -188,7 +164,7 @@ void ShortcutRow::refresh() {
     label_->setPalette(labelPalette);
     const QColor iconColor = hover_ ? Theme::txPrimary() : Theme::txSecondary();
     if (auto* lucide = dynamic_cast<LucideIcon*>(icon_)) lucide->setColor(iconColor);
-    if (auto* symbol = dynamic_cast<shortcutRowDetail::SymbolIcon*>(icon_)) symbol->setColor(iconColor);
+    if (auto* symbol = dynamic_cast<SymbolIconView*>(icon_)) symbol->setColor(iconColor);
     update();
 }
 

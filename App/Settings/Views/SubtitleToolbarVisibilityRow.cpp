@@ -2,44 +2,19 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QSignalBlocker>
 
 #include "App/Views/SwitchToggle.hpp"
-#include "App/Views/SymbolImages.hpp"
+#include "App/Views/SymbolIconView.hpp"
 #include "App/Views/Theme.hpp"
 
 namespace lumenvale {
-
-class SubtitleToolbarVisibilityRow::Icon final : public QWidget {
-public:
-    explicit Icon(std::string symbol) : symbol_(std::move(symbol)) { setFixedSize(iconFrame, iconFrame); }
-
-    QColor color() const { return color_; }
-    void setColor(const QColor& color) {
-        if (color == color_) return;
-        color_ = color;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double offset = (iconFrame - iconSize) / 2.0;
-        SymbolImages::draw(painter, symbol_, QRectF(offset, offset, iconSize, iconSize), color_);
-    }
-
-private:
-    std::string symbol_;
-    QColor color_;
-};
 
 SubtitleToolbarVisibilityRow::SubtitleToolbarVisibilityRow(std::string icon, const QString& label, IsOn isOn,
                                                            QWidget* parent)
     : QWidget(parent),
       isOn_(std::move(isOn)),
-      icon_(new Icon(std::move(icon))),
+      icon_(new SymbolIconView(std::move(icon), iconFrame, iconSize)),
       label_(new QLabel(label)),
       toggle_(new SwitchToggle(false)) {
     label_->setFont(Theme::font(13.5));

@@ -9,6 +9,7 @@ class QLabel;
 namespace lumenvale {
 
 class SwitchToggle;
+class SymbolIconView;
 
 // A row of the subtitle toolbar group: the button's symbol, its name and a switch for whether the subtitle window's
 // toolbar shows it. Icon and name are dimmed while the button is hidden.
@@ -37,10 +38,9 @@ public:
     static constexpr int minimumHeight = 50;
 
 private:
-    class Icon;
 
     IsOn isOn_;
-    Icon* icon_;
+    SymbolIconView* icon_;
     QLabel* label_;
     SwitchToggle* toggle_;
 };
