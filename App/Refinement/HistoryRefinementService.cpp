@@ -70,14 +70,26 @@ void HistoryRefinementService::event(std::string_view name, nlohmann::json field
     if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());
 }
 
-// A save that found its recording deleted meanwhile: said in the runtime log and in the run's lifecycle.
-void HistoryRefinementService::recordSkippedForDeletion(const std::string& name, const std::string& recordingID,
-                                                        HistoryRefinementDiagnosticsSession* diagnostics) const {
-    event(name, {{"reason", "recordingDeleted"}, {"recordingID", recordingID}}, false);
-    if (diagnostics) {
-        diagnostics->recordLifecycle(name, "instant", std::nullopt,
-                                     {{"reason", "recordingDeleted"}, {"recordingID", recordingID}});
+// True when the save was written. A save that found its recording deleted meanwhile answers false, said in the
+// runtime log and in the run's lifecycle as `skippedEvent`; a failed save throws.
+bool HistoryRefinementService::wasSaved(RecordingTranscriptSaveOutcome outcome, const std::string& skippedEvent,
+                                        const Request& request, HistoryRefinementDiagnosticsSession* diagnostics) const {
+    switch (outcome) {
+        case RecordingTranscriptSaveOutcome::saved:
+            return true;
+        case RecordingTranscriptSaveOutcome::skippedDeleted: {
+            const std::string id = request.recordingID.uuidString();
+            event(skippedEvent, {{"reason", "recordingDeleted"}, {"recordingID", id}}, false);
+            if (diagnostics) {
+                diagnostics->recordLifecycle(skippedEvent, "instant", std::nullopt,
+                                             {{"reason", "recordingDeleted"}, {"recordingID", id}});
+            }
+            return false;
+        }
+        case RecordingTranscriptSaveOutcome::failed:
+            break;
     }
+    throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
 }
 
 std::int64_t HistoryRefinementService::elapsedMS(double since) const {
@@ -150,23 +162,19 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
         const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
         const std::string timelineKind = timeline ? timeline->timingKind : std::string();
-        switch (environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID)) {
-            case RecordingTranscriptSaveOutcome::saved:
-                event("history.refine.source.done",
-                      {{"recordingID", id},
-                       {"segments", result.segments.size()},
-                       {"elapsedMS", elapsedMS(began)},
-                       {"timelineKind", timelineKind}},
-                      false);
-                if (diagnostics) diagnostics->recordSourceSaved(static_cast<int>(result.segments.size()), timelineKind);
-                co_await translateAndSaveIfPossible(result, request, diagnostics.get());
-                break;
-            case RecordingTranscriptSaveOutcome::skippedDeleted:
-                status = Status::skipped;
-                recordSkippedForDeletion("history.refine.source.skipped", id, diagnostics.get());
-                break;
-            case RecordingTranscriptSaveOutcome::failed:
-                throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
+        const auto outcome =
+            environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID);
+        if (wasSaved(outcome, "history.refine.source.skipped", request, diagnostics.get())) {
+            event("history.refine.source.done",
+                  {{"recordingID", id},
+                   {"segments", result.segments.size()},
+                   {"elapsedMS", elapsedMS(began)},
+                   {"timelineKind", timelineKind}},
+                  false);
+            if (diagnostics) diagnostics->recordSourceSaved(static_cast<int>(result.segments.size()), timelineKind);
+            co_await translateAndSaveIfPossible(result, request, diagnostics.get());
+        } else {
+            status = Status::skipped;
         }
     } catch (...) {
         failure = std::current_exception();
@@ -232,22 +240,16 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
             co_await translateSegments(result, translator, source, target, diagnostics, environment_.clock);
         // The source transcript and timeline are written again with the bilingual one, so the three agree.
         const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
-        switch (environment_.catalog.saveRefinedTranscriptBlocking(result.sourceText(), bilingualText(pairs), timeline,
-                                                                   request.recordingID)) {
-            case RecordingTranscriptSaveOutcome::saved:
-                event("history.refine.translation.done",
-                      {{"recordingID", id},
-                       {"segments", pairs.size()},
-                       {"target", target},
-                       {"elapsedMS", elapsedMS(started)}},
-                      false);
-                if (diagnostics) diagnostics->recordBilingualSaved(static_cast<int>(pairs.size()), target);
-                break;
-            case RecordingTranscriptSaveOutcome::skippedDeleted:
-                recordSkippedForDeletion("history.refine.translation.skipped", id, diagnostics);
-                break;
-            case RecordingTranscriptSaveOutcome::failed:
-                throw HistoryRefinementPersistenceError::transcriptSidecarSaveFailed(request.recordingID);
+        const auto outcome = environment_.catalog.saveRefinedTranscriptBlocking(
+            result.sourceText(), bilingualText(pairs), timeline, request.recordingID);
+        if (wasSaved(outcome, "history.refine.translation.skipped", request, diagnostics)) {
+            event("history.refine.translation.done",
+                  {{"recordingID", id},
+                   {"segments", pairs.size()},
+                   {"target", target},
+                   {"elapsedMS", elapsedMS(started)}},
+                  false);
+            if (diagnostics) diagnostics->recordBilingualSaved(static_cast<int>(pairs.size()), target);
         }
     } catch (...) {
         failure = std::current_exception();

@@ -90,8 +90,8 @@ private:
         std::string sourceLanguage, std::string targetLanguage, HistoryRefinementDiagnosticsSession* diagnostics,
         const Clock& clock);
     void event(std::string_view name, nlohmann::json fields, bool important) const;
-    void recordSkippedForDeletion(const std::string& name, const std::string& recordingID,
-                                  HistoryRefinementDiagnosticsSession* diagnostics) const;
+    bool wasSaved(RecordingTranscriptSaveOutcome outcome, const std::string& skippedEvent, const Request& request,
+                  HistoryRefinementDiagnosticsSession* diagnostics) const;
     std::int64_t elapsedMS(double since) const;
 
     Environment environment_;
