@@ -8,7 +8,8 @@
 #include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
 
 namespace lumenvale {
-namespace {
+// Named, so that its menu actions never meet another test's enumerators in a unity batch.
+namespace menuBuildersTests {
 
 using enum LumenvaleMenuAction;
 
@@ -70,5 +71,5 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     EXPECT_EQ(dock[1].action, showHistoryWindow);
 }
 
-}  // namespace
+}  // namespace menuBuildersTests
 }  // namespace lumenvale

@@ -10,7 +10,7 @@
 namespace lumenvale {
 namespace {
 
-CaptionSegment segment(std::string text) {
+CaptionSegment historyTextSegment(std::string text) {
     CaptionSegment made;
     made.sourceText = std::move(text);
     return made;
@@ -22,7 +22,7 @@ TEST(LiveHistoryTextBuilderTests, EveryBuildEqualsTheWholeSessionText) {
     ChunkedList<CaptionSegment> committed;
     std::vector<CaptionSegment> leading;
     std::vector<CaptionSegment> soft;
-    CaptionSegment partial = segment("");
+    CaptionSegment partial = historyTextSegment("");
 
     const auto check = [&](const char* step) {
         SCOPED_TRACE(step);
@@ -33,28 +33,29 @@ TEST(LiveHistoryTextBuilderTests, EveryBuildEqualsTheWholeSessionText) {
     };
 
     check("nothing yet");
-    partial = segment("  hello  ");
+    partial = historyTextSegment("  hello  ");
     check("a partial alone");
-    committed.push_back(segment(" Hello there. "));
+    committed.push_back(historyTextSegment(" Hello there. "));
     check("the first commit");
     partial = committed.back();  // the engine still shows the committed utterance
     check("the partial repeats the last committed segment");
-    committed.push_back(segment("   "));
-    committed.push_back(segment("你好，世界 👋🏽."));
-    leading = {segment("Leading one."), segment("")};
-    soft = {segment("soft piece")};
-    partial = segment("e\u0301tude en cours");
+    committed.push_back(historyTextSegment("   "));
+    committed.push_back(historyTextSegment("你好，世界 👋🏽."));
+    leading = {historyTextSegment("Leading one."), historyTextSegment("")};
+    soft = {historyTextSegment("soft piece")};
+    partial = historyTextSegment("e\u0301tude en cours");
     check("blank and wide segments, leading, soft and a new partial");
     leading.clear();
     soft.clear();
-    for (int index = 0; index < 40; ++index) committed.push_back(segment("Sentence " + std::to_string(index) + "."));
+    for (int index = 0; index < 40; ++index) committed.push_back(historyTextSegment("Sentence " + std::to_string(index) + "."));
     check("many commits between two builds");
 
     const std::size_t previousCount = committed.size();
     committed = {};
-    partial = segment("");
+    partial = historyTextSegment("");
     check("a reset");
-    for (std::size_t index = 0; index < previousCount + 2; ++index) committed.push_back(segment("New " + std::to_string(index)));
+    for (std::size_t index = 0; index < previousCount + 2; ++index)
+        committed.push_back(historyTextSegment("New " + std::to_string(index)));
     check("a new session longer than the last one");
 }
 

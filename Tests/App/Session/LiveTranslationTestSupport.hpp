@@ -12,14 +12,9 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
+#include "Tests/App/Support/RecordedEvent.hpp"
 
 namespace lumenvale::testing {
-
-struct RecordedEvent {
-    std::string name;
-    nlohmann::json fields;
-    bool important = false;
-};
 
 // A live translation runtime on virtual time whose translator is a real platform translator over the fake
 // platform, made on first need; every runtime event is kept.

@@ -12,6 +12,7 @@
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
+#include "Tests/App/Support/RecordedEvent.hpp"
 
 namespace lumenvale {
 
@@ -25,12 +26,6 @@ inline SpeechTranscriptionRun untimed(std::string text) { return SpeechTranscrip
 }  // namespace lumenvale
 
 namespace lumenvale::testing {
-
-struct RecordedEvent {
-    std::string name;
-    nlohmann::json fields;
-    bool important = false;
-};
 
 // Records runtime events in order.
 class EventRecorder {
