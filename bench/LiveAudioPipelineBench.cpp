@@ -1,17 +1,24 @@
 // The live pipeline listening to recorded speech on a private PulseAudio daemon: system-audio capture, the
 // pocketsphinx recogniser and the session WAV recorder. Reports the process's CPU share and resident memory while
 // listening, and for each clip the time from the end of its playback to the last final event it produced.
+// A second bench runs the program's whole listening path (the session store on the same parts) and reports its CPU
+// share over speech and over silence, per thread too.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -23,6 +30,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 
@@ -132,5 +140,118 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
 }
 
 BENCHMARK(BM_LiveAudioPipelineListening)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The program's own listening path: the session store as the program wires it (capture, recogniser, the store's
+// caption engine and sentence decisions, English to Spanish, the recorder, the diagnostics at the program's default
+// level) on real parts, without its windows. The five clips are played back to back, then as long a stretch of
+// silence; each span's CPU share is the process's own time over the span's wall time, and per thread by name.
+struct ThreadTimes {
+    std::map<std::string, double> byName;  // seconds of CPU per thread name
+    double total = 0;
+};
+
+ThreadTimes threadCPUSeconds() {
+    ThreadTimes times;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        const auto open = line.find('(');
+        if (close == std::string::npos || open == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string field;
+        double user = 0, system = 0;
+        for (int index = 3; index <= 15 && rest >> field; ++index) {
+            if (index == 14) user = std::stod(field);
+            if (index == 15) system = std::stod(field);
+        }
+        const double seconds = (user + system) / tick;
+        times.byName[line.substr(open + 1, close - open - 1)] += seconds;
+        times.total += seconds;
+    }
+    return times;
+}
+
+void reportSpan(benchmark::State& state, const std::string& span, const ThreadTimes& before,
+                const ThreadTimes& after, double cpuSeconds, double wallSeconds) {
+    state.counters[span + "_cpu_pct_of_one_core"] = 100.0 * cpuSeconds / wallSeconds;
+    // Threads that ended during the span are missing from `after`: the process's figure above counts them.
+    for (const auto& [name, seconds] : after.byName) {
+        const auto earlier = before.byName.find(name);
+        const double spent = seconds - (earlier == before.byName.end() ? 0.0 : earlier->second);
+        if (100.0 * spent / wallSeconds >= 0.1) {
+            state.counters[span + "_thread[" + name + "]_pct"] = 100.0 * spent / wallSeconds;
+        }
+    }
+}
+
+void BM_ProgramListeningPath(benchmark::State& state) {
+    testing::RealPartsLiveSession session;
+    if (const auto missing = session.missingPart()) return state.SkipWithError(missing->c_str());
+    // The program's defaults: no session diagnostics, the core level.
+    session.onMain([&] {
+        session.build([](AppSettings& settings) {
+            settings.diagnosticsLevel = DiagnosticsLevel::core;
+            settings.recordLosslessAudio = true;
+        });
+    });
+    const std::string dir = "/usr/share/pocketsphinx/test/data/librivox/";
+    const std::vector<std::string> clips = {
+        "sense_and_sensibility_01_austen_64kb-0870.wav", "sense_and_sensibility_01_austen_64kb-0880.wav",
+        "sense_and_sensibility_01_austen_64kb-0890.wav", "sense_and_sensibility_01_austen_64kb-0920.wav",
+        "sense_and_sensibility_01_austen_64kb-0930.wav"};
+    // The fixture logs every frame and event; dropped as the spans go, so the figures are the program's own.
+    const auto dropFixtureLogs = [&] {
+        std::lock_guard lock(session.mutex);
+        std::vector<LiveCaptionDisplayFrame>().swap(session.frames);
+        std::vector<testing::RealPartsLiveSession::Event>().swap(session.events);
+    };
+    for (auto _ : state) {
+        session.onMain([&] { session.store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+        if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::listening; })) {
+            session.shutDown();
+            return state.SkipWithError("the session did not start listening");
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        double peakRSS = residentMB();
+
+        auto threadsBefore = threadCPUSeconds();
+        double cpuStart = processCPUSeconds();
+        auto wallStart = Clock::now();
+        for (const auto& clip : clips) {
+            if (!session.pulse.play(dir + clip)) {
+                session.shutDown();
+                return state.SkipWithError("paplay failed");
+            }
+            peakRSS = std::max(peakRSS, residentMB());
+            dropFixtureLogs();
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(3));  // the last clip's final
+        double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        reportSpan(state, "speech", threadsBefore, threadCPUSeconds(), processCPUSeconds() - cpuStart, wall);
+        peakRSS = std::max(peakRSS, residentMB());
+        const double words = static_cast<double>(session.committedWords().size());
+        dropFixtureLogs();
+
+        threadsBefore = threadCPUSeconds();
+        cpuStart = processCPUSeconds();
+        wallStart = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(20));
+        wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        reportSpan(state, "silence", threadsBefore, threadCPUSeconds(), processCPUSeconds() - cpuStart, wall);
+        peakRSS = std::max(peakRSS, residentMB());
+
+        session.onMain([&] { session.store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
+        session.waitFor([&] { return session.phase() == LiveSessionPhase::idle; });
+        state.counters["rss_peak_MB"] = peakRSS;
+        // What the session heard, so that a deaf run cannot pass for a cheap one.
+        state.counters["words_heard"] = words;
+    }
+    session.shutDown();
+}
+
+BENCHMARK(BM_ProgramListeningPath)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -83,14 +83,18 @@ SubtitleToolbarModel::MenuItem SubtitleToolbarModel::checkable(std::string label
     return item;
 }
 
+SubtitleToolbarModel::Pill SubtitleToolbarModel::pill(const Inputs& inputs) const {
+    Pill pill;
+    pill.isListening = inputs.isListening;
+    pill.isStopping = inputs.sessionPhase == LiveSessionPhase::stopping;
+    pill.durationText = DurationTextFormatter::compact(inputs.sessionDuration);
+    pill.action = [toggle = environment_.toggleListening] { toggle(LiveSessionControlTrigger::toolbarPill()); };
+    return pill;
+}
+
 SubtitleToolbarModel::Content SubtitleToolbarModel::content(const Inputs& inputs) const {
     Content content;
-    content.pill.isListening = inputs.isListening;
-    content.pill.isStopping = inputs.sessionPhase == LiveSessionPhase::stopping;
-    content.pill.durationText = DurationTextFormatter::compact(inputs.sessionDuration);
-    content.pill.action = [toggle = environment_.toggleListening] {
-        toggle(LiveSessionControlTrigger::toolbarPill());
-    };
+    content.pill = pill(inputs);
 
     content.menus.source = sourceMenu(inputs);
     content.menus.recognition = recognitionMenu(inputs);

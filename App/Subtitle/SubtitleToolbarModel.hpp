@@ -36,6 +36,7 @@ public:
         std::string selectedRecognitionOptionID;
         bool isHistoryOpen = false;
         bool isSettingsOpen = false;
+        friend bool operator==(const Inputs&, const Inputs&) = default;
     };
 
     struct Environment {
@@ -131,6 +132,8 @@ public:
     explicit SubtitleToolbarModel(Environment environment);
 
     Content content(const Inputs& inputs) const;
+    // The pill alone: all that a tick of the session's clock changes.
+    Pill pill(const Inputs& inputs) const;
 
     static bool translationOn(const SubtitleToolbarSettingsViewState& settings);
     static SubtitleLayoutMode currentLayoutMode(const SubtitleToolbarSettingsViewState& settings);

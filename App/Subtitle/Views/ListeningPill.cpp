@@ -48,6 +48,7 @@ QSize ListeningPill::sizeHint() const {
 }
 
 void ListeningPill::setState(bool isListening, bool isStopping, std::optional<std::string> durationText) {
+    if (isListening == isListening_ && isStopping == isStopping_ && durationText == durationText_) return;
     isListening_ = isListening;
     isStopping_ = isStopping;
     durationText_ = std::move(durationText);

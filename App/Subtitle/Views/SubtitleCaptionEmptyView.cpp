@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QEasingCurve>
+#include <QEvent>
+#include <QPaintEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Views/QtString.hpp"
@@ -51,11 +54,7 @@ SubtitleCaptionEmptyView::SubtitleCaptionEmptyView(QWidget* parent) : QWidget(pa
     pulse_.setInterval(pulseFrameMilliseconds);
     connect(&pulse_, &QTimer::timeout, this, [this] {
         phase_ = pulsePhase(pulseClock_.elapsed());
-        if (badgeRect_.isEmpty()) {
-            update();
-        } else {
-            update(badgeRect_.toAlignedRect().adjusted(-1, -1, 1, 1));
-        }
+        update(layout().badge.toAlignedRect().adjusted(-1, -1, 1, 1));
     });
 }
 
@@ -67,7 +66,13 @@ double SubtitleCaptionEmptyView::pulsePhase(qint64 milliseconds) {
 }
 
 void SubtitleCaptionEmptyView::setPresentation(Presentation presentation, bool pulsing) {
-    presentation_ = presentation;
+    const bool wasPulsing = pulsing_;
+    if (presentation != presentation_) {
+        presentation_ = presentation;
+        invalidateLayout();
+        badge_ = {};
+        symbol_ = {};
+    }
     pulsing_ = pulsing && presentation == Presentation::checking;
     if (pulsing_ && !pulse_.isActive()) {
         phase_ = 0;
@@ -77,6 +82,8 @@ void SubtitleCaptionEmptyView::setPresentation(Presentation presentation, bool p
         pulse_.stop();
         phase_ = 1;
     }
+    // The stage renders the same presentation again on every frame of the display: nothing to repaint then.
+    if (layout_ && pulsing_ == wasPulsing) return;
     update();
 }
 
@@ -115,71 +122,125 @@ double SubtitleCaptionEmptyView::iconOpacity(Presentation presentation, bool pul
     return 0.58 + 0.42 * phase;
 }
 
-void SubtitleCaptionEmptyView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+void SubtitleCaptionEmptyView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    invalidateLayout();
+}
+
+void SubtitleCaptionEmptyView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) invalidateLayout();
+}
+
+void SubtitleCaptionEmptyView::invalidateLayout() {
+    layout_.reset();
+    update();
+}
+
+const SubtitleCaptionEmptyView::Layout& SubtitleCaptionEmptyView::layout() {
+    if (layout_) return *layout_;
+    ++layoutsMade_;
     const CaptionEmptyTexts texts = captionEmptyTexts(presentation_);
     const double spacing = 14;
 
     QFont titleFont = Theme::font(20, Theme::Weight::bold);
-    QFont hintFont = Theme::font(13, Theme::Weight::medium);
+    const QFont hintFont = Theme::font(13, Theme::Weight::medium);
     const double rowWidth = std::min<double>(width(), maximumWidth);
     const double textWidthLimit = std::max(0.0, rowWidth - badgeSide - spacing);
-    const QString title = captionEmptyFitted(qt(texts.title), titleFont, textWidthLimit);
-    std::vector<QString> hints;
-    std::vector<QFont> hintFonts;
-    double textWidth = QFontMetricsF(titleFont).horizontalAdvance(title);
+    Layout made;
+    made.lines.push_back({captionEmptyFitted(qt(texts.title), titleFont, textWidthLimit), titleFont, {}});
+    double textWidth = QFontMetricsF(titleFont).horizontalAdvance(made.lines.back().text);
     for (const std::string& hint : texts.hints) {
         QFont font = hintFont;
-        hints.push_back(captionEmptyFitted(qt(hint), font, textWidthLimit));
-        hintFonts.push_back(font);
-        textWidth = std::max(textWidth, QFontMetricsF(font).horizontalAdvance(hints.back()));
+        QString fitted = captionEmptyFitted(qt(hint), font, textWidthLimit);
+        textWidth = std::max(textWidth, QFontMetricsF(font).horizontalAdvance(fitted));
+        made.lines.push_back({std::move(fitted), font, {}});
     }
-    const QFontMetricsF titleMetrics(titleFont);
-    double textHeight = 1 + titleMetrics.height() + 7;
-    for (const QFont& font : hintFonts) textHeight += QFontMetricsF(font).height();
-    textHeight += std::max<double>(0, static_cast<double>(hintFonts.size()) - 1);
+    const double titleHeight = QFontMetricsF(titleFont).height();
+    double textHeight = 1 + titleHeight + 7;
+    for (std::size_t i = 1; i < made.lines.size(); ++i) textHeight += QFontMetricsF(made.lines[i].font).height();
+    textHeight += std::max<double>(0, static_cast<double>(made.lines.size()) - 2);
 
     const double contentWidth = badgeSide + spacing + std::min(textWidth, textWidthLimit);
     const double contentHeight = std::max(badgeSide, textHeight);
     const QPointF origin((width() - contentWidth) / 2, (height() - contentHeight) / 2 - 10);
+    made.badge = QRectF(origin, QSizeF(badgeSide, badgeSide));
 
-    // The badge.
+    const double textX = origin.x() + badgeSide + spacing;
+    double y = origin.y() + 1;
+    made.lines[0].frame = QRectF(textX, y, textWidthLimit, titleHeight);
+    y += titleHeight + 7;
+    for (std::size_t i = 1; i < made.lines.size(); ++i) {
+        const double lineHeight = QFontMetricsF(made.lines[i].font).height();
+        made.lines[i].frame = QRectF(textX, y, textWidthLimit, lineHeight);
+        y += lineHeight + 1;
+    }
+    made.texts = QRectF(textX, origin.y(), textWidthLimit, y - origin.y());
+    layout_ = std::move(made);
+    return *layout_;
+}
+
+const QImage& SubtitleCaptionEmptyView::badgeImage(qreal ratio) {
+    if (!badge_.isNull() && badge_.devicePixelRatio() == ratio) return badge_;
+    const int pixels = static_cast<int>(std::ceil(badgeSide * ratio));
+    badge_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    badge_.setDevicePixelRatio(ratio);
+    badge_.fill(Qt::transparent);
+    QPainter painter(&badge_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF circle(0, 0, badgeSide, badgeSide);
     const QColor color = tint(presentation_);
-    const QRectF badge(origin, QSizeF(badgeSide, badgeSide));
-    badgeRect_ = badge;
     QColor fill = color;
     fill.setAlphaF(0.1f);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
-    painter.drawEllipse(badge);
+    painter.drawEllipse(circle);
     QColor stroke = color;
     stroke.setAlphaF(0.22f);
     painter.setPen(QPen(stroke, 0.5));
     painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(badge.adjusted(0.25, 0.25, -0.25, -0.25));
-    const double scale = iconScale(presentation_, pulsing_, phase_);
-    const double side = 22 * scale;
-    painter.save();
-    painter.setOpacity(iconOpacity(presentation_, pulsing_, phase_));
-    SymbolImages::draw(painter, symbol(presentation_),
-                       QRectF(badge.center().x() - side / 2, badge.center().y() - side / 2, side, side), color);
-    painter.restore();
+    painter.drawEllipse(circle.adjusted(0.25, 0.25, -0.25, -0.25));
+    return badge_;
+}
 
-    // The texts.
-    const double textX = origin.x() + badgeSide + spacing;
-    double y = origin.y() + 1;
-    painter.setFont(titleFont);
-    painter.setPen(Theme::txPrimary());
-    painter.drawText(QRectF(textX, y, textWidthLimit, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
-    y += titleMetrics.height() + 7;
-    painter.setPen(Theme::txSecondary());
-    for (std::size_t i = 0; i < hints.size(); ++i) {
-        const QFontMetricsF metrics(hintFonts[i]);
-        painter.setFont(hintFonts[i]);
-        painter.drawText(QRectF(textX, y, textWidthLimit, metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         hints[i]);
-        y += metrics.height() + 1;
+const QImage& SubtitleCaptionEmptyView::symbolImage(qreal ratio) {
+    if (!symbol_.isNull() && symbol_.devicePixelRatio() == ratio) return symbol_;
+    ++symbolsDrawn_;
+    const double side = 22 * iconScale(Presentation::checking, true, 1);
+    const int pixels = static_cast<int>(std::ceil(side * ratio));
+    symbol_ = QImage(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    symbol_.setDevicePixelRatio(ratio);
+    symbol_.fill(Qt::transparent);
+    QPainter painter(&symbol_);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    const double logical = pixels / ratio;
+    SymbolImages::draw(painter, symbol(presentation_), QRectF(0, 0, logical, logical), tint(presentation_));
+    return symbol_;
+}
+
+void SubtitleCaptionEmptyView::paintEvent(QPaintEvent* event) {
+    const Layout& parts = layout();
+    QPainter painter(this);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+
+    // The badge: a pulse frame repaints it alone, from the symbol drawn once.
+    const QRectF& badge = parts.badge;
+    if (event->rect().intersects(badge.toAlignedRect().adjusted(-1, -1, 1, 1))) {
+        const qreal ratio = devicePixelRatioF();
+        painter.drawImage(badge, badgeImage(ratio));
+        const double side = 22 * iconScale(presentation_, pulsing_, phase_);
+        painter.setOpacity(iconOpacity(presentation_, pulsing_, phase_));
+        painter.drawImage(QRectF(badge.center().x() - side / 2, badge.center().y() - side / 2, side, side),
+                          symbolImage(ratio));
+        painter.setOpacity(1);
+    }
+
+    if (!event->rect().intersects(parts.texts.toAlignedRect().adjusted(-1, -1, 1, 1))) return;
+    for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+        const auto& line = parts.lines[i];
+        painter.setFont(line.font);
+        painter.setPen(i == 0 ? Theme::txPrimary() : Theme::txSecondary());
+        painter.drawText(line.frame, Qt::AlignLeft | Qt::AlignVCenter, line.text);
     }
 }
 

@@ -1,9 +1,14 @@
 #pragma once
 #include <QColor>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QImage>
 #include <QRectF>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
+#include <vector>
 
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 
@@ -34,16 +39,45 @@ public:
     static double pulsePhase(qint64 milliseconds);
     static constexpr double maximumWidth = 440;
 
+    // How many times the texts were measured and placed, and the badge's symbol drawn: a pulse frame does neither.
+    int layoutsMade() const { return layoutsMade_; }
+    int symbolsDrawn() const { return symbolsDrawn_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The texts fitted to the width and where they and the badge go, kept until the size, the presentation or the
+    // font changes.
+    struct Layout {
+        QRectF badge;
+        QRectF texts;  // all the text lines together
+        struct Line {
+            QString text;
+            QFont font;
+            QRectF frame;
+        };
+        std::vector<Line> lines;
+    };
+    const Layout& layout();
+    // The badge's circle, and its symbol in its tint at the largest pulse scale: drawn once per presentation and
+    // pixel density.
+    const QImage& badgeImage(qreal ratio);
+    const QImage& symbolImage(qreal ratio);
+    void invalidateLayout();
+
     Presentation presentation_ = Presentation::idle;
     bool pulsing_ = false;
     double phase_ = 1;
     QTimer pulse_;
     QElapsedTimer pulseClock_;
-    QRectF badgeRect_;  // where the badge was last painted
+    std::optional<Layout> layout_;
+    QImage badge_;
+    QImage symbol_;
+    int layoutsMade_ = 0;
+    int symbolsDrawn_ = 0;
 };
 
 }  // namespace lumenvale

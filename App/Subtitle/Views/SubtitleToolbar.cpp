@@ -134,7 +134,22 @@ SubtitleToolbarModel::Inputs SubtitleToolbar::inputs() const {
 }
 
 void SubtitleToolbar::render() {
-    content_ = model_.content(inputs());
+    SubtitleToolbarModel::Inputs now = inputs();
+    // The session's clock ticks every second and changes the pill's text alone: the menus keep their content,
+    // widths and layout, so nothing is measured, refilled or laid out again.
+    if (renderedInputs_) {
+        SubtitleToolbarModel::Inputs rendered = *renderedInputs_;
+        rendered.sessionDuration = now.sessionDuration;
+        if (rendered == now) {
+            renderedInputs_ = std::move(now);
+            content_.pill = model_.pill(*renderedInputs_);
+            pill_->setState(content_.pill.isListening, content_.pill.isStopping, content_.pill.durationText);
+            return;
+        }
+    }
+    ++contentRenders_;
+    content_ = model_.content(now);
+    renderedInputs_ = std::move(now);
     pill_->setState(content_.pill.isListening, content_.pill.isStopping, content_.pill.durationText);
 
     // The right group is tied to the source's name: a new name builds it afresh (open menus close, hover resets)

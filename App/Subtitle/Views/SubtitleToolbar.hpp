@@ -2,6 +2,7 @@
 #include <QWidget>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
@@ -66,6 +67,8 @@ public:
     ToolbarTooltipBoundary& tooltips() const { return *tooltips_; }
     // How many times the right group was built (at start, and for each new source name).
     int rightGroupBuilds() const { return rightGroupBuilds_; }
+    // How many times the menus and buttons were given their content: a tick of the session's clock does not.
+    int contentRenders() const { return contentRenders_; }
     // The width the expanded right group needs.
     int expandedWidth() const;
 
@@ -83,6 +86,7 @@ private:
     Environment environment_;
     SubtitleToolbarModel model_;
     SubtitleToolbarModel::Content content_;
+    std::optional<SubtitleToolbarModel::Inputs> renderedInputs_;  // what content_ was made from
     ToolbarTooltipBoundary* tooltips_;
     QHBoxLayout* layout_;
     QWidget* margin_;
@@ -101,6 +105,7 @@ private:
     bool showExpanded_ = true;
     double chevronOpacity_ = 1;
     bool hovering_ = true;
+    int contentRenders_ = 0;
     int rightGroupBuilds_ = 0;
     std::vector<Subscription> subscriptions_;
 };

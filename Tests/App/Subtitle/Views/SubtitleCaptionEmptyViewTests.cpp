@@ -64,5 +64,49 @@ TEST(SubtitleCaptionEmptyView, ThePulseRepaintsOnlyTheBadgeAndTheBadgeBreathes) 
     EXPECT_FALSE(view.isPulsing());
 }
 
+// A pulse frame measures no text and draws no symbol again; the stage's render of the same presentation on each
+// display frame repaints nothing; a new size or presentation lays the texts out afresh.
+TEST(SubtitleCaptionEmptyView, PulseFramesAndRepeatedRendersReuseTheLayoutAndTheSymbol) {
+    testing::qtTestApplication();
+    SubtitleCaptionEmptyView view;
+    view.resize(640, 360);
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::checking, true);
+    view.show();
+    PaintRecorder recorder;
+    view.installEventFilter(&recorder);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !recorder.rects.empty(); }));
+    const int layouts = view.layoutsMade();
+    const int symbols = view.symbolsDrawn();
+    EXPECT_EQ(symbols, 1);
+    recorder.rects.clear();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return recorder.rects.size() >= 5; }));
+    EXPECT_EQ(view.layoutsMade(), layouts);
+    EXPECT_EQ(view.symbolsDrawn(), symbols);
+
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::checking, true);
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::checking, true);
+    recorder.rects.clear();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return recorder.rects.size() >= 3; }));
+    for (const QRect& rect : recorder.rects) EXPECT_LE(rect.width(), SubtitleCaptionEmptyView::badgeSide + 4);
+
+    view.resize(500, 300);
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::silent, false);
+    const QImage silent = view.grab().toImage();
+    EXPECT_GT(view.layoutsMade(), layouts);
+    EXPECT_EQ(view.symbolsDrawn(), symbols + 1);
+    // The warning's tinted symbol and its title are drawn: warm pixels in the badge, light ones right of it.
+    bool warm = false, text = false;
+    for (int y = 0; y < silent.height(); ++y) {
+        for (int x = 0; x < silent.width(); ++x) {
+            const QColor pixel = silent.pixelColor(x, y);
+            if (pixel.alpha() > 128 && pixel.red() > 180 && pixel.blue() < 120) warm = true;
+            if (pixel.alpha() > 128 && pixel.red() > 200 && pixel.green() > 200 && pixel.blue() > 200) text = true;
+        }
+    }
+    EXPECT_TRUE(warm);
+    EXPECT_TRUE(text);
+    testing::saveScreenshots(view, "subtitle-caption-empty-silent");
+}
+
 }  // namespace
 }  // namespace lumenvale

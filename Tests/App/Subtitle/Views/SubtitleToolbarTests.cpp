@@ -290,6 +290,30 @@ TEST_F(SubtitleToolbarViewTest, ThePillFollowsTheSessionAndStartsAndStopsWithThe
     EXPECT_EQ(pill->size(), QSize(88, 28));
 }
 
+// Each second of a session changes the pill's text alone: the menus are not refilled, measured or laid out again,
+// and the menus' own repaint regions stay empty; a change the menus show renders them again.
+TEST_F(SubtitleToolbarViewTest, ATickOfTheSessionClockRepaintsThePillAlone) {
+    show();
+    SubtitleToolbarStateTestAccess::listening(*mirror, true, LiveSessionPhase::listening, 7);
+    settle();
+    const int renders = toolbar->contentRenders();
+    const QMenu* sourceItems = toolbar->sourceMenu()->dropDown();
+    const auto sourceActions = sourceItems->actions();
+    const QRect sourceGeometry = toolbar->sourceMenu()->geometry();
+    for (double seconds : {8.0, 9.0, 10.0}) {
+        SubtitleToolbarStateTestAccess::listening(*mirror, true, LiveSessionPhase::listening, seconds);
+        settle();
+    }
+    EXPECT_EQ(toolbar->pill()->labelText(), "00:10");
+    EXPECT_EQ(toolbar->contentRenders(), renders);
+    EXPECT_EQ(toolbar->sourceMenu()->dropDown()->actions(), sourceActions);
+    EXPECT_EQ(toolbar->sourceMenu()->geometry(), sourceGeometry);
+
+    SubtitleToolbarStateTestAccess::visibleText(*mirror, true);
+    settle();
+    EXPECT_EQ(toolbar->contentRenders(), renders + 1);
+}
+
 TEST_F(SubtitleToolbarViewTest, TheButtonsFoldWhenCompactOrTooNarrowAndTheExpandButtonFlipsTheFlag) {
     show(900);
     EXPECT_TRUE(toolbar->showsExpanded());
