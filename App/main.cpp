@@ -34,8 +34,10 @@ int main(int argc, char** argv) {
     if (listening == QtSingleInstance::ListenResult::handedOver) return 0;
     if (listening == QtSingleInstance::ListenResult::failed) {
         // Without the lock a later start could not find this one, and two instances would share one index.
-        std::fprintf(stderr, "Lumenvale 无法确认只有一个实例在运行（%s 不可用），已退出。\n",
-                     instance->socketPath().toLocal8Bit().constData());
+        const QString refusal =
+            QStringLiteral("Lumenvale 无法确认只有一个实例在运行（%1 不可用），已退出。").arg(instance->socketPath());
+        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+        QtSingleInstance::showRefusal(refusal);
         return 2;
     }
 

@@ -1,6 +1,7 @@
 #include "App/Launch/QtSingleInstance.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,7 +11,10 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMessageBox>
+#include <QThread>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
@@ -82,6 +86,35 @@ int listeningSocket(const std::string& path) {
     return fd;
 }
 
+// The lock file beside the socket, opened and locked; -1 with `heldElsewhere` when another process holds it, -1
+// with a logged refusal when it cannot be used at all. Never through a link, never a FIFO or device.
+int lockBeside(const std::string& socketPath, bool& heldElsewhere) {
+    heldElsewhere = false;
+    const std::string path = QFileInfo(QString::fromStdString(socketPath)).path().toStdString() + "/lumenvale.lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    if (fd < 0) {
+        logRefusal("cannot open " + path + ": " + std::strerror(errno));
+        return -1;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        logRefusal(path + " is not a regular file");
+        return -1;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK) {
+            heldElsewhere = true;
+        } else {
+            logRefusal("cannot lock " + path + ": " + std::strerror(error));
+        }
+        return -1;
+    }
+    return fd;
+}
+
 // True when the path holds a socket of the owner that nobody listens on: what a killed instance leaves. Anything
 // else there is never removed.
 bool isStaleSocket(const std::string& path, uid_t owner) {
@@ -99,18 +132,30 @@ bool isStaleSocket(const std::string& path, uid_t owner) {
 
 }  // namespace
 
-QtSingleInstance::QtSingleInstance(QString socketPath, uid_t owner)
-    : socketPath_(std::move(socketPath)), owner_(owner) {}
+QtSingleInstance::QtSingleInstance(QString socketPath, uid_t owner, int startWaitMilliseconds)
+    : socketPath_(std::move(socketPath)), owner_(owner), startWaitMilliseconds_(startWaitMilliseconds) {}
 
-QtSingleInstance::~QtSingleInstance() = default;
+QtSingleInstance::~QtSingleInstance() {
+    server_.reset();
+    if (lock_ >= 0) ::close(lock_);
+}
 
 QString QtSingleInstance::defaultSocketPath() {
     // Read from the environment: Qt makes a folder of its own when the variable is missing.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const QString folder = runtime != nullptr && runtime[0] == '/'
-                               ? QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("lumenvale"))
-                               : QDir(QDir::tempPath()).filePath(QStringLiteral("lumenvale-%1").arg(::geteuid()));
-    return QDir(folder).filePath(QStringLiteral("lumenvale.socket"));
+    const QString name = QStringLiteral("lumenvale.socket");
+    if (runtime != nullptr && runtime[0] == '/') {
+        const QString path =
+            QDir(QDir(QString::fromLocal8Bit(runtime)).filePath(QStringLiteral("lumenvale"))).filePath(name);
+        // A socket's address holds about a hundred bytes: a deeper runtime folder falls back to the temporary one.
+        if (socketAddress(path.toStdString())) return path;
+    }
+    return QDir(QDir(QDir::tempPath()).filePath(QStringLiteral("lumenvale-%1").arg(::geteuid()))).filePath(name);
+}
+
+void QtSingleInstance::showRefusal(const QString& text) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenvale"), text, QMessageBox::Ok);
+    box.exec();
 }
 
 bool QtSingleInstance::handOverToRunningInstance(int timeoutMilliseconds) const {
@@ -133,9 +178,32 @@ bool QtSingleInstance::handOverToRunningInstance(int timeoutMilliseconds) const 
 QtSingleInstance::ListenResult QtSingleInstance::listen(std::function<void()> onReopen) {
     onReopen_ = std::move(onReopen);
     const std::string path = socketPath_.toStdString();
+    if (!socketAddress(path)) {
+        logRefusal("cannot listen for later starts at " + path + ": the path is too long for a socket");
+        return ListenResult::failed;
+    }
     if (!ownFolder(QFileInfo(socketPath_).path().toStdString(), owner_)) return ListenResult::failed;
+    // Whoever holds the lock is the instance, or is becoming it, for as long as it runs: only the holder may
+    // replace a stale socket, so two starts can never remove each other's.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(startWaitMilliseconds_);
+    for (;;) {
+        bool heldElsewhere = false;
+        lock_ = lockBeside(path, heldElsewhere);
+        if (lock_ >= 0) break;
+        if (!heldElsewhere) return ListenResult::failed;
+        // The holder answers once its event loop runs; until it listens a connection fails at once.
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            logRefusal("another start holds the lock beside " + path + " and did not answer");
+            return ListenResult::failed;
+        }
+        if (handOverToRunningInstance(static_cast<int>(left.count()))) return ListenResult::handedOver;
+        QThread::msleep(20);
+    }
     int fd = listeningSocket(path);
     if (fd < 0 && errno == EADDRINUSE) {
+        // Under the lock a socket there is one an ended instance left, or one of a start that took no lock.
         if (handOverToRunningInstance(500)) return ListenResult::handedOver;
         if (!isStaleSocket(path, owner_)) {
             logRefusal("cannot listen for later starts at " + path +

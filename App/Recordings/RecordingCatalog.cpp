@@ -27,16 +27,22 @@ namespace fs = std::filesystem;
 // A failed save of one sidecar, with the failure's description.
 using SaveError = std::optional<std::string>;
 
-SaveError writeFile(std::string_view text, const fs::path& url) {
-    std::error_code error;
-    fs::create_directories(url.parent_path(), error);
-    if (error) return "cannot create " + url.parent_path().string() + ": " + error.message();
+// Every folder between the base and the file is a real one: through a link the file would land outside the base,
+// where the history cannot read it and a deletion cannot reach it.
+SaveError writeFile(const fs::path& base, std::string_view text, const fs::path& url) {
+    if (const auto error = DataFolder::prepareInside(base, url.parent_path().lexically_relative(base))) {
+        return "cannot create " + url.parent_path().string() + ": " + error.message();
+    }
     if (auto failure = atomicWrite(url, text)) return failure->message;
     return std::nullopt;
 }
 
 SaveError removeSidecarIfPresent(const fs::path& url) {
     std::error_code error;
+    // Through a link in the folder's place the name would reach a file elsewhere.
+    if (fs::exists(fs::symlink_status(url.parent_path(), error)) && !DataFolder::isReal(url.parent_path())) {
+        return "cannot remove " + url.string() + ": its folder is not a real folder";
+    }
     fs::remove(url, error);
     if (error && error != std::errc::no_such_file_or_directory) {
         return "cannot remove " + url.string() + ": " + error.message();
@@ -44,18 +50,21 @@ SaveError removeSidecarIfPresent(const fs::path& url) {
     return std::nullopt;
 }
 
-SaveError saveTranscriptFile(std::string_view text, const fs::path& url) { return writeFile(text, url); }
-
-SaveError saveBilingualTranscriptFile(std::string_view trimmedText, const fs::path& url) {
-    if (trimmedText.empty()) return removeSidecarIfPresent(url);
-    return writeFile(trimmedText, url);
+SaveError saveTranscriptFile(const fs::path& base, std::string_view text, const fs::path& url) {
+    return writeFile(base, text, url);
 }
 
-SaveError saveWordTimelineFile(const std::optional<HistoryWordTimeline>& timeline, const fs::path& url) {
+SaveError saveBilingualTranscriptFile(const fs::path& base, std::string_view trimmedText, const fs::path& url) {
+    if (trimmedText.empty()) return removeSidecarIfPresent(url);
+    return writeFile(base, trimmedText, url);
+}
+
+SaveError saveWordTimelineFile(const fs::path& base, const std::optional<HistoryWordTimeline>& timeline,
+                               const fs::path& url) {
     if (!timeline || (timeline->words.empty() && timeline->sentences.empty())) return removeSidecarIfPresent(url);
     auto bytes = Json::encodePrettySorted(timeline->toJSON());
     if (!bytes) return std::string("the word timeline holds a number that JSON cannot represent");
-    return writeFile(*bytes, url);
+    return writeFile(base, *bytes, url);
 }
 
 void logFailure(const std::string& description) {
@@ -141,11 +150,8 @@ std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file) {
 // --- The cycle ---
 
 std::error_code RecordingCatalog::prepareDirectoriesOnQueue() {
-    std::error_code error;
-    fs::create_directories(recordingsDirectory(), error);
-    if (error) return error;
-    fs::create_directories(diagnosticsDirectory(), error);
-    return error;
+    if (auto error = DataFolder::prepareInside(appSupportBase(), recordingsDirectory().filename())) return error;
+    return DataFolder::prepareInside(appSupportBase(), diagnosticsDirectory().filename());
 }
 
 RecordingIndexFile::Contents RecordingCatalog::readIndex() {
@@ -162,7 +168,10 @@ std::optional<std::string> RecordingCatalog::save(const std::vector<RecordingMet
 }
 
 bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change) {
-    if (auto error = prepareDirectoriesOnQueue()) {
+    // The index lives in the base itself: a linked Recordings or Diagnostics folder must not stop a deletion.
+    std::error_code error;
+    fs::create_directories(appSupportBase(), error);
+    if (error) {
         logFailure(error.message());
         return false;
     }
@@ -277,7 +286,7 @@ void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
 Task<bool> RecordingCatalog::saveTranscript(std::string text, Uuid id) {
     co_return co_await offload(queue_, [this, &text, &id] {
         const auto url = transcriptURL(id);
-        if (auto failure = saveTranscriptFile(text, url)) {
+        if (auto failure = saveTranscriptFile(appSupportBase(), text, url)) {
             recordSidecarSaveFailure("source", "recording.transcript.source.saveFailed", id, url, *failure);
             return false;
         }
@@ -288,7 +297,7 @@ Task<bool> RecordingCatalog::saveTranscript(std::string text, Uuid id) {
 Task<bool> RecordingCatalog::saveBilingualTranscript(std::string text, Uuid id) {
     co_return co_await offload(queue_, [this, &text, &id] {
         const auto url = bilingualTranscriptURL(id);
-        if (auto failure = saveBilingualTranscriptFile(UnicodeText::trimmed(text), url)) {
+        if (auto failure = saveBilingualTranscriptFile(appSupportBase(), UnicodeText::trimmed(text), url)) {
             recordSidecarSaveFailure("bilingual", "recording.transcript.bilingual.saveFailed", id, url, *failure);
             return false;
         }
@@ -299,7 +308,7 @@ Task<bool> RecordingCatalog::saveBilingualTranscript(std::string text, Uuid id) 
 Task<bool> RecordingCatalog::saveWordTimeline(std::optional<HistoryWordTimeline> timeline, Uuid id) {
     co_return co_await offload(queue_, [this, &timeline, &id] {
         const auto url = wordTimelineURL(id);
-        if (auto failure = saveWordTimelineFile(timeline, url)) {
+        if (auto failure = saveWordTimelineFile(appSupportBase(), timeline, url)) {
             recordSidecarSaveFailure("wordTimeline", "recording.transcript.timeline.saveFailed", id, url, *failure);
             return false;
         }
@@ -335,25 +344,27 @@ RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedOnQueue(const Uuid& 
 
 RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedSourceOnQueue(
     std::string_view sourceText, const std::optional<HistoryWordTimeline>& timeline, const Uuid& id) {
-    return saveRefinedOnQueue(id, "refinedSource", "recording.transcript.refinedSource.saveFailed",
-                              "Lumenvale source refinement skipped: recording ", [&]() -> SaveError {
-                                  if (auto failure = saveTranscriptFile(sourceText, transcriptURL(id))) return failure;
-                                  return saveWordTimelineFile(timeline, wordTimelineURL(id));
-                              });
+    return saveRefinedOnQueue(
+        id, "refinedSource", "recording.transcript.refinedSource.saveFailed",
+        "Lumenvale source refinement skipped: recording ", [&]() -> SaveError {
+            if (auto failure = saveTranscriptFile(appSupportBase(), sourceText, transcriptURL(id))) return failure;
+            return saveWordTimelineFile(appSupportBase(), timeline, wordTimelineURL(id));
+        });
 }
 
 RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedBothOnQueue(
     std::string_view sourceText, std::string_view bilingualText, const std::optional<HistoryWordTimeline>& timeline,
     const Uuid& id) {
-    return saveRefinedOnQueue(id, "refined", "recording.transcript.refined.saveFailed",
-                              "Lumenvale refinement skipped: recording ", [&]() -> SaveError {
-                                  if (auto failure = saveTranscriptFile(sourceText, transcriptURL(id))) return failure;
-                                  if (auto failure = saveBilingualTranscriptFile(UnicodeText::trimmed(bilingualText),
-                                                                                 bilingualTranscriptURL(id))) {
-                                      return failure;
-                                  }
-                                  return saveWordTimelineFile(timeline, wordTimelineURL(id));
-                              });
+    return saveRefinedOnQueue(
+        id, "refined", "recording.transcript.refined.saveFailed", "Lumenvale refinement skipped: recording ",
+        [&]() -> SaveError {
+            if (auto failure = saveTranscriptFile(appSupportBase(), sourceText, transcriptURL(id))) return failure;
+            if (auto failure = saveBilingualTranscriptFile(appSupportBase(), UnicodeText::trimmed(bilingualText),
+                                                           bilingualTranscriptURL(id))) {
+                return failure;
+            }
+            return saveWordTimelineFile(appSupportBase(), timeline, wordTimelineURL(id));
+        });
 }
 
 Task<RecordingTranscriptSaveOutcome> RecordingCatalog::saveRefinedSourceTranscript(

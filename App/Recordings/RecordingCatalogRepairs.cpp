@@ -336,9 +336,8 @@ bool RecordingCatalog::deleteAllOnQueue() {
     for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
     if (environment_.runtimeLog.deleteAllLogs) environment_.runtimeLog.deleteAllLogs();
     std::optional<std::string> failure;
-    std::error_code transcripts;
     // Every folder removed above comes back empty, as on a first start.
-    fs::create_directories(transcriptsDirectory(), transcripts);
+    const std::error_code transcripts = DataFolder::prepareInside(appSupportBase(), transcriptsDirectory().filename());
     if (auto error = prepareDirectoriesOnQueue()) {
         failure = error.message();
     } else if (transcripts) {

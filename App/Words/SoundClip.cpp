@@ -36,11 +36,8 @@ std::optional<std::size_t> id3TagsEnd(std::string_view bytes, std::size_t at) {
     return at;
 }
 
+// Without a tag in front, the first bytes of an MP3 are a frame's sync word.
 bool mp3HeaderFits(std::string_view bytes) {
-    const auto frames = id3TagsEnd(bytes, 0);
-    if (!frames) return false;
-    if (*frames > 0) return true;
-    // Without a tag the first bytes are a frame's sync word.
     return bytes.size() >= 2 && static_cast<std::uint8_t>(bytes[0]) == 0xFF &&
            (static_cast<std::uint8_t>(bytes[1]) & 0xE0) == 0xE0;
 }
@@ -65,32 +62,93 @@ bool wavChunksFit(std::string_view bytes) {
     return true;
 }
 
-// The top-level boxes of an MP4, the first its file type, each whole (a size of 0 runs to the end).
-bool mp4BoxesFit(std::string_view bytes) {
-    if (bytes.size() < 8 || bytes.substr(4, 4) != "ftyp") return false;
+bool isMp4Container(std::string_view type) {
+    for (const char* name : {"moov", "trak", "mdia", "minf", "stbl", "dinf", "edts", "moof", "traf", "mvex"}) {
+        if (type == name) return true;
+    }
+    return false;
+}
+
+// Whether a table box holds the entries its count states: the demuxer allocates the whole table from the count
+// before it reads a single entry. A run of fragment samples that states no field of its own still has each sample
+// in the clip, so `clipBytes` bounds its count.
+bool mp4TableFits(std::string_view type, std::string_view payload, std::size_t clipBytes) {
+    const auto version = payload.empty() ? 0 : static_cast<std::uint8_t>(payload[0]);
+    const auto fits = [&](std::size_t countAt, std::uint64_t entryBytes) {
+        if (payload.size() < countAt + 4) return false;
+        return clipBigEndian(payload, countAt, 4) * entryBytes <= payload.size() - countAt - 4;
+    };
+    if (type == "stts" || type == "ctts" || type == "co64") return fits(4, 8);
+    if (type == "stco" || type == "stss" || type == "stps") return fits(4, 4);
+    if (type == "stsc" || type == "dref") return fits(4, 12);
+    if (type == "elst") return fits(4, version == 1 ? 20 : 12);
+    if (type == "sbgp") return fits(version == 1 ? 12 : 8, 8);
+    if (type == "sgpd") return fits(version == 0 ? 8 : 12, 1);
+    if (type == "stsz") {
+        if (payload.size() < 12) return false;
+        // Samples of one size state no table.
+        return clipBigEndian(payload, 4, 4) != 0 || fits(8, 4);
+    }
+    if (type == "stz2") {
+        if (payload.size() < 12) return false;
+        const std::uint64_t bits = clipBigEndian(payload, 8, 4) * static_cast<std::uint8_t>(payload[7]);
+        return bits <= (payload.size() - 12) * 8;
+    }
+    if (type == "trun") {
+        if (payload.size() < 8) return false;
+        const std::uint64_t flags = clipBigEndian(payload, 1, 3);
+        const std::size_t fixed = 8 + ((flags & 0x1) ? 4 : 0) + ((flags & 0x4) ? 4 : 0);
+        std::uint64_t perSample = 0;
+        for (std::uint64_t field = 0x100; field <= 0x800; field <<= 1) perSample += (flags & field) ? 4 : 0;
+        if (payload.size() < fixed) return false;
+        const std::uint64_t count = clipBigEndian(payload, 4, 4);
+        return perSample == 0 ? count <= clipBytes : count * perSample <= payload.size() - fixed;
+    }
+    return true;
+}
+
+// Boxes that follow one another, each whole (a size of 0 runs to the end), and inside the containers on the way to
+// the sample tables every table whole too.
+bool mp4BoxesFit(std::string_view boxes, std::size_t clipBytes, int depth) {
     std::size_t at = 0;
-    while (bytes.size() - at >= 8) {
-        std::uint64_t size = clipBigEndian(bytes, at, 4);
+    while (boxes.size() - at >= 8) {
+        std::uint64_t size = clipBigEndian(boxes, at, 4);
         std::uint64_t header = 8;
-        if (size == 0) return true;
         if (size == 1) {
-            if (bytes.size() - at < 16) return false;
-            size = clipBigEndian(bytes, at + 8, 8);
+            if (boxes.size() - at < 16) return false;
+            size = clipBigEndian(boxes, at + 8, 8);
             header = 16;
+        } else if (size == 0) {
+            size = boxes.size() - at;
         }
-        if (size < header || size > bytes.size() - at) return false;
+        if (size < header || size > boxes.size() - at) return false;
+        const std::string_view type = boxes.substr(at + 4, 4);
+        const std::string_view payload = boxes.substr(at + header, static_cast<std::size_t>(size - header));
+        if (isMp4Container(type) ? depth >= 8 || !mp4BoxesFit(payload, clipBytes, depth + 1)
+                                 : !mp4TableFits(type, payload, clipBytes)) {
+            return false;
+        }
         at += static_cast<std::size_t>(size);
     }
     return true;
 }
 
+// An MP4 starts with its file type.
+bool mp4Fits(std::string_view bytes) {
+    return bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp" && mp4BoxesFit(bytes, bytes.size(), 0);
+}
+
 }  // namespace
 
 bool SoundClip::hasPlausibleHeader(std::string_view bytes) {
+    // A decoder skips leading ID3 tags before it probes, so what follows them is a container of its own.
+    const auto tagsEnd = id3TagsEnd(bytes, 0);
+    if (!tagsEnd) return false;
+    bytes.remove_prefix(*tagsEnd);
     if (bytes.starts_with("RIFF")) return wavChunksFit(bytes);
     // An Ogg page states at most 255 segments of 255 bytes: nothing in its header can claim more.
     if (bytes.starts_with("OggS")) return bytes.size() >= 27 && bytes[4] == 0;
-    if (bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp") return mp4BoxesFit(bytes);
+    if (bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp") return mp4Fits(bytes);
     return mp3HeaderFits(bytes);
 }
 

@@ -23,8 +23,8 @@ public:
     static constexpr std::size_t maximumBytes = 2 * 1024 * 1024;
 
     // Whether the bytes start as an allowed container does and every size its header states before the audio lies
-    // inside them: WAV chunks, ID3 tags before MP3 frames, MP4 boxes, an Ogg page. A decoder trusts those sizes
-    // and allocates them, so bytes that claim more than they hold never reach it.
+    // inside them: ID3 tags and what follows them, WAV chunks, MP4 boxes and their sample tables, an Ogg page. A
+    // decoder trusts those sizes and allocates them, so bytes that claim more than they hold never reach it.
     static bool hasPlausibleHeader(std::string_view bytes);
 
     // The bytes as a clip when they are at most maximumBytes, have a plausible header, are in an allowed container

@@ -225,6 +225,12 @@ void LumenvaleFileLogger::write(const std::string& line, const std::string& dayS
         failed("could not open " + file.string() + ": not a regular file");
         return;
     }
+    // O_NOFOLLOW does not see a hard link: a second name means the file also lives somewhere else.
+    if (status.st_nlink > 1) {
+        ::close(descriptor);
+        failed("could not open " + file.string() + ": the file has other links");
+        return;
+    }
     if (const int failure = writeAll(descriptor, line)) {
         ::close(descriptor);
         failed("could not write " + file.string() + ": " + std::strerror(failure));

@@ -11,8 +11,6 @@ namespace lumenvale {
 // Named, so that its menu actions never meet another test's enumerators in a unity batch.
 namespace menuBuildersTests {
 
-using enum LumenvaleMenuAction;
-
 // "title|key|tag" per item, "-" for a separator.
 std::vector<std::string> menuRows(const std::vector<LumenvaleMenuItem>& items) {
     std::vector<std::string> rows;
@@ -27,6 +25,8 @@ std::vector<std::string> menuRows(const std::vector<LumenvaleMenuItem>& items) {
 }
 
 TEST(LumenvaleMenuBuildersTests, MainMenuHasItsThreeMenusInOrder) {
+    // In the test bodies: a unity build puts other tests' enumerators beside these.
+    using enum LumenvaleMenuAction;
     const auto menu = LumenvaleMainMenuBuilder::mainMenu();
     ASSERT_EQ(menu.size(), 3u);
     EXPECT_EQ(menu[0].title, "");
@@ -56,6 +56,7 @@ TEST(LumenvaleMenuBuildersTests, MainMenuHasItsThreeMenusInOrder) {
 }
 
 TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
+    using enum LumenvaleMenuAction;
     const auto status = LumenvaleStatusMenuBuilder::makeMenu();
     EXPECT_EQ(menuRows(status), (std::vector<std::string>{"实时字幕||", "显示历史||", "设置||", "检查更新...||", "-",
                                                           "退出 Lumen Vale|q|"}));

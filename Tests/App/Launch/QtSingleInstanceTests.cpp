@@ -1,17 +1,23 @@
-#include "App/Launch/QtSingleInstance.hpp"
-
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <thread>
 
+#include "App/Launch/QtSingleInstance.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -86,18 +92,81 @@ TEST(QtSingleInstanceTests, OnlyAStaleSocketOfTheOwnerIsReplaced) {
     }
 }
 
-TEST(QtSingleInstanceTests, ALiveInstanceIsNeverReplacedEvenWhenItIsSlowToAnswer) {
+TEST(QtSingleInstanceTests, ALaterStartWaitsForTheInstanceToAnswerAndNeverReplacesIt) {
     testing::qtTestApplication();
     TemporaryFolder folder;
     const QString path = qtPath(folder.path() / "lumenvale.socket");
     QtSingleInstance first(path);
-    ASSERT_EQ(first.listen({}), QtSingleInstance::ListenResult::listening);
+    int reopens = 0;
+    ASSERT_EQ(first.listen([&reopens] { ++reopens; }), QtSingleInstance::ListenResult::listening);
+
     // The first instance's event loop does not run meanwhile: it cannot answer, but it is there.
     std::atomic<int> result{-1};
-    std::thread later([&] { result = static_cast<int>(QtSingleInstance(path).listen({})); });
-    later.join();
+    std::thread impatient([&] { result = static_cast<int>(QtSingleInstance(path, ::geteuid(), 300).listen({})); });
+    impatient.join();
     EXPECT_EQ(result.load(), static_cast<int>(QtSingleInstance::ListenResult::failed));
+
+    // A start while the first is still on its way to its event loop is handed over once it gets there.
+    result = -1;
+    std::thread later([&] { result = static_cast<int>(QtSingleInstance(path).listen({})); });
+    testing::processEventsUntil([&] { return result.load() != -1; });
+    later.join();
+    EXPECT_EQ(result.load(), static_cast<int>(QtSingleInstance::ListenResult::handedOver));
+    EXPECT_GE(reopens, 1);  // the impatient start's request may be read too
     EXPECT_TRUE(handOverFromAnotherThread(path, ::geteuid()));
+}
+
+TEST(QtSingleInstanceTests, OnlyTheHolderOfTheLockReplacesAStaleSocket) {
+    testing::qtTestApplication();
+    TemporaryFolder folder;
+    fs::permissions(folder.path(), fs::perms::owner_all);
+    const fs::path socket = folder.path() / "lumenvale.socket";
+    leaveStaleSocket(socket);
+    struct stat before {};
+    ASSERT_EQ(::lstat(socket.c_str(), &before), 0);
+
+    // Another start holds the lock and is about to replace the socket itself.
+    const int other = ::open((folder.path() / "lumenvale.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(QtSingleInstance(qtPath(socket), ::geteuid(), 300).listen({}), QtSingleInstance::ListenResult::failed);
+    struct stat after {};
+    ASSERT_EQ(::lstat(socket.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // Once that start has ended, the lock is free and the stale socket is replaced.
+    ::close(other);
+    QtSingleInstance next(qtPath(socket));
+    EXPECT_EQ(next.listen({}), QtSingleInstance::ListenResult::listening);
+    // It holds the lock as long as it lives.
+    const int again = ::open((folder.path() / "lumenvale.lock").c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(again, 0);
+    EXPECT_NE(::flock(again, LOCK_EX | LOCK_NB), 0);
+    ::close(again);
+}
+
+TEST(QtSingleInstanceTests, ARefusalIsShownInAMessageBox) {
+    testing::qtTestApplication();
+    const QString text =
+        QStringLiteral("Lumenvale 无法确认只有一个实例在运行（/run/user/1000/lumenvale 不可用），已退出。");
+    QString shown;
+    QRect geometry;
+    bool drawn = false;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        geometry = box->geometry();
+        const QImage image = box->grab().toImage();
+        drawn = std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(),
+                            [&](uchar byte) { return byte != image.constBits()[0]; });
+        box->accept();
+    });
+    QtSingleInstance::showRefusal(text);
+    EXPECT_EQ(shown, text);
+    EXPECT_GT(geometry.width(), 100);
+    EXPECT_GT(geometry.height(), 30);
+    EXPECT_TRUE(drawn);
 }
 
 TEST(QtSingleInstanceTests, BothEndsRefuseAPeerOfAnotherUser) {
@@ -135,6 +204,14 @@ TEST(QtSingleInstanceTests, TheSocketLivesInAFolderOfTheUserAlone) {
         ScopedEnvironment xdg("XDG_RUNTIME_DIR", runtime.path().c_str());
         EXPECT_EQ(QtSingleInstance::defaultSocketPath().toStdString(),
                   (runtime.path() / "lumenvale" / "lumenvale.socket").string());
+    }
+    {
+        // A runtime folder too deep for a socket's address: the temporary folder instead.
+        const std::string deep = "/" + std::string(130, 'r');
+        ScopedEnvironment xdg("XDG_RUNTIME_DIR", deep.c_str());
+        ScopedEnvironment temp("TMPDIR", runtime.path().c_str());
+        EXPECT_EQ(QtSingleInstance::defaultSocketPath().toStdString(),
+                  (runtime.path() / ("lumenvale-" + uid) / "lumenvale.socket").string());
     }
     {
         ScopedEnvironment xdg("XDG_RUNTIME_DIR", nullptr);

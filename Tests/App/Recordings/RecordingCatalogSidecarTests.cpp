@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Tests/App/Support/CatalogTest.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -90,6 +92,43 @@ TEST_F(RecordingCatalogSidecarTests, APlainSaveThatFailsIsReported) {
     EXPECT_EQ(failures[0]["kind"], "source");
     EXPECT_EQ(failures[0]["path"], source().string());
     EXPECT_TRUE(env.logged("Lumenvale failed to save source transcript sidecar for 8F0C2A4E"));
+}
+
+TEST_F(RecordingCatalogSidecarTests, NoWriterGoesThroughATranscriptsFolderLinkedElsewhere) {
+    run(catalog.upsert(recording()));
+    TemporaryFolder outside;
+    env.write(outside / bilingual().filename(), "kept outside");
+    env.write(outside / words().filename(), "kept outside");
+    fs::create_directory_symlink(outside.path(), env.base() / "Transcripts");
+    const struct {
+        const char* what;
+        std::function<bool()> save;
+    } writers[] = {
+        {"source", [&] { return run(catalog.saveTranscript("secret", recordingID)); }},
+        {"bilingual", [&] { return run(catalog.saveBilingualTranscript("secret\n秘密", recordingID)); }},
+        {"bilingual removal", [&] { return run(catalog.saveBilingualTranscript(" ", recordingID)); }},
+        {"word timeline", [&] { return run(catalog.saveWordTimeline(timeline(), recordingID)); }},
+        {"word timeline removal", [&] { return run(catalog.saveWordTimeline(std::nullopt, recordingID)); }},
+        {"refined",
+         [&] {
+             return run(catalog.saveRefinedTranscript("secret", "secret\n秘密", timeline(), recordingID)) ==
+                    RecordingTranscriptSaveOutcome::saved;
+         }},
+        {"refined source",
+         [&] {
+             return run(catalog.saveRefinedSourceTranscript("secret", timeline(), recordingID)) ==
+                    RecordingTranscriptSaveOutcome::saved;
+         }},
+    };
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.what);
+        EXPECT_FALSE(writer.save());
+        EXPECT_FALSE(fs::exists(outside / source().filename()));
+        EXPECT_EQ(env.read(outside / bilingual().filename()), "kept outside");
+        EXPECT_EQ(env.read(outside / words().filename()), "kept outside");
+    }
+    EXPECT_TRUE(fs::is_symlink(env.base() / "Transcripts"));
+    EXPECT_TRUE(env.transcriptUpdates().empty());
 }
 
 TEST_F(RecordingCatalogSidecarTests, RefinedSaveOfAKnownRecordingWritesAllAndAnnouncesOnce) {

@@ -9,6 +9,7 @@
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Tests/App/Support/CatalogTest.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -356,6 +357,17 @@ TEST_F(RecordingCatalogTests, PrepareDirectoriesCreatesRecordingsAndDiagnostics)
     EXPECT_TRUE(fs::is_directory(env.base() / "Recordings"));
     EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics"));
     EXPECT_FALSE(fs::exists(env.base() / "Transcripts"));
+
+    // A folder linked elsewhere is refused, never written through.
+    for (const char* name : {"Recordings", "Diagnostics"}) {
+        SCOPED_TRACE(name);
+        TemporaryFolder base;
+        TemporaryFolder outside;
+        fs::create_directory_symlink(outside.path(), base.path() / name);
+        RecordingCatalog linked({base.path(), NotificationCenter::shared(), {}, {}});
+        EXPECT_TRUE(linked.prepareDirectoriesBlocking());
+        EXPECT_TRUE(fs::is_empty(outside.path()));
+    }
 
     env.write(env.base() / "Blocked", "file");
     RecordingCatalog blocked({env.base() / "Blocked", NotificationCenter::shared(), {}, {}});

@@ -34,6 +34,21 @@ std::string boxNumber(std::uint32_t value) {
     return bytes;
 }
 
+// The bytes with the 32-bit number `at` bytes into the first `box`'s content set to `value`.
+std::string withBoxNumber(std::string bytes, const std::string& box, std::size_t at, std::uint32_t value) {
+    const auto position = bytes.find(box);
+    EXPECT_NE(position, std::string::npos) << box;
+    if (position != std::string::npos) bytes.replace(position + 4 + at, 4, boxNumber(value));
+    return bytes;
+}
+
+std::string renamed(std::string bytes, const std::string& box, const std::string& name) {
+    const auto position = bytes.find(box);
+    EXPECT_NE(position, std::string::npos) << box;
+    if (position != std::string::npos) bytes.replace(position, 4, name);
+    return bytes;
+}
+
 #if LUMENVALE_SEES_ALLOCATIONS
 // The largest single allocation since the last reset, on any thread (the sanitizer's allocator reports each one).
 std::atomic<std::size_t> largestClipAllocation{0};
@@ -47,18 +62,37 @@ void noteClipFree(const volatile void*) {}
 #endif
 
 TEST(SoundClipTests, AClipWhoseTagClaimsGigabytesIsRefusedWithoutAllocatingThem) {
-    // 126 bytes of WAV whose INFO list names a 1.6 GB title.
-    const auto hostile = std::make_shared<const std::string>(clipFixture("item7-info-tag-claims-1.6-GB.wav"));
-    ASSERT_EQ(hostile->size(), 126u);
+    // 126 bytes of WAV whose INFO list names a 1.6 GB title, alone and behind empty ID3 tags a decoder skips; an
+    // M4A of 1,760 bytes whose chunk table claims 16 million entries.
+    const std::string lying = clipFixture("item7-info-tag-claims-1.6-GB.wav");
+    ASSERT_EQ(lying.size(), 126u);
+    const std::string id3 = std::string("ID3\4\0\0\0\0\0\0", 10);
+    const std::string id3WithFooter = std::string("ID3\4\0\x10\0\0\0\0", 10) + std::string("3DI\4\0\x10\0\0\0\0", 10);
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"WAV alone", lying},
+        {"WAV behind an ID3 tag", id3 + lying},
+        {"WAV behind an ID3 tag with its footer", id3WithFooter + lying},
+        {"M4A", clipFixture("item6-chunk-table-claims-128-MB.m4a")},
+    };
 #if LUMENVALE_SEES_ALLOCATIONS
     static const bool hooked = __sanitizer_install_malloc_and_free_hooks(noteClipAllocation, noteClipFree) != 0;
     ASSERT_TRUE(hooked);
-    largestClipAllocation = 0;
 #endif
-    EXPECT_FALSE(SoundClip::openPlayable(hostile));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
 #if LUMENVALE_SEES_ALLOCATIONS
-    EXPECT_LT(largestClipAllocation.load(), std::size_t{16} << 20);
+        largestClipAllocation = 0;
 #endif
+        EXPECT_FALSE(SoundClip::openPlayable(std::make_shared<const std::string>(c.bytes)));
+#if LUMENVALE_SEES_ALLOCATIONS
+        EXPECT_LT(largestClipAllocation.load(), std::size_t{16} << 20);
+#endif
+    }
+    // The same tags in front of an honest WAV leave it playable.
+    EXPECT_TRUE(SoundClip::openPlayable(std::make_shared<const std::string>(id3WithFooter + clipFixture("tone.wav"))));
 }
 
 TEST(SoundClipTests, OnlyHeadersWhoseStatedSizesFitTheBytesArePlausible) {
@@ -66,6 +100,7 @@ TEST(SoundClipTests, OnlyHeadersWhoseStatedSizesFitTheBytesArePlausible) {
     const std::string fmt = "fmt " + riffNumber(16) + std::string(16, '\1');
     const std::string id3Start = std::string("ID3\4\0\0", 6);
     const std::string ftyp = boxNumber(16) + "ftypM4A " + std::string(4, '\0');
+    const std::string m4a = clipFixture("tone.m4a");
     const struct {
         const char* what;
         std::string bytes;
@@ -91,6 +126,21 @@ TEST(SoundClipTests, OnlyHeadersWhoseStatedSizesFitTheBytesArePlausible) {
         {"an ID3 size that is not synchsafe", id3Start + std::string("\0\0\0\x80", 4) + std::string(200, '\0'), false},
         {"an M4A box past the end", ftyp + boxNumber(1 << 30) + "moov", false},
         {"an M4A box smaller than its header", ftyp + boxNumber(4) + "moov" + std::string(8, '\0'), false},
+        {"a WAV behind an ID3 tag", id3Start + std::string(4, '\0') + clipFixture("tone.wav"), true},
+        {"a lying WAV behind an ID3 tag",
+         id3Start + std::string(4, '\0') + clipFixture("item7-info-tag-claims-1.6-GB.wav"), false},
+        {"an M4A box past the end behind an ID3 tag",
+         id3Start + std::string(4, '\0') + ftyp + boxNumber(1 << 30) + "moov", false},
+        {"an M4A chunk table claiming more entries than it holds", withBoxNumber(m4a, "stco", 4, 3), false},
+        {"an M4A chunk table read as 64-bit offsets it does not hold", renamed(m4a, "stco", "co64"), false},
+        {"an M4A sample size table claiming more", withBoxNumber(m4a, "stsz", 8, 1 << 25), false},
+        {"an M4A sample-to-chunk table claiming more", withBoxNumber(m4a, "stsc", 4, 2), false},
+        {"an M4A time table claiming more", withBoxNumber(m4a, "stts", 4, 1 << 24), false},
+        {"an M4A edit list claiming more", withBoxNumber(m4a, "elst", 4, 2), false},
+        {"an M4A sample group claiming more", withBoxNumber(m4a, "sbgp", 8, 1 << 24), false},
+        {"an M4A box larger than its container", withBoxNumber(m4a, "stbl", 194, 400), false},
+        {"an HTML page behind an ID3 tag", id3Start + std::string(4, '\0') + clipFixture("page.html"), false},
+        {"an ID3 tag and nothing after it", id3Start + std::string(4, '\0'), false},
         {"an HTML page", clipFixture("page.html"), false},
         {"nothing", "", false},
     };

@@ -244,6 +244,11 @@ TEST_F(LumenvaleFileLoggerTests, HostileEntriesAtTheLogPathAreRefusedWithoutBloc
              TemporaryFolder::writeAll(outside / "victim.txt", "kept\n");
              fs::create_symlink(outside / "victim.txt", day);
          }},
+        {"hard link to an outside file",
+         [](const fs::path& day, const fs::path& outside) {
+             TemporaryFolder::writeAll(outside / "victim.txt", "kept\n");
+             fs::create_hard_link(outside / "victim.txt", day);
+         }},
         {"dangling link", [](const fs::path& day, const fs::path& outside) {
              fs::create_symlink(outside / "created-through-the-link.txt", day);
          }},

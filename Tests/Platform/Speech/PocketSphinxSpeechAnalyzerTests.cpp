@@ -47,10 +47,14 @@ std::exception_ptr await(const std::function<void(SpeechAnalyzer::Completion)>& 
     return future.get();
 }
 
-// Collects every result until the sequence ends.
+// Collects every result until the sequence ends. The analyser's thread delivers the end and then notifies, so a
+// collector is declared before its analyser: the analyser's destruction joins that thread first.
 class ResultCollector {
 public:
-    explicit ResultCollector(std::shared_ptr<SpeechResultStream> stream) : stream_(std::move(stream)) { pull(); }
+    void collect(std::shared_ptr<SpeechResultStream> stream) {
+        stream_ = std::move(stream);
+        pull();
+    }
 
     std::vector<SpeechTranscriptionResult> waitForEnd() {
         std::unique_lock lock(mutex_);
@@ -98,8 +102,9 @@ void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, 
 std::vector<SpeechTranscriptionResult> sessionResults(PocketSphinxDecoderPool& pool,
                                                       const std::vector<std::int16_t>& samples, std::size_t chunk,
                                                       const std::function<void(SpeechAnalyzer&)>& beforeFeeding = {}) {
+    ResultCollector collector;
     PocketSphinxSpeechAnalyzer analyzer(fullConfiguration(), *SpeechModelTable::modelFor("en-US"), pool);
-    ResultCollector collector(analyzer.results());
+    collector.collect(analyzer.results());
     auto input = std::make_shared<AnalyzerInputStream>();
     EXPECT_EQ(await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); }), nullptr);
     EXPECT_EQ(await([&](auto done) { analyzer.start(input, done); }), nullptr);
@@ -135,8 +140,9 @@ TEST(PocketSphinxSpeechAnalyzer, LiveClipGivesVolatileThenFinalResultsWithIncrea
     PocketSphinxSpeechBackend backend;
     const auto configuration = fullConfiguration();
     ASSERT_EQ(backend.bestAvailableAudioFormat(configuration), PocketSphinxSpeechAnalyzer::audioFormat());
+    ResultCollector collector;
     auto analyzer = backend.makeAnalyzer(configuration);
-    ResultCollector collector(analyzer->results());
+    collector.collect(analyzer->results());
     auto input = std::make_shared<AnalyzerInputStream>();
 
     ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(PocketSphinxSpeechAnalyzer::audioFormat(), done); }),
@@ -188,8 +194,9 @@ TEST(PocketSphinxSpeechAnalyzer, FinalizeSettlesTheUtteranceOnceItsAudioIsHeard)
         testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0920.wav");
     ASSERT_GT(samples.size(), 3u * 16000u);
     PocketSphinxSpeechBackend backend;
+    ResultCollector collector;
     auto analyzer = backend.makeAnalyzer(fullConfiguration("en-GB"));
-    ResultCollector collector(analyzer->results());
+    collector.collect(analyzer->results());
     auto input = std::make_shared<AnalyzerInputStream>();
     ASSERT_EQ(await([&](auto done) { analyzer->prepareToAnalyze(std::nullopt, done); }), nullptr);
     ASSERT_EQ(await([&](auto done) { analyzer->start(input, done); }), nullptr);
