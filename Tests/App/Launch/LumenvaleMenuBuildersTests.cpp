@@ -8,8 +8,7 @@
 #include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
 
 namespace lumenvale {
-// Named, so that its menu actions never meet another test's enumerators in a unity batch.
-namespace menuBuildersTests {
+namespace {
 
 // "title|key|tag" per item, "-" for a separator.
 std::vector<std::string> menuRows(const std::vector<LumenvaleMenuItem>& items) {
@@ -72,5 +71,5 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     EXPECT_EQ(dock[1].action, showHistoryWindow);
 }
 
-}  // namespace menuBuildersTests
+}  // namespace
 }  // namespace lumenvale
