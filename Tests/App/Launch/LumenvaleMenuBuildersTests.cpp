@@ -9,6 +9,8 @@
 
 namespace lumenvale {
 namespace {
+// Its own namespace: another test's `using enum` of the shortcuts (also holding `copy`) shares a unity build.
+namespace menus {
 
 using enum LumenvaleMenuAction;
 
@@ -70,5 +72,6 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     EXPECT_EQ(dock[1].action, showHistoryWindow);
 }
 
+}  // namespace menus
 }  // namespace
 }  // namespace lumenvale
