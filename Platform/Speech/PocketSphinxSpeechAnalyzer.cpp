@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/PocketSphinxFeatureState.hpp"
 #include "Platform/Speech/RecognisedSentenceMarks.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
@@ -147,6 +148,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::string lastVolatileHypothesis;
     // The last final ended without a full stop: the next words go on with its sentence.
     bool sentenceOpen = false;
+    // Where the session's audio is quiet: a gap between words ends a sentence only over a pause.
+    AudioPauseMeter pauses;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
     std::vector<Completion> finishing;
 
@@ -258,6 +261,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // `last`: the batch's last step, after which the running hypothesis is reported.
     void processStep(std::span<const std::int16_t> step, bool last) {
         decodeStep(step);
+        pauses.add(step);
         processedSamples += static_cast<std::int64_t>(step.size());
         utteranceAudio.insert(utteranceAudio.end(), step.begin(), step.end());
         const bool inSpeech = ps_get_in_speech(ps) != 0;
@@ -544,7 +548,10 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         std::string spoken;  // as the decoder's other hypotheses write it
         for (const auto& word : words) spoken += (spoken.empty() ? "" : " ") + word.text;
         const bool endsSentence = RecognisedSentenceMarks::write(
-            words, {.startsSentence = !sentenceOpen, .endsAtPause = endsAtPause});
+            words, {.startsSentence = !sentenceOpen,
+                    .endsAtPause = endsAtPause,
+                    .framesPerSecond = frameRate,
+                    .quietBetween = [this](double from, double to) { return pauses.holdsPause(from, to); }});
         if (isFinal && !words.empty()) sentenceOpen = !endsSentence;
         for (std::size_t i = 0; i < words.size(); ++i) {
             SpeechTranscriptionRun run;
