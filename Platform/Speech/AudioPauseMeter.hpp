@@ -18,8 +18,8 @@ public:
     static constexpr double quietBelowLoudDecibels = 20;
     static constexpr double loudReachSeconds = 1.5;
     // Shortest run of quiet frames that makes a pause: gaps over speech hold at most a stop's closure (under
-    // 0.12 s); pauses between spoken sentences hold 0.2 s and more.
-    static constexpr int minPauseFrames = 15;
+    // 0.12 s); a reader's pauses hold 0.12 s and more.
+    static constexpr int minPauseFrames = 12;
     // Frames kept: more than the longest utterance a decode covers.
     static constexpr std::size_t keptFrames = 3000;
 

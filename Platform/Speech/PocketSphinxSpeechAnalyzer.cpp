@@ -101,6 +101,7 @@ constexpr double pauseCutReachSeconds = 1.0;
 constexpr double pauseCutGuardSeconds = 0.1;
 constexpr double wordCutReachSeconds = 0.5;
 constexpr double wordCutGuardSeconds = 0.15;
+constexpr double fillerEdgeSeconds = 0.1;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
@@ -472,13 +473,15 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             const double start = origin + startFrame / frameRate;
             const double end = origin + (endFrame + 1) / frameRate;
             if (word == "<s>" || word == "</s>") continue;
-            if (isFiller(word)) {
+            // A filler with no quiet under it (or beside it: its edges are loose) was aligned over speech: no pause
+            // to cut at.
+            if (isFiller(word) && pauses.holdsPause(start - fillerEdgeSeconds, end + fillerEdgeSeconds)) {
                 const double middle = (start + end) / 2;
                 if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
                     closer(middle, pause)) {
                     pause = middle;
                 }
-            } else if (end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
+            } else if (!isFiller(word) && end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
                        closer(end, wordEnd)) {
                 wordEnd = end;
             }

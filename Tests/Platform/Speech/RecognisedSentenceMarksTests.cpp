@@ -113,7 +113,7 @@ TEST(RecognisedSentenceMarks, AGapOverSpeechEndsNoSentence) {
     const std::string loudGap(50, 'x');
     const std::string pause = std::string(5, 'x') + std::string(40, '.') + std::string(5, 'x');
     const std::string closures = "xxxxx..........xxxxx..........xxxxx...........xxxx";  // 10 and 11 quiet frames
-    const std::string barePause = "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...............";
+    const std::string barePause = std::string(38, 'x') + std::string(12, '.');  // the shortest pause
     const Case cases[] = {
         {loudGap.c_str(), 0, "The article is here."},
         {closures.c_str(), 0, "The article is here."},
