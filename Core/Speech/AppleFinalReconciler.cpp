@@ -249,7 +249,8 @@ WrittenAsFinal writtenAsFinal(std::string_view partial, std::string_view final) 
     for (std::size_t i = 0; i < rows; ++i) {
         std::string word(partialWords[i]);
         if (const auto j = written.agreeingFinalWords[i]) {
-            if (startsWithCapital(finalWords[*j])) capitaliseFirstLetter(word);
+            // The final's first word has its capital for opening the final, which the partial may not open with.
+            if (startsWithCapital(finalWords[*j]) && (*j > 0 || i == 0)) capitaliseFirstLetter(word);
             const auto mark = sentenceEnd(finalWords[*j]);
             if (mark && *j + 1 < columns && !isSentenceMark(word.back())) word += *mark;
         }

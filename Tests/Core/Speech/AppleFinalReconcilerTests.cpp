@@ -202,6 +202,9 @@ TEST(AppleFinalReconciler, ThePreferredPartialKeepsTheFinalsSentenceEnds) {
          {0, 1, 2, 3, 4, 5}},
         {"thank you for coming today and i", "Thank you. Four coming today?", "Thank you. for coming today and i?",
          {0, 1, {}, 3, 4, {}, {}}},
+        // The capital the final opens with belongs to the partial's opening only.
+        {"but to you the things i learned", "The things I learned.", "but to you the things I learned.",
+         {{}, {}, {}, 0, 1, 2, 3}},
         // A final cut in running speech has no end to keep; a partial already ending its text gets none.
         {"and then we left the", "And then we", "And then we left the", {0, 1, 2, {}, {}}},
         {"is it you?", "Is it me.", "Is it you?", {0, 1, {}}},
