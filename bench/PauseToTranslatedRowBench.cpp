@@ -3,7 +3,8 @@
 // rounds over the five clips. Measured on the wall clock from the end of the clip's playback, where the pause
 // begins, to the first published frame that shows the sentence committed whole with its Spanish. The argument
 // picks the settings: 0 the defaults, 1 the low-latency preset (target Spanish either way). Goal: median and p95
-// under 1.5 s. The commit figures take the same sentences to their committed rows, before the translation.
+// under 1.5 s. The commit figures take the same sentences to their committed rows, before the translation; first_s
+// is the session's first sentence, which the recogniser hears before it has heard the speaker.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -81,6 +82,7 @@ void pauseToTranslatedRow(benchmark::State& state) {
     constexpr int rounds = 2;
     std::vector<double> latencies, commitLatencies;
     std::size_t untranslated = 0;
+    std::optional<double> first;
     const auto wav = session.pulse.folder() / "sentence.wav";
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
@@ -110,6 +112,7 @@ void pauseToTranslatedRow(benchmark::State& state) {
                     continue;
                 }
                 latencies.push_back(std::chrono::duration<double>(*shown - pauseBegan).count());
+                if (round == 0 && index == 0) first = latencies.back();
                 const auto committedAt = sentenceShown(said, earlier, false);
                 commitLatencies.push_back(
                     std::chrono::duration<double>(committedAt.value_or(*shown) - pauseBegan).count());
@@ -124,6 +127,7 @@ void pauseToTranslatedRow(benchmark::State& state) {
     state.counters["median_s"] = quantile(latencies, 0.5);
     state.counters["p95_s"] = quantile(latencies, 0.95);
     state.counters["max_s"] = latencies.empty() ? -1 : latencies.back();
+    state.counters["first_s"] = first.value_or(-1);
     // The part of it before the translation: pause to the sentence's committed rows.
     state.counters["commit_median_s"] = quantile(commitLatencies, 0.5);
     state.counters["commit_p95_s"] = quantile(commitLatencies, 0.95);

@@ -284,9 +284,35 @@ std::vector<testing::LibrivoxClip> syntheticClips() {
     return made;
 }
 
+// Sentences of the shown text (ended by . ? ! or the text's end) and those of one or two words among them: a
+// sentence cut where the speaker did not pause leaves such fragments as rows.
+struct SentenceTally {
+    int sentences = 0;
+    int fragments = 0;
+
+    void add(const std::string& text) {
+        int words = 0;
+        bool inWord = false;
+        const auto endSentence = [&] {
+            if (words == 0) return;
+            ++sentences;
+            if (words <= 2) ++fragments;
+            words = 0;
+        };
+        for (const char c : text) {
+            const bool letter = std::isspace(static_cast<unsigned char>(c)) == 0;
+            if (letter && !inWord) ++words;
+            inWord = letter;
+            if (c == '.' || c == '?' || c == '!') endSentence();
+        }
+        endSentence();
+    }
+};
+
 // The live road with the app's diagnostics on, through the final-result reconciler, over the librivox clips and
 // espeak-ng speech: the WER of what the session shows and saves against that of the analyser's own finals of the
-// same sessions, and how many finals the reconciler replaced with the running hypothesis.
+// same sessions, how many finals the reconciler replaced with the running hypothesis, and the shown sentences
+// of one or two words on each kind of speech.
 void liveRoadReconciled(benchmark::State& state) {
     transcribeFile(clips().front().path);  // loads the model, as the app's start-up preheating does
     auto all = clips();
@@ -294,21 +320,28 @@ void liveRoadReconciled(benchmark::State& state) {
     all.insert(all.end(), synthetic.begin(), synthetic.end());
     testing::WordErrorTally shown, finals;
     int preferred = 0;
+    SentenceTally readSentences, syntheticSentences;
     for (auto _ : state) {
         shown = {};
         finals = {};
         preferred = 0;
+        readSentences = syntheticSentences = {};
         for (const auto& clip : all) {
             const auto texts = liveSessionTexts(clip, 0, true);
             shown.add(clip.reference, texts.shown);
             finals.add(clip.reference, texts.analyserFinals);
             preferred += texts.partialsPreferred;
+            (clip.id == "espeak" ? syntheticSentences : readSentences).add(texts.shown);
         }
     }
     state.counters["shownWer"] = shown.percent();
     state.counters["analyserFinalsWer"] = finals.percent();
     state.counters["referenceWords"] = static_cast<double>(shown.referenceWords);
     state.counters["partialsPreferred"] = preferred;
+    state.counters["readSentences"] = readSentences.sentences;
+    state.counters["readFragments"] = readSentences.fragments;
+    state.counters["syntheticSentences"] = syntheticSentences.sentences;
+    state.counters["syntheticFragments"] = syntheticSentences.fragments;
 }
 BENCHMARK(liveRoadReconciled)->Unit(benchmark::kSecond)->Iterations(1);
 

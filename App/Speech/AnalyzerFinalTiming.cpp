@@ -40,4 +40,36 @@ AnalyzerFinalTiming AnalyzerFinalTiming::of(const SpeechTranscriptionResult& res
     return info;
 }
 
+std::vector<ASRWordTiming> AnalyzerFinalTiming::carried(
+    const std::vector<ASRWordTiming>& finalWords, const std::vector<std::string_view>& words,
+    const std::vector<std::optional<std::size_t>>& agreeingFinalWords, double start, double end) {
+    std::vector<ASRWordTiming> timed;
+    timed.reserve(words.size());
+    const auto agreeing = [&](std::size_t index) -> const ASRWordTiming* {
+        if (index >= agreeingFinalWords.size() || !agreeingFinalWords[index]) return nullptr;
+        const auto j = *agreeingFinalWords[index];
+        return j < finalWords.size() ? &finalWords[j] : nullptr;
+    };
+    std::size_t index = 0;
+    while (index < words.size()) {
+        if (const auto* word = agreeing(index)) {
+            timed.push_back({std::string(words[index]), word->start, word->end});
+            ++index;
+            continue;
+        }
+        // A run of words the final does not have, between the times of its neighbours.
+        std::size_t runEnd = index;
+        while (runEnd < words.size() && !agreeing(runEnd)) ++runEnd;
+        const double from = timed.empty() ? start : timed.back().end;
+        const double to = std::max(from, runEnd < words.size() ? agreeing(runEnd)->start : std::max(end, from));
+        const double step = (to - from) / static_cast<double>(runEnd - index);
+        for (std::size_t k = index; k < runEnd; ++k) {
+            const double wordStart = from + static_cast<double>(k - index) * step;
+            timed.push_back({std::string(words[k]), wordStart, k + 1 == runEnd ? to : wordStart + step});
+        }
+        index = runEnd;
+    }
+    return timed;
+}
+
 }  // namespace lumenvale

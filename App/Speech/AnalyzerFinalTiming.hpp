@@ -1,5 +1,6 @@
 #pragma once
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,14 @@ struct AnalyzerFinalTiming {
     int timedRunCount = 0;
 
     static AnalyzerFinalTiming of(const SpeechTranscriptionResult& result, double audioEpoch);
+
+    // Timings for a text shown in place of the final (its words as written, and for each the final word it agrees
+    // with): an agreeing word takes that word's times; the others share the time between their neighbours', the
+    // text's `start` and `end` standing beyond its ends. Times on the wall clock, as the final's.
+    static std::vector<ASRWordTiming> carried(const std::vector<ASRWordTiming>& finalWords,
+                                              const std::vector<std::string_view>& words,
+                                              const std::vector<std::optional<std::size_t>>& agreeingFinalWords,
+                                              double start, double end);
 };
 
 }  // namespace lumenvale

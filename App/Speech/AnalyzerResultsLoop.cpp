@@ -11,6 +11,7 @@
 #include "App/Speech/SpeechAnalyzerResultRecords.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Speech/AppleFinalReconciler.hpp"
+#include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
@@ -218,6 +219,11 @@ void AnalyzerResultsLoop::emitFinal(const SpeechTranscriptionResult& result, con
     // Without an epoch the words' times are analyser seconds, not wall-clock times: they are left out rather
     // than handed on as moments of 1970.
     auto words = outcome.shouldKeepFinalWordTimings && hasEpoch ? timing.words : std::nullopt;
+    // The last partial shown in its place keeps the times of the words it shares with the final.
+    if (!outcome.shouldKeepFinalWordTimings && hasEpoch && timing.words && !outcome.agreeingFinalWords.empty()) {
+        words = AnalyzerFinalTiming::carried(*timing.words, RecogniserText::words(text), outcome.agreeingFinalWords,
+                                             start, end);
+    }
     if (environment_.callbacks.onEvent) {
         environment_.callbacks.onEvent(
             ASREvent::final(text, start, end, EndpointReason::engineFinal, std::move(words)));

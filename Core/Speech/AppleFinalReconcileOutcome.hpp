@@ -1,6 +1,8 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
 
@@ -12,6 +14,8 @@ struct AppleFinalReconcileOutcome {
     std::optional<double> selectedAudioStartSeconds;
     std::optional<double> selectedAudioEndSeconds;
     bool shouldKeepFinalWordTimings = false;  // the text is the final's own, so its word timings apply
+    // With the last partial's text: for each of its words, the final's word it agrees with, whose timing it takes.
+    std::vector<std::optional<std::size_t>> agreeingFinalWords;
     AppleFinalReconcileDecisionRecord record;
 
     friend bool operator==(const AppleFinalReconcileOutcome&, const AppleFinalReconcileOutcome&) = default;

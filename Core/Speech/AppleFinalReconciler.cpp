@@ -4,11 +4,12 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <vector>
 
-#include "Core/Text/UnicodeText.hpp"
 #include "Core/Speech/RecogniserText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::AppleFinalReconciler {
 
@@ -98,7 +99,7 @@ AppleFinalReconcileOutcome drop(AppleFinalReconcileDecisionRecord record, std::v
     record.shouldKeepFinalWordTimings = false;
     record.suppressedFinalsUntilAudioTime = horizon;
     describeOutput(record, "");
-    return AppleFinalReconcileOutcome{"", std::nullopt, std::nullopt, false, std::move(record)};
+    return AppleFinalReconcileOutcome{"", std::nullopt, std::nullopt, false, {}, std::move(record)};
 }
 
 }  // namespace
@@ -185,6 +186,84 @@ double normalizedSimilarity(std::string_view a, std::string_view b) {
     return std::max(similarity, 0.0);
 }
 
+namespace {
+
+bool isSentenceMark(char c) { return c == '.' || c == '?' || c == '!'; }
+
+// The mark a word ends a sentence with: a full stop, question or exclamation mark right after a letter or digit.
+std::optional<char> sentenceEnd(std::string_view word) {
+    if (word.size() < 2 || !isSentenceMark(word.back())) return std::nullopt;
+    const auto before = scalars(word.substr(0, word.size() - 1));
+    if (before.empty() || !isAlphanumeric(before.back())) return std::nullopt;
+    return word.back();
+}
+
+bool startsWithCapital(std::string_view word) {
+    for (const char32_t scalar : scalars(word)) {
+        if (isAlphanumeric(scalar)) return u_isupper(static_cast<UChar32>(scalar)) != 0;
+    }
+    return false;
+}
+
+void capitaliseFirstLetter(std::string& word) {
+    for (char& c : word) {
+        if (static_cast<unsigned char>(c) >= 0x80) return;  // decoders write their own scripts' capitals
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        if (std::isalnum(static_cast<unsigned char>(c))) return;
+    }
+}
+
+}  // namespace
+
+WrittenAsFinal writtenAsFinal(std::string_view partial, std::string_view final) {
+    const auto partialWords = RecogniserText::words(partial);
+    const auto finalWords = RecogniserText::words(final);
+    std::vector<std::string> partialKeys, finalKeys;
+    for (const auto word : partialWords) partialKeys.push_back(normalized(word));
+    for (const auto word : finalWords) finalKeys.push_back(normalized(word));
+
+    // Longest common subsequence of the normalised words.
+    const std::size_t rows = partialKeys.size(), columns = finalKeys.size();
+    std::vector<std::size_t> common((rows + 1) * (columns + 1), 0);
+    const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return common[i * (columns + 1) + j]; };
+    for (std::size_t i = rows; i-- > 0;) {
+        for (std::size_t j = columns; j-- > 0;) {
+            at(i, j) = !partialKeys[i].empty() && partialKeys[i] == finalKeys[j] ? at(i + 1, j + 1) + 1
+                                                                                 : std::max(at(i + 1, j), at(i, j + 1));
+        }
+    }
+    WrittenAsFinal written;
+    written.agreeingFinalWords.assign(rows, std::nullopt);
+    for (std::size_t i = 0, j = 0; i < rows && j < columns;) {
+        if (!partialKeys[i].empty() && partialKeys[i] == finalKeys[j] && at(i, j) == at(i + 1, j + 1) + 1) {
+            written.agreeingFinalWords[i] = j++;
+            ++i;
+        } else if (at(i + 1, j) >= at(i, j + 1)) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < rows; ++i) {
+        std::string word(partialWords[i]);
+        if (const auto j = written.agreeingFinalWords[i]) {
+            // The final's first word has its capital for opening the final, which the partial may not open with.
+            if (startsWithCapital(finalWords[*j]) && (*j > 0 || i == 0)) capitaliseFirstLetter(word);
+            const auto mark = sentenceEnd(finalWords[*j]);
+            if (mark && *j + 1 < columns && !isSentenceMark(word.back())) word += *mark;
+        }
+        out.push_back(std::move(word));
+    }
+    if (const auto mark = finalWords.empty() ? std::nullopt : sentenceEnd(finalWords.back());
+        mark && !out.empty() && !isSentenceMark(out.back().back())) {
+        out.back() += *mark;
+    }
+    for (const auto& word : out) written.text += (written.text.empty() ? "" : " ") + word;
+    return written;
+}
+
 std::string truncatedWithFullStops(std::string_view text, std::size_t limit) {
     const auto cut = RecogniserText::cutAfterCharacters(text, limit);
     if (cut.cutCount == 0) return std::string(text);
@@ -218,7 +297,7 @@ AppleFinalReconcileOutcome reconcile(const AppleFinalReconcileCandidate& final,
         record.shouldKeepFinalWordTimings = true;
         describeOutput(record, final.text);
         return AppleFinalReconcileOutcome{final.text, final.audioStartSeconds, final.audioEndSeconds, true,
-                                          std::move(record)};
+                                          {},         std::move(record)};
     };
     if (!lastPartial) return useFinal({"noLastPartial"});
 
@@ -283,10 +362,12 @@ AppleFinalReconcileOutcome reconcile(const AppleFinalReconcileCandidate& final,
     record.reasons = std::move(reasons);
     record.shouldKeepFinalWordTimings = false;
     record.suppressedFinalsUntilAudioTime = horizon;
-    describeOutput(record, lastPartial->text);
+    auto written = writtenAsFinal(lastPartial->text, final.text);
+    describeOutput(record, written.text);
     const auto start = lastPartial->audioStartSeconds ? lastPartial->audioStartSeconds : final.audioStartSeconds;
     const auto end = lastPartial->audioEndSeconds ? lastPartial->audioEndSeconds : final.audioEndSeconds;
-    return AppleFinalReconcileOutcome{lastPartial->text, start, end, false, std::move(record)};
+    return AppleFinalReconcileOutcome{std::move(written.text), start, end, false, std::move(written.agreeingFinalWords),
+                                      std::move(record)};
 }
 
 }  // namespace lumenvale::AppleFinalReconciler

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Core/Speech/AppleFinalReconcileCandidate.hpp"
 #include "Core/Speech/AppleFinalReconcileOutcome.hpp"
@@ -22,6 +23,15 @@ inline constexpr std::size_t outputPreviewLimit = 220;
 AppleFinalReconcileOutcome reconcile(const AppleFinalReconcileCandidate& final,
                                      const std::optional<AppleFinalReconcileCandidate>& lastPartial,
                                      std::optional<double> suppressedFinalsUntilAudioTime);
+
+// The last partial's text written as the final writes the words they share: a word the final starts with a
+// capital, or ends a sentence with inside it, is written so; the final's sentence end closes the text. Also which
+// final word each partial word agrees with (the same word after normalising, in order).
+struct WrittenAsFinal {
+    std::string text;
+    std::vector<std::optional<std::size_t>> agreeingFinalWords;
+};
+WrittenAsFinal writtenAsFinal(std::string_view partial, std::string_view final);
 
 // Text measures behind the decision. Alphanumeric means a letter, mark or number scalar.
 std::size_t usefulScalarCount(std::string_view text);

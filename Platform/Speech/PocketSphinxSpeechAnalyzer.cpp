@@ -10,6 +10,7 @@
 #include <sstream>
 #include <utility>
 
+#include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/PocketSphinxFeatureState.hpp"
 #include "Platform/Speech/RecognisedSentenceMarks.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
@@ -100,6 +101,7 @@ constexpr double pauseCutReachSeconds = 1.0;
 constexpr double pauseCutGuardSeconds = 0.1;
 constexpr double wordCutReachSeconds = 0.5;
 constexpr double wordCutGuardSeconds = 0.15;
+constexpr double fillerEdgeSeconds = 0.1;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
@@ -147,6 +149,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::string lastVolatileHypothesis;
     // The last final ended without a full stop: the next words go on with its sentence.
     bool sentenceOpen = false;
+    // Where the session's audio is quiet: a gap between words ends a sentence only over a pause.
+    AudioPauseMeter pauses;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
     std::vector<Completion> finishing;
 
@@ -258,6 +262,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // `last`: the batch's last step, after which the running hypothesis is reported.
     void processStep(std::span<const std::int16_t> step, bool last) {
         decodeStep(step);
+        pauses.add(step);
         processedSamples += static_cast<std::int64_t>(step.size());
         utteranceAudio.insert(utteranceAudio.end(), step.begin(), step.end());
         const bool inSpeech = ps_get_in_speech(ps) != 0;
@@ -468,13 +473,15 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             const double start = origin + startFrame / frameRate;
             const double end = origin + (endFrame + 1) / frameRate;
             if (word == "<s>" || word == "</s>") continue;
-            if (isFiller(word)) {
+            // A filler with no quiet under it (or beside it: its edges are loose) was aligned over speech: no pause
+            // to cut at.
+            if (isFiller(word) && pauses.holdsPause(start - fillerEdgeSeconds, end + fillerEdgeSeconds)) {
                 const double middle = (start + end) / 2;
                 if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
                     closer(middle, pause)) {
                     pause = middle;
                 }
-            } else if (end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
+            } else if (!isFiller(word) && end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
                        closer(end, wordEnd)) {
                 wordEnd = end;
             }
@@ -544,7 +551,10 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         std::string spoken;  // as the decoder's other hypotheses write it
         for (const auto& word : words) spoken += (spoken.empty() ? "" : " ") + word.text;
         const bool endsSentence = RecognisedSentenceMarks::write(
-            words, {.startsSentence = !sentenceOpen, .endsAtPause = endsAtPause});
+            words, {.startsSentence = !sentenceOpen,
+                    .endsAtPause = endsAtPause,
+                    .framesPerSecond = frameRate,
+                    .quietBetween = [this](double from, double to) { return pauses.holdsPause(from, to); }});
         if (isFinal && !words.empty()) sentenceOpen = !endsSentence;
         for (std::size_t i = 0; i < words.size(); ++i) {
             SpeechTranscriptionRun run;

@@ -18,7 +18,8 @@ namespace lumenvale {
 // The on-device analyser over pocketsphinx. Input is 16 kHz mono 16-bit audio. After each input batch the running
 // decode's hypothesis becomes a volatile result. The decoder's voice-activity detection ends an utterance, as does
 // finishing; finalisation and a run of speech longer than maxUtteranceSeconds cut it at a nearby pause of the
-// running decode. The running decode normalises with a cepstral mean that follows the speech as it goes; once an
+// running decode (a filler the audio is quiet under), else at a word's end. A sentence ends at the utterance's end
+// pause or at a gap between words of 0.4 s and more that is quiet in the audio. The running decode normalises with a cepstral mean that follows the speech as it goes; once an
 // utterance has given words, the next running decode starts from its mean and its own words are the final result.
 // Before that (the session's first utterance) the ended utterance is decoded again as a whole, normalised with its
 // own mean, for the final result. The decoder hears the audio in 10 ms steps, so the same audio gives the same

@@ -1,6 +1,7 @@
 #include "Platform/Speech/RecognisedSentenceMarks.hpp"
 
 #include <array>
+#include <cmath>
 #include <string_view>
 
 namespace lumenvale::RecognisedSentenceMarks {
@@ -21,9 +22,13 @@ void capitalise(std::string& word) {
     }
 }
 
+// Times are whole frames apart; compared as seconds, a gap of exactly the pause often falls a hair short of it.
+long long frames(double seconds, double framesPerSecond) { return std::llround(seconds * framesPerSecond); }
+
 }  // namespace
 
 bool write(std::vector<Word>& words, const Context& context) {
+    const auto pauseFrames = frames(context.pauseSeconds, context.framesPerSecond);
     bool opensSentence = context.startsSentence;
     for (std::size_t i = 0; i < words.size(); ++i) {
         auto& word = words[i];
@@ -31,9 +36,12 @@ bool write(std::vector<Word>& words, const Context& context) {
         opensSentence = false;
         const bool last = i + 1 == words.size();
         const bool pauseFollows =
-            last ? context.endsAtPause : words[i + 1].start - word.end >= context.pauseSeconds;
+            last ? context.endsAtPause
+                 : frames(words[i + 1].start - word.end, context.framesPerSecond) >= pauseFrames &&
+                       (!context.quietBetween || context.quietBetween(word.end, words[i + 1].start));
         if (pauseFollows) {
-            word.text += '.';
+            // Spelled letters and abbreviations ("b.", "a.m.") already end in one.
+            if (word.text.empty() || word.text.back() != '.') word.text += '.';
             opensSentence = true;
         }
     }

@@ -1,15 +1,16 @@
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace lumenvale {
 
 // Writes a decoder's lowercase words as sentences, as a recogniser that punctuates does: a sentence ends with a
-// full stop at a pause (a silence between two words of at least sentencePauseSeconds, or the pause an utterance
-// ends at), the first word of each sentence starts with a capital, and the pronoun "i" is written "I". The mark
-// joins the word before it; nothing else of the words changes. A running hypothesis is written the same way with
-// its end left open: the sentences a pause has ended inside it are complete, so the caption engine can settle them
-// before the utterance ends.
+// full stop at a pause (a gap between two words of at least sentencePauseSeconds that is quiet in the audio, or
+// the pause an utterance ends at; a word that already ends in a dot gets no second one), the first word of each
+// sentence starts with a capital, and the pronoun "i" is written "I". The mark joins the word before it; nothing else
+// of the words changes. A running hypothesis is written the same way with its end left open: the sentences a pause has
+// ended inside it are complete, so the caption engine can settle them before the utterance ends.
 namespace RecognisedSentenceMarks {
 
 // Sentence pauses of read speech and of synthetic speech last 0.44 s and more; pauses inside a sentence (commas,
@@ -26,6 +27,11 @@ struct Context {
     bool startsSentence = true;  // the first word opens a sentence
     bool endsAtPause = false;    // the words are followed by a pause; false for a running hypothesis
     double pauseSeconds = sentencePauseSeconds;
+    // Word times fall on frames of this rate; gaps are compared in whole frames.
+    double framesPerSecond = 100;
+    // Whether the audio from one time to another holds a pause. A decoder leaves gaps between words over speech
+    // too (filler and silence aligned to sounds), so a gap alone ends no sentence when this is given.
+    std::function<bool(double from, double to)> quietBetween;
 };
 
 // Rewrites the words in place; true when the last word now ends a sentence.

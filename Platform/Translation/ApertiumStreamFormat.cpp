@@ -78,5 +78,36 @@ std::string reformat(std::string_view stream) {
     return out;
 }
 
+std::string asWritten(std::string_view text) {
+    // A mark a space does not go before; "." only where no digit follows it (".5" is a number).
+    const auto closes = [&](std::size_t at) {
+        constexpr std::string_view marks = ",;:?!)]}";
+        constexpr std::string_view closingQuotes[] = {"\u00BB", "\u201D", "\u2026"};  // » ” …
+        const char c = text[at];
+        if (marks.find(c) != std::string_view::npos) return true;
+        if (c == '.') return at + 1 >= text.size() || text[at + 1] < '0' || text[at + 1] > '9';
+        for (const auto quote : closingQuotes) {
+            if (text.substr(at).starts_with(quote)) return true;
+        }
+        return false;
+    };
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ') {
+            std::size_t next = i;
+            while (next < text.size() && text[next] == ' ') ++next;
+            const bool atEnd = next == text.size() || text[next] == '\n';
+            if (!out.empty() && out.back() != '\n' && !atEnd && !closes(next)) out += ' ';
+            i = next - 1;
+            continue;
+        }
+        out += c;
+    }
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+}
+
 }  // namespace ApertiumStreamFormat
 }  // namespace lumenvale

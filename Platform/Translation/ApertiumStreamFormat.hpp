@@ -15,6 +15,11 @@ std::string deformat(std::string_view text);
 // Undoes deformat on translated output: unescapes, restores superblanks, and drops the sentence-end marker.
 std::string reformat(std::string_view stream);
 
+// Reformatted output as a person writes it: apertium keeps the blank of each word it drops or moves, so spaces
+// come doubled, at the ends and before punctuation ("Aquello tú ."). Runs of spaces become one; none is left at
+// the ends, beside a line break, before . , ; : ? ! … or a closing mark; line breaks the text had stay.
+std::string asWritten(std::string_view text);
+
 }  // namespace ApertiumStreamFormat
 
 }  // namespace lumenvale

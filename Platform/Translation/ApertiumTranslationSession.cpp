@@ -4,6 +4,7 @@
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/StoppableOffload.hpp"
 #include "Platform/Translation/ApertiumModeFile.hpp"
+#include "Platform/Translation/ApertiumStreamFormat.hpp"
 #include "Platform/Translation/TranslationError.hpp"
 
 namespace lumenvale {
@@ -28,18 +29,6 @@ bool isInstalled(const std::optional<std::filesystem::path>& modePath) {
             break;
     }
     throw TranslationError(TranslationError::Kind::internalError, failure.detail);
-}
-
-// apertium leaves blanks where it dropped or moved words; a caption wants none at the ends and no doubles.
-std::string tidied(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out += c;
-    }
-    while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
-    return out;
 }
 
 bool isBlank(const std::string& text) { return text.find_first_not_of(" \t\r\n\v\f") == std::string::npos; }
@@ -114,7 +103,7 @@ Task<TranslationSession::Response> ApertiumTranslationSession::translate(std::st
         const auto runner = shared->installedRunner();
         auto result = runner->translate(text, stop);
         if (auto* failure = std::get_if<ApertiumRunner::Failure>(&result)) throwFailure(*failure, shared->timeout);
-        return tidied(std::get<std::string>(result));
+        return ApertiumStreamFormat::asWritten(std::get<std::string>(result));
     };
     auto translated = co_await offloadStoppable(worker_, std::move(run));
     co_return Response{std::move(text), std::move(translated)};

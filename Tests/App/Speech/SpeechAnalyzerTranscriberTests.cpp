@@ -596,16 +596,28 @@ TEST(SpeechAnalyzerTranscriberResults, DiagnosticsSeeEachResultBeforeItIsActedOn
     EXPECT_DOUBLE_EQ(loop.h.stat("appleReconcileUseLastPartial"), 1);
 }
 
-TEST(SpeechAnalyzerTranscriberResults, SubstitutedPartialIsEmittedWithItsOwnTimesAndNoWords) {
+// The partial shown in place of a collapsed final keeps the final's capital, full stop and the times of the word
+// they share; its other words share the rest of its audio, so the row is cut and timed as a sentence.
+TEST(SpeechAnalyzerTranscriberResults, SubstitutedPartialIsEmittedWithItsOwnTimesAndTheFinalsEnding) {
     ResultLoop loop;
     loop.deliver(partial({timed("thanks for watching the whole show", 5.0, 10.0)}));
-    loop.deliver(final({timed("Thanks.", 9.0, 9.5, 0.4)}));
+    loop.deliver(final({timed("Thanks.", 5.2, 5.6, 0.4)}));
     ASSERT_EQ(loop.events.size(), 1u);
     const auto& event = *loop.events[0].asFinal();
-    EXPECT_EQ(event.text, "thanks for watching the whole show");
+    EXPECT_EQ(event.text, "Thanks for watching the whole show.");
     EXPECT_DOUBLE_EQ(event.start, loop.epoch + 5.0);
     EXPECT_DOUBLE_EQ(event.end, loop.epoch + 10.0);
-    EXPECT_FALSE(event.words);
+    ASSERT_TRUE(event.words);
+    const std::vector<std::string> written = {"Thanks", "for", "watching", "the", "whole", "show."};
+    ASSERT_EQ(event.words->size(), written.size());
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        const auto& word = (*event.words)[i];
+        EXPECT_EQ(word.word, written[i]);
+        const double start = i == 0 ? 5.2 : 5.6 + 0.88 * static_cast<double>(i - 1);
+        const double end = i == 0 ? 5.6 : start + 0.88;
+        EXPECT_NEAR(word.start, loop.epoch + start, 1e-5) << word.word;
+        EXPECT_NEAR(word.end, loop.epoch + end, 1e-5) << word.word;
+    }
 }
 
 TEST(SpeechAnalyzerTranscriberResults, SuppressionWindowEndsOnlyWellPastItself) {

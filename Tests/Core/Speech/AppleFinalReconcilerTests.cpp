@@ -147,9 +147,12 @@ TEST(AppleFinalReconciler, DecisionTable) {
         EXPECT_EQ(outcome.record.lastPartial, partial);
         EXPECT_EQ(outcome.record.sequence, 7);
         EXPECT_EQ(outcome.record.shouldKeepFinalWordTimings, outcome.shouldKeepFinalWordTimings);
-        const std::string expectedText = c.decision == Decision::useFinal         ? c.final.text
-                                         : c.decision == Decision::useLastPartial ? c.partial->text
-                                                                                  : std::string();
+        // A preferred partial is written as the final writes the words they share (its own test below).
+        const std::string expectedText =
+            c.decision == Decision::useFinal ? c.final.text
+            : c.decision == Decision::useLastPartial
+                ? AppleFinalReconciler::writtenAsFinal(c.partial->text, c.final.text).text
+                : std::string();
         EXPECT_EQ(outcome.text, expectedText);
         EXPECT_EQ(outcome.shouldKeepFinalWordTimings, c.decision == Decision::useFinal);
         EXPECT_EQ(outcome.record.outputTextHash, RecogniserText::fnv1a64Hex(expectedText));
@@ -179,6 +182,48 @@ TEST(AppleFinalReconciler, SelectedTimesFollowTheChosenText) {
                                               std::nullopt);
     EXPECT_EQ(outcome.selectedAudioStartSeconds, 9.0);
     EXPECT_EQ(outcome.selectedAudioEndSeconds, 10.0);
+}
+
+// The last partial taken over a final is written with the final's capitals and sentence ends where their words
+// agree, and its words know which final words give their times.
+TEST(AppleFinalReconciler, ThePreferredPartialKeepsTheFinalsSentenceEnds) {
+    using Agreeing = std::vector<std::optional<std::size_t>>;
+    struct Case {
+        const char* partial;
+        const char* final;
+        const char* written;
+        Agreeing agreeing;
+    };
+    const Case cases[] = {
+        {"thanks for watching the whole show", "Thanks.", "Thanks for watching the whole show.",
+         {0, {}, {}, {}, {}, {}}},
+        // A sentence the final ended inside keeps its stop; final words the partial lacks are skipped.
+        {"my brother like also today i", "My brother like. Also today I.", "My brother like. Also today I.",
+         {0, 1, 2, 3, 4, 5}},
+        {"thank you for coming today and i", "Thank you. Four coming today?", "Thank you. for coming today and i?",
+         {0, 1, {}, 3, 4, {}, {}}},
+        // The capital the final opens with belongs to the partial's opening only.
+        {"but to you the things i learned", "The things I learned.", "but to you the things I learned.",
+         {{}, {}, {}, 0, 1, 2, 3}},
+        // A final cut in running speech has no end to keep; a partial already ending its text gets none.
+        {"and then we left the", "And then we", "And then we left the", {0, 1, 2, {}, {}}},
+        {"is it you?", "Is it me.", "Is it you?", {0, 1, {}}},
+        // A garbled ending is no sentence's end.
+        {"hello there friend", "a?!", "hello there friend", {{}, {}, {}}},
+    };
+    for (const auto& c : cases) {
+        const auto written = AppleFinalReconciler::writtenAsFinal(c.partial, c.final);
+        EXPECT_EQ(written.text, c.written) << c.partial;
+        EXPECT_EQ(written.agreeingFinalWords, c.agreeing) << c.partial;
+    }
+
+    const auto outcome = AppleFinalReconciler::reconcile(candidate({"Thanks.", 0.4, 9.0, 10.0}, true),
+                                                         candidate({"thanks for watching the whole show"}, false),
+                                                         std::nullopt);
+    ASSERT_EQ(outcome.record.decision, Decision::useLastPartial);
+    EXPECT_EQ(outcome.text, "Thanks for watching the whole show.");
+    EXPECT_EQ(outcome.agreeingFinalWords, (Agreeing{0, {}, {}, {}, {}, {}}));
+    EXPECT_EQ(outcome.record.outputTextPreview, outcome.text);
 }
 
 TEST(AppleFinalReconciler, DropRecordDescribesTheEmptyOutput) {

@@ -45,5 +45,25 @@ TEST(ApertiumStreamFormatTests, ReformatRestoresTextAndDropsOnlyTheMarker) {
     }
 }
 
+// Output apertium eng-spa gave, reformatted: the blanks of words it dropped or moved stay behind.
+TEST(ApertiumStreamFormatTests, AsWrittenJoinsOutputAsAPersonWritesIt) {
+    struct Case {
+        const char* output;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Aquello t\u00FA .", "Aquello t\u00FA."},
+        {"Hola Mundo  soy .", "Hola Mundo soy."},
+        {" Dijo (aquello t\u00FA ) s\u00ED.", "Dijo (aquello t\u00FA) s\u00ED."},
+        {"Es te ? S\u00ED,  es : cierto ; vale !", "Es te? S\u00ED, es: cierto; vale!"},
+        {"\u00ABHola \u00BB , dijo \u201Cya \u201D \u2026", "\u00ABHola\u00BB, dijo \u201Cya\u201D\u2026"},
+        // A decimal number keeps its space; line breaks the text had stay, without spaces around them.
+        {"cuesta .5 euros .", "cuesta .5 euros."},
+        {"uno \n dos \n", "uno\ndos"},
+        {"   ", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ApertiumStreamFormat::asWritten(c.output), c.written) << c.output;
+}
+
 }  // namespace
 }  // namespace lumenvale

@@ -92,6 +92,7 @@ TEST_F(ApertiumTranslationPlatformTests, TranslatesEnglishToSpanish) {
     EXPECT_EQ(response.targetText, "Hola Mundo.");
     // apertium's stray blanks do not reach the caption.
     EXPECT_EQ(finished(session->translate("We will meet at noon.")).result().targetText, "Cumpliremos en mediodía.");
+    EXPECT_EQ(finished(session->translate("That you'll.")).result().targetText, "Aquello tú.");
     EXPECT_EQ(thrownKind([&] { finished(session->translate(" \n ")).result(); }),
               TranslationError::Kind::nothingToTranslate);
 }
