@@ -9,8 +9,6 @@
 
 namespace lumenvale {
 namespace {
-// Its own namespace: another test's `using enum` of the shortcuts (also holding `copy`) shares a unity build.
-namespace menus {
 
 // "title|key|tag" per item, "-" for a separator.
 std::vector<std::string> menuRows(const std::vector<LumenvaleMenuItem>& items) {
@@ -73,6 +71,5 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     EXPECT_EQ(dock[1].action, showHistoryWindow);
 }
 
-}  // namespace menus
 }  // namespace
 }  // namespace lumenvale
