@@ -128,7 +128,8 @@ void SubtitleCaptionContent::render(const LiveCaptionDisplayFrame& frame,
     if (translationList_ != nullptr) {
         translationList_->render(
             SubtitleCaptionRowPlanner::translationRows(SubtitleCaptionRowPlanner::translationLines(frame),
-                                                       frame.ghostTranslationText, frame.translationStatus, settings),
+                                                       SubtitleCaptionRowPlanner::shownGhostTranslation(frame),
+                                                       frame.translationStatus, settings),
             context, inset, delay, contentRevision, recorder);
     }
 }
