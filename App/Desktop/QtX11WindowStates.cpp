@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -53,6 +54,31 @@ void sendToWindowManager(xcb_connection_t* connection, xcb_window_t window, xcb_
 }  // namespace
 
 bool QtX11WindowStates::isAvailable() { return connection() != nullptr; }
+
+bool QtX11WindowStates::startMove(QWindow& window, QPointF pressed) {
+    auto* xcb = connection();
+    if (xcb == nullptr) return false;
+    const QPointF device = pressed * window.devicePixelRatio();
+    constexpr std::uint32_t move = 8;  // _NET_WM_MOVERESIZE_MOVE
+    constexpr std::uint32_t leftButton = 1;
+    constexpr std::uint32_t application = 1;
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = static_cast<xcb_window_t>(window.winId());
+    event.type = atom(xcb, "_NET_WM_MOVERESIZE");
+    event.data.data32[0] = static_cast<std::uint32_t>(std::lround(device.x()));
+    event.data.data32[1] = static_cast<std::uint32_t>(std::lround(device.y()));
+    event.data.data32[2] = move;
+    event.data.data32[3] = leftButton;
+    event.data.data32[4] = application;
+    // The press's implicit grab would keep the pointer from the window manager.
+    xcb_ungrab_pointer(xcb, XCB_CURRENT_TIME);
+    xcb_send_event(xcb, 0, rootOf(xcb), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(xcb);
+    return true;
+}
 
 void QtX11WindowStates::setState(QWindow& window, std::string_view name, bool on) {
     auto* xcb = connection();

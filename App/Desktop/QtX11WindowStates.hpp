@@ -1,6 +1,8 @@
 #pragma once
 #include <string_view>
 
+#include <QPointF>
+
 class QWindow;
 
 namespace lumenvale {
@@ -13,6 +15,9 @@ void setState(QWindow& window, std::string_view atom, bool on);
 // On every workspace, or back on the current one.
 void setSticky(QWindow& window, bool sticky);
 bool isAvailable();
+// Hands a move of the window to the window manager as if it began at `pressed` (global, in Qt's coordinates), while
+// the left button is held; false without an X11 connection.
+bool startMove(QWindow& window, QPointF pressed);
 }  // namespace QtX11WindowStates
 
 }  // namespace lumenvale

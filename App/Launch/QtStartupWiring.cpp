@@ -27,6 +27,7 @@
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
 #include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/InstalledTranslationTargets.hpp"
 #include "App/Launch/QtProcessMonitors.hpp"
 #include "App/Launch/LumenvaleStartupServices.hpp"
 #include "App/Desktop/QtFilePanel.hpp"
@@ -89,6 +90,15 @@ std::unique_ptr<ThreadPool> lowPriorityPool(const std::string& label) {
     auto pool = std::make_unique<ThreadPool>(1, label);
     pool->post([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10); });
     return pool;
+}
+
+// Until the person chooses a target, the one in effect follows the installed pairs.
+Task<void> offerInstalledTranslationTargets(std::shared_ptr<Translator> translator, Executor& main,
+                                            AppSettings& settings) {
+    auto targets = co_await installedTranslationTargets(std::move(translator));
+    main.post([&settings, targets = std::move(targets)]() mutable {
+        settings.installedTranslationTargetsFound(std::move(targets));
+    });
 }
 
 void showRefusal(const std::string& message) {
@@ -459,6 +469,8 @@ AppSettings& QtStartupWiring::settings() {
     if (s.settings != nullptr) return *s.settings;
     s.settings = &AppSettings::createShared(
         {s.defaults, s.windowSystem, s.loginItem, *s.preheater, s.runtimeEvent});
+    spawn(ThreadPool::shared(),
+          offerInstalledTranslationTargets(s.makeTranslator(ThreadPool::shared()), s.main, *s.settings));
     // The services that read settings come after the store.
     PermissionsManager::createShared({s.defaults, s.main, s.speechAuthorization, s.microphoneAuthorization,
                                       *s.systemAudioProber, s.settingsOpener});

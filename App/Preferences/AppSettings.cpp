@@ -159,8 +159,8 @@ void AppSettings::load() {
 
     const auto target = storedText(defaults, translationTargetLanguage.key());
     if (target == "en") {
-        translationTargetLanguage.setLoaded("zh-Hans");
-        writeBack(translationTargetLanguage.key(), "zh-Hans");
+        translationTargetLanguage.setLoaded(std::string(defaultTranslationTarget));
+        writeBack(translationTargetLanguage.key(), std::string(defaultTranslationTarget));
     } else if (target) {
         translationTargetLanguage.setLoaded(*target);
     }
@@ -430,6 +430,36 @@ void AppSettings::applyKeepOnTop() {
     }
 }
 
+// --- Translation target ---
+
+void AppSettings::installedTranslationTargetsFound(std::vector<std::string> targets) {
+    sequence_.check();
+    installedTranslationTargets_ = std::move(targets);
+    if (translationTargetChosen() || installedTranslationTargets_->empty()) return;
+    const std::string preferred = translationTargetInstalled(defaultTranslationTarget)
+                                      ? std::string(defaultTranslationTarget)
+                                      : installedTranslationTargets_->front();
+    if (preferred != translationTargetLanguage.get()) translationTargetLanguage.setUnstored(preferred);
+}
+
+bool AppSettings::translationTargetChosen() const {
+    return storedText(environment_.defaults, translationTargetLanguage.key()).has_value();
+}
+
+bool AppSettings::translationTargetInstalled(std::string_view target) const {
+    return installedTranslationTargets_ && std::ranges::find(*installedTranslationTargets_, target) !=
+                                               installedTranslationTargets_->end();
+}
+
+std::string AppSettings::presetTranslationTarget() const {
+    const std::string& current = translationTargetLanguage.get();
+    if (installedTranslationTargets_ && !translationTargetInstalled(defaultTranslationTarget) &&
+        translationTargetInstalled(current)) {
+        return current;
+    }
+    return std::string(defaultTranslationTarget);
+}
+
 // --- Presets, resets and the tuning snapshot ---
 
 struct AppSettings::TuningProfile {
@@ -455,7 +485,7 @@ void AppSettings::applyTuningProfile(const TuningProfile& profile) {
     if (profile.smoothPaceMS) smoothPaceMS = *profile.smoothPaceMS;
     sentenceSegmentation = true;
     translationBackend = TranslationSupport::defaultBackendName();
-    translationTargetLanguage = "zh-Hans";
+    translationTargetLanguage = presetTranslationTarget();
     softTranslationEnabled = profile.softTranslationEnabled;
     trueFreeze = true;
     freezeStableSeconds = profile.freezeStableSeconds;

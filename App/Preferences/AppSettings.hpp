@@ -1,9 +1,11 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
@@ -70,6 +72,12 @@ public:
         friend class AppSettings;
         // Only the load calls this, inside the constructor, before anyone can subscribe: nothing is announced.
         void setLoaded(T value) { value_.set(std::move(value)); }
+        // A new value that is announced but not stored: the default in effect changed, not the person's choice.
+        void setUnstored(T value) {
+            owner_->sequence_.check();
+            owner_->objectWillChange_.send();
+            value_.set(std::move(value));
+        }
 
         AppSettings* owner_;
         std::string_view key_;
@@ -107,7 +115,9 @@ public:
     Option<std::int64_t> smoothPaceMS{this, "smoothPaceMS", 150};
     Option<bool> sentenceSegmentation{this, "sentenceSegmentation", true};
     Option<std::string> translationBackend{this, "translationBackend", TranslationSupport::defaultBackendName()};
-    Option<std::string> translationTargetLanguage{this, "translationTargetLanguage", "zh-Hans"};
+    static constexpr std::string_view defaultTranslationTarget = "zh-Hans";
+    Option<std::string> translationTargetLanguage{this, "translationTargetLanguage",
+                                                  std::string(defaultTranslationTarget)};
     Option<bool> softTranslationEnabled{this, "softTranslationEnabled", false};
     Option<bool> trueFreeze{this, "trueFreeze", true};
     Option<double> freezeStableSeconds{this, "freezeStableSeconds", 0.6};
@@ -211,6 +221,12 @@ public:
     void applyLaunchAtLogin();
     void applyKeepOnTop();
 
+    // --- Translation target ---
+    // The targets with an installed pair from the source language, in menu order. Until the person has chosen a
+    // target, the one in effect is zh-Hans when it is installed, else the first installed one; nothing is stored.
+    void installedTranslationTargetsFound(std::vector<std::string> targets);
+    bool translationTargetChosen() const;
+
     // --- Presets, resets and the tuning snapshot ---
     void applyInternalBetaRecommendedDefaults();
     void applyLowLatencyProfile();
@@ -233,8 +249,13 @@ private:
     void didSetSelectedRecognitionOption();
 
     void writeBack(std::string_view key, DefaultsValue value);
+    bool translationTargetInstalled(std::string_view target) const;
+    // A preset's target: zh-Hans, unless it has no installed pair and the target in effect has one.
+    std::string presetTranslationTarget() const;
 
     Environment environment_;
+    // Empty until the translator has answered.
+    std::optional<std::vector<std::string>> installedTranslationTargets_;
     SequenceChecker sequence_;
     Signal<> objectWillChange_;
 };

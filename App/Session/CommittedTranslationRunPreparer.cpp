@@ -20,7 +20,7 @@ Result prepare(LiveTranslationRuntime& runtime, const LiveTranslationSettingsSna
     return {Result::Kind::blocked,
             {},
             localizedFormat(coreLocalized("%@翻译尚未接入"), {name}),
-            localizedFormat(coreLocalized("%@翻译尚未接入，请切换到苹果离线翻译。"), {name})};
+            localizedFormat(coreLocalized("%@翻译尚未接入，请切换到离线翻译。"), {name})};
 }
 
 Result prepare(LiveTranslationRuntime& runtime) { return prepare(runtime, LiveTranslationSettingsSnapshot::current()); }

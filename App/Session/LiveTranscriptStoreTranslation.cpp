@@ -259,7 +259,7 @@ void LiveTranscriptStore::surfaceTranslationRecoveryFailure(const std::string& e
 }
 
 std::string LiveTranscriptStore::repeatedTranslationFailureMessage() {
-    return localizedFormat(localized("连续 %lld 条译文未完成，Apple 翻译可能暂不可用"),
+    return localizedFormat(localized("连续 %lld 条译文未完成，离线翻译可能暂不可用"),
                            {CommittedTranslationHealthState::warningThreshold});
 }
 

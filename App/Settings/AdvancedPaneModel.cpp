@@ -140,8 +140,8 @@ AdvancedPaneModel::QueuePill AdvancedPaneModel::queuePill() const {
 }
 
 std::string AdvancedPaneModel::appleTranslationSubtitle() const {
-    if (environment_.appleOfflineSupported) return localized("使用 macOS 26+ 系统内置离线翻译处理已稳定的句子。");
-    std::string text = localized("当前系统版本不支持 Apple 离线翻译；需要 %@。");
+    if (environment_.appleOfflineSupported) return localized("使用本机安装的离线翻译语言对处理已稳定的句子。");
+    std::string text = localized("本机没有可用的离线翻译；需要%@。");
     if (const auto at = text.find("%@"); at != std::string::npos) {
         text.replace(at, 2, environment_.appleOfflineRequirementText);
     }

@@ -142,7 +142,7 @@ std::string TranslatePaneModel::translationTestSubtitle() const {
     // Idle without a result: the description until something has been reported, then what was reported (an
     // unsupported pair, a failure, a hand-over still in the bridge).
     if (state_.testStatus == translate_pane_model::notTestedStatus()) {
-        return localized("验证 Apple 离线翻译和当前目标语言资源是否可用。");
+        return localized("验证离线翻译和当前目标语言的语言对是否可用。");
     }
     return state_.testStatus;
 }

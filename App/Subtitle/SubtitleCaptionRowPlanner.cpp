@@ -10,8 +10,6 @@ namespace lumenvale {
 
 namespace subtitle_caption_row_planner {
 
-
-
 constexpr double settledLineSpacing = 0.3;
 constexpr double sourceBlockLineSpacing = 0.34;
 constexpr double translationLineSpacing = 0.36;
@@ -68,6 +66,11 @@ CaptionRowPlan statusRow(CaptionRowPlan::Kind kind, const SubtitleTranslationSta
 
 bool compactStatusShown(const SubtitleTranslationStatusViewState& status) {
     return status.hasIncomplete && !status.text.empty();
+}
+
+// The preview stands in for the translation of the one row it was made from, and only while that row has none.
+bool ghostAppliesTo(const LiveCaptionDisplaySegment& segment, const std::string& ghostSourceKey) {
+    return !ghostSourceKey.empty() && segment.normalizedSourceKey == ghostSourceKey && segment.translatedText.empty();
 }
 
 // Calls visit(segment, key) for the settled rows, then the live-tail rows.
@@ -139,9 +142,21 @@ std::vector<CaptionRowPlan> SubtitleCaptionRowPlanner::sourceRows(const LiveCapt
     return rows;
 }
 
+std::string SubtitleCaptionRowPlanner::shownGhostTranslation(const LiveCaptionDisplayFrame& frame) {
+    if (frame.ghostTranslationText.empty()) return {};
+    const std::string key = GhostTranslationPlanner::normalizedKey(frame.ghostTranslationSourceText);
+    bool applies = frame.livePartialRow.has_value() && planner::ghostAppliesTo(*frame.livePartialRow, key);
+    planner::forEachSettledRow(frame.sourceTextTail, frame.liveTailRows,
+                               [&](const LiveCaptionDisplaySegment& segment, const std::string&) {
+                                   applies = applies || planner::ghostAppliesTo(segment, key);
+                               });
+    return applies ? frame.ghostTranslationText : std::string();
+}
+
 std::vector<std::string> SubtitleCaptionRowPlanner::translationLines(const LiveCaptionDisplayFrame& frame) {
     std::vector<std::string> lines(frame.translationTail.begin(), frame.translationTail.end());
-    if (!frame.ghostTranslationText.empty()) lines.push_back(frame.ghostTranslationText);
+    std::string ghost = shownGhostTranslation(frame);
+    if (!ghost.empty()) lines.push_back(std::move(ghost));
     return lines;
 }
 
@@ -202,8 +217,7 @@ std::vector<CaptionRowPlan> SubtitleCaptionRowPlanner::bilingualRows(const LiveC
     const double lastSpacing = compact ? SubtitleCaptionStageModel::captionRowSpacing : 0;
     const auto add = [&](const LiveCaptionDisplaySegment& segment, std::string key, bool isNewest, double spacing) {
         const bool live = segment.state == CaptionSegmentState::partial;
-        const bool ghostApplies = !ghost.empty() && !ghostSourceKey.empty() &&
-                                  segment.normalizedSourceKey == ghostSourceKey && segment.translatedText.empty();
+        const bool ghostApplies = !ghost.empty() && planner::ghostAppliesTo(segment, ghostSourceKey);
         const std::string& shown = ghostApplies ? ghost : segment.translatedText;
         const bool current = live || isNewest;
         CaptionRowPlan row;

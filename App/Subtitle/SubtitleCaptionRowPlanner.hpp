@@ -52,7 +52,9 @@ std::optional<Uuid> newestSettledId(const ChunkedList<LiveCaptionDisplaySegment>
 
 std::vector<CaptionRowPlan> sourceRows(const LiveCaptionDisplayFrame& frame,
                                        const SubtitleCaptionSettingsViewState& settings);
-// The committed translations, then the preview translation when it is not empty.
+// The preview translation while the row it was made from is on screen without a translation, else empty.
+std::string shownGhostTranslation(const LiveCaptionDisplayFrame& frame);
+// The committed translations, then the preview translation while it is shown.
 std::vector<std::string> translationLines(const LiveCaptionDisplayFrame& frame);
 std::vector<CaptionRowPlan> translationRows(const std::vector<std::string>& translations, const std::string& ghost,
                                             const SubtitleTranslationStatusViewState& status,

@@ -1,11 +1,13 @@
 #include "App/Views/LumenvaleHostWindow.hpp"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVariantAnimation>
 #include <QWindow>
+#include <algorithm>
 #include <any>
 #include <string>
 
@@ -39,6 +41,9 @@ public:
         static std::uint64_t requests = 0;
         host_.pendingKeyRequest_ = ++requests;
         if (host_.isMinimized()) host_.showNormal();
+        host_.fitIntoScreen();
+        // A window kept on top would cover the one asked for.
+        host_.setLifted(true);
         host_.show();
         host_.raise();
         host_.activateWindow();
@@ -48,9 +53,11 @@ public:
     void center() override {
         QScreen* screen = host_.screen() != nullptr ? host_.screen() : QGuiApplication::primaryScreen();
         if (screen == nullptr) return;
+        host_.fitIntoScreen();
         QRect frame = host_.frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
         host_.move(frame.topLeft());
+        host_.fitIntoScreen();
     }
     Size minimumSize() const override { return {double(host_.minimumWidth()), double(host_.minimumHeight())}; }
     Size maximumSize() const override {
@@ -230,12 +237,49 @@ void LumenvaleHostWindow::layoutOverlays() {
 
 void LumenvaleHostWindow::setKeepAbove(bool above) {
     keepAbove_ = above;
+    if (above) lifted_ = false;
+    applyNativeAbove();
+}
+
+void LumenvaleHostWindow::applyNativeAbove() {
     // Through the native window: QWidget::setWindowFlags would hide the window. overrideWindowFlags keeps the
     // widget's own copy in step without touching the native window.
+    const bool above = keepAbove_ || lifted_;
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, above);
     overrideWindowFlags(flags);
     windowHandle()->setFlags(flags);
+}
+
+void LumenvaleHostWindow::setLifted(bool lifted) {
+    if (lifted) {
+        lifted = false;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            const auto* other = qobject_cast<const LumenvaleHostWindow*>(top);
+            if (other != nullptr && other != this && other->isVisible() && other->keepsAbove()) lifted = true;
+        }
+        lifted = lifted && !keepAbove_;
+    }
+    if (lifted == lifted_) return;
+    lifted_ = lifted;
+    applyNativeAbove();
+}
+
+void LumenvaleHostWindow::fitIntoScreen() {
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QRect available = screen->availableGeometry();
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    const QSize room = available.marginsRemoved(frame).size();
+    const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
+    if (fitted != size()) resize(fitted);
+    const QRect outer = frameGeometry();
+    const int x = std::clamp(outer.left(), available.left(),
+                             std::max(available.left(), available.right() + 1 - outer.width()));
+    const int y = std::clamp(outer.top(), available.top(),
+                             std::max(available.top(), available.bottom() + 1 - outer.height()));
+    if (x != outer.left() || y != outer.top()) move(x, y);
 }
 
 void LumenvaleHostWindow::setSticky(bool sticky) {
@@ -318,6 +362,15 @@ void LumenvaleHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) pendingKeyRequest_ = 0;
+        // Above the kept-on-top windows while active; back in its own layer once the person turns elsewhere, also
+        // when the desktop never made it active.
+        setLifted(isActiveWindow());
+        if (isActiveWindow()) {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* other = qobject_cast<LumenvaleHostWindow*>(top);
+                if (other != nullptr && other != this) other->setLifted(false);
+            }
+        }
         post(isActiveWindow() ? WindowNotificationNames::didBecomeKey : WindowNotificationNames::didResignKey);
     } else if (event->type() == QEvent::WindowStateChange) {
         const auto old = static_cast<QWindowStateChangeEvent*>(event)->oldState();

@@ -55,6 +55,10 @@ public:
     void setSticky(bool sticky);
     void setSkipTaskbar(bool skip);
     bool keepsAbove() const { return keepAbove_; }
+    // Above a window kept on top of the others while this one, not kept above itself, is asked for or active.
+    bool isLiftedAboveKeptWindows() const { return lifted_; }
+    // No larger than its screen's available area, and wholly on it.
+    void fitIntoScreen();
     bool isSticky() const { return sticky_; }
     bool skipsTaskbar() const { return skipTaskbar_; }
     bool isInLiveResize() const { return liveResizeTimer_.isActive(); }
@@ -84,6 +88,8 @@ private:
     void post(std::string_view name);
     void layoutOverlays();
     void applyDesktopStates();
+    void applyNativeAbove();
+    void setLifted(bool lifted);
     void toggleZoom();
     bool backgroundDragAllowed(const QPoint& position) const;
 
@@ -95,6 +101,7 @@ private:
     QTimer liveResizeTimer_;
     bool joinsFullScreen_;
     bool keepAbove_ = false;
+    bool lifted_ = false;
     bool sticky_ = false;
     bool skipTaskbar_ = false;
     bool exposed_ = false;

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "App/Desktop/QtX11WindowStates.hpp"
+
 namespace lumenvale {
 
 PendingWindowMove& PendingWindowMove::shared() {
@@ -15,8 +17,11 @@ PendingWindowMove& PendingWindowMove::shared() {
     return *instance;
 }
 
-std::function<void(QWindow&)>& PendingWindowMove::starter() {
-    static std::function<void(QWindow&)> start = [](QWindow& window) { window.startSystemMove(); };
+std::function<void(QWindow&, QPointF)>& PendingWindowMove::starter() {
+    static std::function<void(QWindow&, QPointF)> start = [](QWindow& window, QPointF pressed) {
+        // Qt's own move starts from where the pointer is now, past the drag distance: the window would lag behind.
+        if (!QtX11WindowStates::startMove(window, pressed)) window.startSystemMove();
+    };
     return start;
 }
 
@@ -49,7 +54,7 @@ bool PendingWindowMove::eventFilter(QObject*, QEvent* event) {
             if ((mouse->globalPosition() - press_).manhattanLength() < QApplication::startDragDistance()) break;
             QPointer<QWindow> window = window_;
             disarm();
-            if (window != nullptr && starter()) starter()(*window);
+            if (window != nullptr && starter()) starter()(*window, press_);
             break;
         }
         case QEvent::MouseButtonRelease:

@@ -15,8 +15,9 @@ public:
     // Arms a move of `window` for a press at `globalPress`; a later press replaces it.
     static void arm(QWindow* window, QPointF globalPress);
     static bool isArmed();
-    // What starts the desktop's move; tests put a recorder here.
-    static std::function<void(QWindow&)>& starter();
+    // What starts the desktop's move from the global point pressed, so the spot pressed stays under the pointer;
+    // tests put a recorder here.
+    static std::function<void(QWindow&, QPointF pressed)>& starter();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -82,8 +82,8 @@ bool canRetryIncomplete(const ChunkedList<CaptionSegment>& segments, bool backen
 std::optional<RetryBlockedStatus> retryBlockedStatus(bool hasIncomplete, std::string_view backend) {
     if (!hasIncomplete) return std::nullopt;
     if (TranslationSupport::isDisabledBackend(backend)) {
-        return RetryBlockedStatus{coreLocalized("请先开启 Apple 离线翻译后再补齐译文"),
-                                  coreLocalized("请先开启 Apple 离线翻译后再补齐译文。")};
+        return RetryBlockedStatus{coreLocalized("请先开启离线翻译后再补齐译文"),
+                                  coreLocalized("请先开启离线翻译后再补齐译文。")};
     }
     if (TranslationSupport::isAppleBackend(backend)) {
         const std::string& message = TranslationSupport::appleOfflineUnsupportedMessage();
@@ -91,7 +91,7 @@ std::optional<RetryBlockedStatus> retryBlockedStatus(bool hasIncomplete, std::st
     }
     const std::string name = TranslationSupport::backendDisplayName(backend);
     return RetryBlockedStatus{localizedFormat(coreLocalized("%@翻译尚未接入"), {name}),
-                              localizedFormat(coreLocalized("%@翻译尚未接入，请切换到苹果离线翻译。"), {name})};
+                              localizedFormat(coreLocalized("%@翻译尚未接入，请切换到离线翻译。"), {name})};
 }
 
 std::string statusText(std::string_view backend, std::string_view target,

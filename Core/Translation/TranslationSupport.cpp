@@ -147,12 +147,12 @@ std::optional<std::string> traditionalToSimplified(std::string_view text) {
 std::string defaultBackendName() { return std::string(appleBackendName); }
 
 const std::string& appleOfflineRequirementText() {
-    static const std::string text = localized("macOS 26 或更高版本");
+    static const std::string text = localized("已安装 Apertium 翻译语言对");
     return text;
 }
 
 const std::string& appleOfflineUnsupportedMessage() {
-    static const std::string text = localized("当前系统不支持 Apple 离线翻译");
+    static const std::string text = localized("当前系统没有可用的离线翻译");
     return text;
 }
 
@@ -187,13 +187,13 @@ BackendStatus backendStatus(std::string_view backend, std::string_view target) {
     }
     if (!isAppleBackend(backend)) {
         return {localized("未接入"),
-                localizedFormat(localized("%@翻译尚未接入，请切换到 Apple 离线翻译。"), {backendDisplayName(backend)}),
+                localizedFormat(localized("%@翻译尚未接入，请切换到离线翻译。"), {backendDisplayName(backend)}),
                 false};
     }
     if (isSameLanguageTarget(target, "en")) {
         return {localized("同语种直通"), localized("目标语言与源语言相同，译文会直接使用原文。"), true};
     }
-    return {localized("可用"), localized("Apple 离线翻译会处理已稳定的句子；首次使用可能需要准备语言资源。"), true};
+    return {localized("可用"), localized("离线翻译会处理已稳定的句子；首次使用可能需要准备语言资源。"), true};
 }
 
 bool isSameLanguageTarget(std::string_view target, std::string_view source) {

@@ -5,8 +5,10 @@
 #   (unmapped) and show it again; with "dockClickTogglesRecord" off the capture stream lives on and no stop is asked
 #   for, with it on each hide stops through the toggle ("dock.reopen.toggleRecord"), never through the close;
 # - a click in place on an empty spot of the subtitle and settings windows (press and release together, as a
-#   touchpad tap sends them) leaves the window where it is when the pointer moves on, and a drag still moves it.
-# - the answer of "检查更新..." comes up above the kept-on-top subtitle window, marked above and active;
+#   touchpad tap sends them) leaves the window where it is when the pointer moves on, and a drag moves it as far as
+#   the pointer went.
+# - the answer of "检查更新..." comes up above the kept-on-top subtitle window, marked above and active, and the
+#   settings window (Ctrl+,) above it too;
 # - heard captions sit on the window body's own colour (dark blue at 60 %) (product-window-captions.png).
 # Silence never ends a session here ("audioInactivityAutoStopMinutes" 0), so only the roads can stop one.
 # Screens are saved as product-window-*.png in the working folder.
@@ -143,13 +145,18 @@ click_in_place_keeps() {
   after=$(position "$1")
   [ "$before" = "$after" ] || { echo "moved from $before to $after" >&2; return 1; }
 }
+# <window> <x> <y>: a 200 px drag to the right in 5 px steps moves the window by 200 px: the spot pressed stays under
+# the pointer.
 drag_moves() {
-  local before
+  local before x y
   before=$(position "$1")
+  x=${before%%,*}
+  y=${before##*,}
   timeout 20 xdotool mousemove --sync --window "$1" "$2" "$3" mousedown 1 || return 1
-  for step in 1 2 3 4 5 6; do timeout 20 xdotool mousemove_relative --sync 20 10 || return 1; done
+  for step in $(seq 40); do timeout 20 xdotool mousemove_relative --sync 5 0 || return 1; done
   timeout 20 xdotool mouseup 1 || return 1
-  wait_until 10 sh -c "[ \"\$(xdotool getwindowgeometry $1 | awk '/Position/ { print \$2 }')\" != '$before' ]"
+  wait_until 10 sh -c "[ \"\$(xdotool getwindowgeometry $1 | awk '/Position/ { print \$2 }')\" = '$((x + 200)),$y' ]" ||
+    { echo "a 200 px drag moved the window from $before to $(position "$1")" >&2; return 1; }
 }
 # Right of the captions' empty prompt, below the toolbar band.
 click_in_place_keeps "$window" 120 300 || fail "a click in place on the subtitle window left it following the pointer"
@@ -166,6 +173,7 @@ settings_window() {
 }
 wait_until 60 settings_window || fail "Ctrl+, did not show the settings window"
 settings=$(settings_window)
+wait_until 30 stacked_above "$window" "$settings" || fail "the settings window came up under the subtitle window"
 shoot settings
 # The empty band at the top of the sidebar, right of the window buttons.
 click_in_place_keeps "$settings" 120 20 || fail "a click in place on the settings window left it following the pointer"

@@ -334,7 +334,7 @@ void AdvancedPane::refresh() {
             // The switch shows what the session stored, whatever the click asked for.
             toggle->setChecked(model_.appleSwitchIsOn());
         });
-        return new SRow(text("Apple 离线翻译"), qt(appleSubtitle), false, false, toggle);
+        return new SRow(text("离线翻译"), qt(appleSubtitle), false, false, toggle);
     });
 
     refreshTier();

@@ -34,9 +34,9 @@ GeneralPane::GeneralPane(AppSettings& settings, GeneralPaneModel::Environment mo
     };
     const SwitchRow switchRows[] = {
         {"登录时启动", nullptr, settings.launchAtLogin},
-        {"显示程序坞图标", nullptr, settings.showDockIcon},
+        {"在任务栏中显示窗口", nullptr, settings.showDockIcon},
         {"共享屏幕保护", "防止出现在截图和在线会议的共享屏幕里。", settings.screenCaptureProtected},
-        {"点击 Dock 图标自动开关录音", "显示字幕窗口时自动开始录音，隐藏时自动结束录音。",
+        {"点击状态栏图标自动开关录音", "显示字幕窗口时自动开始录音，隐藏时自动结束录音。",
          settings.dockClickTogglesRecord},
     };
     std::vector<QWidget*> rows;

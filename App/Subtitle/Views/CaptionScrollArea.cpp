@@ -52,6 +52,13 @@ void CaptionScrollArea::setCoordinator(CaptionFollowDriver::Coordinator* coordin
     if (coordinator_ != nullptr) coordinator_->attach(this);
 }
 
+void CaptionScrollArea::setTopMargin(int margin) {
+    if (viewportMargins().top() == margin) return;
+    setViewportMargins(0, margin, 0, 0);
+    // The viewport's bottom edge stays; a list that follows keeps its newest row in view.
+    if (coordinator_ != nullptr) coordinator_->scheduleFollowSync();
+}
+
 CaptionScrollSurface::Reading CaptionScrollArea::read() const {
     Reading reading;
     reading.clipY = verticalScrollBar()->value();

@@ -20,6 +20,8 @@ public:
     ~CaptionScrollArea() override;
 
     void setCoordinator(CaptionFollowDriver::Coordinator* coordinator);
+    // Rows scroll only below this many pixels from the area's top.
+    void setTopMargin(int margin);
 
     Reading read() const override;
     void scrollTo(double y) override;

@@ -1,6 +1,7 @@
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
 
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
@@ -99,6 +100,8 @@ void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const Capt
     layout_->activate();
     coordinator_->update(idleReturnDelay, std::move(diagnosticsRecorder), contentRevision);
 }
+
+void LiveCaptionList::setTopObstruction(int height) { scrollArea_->setTopMargin(std::max(0, height)); }
 
 void LiveCaptionList::applyReviewing(bool reviewing) {
     for (CaptionRow* row : order_) row->setReviewing(reviewing);

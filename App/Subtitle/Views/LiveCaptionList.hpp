@@ -40,6 +40,9 @@ public:
                 double idleReturnDelay, long long contentRevision,
                 CaptionFollowDriver::DiagnosticsRecorder diagnosticsRecorder);
 
+    // The height at the list's top that something lies over: no row is drawn there.
+    void setTopObstruction(int height);
+
     CaptionFollowState& follow() { return follow_; }
     CaptionFollowDriver::Coordinator& coordinator() { return *coordinator_; }
     CaptionScrollArea* scrollArea() const { return scrollArea_; }

@@ -75,6 +75,11 @@ void SubtitleCaptionContent::rebuild(Shape shape) {
     layoutLists();
 }
 
+void SubtitleCaptionContent::setTopObstruction(int height) {
+    topObstruction_ = height;
+    layoutLists();
+}
+
 void SubtitleCaptionContent::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutLists();
@@ -82,9 +87,14 @@ void SubtitleCaptionContent::resizeEvent(QResizeEvent* event) {
 
 void SubtitleCaptionContent::layoutLists() {
     const QRect all = rect();
-    if (compareList_ != nullptr) compareList_->setGeometry(all);
+    const auto place = [this](LiveCaptionList* list, const QRect& area) {
+        if (list == nullptr) return;
+        list->setGeometry(area);
+        list->setTopObstruction(topObstruction_ - area.top());
+    };
+    place(compareList_, all);
     if (seam_ == nullptr) {
-        if (sourceList_ != nullptr) sourceList_->setGeometry(all);
+        place(sourceList_, all);
         return;
     }
     // The two areas share the height left by the seam equally, whatever their content.
@@ -96,8 +106,8 @@ void SubtitleCaptionContent::layoutLists() {
     const QRect upperList = upper.adjusted(0, topBlockTopPadding, 0, -topBlockBottomPadding);
     const QRect lowerList = lower.adjusted(0, bottomBlockTopPadding, 0, -bottomBlockBottomPadding);
     const bool sourceOnTop = shape_ == Shape::lyricsSourceOnTop;
-    sourceList_->setGeometry(sourceOnTop ? upperList : lowerList);
-    translationList_->setGeometry(sourceOnTop ? lowerList : upperList);
+    place(sourceList_, sourceOnTop ? upperList : lowerList);
+    place(translationList_, sourceOnTop ? lowerList : upperList);
 }
 
 void SubtitleCaptionContent::render(const LiveCaptionDisplayFrame& frame,
@@ -128,7 +138,8 @@ void SubtitleCaptionContent::render(const LiveCaptionDisplayFrame& frame,
     if (translationList_ != nullptr) {
         translationList_->render(
             SubtitleCaptionRowPlanner::translationRows(SubtitleCaptionRowPlanner::translationLines(frame),
-                                                       frame.ghostTranslationText, frame.translationStatus, settings),
+                                                       SubtitleCaptionRowPlanner::shownGhostTranslation(frame),
+                                                       frame.translationStatus, settings),
             context, inset, delay, contentRevision, recorder);
     }
 }

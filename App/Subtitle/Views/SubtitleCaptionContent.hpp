@@ -48,6 +48,8 @@ public:
     LiveCaptionList* translationList() const { return translationList_; }
     LiveCaptionList* compareList() const { return compareList_; }
     QWidget* seam() const { return seam_; }
+    // The height at the top that something lies over; the lists there draw no rows under it.
+    void setTopObstruction(int height);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -63,6 +65,7 @@ private:
     LiveCaptionList* translationList_ = nullptr;
     LiveCaptionList* compareList_ = nullptr;
     QWidget* seam_ = nullptr;
+    int topObstruction_ = 0;
 };
 
 }  // namespace lumenvale

@@ -61,6 +61,10 @@ void SubtitleCaptionStage::render() {
     pill_->raise();
 }
 
+void SubtitleCaptionStage::setTopObstruction(int height) {
+    if (captions_ != nullptr) captions_->setTopObstruction(height);
+}
+
 void SubtitleCaptionStage::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutChildren();

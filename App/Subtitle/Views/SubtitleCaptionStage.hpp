@@ -52,6 +52,9 @@ public:
     SubtitleCaptionEmptyView* emptyView() const { return emptyView_; }
     SubtitleStoppingPill* stoppingPill() const { return pill_; }
 
+    // The height at the stage's top that something lies over: no caption row is drawn there.
+    void setTopObstruction(int height);
+
     static constexpr int pillTopPadding = 10;
     static constexpr int pillTrailingPadding = 16;
 

@@ -124,6 +124,7 @@ void SubtitleView::layoutLayers() {
     stage_->setGeometry(inside.marginsRemoved(captionViewportInsets));
     dragOverlay_->setGeometry(all);
     band_->setGeometry(0, 0, width(), topbarHeight);
+    applyBandObstruction();
     toast_->move((width() - toast_->width()) / 2, (height() - toast_->height()) / 2);
     trafficLights_.layout();
 }
@@ -143,9 +144,16 @@ void SubtitleView::applyWindowSettings() {
 
 void SubtitleView::applyChrome() {
     band_->setPresented(environment_.root.chrome.isPresented.get());
+    applyBandObstruction();
     band_->raise();
     toast_->raise();
     trafficLights_.configure(rootState_->trafficLightsVisible(), false);
+}
+
+void SubtitleView::applyBandObstruction() {
+    // The band lies over the stage's top while it shows: the captions begin below it then.
+    const int covered = band_->isPresented() ? band_->geometry().bottom() + 1 - stage_->y() : 0;
+    stage_->setTopObstruction(covered);
 }
 
 void SubtitleView::applyToast() {

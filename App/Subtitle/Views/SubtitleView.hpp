@@ -67,6 +67,7 @@ protected:
 private:
     void applyWindowSettings();
     void applyChrome();
+    void applyBandObstruction();
     void applyToast();
     void windowChanged(QWidget* window);
     void layoutLayers();

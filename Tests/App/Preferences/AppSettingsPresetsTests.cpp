@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <locale>
 #include <string>
 #include <vector>
@@ -218,6 +219,66 @@ TEST_F(AppSettingsPresetsTests, ShortcutResetRestoresEveryPairInOrder) {
     EXPECT_EQ(defaults->writes()[0], (Write{"shortcutCopyModifiers", 1048576}));
     EXPECT_EQ(defaults->writes()[13], (Write{"shortcutToggleRecordKeyCode", 49}));
     EXPECT_EQ(defaults->writes()[17], (Write{"shortcutSwapLayoutKeyCode", 15}));
+}
+
+TEST_F(AppSettingsPresetsTests, TheTargetFollowsTheInstalledPairsOnlyUntilThePersonChoosesOne) {
+    struct Case {
+        const char* name;
+        SeededDefaults stored;
+        std::vector<std::string> installed;
+        std::string inEffect;
+    };
+    const std::vector<Case> cases = {
+        {"a newcomer with only Spanish", {}, {"es", "fr"}, "es"},
+        {"a newcomer with Chinese among others", {}, {"es", "zh-Hans"}, "zh-Hans"},
+        {"a newcomer with no pair at all", {}, {}, "zh-Hans"},
+        {"a stored choice without a pair", {{"translationTargetLanguage", "ja"}}, {"es"}, "ja"},
+        {"a stored Chinese without a pair", {{"translationTargetLanguage", "zh-Hans"}}, {"es"}, "zh-Hans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = load(c.stored);
+        int announced = 0;
+        auto observed = s.translationTargetLanguage.publisher().subscribe([&announced](const std::string&) {
+            ++announced;
+        });
+        announced = 0;
+        s.installedTranslationTargetsFound(c.installed);
+        EXPECT_EQ(s.translationTargetLanguage.get(), c.inEffect);
+        EXPECT_EQ(announced, c.stored.empty() && c.inEffect != "zh-Hans" ? 1 : 0);
+        // The default in effect is never written: a pair installed later still takes over.
+        EXPECT_TRUE(writesTo("translationTargetLanguage").empty());
+        EXPECT_EQ(s.translationTargetChosen(), !c.stored.empty());
+    }
+    // Once chosen, a later answer leaves the choice alone.
+    auto& s = load();
+    s.translationTargetLanguage = "fr";
+    s.installedTranslationTargetsFound({"es"});
+    EXPECT_EQ(s.translationTargetLanguage.get(), "fr");
+}
+
+TEST_F(AppSettingsPresetsTests, APresetKeepsAWorkingTargetWhenChineseHasNoPair) {
+    struct Case {
+        const char* name;
+        std::optional<std::vector<std::string>> installed;
+        std::string before;
+        std::string after;
+    };
+    const std::vector<Case> cases = {
+        {"Spanish works, Chinese has no pair", std::vector<std::string>{"es"}, "es", "es"},
+        {"Chinese works", std::vector<std::string>{"es", "zh-Hans"}, "es", "zh-Hans"},
+        {"neither works", std::vector<std::string>{"fr"}, "ja", "zh-Hans"},
+        {"the translator has not answered", std::nullopt, "es", "zh-Hans"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto& s = load({{"translationTargetLanguage", c.before}});
+        if (c.installed) s.installedTranslationTargetsFound(*c.installed);
+        defaults->clearWrites();
+        s.applyLowLatencyProfile();
+        EXPECT_EQ(s.translationTargetLanguage.get(), c.after);
+        EXPECT_EQ(writesTo("translationTargetLanguage"), (std::vector<DefaultsValue>{DefaultsValue(c.after)}));
+    }
 }
 
 }  // namespace

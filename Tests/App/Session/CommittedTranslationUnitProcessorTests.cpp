@@ -256,7 +256,7 @@ TEST_F(CommittedTranslationUnitProcessorTests, ThePreparerSkipsBlocksOrMakesTheT
     const auto blocked = prepare("DeepL", "es");
     EXPECT_EQ(blocked.kind, K::blocked);
     EXPECT_EQ(blocked.translationStatusMessage, "DeepL翻译尚未接入");
-    EXPECT_EQ(blocked.statusMessage, "DeepL翻译尚未接入，请切换到苹果离线翻译。");
+    EXPECT_EQ(blocked.statusMessage, "DeepL翻译尚未接入，请切换到离线翻译。");
     EXPECT_EQ(prepare(std::string(TranslationSupport::appleBackendName), "en").context,
               (TranslationRunContext{"en", "en", true}));
     EXPECT_EQ(translatorsMade, 0);

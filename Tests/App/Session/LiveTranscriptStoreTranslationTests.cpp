@@ -21,7 +21,7 @@ using Status = LanguageAvailability::Status;
 using ErrorKind = TranslationError::Kind;
 namespace fs = std::filesystem;
 
-const std::string preparingText = "正在准备 Apple 离线翻译语言资源…";
+const std::string preparingText = "正在准备离线翻译语言对…";
 
 class LiveTranscriptStoreTranslationTests : public LiveTranscriptStoreFixture {
 protected:
@@ -151,12 +151,12 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheFifthFailureInARowWarnsAndTheNext
         failNext({ErrorKind::internalError, ErrorKind::internalError});
         commit("Sentence number " + std::to_string(i) + ".");
         ASSERT_TRUE(advanceUntil([&] { return !store->translationRuntime().hasCommittedTask(); }));
-        const std::string expected = i < 5 ? "" : "连续 5 条译文未完成，Apple 翻译可能暂不可用";
+        const std::string expected = i < 5 ? "" : "连续 5 条译文未完成，离线翻译可能暂不可用";
         EXPECT_EQ(store->translationStatusMessage.get(), expected) << "failure " << i;
     }
     // A failed last sentence is incomplete; the warning offers the retry.
     EXPECT_EQ(store->subtitleTranslationStatusViewState(),
-              (SubtitleTranslationStatusViewState{"连续 5 条译文未完成，Apple 翻译可能暂不可用", true, true}));
+              (SubtitleTranslationStatusViewState{"连续 5 条译文未完成，离线翻译可能暂不可用", true, true}));
     commit("Now it works.");
     EXPECT_EQ(translations().back(), "[es-ES] Now it works.");
     EXPECT_EQ(store->translationStatusMessage.get(), "");

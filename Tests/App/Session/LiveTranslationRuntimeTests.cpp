@@ -143,7 +143,7 @@ TEST_F(LiveTranslationRuntimeTests, ARebuildWithoutATranslatorChangesNothing) {
         ADD_FAILURE() << "rebuilt without a translator";
     } catch (const TranslatorError& error) {
         EXPECT_EQ(error.kind(), TranslatorError::Kind::backendFailure);
-        EXPECT_EQ(error.errorDescription(), "当前系统不支持 Apple 离线翻译");
+        EXPECT_EQ(error.errorDescription(), "当前系统没有可用的离线翻译");
         EXPECT_EQ(error.backendDetails()->category, TranslationFailureCategory::unknown);
     }
     EXPECT_EQ(rt().committedSessionGeneration, 0);

@@ -167,7 +167,7 @@ TEST_F(AdvancedPaneModelTests, TheAppleSwitchGoesThroughTheLiveSessionOnly) {
 
 TEST_F(AdvancedPaneModelTests, WithoutOnDeviceTranslationAnOnSwitchCanOnlyBeTurnedOff) {
     open(false);
-    EXPECT_EQ(model->appleTranslationSubtitle(), "当前系统版本不支持 Apple 离线翻译；需要 macOS 26。");
+    EXPECT_EQ(model->appleTranslationSubtitle(), "本机没有可用的离线翻译；需要已安装的语言对。");
     settings->translationBackend = "苹果";
     EXPECT_TRUE(model->appleSwitchEnabled());
     settings->translationBackend = "关闭";

@@ -29,7 +29,7 @@ struct AdvancedPaneTestRig {
             },
             .recognitionOptions = [this]() -> const std::vector<RecognitionOption>& { return options; },
             .appleOfflineSupported = appleOfflineSupported,
-            .appleOfflineRequirementText = "macOS 26",
+            .appleOfflineRequirementText = "已安装的语言对",
         };
     }
 };

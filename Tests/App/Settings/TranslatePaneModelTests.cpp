@@ -20,7 +20,7 @@ using Op = FakeTranslationPlatform::Operation;
 using Status = LanguageAvailability::Status;
 
 constexpr const char* sample = "Every small step forward makes the next one easier.";
-constexpr const char* description = "验证 Apple 离线翻译和当前目标语言资源是否可用。";
+constexpr const char* description = "验证离线翻译和当前目标语言的语言对是否可用。";
 
 // What the pane shows, gathered for one comparison.
 struct Shown {

@@ -139,10 +139,49 @@ TEST(SubtitleCaptionRowPlannerTest, TranslationColumn) {
         EXPECT_DOUBLE_EQ(rows[0].lines[0].lineSpacing, 0.36 * 20);
     }
 
+}
+
+TEST(SubtitleCaptionRowPlannerTest, TheSplitLayoutShowsAPreviewOnlyWhileItsRowIsUntranslated) {
+    // Both layouts follow one rule: the preview stands for the untranslated row it was made from.
     LiveCaptionDisplayFrame frame;
-    frame.translationTail.push_back("一");
-    frame.ghostTranslationText = "  ";  // a ghost of spaces counts
-    EXPECT_EQ(SubtitleCaptionRowPlanner::translationLines(frame), (std::vector<std::string>{"一", "  "}));
+    frame.translationTail.push_back("Los robles crecen.");
+    frame.sourceTextTail.push_back(plannerSegment("The oaks grow.", CaptionSegmentState::final, "Los robles crecen."));
+    frame.ghostTranslationText = "Los robles no o.";
+    frame.ghostTranslationSourceText = "The oaks do not";
+    struct Case {
+        const char* name;
+        std::optional<LiveCaptionDisplaySegment> partial;
+        std::vector<LiveCaptionDisplaySegment> liveTail;
+        std::vector<std::string> lines;
+    };
+    const std::vector<Case> cases = {
+        {"still spoken", plannerSegment("The oaks do not", CaptionSegmentState::partial), {},
+         {"Los robles crecen.", "Los robles no o."}},
+        {"a live-tail row waiting for its translation", std::nullopt, {plannerSegment("the oaks do not")},
+         {"Los robles crecen.", "Los robles no o."}},
+        // Committed with other words: the preview is stale and never shown again.
+        {"committed as another sentence", std::nullopt, {plannerSegment("The oaks do not bend.")},
+         {"Los robles crecen."}},
+        {"translated since", std::nullopt,
+         {plannerSegment("The oaks do not", CaptionSegmentState::final, "Los robles no.")}, {"Los robles crecen."}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        frame.livePartialRow = test.partial;
+        frame.liveTailRows = test.liveTail;
+        EXPECT_EQ(SubtitleCaptionRowPlanner::translationLines(frame), test.lines);
+        EXPECT_EQ(SubtitleCaptionRowPlanner::shownGhostTranslation(frame).empty(), test.lines.size() == 1);
+        // The side-by-side layout agrees on the newest row.
+        const auto rows = SubtitleCaptionRowPlanner::bilingualRows(frame, plannerSettings());
+        const CaptionRowPlan& newest = rows[rows.size() - 2];
+        const bool previewed = newest.lines.size() == 2 && newest.lines[1].text == "Los robles no o.";
+        EXPECT_EQ(previewed, test.lines.size() == 2);
+    }
+    frame.liveTailRows.clear();
+    frame.livePartialRow = plannerSegment("The oaks do not", CaptionSegmentState::partial);
+    frame.ghostTranslationText = "  ";  // a ghost of spaces still counts as a line here
+    EXPECT_EQ(SubtitleCaptionRowPlanner::translationLines(frame),
+              (std::vector<std::string>{"Los robles crecen.", "  "}));
 }
 
 TEST(SubtitleCaptionRowPlannerTest, StatusSizesAndInsets) {

@@ -5,13 +5,18 @@
 
 namespace lumenvale::testing {
 
-// The one QApplication of the Qt test program, on the offscreen platform. Never destroyed: at exit Qt's own
-// globals (the pointing devices) may already be gone.
+// The one QApplication of the Qt test program, on the offscreen platform with one 1920 × 1080 screen, a common
+// desktop's (windows are kept on their screen, and the platform's own is only 800 × 800). Never destroyed: at exit
+// Qt's own globals (the pointing devices) may already be gone.
 inline QApplication& qtTestApplication() {
     static int argc = 1;
     static char name[] = "LumenvaleQtTests";
     static char* argv[] = {name, nullptr};
+#ifdef LUMENVALE_FIXTURES_DIR
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" LUMENVALE_FIXTURES_DIR "/offscreen-desktop-screen.json");
+#else
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     static auto* application = new QApplication(argc, argv);
     return *application;
 }

@@ -41,7 +41,7 @@ TEST(TranslatorErrorTests, DetailsOfTheThreeCases) {
 TEST(TranslatorErrorTests, AnyOtherErrorIsUnknownWithItsOwnDomain) {
     const auto unavailable = TranslatorError::details(thrown(TranslatorRuntimeError()));
     EXPECT_EQ(unavailable.category, TranslationFailureCategory::unknown);
-    EXPECT_EQ(unavailable.message, "当前系统不支持 Apple 离线翻译");
+    EXPECT_EQ(unavailable.message, "当前系统没有可用的离线翻译");
     EXPECT_EQ(unavailable.domain, "Lumenvale.TranslatorRuntimeError");
     EXPECT_EQ(unavailable.code, 0);
 

@@ -120,6 +120,55 @@ TEST(LumenvaleHostWindowTests, KeepingAboveAndOnEveryWorkspaceNeverHidesTheWindo
     EXPECT_EQ(events.count(Names::didChangeOcclusionState), 0);
 }
 
+TEST(LumenvaleHostWindowTests, AWindowAskedForComesUpOnTheScreenAndAboveAKeptOnTopWindow) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow subtitle(recipe());
+    subtitle.handle().setLevel(WindowSystem::Level::floating);
+    subtitle.show();
+    const QRect available = subtitle.screen()->availableGeometry();
+    // Taller and wider than the screen, as the settings window is at a scale factor of 2 on a 1080p screen.
+    LumenvaleHostWindow settings(
+        {QStringLiteral("设置"), available.size() + QSize(200, 800), QSize(300, 200), QSize(), true, false});
+    struct Case {
+        const char* name;
+        void (*place)(WindowSystem::Window&);
+    };
+    const std::vector<Case> cases = {
+        {"centred, then shown", [](WindowSystem::Window& window) { window.center(); }},
+        {"shown where it was", [](WindowSystem::Window&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.resize(available.size() + QSize(200, 800));
+        settings.move(available.topLeft() - QPoint(50, 140));
+        c.place(settings.handle());
+        settings.handle().makeKeyAndOrderFront();
+        QApplication::processEvents();
+        EXPECT_TRUE(available.contains(settings.frameGeometry()))
+            << settings.frameGeometry().x() << "," << settings.frameGeometry().y() << " "
+            << settings.frameGeometry().width() << "x" << settings.frameGeometry().height();
+        // Above the kept-on-top subtitle window while it is the one in use.
+        EXPECT_TRUE(settings.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+        EXPECT_TRUE(settings.isLiftedAboveKeptWindows());
+        EXPECT_FALSE(settings.keepsAbove());
+        settings.orderOut();
+    }
+    // The person turns to the subtitle window: the settings window goes back to its own layer.
+    settings.handle().makeKeyAndOrderFront();
+    QApplication::processEvents();
+    subtitle.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(subtitle.isActiveWindow());
+    EXPECT_FALSE(settings.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(subtitle.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    // Nothing is kept on top: nothing to rise above.
+    settings.orderOut();
+    subtitle.handle().setLevel(WindowSystem::Level::normal);
+    settings.handle().makeKeyAndOrderFront();
+    QApplication::processEvents();
+    EXPECT_FALSE(settings.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
 TEST(LumenvaleHostWindowTests, ZoomEntersAndLeavesFullScreenOnlyWhereTheWindowJoinsIt) {
     testing::qtTestApplication();
     LumenvaleHostWindow window(recipe());

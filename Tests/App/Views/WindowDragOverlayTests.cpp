@@ -107,13 +107,17 @@ void sendMouse(QWidget& target, QEvent::Type type, QPoint local, Qt::MouseButton
 class RecordedMoves {
 public:
     RecordedMoves() : saved_(PendingWindowMove::starter()) {
-        PendingWindowMove::starter() = [this](QWindow& window) { moved.push_back(&window); };
+        PendingWindowMove::starter() = [this](QWindow& window, QPointF pressed) {
+            moved.push_back(&window);
+            anchors.push_back(pressed);
+        };
     }
     ~RecordedMoves() { PendingWindowMove::starter() = saved_; }
     std::vector<QWindow*> moved;
+    std::vector<QPointF> anchors;
 
 private:
-    std::function<void(QWindow&)> saved_;
+    std::function<void(QWindow&, QPointF)> saved_;
 };
 
 struct NoDoubleClickPreference final : TitleBarDoubleClickPreference {
@@ -158,9 +162,12 @@ TEST_F(WindowDragOverlayWindowTests, ABackgroundMovesTheWindowOnlyOnceThePointer
         sendMouse(*c.target, QEvent::MouseButtonPress, c.at, Qt::LeftButton);
         sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(1, 0), Qt::LeftButton);
         EXPECT_TRUE(recorded.moved.empty());
-        sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(QApplication::startDragDistance() + 2, 0),
+        sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(QApplication::startDragDistance() + 2, 3),
                   Qt::LeftButton);
         EXPECT_EQ(recorded.moved, std::vector<QWindow*>{c.moves});
+        // The desktop's move begins at the press, not where the pointer crossed the drag distance.
+        ASSERT_EQ(recorded.anchors.size(), 1u);
+        EXPECT_EQ(recorded.anchors[0], QPointF(c.target->mapToGlobal(c.at)));
         sendMouse(*c.target, QEvent::MouseMove, c.at + QPoint(60, 0), Qt::LeftButton);
         EXPECT_EQ(recorded.moved.size(), 1u);
         sendMouse(*c.target, QEvent::MouseButtonRelease, c.at + QPoint(60, 0), Qt::NoButton);

@@ -101,12 +101,12 @@ TEST(TranslationPresentationBuilderTests, RetryBlockedStatusNamesWhatIsMissing) 
         std::optional<Status> expected;
     };
     const std::vector<Case> cases = {
-        {"关闭", Status{"请先开启 Apple 离线翻译后再补齐译文", "请先开启 Apple 离线翻译后再补齐译文。"}},
-        {"Off", Status{"请先开启 Apple 离线翻译后再补齐译文", "请先开启 Apple 离线翻译后再补齐译文。"}},
+        {"关闭", Status{"请先开启离线翻译后再补齐译文", "请先开启离线翻译后再补齐译文。"}},
+        {"Off", Status{"请先开启离线翻译后再补齐译文", "请先开启离线翻译后再补齐译文。"}},
         {"苹果", Status{unsupported, unsupported + "。"}},
         {"Apple", Status{unsupported, unsupported + "。"}},
-        {"DeepL", Status{"DeepL翻译尚未接入", "DeepL翻译尚未接入，请切换到苹果离线翻译。"}},
-        {"%@%lld", Status{"%@%lld翻译尚未接入", "%@%lld翻译尚未接入，请切换到苹果离线翻译。"}},
+        {"DeepL", Status{"DeepL翻译尚未接入", "DeepL翻译尚未接入，请切换到离线翻译。"}},
+        {"%@%lld", Status{"%@%lld翻译尚未接入", "%@%lld翻译尚未接入，请切换到离线翻译。"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TPB::retryBlockedStatus(true, c.backend), c.expected) << c.backend;

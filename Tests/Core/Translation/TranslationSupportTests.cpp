@@ -46,12 +46,12 @@ TEST(TranslationSupportTests, BackendStatusFollowsItsRuleOrder) {
     const auto unknown = TS::backendStatus("DeepL", "ja");
     EXPECT_FALSE(unknown.isRunnable);
     EXPECT_EQ(unknown.title, "未接入");
-    EXPECT_EQ(unknown.detail, "DeepL翻译尚未接入，请切换到 Apple 离线翻译。");
+    EXPECT_EQ(unknown.detail, "DeepL翻译尚未接入，请切换到离线翻译。");
 
     const auto usable = TS::backendStatus("苹果", "zh-Hans");
     EXPECT_TRUE(usable.isRunnable);
     EXPECT_EQ(usable.title, "可用");
-    EXPECT_EQ(usable.detail, "Apple 离线翻译会处理已稳定的句子；首次使用可能需要准备语言资源。");
+    EXPECT_EQ(usable.detail, "离线翻译会处理已稳定的句子；首次使用可能需要准备语言资源。");
 }
 
 TEST(TranslationSupportTests, RunnabilityDependsOnlyOnTheBackend) {
@@ -163,8 +163,8 @@ TEST(TranslationSupportTests, ConversionIsSafeFromManyThreads) {
 }
 
 TEST(TranslationSupportTests, OnceComputedTexts) {
-    EXPECT_EQ(TS::appleOfflineRequirementText(), "macOS 26 或更高版本");
-    EXPECT_EQ(TS::appleOfflineUnsupportedMessage(), "当前系统不支持 Apple 离线翻译");
+    EXPECT_EQ(TS::appleOfflineRequirementText(), "已安装 Apertium 翻译语言对");
+    EXPECT_EQ(TS::appleOfflineUnsupportedMessage(), "当前系统没有可用的离线翻译");
     EXPECT_TRUE(TS::appleOfflineSupported);
 }
 

@@ -119,7 +119,7 @@ TEST_F(TranslatePaneTests, FirstShowListsTheTargetsAndNothingTested) {
     EXPECT_EQ(pane->sampleValue()->width(), 320);
     EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("未测试"));
     EXPECT_TRUE(pane->resultValue()->isPlaceholder());
-    EXPECT_EQ(subtitle(*pane), "验证 Apple 离线翻译和当前目标语言资源是否可用。");
+    EXPECT_EQ(subtitle(*pane), "验证离线翻译和当前目标语言的语言对是否可用。");
     EXPECT_EQ(pane->testButton()->text(), QStringLiteral("开始测试"));
     EXPECT_TRUE(pane->testButton()->isEnabled());
     screenshot(*pane, "initial");
@@ -171,7 +171,7 @@ TEST_F(TranslatePaneTests, PickingATargetGoesThroughTheLiveSessionAndResetsTheTe
     EXPECT_EQ(live.calls, (std::vector<std::string>{"target=zh-Hans", "target=es"}));
     EXPECT_EQ(settings->translationTargetLanguage.get(), "es");
     EXPECT_EQ(menu->currentIndex(), spanish);
-    EXPECT_EQ(subtitle(*pane), "验证 Apple 离线翻译和当前目标语言资源是否可用。");
+    EXPECT_EQ(subtitle(*pane), "验证离线翻译和当前目标语言的语言对是否可用。");
 
     // Set elsewhere (the subtitle toolbar): the menu follows.
     settings->translationTargetLanguage = "ko";
@@ -246,7 +246,7 @@ TEST_F(TranslatePaneTests, LeavingTheSectionDuringATestAndComingBackShowsNothing
     settle();
     EXPECT_EQ(again->model().state().testStatus, "尚未测试");
     EXPECT_EQ(again->resultValue()->text(), QStringLiteral("未测试"));
-    EXPECT_EQ(subtitle(*again), "验证 Apple 离线翻译和当前目标语言资源是否可用。");
+    EXPECT_EQ(subtitle(*again), "验证离线翻译和当前目标语言的语言对是否可用。");
     EXPECT_TRUE(live.calls.empty()) << "the gone pane's run retried the live session";
 }
 

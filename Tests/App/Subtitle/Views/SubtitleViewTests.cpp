@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QMenu>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Session/LiveCaptionUserMessages.hpp"
+#include "App/Subtitle/Views/CaptionRow.hpp"
+#include "App/Subtitle/Views/CaptionScrollArea.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
 #include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
@@ -32,6 +36,32 @@ LiveCaptionDisplayFrame subtitleViewFrame(LiveSessionPhase phase, std::string st
     frame.sessionPhase = phase;
     frame.statusMessage = std::move(status);
     frame.sourceRevision = revision;
+    return frame;
+}
+
+// The three caption layouts a person can pick.
+struct LayoutCase {
+    const char* name;
+    bool translation;
+    SubtitleLayoutMode mode;
+};
+
+std::vector<LayoutCase> layoutCases() {
+    return {
+        {"source", false, SubtitleLayoutMode::bilingualCompare},
+        {"compare", true, SubtitleLayoutMode::bilingualCompare},
+        {"lyrics", true, SubtitleLayoutMode::lyrics},
+    };
+}
+
+// A listening frame with these settled sentences, each translated when asked.
+LiveCaptionDisplayFrame captionsFrame(const std::vector<std::string>& sentences, bool translated, int revision) {
+    LiveCaptionDisplayFrame frame = subtitleViewFrame(LiveSessionPhase::listening, "", revision);
+    for (const std::string& text : sentences) {
+        frame.sourceTextTail.push_back(testing::captionFixtureSegment(text, translated ? "一句译文" : ""));
+        if (translated) frame.translationTail.push_back("一句译文");
+    }
+    frame.translationRevision = revision;
     return frame;
 }
 
@@ -181,18 +211,8 @@ TEST_F(SubtitleViewTest, DestroyingTheHostedViewStopsTheSession) {
 TEST_F(SubtitleViewTest, CaptionsSitOnTheBodyColourInBothLayouts) {
     settings->bgColorHex = 0x142A66;  // dark blue
     settings->bgOpacity = 60;
-    struct Case {
-        const char* name;
-        bool translation;
-        SubtitleLayoutMode mode;
-    };
-    const std::vector<Case> cases = {
-        {"source", false, SubtitleLayoutMode::bilingualCompare},
-        {"compare", true, SubtitleLayoutMode::bilingualCompare},
-        {"lyrics", true, SubtitleLayoutMode::lyrics},
-    };
     int revision = 0;
-    for (const Case& c : cases) {
+    for (const LayoutCase& c : layoutCases()) {
         SCOPED_TRACE(c.name);
         settings->softTranslationEnabled = c.translation;
         settings->subtitleLayoutMode = c.mode;
@@ -200,13 +220,7 @@ TEST_F(SubtitleViewTest, CaptionsSitOnTheBodyColourInBothLayouts) {
         view->show();
         chrome.setBodyHovering(false);
         timers.advance(0.2);
-        LiveCaptionDisplayFrame frame = subtitleViewFrame(LiveSessionPhase::listening, "", ++revision);
-        for (const char* text : {"One", "Two", "Three"}) {
-            frame.sourceTextTail.push_back(testing::captionFixtureSegment(text, c.translation ? "一" : ""));
-            if (c.translation) frame.translationTail.push_back("一");
-        }
-        frame.translationRevision = revision;
-        display.update(frame);
+        display.update(captionsFrame({"One", "Two", "Three"}, c.translation, ++revision));
         settle();
         timers.advance(1.0);  // the streaming reveal finishes
         settle();
@@ -244,6 +258,62 @@ TEST_F(SubtitleViewTest, CaptionsSitOnTheBodyColourInBothLayouts) {
                 }
             }
         }
+    }
+}
+
+TEST_F(SubtitleViewTest, NoCaptionRowLiesUnderTheToolbarBandWhileItShows) {
+    int revision = 0;
+    for (const LayoutCase& c : layoutCases()) {
+        SCOPED_TRACE(c.name);
+        settings->softTranslationEnabled = c.translation;
+        settings->subtitleLayoutMode = c.mode;
+        auto view = makeView();
+        view->show();
+        std::vector<std::string> sentences;
+        for (int i = 0; i < 30; ++i) sentences.push_back("Sentence number " + std::to_string(i) + " of a long talk.");
+        display.update(captionsFrame(sentences, c.translation, ++revision));
+        settle();
+        timers.advance(1.0);
+        settle();
+        const SubtitleCaptionContent& captions = *view->captionStage()->captions();
+        // The list at the top of the stage.
+        LiveCaptionList* top = nullptr;
+        for (LiveCaptionList* list : {captions.sourceList(), captions.translationList(), captions.compareList()}) {
+            if (list != nullptr && (top == nullptr || list->mapTo(view.get(), QPoint()).y() <
+                                                          top->mapTo(view.get(), QPoint()).y())) {
+                top = list;
+            }
+        }
+        ASSERT_NE(top, nullptr);
+        // Wheeled back to the very top, the pointer over the window: the band shows.
+        QScrollBar* bar = top->scrollArea()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        for (int i = 0; i < 100 && bar->value() > 0; ++i) {
+            const QPointF at(100, 100);
+            QWheelEvent wheel(at, top->scrollArea()->viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(top->scrollArea()->viewport(), &wheel);
+            timers.advance(0.3);
+            settle();
+        }
+        ASSERT_EQ(bar->value(), 0);
+        chrome.setBodyHovering(true);
+        settle();
+        ASSERT_TRUE(view->toolbarBand()->isPresented());
+        const auto firstRowTop = [&] {
+            const CaptionRow* first = top->orderedRows().front();
+            return first->mapTo(view.get(), QPoint()).y();
+        };
+        const auto viewportTop = [&] { return top->scrollArea()->viewport()->mapTo(view.get(), QPoint()).y(); };
+        EXPECT_GE(firstRowTop(), SubtitleToolbarBand::height);
+        EXPECT_GE(viewportTop(), SubtitleToolbarBand::height);
+        EXPECT_TRUE(testing::saveScreenshots(*view, std::string("SubtitleView-band-over-top-") + c.name));
+        // The band hides with the pointer gone: the captions use the stage's whole height again.
+        chrome.setBodyHovering(false);
+        timers.advance(0.2);
+        settle();
+        ASSERT_FALSE(view->toolbarBand()->isPresented());
+        EXPECT_EQ(viewportTop(), top->mapTo(view.get(), QPoint()).y());
     }
 }
 

@@ -1,0 +1,118 @@
+// Run by x11-stacking.sh against Xvfb and openbox, at a scale factor of 2: a window the person asks for while a
+// kept-on-top window is on screen comes up above it and wholly on the screen, even when it is taller than the screen,
+// and goes back under it once the person turns to the kept-on-top window.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QWindow>
+#include <cstdio>
+#include <functional>
+
+#include "App/Views/LumenvaleHostWindow.hpp"
+
+namespace {
+
+using lumenvale::LumenvaleHostWindow;
+using lumenvale::WindowSystem;
+
+bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+QString run(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The client windows bottom to top, as the window manager stacks them.
+QList<WId> stacking() {
+    QList<WId> order;
+    const QString seen =
+        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    for (const QString& id : seen.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        order.push_back(id.trimmed().toULongLong(nullptr, 16));
+    }
+    return order;
+}
+
+bool above(const LumenvaleHostWindow& upper, const LumenvaleHostWindow& lower) {
+    const QList<WId> order = stacking();
+    const auto up = order.indexOf(upper.windowHandle()->winId());
+    const auto low = order.indexOf(lower.windowHandle()->winId());
+    return up >= 0 && low >= 0 && up > low;
+}
+
+// The window's rectangle on the X screen, in device pixels.
+QRect onScreen(const LumenvaleHostWindow& window) {
+    const QString seen = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), QString::number(window.windowHandle()->winId())});
+    const auto field = [&seen](const char* name) {
+        const QRegularExpression pattern(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
+        return pattern.match(seen).captured(1).toInt();
+    };
+    return {field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height")};
+}
+
+QRect screenRect() {
+    const QString seen = run(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const QRegularExpression width(QStringLiteral("Width:\\s+(\\d+)"));
+    const QRegularExpression height(QStringLiteral("Height:\\s+(\\d+)"));
+    return {0, 0, width.match(seen).captured(1).toInt(), height.match(seen).captured(1).toInt()};
+}
+
+int fail(const char* what, const QString& seen = {}) {
+    std::printf("FAIL: %s\n%s\n", what, seen.toUtf8().constData());
+    return 1;
+}
+
+QString describe(const QRect& rect) {
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_SCALE_FACTOR", "2");
+    QApplication application(argc, argv);
+    LumenvaleHostWindow subtitle({QStringLiteral("实时字幕"), QSize(650, 200), QSize(650, 46), QSize(), true, true});
+    subtitle.handle().setLevel(WindowSystem::Level::floating);
+    subtitle.move(0, 0);
+    subtitle.show();
+    if (!waitFor([&] { return subtitle.windowHandle()->isExposed(); }))
+        return fail("the subtitle window was never exposed");
+
+    // 680 points tall: 1360 pixels at a scale factor of 2, more than the screen's 1000.
+    LumenvaleHostWindow settings({QStringLiteral("设置"), QSize(700, 680), QSize(300, 200), QSize(), true, false});
+    settings.handle().center();
+    settings.handle().makeKeyAndOrderFront();
+    if (!waitFor([&] { return settings.windowHandle()->isExposed(); }))
+        return fail("the settings window was never exposed");
+    if (!waitFor([&] { return above(settings, subtitle); })) {
+        return fail("the settings window came up under the kept-on-top window",
+                    QStringLiteral("subtitle 0x%1, settings 0x%2; ")
+                            .arg(subtitle.windowHandle()->winId(), 0, 16)
+                            .arg(settings.windowHandle()->winId(), 0, 16) +
+                        run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}));
+    }
+    const QRect screen = screenRect();
+    QRect seen;
+    if (!waitFor([&] {
+            seen = onScreen(settings);
+            return screen.contains(seen);
+        })) {
+        return fail("the settings window is not wholly on the screen", describe(seen) + " on " + describe(screen));
+    }
+
+    // The person turns to the kept-on-top window: it is above again.
+    subtitle.activateWindow();
+    if (!waitFor([&] { return above(subtitle, settings); }))
+        return fail("the kept-on-top window stayed under the other");
+    std::printf("ok: above the kept-on-top window and wholly on screen at %s, and under it again\n",
+                describe(seen).toUtf8().constData());
+    return 0;
+}
