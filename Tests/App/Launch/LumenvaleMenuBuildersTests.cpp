@@ -8,8 +8,6 @@
 #include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
 
 namespace lumenvale {
-// Its own namespace: a unity build puts other files' `using enum` beside this one.
-namespace menu_builders_tests {
 namespace {
 
 // "title|key|tag" per item, "-" for a separator.
@@ -74,5 +72,4 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
 }
 
 }  // namespace
-}  // namespace menu_builders_tests
 }  // namespace lumenvale
