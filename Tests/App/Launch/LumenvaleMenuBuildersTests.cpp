@@ -9,6 +9,8 @@
 
 namespace lumenvale {
 namespace {
+// Its own scope: in a unity build another test's `using enum` shares the anonymous namespace.
+namespace menu_builders {
 
 using enum LumenvaleMenuAction;
 
@@ -70,5 +72,6 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     EXPECT_EQ(dock[1].action, showHistoryWindow);
 }
 
+}  // namespace menu_builders
 }  // namespace
 }  // namespace lumenvale
