@@ -1,7 +1,9 @@
 #include "App/Desktop/QtFilePanel.hpp"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include "Core/Runtime/Localizer.hpp"
@@ -47,34 +49,67 @@ QString defaultSuffix(FilePanel::ContentType type) {
     return {};
 }
 
-std::optional<std::filesystem::path> chosenFile(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty()) return std::nullopt;
-    return std::filesystem::path(QFile::encodeName(files.first()).toStdString());
+std::filesystem::path localPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool isFolder(const std::filesystem::path& path) {
+    std::error_code error;
+    return !path.empty() && std::filesystem::is_directory(path, error);
+}
+
+// The dialog's own words in Chinese; Qt's are English without a translation installed.
+void labelInChinese(QFileDialog& dialog, const std::string& title, const char* fallbackTitle, const char* accept) {
+    dialog.setWindowTitle(QString::fromStdString(title.empty() ? localized(fallbackTitle) : title));
+    dialog.setLabelText(QFileDialog::LookIn, QString::fromStdString(localized("位置：")));
+    dialog.setLabelText(QFileDialog::FileName, QString::fromStdString(localized("文件名：")));
+    dialog.setLabelText(QFileDialog::FileType, QString::fromStdString(localized("文件类型：")));
+    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(localized(accept)));
+    dialog.setLabelText(QFileDialog::Reject, QString::fromStdString(localized("取消")));
 }
 
 }  // namespace
 
+std::filesystem::path QtFilePanel::startFolder(ContentType type) const {
+    if (lastFolder_ && isFolder(*lastFolder_)) return *lastFolder_;
+    const auto location = type == ContentType::html || type == ContentType::pdf ? QStandardPaths::DocumentsLocation
+                                                                                : QStandardPaths::MusicLocation;
+    const std::filesystem::path named = localPath(QStandardPaths::writableLocation(location));
+    if (isFolder(named)) return named;
+    return localPath(QDir::homePath());
+}
+
+std::optional<std::filesystem::path> QtFilePanel::chosen(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    const std::filesystem::path file = localPath(files.first());
+    lastFolder_ = file.parent_path();
+    return file;
+}
+
 std::optional<std::filesystem::path> QtFilePanel::runSavePanel(const SaveRequest& request) {
-    QFileDialog dialog(nullptr, QString::fromStdString(request.title));
+    QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
+    // After the modes: setting them puts Qt's own button texts back.
+    labelInChinese(dialog, request.title, "另存为", "保存");
+    dialog.setDirectory(QFile::decodeName(startFolder(request.allowedType).c_str()));
     dialog.setNameFilter(nameFilter(request.allowedType));
     // A name typed without its extension gets the one of the saved type.
     if (const QString suffix = defaultSuffix(request.allowedType); !suffix.isEmpty()) dialog.setDefaultSuffix(suffix);
     if (!request.canCreateDirectories) dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.selectFile(QString::fromStdString(request.proposedName));
-    return chosenFile(dialog);
+    return chosen(dialog);
 }
 
 std::optional<std::filesystem::path> QtFilePanel::runOpenPanel(const OpenRequest& request) {
-    QFileDialog dialog(nullptr, QString::fromStdString(request.title));
+    QFileDialog dialog;
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
+    labelInChinese(dialog, request.title, "打开", "打开");
+    if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
+    dialog.setDirectory(QFile::decodeName(startFolder(request.allowedType).c_str()));
     dialog.setNameFilter(nameFilter(request.allowedType));
-    dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-    return chosenFile(dialog);
+    return chosen(dialog);
 }
 
 }  // namespace lumenvale

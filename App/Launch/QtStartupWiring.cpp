@@ -60,6 +60,7 @@
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/MessageBoxWidth.hpp"
 #include "App/Launch/Views/LumenvaleShell.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
@@ -105,6 +106,7 @@ void showRefusal(const std::string& message) {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
                     QMessageBox::Ok);
+    fitMessageBoxToText(box);
     box.exec();
 }
 

@@ -128,13 +128,14 @@ Task<> PermissionsManager::deepProbeSystemAudio(double timeout) {
     latch(&PermissionsManager::systemAudio, systemAudioKey, outcome);
 }
 
-void PermissionsManager::openSettings(Kind kind) {
+bool PermissionsManager::openSettings(Kind kind) {
     sequence_.check();
     const std::string address = settingsAddress(kind);
     const bool opened = environment_.settingsOpener.open(address);
     LumenvaleLog::app().info([&] {
         return std::string(opened ? "opened settings for " : "no settings page to open for ") + address;
     });
+    return opened;
 }
 
 }  // namespace lumenvale

@@ -79,8 +79,8 @@ public:
     Task<> deepProbeSystemAudio(double timeout);
     // Sets one state and writes its text under `key` when it differs; an equal value changes and writes nothing.
     void latch(State state, std::string_view key, Status value);
-    // Logs the page's address and hands it to the desktop's settings opener.
-    void openSettings(Kind kind);
+    // Logs the page's address and hands it to the desktop's settings opener; whether the settings program started.
+    bool openSettings(Kind kind);
 
     // The platform's speech authorisation, which the permission gate asks directly.
     SpeechRecognitionAuthorization& speechRecognition() const { return environment_.speechRecognition; }

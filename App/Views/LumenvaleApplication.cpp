@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "App/Views/LumenvaleAppIcon.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 
 namespace lumenvale {
@@ -32,6 +33,7 @@ extern "C" void lumenvaleApplicationOnSignal(int number) {
 LumenvaleApplication::LumenvaleApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Lumenvale"));
     setDesktopFileName(QStringLiteral("lumenvale"));
+    setWindowIcon(LumenvaleAppIcon::icon());
     setQuitOnLastWindowClosed(false);
     eventHook_.setQuitRequest([this] { requestQuit(); });
 }

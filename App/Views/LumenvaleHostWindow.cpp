@@ -13,6 +13,7 @@
 
 #include "App/Desktop/QtX11WindowStates.hpp"
 #include "App/Views/BackgroundDragQuery.hpp"
+#include "App/Views/LumenvaleAppIcon.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "App/Views/PendingWindowMove.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
@@ -157,6 +158,7 @@ private:
 LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), joinsFullScreen_(recipe.joinsFullScreen) {
     setWindowTitle(recipe.title);
+    setWindowIcon(LumenvaleAppIcon::icon());
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NoSystemBackground);
     setMouseTracking(true);

@@ -52,7 +52,8 @@ std::optional<pid_t> spawnDetached(const std::vector<std::string>& arguments) {
 std::optional<std::vector<std::string>> PavucontrolSettingsOpener::argumentsFor(std::string_view address) {
     if (!address.starts_with(privacyAddressPrefix)) return std::nullopt;
     const std::string_view anchor = address.substr(privacyAddressPrefix.size());
-    if (anchor == "Privacy_Microphone") return std::vector<std::string>{std::string(program), std::string(inputDevicesTab)};
+    // The recogniser hears what the input devices deliver.
+    if (anchor == "Privacy_Microphone" || anchor == "Privacy_SpeechRecognition") return std::vector<std::string>{std::string(program), std::string(inputDevicesTab)};
     if (anchor == "Privacy_ScreenCapture") return std::vector<std::string>{std::string(program), std::string(recordingTab)};
     return std::nullopt;
 }

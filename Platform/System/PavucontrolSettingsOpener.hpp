@@ -9,8 +9,8 @@
 namespace lumenvale {
 
 // The desktop has no privacy pages; what a user can change about recording lives in the PulseAudio volume
-// control. The microphone page opens its input devices, the screen-capture page (system audio) its recording
-// streams. Every other address, and every desktop without pavucontrol, opens nothing: an address is never handed
+// control. The microphone and speech-recognition pages open its input devices, the screen-capture page (system
+// audio) its recording streams. Every other address, and every desktop without pavucontrol, opens nothing: an address is never handed
 // to a generic URL opener.
 class PavucontrolSettingsOpener final : public SystemSettingsOpener {
 public:

@@ -19,6 +19,7 @@
 #include "App/History/HistoryDiagnostics.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
+#include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
@@ -319,6 +320,7 @@ void HistoryDetailTitleBar::showExportAlert(const std::string& message, bool suc
     QPushButton* ok = box->addButton(titleBarText("好"), QMessageBox::AcceptRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);
+    fitMessageBoxToText(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     exportAlert_ = box;

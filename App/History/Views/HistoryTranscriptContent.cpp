@@ -278,11 +278,20 @@ void HistoryTranscriptContent::measure() {
         const int overscan = static_cast<int>(viewport()->height() * transcriptContentOverscan);
         const auto [begin, end] = rowsAround(value - overscan, value + viewport()->height() + overscan);
         measureStale(begin, end);
-        restack();
+        restack(followsBottom());
         if (staleCount_ > 0) measureStaleLater();
         return;
     }
+    const bool keepBottom = followsBottom();
     layoutCanvas();
+    if (keepBottom) stayAtBottom();
+}
+
+bool HistoryTranscriptContent::followsBottom() const { return liveRows_ && isAtBottom_; }
+
+void HistoryTranscriptContent::stayAtBottom() {
+    verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    isAtBottom_ = true;
 }
 
 bool HistoryTranscriptContent::measureStale(int begin, int end) {
@@ -298,10 +307,10 @@ bool HistoryTranscriptContent::measureStale(int begin, int end) {
     return any;
 }
 
-void HistoryTranscriptContent::restack() {
+void HistoryTranscriptContent::restack(bool keepBottom) {
     const int value = verticalScrollBar()->value();
     std::optional<std::pair<std::size_t, int>> anchor;  // the first row in view and how far it is scrolled past
-    if (value > 0 && tops_.size() == lines_.size() && !lines_.empty()) {
+    if (!keepBottom && value > 0 && tops_.size() == lines_.size() && !lines_.empty()) {
         const auto [first, last] = rowsAround(value, value + 1);
         if (first < rowCount()) {
             const auto position = static_cast<std::size_t>(first);
@@ -314,7 +323,11 @@ void HistoryTranscriptContent::restack() {
         y += heights_[i] + rowSpacing_;
     }
     layoutCanvas();
-    if (anchor) verticalScrollBar()->setValue(tops_[anchor->first] + anchor->second);
+    if (keepBottom) {
+        stayAtBottom();
+    } else if (anchor) {
+        verticalScrollBar()->setValue(tops_[anchor->first] + anchor->second);
+    }
 }
 
 void HistoryTranscriptContent::layoutCanvas() {
@@ -358,7 +371,7 @@ void HistoryTranscriptContent::measureStaleLater() {
                 }
                 ++position;
             }
-            restack();
+            restack(followsBottom());
             placeRows();
             if (staleCount_ > 0) staleTimer_->start();
         });
@@ -394,7 +407,7 @@ void HistoryTranscriptContent::placeRows() {
     auto [begin, end] = window();
     // Rows from an earlier width are measured before they are built; the heights change, so look again.
     for (int pass = 0; pass < 4 && measureStale(begin, end); ++pass) {
-        restack();
+        restack(followsBottom());
         std::tie(begin, end) = window();
     }
     for (auto it = built_.begin(); it != built_.end();) {

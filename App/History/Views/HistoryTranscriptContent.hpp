@@ -88,8 +88,12 @@ private:
     int rowHeight(std::size_t position) const;
     // Measures the rows of [begin, end) whose height is from another width; answers whether there were any.
     bool measureStale(int begin, int end);
-    // Tops from the heights; the first row in view keeps its place on screen.
-    void restack();
+    // Tops from the heights; the first row in view keeps its place on screen, or with `keepBottom` the end of the
+    // list stays in view.
+    void restack(bool keepBottom = false);
+    // Whether a re-wrap or resize keeps the reader at the end: the live list while they are there.
+    bool followsBottom() const;
+    void stayAtBottom();
     // The canvas, the notice and the built rows at the column's place.
     void layoutCanvas();
     // The rows at and around [from, until) of the canvas.

@@ -20,6 +20,7 @@
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/FractionAnimation.hpp"
+#include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
 #include "App/Views/RoundedWindow.hpp"
 #include "App/Views/Theme.hpp"
@@ -400,6 +401,7 @@ QMessageBox* HistoryWindowView::makeAlert(HistoryView::Alert alert, int batchCou
     QPushButton* cancel = box->addButton(localText("取消"), QMessageBox::RejectRole);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
+    fitMessageBoxToText(*box);
     return box;
 }
 
@@ -425,6 +427,7 @@ void HistoryWindowView::showAlertIfNeeded() {
 void HistoryWindowView::showNotice(const std::string& text) {
     auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::Ok, this);
     box->setTextFormat(Qt::PlainText);
+    fitMessageBoxToText(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
     box->open();

@@ -14,6 +14,7 @@
 #include "App/Settings/AboutVersionText.hpp"
 #include "App/Settings/Views/AboutActionButton.hpp"
 #include "App/Updates/SoftwareUpdateController.hpp"
+#include "App/Views/LumenvaleAppIcon.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
@@ -160,7 +161,7 @@ AboutPane* AboutPane::makeShared() {
                              .opener = QtWorkspaceOpener::shared(),
                              .mainExecutor = QtMainExecutor::shared(),
                              .checkForUpdates = [] { SoftwareUpdateController::shared().checkForUpdates(); },
-                             .icon = QGuiApplication::windowIcon(),
+                             .icon = LumenvaleAppIcon::icon(),
                              .versionText = aboutVersionText(BuildInfo::version(), BuildInfo::build()),
                              .feedbackAddress = AboutProductInfo::feedbackAddress(),
                              .slogan = AboutProductInfo::slogan(),

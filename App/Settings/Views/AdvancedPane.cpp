@@ -26,6 +26,7 @@
 #include "App/Settings/Views/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/SettingsRowSlot.hpp"
 #include "App/Settings/Views/SettingsSymbol.hpp"
+#include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SwitchToggle.hpp"
@@ -409,8 +410,7 @@ void AdvancedPane::presentClearRecordingsAlert() {
     auto* alert = new QMessageBox(QMessageBox::Warning, text("清空全部历史录音？"), text("清空全部历史录音？"),
                                   QMessageBox::NoButton, this);
     alert->setInformativeText(text("所有音频、原文和译文都会被删除，无法恢复。"));
-    // Wide enough that the message stays on one line.
-    alert->setStyleSheet(QStringLiteral("QLabel { min-width: 300px; }"));
+    fitMessageBoxToText(*alert);
     QPushButton* deleteAll = alert->addButton(text("全部删除"), QMessageBox::DestructiveRole);
     QPushButton* cancel = alert->addButton(text("取消"), QMessageBox::RejectRole);
     alert->setDefaultButton(cancel);

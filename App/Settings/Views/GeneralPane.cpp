@@ -73,11 +73,11 @@ GeneralPane::GeneralPane(AppSettings& settings, GeneralPaneModel::Environment mo
     PermissionsManager& permissions = model_.environment().permissions;
     systemAudioRow_ = new PermissionRow(
         qt(localized("系统音频录制")), qt(localized("只访问系统声音，不录制屏幕内容")), permissions.systemAudio.get(),
-        std::nullopt, [&permissions] { permissions.openSettings(PermissionsManager::Kind::screenCapture); });
+        std::nullopt, [&permissions] { return permissions.openSettings(PermissionsManager::Kind::screenCapture); });
     systemAudioRow_->follow(permissions.systemAudio, model_.environment().mainExecutor);
     speechRow_ = new PermissionRow(
         qt(localized("语音识别")), qt(localized("把声音转写成文字")), permissions.speech.get(), std::nullopt,
-        [&permissions] { permissions.openSettings(PermissionsManager::Kind::speechRecognition); });
+        [&permissions] { return permissions.openSettings(PermissionsManager::Kind::speechRecognition); });
     speechRow_->follow(permissions.speech, model_.environment().mainExecutor);
     column->addWidget(new SGroup(qt(localized("权限")), {systemAudioRow_, new RowDivider, speechRow_}));
     column->addStretch(1);

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 
 #include "App/Settings/Views/PermissionStatusBadge.hpp"
 #include "App/Settings/Views/SControlRow.hpp"
@@ -13,18 +14,31 @@
 namespace lumenvale {
 
 PermissionRow::PermissionRow(const QString& title, const QString& sub, std::optional<Status> status,
-                             std::optional<QString> customStatusText, std::function<void()> openSettings,
+                             std::optional<QString> customStatusText, std::function<bool()> openSettings,
                              QWidget* parent)
     : QWidget(parent),
       status_(status),
       customStatusText_(std::move(customStatusText)),
       openSettings_(std::move(openSettings)) {
     auto* trailing = new QWidget;
-    trailing_ = new QHBoxLayout(trailing);
+    auto* stack = new QVBoxLayout(trailing);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(4);
+    trailing_ = new QHBoxLayout;
     trailing_->setContentsMargins(0, 0, 0, 0);
     trailing_->setSpacing(trailingSpacing);
     // The stack takes the whole column and puts its content at the trailing edge.
     trailing_->addStretch(1);
+    stack->addLayout(trailing_);
+    failureNote_ = new QLabel(qt(localized("无法启动声音设置（pavucontrol）")));
+    failureNote_->setWordWrap(true);
+    failureNote_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    failureNote_->setFont(Theme::font(11));
+    QPalette notePalette = failureNote_->palette();
+    notePalette.setColor(QPalette::WindowText, Theme::danger());
+    failureNote_->setPalette(notePalette);
+    failureNote_->hide();
+    stack->addWidget(failureNote_);
     row_ = new SControlRow(title, sub, valueWidth, trailing);
     trailing->setFixedWidth(static_cast<int>(valueWidth));
     auto* layout = new QHBoxLayout(this);
@@ -79,12 +93,13 @@ void PermissionRow::rebuildTrailing() {
                                  {.leadingSystemImage = "arrow.up.right.square", .fullWidth = false, .height = 28,
                                   .minWidth = 96},
                                  [this] {
-                                     if (openSettings_) openSettings_();
+                                     if (openSettings_) failureNote_->setVisible(!openSettings_());
                                  });
         trailing_->addWidget(button_, 0, Qt::AlignVCenter);
     } else if (!status_ && button_ != nullptr) {
         delete button_;
         button_ = nullptr;
+        failureNote_->hide();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Core/Runtime/Subscription.hpp"
 
 class QHBoxLayout;
+class QLabel;
 
 namespace lumenvale {
 
@@ -18,13 +19,14 @@ class PushButton;
 class SControlRow;
 
 // A permission in the general settings: title and explanation, then, right-aligned in a 186 px column, the state's
-// badge and "打开设置". A row without a state shows its own grey text (or "未启用") and no button.
+// badge and "打开设置". A row without a state shows its own grey text (or "未启用") and no button. When the sound
+// settings cannot be started, a line under the button says so until a later press starts them.
 class PermissionRow final : public QWidget {
 public:
     using Status = PermissionStatus;
 
     PermissionRow(const QString& title, const QString& sub, std::optional<Status> status,
-                  std::optional<QString> customStatusText, std::function<void()> openSettings,
+                  std::optional<QString> customStatusText, std::function<bool()> openSettings,
                   QWidget* parent = nullptr);
 
     // Shows the published state from now on, updated in place on `mainExecutor` after every change.
@@ -45,6 +47,8 @@ public:
     // Null without a state.
     PushButton* openSettingsButton() const { return button_; }
     SControlRow* row() const { return row_; }
+    // The line saying that the settings could not be started; hidden until a press fails.
+    QLabel* failureNote() const { return failureNote_; }
 
     static constexpr double valueWidth = 186;
     static constexpr int trailingSpacing = 10;
@@ -54,11 +58,12 @@ private:
 
     std::optional<Status> status_;
     std::optional<QString> customStatusText_;
-    std::function<void()> openSettings_;
+    std::function<bool()> openSettings_;
     SControlRow* row_;
     QHBoxLayout* trailing_;
     QWidget* badge_ = nullptr;
     PushButton* button_ = nullptr;
+    QLabel* failureNote_ = nullptr;
     Subscription stateChanges_;
 };
 

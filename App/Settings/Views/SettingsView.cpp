@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QRegion>
 #include <QVBoxLayout>
 
 #include "App/Session/AppNotificationNames.hpp"
@@ -34,6 +35,19 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.fillRect(rect(), Theme::line());
+    }
+};
+
+// The window's columns, cut to the window's rounded outline: a pane's scroll area reaches into the bottom corner, and
+// its scroll bar would draw a square grey corner outside the outline.
+class SettingsRoundedContent final : public QWidget {
+public:
+    static constexpr double cornerRadius = 24;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        setMask(QRegion(RoundedWindow::shape(QRectF(rect()), cornerRadius, std::nullopt).toFillPolygon().toPolygon()));
     }
 };
 
@@ -74,7 +88,7 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
     column->addWidget(new SettingsDividerLine(Qt::Horizontal));
     column->addWidget(content_, 1);
 
-    auto* inner = new QWidget;
+    auto* inner = new SettingsRoundedContent;
     auto* split = new QHBoxLayout(inner);
     split->setContentsMargins(0, 0, 0, 0);
     split->setSpacing(0);
@@ -83,7 +97,7 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
     split->addWidget(contentColumn, 1);
 
     auto* container = new RoundedWindow(
-        {.cornerRadius = 24, .translucent = true, .solid = Theme::bgWindow(), .opacity = 1.0,
+        {.cornerRadius = SettingsRoundedContent::cornerRadius, .translucent = true, .solid = Theme::bgWindow(), .opacity = 1.0,
          .translucentSolidOpacity = 0.7, .hideChrome = false},
         inner);
     auto* root = new QVBoxLayout(this);

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include "App/Desktop/QtFilePanel.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -19,6 +22,105 @@ void whenDialogShows(std::function<void(QFileDialog&)> act) {
         ASSERT_NE(dialog, nullptr);
         act(*dialog);
     });
+}
+
+// A home folder of the test's own for as long as it lives; the desktop's named folders come from its
+// ~/.config/user-dirs.dirs.
+struct OwnHome {
+    // Makes `music` and `documents` and names them as the desktop's music and documents folders.
+    void nameFolders(const std::string& music, const std::string& documents) const {
+        std::filesystem::create_directories(folder.path() / music);
+        std::filesystem::create_directories(folder.path() / documents);
+        TemporaryFolder::writeAll(folder.path() / ".config" / "user-dirs.dirs",
+                                  "XDG_MUSIC_DIR=\"$HOME/" + music + "\"\nXDG_DOCUMENTS_DIR=\"$HOME/" + documents +
+                                      "\"\n");
+    }
+
+    TemporaryFolder folder;
+    ScopedEnvironment home{"HOME", folder.path().c_str()};
+    ScopedEnvironment config{"XDG_CONFIG_HOME", nullptr};
+};
+
+// What the dialog shows when it comes up: its title, its buttons and the folder it lists.
+struct Shown {
+    QString title;
+    QString accept;
+    QString reject;
+    QString lookIn;
+    std::filesystem::path folder;
+};
+
+Shown shown(QFileDialog& dialog) {
+    return {dialog.windowTitle(), dialog.labelText(QFileDialog::Accept), dialog.labelText(QFileDialog::Reject),
+            dialog.labelText(QFileDialog::LookIn), dialog.directory().absolutePath().toStdString()};
+}
+
+TEST(QtFilePanelTests, PanelsOpenInTheLastUsedFolderElseTheNamedOneElseHomeWithChineseWords) {
+    testing::qtTestApplication();
+    OwnHome home;
+    // The tests run from the build tree; no panel may open there.
+    const std::filesystem::path workingDirectory = QDir::currentPath().toStdString();
+    QtFilePanel panel;
+    Shown seen;
+    const auto cancelled = [&](QFileDialog& dialog) {
+        seen = shown(dialog);
+        dialog.reject();
+    };
+
+    // No named folders yet: the home folder, for audio and transcripts alike.
+    whenDialogShows(cancelled);
+    EXPECT_EQ(panel.runSavePanel({"", "周会.pdf", FilePanel::ContentType::pdf, true}), std::nullopt);
+    EXPECT_EQ(seen.folder, home.folder.path());
+    EXPECT_NE(seen.folder, workingDirectory);
+    EXPECT_EQ(seen.title.toStdString(), "另存为");
+    EXPECT_EQ(seen.accept.toStdString(), "保存");
+    EXPECT_EQ(seen.reject.toStdString(), "取消");
+    EXPECT_EQ(seen.lookIn.toStdString(), "位置：");
+    whenDialogShows(cancelled);
+    EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+    EXPECT_EQ(seen.folder, home.folder.path());
+    EXPECT_EQ(seen.title.toStdString(), "导入音频");
+    EXPECT_EQ(seen.accept.toStdString(), "导入");
+    EXPECT_EQ(seen.reject.toStdString(), "取消");
+
+    // The desktop names its folders: audio opens in music, transcripts in documents.
+    home.nameFolders("音乐", "文档");
+    const struct {
+        FilePanel::ContentType type;
+        const char* folder;
+    } named[] = {{FilePanel::ContentType::mpeg4Audio, "音乐"},
+                 {FilePanel::ContentType::html, "文档"},
+                 {FilePanel::ContentType::pdf, "文档"}};
+    for (const auto& c : named) {
+        SCOPED_TRACE(c.folder);
+        whenDialogShows(cancelled);
+        EXPECT_EQ(panel.runSavePanel({"导出录音", "a", c.type, true}), std::nullopt);
+        EXPECT_EQ(seen.folder, home.folder.path() / c.folder);
+    }
+    whenDialogShows(cancelled);
+    EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+    EXPECT_EQ(seen.folder, home.folder.path() / "音乐");
+
+    // A file saved elsewhere: every panel after it opens there, while that folder exists.
+    TemporaryFolder elsewhere;
+    whenDialogShows([&](QFileDialog& dialog) {
+        dialog.setDirectory(QString::fromStdString(elsewhere.path().string()));
+        dialog.selectFile("周会");
+        static_cast<QDialog&>(dialog).accept();
+    });
+    EXPECT_EQ(panel.runSavePanel({"", "周会.html", FilePanel::ContentType::html, true}), elsewhere / "周会.html");
+    for (const auto type : {FilePanel::ContentType::pdf, FilePanel::ContentType::mpeg4Audio}) {
+        whenDialogShows(cancelled);
+        EXPECT_EQ(panel.runSavePanel({"", "b", type, true}), std::nullopt);
+        EXPECT_EQ(seen.folder, elsewhere.path());
+    }
+    whenDialogShows(cancelled);
+    EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+    EXPECT_EQ(seen.folder, elsewhere.path());
+    std::filesystem::remove_all(elsewhere.path());
+    whenDialogShows(cancelled);
+    EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+    EXPECT_EQ(seen.folder, home.folder.path() / "音乐");
 }
 
 TEST(QtFilePanelTests, SavePanelProposesTheNameAndGivesTheChosenPath) {

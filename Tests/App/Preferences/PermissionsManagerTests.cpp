@@ -243,10 +243,10 @@ TEST_F(PermissionsManagerTests, DeepProbeNeverLetsADenialOverrideAGrant) {
 
 TEST_F(PermissionsManagerTests, OpensThePrivacyPageOfEachKind) {
     auto& permissions = make();
-    permissions.openSettings(PermissionsManager::Kind::microphone);
-    permissions.openSettings(PermissionsManager::Kind::screenCapture);
+    EXPECT_TRUE(permissions.openSettings(PermissionsManager::Kind::microphone));
+    EXPECT_TRUE(permissions.openSettings(PermissionsManager::Kind::screenCapture));
     opener.opens = false;
-    permissions.openSettings(PermissionsManager::Kind::speechRecognition);
+    EXPECT_FALSE(permissions.openSettings(PermissionsManager::Kind::speechRecognition));
     EXPECT_EQ(opener.opened, (std::vector<std::string>{
                                  "x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone",
                                  "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture",

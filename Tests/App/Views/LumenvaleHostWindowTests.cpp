@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QImage>
 #include <QMouseEvent>
 #include <QWindow>
 #include <any>
@@ -9,9 +10,11 @@
 #include <vector>
 
 #include "App/Views/BackgroundDragQuery.hpp"
+#include "App/Views/LumenvaleAppIcon.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -42,6 +45,53 @@ private:
 
 LumenvaleHostWindow::Recipe recipe() {
     return {QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true};
+}
+
+// Pixels of the icon's accent backdrop and of its white mark in a picture of it.
+struct IconPixels {
+    int accent = 0;
+    int white = 0;
+    int clearCorners = 0;
+};
+
+IconPixels iconPixels(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    IconPixels found;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > 240 && c.green() > 140 && c.red() < 90 && c.blue() < 130) ++found.accent;
+            if (c.alpha() > 240 && c.red() > 240 && c.green() > 240 && c.blue() > 240) ++found.white;
+        }
+    }
+    for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, 0), QPoint(0, image.height() - 1),
+                                QPoint(image.width() - 1, image.height() - 1)}) {
+        if (image.pixelColor(corner).alpha() == 0) ++found.clearCorners;
+    }
+    return found;
+}
+
+TEST(LumenvaleHostWindowTests, EveryWindowCarriesTheProgramsOwnIcon) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow window(recipe());
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    for (const int side : {16, 48, 128}) {
+        SCOPED_TRACE(side);
+        // What the window manager gets for the window, at the sizes panels and switchers draw.
+        const QImage shown = window.windowHandle()->icon().pixmap(side, side).toImage();
+        ASSERT_EQ(shown.size(), QSize(side, side));
+        EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32),
+                  LumenvaleAppIcon::icon().pixmap(side, side).toImage().convertToFormat(QImage::Format_ARGB32));
+        if (side < 48) continue;
+        const IconPixels pixels = iconPixels(shown);
+        // The rounded accent square, corners left clear, with the white waveform over a good part of it.
+        EXPECT_GT(pixels.accent, side * side / 3);
+        EXPECT_GT(pixels.white, side * side / 40);
+        EXPECT_EQ(pixels.clearCorners, 4);
+    }
+    window.windowHandle()->icon().pixmap(256, 256).save(
+        QString::fromStdString((testing::screenshotsDirectory() / "lumenvale-icon.png").string()));
 }
 
 TEST(LumenvaleHostWindowTests, CloseHidesAndTellsTheObservers) {

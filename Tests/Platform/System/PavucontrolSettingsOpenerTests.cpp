@@ -21,7 +21,9 @@ TEST(PavucontrolSettingsOpener, OpensOnlyTheRecordingPages) {
               Arguments({"pavucontrol", "--tab=4"}));
     EXPECT_EQ(PavucontrolSettingsOpener::argumentsFor(prefix + "Privacy_ScreenCapture"),
               Arguments({"pavucontrol", "--tab=2"}));
-    for (const std::string& address : {prefix + "Privacy_SpeechRecognition", prefix + "Privacy_Microphone;rm -rf ~",
+    EXPECT_EQ(PavucontrolSettingsOpener::argumentsFor(prefix + "Privacy_SpeechRecognition"),
+              Arguments({"pavucontrol", "--tab=4"}));
+    for (const std::string& address : {prefix + "Privacy_Microphone;rm -rf ~",
                                       prefix, std::string("Privacy_Microphone"), std::string("https://example.com/"),
                                       std::string("file:///etc/passwd"), std::string()}) {
         EXPECT_EQ(PavucontrolSettingsOpener::argumentsFor(address), std::nullopt) << address;
@@ -64,7 +66,7 @@ TEST_F(PavucontrolSettingsOpenerLaunch, StartsTheInstalledVolumeControlAtTheInpu
 TEST_F(PavucontrolSettingsOpenerLaunch, DoesNothingWithoutTheVolumeControlOrForOtherPages) {
     EXPECT_FALSE(opener.open(prefix + "Privacy_ScreenCapture"));
     install();
-    EXPECT_FALSE(opener.open(prefix + "Privacy_SpeechRecognition"));
+    EXPECT_FALSE(opener.open(prefix + "Privacy_Camera"));
     EXPECT_FALSE(opener.open("https://example.com/"));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "arguments"));

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,10 +14,13 @@
 #include <QPushButton>
 
 #include "App/History/HistoryEventLog.hpp"
+#include "App/History/HistoryTranscriptExportSelection.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/QtLabelLines.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -209,6 +214,50 @@ TEST_F(HistoryDetailTitleBarTests, EachCopyHasItsOwnResetAfterOnePointFourSecond
     EXPECT_EQ(std::get<LucideIconKind>(bar->copyButton().icon()), LucideIconKind::copy);
     timers.advance(0.5);
     EXPECT_FALSE(bar->isCopied());
+}
+
+TEST_F(HistoryDetailTitleBarTests, TheSavedAlertIsWideEnoughForItsPathAndBreaksItAtSeparators) {
+    auto bar = make({.row = row()});
+    bar->show();
+    bar->exportButton().click();
+    ASSERT_TRUE(actions.alert);
+    struct Case {
+        const char* name;
+        std::string path;
+        int lines;
+    };
+    const Case cases[] = {
+        {"a usual path", "/home/someone/文档/周会 2026-03-07.pdf", 1},
+        {"a long path", "/home/someone/Documents/Lumenvale exports/planning/2026-03-07 Weekly_planning_meeting_notes.pdf",
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        actions.alert(HistoryTranscriptExportSelection::savedMessage(c.path), true);
+        QMessageBox* alert = bar->exportAlert();
+        ASSERT_NE(alert, nullptr);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return alert->isVisible(); }));
+        QApplication::processEvents();
+        auto* message = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(message, nullptr);
+        const QStringList lines = testing::shownLines(*message);
+        EXPECT_EQ(lines.size(), c.lines) << lines.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(testing::linesTall(*message), c.lines);
+        // A line ends at a separator or a space, never inside a folder's or the file's name.
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QString end = lines[i].trimmed().remove(QChar(0x200B));
+            EXPECT_TRUE(end.endsWith(QLatin1Char('/')) || lines[i].endsWith(QLatin1Char(' ')))
+                << lines[i].toStdString();
+        }
+        // Read without the break marks, the path is the saved one.
+        EXPECT_TRUE(message->text().remove(QChar(0x200B)).endsWith(QString::fromStdString(c.path)));
+        EXPECT_LE(alert->width(), QGuiApplication::primaryScreen()->availableGeometry().width());
+        if (c.lines == 2) {
+            EXPECT_TRUE(testing::saveScreenshots(*alert, "history-export-saved-alert"));
+        }
+        alert->buttons()[0]->click();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(HistoryDetailTitleBarTests, TheExportAlertIsTitledByTheOutcome) {

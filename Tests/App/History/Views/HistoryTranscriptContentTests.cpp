@@ -393,6 +393,28 @@ protected:
         QApplication::processEvents();
     }
 
+    // The live transcript over the store, shown at `size` on the window's colour.
+    std::unique_ptr<HistoryTranscriptContent> makeLiveContent(QSize size) {
+        auto content = std::make_unique<HistoryTranscriptContent>(
+            HistoryTranscriptContent::Environment{
+                .model = {.mainExecutor = main,
+                          .clock = clock,
+                          .events = historyEvents,
+                          .audio = audio,
+                          .translationBackend = [] { return std::string("apertium"); }},
+                .timers = timers,
+                .live = store.get(),
+                .captionDisplay = &display},
+            HistoryTranscriptContentModel::Inputs{.isLive = true});
+        content->resize(size);
+        QPalette palette = content->palette();
+        palette.setColor(QPalette::Window, Theme::bgWindow());
+        content->setPalette(palette);
+        content->setAutoFillBackground(true);
+        content->show();
+        return content;
+    }
+
     ManualExecutor worker;
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
     AudioPlayer audio{main, timers, clock, FakeAudioOutput::factory(timers, output), worker};
@@ -402,22 +424,8 @@ protected:
 TEST_F(HistoryTranscriptContentLiveTests, FollowsTheNewestTextUntilTheReaderScrollsUp) {
     make();
     startListening();
-    HistoryTranscriptContent content(
-        {.model = {.mainExecutor = main,
-                   .clock = clock,
-                   .events = historyEvents,
-                   .audio = audio,
-                   .translationBackend = [] { return std::string("apertium"); }},
-         .timers = timers,
-         .live = store.get(),
-         .captionDisplay = &display},
-        {.isLive = true});
-    content.resize(520, 260);
-    QPalette palette = content.palette();
-    palette.setColor(QPalette::Window, Theme::bgWindow());
-    content.setPalette(palette);
-    content.setAutoFillBackground(true);
-    content.show();
+    auto shown = makeLiveContent({520, 260});
+    HistoryTranscriptContent& content = *shown;
     main.runUntilIdle();
     EXPECT_EQ(content.noticeText(), QStringLiteral("正在聆听…"));
 
@@ -468,6 +476,56 @@ TEST_F(HistoryTranscriptContentLiveTests, FollowsTheNewestTextUntilTheReaderScro
             EXPECT_FALSE(row->state().caret) << i;
         }
     }
+}
+
+TEST_F(HistoryTranscriptContentLiveTests, AReaderAtTheBottomStaysThereAndFollowingThroughAWidthChange) {
+    make();
+    startListening();
+    auto shown = makeLiveContent({700, 300});
+    HistoryTranscriptContent& content = *shown;
+    main.runUntilIdle();
+    QScrollBar& bar = *content.verticalScrollBar();
+    const auto atEnd = [&] { return bar.maximum() > 0 && bar.value() == bar.maximum(); };
+    for (int i = 0; i < 10; ++i) {
+        emitFinal("Live sentence " + std::to_string(i) +
+                  " runs on about the river, the market and the old bridge that the town rebuilt after the flood.");
+        clock.advance(1.1);
+    }
+    ASSERT_TRUE(testing::processEventsUntil(atEnd));
+    timers.advance(0.5);  // the follow window after the last text is over
+    main.runUntilIdle();
+    ASSERT_FALSE(content.justUpdated());
+    ASSERT_TRUE(content.isAtBottom());
+
+    // The newest row's last line is in view, above the end marker.
+    const auto newestRowInView = [&](const char* when) {
+        SCOPED_TRACE(when);
+        HistoryTranscriptRowView* newest = content.builtRow(content.rowCount() - 1);
+        ASSERT_NE(newest, nullptr);
+        const QRect onScreen = newest->geometry().translated(0, -bar.value());
+        EXPECT_GE(onScreen.top(), 0);
+        EXPECT_LE(onScreen.bottom(), content.viewport()->height());
+        EXPECT_EQ(bar.value(), bar.maximum());
+    };
+    newestRowInView("before");
+
+    const int tallBefore = content.widget()->height();
+    for (const int width : {520, 380}) {  // the sidebar grew: the rows re-wrap taller
+        content.resize(width, 300);
+        main.runUntilIdle();
+        QApplication::processEvents();
+        newestRowInView(width == 520 ? "narrower" : "narrowest");
+        EXPECT_TRUE(content.isAtBottom());
+    }
+    ASSERT_GT(content.widget()->height(), tallBefore);
+    EXPECT_TRUE(testing::saveScreenshots(content, "history-transcript-live-narrowed"));
+
+    // New text is followed.
+    emitFinal("The newest sentence arrives after the resize.");
+    const int last = content.rowCount() - 1;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return content.builtRow(last) != nullptr && atEnd(); }));
+    EXPECT_TRUE(content.builtRow(last)->primaryText()->toPlainText().startsWith(QStringLiteral("The newest")));
+    newestRowInView("followed");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
 
@@ -20,6 +21,7 @@
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
 #include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/QtLabelLines.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
@@ -232,6 +234,24 @@ TEST_F(HistoryWindowViewTests, ADoubleClickInTheTitleBandOverTheColumnsZoomsTheW
     titleBarPreference.value.reset();
     doubleClick({700, 300});
     EXPECT_FALSE(window->isMaximized());
+}
+
+TEST_F(HistoryWindowViewTests, EveryDeleteAlertIsWideEnoughForItsMessageOnOneLine) {
+    for (const auto alert : {HistoryView::Alert::single, HistoryView::Alert::clearAll, HistoryView::Alert::batch}) {
+        std::unique_ptr<QMessageBox> box(HistoryWindowView::makeAlert(alert, 3, nullptr));
+        box->show();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return box->isVisible(); }));
+        QApplication::processEvents();
+        auto* message = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(message, nullptr);
+        SCOPED_TRACE(message->text().toStdString());
+        EXPECT_EQ(testing::shownLines(*message).size(), 1);
+        EXPECT_EQ(testing::linesTall(*message), 1);
+        EXPECT_TRUE(box->rect().contains(message->geometry()));
+        if (alert == HistoryView::Alert::clearAll) {
+            EXPECT_TRUE(testing::saveScreenshots(*box, "history-clear-all-alert"));
+        }
+    }
 }
 
 TEST_F(HistoryWindowViewTests, ReturnCancelsEveryDeleteAlert) {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -16,12 +20,16 @@
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Platform/System/PavucontrolSettingsOpener.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSpeechRecognitionAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSystemSettingsOpener.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Support/RunToEnd.hpp"
+#include "Tests/Support/ScopedEnvironment.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -34,6 +42,20 @@ QString shownText(const PermissionRow& row) {
     if (const auto* label = dynamic_cast<const QLabel*>(row.badge())) return label->text();
     return {};
 }
+
+// A permissions manager over fakes that opens the settings through `opener`.
+struct PermissionsOver {
+    explicit PermissionsOver(SystemSettingsOpener& opener)
+        : permissions({defaults, main, speech, microphone, prober, opener}) {}
+
+    ManualExecutor main;
+    ThreadTimerService timers{main};
+    SystemAudioPermissionProber prober{timers};
+    InMemoryDefaultsStore defaults;
+    FakeSpeechRecognitionAuthorization speech;
+    FakeMicrophoneAuthorization microphone;
+    PermissionsManager permissions;
+};
 
 class PermissionRowTests : public ::testing::Test {
 protected:
@@ -60,7 +82,7 @@ TEST_F(PermissionRowTests, EachStateHasItsLookAndOnlyAStateOffersTheSettingsButt
         SCOPED_TRACE(c.name);
         int opened = 0;
         PermissionRow row(QStringLiteral("语音识别"), QStringLiteral("把声音转写成文字"), c.status, c.custom,
-                          [&] { ++opened; });
+                          [&] { return ++opened > 0; });
         const auto look = PermissionRow::badgeLook(c.status, c.custom);
         EXPECT_EQ(QString::fromStdString(look.text), c.text);
         EXPECT_EQ(look.systemImage, c.symbol);
@@ -77,7 +99,7 @@ TEST_F(PermissionRowTests, EachStateHasItsLookAndOnlyAStateOffersTheSettingsButt
 
 TEST_F(PermissionRowTests, BadgeAndButtonSitRightAlignedInTheColumnAndALongBadgeKeepsItsWidth) {
     PermissionRow row(QStringLiteral("系统音频录制"), QStringLiteral("只访问系统声音，不录制屏幕内容"), Status::unknown,
-                      std::nullopt, [] {});
+                      std::nullopt, [] { return true; });
     row.resize(560, row.sizeHint().height());
     row.show();
     QApplication::processEvents();
@@ -96,6 +118,65 @@ TEST_F(PermissionRowTests, BadgeAndButtonSitRightAlignedInTheColumnAndALongBadge
     EXPECT_EQ(longBadge.minimumWidth(), longBadge.sizeHint().width());
     EXPECT_EQ(longBadge.maximumWidth(), longBadge.sizeHint().width());
     EXPECT_EQ(longBadge.toolTip(), longBadge.title());
+}
+
+// With the real opener: no volume control in PATH says so under the button, in red; once one is there a press starts
+// it at the page of the row and the line goes.
+TEST_F(PermissionRowTests, SettingsThatCannotStartAreSaidSoBesideTheButton) {
+    TemporaryFolder bin;
+    ScopedEnvironment path{"PATH", bin.path().c_str()};
+    PavucontrolSettingsOpener opener;
+    PermissionsOver rig(opener);
+    PermissionsManager& permissions = rig.permissions;
+    PermissionRow row(QStringLiteral("语音识别"), QStringLiteral("把声音转写成文字"), Status::denied, std::nullopt,
+                      [&] { return permissions.openSettings(PermissionsManager::Kind::speechRecognition); });
+    row.setAutoFillBackground(true);
+    QPalette palette = row.palette();
+    palette.setColor(QPalette::Window, Theme::bgWindow());
+    row.setPalette(palette);
+    row.resize(560, row.sizeHint().height());
+    row.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(row.failureNote()->isVisible());
+    const int heightBefore = row.height();
+
+    row.openSettingsButton()->click();
+    row.resize(560, row.sizeHint().height());
+    QApplication::processEvents();
+    QLabel* note = row.failureNote();
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("无法启动声音设置（pavucontrol）"));
+    // In the button's column, under it, inside the row.
+    const QWidget* slot = row.row()->slot();
+    const QRect button(row.openSettingsButton()->mapTo(&row, QPoint()), row.openSettingsButton()->size());
+    const QRect shown(note->mapTo(&row, QPoint()), note->size());
+    EXPECT_GE(shown.top(), button.bottom());
+    EXPECT_GE(shown.left(), slot->mapTo(&row, QPoint()).x());
+    EXPECT_LE(shown.right(), button.right());
+    EXPECT_TRUE(row.rect().contains(shown));
+    EXPECT_GT(row.height(), heightBefore);
+    // Drawn in the danger red.
+    const QImage image = row.grab(shown).toImage().convertToFormat(QImage::Format_ARGB32);
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.red() > c.green() + 60 && c.red() > c.blue() + 60) ++red;
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_TRUE(testing::saveScreenshots(row, "permission-row-settings-not-started"));
+
+    const auto script = bin.path() / "pavucontrol";
+    const auto arguments = bin.path() / "arguments";
+    TemporaryFolder::writeAll(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + arguments.string() + ".tmp' && /bin/mv '" +
+                                          arguments.string() + ".tmp' '" + arguments.string() + "'\n");
+    chmod(script.c_str(), 0755);
+    row.openSettingsButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(note->isVisible());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return std::filesystem::exists(arguments); }));
+    EXPECT_EQ(TemporaryFolder::readAll(arguments), "--tab=4\n");
 }
 
 // A silent output proves the permission as well as sound does: any bytes from its monitor count. The null sink
@@ -117,17 +198,13 @@ TEST_F(PermissionRowTests, AProbeOfASilentOutputTurnsTheSystemAudioRowToGranted)
     }
     ASSERT_TRUE(heard);
 
-    ManualExecutor main;
-    ThreadTimerService timers(main);
-    SystemAudioPermissionProber prober(timers);
-    InMemoryDefaultsStore defaults;
-    FakeSpeechRecognitionAuthorization speech;
-    FakeMicrophoneAuthorization microphone;
     FakeSystemSettingsOpener opener;
-    PermissionsManager permissions({defaults, main, speech, microphone, prober, opener});
+    PermissionsOver rig(opener);
+    PermissionsManager& permissions = rig.permissions;
+    ManualExecutor& main = rig.main;
 
     PermissionRow row(QStringLiteral("系统音频录制"), QStringLiteral("只访问系统声音，不录制屏幕内容"), std::nullopt,
-                      std::nullopt, [&] { permissions.openSettings(PermissionsManager::Kind::screenCapture); });
+                      std::nullopt, [&] { return permissions.openSettings(PermissionsManager::Kind::screenCapture); });
     row.follow(permissions.systemAudio, main);
     EXPECT_EQ(shownText(row), QStringLiteral("未确定"));
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QTest>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -405,6 +406,25 @@ TEST_F(AboutPaneTests, TheButtonsOpenTheAddressesAndPostTheUpdateCheck) {
     EXPECT_EQ(checks, 0) << "the click returns before the check runs";
     main.runUntilIdle();
     EXPECT_EQ(checks, 1);
+}
+
+TEST_F(AboutPaneTests, AClickedButtonTakesNoFocusSoSpaceDoesNotActAgain) {
+    auto pane = makePane(QIcon());
+    pane->activateWindow();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return pane->isActiveWindow(); }));
+    const auto acts = [&] { return static_cast<int>(opener.openedURLs.size()) + checks; };
+    for (PushButton* button : {pane->websiteButton(), pane->feedbackButton(), pane->updateButton()}) {
+        SCOPED_TRACE(button->text().toStdString());
+        const int before = acts();
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        main.runUntilIdle();
+        EXPECT_EQ(acts(), before + 1);
+        EXPECT_FALSE(button->hasFocus());
+        QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : pane.get(),
+                        Qt::Key_Space);
+        main.runUntilIdle();
+        EXPECT_EQ(acts(), before + 1);
+    }
 }
 
 TEST_F(AboutPaneTests, NoIconAndNoWebsiteLeaveThemOut) {

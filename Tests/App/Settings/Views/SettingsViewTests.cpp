@@ -7,16 +7,19 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <any>
 #include <memory>
 
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
+#include "App/Settings/Views/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/SettingsSectionGlyph.hpp"
 #include "App/Settings/Views/SettingsSidebar.hpp"
 #include "App/Settings/Views/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/SidebarRow.hpp"
 #include "App/Views/GlyphSquare.hpp"
+#include "App/Views/RoundedWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
@@ -299,6 +302,47 @@ TEST_F(SettingsViewTests, APanesStateDiesWithItsSectionAndComingBackStartsItAfre
     ASSERT_TRUE(current);
     center.post("paneInput");
     EXPECT_EQ(effects.notifications, 1);
+}
+
+TEST_F(SettingsViewTests, APaneThatScrollsLeavesTheCornersOutsideTheRoundedOutlineClear) {
+    // A pane taller than the window, laid out as the real panes are: its scroll bar runs down the right edge.
+    auto view = makeView({{"general", [] {
+                               auto* pane = new QScrollArea;
+                               QVBoxLayout* column = SettingsPaneColumn::install(*pane);
+                               for (int i = 0; i < 40; ++i) {
+                                   auto* row = new QLabel(QStringLiteral("一行设置"));
+                                   row->setFixedHeight(40);
+                                   column->addWidget(row);
+                               }
+                               return pane;
+                           }}});
+    view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
+    view->show();
+    QApplication::processEvents();
+    auto* pane = dynamic_cast<QScrollArea*>(view->content()->pane());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return pane->verticalScrollBar()->isVisible(); }))
+        << pane->height() << " " << pane->widget()->height();
+    const QRect bar(pane->verticalScrollBar()->mapTo(view.get(), QPoint()), pane->verticalScrollBar()->size());
+    ASSERT_GE(bar.bottom(), view->height() - 24) << "the bar reaches into the corner";
+
+    const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QPainterPath outline = RoundedWindow::shape(QRectF(view->rect()), 24, std::nullopt);
+    int outside = 0;
+    int painted = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            // Pixels wholly outside the outline, a pixel's width clear of its edge.
+            if (outline.intersects(QRectF(x - 1, y - 1, 3, 3))) continue;
+            ++outside;
+            if (qAlpha(image.pixel(x, y)) != 0) ++painted;
+        }
+    }
+    EXPECT_GT(outside, 4 * 50);
+    EXPECT_EQ(painted, 0);
+    // Inside, the pane and its bar still show.
+    EXPECT_NE(qAlpha(image.pixel(bar.center())), 0);
+    EXPECT_TRUE(testing::saveScreenshots(*view, "settings-window-scrolling-pane"));
 }
 
 TEST_F(SettingsViewTests, ALowWindowScrollsTheListBetweenTheFixedBandAndHistoryBlock) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QLabel>
 #include <QPointer>
 #include <QStyle>
@@ -191,6 +192,22 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
         EXPECT_TRUE(pane->isVisible());
         if (section.id != "usage") {
             EXPECT_EQ(settingsWindowGeometries(*pane), atSwitch);
+        }
+        if (section.id == "about") {
+            // The program's icon at 88 × 88 above the name, in full colour.
+            auto* about = dynamic_cast<AboutPane*>(pane);
+            ASSERT_NE(about->iconView(), nullptr);
+            EXPECT_EQ(about->iconView()->size(), QSize(88, 88));
+            EXPECT_TRUE(about->iconView()->isVisible());
+            const QImage icon = about->iconView()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            int accent = 0;
+            for (int y = 0; y < icon.height(); ++y) {
+                for (int x = 0; x < icon.width(); ++x) {
+                    const QColor c = icon.pixelColor(x, y);
+                    if (c.green() > 140 && c.red() < 90 && c.blue() < 130) ++accent;
+                }
+            }
+            EXPECT_GT(accent, 88 * 88 / 3);
         }
         EXPECT_TRUE(testing::saveScreenshots(*view, "settings-window-" + section.id));
     }

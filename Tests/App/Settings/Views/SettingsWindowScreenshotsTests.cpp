@@ -48,16 +48,16 @@ QWidget* demoPane(double& minutes, double& opacity) {
     stack->addWidget(new SGroup(
         QStringLiteral("权限"),
         {new PermissionRow(QStringLiteral("系统音频录制"), QStringLiteral("只访问系统声音，不录制屏幕内容"),
-                           Status::granted, std::nullopt, [] {}),
+                           Status::granted, std::nullopt, [] { return true; }),
          new RowDivider,
          new PermissionRow(QStringLiteral("语音识别"), QStringLiteral("把声音转写成文字"), Status::denied, std::nullopt,
-                           [] {}),
+                           [] { return true; }),
          new RowDivider,
          new PermissionRow(QStringLiteral("麦克风"), QStringLiteral("用于识别你说的话"), Status::unknown, std::nullopt,
-                           [] {}),
+                           [] { return true; }),
          new RowDivider,
          new PermissionRow(QStringLiteral("屏幕录制"), QStringLiteral("这一项没有状态"), std::nullopt, std::nullopt,
-                           [] {})}));
+                           [] { return true; })}));
     stack->addStretch(1);
     return pane;
 }
