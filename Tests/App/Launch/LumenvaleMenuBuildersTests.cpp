@@ -9,8 +9,6 @@
 
 namespace lumenvale {
 namespace {
-// Its own scope: in a unity build another test's `using enum` shares the anonymous namespace.
-namespace menu_builders {
 
 // "title|key|tag" per item, "-" for a separator.
 std::vector<std::string> menuRows(const std::vector<LumenvaleMenuItem>& items) {
@@ -73,6 +71,5 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     EXPECT_EQ(dock[1].action, showHistoryWindow);
 }
 
-}  // namespace menu_builders
 }  // namespace
 }  // namespace lumenvale
