@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Launch/LumenvaleCommandLineMode.hpp"
-#include "App/Launch/QtSingleInstance.hpp"
 #include "App/Launch/QtApplicationBuilder.hpp"
-#include "App/Views/LumenvaleApplication.hpp"
+#include "App/Launch/QtSingleInstance.hpp"
 #include "App/Launch/Views/LumenvaleShell.hpp"
+#include "App/Session/LiveResourceCleanup.hpp"
+#include "App/Views/LumenvaleApplication.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"
 

@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Launch/QtApplicationBuilder.hpp"
 #include "App/Launch/QtStartupWiring.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

@@ -12,10 +12,10 @@
 #include <memory>
 #include <string>
 
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "App/Settings/DiagnosticsStorageSnapshot.hpp"
 #include "App/Settings/Views/DiagnosticsStorageSettingsSection.hpp"
-#include "App/Desktop/QtMainExecutor.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Translation/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

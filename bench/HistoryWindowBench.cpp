@@ -19,14 +19,14 @@
 #include <fstream>
 #include <memory>
 
-#include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryView.hpp"
-#include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Recordings/RecordingIndexFile.hpp"
-#include "App/History/Views/HistorySidebarList.hpp"
-#include "App/History/Views/HistoryWindowView.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
+#include "App/History/HistoryEventLog.hpp"
+#include "App/History/HistoryView.hpp"
+#include "App/History/Views/HistorySidebarList.hpp"
+#include "App/History/Views/HistoryWindowView.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

@@ -16,9 +16,9 @@
 #include <fstream>
 #include <thread>
 
+#include "App/Recordings/AudioSessionRecorder.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "App/Recordings/AudioSessionRecorder.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/SystemClock.hpp"

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Launch/QtScreenshotCapture.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Diagnostics/ScreenshotService.hpp"
+#include "App/Launch/QtScreenshotCapture.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Tests/App/Diagnostics/ScreenshotTestSupport.hpp"

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
+#include "App/Session/LiveResourceCleanup.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
+#include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {

@@ -21,9 +21,9 @@
 #include <string>
 #include <memory>
 
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/SettingsSection.hpp"
 #include "App/Settings/Views/AdvancedPane.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
 #include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"

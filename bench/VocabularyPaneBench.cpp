@@ -14,11 +14,11 @@
 #include <functional>
 #include <random>
 
-#include "App/Words/VocabularyPreferences.hpp"
-#include "App/Words/VocabularyStore.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/VocabularyListPanel.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/VocabularyTestStore.hpp"
 

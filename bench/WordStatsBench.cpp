@@ -19,12 +19,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Words/VocabularyStore.hpp"
 #include "App/History/HistoryWordStats.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Platform/Language/WordNetLemmatizer.hpp"
-#include "bench/TwoHourTranscript.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "bench/TwoHourTranscript.hpp"
 
 namespace lumenvale {
 namespace {

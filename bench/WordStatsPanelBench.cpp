@@ -9,11 +9,11 @@
 #include <QApplication>
 #include <memory>
 
+#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/History/Views/HistoryWordStatsPanel.hpp"
+#include "App/Words/AlertSound.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
-#include "App/History/Views/HistoryWordStatsPanel.hpp"
-#include "App/Desktop/WorkspaceOpener.hpp"
-#include "App/Words/AlertSound.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "App/DiagnosticsUI/DiagnosticsRunStatusBadges.hpp"
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
-#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

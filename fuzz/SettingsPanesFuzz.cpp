@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Desktop/Pasteboard.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Settings/AdvancedPaneModel.hpp"
 #include "App/Settings/GeneralPaneModel.hpp"

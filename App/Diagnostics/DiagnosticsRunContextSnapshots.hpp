@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/Audio/AudioSource.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
-#include "App/Audio/AudioSource.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

@@ -4,10 +4,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Preferences/AppSettings.hpp"
-#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "App/Audio/AudioSource.hpp"
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 
 namespace lumenvale {

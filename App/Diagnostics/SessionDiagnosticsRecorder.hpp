@@ -9,13 +9,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Preferences/AppSettings.hpp"
-#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
-#include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
 #include "App/Audio/AudioSource.hpp"
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
+#include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
 #include "App/Diagnostics/PerfPipelineSnapshotProbe.hpp"
 #include "App/Diagnostics/PerfSampling.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "Core/Caption/BoundaryObservationLog.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/CorrectionObservationLog.hpp"

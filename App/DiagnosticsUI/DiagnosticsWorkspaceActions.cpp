@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "App/Diagnostics/DiagnosticsJsonValue.hpp"
-#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "App/Desktop/Pasteboard.hpp"
 #include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Diagnostics/DiagnosticsJsonValue.hpp"
+#include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 
 namespace lumenvale {

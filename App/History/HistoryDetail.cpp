@@ -3,10 +3,10 @@
 #include <any>
 
 #include "App/History/HistoryDiagnostics.hpp"
-#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryTranscriptExportSelection.hpp"
-#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Recordings/AudioExporter.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "App/Audio/AudioPlayer.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryItem.hpp"
 #include "App/History/HistoryTranscriptPayload.hpp"
 #include "App/History/HistoryWordStatsInspectorModel.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Audio/AudioPlayer.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

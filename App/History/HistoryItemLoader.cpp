@@ -7,9 +7,9 @@
 #include "App/Recordings/HistoryDateFormatter.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
-#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::HistoryItemLoader {
 

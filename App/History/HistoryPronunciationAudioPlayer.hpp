@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "App/Words/VocabularyPronunciationSource.hpp"
 #include "App/Words/AlertSound.hpp"
 #include "App/Words/SoundClip.hpp"
+#include "App/Words/VocabularyPronunciationSource.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/TaskHandle.hpp"

@@ -6,17 +6,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/Audio/AudioPlayer.hpp"
 #include "App/History/BilingualTranscriptBlock.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryPlaybackTelemetryState.hpp"
 #include "App/History/HistorySentenceFocusRequest.hpp"
-#include "App/Recordings/HistorySentenceTimings.hpp"
 #include "App/History/HistoryTranscriptParagraphInfo.hpp"
 #include "App/History/HistoryTranscriptPayload.hpp"
 #include "App/History/HistoryTranscriptPresentation.hpp"
 #include "App/History/HistoryTranscriptWordRange.hpp"
+#include "App/Recordings/HistorySentenceTimings.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
-#include "App/Audio/AudioPlayer.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Signal.hpp"

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "App/History/HistoryDiagnostics.hpp"
-#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/History/HistoryItemLoader.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"

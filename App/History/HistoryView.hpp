@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/History/HistoryDateGroup.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryItem.hpp"
 #include "App/History/HistorySelectionState.hpp"
 #include "App/History/HistorySidebarLayout.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Desktop/WorkspaceOpener.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

@@ -8,10 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "App/Words/VocabularyProgressLibrary.hpp"
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/HistoryWordStats.hpp"
 #include "App/History/HistoryWordStatsNavigationDirection.hpp"
+#include "App/Words/VocabularyProgressLibrary.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Runtime/Subscription.hpp"

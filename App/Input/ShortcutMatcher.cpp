@@ -1,8 +1,8 @@
 #include "App/Input/ShortcutMatcher.hpp"
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Input/ShortcutModifierFlags.hpp"
 #include "App/Input/VirtualKeyCodes.hpp"
+#include "App/Preferences/AppSettings.hpp"
 
 namespace lumenvale {
 

@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "App/Translation/Translator.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Translation/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
-#include "App/Preferences/SubtitleLayoutMode.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
+#include "App/Preferences/SubtitleLayoutMode.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Signal.hpp"
@@ -19,7 +20,6 @@
 #include "Platform/System/DefaultsStore.hpp"
 #include "Platform/System/DefaultsValue.hpp"
 #include "Platform/System/LoginItemService.hpp"
-#include "Core/Log/RuntimeEventSink.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

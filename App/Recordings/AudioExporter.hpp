@@ -6,8 +6,8 @@
 #include <string_view>
 #include <variant>
 
-#include "App/Recordings/AudioExportError.hpp"
 #include "App/Desktop/FilePanel.hpp"
+#include "App/Recordings/AudioExportError.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Task.hpp"
 

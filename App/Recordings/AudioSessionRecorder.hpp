@@ -13,7 +13,6 @@
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
-#include "Platform/Audio/MonoResampler.hpp"
 #include "App/Recordings/WavHeader.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
@@ -21,6 +20,7 @@
 #include "Core/Runtime/FileError.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/Task.hpp"
+#include "Platform/Audio/MonoResampler.hpp"
 
 namespace lumenvale {
 

@@ -2,8 +2,8 @@
 #include <variant>
 
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Recordings/RecordingMetadata.hpp"
 #include "App/Recordings/RecordingCompressionError.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Task.hpp"
 

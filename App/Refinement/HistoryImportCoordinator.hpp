@@ -8,10 +8,10 @@
 #include <string_view>
 #include <variant>
 
-#include "App/Refinement/HistoryRefinementService.hpp"
+#include "App/Desktop/FilePanel.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
-#include "App/Desktop/FilePanel.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"

@@ -6,13 +6,13 @@
 #include <stdexcept>
 
 #include "App/Refinement/FileTranscriptionWordTimeline.hpp"
-#include "App/Refinement/HistoryRefinementPersistenceError.hpp"
 #include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
+#include "App/Refinement/HistoryRefinementPersistenceError.hpp"
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
-#include "Core/Text/UnicodeText.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {

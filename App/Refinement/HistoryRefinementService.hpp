@@ -10,13 +10,13 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriptionResult.hpp"
 #include "App/Translation/Translator.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
-#include "Core/Log/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 

@@ -1,10 +1,10 @@
 #pragma once
 #include <string_view>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
-#include "App/Refinement/HistoryImportCoordinator.hpp"
-#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
 
 namespace lumenvale {
 

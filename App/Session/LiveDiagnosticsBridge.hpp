@@ -1,8 +1,8 @@
 #pragma once
 #include <memory>
 
-#include "App/Session/LiveSessionDiagnosticsCoordinator.hpp"
 #include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
+#include "App/Session/LiveSessionDiagnosticsCoordinator.hpp"
 
 namespace lumenvale {
 

@@ -2,10 +2,10 @@
 #include <memory>
 #include <string>
 
-#include "App/Preferences/AppSettings.hpp"
-#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "App/Audio/AudioSource.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 
 namespace lumenvale {
 

@@ -1,8 +1,8 @@
 // The session store's caption display refresh and its sampled diagnostics.
 #include <algorithm>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"

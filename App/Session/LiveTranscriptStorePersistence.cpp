@@ -1,8 +1,8 @@
 // The session store's transcript snapshot, stop-time save and later rewrites of the saved transcripts.
 #include <filesystem>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskContext.hpp"

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <variant>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Recordings/RecordingAudioCompressor.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"

@@ -2,9 +2,9 @@
 #include <optional>
 #include <string>
 
+#include "App/Audio/AudioSource.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Session/RecognitionPermissionError.hpp"
-#include "App/Audio/AudioSource.hpp"
 #include "Core/Runtime/Task.hpp"
 
 namespace lumenvale {

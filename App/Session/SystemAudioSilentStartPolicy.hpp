@@ -2,8 +2,8 @@
 #include <optional>
 #include <string>
 
-#include "App/Preferences/PermissionsManager.hpp"
 #include "App/Audio/AudioSource.hpp"
+#include "App/Preferences/PermissionsManager.hpp"
 
 namespace lumenvale {
 

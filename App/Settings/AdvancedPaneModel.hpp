@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Preferences/AppSettings.hpp"
-#include "App/DiagnosticsUI/DiagnosticsCaptureStatus.hpp"
 #include "App/Desktop/Pasteboard.hpp"
+#include "App/DiagnosticsUI/DiagnosticsCaptureStatus.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "Core/Caption/RecognitionOption.hpp"
 #include "Core/Runtime/Executor.hpp"

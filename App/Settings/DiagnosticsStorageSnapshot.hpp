@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/DiagnosticsUI/DiagnosticsRunStatusBadges.hpp"
 #include "App/Diagnostics/DiagnosticsCatalog.hpp"
+#include "App/DiagnosticsUI/DiagnosticsRunStatusBadges.hpp"
 
 namespace lumenvale {
 

@@ -1,9 +1,9 @@
 #include "App/Settings/TranslatePaneModel.hpp"
 
 #include "App/Preferences/AppSettings.hpp"
+#include "App/Settings/SettingsLiveSession.hpp"
 #include "App/Translation/AppleTranslator.hpp"
 #include "App/Translation/TranslationFailureDetails.hpp"
-#include "App/Settings/SettingsLiveSession.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Uuid.hpp"

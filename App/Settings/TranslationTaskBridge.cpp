@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Translation/TranslationFailureDetails.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
+#include "App/Translation/TranslationFailureDetails.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"

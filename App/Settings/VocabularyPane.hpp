@@ -2,10 +2,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Words/VocabularyStore.hpp"
 #include "App/Settings/VocabularyPaneTab.hpp"
 #include "App/Settings/VocabularyWordEntry.hpp"
 #include "App/Settings/VocabularyWordRow.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Runtime/Subscription.hpp"

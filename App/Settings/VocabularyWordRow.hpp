@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Words/VocabularyProgressLibrary.hpp"
 #include "App/Settings/VocabularyPaneTab.hpp"
+#include "App/Words/VocabularyProgressLibrary.hpp"
 
 namespace lumenvale {
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <optional>
 
-#include "Platform/Audio/MonoResampler.hpp"
 #include "Core/Audio/AudioFormat.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
+#include "Platform/Audio/MonoResampler.hpp"
 #include "Platform/Speech/AnalyzerInput.hpp"
 #include "Platform/Speech/SpeechAnalyzerAudioFormat.hpp"
 

@@ -10,19 +10,20 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
-#include "App/Recordings/RecordingMetadata.hpp"
-#include "App/Recordings/AudioSessionRecorder.hpp"
 #include "App/Audio/AudioSource.hpp"
 #include "App/Audio/MicrophoneCapture.hpp"
-#include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "App/Audio/SystemAudioCapture.hpp"
 #include "App/Audio/SystemAudioCaptureDelegate.hpp"
+#include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
+#include "App/Recordings/AudioSessionRecorder.hpp"
+#include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Caption/ASREvent.hpp"
 #include "Core/Caption/AudioTranscriber.hpp"
 #include "Core/Caption/EngineCapabilities.hpp"
 #include "Core/Caption/RecognitionOption.hpp"
+#include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
@@ -33,7 +34,6 @@
 #include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
-#include "Core/Log/RuntimeEventSink.hpp"
 
 namespace lumenvale {
 

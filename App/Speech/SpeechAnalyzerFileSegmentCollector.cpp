@@ -6,8 +6,8 @@
 #include <utility>
 
 #include "Core/Caption/SentenceSegmenter.hpp"
-#include "Core/Text/UnicodeText.hpp"
 #include "Core/Speech/RecogniserText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 

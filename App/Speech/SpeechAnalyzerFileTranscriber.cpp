@@ -10,17 +10,17 @@
 #include <unordered_map>
 
 #include "App/Speech/AnalyzerAudioConverter.hpp"
-#include "Core/Runtime/AwaitCompletion.hpp"
 #include "App/Speech/SpeechAnalyzerFileSegmentCollector.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
-#include "Core/Text/UnicodeText.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Speech/RecogniserText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 
 namespace lumenvale::SpeechAnalyzerFileTranscriber {

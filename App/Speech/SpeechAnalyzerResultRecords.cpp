@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
-#include "Core/Text/UnicodeText.hpp"
 #include "Core/Speech/RecogniserText.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::SpeechAnalyzerResultRecords {
 

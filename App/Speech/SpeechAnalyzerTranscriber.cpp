@@ -6,11 +6,11 @@
 #include <utility>
 
 #include "App/Speech/AnalyzerCall.hpp"
-#include "Core/Runtime/OneShotAsyncBool.hpp"
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "App/Speech/SpeechAnalyzerLog.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/OneShotAsyncBool.hpp"
 #include "Core/Runtime/SleepFor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

@@ -3,8 +3,8 @@
 #include <set>
 #include <string>
 
-#include "App/Speech/SpeechAnalyzerAssetStore.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
+#include "App/Speech/SpeechAnalyzerAssetStore.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 
 namespace lumenvale {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
-#include "App/Window/WindowNotificationNames.hpp"
 #include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Desktop/Pasteboard.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
 #include "App/Look/SrgbColor.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
 #include "App/Session/SubtitleTranslationStatusViewState.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 #include "Core/Runtime/Uuid.hpp"

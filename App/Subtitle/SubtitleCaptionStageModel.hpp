@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
-#include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Look/SrgbColor.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 
 namespace lumenvale {

@@ -5,11 +5,11 @@
 #include <variant>
 #include <vector>
 
-#include "App/Session/LiveSessionPhase.hpp"
-#include "App/Preferences/SubtitleLayoutMode.hpp"
-#include "App/Look/LucideIconKind.hpp"
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/AudioSource.hpp"
+#include "App/Look/LucideIconKind.hpp"
+#include "App/Preferences/SubtitleLayoutMode.hpp"
+#include "App/Session/LiveSessionPhase.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsViewState.hpp"
 #include "App/Subtitle/ToolbarMenuIcon.hpp"
 

@@ -2,9 +2,9 @@
 #include <utility>
 #include <vector>
 
-#include "App/Session/LiveSessionPhase.hpp"
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/AudioSource.hpp"
+#include "App/Session/LiveSessionPhase.hpp"
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/Subscription.hpp"
 

@@ -14,8 +14,8 @@
 #include "App/Desktop/QtX11WindowStates.hpp"
 #include "App/Views/BackgroundDragQuery.hpp"
 #include "App/Views/LumenvaleAppIcon.hpp"
-#include "App/Window/WindowNotificationNames.hpp"
 #include "App/Views/PendingWindowMove.hpp"
+#include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 
 namespace lumenvale {

@@ -7,8 +7,8 @@
 #include <functional>
 #include <memory>
 
-#include "App/Window/WindowButtons.hpp"
 #include "App/Window/Views/WindowTrafficLightButton.hpp"
+#include "App/Window/WindowButtons.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

@@ -16,8 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Text/UnicodeText.hpp"
-#include "Core/Text/WallClockText.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -28,6 +26,8 @@
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/WriteAll.hpp"
+#include "Core/Text/UnicodeText.hpp"
+#include "Core/Text/WallClockText.hpp"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <utility>
 
-#include "Core/Text/CoreLocalizationBundle.hpp"
 #include "Core/Caption/EmojiFlagSupport.hpp"
+#include "Core/Text/CoreLocalizationBundle.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {

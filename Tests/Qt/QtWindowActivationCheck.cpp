@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "App/Views/QtWindowSystem.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/Desktop/FilePanel.hpp"
+#include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SegmentedControl.hpp"

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/History/Views/AudioProgressBar.hpp"
 #include "App/Audio/AudioPlayer.hpp"
+#include "App/History/Views/AudioProgressBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"

@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <tuple>
 
+#include "App/History/HistoryDetail.hpp"
+#include "App/History/HistoryTranscriptContentText.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "App/History/HistoryDetail.hpp"
-#include "App/History/HistoryTranscriptContentText.hpp"
 #include "App/Views/LiveResizeScrollIndicators.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/QtString.hpp"

@@ -22,12 +22,12 @@
 #include "App/Views/FractionAnimation.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
+#include "App/Views/QtString.hpp"
 #include "App/Views/RoundedWindow.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Views/TitlebarDoubleClickBackground.hpp"
 #include "App/Views/ToolbarIconButton.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "App/Views/QtString.hpp"
 
 namespace lumenvale {
 

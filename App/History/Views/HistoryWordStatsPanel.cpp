@@ -17,12 +17,10 @@
 #include <QVariantAnimation>
 #include <cmath>
 
-#include "App/Words/VocabularyPreferences.hpp"
-#include "App/Words/VocabularyStore.hpp"
-#include "App/History/HistoryDetail.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/History/HistoryDetail.hpp"
 #include "App/Views/LiveResizeScrollIndicators.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
@@ -31,6 +29,8 @@
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Words/QtAlertSound.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

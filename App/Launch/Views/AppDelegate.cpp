@@ -8,16 +8,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/History/HistoryWindowLayout.hpp"
-#include "App/Views/QtWindowSystem.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Offload.hpp"
-#include "App/Views/QtString.hpp"
 
 namespace lumenvale {
 

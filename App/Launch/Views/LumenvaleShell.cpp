@@ -6,14 +6,14 @@
 #include <QMenuBar>
 #include <QWindow>
 
+#include "App/Input/QtShortcutKeyEvent.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "App/Input/QtShortcutKeyEvent.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
-#include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "App/Views/QtString.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
 
 namespace lumenvale {
 

@@ -9,10 +9,10 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 
-#include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtPasteboard.hpp"
+#include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
 #include "App/Settings/Views/DeveloperTierHeader.hpp"
 #include "App/Settings/Views/RecordingDiagnosticsSettingsSection.hpp"
@@ -26,11 +26,11 @@
 #include "App/Settings/Views/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/SettingsRowSlot.hpp"
 #include "App/Settings/Views/SettingsSymbol.hpp"
+#include "App/Views/FractionAnimation.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SwitchToggle.hpp"
-#include "App/Views/FractionAnimation.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Localizer.hpp"

@@ -3,14 +3,14 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtPasteboard.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
-#include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
+#include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Settings/Views/DiagnosticsButtonGroup.hpp"
 #include "App/Settings/Views/DiagnosticsStackedRow.hpp"
 #include "App/Settings/Views/RowDivider.hpp"

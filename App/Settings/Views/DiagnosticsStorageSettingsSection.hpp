@@ -5,8 +5,8 @@
 #include <functional>
 #include <optional>
 
-#include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "App/Diagnostics/DiagnosticsCommandBuilder.hpp"
+#include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "App/Settings/DiagnosticsStorageSnapshot.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Subscription.hpp"

@@ -3,10 +3,10 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "App/Preferences/AppSettings.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Settings/Views/PermissionRow.hpp"
 #include "App/Settings/Views/RowDivider.hpp"
 #include "App/Settings/Views/SGroup.hpp"

@@ -3,8 +3,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/Views/RowDivider.hpp"
 #include "App/Settings/Views/SGroup.hpp"
 #include "App/Settings/Views/SRow.hpp"

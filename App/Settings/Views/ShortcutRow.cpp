@@ -7,10 +7,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Input/KeyNames.hpp"
 #include "App/Input/QtShortcutKeyEvent.hpp"
 #include "App/Input/ShortcutModifierFlags.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/Views/KeyCapView.hpp"
 #include "App/Settings/Views/ShortcutsPane.hpp"
 #include "App/Views/LucideIcon.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Preferences/ShortcutFixedPart.hpp"
 #include "App/Look/LucideIconKind.hpp"
+#include "App/Preferences/ShortcutFixedPart.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
 
 class QLabel;

@@ -5,11 +5,11 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "App/Preferences/AppSettings.hpp"
-#include "App/Preferences/ShortcutFixedPart.hpp"
+#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Input/KeyboardLayout.hpp"
 #include "App/Input/QtKeyboardLayout.hpp"
-#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Preferences/ShortcutFixedPart.hpp"
 #include "App/Settings/Views/RowDivider.hpp"
 #include "App/Settings/Views/SGroup.hpp"
 #include "App/Settings/Views/SRow.hpp"

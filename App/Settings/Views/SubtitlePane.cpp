@@ -5,8 +5,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SubtitleLayoutModeTexts.hpp"
 #include "App/Settings/SubtitlePaneValues.hpp"
 #include "App/Settings/SubtitleToolbarVisibilityOptions.hpp"

@@ -5,8 +5,8 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
 #include "App/Settings/Views/RowDivider.hpp"
 #include "App/Settings/Views/SControlRow.hpp"

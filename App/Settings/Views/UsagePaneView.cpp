@@ -7,8 +7,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Settings/UsageDates.hpp"
 #include "App/Settings/UsageTexts.hpp"
 #include "App/Settings/Views/UsageChartPanel.hpp"

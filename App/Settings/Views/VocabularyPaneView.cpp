@@ -3,7 +3,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/Words/VocabularyPreferences.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/VocabularyAddField.hpp"
 #include "App/Settings/Views/VocabularyHeroPanel.hpp"
@@ -11,6 +10,7 @@
 #include "App/Settings/Views/VocabularyPreferencesPanel.hpp"
 #include "App/Settings/Views/VocabularyTabStrip.hpp"
 #include "App/Views/QtString.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

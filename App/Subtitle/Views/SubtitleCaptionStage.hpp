@@ -4,15 +4,15 @@
 #include <vector>
 
 #include "App/Session/LiveCaptionDisplayStore.hpp"
-#include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
-#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "App/Subtitle/CaptionFollowDriver.hpp"
 #include "App/Subtitle/ReduceMotionPreference.hpp"
+#include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
+#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/TimerService.hpp"
 
 namespace lumenvale {
 

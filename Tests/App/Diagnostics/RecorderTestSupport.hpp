@@ -17,8 +17,8 @@
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Diagnostics/FakePerfSampler.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -10,8 +10,8 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
-#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Diagnostics/ScreenshotTestSupport.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -6,9 +6,9 @@
 
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
-#include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

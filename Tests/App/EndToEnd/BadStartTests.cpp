@@ -19,9 +19,9 @@
 #include <unistd.h>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"

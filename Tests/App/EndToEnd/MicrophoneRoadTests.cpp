@@ -9,8 +9,8 @@
 #include <set>
 #include <sstream>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Audio/AudioInputDevices.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "App/Subtitle/Views/ToolbarMenuButton.hpp"

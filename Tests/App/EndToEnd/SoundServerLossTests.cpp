@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "Tests/App/EndToEnd/Support/EndToEndApp.hpp"

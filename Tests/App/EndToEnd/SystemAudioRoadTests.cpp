@@ -10,12 +10,12 @@
 #include <sstream>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
-#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleStoppingPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

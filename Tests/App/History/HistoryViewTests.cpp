@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Recordings/RecordingAudioCompressor.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Tests/App/History/HistoryViewCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/DefaultsWrites.hpp"

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "App/Words/VocabularyPreferences.hpp"
-#include "App/Words/VocabularyStore.hpp"
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/HistoryWordStats.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"

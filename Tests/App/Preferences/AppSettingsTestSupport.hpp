@@ -11,8 +11,8 @@
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/Support/DefaultsWrites.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
+#include "Tests/Support/DefaultsWrites.hpp"
 
 namespace lumenvale {
 

@@ -11,11 +11,11 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/Support/DefaultsWrites.hpp"
+#include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSpeechRecognitionAuthorization.hpp"
-#include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
 #include "Tests/App/Preferences/FakeSystemSettingsOpener.hpp"
+#include "Tests/Support/DefaultsWrites.hpp"
 
 namespace lumenvale {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/AudioExporter.hpp"
 #include "App/Recordings/RecordingAudioCompressor.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <thread>
 
-#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/Subscription.hpp"

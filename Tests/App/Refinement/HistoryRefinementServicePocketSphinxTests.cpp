@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <thread>
 
-#include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/History/HistoryTranscriptPayload.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Translation/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

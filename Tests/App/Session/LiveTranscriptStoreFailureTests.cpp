@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Audio/CaptureTestSupport.hpp"
+#include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 
 namespace lumenvale {
 namespace {

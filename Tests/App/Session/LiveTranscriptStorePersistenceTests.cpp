@@ -2,9 +2,9 @@
 
 #include <fstream>
 
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 
 namespace lumenvale {

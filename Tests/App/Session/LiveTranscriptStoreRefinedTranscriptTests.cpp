@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

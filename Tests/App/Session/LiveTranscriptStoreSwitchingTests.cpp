@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"

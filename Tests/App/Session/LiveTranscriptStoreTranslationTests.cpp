@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 

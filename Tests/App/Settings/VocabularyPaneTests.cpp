@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "App/Words/VocabularyPreferences.hpp"
 #include "App/Settings/VocabularyPane.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/VocabularyTestStore.hpp"

@@ -11,11 +11,11 @@
 #include <sstream>
 #include <thread>
 
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Audio/AudioInputDevices.hpp"
-#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Audio/SystemAudioCaptureError.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/WavHeader.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
@@ -24,8 +24,8 @@
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Tests/App/Audio/CaptureTestSupport.hpp"
-#include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/App/Speech/DrainLimitHeldTimers.hpp"
+#include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"

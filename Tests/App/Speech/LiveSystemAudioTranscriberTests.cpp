@@ -7,8 +7,8 @@
 #include <chrono>
 #include <thread>
 
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Audio/MicrophoneCaptureError.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

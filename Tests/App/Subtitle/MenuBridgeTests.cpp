@@ -2,8 +2,8 @@
 
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
-#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"
+#include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
 namespace {

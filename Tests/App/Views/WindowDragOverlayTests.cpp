@@ -10,8 +10,8 @@
 #include "App/Views/PendingWindowMove.hpp"
 #include "App/Views/ShiftDraggableBackground.hpp"
 #include "App/Views/TitlebarDoubleClickBackground.hpp"
-#include "App/Window/TitleBarDoubleClickPreference.hpp"
 #include "App/Views/WindowDragOverlay.hpp"
+#include "App/Window/TitleBarDoubleClickPreference.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {

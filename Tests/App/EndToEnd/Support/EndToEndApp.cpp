@@ -18,16 +18,16 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Launch/QtApplicationBuilder.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/LumenvaleShell.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/Views/CaptionTextView.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Launch/Views/LumenvaleShell.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"

@@ -5,8 +5,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 
-#include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/Audio/AudioPlayer.hpp"
+#include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

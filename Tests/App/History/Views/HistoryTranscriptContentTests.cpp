@@ -8,22 +8,22 @@
 #include <QTextEdit>
 #include <cmath>
 
-#include "App/Session/LiveTranscriptStore.hpp"
-#include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
+#include "App/History/Views/TimestampPlaybackChip.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
-#include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 

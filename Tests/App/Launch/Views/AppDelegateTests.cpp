@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Views/QtWindowSystem.hpp"
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "App/Preferences/AppSettings.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/Views/QtWindowSystem.hpp"
-#include "App/Subtitle/MenuBridge.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/LumenvaleShell.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Subtitle/MenuBridge.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Launch/Views/LumenvaleShell.hpp"
+#include "App/Views/QtWindowSystem.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

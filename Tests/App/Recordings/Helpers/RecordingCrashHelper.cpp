@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/AudioSessionRecorder.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"

@@ -6,10 +6,10 @@
 #include <atomic>
 #include <thread>
 
+#include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
-#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/DiagnosticsButtonGroup.hpp"
 #include "App/Settings/Views/DiagnosticsStorageSettingsSection.hpp"
 #include "App/Settings/Views/SGroup.hpp"
@@ -17,9 +17,9 @@
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
-#include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

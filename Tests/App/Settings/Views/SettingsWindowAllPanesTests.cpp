@@ -15,9 +15,10 @@
 #include <utility>
 #include <vector>
 
-#include "App/Session/AppNotificationNames.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Session/AppNotificationNames.hpp"
 #include "App/Settings/SettingsSection.hpp"
 #include "App/Settings/Views/AboutPane.hpp"
 #include "App/Settings/Views/RecordingPane.hpp"
@@ -32,7 +33,6 @@
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"

@@ -4,7 +4,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "App/Words/VocabularyPreferences.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/VocabularyAddField.hpp"
@@ -14,6 +13,7 @@
 #include "App/Settings/Views/VocabularyPreferencesPanel.hpp"
 #include "App/Settings/Views/VocabularyTabStrip.hpp"
 #include "App/Views/Theme.hpp"
+#include "App/Words/VocabularyPreferences.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Settings/VocabularyTestStore.hpp"
