@@ -306,9 +306,10 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
         resampler_.reset();
     }
     RecordingMetadata record = *item_;
-    const double endedAt = clock_.wallNow();
-    record.endedAt = endedAt;
-    record.duration = record.duration == 0 ? std::max(0.0, endedAt - record.startedAt) : accumulatedDuration_;
+    if (dataByteCount_ == 0) return discardEmpty(record);
+    record.endedAt = clock_.wallNow();
+    // What the file holds, never the time the start and the stop lay apart.
+    record.duration = accumulatedDuration_;
 
     patchHeader("audioRecorder.stop.patchHeader.failed");
     if (auto failure = files_->synchronize(fd_)) handleFinalizeFailure("audioRecorder.stop.synchronize.failed", *failure);
@@ -356,6 +357,22 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     lastHeaderFlushBytes_ = 0;
     item_.reset();
     return record;
+}
+
+std::optional<RecordingMetadata> AudioSessionRecorder::discardEmpty(const RecordingMetadata& record) {
+    (void)files_->close(fd_);
+    fd_ = -1;
+    // Its deletion also takes the log lines that named it, so the line saying why names it no more.
+    (void)catalog_.deleteRecordingBlocking(record.id);
+    // Also when the start could not enter it: the file is this recorder's own.
+    std::error_code ignored;
+    fs::remove(record.filePath, ignored);
+    event("audioRecorder.stop.discarded", {{"reason", "noAudio"}});
+    if (onDiscarded) onDiscarded(record);
+    accumulatedDuration_ = 0;
+    lastHeaderFlushBytes_ = 0;
+    item_.reset();
+    return std::nullopt;
 }
 
 void AudioSessionRecorder::notifyError(const std::string& text) {

@@ -58,10 +58,12 @@ public:
     AudioSessionRecorder(const AudioSessionRecorder&) = delete;
     AudioSessionRecorder& operator=(const AudioSessionRecorder&) = delete;
 
-    // Set before start(). onStarted runs on the executor of the task that awaited start(); onFinished, onError and
-    // onWriteFailed on the writer queue. onError receives a user-facing text.
+    // Set before start(). onStarted runs on the executor of the task that awaited start(); onFinished, onDiscarded,
+    // onError and onWriteFailed on the writer queue. onError receives a user-facing text.
     std::function<void(const RecordingMetadata&)> onStarted;
     std::function<void(const RecordingMetadata&)> onFinished;
+    // A recording stopped before any audio reached it: its file and entry are deleted, and it is not finished.
+    std::function<void(const RecordingMetadata&)> onDiscarded;
     std::function<void(const std::string&)> onError;
     // Writing stopped for good because the file system refused it (a full disk): once per recording, after onError,
     // with a user-facing text that names the cause. What was written stays a valid recording.
@@ -79,7 +81,8 @@ public:
     void stop();
 
     // Closes the file on the writer queue, after every buffer appended before, and gives the completed record
-    // (nothing when no recording was active); the awaiting task resumes on its own executor.
+    // (nothing when no recording was active, or when it held no audio and was discarded); the awaiting task resumes
+    // on its own executor.
     Task<std::optional<RecordingMetadata>> finishAndStop();
 
     // Waits for the writer queue to run everything queued so far. Not from the writer queue.
@@ -98,6 +101,7 @@ private:
     void patchHeader(const char* failureContext);
     void handleFinalizeFailure(const char* context, const std::string& error);
     std::optional<RecordingMetadata> finish();
+    std::optional<RecordingMetadata> discardEmpty(const RecordingMetadata& record);
     void notifyError(const std::string& text);
     void event(std::string_view name, const nlohmann::json& fields = nlohmann::json::object(), bool important = false,
                std::source_location site = std::source_location::current()) const;

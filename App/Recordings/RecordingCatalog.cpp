@@ -245,6 +245,12 @@ bool RecordingCatalog::updateExistingBlocking(const RecordingMetadata& record) {
     return change.saved && change.found;
 }
 
+bool RecordingCatalog::deleteRecordingBlocking(const Uuid& id) {
+    const bool deleted = runBlocking([&] { return deleteRecordingOnQueue(id); });
+    if (deleted) postCatalogDidChange();
+    return deleted;
+}
+
 bool RecordingCatalog::setNoteOnQueue(const std::string& note, const Uuid& id) {
     return mutateIndex([&](std::vector<RecordingMetadata>& entries) {
         auto stored = std::find_if(entries.begin(), entries.end(),

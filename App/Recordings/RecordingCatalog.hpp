@@ -141,6 +141,8 @@ public:
     std::error_code prepareDirectoriesBlocking();
     bool upsertBlocking(const RecordingMetadata& record);
     bool updateExistingBlocking(const RecordingMetadata& record);
+    // deleteRecording, waited for; true when the index was saved.
+    bool deleteRecordingBlocking(const Uuid& id);
     // diagnosticsRunURL for a caller already off the main executor (the refinement).
     std::optional<std::filesystem::path> diagnosticsRunURLBlocking(const Uuid& id);
     RecordingTranscriptSaveOutcome saveRefinedSourceTranscriptBlocking(

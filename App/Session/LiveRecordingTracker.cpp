@@ -49,6 +49,11 @@ void LiveRecordingTracker::releaseCurrent() {
     currentFilePath_.reset();
 }
 
+void LiveRecordingTracker::forget(const Uuid& id) {
+    if (currentID_ == id) releaseCurrent();
+    if (lastSavedID_ == id) lastSavedID_.reset();
+}
+
 std::optional<Task<void>> LiveRecordingTracker::handleStarted(const RecordingMetadata& recording, bool isListening) {
     if (isListening) {
         currentID_ = recording.id;

@@ -49,6 +49,9 @@ public:
     Task<void> discardCurrentRecordingIfAny();
     // The session is done with its recording: it is no longer current (the last saved one stays).
     void releaseCurrent();
+    // The recording is gone (deleted for holding no audio): neither current nor last saved any more, so nothing is
+    // written for it.
+    void forget(const Uuid& id);
     // Saves the three sidecars of the current recording, each attempted; it becomes the last saved one whatever
     // the results and stays current until released. True when all three were saved, or when there is no current recording. All saved posts
     // "recordingTranscriptDidUpdate"; otherwise "recording.transcript.persist.degraded" is logged.

@@ -18,6 +18,10 @@ void LiveTranscriptStore::configureTranscriberCallbacks() {
     pipeline.onRecordingStarted = [this, postToMain](const RecordingMetadata& recording) {
         postToMain([this, recording] { handleRecordingStarted(recording); });
     };
+    // Posted before the draining stop resumes on the main executor, so the stop saves no transcripts for it.
+    pipeline.onRecordingDiscarded = [this, postToMain](const RecordingMetadata& recording) {
+        postToMain([this, id = recording.id] { recordingTracker_.forget(id); });
+    };
     pipeline.onASREvent = [this, postToMain](const ASREvent& event) {
         postToMain([this, event] { handleASREvent(event); });
     };

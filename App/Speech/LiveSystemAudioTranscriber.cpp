@@ -73,6 +73,9 @@ void LiveSystemAudioTranscriber::attachRecorderCallbacks() {
     recorder_->onFinished = [weak](const RecordingMetadata& item) {
         if (auto self = weak.lock(); self && self->onRecordingFinished) self->onRecordingFinished(item);
     };
+    recorder_->onDiscarded = [weak](const RecordingMetadata& item) {
+        if (auto self = weak.lock(); self && self->onRecordingDiscarded) self->onRecordingDiscarded(item);
+    };
     recorder_->onError = [weak](const std::string& text) {
         if (auto self = weak.lock(); self && self->onError) self->onError(text);
     };

@@ -91,6 +91,8 @@ public:
     std::function<void(double)> onLevel;
     std::function<void(const RecordingMetadata&)> onRecordingStarted;
     std::function<void(const RecordingMetadata&)> onRecordingFinished;
+    // The recording held no audio and was deleted; called before the stop that ended it returns.
+    std::function<void(const RecordingMetadata&)> onRecordingDiscarded;
     std::function<void(const std::string&)> onError;
     std::function<void(double)> onAudioBufferInfo;
     std::function<void(const AppleSpeechAnalyzerRawResultRecord&)> onAppleRawResult;

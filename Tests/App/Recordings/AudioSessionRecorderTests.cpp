@@ -124,7 +124,7 @@ TEST_F(AudioSessionRecorderTests, StartMakesTheFileOffTheAwaitingExecutorAndAnno
     EXPECT_EQ(env.entries().size(), 1u);
 }
 
-TEST_F(AudioSessionRecorderTests, AStopWithoutAudioLeavesAnEmptyWavAndTheWallClockDuration) {
+TEST_F(AudioSessionRecorderTests, StartMakesTheFileAndItsEntry) {
     Uuid::ScopedGenerator ids(Uuid::ScopedGenerator::sequential());
     ASSERT_FALSE(start());
     ASSERT_EQ(started.size(), 1u);
@@ -134,23 +134,77 @@ TEST_F(AudioSessionRecorderTests, AStopWithoutAudioLeavesAnEmptyWavAndTheWallClo
     EXPECT_EQ(record.audioFormat, "wav/pcm_s16le");
     EXPECT_EQ(record.sampleRate, 16000);
     EXPECT_FALSE(record.endedAt);
+    EXPECT_EQ(WavHeader::read(record.filePath), (WavHeader{0, 16000, 1, 16}));
     ASSERT_EQ(env.entries().size(), 1u);
     EXPECT_FALSE(env.entries()[0].endedAt);
+}
 
-    clock.advance(2.5);
+// A start overtaken by a stop: however long the two lay apart, a file without audio is no recording.
+TEST_F(AudioSessionRecorderTests, ARecordingThatGotNoAudioIsNotKept) {
+    struct Case {
+        const char* name;
+        std::vector<AudioPCMBuffer> buffers;
+        std::vector<bool> failPCM;
+        bool awaited;
+        std::size_t errors;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"no buffer, awaited stop", {}, {}, true, 0});
+    cases.push_back({"no buffer, posted stop", {}, {}, false, 0});
+    cases.push_back({"buffers without frames or rate", {}, {}, true, 0});
+    cases.back().buffers.push_back(constant(16000, 1, 0, 0.5f));
+    cases.back().buffers.push_back(constant(0, 1, 100, 0.5f));
+    cases.push_back({"every write refused", {}, {true, true, true}, true, 2});
+    for (int i = 0; i < 3; ++i) cases.back().buffers.push_back(constant(16000, 1, 100, 0.5f));
+
+    std::vector<RecordingMetadata> discarded;
+    recorder.onDiscarded = [&](const RecordingMetadata& record) { discarded.push_back(record); };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        started.clear();
+        discarded.clear();
+        errors.clear();
+        files->failPCM = c.failPCM;
+        ASSERT_FALSE(start());
+        ASSERT_EQ(started.size(), 1u);
+        const auto record = started[0];
+        // A sidecar already saved for it goes with it.
+        ASSERT_TRUE(env.run(env.catalog.saveTranscript("早", record.id)));
+        for (auto& buffer : c.buffers) recorder.append(std::move(buffer));
+        clock.advance(0.5);
+        if (c.awaited) {
+            EXPECT_FALSE(finish());
+        } else {
+            recorder.stop();
+            recorder.waitUntilIdle();
+        }
+        EXPECT_FALSE(fs::exists(record.filePath));
+        EXPECT_TRUE(env.entries().empty());
+        EXPECT_TRUE(fs::is_empty(env.base() / "Transcripts"));
+        EXPECT_TRUE(finished.empty());
+        ASSERT_EQ(discarded.size(), 1u);
+        EXPECT_EQ(discarded[0].id, record.id);
+        EXPECT_EQ(errors.size(), c.errors);
+    }
+    EXPECT_TRUE(fs::is_empty(env.base() / "Recordings"));
+    EXPECT_EQ(env.events().named("audioRecorder.stop.discarded").size(), cases.size());
+    EXPECT_TRUE(env.events().named("audioRecorder.stop.done").empty());
+}
+
+TEST_F(AudioSessionRecorderTests, TheListedDurationIsTheAudioTheFileHolds) {
+    ASSERT_FALSE(start());
+    recorder.append(constant(16000, 1, 4000, 0.1f));  // a quarter of a second
+    recorder.waitUntilIdle();
+    clock.advance(3);
     const auto stopped = finish();
     ASSERT_TRUE(stopped);
-    EXPECT_EQ(fs::file_size(record.filePath), 44u);
-    EXPECT_EQ(WavHeader::read(record.filePath), (WavHeader{0, 16000, 1, 16}));
-    EXPECT_EQ(stopped->byteCount, 44);
-    EXPECT_DOUBLE_EQ(stopped->duration, 2.5);
-    EXPECT_EQ(stopped->sampleRate, 16000);
-    EXPECT_EQ(env.entries()[0].endedAt, 1772917447.0);
+    EXPECT_DOUBLE_EQ(stopped->duration, 0.25);
+    EXPECT_EQ(stopped->byteCount, 44 + 8000);
+    ASSERT_EQ(env.entries().size(), 1u);
+    EXPECT_DOUBLE_EQ(env.entries()[0].duration, 0.25);
+    EXPECT_EQ(env.entries()[0].endedAt, 1772917448.0);
     EXPECT_EQ(finished.size(), 1u);
     EXPECT_EQ(stopFields()["outcome"], "complete");
-    EXPECT_EQ(env.events().names(),
-              (std::vector<std::string>{"audioRecorder.start.request", "audioRecorder.start.done",
-                                        "audioRecorder.stop.request", "audioRecorder.stop.done"}));
 }
 
 TEST_F(AudioSessionRecorderTests, KeepsTheFirstRateAndConvertsLaterBuffersToIt) {
@@ -279,6 +333,16 @@ TEST_F(AudioSessionRecorderTests, ARecordingTheStartCouldNotEnterIsEnteredAtTheS
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].id, stopped->id);
     EXPECT_TRUE(entries[0].endedAt);
+}
+
+TEST_F(AudioSessionRecorderTests, ARecordingTheStartCouldNotEnterLeavesNoFileWithoutAudio) {
+    const auto index = env.base() / "recordings.json";
+    fs::create_directories(index);
+    ASSERT_FALSE(start());
+    fs::remove(index);
+    EXPECT_FALSE(finish());
+    EXPECT_FALSE(fs::exists(started.at(0).filePath));
+    EXPECT_TRUE(env.entries().empty());
 }
 
 TEST_F(AudioSessionRecorderTests, StartingAgainFinishesTheRecordingThatWasOpen) {

@@ -19,9 +19,12 @@ class FillingDisk final : public AudioSessionRecorder::FileOperations {
 public:
     std::optional<std::string> writeAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
         if (offset != 0 && full) return "No space left on device";
-        return FileOperations::writeAt(fd, bytes, offset);
+        auto failure = FileOperations::writeAt(fd, bytes, offset);
+        if (offset != 0 && !failure) ++pcmWrites;
+        return failure;
     }
     std::atomic<bool> full = false;
+    std::atomic<int> pcmWrites = 0;
 };
 
 class LiveTranscriptStoreFailureTests : public LiveTranscriptStoreFixture {
@@ -126,6 +129,8 @@ TEST_F(LiveTranscriptStoreFailureTests, AFullDiskEndsTheSessionAndShowsWhyWhatev
     talkingSession(AudioSource::systemAudio());
     // The transcripts cannot be written either.
     fs::create_directories(catalog.bilingualTranscriptURL(recordingID) / "occupied");
+    // The disk fills once the session's sound is written.
+    ASSERT_TRUE(runUntil([&] { return disk->pcmWrites.load() == 4; }));
     disk->full = true;
     for (int i = 0; i < AudioSessionRecorder::maxConsecutiveWriteFailures; ++i)
         ASSERT_TRUE(server->deliver(bufferFor(AudioSource::systemAudio())));

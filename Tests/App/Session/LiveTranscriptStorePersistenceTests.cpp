@@ -20,12 +20,13 @@ protected:
         });
     }
 
-    // A listening session that said one sentence, its pipeline drained and its stop accepted: what the stop finds
+    // A listening session that heard some sound and said one sentence, its pipeline drained and its stop accepted: what the stop finds
     // when it saves. Returns the recording, when the session records.
     std::optional<RecordingMetadata> stoppingSession() {
         makeAgain();
         startListening();
         if (settings->recordWhileCaptioning.get()) awaitCurrentRecording();
+        feedAudio();
         Access::core(*store).ingest(ASREvent::final("Hello there.", 0, 1.2, EndpointReason::silence));
         testing::runToEnd(main, pipeline->finishDrainingAndStop());
         EXPECT_TRUE(Access::requestStop(*store).has_value());

@@ -66,6 +66,7 @@ TEST_F(LiveTranscriptStoreRefinedTranscriptTests, AnIdleTargetChangeLeavesTheRef
     make();
     startListening();
     awaitCurrentRecording();
+    feedAudio();
     const Uuid id = *store->recordingTracker().currentID();
     transcribers.back()->onEvent(
         ASREvent::final("Hello there.", clock.wallNow() - 1, clock.wallNow(), EndpointReason::silence));

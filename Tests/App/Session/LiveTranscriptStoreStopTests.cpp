@@ -350,7 +350,6 @@ TEST_F(LiveTranscriptStoreStopTests, AStopWhileThePipelineComesUpWaitsForItAndKe
     heldStarts.push_back(held);
     store->startListening(LiveSessionControlTrigger::toolbarPill());
     ASSERT_TRUE(runUntil([&] { return held->gate.hasPending(); }));
-    const bool recordingAtStop = store->recordingTracker().hasCurrentRecording();
     store->stopListening(LiveSessionControlTrigger::toolbarPill());
     EXPECT_EQ(findEvent("listen.stop.requested")->fields["phase"], "loading");
     for (int i = 0; i < 20; ++i) main.runUntilIdle();
@@ -361,14 +360,37 @@ TEST_F(LiveTranscriptStoreStopTests, AStopWhileThePipelineComesUpWaitsForItAndKe
     held->gate.answer(true);
     ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
     EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
-    // The late start never took the phase back; the stop saved the recording it found, and one reported after the
-    // stop was deleted again.
+    // The late start never took the phase back, and the recording it made got no sound before the stop: none is
+    // kept.
     for (const auto& [name, fields, important] : eventsSnapshot()) {
         if (name == "listen.start.failed") ADD_FAILURE() << fields.dump();
     }
     EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], true);
     EXPECT_FALSE(store->recordingTracker().hasCurrentRecording());
-    EXPECT_EQ(catalogEntries().size(), recordingAtStop ? 1u : 0u);
+    EXPECT_TRUE(catalogEntries().empty());
+    EXPECT_TRUE(!fs::exists(catalog.recordingsDirectory()) || fs::is_empty(catalog.recordingsDirectory()));
+}
+
+// The recording had started, but the stop came before any sound reached it: neither it nor transcripts for it stay,
+// whatever the captions held.
+TEST_F(LiveTranscriptStoreStopTests, AStopBeforeAnySoundKeepsNoRecordingAndNoTranscripts) {
+    make();
+    startListening();
+    awaitCurrentRecording();
+    const Uuid id = *store->recordingTracker().currentID();
+    const auto file = *store->recordingTracker().currentFilePath();
+    ASSERT_TRUE(fs::exists(file));
+    transcribers.back()->onEvent(
+        ASREvent::final("Hello there.", clock.wallNow() - 1, clock.wallNow(), EndpointReason::silence));
+    main.runUntilIdle();
+    stopAndFinish();
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
+    EXPECT_TRUE(catalogEntries().empty());
+    EXPECT_FALSE(fs::exists(file));
+    for (const auto& sidecar : {catalog.transcriptURL(id), catalog.bilingualTranscriptURL(id), catalog.wordTimelineURL(id)})
+        EXPECT_FALSE(fs::exists(sidecar)) << sidecar;
+    EXPECT_FALSE(store->recordingTracker().lastSavedID());
+    EXPECT_EQ(refinements, (std::vector<std::optional<HistoryRefinementService::Request>>{std::nullopt}));
 }
 
 TEST_F(LiveTranscriptStoreStopTests, AStopGivesUpOnAStartThatNeverReturnsAndReachesIdle) {

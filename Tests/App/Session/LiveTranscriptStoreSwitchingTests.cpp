@@ -118,6 +118,7 @@ TEST_F(LiveTranscriptStoreSwitchingTests, ASwapEmptiesTheScreenButTheRecordingKe
     make();
     startListening();
     awaitCurrentRecording();
+    feedAudio();
     const Uuid id = *store->recordingTracker().currentID();
     timers.advance(2);  // the words fall inside the recording
     const auto say = [&](const std::string& text, std::vector<ASRWordTiming> words) {

@@ -39,6 +39,7 @@
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSpeechRecognitionAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSystemSettingsOpener.hpp"
+#include "Tests/App/Audio/CaptureTestSupport.hpp"
 #include "Tests/App/Session/ScriptedAnswers.hpp"
 #include "Tests/App/Speech/FakeAudioTranscriber.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
@@ -232,6 +233,15 @@ protected:
     // Runs until the store's tracker knows the recording the pipeline made.
     void awaitCurrentRecording() {
         ASSERT_TRUE(runUntil([&] { return store->recordingTracker().hasCurrentRecording(); }));
+    }
+
+    // A tenth of a second of tone through the capture, run until the recogniser got it (the recorder gets every
+    // buffer first): a session's recording keeps only what audio reached it.
+    void feedAudio() {
+        ASSERT_FALSE(transcribers.empty());
+        const auto before = transcribers.back()->appendedCount();
+        ASSERT_TRUE(server->deliver(testing::sineBuffer(0.5, {44100, 2}, 4410)));
+        ASSERT_TRUE(runUntil([&] { return transcribers.back()->appendedCount() > before; }));
     }
 
     std::vector<RecordedRuntimeEvent> eventsSnapshot() {

@@ -255,6 +255,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ATranslationLandingAfterTheStopSaved
     settings->recordLosslessAudio = false;  // the stop compresses after its early save
     listening();
     awaitCurrentRecording();
+    feedAudio();
     const Uuid id = *store->recordingTracker().currentID();
     auto& gate = translationPlatform->gate(Op::translate);
     gate.close();
@@ -289,6 +290,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnErrorLineIsShownButNeverCommittedS
         makeAgain();
         startListening();
         awaitCurrentRecording();
+        feedAudio();
         const Uuid id = *store->recordingTracker().currentID();
         commit("Hello there.");
         store->showError("识别引擎出错");
@@ -389,6 +391,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, SwitchingOffKeepsTheTranslationsAndA
 TEST_F(LiveTranscriptStoreTranslationTests, AnIdleTargetChangeKeepsTheBilingualSidecarUnlessItCanTranslate) {
     listening();
     awaitCurrentRecording();
+    feedAudio();
     const Uuid id = *store->recordingTracker().currentID();
     commit("Hello there.");
     stopAndFinish();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "App/Audio/MicrophoneCaptureError.hpp"
@@ -80,6 +81,7 @@ protected:
         pipeline->onLevel = [this](double) { ++levels; };
         pipeline->onRecordingStarted = [this](const RecordingMetadata& item) { started.push_back(item); };
         pipeline->onRecordingFinished = [this](const RecordingMetadata&) { ++finished; };
+        pipeline->onRecordingDiscarded = [this](const RecordingMetadata&) { ++discarded; };
         return *pipeline;
     }
 
@@ -124,6 +126,7 @@ protected:
     std::atomic<int> permissionLatches{0};
     std::atomic<int> levels{0};
     std::atomic<int> finished{0};
+    std::atomic<int> discarded{0};
     std::mutex mutex;
     std::vector<std::string> errors;
     std::vector<double> bufferRates;
@@ -203,6 +206,8 @@ TEST_F(LiveSystemAudioTranscriberTests, RecordsWhenEitherRecordingOrSessionDiagn
         start();
         EXPECT_EQ(recorder.find("transcriber.recorder.start") != nullptr, c.records);
         EXPECT_EQ(started.size(), c.records ? 1u : 0u);
+        deliver(1);
+        ASSERT_TRUE(eventually([&] { return transcribers.back()->appendedCount() == 1; }));
         drain();
         EXPECT_EQ(recorder.find("transcriber.finishDraining.done")->fields["recordingID"] != "", c.records);
     }
@@ -228,7 +233,7 @@ TEST_F(LiveSystemAudioTranscriberTests, FailedRecogniserStartUndoesEverythingAnd
     EXPECT_TRUE(testing::runToEnd(main, catalog.load()).empty());
 }
 
-TEST_F(LiveSystemAudioTranscriberTests, MicrophoneThatCannotBeSelectedFailsTheStartAndClosesTheRecording) {
+TEST_F(LiveSystemAudioTranscriberTests, MicrophoneThatCannotBeSelectedFailsTheStartAndDiscardsTheRecording) {
     make();
     const auto error = failedStart(AudioSource::microphone(73));
     try {
@@ -245,11 +250,12 @@ TEST_F(LiveSystemAudioTranscriberTests, MicrophoneThatCannotBeSelectedFailsTheSt
     EXPECT_EQ(recorder.find("transcriber.capture.microphone.start")->fields["deviceID"], "73");
     EXPECT_EQ(journalEntries().back(), "engine1.stop");
     EXPECT_EQ(pipeline->currentTranscriber(), nullptr);
-    // The file opened for the session is closed and completed in the index.
-    ASSERT_TRUE(eventually([&] { return finished.load() == 1; }));
-    const auto index = testing::runToEnd(main, catalog.load());
-    ASSERT_EQ(index.size(), 1u);
-    EXPECT_TRUE(index[0].endedAt.has_value());
+    // The file opened for the session got no audio: it goes, with its entry.
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_TRUE(eventually([&] { return discarded.load() == 1; }));
+    EXPECT_EQ(finished.load(), 0);
+    EXPECT_FALSE(std::filesystem::exists(started[0].filePath));
+    EXPECT_TRUE(testing::runToEnd(main, catalog.load()).empty());
 }
 
 TEST_F(LiveSystemAudioTranscriberTests, MicrophoneSessionRoutesBuffersAndLevelsWithoutCountingLevels) {
@@ -273,6 +279,8 @@ TEST_F(LiveSystemAudioTranscriberTests, MicrophoneSessionRoutesBuffersAndLevelsW
 TEST_F(LiveSystemAudioTranscriberTests, SecondStartWithoutStopReplacesEverythingTheFirstStarted) {
     make();
     start(AudioSource::microphone());
+    ASSERT_TRUE(server->deliver(testing::sineBuffer(0.5, {48000, 1}, 2048)));
+    ASSERT_TRUE(eventually([&] { return transcribers[0]->appendedCount() == 1; }));
     start();
     EXPECT_EQ(server->openStreams(), 1);
     EXPECT_EQ(transcribers.size(), 2u);
@@ -286,7 +294,7 @@ TEST_F(LiveSystemAudioTranscriberTests, SecondStartWithoutStopReplacesEverything
     ASSERT_TRUE(eventually([&] { return transcribers[1]->appendedCount() == 3; }));
     main.runUntilIdle();
     EXPECT_EQ(permissionLatches, 1);
-    EXPECT_EQ(transcribers[0]->appendedCount(), 0u);
+    EXPECT_EQ(transcribers[0]->appendedCount(), 1u);
 }
 
 TEST_F(LiveSystemAudioTranscriberTests, DrainWithNothingRunningStillWritesEveryEvent) {
