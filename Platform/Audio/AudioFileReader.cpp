@@ -182,8 +182,7 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openContainer(std::unique_ptr<
         report(error, Kind::cannotDecode, "the requested output format is not usable");
         return nullptr;
     }
-    if (!reader->configureConverter(reader->decoder_->ch_layout, reader->decoder_->sample_fmt,
-                                    reader->decoder_->sample_rate)) {
+    if (!reader->configureConverter()) {
         report(error, Kind::cannotDecode, reader->errorMessage_);
         return nullptr;
     }
@@ -220,12 +219,12 @@ void AudioFileReader::fail(int code, const char* step) {
     if (errorMessage_.empty()) errorMessage_ = std::string(step) + ": " + FFmpegSupport::errorText(code);
 }
 
-bool AudioFileReader::configureConverter(const AVChannelLayout& layout, int sampleFormat, int sampleRate) {
+bool AudioFileReader::configureConverter() {
     swr_free(&converter_);
     AVChannelLayout input;
-    if (layout.order == AV_CHANNEL_ORDER_UNSPEC) {
-        av_channel_layout_default(&input, layout.nb_channels);
-    } else if (av_channel_layout_copy(&input, &layout) < 0) {
+    if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
+        av_channel_layout_default(&input, decoder_->ch_layout.nb_channels);
+    } else if (av_channel_layout_copy(&input, &decoder_->ch_layout) < 0) {
         fail(AVERROR(ENOMEM), "channel layout");
         return false;
     }
@@ -233,7 +232,7 @@ bool AudioFileReader::configureConverter(const AVChannelLayout& layout, int samp
     av_channel_layout_default(&output, format_.channelCount);
     const int status =
         swr_alloc_set_opts2(&converter_, &output, AV_SAMPLE_FMT_FLT, static_cast<int>(format_.sampleRate), &input,
-                            static_cast<AVSampleFormat>(sampleFormat), sampleRate, 0, nullptr);
+                            decoder_->sample_fmt, decoder_->sample_rate, 0, nullptr);
     av_channel_layout_uninit(&input);
     av_channel_layout_uninit(&output);
     // Mixing down averages the channels rather than summing them, so a loud stereo file cannot clip in mono.
@@ -243,9 +242,6 @@ bool AudioFileReader::configureConverter(const AVChannelLayout& layout, int samp
         swr_free(&converter_);
         return false;
     }
-    converterChannels_ = layout.nb_channels;
-    converterSampleFormat_ = sampleFormat;
-    converterRate_ = sampleRate;
     return true;
 }
 
@@ -339,19 +335,6 @@ bool AudioFileReader::convert(AVFrame* frame) {
         dropFrames_ = skip;
         seekTarget_.reset();
     }
-    if (frame->ch_layout.nb_channels != converterChannels_ || frame->format != converterSampleFormat_ ||
-        frame->sample_rate != converterRate_) {
-        // A stream may change its channels or rate part way (each MP3 frame states its own): what the converter
-        // still holds goes out first, then it takes the frame's input, with the output unchanged.
-        if (frame->ch_layout.nb_channels <= 0 || frame->sample_rate <= 0 || frame->format < 0) {
-            fail(AVERROR_INVALIDDATA, "convert");
-            return false;
-        }
-        if (!drainConverter() || !configureConverter(frame->ch_layout, frame->format, frame->sample_rate)) {
-            fail(AVERROR_INVALIDDATA, "convert");
-            return false;
-        }
-    }
     const int capacity = swr_get_out_samples(converter_, frame->nb_samples);
     if (capacity < 0) {
         fail(capacity, "convert");
@@ -412,9 +395,8 @@ bool AudioFileReader::seek(std::int64_t frame) {
         return false;
     }
     avcodec_flush_buffers(decoder_);
-    // A fresh converter forgets the samples it held from before the seek; the next frame sets its input again if
-    // that differs.
-    if (!configureConverter(decoder_->ch_layout, decoder_->sample_fmt, decoder_->sample_rate)) return false;
+    // A fresh converter forgets the samples it held from before the seek.
+    if (!configureConverter()) return false;
     pending_.clear();
     pendingOffset_ = 0;
     demuxerEnded_ = false;

@@ -14,7 +14,6 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
-struct AVChannelLayout;
 struct SwrContext;
 
 namespace lumenvale {
@@ -81,8 +80,7 @@ private:
     AudioFileReader() = default;
     static std::unique_ptr<AudioFileReader> openContainer(std::unique_ptr<AudioFileReader> reader, const char* file,
                                                           std::optional<AudioFormat> outputFormat, OpenError* error);
-    // Sets the converter up for decoded audio in this layout, sample format and rate.
-    bool configureConverter(const AVChannelLayout& layout, int sampleFormat, int sampleRate);
+    bool configureConverter();
     bool decodeMore();
     bool receiveFrames();
     bool convert(AVFrame* frame);
@@ -98,10 +96,6 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     SwrContext* converter_ = nullptr;
-    // What the converter takes in.
-    int converterChannels_ = 0;
-    int converterSampleFormat_ = -1;
-    int converterRate_ = 0;
     int streamIndex_ = -1;
 
     AudioFormat format_;

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "App/Words/SoundClip.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -148,38 +145,6 @@ TEST(SoundClipTests, OnlyHeadersWhoseStatedSizesFitTheBytesArePlausible) {
         {"nothing", "", false},
     };
     for (const auto& c : cases) EXPECT_EQ(SoundClip::hasPlausibleHeader(c.bytes), c.plausible) << c.what;
-}
-
-// Each MP3 frame states its own channels and rate: a clip that changes them part way plays all of its audio in the
-// format it opened with, at its true length.
-TEST(SoundClipTests, AnMP3ThatChangesChannelsOrRatePartWayPlaysAllOfIt) {
-    // Two parts of 0.3 s of tone each, 22,050 Hz stereo then mono, and 22,050 Hz mono then 44,100 Hz mono.
-    for (const char* name : {"mp3-stereo-then-mono.mp3", "mp3-rate-doubles-part-way.mp3"}) {
-        SCOPED_TRACE(name);
-        auto reader = SoundClip::openPlayable(std::make_shared<const std::string>(clipFixture(name)));
-        ASSERT_TRUE(reader);
-        // Whichever part the demuxer states is the format; the other part is converted to it.
-        const auto format = reader->format();
-        const auto channels = static_cast<std::size_t>(format.channelCount);
-        std::vector<float> all;
-        std::vector<float> chunk(4096 * channels);
-        while (const auto frames = reader->read(chunk)) {
-            all.insert(all.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(frames * channels));
-        }
-        const double seconds = static_cast<double>(all.size() / channels) / format.sampleRate;
-        // The encoder pads each part by some hundredths of a second.
-        EXPECT_GT(seconds, 0.6);
-        EXPECT_LT(seconds, 0.8);
-        // The second part is heard in every channel.
-        for (std::size_t c = 0; c < channels; ++c) {
-            float peak = 0;
-            for (auto frame = static_cast<std::size_t>(0.4 * format.sampleRate);
-                 frame < static_cast<std::size_t>(0.55 * format.sampleRate) && frame * channels < all.size(); ++frame) {
-                peak = std::max(peak, std::abs(all[frame * channels + c]));
-            }
-            EXPECT_GT(peak, 0.03f) << "channel " << c;
-        }
-    }
 }
 
 TEST(SoundClipTests, PlaysTheAllowedContainersAndRefusesAClipLargerThanTheCap) {
