@@ -151,7 +151,10 @@ std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file) {
 
 std::error_code RecordingCatalog::prepareDirectoriesOnQueue() {
     if (auto error = DataFolder::prepareInside(appSupportBase(), recordingsDirectory().filename())) return error;
-    return DataFolder::prepareInside(appSupportBase(), diagnosticsDirectory().filename());
+    // A Diagnostics folder that is not a real folder stops only the diagnostics run, whose writer refuses it on its
+    // own: the recording goes on.
+    (void)DataFolder::prepareInside(appSupportBase(), diagnosticsDirectory().filename());
+    return {};
 }
 
 RecordingIndexFile::Contents RecordingCatalog::readIndex() {

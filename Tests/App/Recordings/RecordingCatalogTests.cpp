@@ -358,14 +358,15 @@ TEST_F(RecordingCatalogTests, PrepareDirectoriesCreatesRecordingsAndDiagnostics)
     EXPECT_TRUE(fs::is_directory(env.base() / "Diagnostics"));
     EXPECT_FALSE(fs::exists(env.base() / "Transcripts"));
 
-    // A folder linked elsewhere is refused, never written through.
-    for (const char* name : {"Recordings", "Diagnostics"}) {
+    // A folder linked elsewhere is never written through. A linked Recordings folder fails the preparation; a linked
+    // Diagnostics folder only stays unused, so a recording can still start.
+    for (const auto& [name, fails] : {std::pair{"Recordings", true}, std::pair{"Diagnostics", false}}) {
         SCOPED_TRACE(name);
         TemporaryFolder base;
         TemporaryFolder outside;
         fs::create_directory_symlink(outside.path(), base.path() / name);
         RecordingCatalog linked({base.path(), NotificationCenter::shared(), {}, {}});
-        EXPECT_TRUE(linked.prepareDirectoriesBlocking());
+        EXPECT_EQ(static_cast<bool>(linked.prepareDirectoriesBlocking()), fails);
         EXPECT_TRUE(fs::is_empty(outside.path()));
     }
 
