@@ -11,10 +11,13 @@
 #include <cmath>
 #include <string>
 
+#include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 
 namespace lumenvale {
+
+static_assert(OverlayScrollBar::edgeInset > LumenvaleHostWindow::edgeGripThickness);
 
 OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area) : QWidget(&area), area_(&area) {
     setAttribute(Qt::WA_NoSystemBackground);
@@ -76,7 +79,7 @@ QRect OverlayScrollBar::thumbRect() const {
                                   std::min(minimumThumbLength, trackRect.height()), trackRect.height());
     const double fraction = (scrollBar.sliderPosition() - scrollBar.minimum()) / range;
     const int top = trackRect.top() + static_cast<int>(std::lround((trackRect.height() - length) * fraction));
-    return {width() - thumbWidth - trackInset, top, thumbWidth, length};
+    return {width() - thumbWidth - edgeInset, top, thumbWidth, length};
 }
 
 void OverlayScrollBar::place() {

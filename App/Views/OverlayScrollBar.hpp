@@ -18,8 +18,10 @@ class OverlayScrollBar final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int barWidth = 10;
+    static constexpr int barWidth = 16;
     static constexpr int thumbWidth = 6;
+    // From the right edge to the thumb: clear of a window's edge grips, so a press on the thumb drags it.
+    static constexpr int edgeInset = 8;
     static constexpr int minimumThumbLength = 24;
     static constexpr int trackInset = 2;
     static constexpr int holdMilliseconds = 800;

@@ -266,7 +266,7 @@ TEST_F(SubtitleCaptionContentTest, TheOverlayThumbShowsWhereTheListIsAndDragging
     EXPECT_TRUE(thumbOnScreen.contains(changed)) << changed.x() << "," << changed.y() << " " << changed.width() << "x"
                                                   << changed.height();
     EXPECT_GE(changed.height(), thumbOnScreen.height() - 2);
-    EXPECT_GE(changed.right(), content->width() - OverlayScrollBar::trackInset - 2);
+    EXPECT_GE(changed.right(), content->width() - OverlayScrollBar::edgeInset - 2);
     shoot(*content, "overlay-scroll-bar");
 
     // Wheeling to the oldest rows takes the thumb to the top.
