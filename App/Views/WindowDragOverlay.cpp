@@ -1,5 +1,4 @@
 #include "App/Views/WindowDragOverlay.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PendingWindowMove.hpp"
 
 #include <QAbstractButton>
@@ -31,8 +30,7 @@ bool WindowDragOverlay::isEnabledControl(const QWidget* widget) {
         const bool control = qobject_cast<const QAbstractButton*>(w) != nullptr ||
                              qobject_cast<const QAbstractSlider*>(w) != nullptr ||
                              qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
-                             qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
-                             qobject_cast<const OverlayScrollBar*>(w) != nullptr;
+                             qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr;
         if (control) return w->isEnabled();
         if (w->isWindow()) break;
     }

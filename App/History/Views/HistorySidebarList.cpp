@@ -12,7 +12,6 @@
 #include "App/History/Views/HistoryDateHeader.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -23,7 +22,8 @@ namespace lumenvale {
 HistorySidebarList::HistorySidebarList(HistoryView& view, double* liveRowRenders, QWidget* parent)
     : QAbstractScrollArea(parent), view_(view), liveRowRenders_(liveRowRenders) {
     setFrameShape(QFrame::NoFrame);
-    installOverlayScrollBar(*this);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

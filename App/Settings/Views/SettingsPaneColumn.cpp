@@ -3,14 +3,13 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "App/Views/OverlayScrollBar.hpp"
-
 namespace lumenvale::SettingsPaneColumn {
 
 QVBoxLayout* install(QScrollArea& area) {
     area.setFrameShape(QFrame::NoFrame);
     area.setWidgetResizable(true);
-    installOverlayScrollBar(area);
+    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area.viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;

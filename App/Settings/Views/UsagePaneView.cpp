@@ -16,7 +16,6 @@
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsageMetricGrid.hpp"
 #include "App/Settings/Views/UsageRecordsPanel.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
@@ -28,7 +27,8 @@ namespace lumenvale {
 UsagePaneView::UsagePaneView(UsagePane::Environment environment, QWidget* parent)
     : QWidget(parent), pane_(std::make_unique<UsagePane>(std::move(environment))), scroll_(new QScrollArea(this)) {
     scroll_->setFrameShape(QFrame::NoFrame);
-    installOverlayScrollBar(*scroll_);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -20,7 +19,6 @@
 #include "App/Settings/Views/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/SidebarRow.hpp"
 #include "App/Views/GlyphSquare.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/RoundedWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -307,8 +305,7 @@ TEST_F(SettingsViewTests, APanesStateDiesWithItsSectionAndComingBackStartsItAfre
 }
 
 TEST_F(SettingsViewTests, APaneThatScrollsLeavesTheCornersOutsideTheRoundedOutlineClear) {
-    // A pane taller than the window, laid out as the real panes are, scrolled to its end: its bar's thumb shows in the
-    // bottom right corner while the pointer is over it.
+    // A pane taller than the window, laid out as the real panes are: its scroll bar runs down the right edge.
     auto view = makeView({{"general", [] {
                                auto* pane = new QScrollArea;
                                QVBoxLayout* column = SettingsPaneColumn::install(*pane);
@@ -324,15 +321,9 @@ TEST_F(SettingsViewTests, APaneThatScrollsLeavesTheCornersOutsideTheRoundedOutli
     QApplication::processEvents();
     auto* pane = dynamic_cast<QScrollArea*>(view->content()->pane());
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return pane->verticalScrollBar()->maximum() > 0; }))
+    ASSERT_TRUE(testing::processEventsUntil([&] { return pane->verticalScrollBar()->isVisible(); }))
         << pane->height() << " " << pane->widget()->height();
-    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
-    auto* overlay = pane->findChild<OverlayScrollBar*>();
-    ASSERT_NE(overlay, nullptr);
-    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), pane->mapToGlobal(QPointF(10, 10)));
-    QApplication::sendEvent(pane, &enter);
-    ASSERT_TRUE(overlay->isVisible());
-    const QRect bar(overlay->mapTo(view.get(), overlay->thumbRect().topLeft()), overlay->thumbRect().size());
+    const QRect bar(pane->verticalScrollBar()->mapTo(view.get(), QPoint()), pane->verticalScrollBar()->size());
     ASSERT_GE(bar.bottom(), view->height() - 24) << "the bar reaches into the corner";
 
     const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);
