@@ -2,7 +2,8 @@
 # `scripts/run`'s program over entries a user's data folder may hold. The day's runtime log linked to an outside file
 # and Diagnostics/ and Shots/ linked to outside folders get nothing written through them while a session listens with
 # screenshots on; a FIFO in place of the runtime log holds neither the start nor the SIGTERM; a folder at the
-# single-instance socket makes the start end with a non-zero status and a message instead of running without the lock.
+# single-instance socket makes the start end with a non-zero status and a message (printed, and in a box the person
+# dismisses) instead of running without the lock.
 # Usage: hostile-folders.sh <source tree> <build tree>
 repository=$1
 build=$2
@@ -58,6 +59,21 @@ echo "ok: a FIFO as the runtime log held neither the start nor SIGTERM"
 rm -f "$XDG_RUNTIME_DIR/lumenvale/lumenvale.socket"
 mkdir -p "$XDG_RUNTIME_DIR/lumenvale/lumenvale.socket"
 start_program
+# The refusal is shown in a box a person dismisses; then the program ends.
+refusal_box() {
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
+    if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "Lumenvale" ]; then
+      echo "$window"
+      return 0
+    fi
+  done
+  return 1
+}
+wait_until 120 refusal_box || program_ended || fail "the program showed no refusal without its single-instance lock"
+if box=$(refusal_box); then
+  timeout 20 xdotool windowactivate --sync "$box" && timeout 20 xdotool key --clearmodifiers Return
+fi
 wait_until 120 program_ended || fail "the program ran without its single-instance lock"
 status=0
 wait "$app_pid" || status=$?
