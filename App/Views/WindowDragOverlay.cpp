@@ -1,4 +1,5 @@
 #include "App/Views/WindowDragOverlay.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PendingWindowMove.hpp"
 
 #include <QAbstractButton>
@@ -30,7 +31,8 @@ bool WindowDragOverlay::isEnabledControl(const QWidget* widget) {
         const bool control = qobject_cast<const QAbstractButton*>(w) != nullptr ||
                              qobject_cast<const QAbstractSlider*>(w) != nullptr ||
                              qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
-                             qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr;
+                             qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
+                             qobject_cast<const OverlayScrollBar*>(w) != nullptr;
         if (control) return w->isEnabled();
         if (w->isWindow()) break;
     }

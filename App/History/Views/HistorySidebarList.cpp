@@ -12,6 +12,7 @@
 #include "App/History/Views/HistoryDateHeader.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -22,8 +23,7 @@ namespace lumenvale {
 HistorySidebarList::HistorySidebarList(HistoryView& view, double* liveRowRenders, QWidget* parent)
     : QAbstractScrollArea(parent), view_(view), liveRowRenders_(liveRowRenders) {
     setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    installOverlayScrollBar(*this);
     viewport()->setMouseTracking(true);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);

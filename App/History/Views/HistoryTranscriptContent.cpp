@@ -14,8 +14,8 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "App/Views/LiveResizeScrollIndicators.hpp"
 #include "App/Views/LucideIcon.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
@@ -44,7 +44,7 @@ HistoryTranscriptContent::HistoryTranscriptContent(Environment environment,
     setWidget(canvas_);
     // The scroll area paints its widget's background by default; the pane's shows through instead.
     canvas_->setAutoFillBackground(false);
-    hidesScrollIndicatorsDuringLiveResize(*this);
+    installOverlayScrollBar(*this);
 
     notice_ = new QLabel(canvas_);
     notice_->setTextFormat(Qt::PlainText);

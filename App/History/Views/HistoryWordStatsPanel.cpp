@@ -21,9 +21,9 @@
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/History/HistoryDetail.hpp"
-#include "App/Views/LiveResizeScrollIndicators.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SegmentedControl.hpp"
 #include "App/Views/SymbolImages.hpp"
@@ -294,7 +294,7 @@ HistoryVocabularyList::HistoryVocabularyList(HistoryWordStatsPanelModel& model,
     setAttribute(Qt::WA_TranslucentBackground);
     viewport()->setAttribute(Qt::WA_TranslucentBackground);
     verticalScrollBar()->setSingleStep(20);
-    hidesScrollIndicatorsDuringLiveResize(*this);
+    installOverlayScrollBar(*this);
 }
 
 void HistoryVocabularyList::refresh() {

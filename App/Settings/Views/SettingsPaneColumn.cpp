@@ -3,13 +3,14 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "App/Views/OverlayScrollBar.hpp"
+
 namespace lumenvale::SettingsPaneColumn {
 
 QVBoxLayout* install(QScrollArea& area) {
     area.setFrameShape(QFrame::NoFrame);
     area.setWidgetResizable(true);
-    area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    area.setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    installOverlayScrollBar(area);
     area.viewport()->setAutoFillBackground(false);
 
     auto* content = new QWidget;

@@ -8,6 +8,7 @@
 #include "App/Settings/SettingsSectionSelection.hpp"
 #include "App/Settings/Views/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/SidebarRow.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
 
@@ -64,8 +65,7 @@ SettingsSidebar::SettingsSidebar(const std::string& activeSectionID, std::functi
     list_->setWidget(content);
     list_->setWidgetResizable(true);
     list_->setFrameShape(QFrame::NoFrame);
-    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    installOverlayScrollBar(*list_);
     list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     list_->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);

@@ -21,6 +21,7 @@
 #include "App/Settings/Views/SubtitleLayoutModePicker.hpp"
 #include "App/Settings/Views/SubtitleToolbarVisibilityRow.hpp"
 #include "App/Settings/Views/WrappingText.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SwitchToggle.hpp"
@@ -107,7 +108,7 @@ SubtitlePane::SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidge
     using parts::tr;
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    installOverlayScrollBar(*this);
     viewport()->setAutoFillBackground(false);
 
     const auto addSwitch = [this](AppSettings::Option<bool>& option) {

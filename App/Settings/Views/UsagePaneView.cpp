@@ -16,6 +16,7 @@
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsageMetricGrid.hpp"
 #include "App/Settings/Views/UsageRecordsPanel.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
@@ -27,8 +28,7 @@ namespace lumenvale {
 UsagePaneView::UsagePaneView(UsagePane::Environment environment, QWidget* parent)
     : QWidget(parent), pane_(std::make_unique<UsagePane>(std::move(environment))), scroll_(new QScrollArea(this)) {
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    installOverlayScrollBar(*scroll_);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
 

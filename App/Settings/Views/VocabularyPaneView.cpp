@@ -9,6 +9,7 @@
 #include "App/Settings/Views/VocabularyListPanel.hpp"
 #include "App/Settings/Views/VocabularyPreferencesPanel.hpp"
 #include "App/Settings/Views/VocabularyTabStrip.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -21,8 +22,7 @@ VocabularyPaneView::VocabularyPaneView(VocabularyStore& store, VocabularyPrefere
       pane_(std::make_unique<VocabularyPane>(store, preferences, mainExecutor)),
       scroll_(new QScrollArea(this)) {
     scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    installOverlayScrollBar(*scroll_);
     scroll_->setWidgetResizable(true);
     scroll_->viewport()->setAutoFillBackground(false);
 

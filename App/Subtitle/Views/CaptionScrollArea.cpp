@@ -9,20 +9,20 @@
 #include <cmath>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 
 namespace lumenvale {
 
 CaptionScrollArea::CaptionScrollArea(TimerService& timers, QWidget* parent) : QScrollArea(parent), timers_(timers) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    installOverlayScrollBar(*this);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::sliderPressed, this, [this] { begin(); });
     connect(bar, &QScrollBar::sliderReleased, this, [this] { end(); });
-    // Keyboard keys, page keys and clicks on the track or arrows arrive as slider actions; a drag is a slider move.
+    // Keyboard keys, page keys and clicks on the track arrive as slider actions; a drag is a slider move.
     connect(bar, &QScrollBar::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction) discreteAction_ = true;
     });

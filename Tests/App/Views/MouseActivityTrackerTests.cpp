@@ -3,17 +3,11 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QWindow>
-#include <any>
-#include <string>
 
-#include "App/Views/LiveResizeScrollIndicators.hpp"
 #include "App/Views/MouseActivityTracker.hpp"
 #include "App/Views/WindowAccessor.hpp"
 #include "App/Views/WindowReferenceReader.hpp"
-#include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -80,29 +74,6 @@ TEST_F(MouseActivityTrackerTests, ClicksReachTheContentBeneath) {
     content->show();
     tracker->raise();
     EXPECT_EQ(window.childAt(QPoint(50, 50)), content);
-}
-
-TEST(LiveResizeScrollIndicatorsTests, OneWindowsLiveResizeHidesTheIndicatorsOfEveryMarkedViewUntilItEnds) {
-    testing::qtTestApplication();
-    QScrollArea transcript;
-    QScrollArea statistics;
-    QScrollArea unmarked;
-    hidesScrollIndicatorsDuringLiveResize(transcript);
-    hidesScrollIndicatorsDuringLiveResize(statistics);
-    auto& center = NotificationCenter::shared();
-
-    center.post(std::string(WindowNotificationNames::willStartLiveResize), std::any());
-    for (QScrollArea* area : {&transcript, &statistics}) {
-        EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-        EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    }
-    EXPECT_EQ(unmarked.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-
-    center.post(std::string(WindowNotificationNames::didEndLiveResize), std::any());
-    for (QScrollArea* area : {&transcript, &statistics}) {
-        EXPECT_EQ(area->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-        EXPECT_EQ(area->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
-    }
 }
 
 TEST(WindowAccessorTests, AppliesTheLimitsAfterEnteringTheWindowAndAgainOnEveryUpdate) {

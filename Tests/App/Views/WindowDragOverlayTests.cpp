@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/ParentWindowDragBackground.hpp"
 #include "App/Views/PendingWindowMove.hpp"
 #include "App/Views/ShiftDraggableBackground.hpp"
@@ -87,6 +90,20 @@ TEST_F(WindowDragOverlayWindowTests, AnEnabledControlUnderTheOverlayGetsItsPress
     retry->setEnabled(false);
     press(*retry, QPoint(10, 10));
     EXPECT_FALSE(retry->isDown());
+}
+
+TEST_F(WindowDragOverlayWindowTests, AnOverlayScrollBarsThumbUnderTheOverlayIsDraggedNotTheWindow) {
+    auto* area = new QScrollArea(&window);
+    area->setGeometry(0, 0, 400, 200);
+    auto* content = new QWidget;
+    content->setFixedSize(400, 1000);
+    area->setWidget(content);
+    OverlayScrollBar* bar = installOverlayScrollBar(*area);
+    area->show();
+    overlay->raise();
+    QApplication::processEvents();
+    press(*bar, bar->thumbRect().center());
+    EXPECT_TRUE(area->verticalScrollBar()->isSliderDown());
 }
 
 TEST_F(WindowDragOverlayWindowTests, TheOverlayIsNeverTheTargetOfAPointerEvent) {

@@ -12,6 +12,7 @@
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
@@ -253,6 +254,14 @@ TEST_F(HistoryTranscriptContentTests, ALongTranscriptBuildsOnlyTheRowsInView) {
     EXPECT_NE(content->builtRow(1500), nullptr);
     EXPECT_EQ(content->builtRow(0), nullptr);
     EXPECT_EQ(content->builtRow(1500)->y(), content->rowTop(1500));
+    // It scrolls under the overlay bar alone, whose thumb stands as far down the track as the view is down the text.
+    EXPECT_FALSE(content->verticalScrollBar()->isVisible());
+    const auto* overlay = content->findChild<OverlayScrollBar*>();
+    ASSERT_NE(overlay, nullptr);
+    const QRect thumb = overlay->thumbRect();
+    const int travel = overlay->height() - 2 * OverlayScrollBar::trackInset - thumb.height();
+    const double down = double(content->verticalScrollBar()->value()) / content->verticalScrollBar()->maximum();
+    EXPECT_NEAR(thumb.top() - OverlayScrollBar::trackInset, travel * down, 1);
 }
 
 // Pixels clearly lighter than the window's background: text drawn there.

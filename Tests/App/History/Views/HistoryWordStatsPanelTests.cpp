@@ -13,6 +13,7 @@
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PendingWindowMove.hpp"
 #include "App/Views/SegmentedControl.hpp"
 #include "App/Views/Theme.hpp"
@@ -261,6 +262,9 @@ TEST_F(HistoryWordStatsPanelTests, EachStateShowsItsViewAndOnlyVisibleRowsAreDra
             panel.list()->repaint();
             EXPECT_GT(panel.list()->paintedRowCount(), 0);
             EXPECT_LT(panel.list()->paintedRowCount(), 15);
+            // The long list scrolls under the overlay bar alone.
+            EXPECT_FALSE(panel.list()->verticalScrollBar()->isVisible());
+            EXPECT_NE(panel.list()->findChild<OverlayScrollBar*>(), nullptr);
             EXPECT_EQ(panel.filterControl()->items(), (QStringList{"高频 0", "词库外 500"}));
         } else {
             ASSERT_TRUE(panel.placeholderView()->isVisible()) << c.name;
@@ -274,7 +278,7 @@ TEST_F(HistoryWordStatsPanelTests, EachStateShowsItsViewAndOnlyVisibleRowsAreDra
 }
 
 TEST_F(HistoryWordStatsPanelTests, AWordIsShortenedOnlyWhenTheListItselfIsTooNarrow) {
-    // Enough words for the scroll bar; the long one fits the inspector's width, not that width less the bar.
+    // Enough words to scroll; the long one fits the inspector's width, as the overlay bar takes none of it.
     std::vector<HistoryWordStats::VocabularyEntry> words{WordStatsPanelRig::entry("respectable", {{"respectable", 6}})};
     for (int i = 0; i < 40; ++i) words.push_back(WordStatsPanelRig::entry("word" + std::to_string(i)));
     HistoryWordStatsPanel panel(panelEnvironment(), {.stats = WordStatsPanelRig::stats(words), .hasSourceText = true});
@@ -283,7 +287,7 @@ TEST_F(HistoryWordStatsPanelTests, AWordIsShortenedOnlyWhenTheListItselfIsTooNar
     panel.model().selectFilter(1);
     HistoryVocabularyList& list = *panel.list();
     ASSERT_TRUE(testing::processEventsUntil([&] { return list.rowCount() == 41; }));
-    ASSERT_TRUE(testing::processEventsUntil([&] { return list.verticalScrollBar()->isVisible(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return list.verticalScrollBar()->maximum() > 0; }));
     const QRectF row = list.partRect(0, HistoryVocabularyList::Part::row);
     EXPECT_DOUBLE_EQ(row.right(), list.width() - HistoryVocabularyList::horizontalPadding);
     const QFont font = Theme::font(15.5, Theme::Weight::semibold);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
@@ -19,6 +20,7 @@
 #include "App/Settings/Views/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/SidebarRow.hpp"
 #include "App/Views/GlyphSquare.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/RoundedWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -305,7 +307,8 @@ TEST_F(SettingsViewTests, APanesStateDiesWithItsSectionAndComingBackStartsItAfre
 }
 
 TEST_F(SettingsViewTests, APaneThatScrollsLeavesTheCornersOutsideTheRoundedOutlineClear) {
-    // A pane taller than the window, laid out as the real panes are: its scroll bar runs down the right edge.
+    // A pane taller than the window, laid out as the real panes are, scrolled to its end: its bar's thumb shows in the
+    // bottom right corner while the pointer is over it.
     auto view = makeView({{"general", [] {
                                auto* pane = new QScrollArea;
                                QVBoxLayout* column = SettingsPaneColumn::install(*pane);
@@ -321,9 +324,15 @@ TEST_F(SettingsViewTests, APaneThatScrollsLeavesTheCornersOutsideTheRoundedOutli
     QApplication::processEvents();
     auto* pane = dynamic_cast<QScrollArea*>(view->content()->pane());
     ASSERT_NE(pane, nullptr);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return pane->verticalScrollBar()->isVisible(); }))
+    ASSERT_TRUE(testing::processEventsUntil([&] { return pane->verticalScrollBar()->maximum() > 0; }))
         << pane->height() << " " << pane->widget()->height();
-    const QRect bar(pane->verticalScrollBar()->mapTo(view.get(), QPoint()), pane->verticalScrollBar()->size());
+    pane->verticalScrollBar()->setValue(pane->verticalScrollBar()->maximum());
+    auto* overlay = pane->findChild<OverlayScrollBar*>();
+    ASSERT_NE(overlay, nullptr);
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), pane->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(pane, &enter);
+    ASSERT_TRUE(overlay->isVisible());
+    const QRect bar(overlay->mapTo(view.get(), overlay->thumbRect().topLeft()), overlay->thumbRect().size());
     ASSERT_GE(bar.bottom(), view->height() - 24) << "the bar reaches into the corner";
 
     const QImage image = view->grab().toImage().convertToFormat(QImage::Format_ARGB32);

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
@@ -33,6 +34,7 @@
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
@@ -190,6 +192,11 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
         previous = pane;
         settle();
         EXPECT_TRUE(pane->isVisible());
+        // Panes that scroll do so under the thin overlay bar alone: no classic bar anywhere in the window.
+        for (const QScrollBar* classic : view->findChildren<QScrollBar*>()) EXPECT_FALSE(classic->isVisible());
+        if (section.id != "recording" && section.id != "about") {
+            EXPECT_NE(pane->findChild<OverlayScrollBar*>(), nullptr);
+        }
         if (section.id != "usage") {
             EXPECT_EQ(settingsWindowGeometries(*pane), atSwitch);
         }

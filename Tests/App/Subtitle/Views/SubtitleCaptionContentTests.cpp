@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QToolButton>
@@ -13,6 +14,7 @@
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
 #include "App/Subtitle/Views/SubtitleView.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -214,6 +216,84 @@ TEST_F(SubtitleCaptionContentTest, LyricsListsAttachToTheirOwnScrollAreasOnEithe
         EXPECT_EQ(offset(*translation), bottom(*translation));
         shoot(*content, shape == Shape::lyricsSourceOnTop ? "lyrics-source-on-top" : "lyrics-swapped");
     }
+}
+
+// The caption lists have no classic bar in any layout; hovering a list shows its thin overlay thumb, over the rows in
+// view (the newest ones: at the bottom), and dragging the thumb scrolls the list.
+TEST_F(SubtitleCaptionContentTest, TheOverlayThumbShowsWhereTheListIsAndDraggingItScrolls) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    for (int i = 0; i < 40; ++i) {
+        frame.sourceTextTail.push_back(captionFixtureSegment("Settled sentence number " + std::to_string(i) + "."));
+        frame.translationTail.push_back("第 " + std::to_string(i) + " 句已经译好的中文译文。");
+    }
+    for (Shape shape : {Shape::lyricsSourceOnTop, Shape::sourceOnly}) {
+        auto settings = captionContentSettings();
+        render(*content, frame, settings, shape, 1);
+        timers.advance(2);
+        settle();
+        for (const QScrollBar* classic : content->findChildren<QScrollBar*>()) EXPECT_FALSE(classic->isVisible());
+        for (const OverlayScrollBar* overlay : content->findChildren<OverlayScrollBar*>()) {
+            EXPECT_FALSE(overlay->isVisible());
+        }
+    }
+    LiveCaptionList& list = *content->sourceList();
+    CaptionScrollArea& area = *list.scrollArea();
+    auto* overlay = area.findChild<OverlayScrollBar*>();
+    ASSERT_NE(overlay, nullptr);
+    ASSERT_GT(bottom(list), 0);
+    ASSERT_EQ(offset(list), bottom(list));
+    const QImage idle = content->grab().toImage();
+
+    QEnterEvent enter(QPointF(100, 100), QPointF(100, 100), area.mapToGlobal(QPointF(100, 100)));
+    QApplication::sendEvent(&area, &enter);
+    ASSERT_TRUE(overlay->isVisible());
+    const int trackEnd = overlay->height() - OverlayScrollBar::trackInset;
+    EXPECT_EQ(overlay->thumbRect().bottom() + 1, trackEnd);
+    EXPECT_NEAR(overlay->thumbRect().height(),
+                (trackEnd - OverlayScrollBar::trackInset) * area.viewport()->height() / double(area.widget()->height()), 1);
+    // Only the thumb's pixels changed, at the right edge of the list, beside the newest rows.
+    const QImage hovered = content->grab().toImage();
+    ASSERT_EQ(hovered.size(), idle.size());
+    QRect changed;
+    for (int y = 0; y < idle.height(); ++y) {
+        for (int x = 0; x < idle.width(); ++x) {
+            if (idle.pixel(x, y) != hovered.pixel(x, y)) changed |= QRect(x, y, 1, 1);
+        }
+    }
+    const QRect thumbOnScreen(overlay->mapTo(content.get(), overlay->thumbRect().topLeft()), overlay->thumbRect().size());
+    EXPECT_TRUE(thumbOnScreen.contains(changed)) << changed.x() << "," << changed.y() << " " << changed.width() << "x"
+                                                  << changed.height();
+    EXPECT_GE(changed.height(), thumbOnScreen.height() - 2);
+    EXPECT_GE(changed.right(), content->width() - OverlayScrollBar::edgeInset - 2);
+    shoot(*content, "overlay-scroll-bar");
+
+    // Wheeling to the oldest rows takes the thumb to the top.
+    const QPoint at = area.viewport()->rect().center();
+    while (offset(list) > 0) {
+        QWheelEvent wheel(at, area.viewport()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area.viewport(), &wheel);
+    }
+    EXPECT_EQ(overlay->thumbRect().top(), OverlayScrollBar::trackInset);
+
+    // Dragging the thumb half its travel down shows the middle of the list.
+    const QRect thumb = overlay->thumbRect();
+    const int travel = trackEnd - OverlayScrollBar::trackInset - thumb.height();
+    const auto drag = [&](QEvent::Type type, QPoint to) {
+        QMouseEvent event(type, to, overlay->mapToGlobal(to), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(overlay, &event);
+    };
+    drag(QEvent::MouseButtonPress, thumb.center());
+    drag(QEvent::MouseMove, thumb.center() + QPoint(0, travel / 2));
+    EXPECT_NEAR(offset(list), bottom(list) / 2, bottom(list) / travel + 1);
+    EXPECT_EQ(list.scrollArea()->widget()->mapTo(&area, QPoint()).y(), -offset(list));
+    drag(QEvent::MouseMove, thumb.center() + QPoint(0, travel));
+    drag(QEvent::MouseButtonRelease, thumb.center() + QPoint(0, travel));
+    EXPECT_EQ(offset(list), bottom(list));
+    EXPECT_EQ(overlay->thumbRect().bottom() + 1, trackEnd);
 }
 
 TEST_F(SubtitleCaptionContentTest, AnUnchangedContentRevisionArmsNoHeal) {

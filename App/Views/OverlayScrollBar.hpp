@@ -1,0 +1,69 @@
+#pragma once
+#include <QPointer>
+#include <QVariantAnimation>
+#include <QWidget>
+
+#include "Core/Runtime/Subscription.hpp"
+
+class QAbstractScrollArea;
+class QScrollBar;
+
+namespace lumenvale {
+
+// The one scroll bar of the dark views: a thin thumb over the right edge of a scroll area, in place of its classic
+// bar. It reads the area's own vertical range, so the thumb always covers the part of the content in view. It shows
+// while the person scrolls or the pointer is over the area, then fades; its thumb can be dragged and a click on the
+// track pages. It stays hidden while the content fits and while any window is being resized by the user.
+class OverlayScrollBar final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int barWidth = 16;
+    static constexpr int thumbWidth = 6;
+    // From the right edge to the thumb: clear of a window's edge grips, so a press on the thumb drags it.
+    static constexpr int edgeInset = 8;
+    static constexpr int minimumThumbLength = 24;
+    static constexpr int trackInset = 2;
+    static constexpr int holdMilliseconds = 800;
+    static constexpr int fadeMilliseconds = 250;
+
+    explicit OverlayScrollBar(QAbstractScrollArea& area);
+
+    // In this widget's coordinates.
+    QRect thumbRect() const;
+    double opacity() const { return opacity_; }
+    // Runs from the last scroll (or the pointer leaving) until the bar is gone.
+    QVariantAnimation& fade() { return fade_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    QScrollBar& bar() const;
+    bool scrollable() const;
+    QRect track() const;
+    void place();
+    void reveal();
+    void settle();
+    void setLiveResizing(bool resizing);
+
+    QPointer<QAbstractScrollArea> area_;
+    QVariantAnimation fade_;
+    double opacity_ = 0;
+    bool hovered_ = false;
+    bool dragging_ = false;
+    bool liveResizing_ = false;
+    int dragOffset_ = 0;
+    Subscription resizeStarted_;
+    Subscription resizeEnded_;
+};
+
+// Gives `area` an overlay scroll bar (owned by the area) and turns its classic bars off.
+OverlayScrollBar* installOverlayScrollBar(QAbstractScrollArea& area);
+
+}  // namespace lumenvale
