@@ -19,7 +19,8 @@ namespace lumenvale {
 
 static_assert(OverlayScrollBar::edgeInset > LumenvaleHostWindow::edgeGripThickness);
 
-OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area) : QWidget(&area), area_(&area) {
+OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area)
+    : QWidget(&area), area_(&area), viewport_(area.viewport()), bar_(area.verticalScrollBar()) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::ArrowCursor);
@@ -63,15 +64,19 @@ OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area) : QWidget(&area), 
     place();
 }
 
-QScrollBar& OverlayScrollBar::bar() const { return *area_->verticalScrollBar(); }
+// Null once the scroll bar's own destruction began.
+QScrollBar* OverlayScrollBar::bar() const { return qobject_cast<QScrollBar*>(bar_.data()); }
 
-bool OverlayScrollBar::scrollable() const { return area_ != nullptr && bar().maximum() > bar().minimum(); }
+bool OverlayScrollBar::scrollable() const {
+    const QScrollBar* scrollBar = bar();
+    return scrollBar != nullptr && scrollBar->maximum() > scrollBar->minimum();
+}
 
 QRect OverlayScrollBar::track() const { return rect().adjusted(0, trackInset, 0, -trackInset); }
 
 QRect OverlayScrollBar::thumbRect() const {
     if (!scrollable()) return {};
-    const QScrollBar& scrollBar = bar();
+    const QScrollBar& scrollBar = *bar();
     const QRect trackRect = track();
     const double range = scrollBar.maximum() - scrollBar.minimum();
     const double page = std::max(1, scrollBar.pageStep());
@@ -83,8 +88,8 @@ QRect OverlayScrollBar::thumbRect() const {
 }
 
 void OverlayScrollBar::place() {
-    if (area_ == nullptr) return;
-    const QRect viewport = area_->viewport()->geometry();
+    if (viewport_ == nullptr) return;
+    const QRect viewport = viewport_->geometry();
     setGeometry(viewport.right() + 1 - barWidth, viewport.top(), barWidth, viewport.height());
 }
 
@@ -115,8 +120,7 @@ void OverlayScrollBar::setLiveResizing(bool resizing) {
 }
 
 bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
-    if (area_ == nullptr) return false;
-    if (watched == area_.data()) {
+    if (watched == area_) {
         switch (event->type()) {
             case QEvent::Enter:
                 hovered_ = true;
@@ -133,7 +137,7 @@ bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
             default:
                 break;
         }
-    } else if (watched == area_->viewport() && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+    } else if (watched == viewport_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
         place();
     }
     return false;
@@ -158,25 +162,25 @@ void OverlayScrollBar::mousePressEvent(QMouseEvent* event) {
     const QRect thumb = thumbRect();
     const int y = event->position().toPoint().y();
     if (y < thumb.top()) {
-        bar().triggerAction(QAbstractSlider::SliderPageStepSub);
+        bar()->triggerAction(QAbstractSlider::SliderPageStepSub);
         return;
     }
     if (y > thumb.bottom()) {
-        bar().triggerAction(QAbstractSlider::SliderPageStepAdd);
+        bar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
         return;
     }
     dragging_ = true;
     dragOffset_ = y - thumb.top();
     fade_.stop();
     opacity_ = 1;
-    bar().setSliderDown(true);
+    bar()->setSliderDown(true);
     update();
 }
 
 void OverlayScrollBar::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
-    if (!dragging_) return;
-    QScrollBar& scrollBar = bar();
+    if (!dragging_ || !scrollable()) return;
+    QScrollBar& scrollBar = *bar();
     const QRect trackRect = track();
     const int travel = trackRect.height() - thumbRect().height();
     if (travel <= 0) return;
@@ -190,15 +194,15 @@ void OverlayScrollBar::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     if (!dragging_) return;
     dragging_ = false;
-    bar().setSliderDown(false);
-    hovered_ = area_ != nullptr && area_->underMouse();
+    if (QScrollBar* scrollBar = bar()) scrollBar->setSliderDown(false);
+    hovered_ = area_->underMouse();
     update();
     settle();
 }
 
 void OverlayScrollBar::wheelEvent(QWheelEvent* event) {
     // The bar lies over the content: the wheel scrolls the area as it would anywhere else on it.
-    if (area_ != nullptr) QCoreApplication::sendEvent(area_->viewport(), event);
+    if (viewport_ != nullptr) QCoreApplication::sendEvent(viewport_, event);
 }
 
 OverlayScrollBar* installOverlayScrollBar(QAbstractScrollArea& area) {

@@ -44,7 +44,7 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
-    QScrollBar& bar() const;
+    QScrollBar* bar() const;
     bool scrollable() const;
     QRect track() const;
     void place();
@@ -52,7 +52,12 @@ private:
     void settle();
     void setLiveResizing(bool resizing);
 
-    QPointer<QAbstractScrollArea> area_;
+    // Read only as widgets: while the area is destroyed its scroll-area part goes first, and its children (this bar,
+    // the viewport, the scroll bar) go after it, still sending events to this filter. The area is the parent, so it
+    // outlives this bar; the scroll bar is checked for what it still is on each read.
+    QWidget* const area_;
+    QPointer<QWidget> viewport_;
+    QPointer<QObject> bar_;
     QVariantAnimation fade_;
     double opacity_ = 0;
     bool hovered_ = false;

@@ -130,8 +130,11 @@ TEST_F(OverlayScrollBarTest, DraggingTheThumbScrollsAndAClickOnTheTrackPages) {
     mouse(QEvent::MouseMove, thumb.center() + QPoint(0, travel / 2));
     EXPECT_NEAR(value().value(), 400, 5);
     EXPECT_NEAR(area.widget()->mapTo(&area, QPoint()).y(), -value().value(), 1);
+    // The drawn thumb follows the pointer, and stops at the end of the track.
+    EXPECT_NEAR(litRows().first, thumb.top() + travel / 2, 1);
     mouse(QEvent::MouseMove, thumb.center() + QPoint(0, travel * 2));
     EXPECT_EQ(value().value(), value().maximum());
+    EXPECT_NEAR(litRows().second, 200 - OverlayScrollBar::trackInset - 1, 1);
     mouse(QEvent::MouseButtonRelease, thumb.center() + QPoint(0, travel * 2));
     EXPECT_FALSE(value().isSliderDown());
 
