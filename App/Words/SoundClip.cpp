@@ -1,5 +1,6 @@
 #include "App/Words/SoundClip.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -36,10 +37,78 @@ std::optional<std::size_t> id3TagsEnd(std::string_view bytes, std::size_t at) {
     return at;
 }
 
-// Without a tag in front, the first bytes of an MP3 are a frame's sync word.
-bool mp3HeaderFits(std::string_view bytes) {
-    return bytes.size() >= 2 && static_cast<std::uint8_t>(bytes[0]) == 0xFF &&
-           (static_cast<std::uint8_t>(bytes[1]) & 0xE0) == 0xE0;
+// What an MPEG audio frame header at `at` states, read as FFmpeg reads it; none when the four bytes are no header
+// it decodes (reserved layer, rate or bit rate, or free format, whose length no header states).
+struct MpegAudioFrame {
+    int channels = 0;
+    int sampleRate = 0;
+    std::size_t bytes = 0;
+};
+
+std::optional<MpegAudioFrame> mpegAudioFrameAt(std::string_view bytes, std::size_t at) {
+    if (bytes.size() - at < 4) return std::nullopt;
+    const auto header = static_cast<std::uint32_t>(clipBigEndian(bytes, at, 4));
+    const unsigned layerBits = header >> 17 & 3;
+    const unsigned bitRateIndex = header >> 12 & 15;
+    const unsigned rateIndex = header >> 10 & 3;
+    if ((header & 0xFFE00000) != 0xFFE00000 || layerBits == 0 || bitRateIndex == 0 || bitRateIndex == 15 ||
+        rateIndex == 3) {
+        return std::nullopt;
+    }
+    // MPEG 2 halves MPEG 1's rates and MPEG 2.5 (version bit clear, whatever the bit after it) quarters them.
+    const bool mpeg1 = (header >> 20 & 1) && (header >> 19 & 1);
+    const unsigned rateShift = (header >> 20 & 1) ? (mpeg1 ? 0 : 1) : 2;
+    static constexpr int baseRates[] = {44100, 48000, 32000};
+    const int rate = baseRates[rateIndex] >> rateShift;
+    // Kilobits per second by bit rate index, for MPEG 1 layers I-III, then MPEG 2 and 2.5 layer I, then II and III.
+    static constexpr int kilobits[5][15] = {
+        {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+        {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},
+        {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+        {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+    };
+    const unsigned layer = 4 - layerBits;
+    const int bitRate = kilobits[mpeg1 ? layer - 1 : std::min(layer, 2u) + 2][bitRateIndex];
+    const int padding = header >> 9 & 1;
+    int frameBytes = 0;
+    if (layer == 1) {
+        frameBytes = (bitRate * 12000 / rate + padding) * 4;
+    } else if (layer == 2 || mpeg1) {
+        frameBytes = bitRate * 144000 / rate + padding;
+    } else {
+        frameBytes = bitRate * 72000 / rate + padding;
+    }
+    const bool mono = (header >> 6 & 3) == 3;
+    return MpegAudioFrame{mono ? 1 : 2, rate, static_cast<std::size_t>(frameBytes)};
+}
+
+// Without a tag in front, the first bytes of an MP3 are a frame's sync word. Each frame states its own channels and
+// rate, and the decoder goes wrong on one that changes them part way; a clip is one recording, so every frame must
+// state those of the first. The frames are found as FFmpeg's parser finds them: one after another, and past bytes
+// that are no frame, the next header wherever it starts.
+bool mp3FramesFit(std::string_view bytes) {
+    if (bytes.size() < 2 || static_cast<std::uint8_t>(bytes[0]) != 0xFF ||
+        (static_cast<std::uint8_t>(bytes[1]) & 0xE0) != 0xE0) {
+        return false;
+    }
+    std::optional<MpegAudioFrame> first;
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const auto frame = mpegAudioFrameAt(bytes, at);
+        if (!frame) {
+            ++at;
+            continue;
+        }
+        if (!first) {
+            first = frame;
+        } else if (frame->channels != first->channels || frame->sampleRate != first->sampleRate) {
+            return false;
+        }
+        // A frame is never shorter than its header, so the walk always moves on; the last one may be cut short.
+        at += frame->bytes;
+    }
+    return true;
 }
 
 // RIFF chunks sit on even offsets. The audio chunk may run to the end (a stated size of 0 or one past the end);
@@ -149,7 +218,7 @@ bool SoundClip::hasPlausibleHeader(std::string_view bytes) {
     // An Ogg page states at most 255 segments of 255 bytes: nothing in its header can claim more.
     if (bytes.starts_with("OggS")) return bytes.size() >= 27 && bytes[4] == 0;
     if (bytes.size() >= 8 && bytes.substr(4, 4) == "ftyp") return mp4Fits(bytes);
-    return mp3HeaderFits(bytes);
+    return mp3FramesFit(bytes);
 }
 
 const std::vector<std::string>& SoundClip::allowedDemuxers() {

@@ -24,7 +24,8 @@ public:
 
     // Whether the bytes start as an allowed container does and every size its header states before the audio lies
     // inside them: ID3 tags and what follows them, WAV chunks, MP4 boxes and their sample tables, an Ogg page. A
-    // decoder trusts those sizes and allocates them, so bytes that claim more than they hold never reach it.
+    // decoder trusts those sizes and allocates them, so bytes that claim more than they hold never reach it. An
+    // MP3's frames also all state the channels and rate of its first.
     static bool hasPlausibleHeader(std::string_view bytes);
 
     // The bytes as a clip when they are at most maximumBytes, have a plausible header, are in an allowed container

@@ -242,6 +242,7 @@ bool AudioFileReader::configureConverter() {
         swr_free(&converter_);
         return false;
     }
+    converterInput_ = {decoder_->ch_layout.nb_channels, decoder_->sample_rate, decoder_->sample_fmt};
     return true;
 }
 
@@ -320,6 +321,11 @@ bool AudioFileReader::decodeMore() {
 
 bool AudioFileReader::convert(AVFrame* frame) {
     if (frame->nb_samples <= 0) return true;
+    // MP3 frames may change channels or rate part way, and a WAV or MP4 passes them on as they are.
+    if (ConverterInput{frame->ch_layout.nb_channels, frame->sample_rate, frame->format} != converterInput_) {
+        fail(AVERROR_INVALIDDATA, "convert");
+        return false;
+    }
     const auto channels = static_cast<std::size_t>(format_.channelCount);
     if (seekTarget_) {
         // The first frame after a seek says where it starts; whatever lies before the target is dropped.

@@ -96,6 +96,14 @@ private:
     AVPacket* packet_ = nullptr;
     AVFrame* frame_ = nullptr;
     SwrContext* converter_ = nullptr;
+    // What the converter was set up to read; a frame that differs would make it read planes the frame lacks.
+    struct ConverterInput {
+        int channels = 0;
+        int sampleRate = 0;
+        int sampleFormat = -1;
+        bool operator==(const ConverterInput&) const = default;
+    };
+    ConverterInput converterInput_;
     int streamIndex_ = -1;
 
     AudioFormat format_;

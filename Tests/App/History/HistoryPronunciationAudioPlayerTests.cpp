@@ -186,12 +186,21 @@ TEST_F(HistoryPronunciationAudioPlayerTest, DataThatIsNoPlayableClipSoundsTheAle
     EXPECT_EQ(alert.count, 1);
     EXPECT_FALSE(player->isPlaying());
 
+    // An MP3 whose frames go from stereo to mono part way: refused before it reaches the decoder.
+    fetcher.answer(youdaoApple, "audio/mpeg",
+                   TemporaryFolder::readAll(std::string(LUMENVALE_FIXTURES_DIR) +
+                                            "/fuzz/DownloadedClip/mp3-stereo-then-mono.mp3"));
+    player->play(S::youdaoUS, "apple");
+    settle();
+    EXPECT_EQ(alert.count, 2);
+    EXPECT_FALSE(player->isPlaying());
+
     // A clip the output will not play.
     fetcher.answer(youdaoApple, "audio/mpeg", clip);
     output->failOpen = -1;
     player->play(S::youdaoUS, "apple");
     settle();
-    EXPECT_EQ(alert.count, 2);
+    EXPECT_EQ(alert.count, 3);
     EXPECT_FALSE(player->isPlaying());
 }
 

@@ -22,6 +22,9 @@ const std::string clipFixtureFolder = std::string(LUMENVALE_FIXTURES_DIR) + "/fu
 
 std::string clipFixture(const std::string& name) { return TemporaryFolder::readAll(clipFixtureFolder + name); }
 
+// One MPEG 1 layer III frame at 128 kbit/s and 44,100 Hz (417 bytes) in the channel mode of `modeByte`.
+std::string mp3Frame(char modeByte) { return std::string("\xFF\xFB\x90", 3) + modeByte + std::string(413, '\0'); }
+
 std::string riffNumber(std::uint32_t value) {
     std::string bytes(4, '\0');
     for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(value >> (8 * i));
@@ -112,6 +115,13 @@ TEST(SoundClipTests, OnlyHeadersWhoseStatedSizesFitTheBytesArePlausible) {
         {"an M4A", clipFixture("tone.m4a"), true},
         {"an Ogg", clipFixture("tone.ogg"), true},
         {"an MP3 frame without a tag", std::string("\xFF\xFB\x90\x00", 4) + std::string(100, '\0'), true},
+        {"MP3 frames switching between joint and plain stereo", mp3Frame('\x44') + mp3Frame('\x04') + mp3Frame('\x44'),
+         true},
+        {"an MP3 going from stereo to mono part way", clipFixture("mp3-stereo-then-mono.mp3"), false},
+        {"an MP3 whose rate doubles part way", clipFixture("mp3-rate-doubles-part-way.mp3"), false},
+        {"a fuzzed MP3 whose cut last frame is mono", clipFixture("fuzz-mp3-drops-a-channel.mp3"), false},
+        {"the same behind an ID3 tag, its mono frame past bytes that are no frame",
+         clipFixture("fuzz-mp3-behind-id3-drops-a-channel.mp3"), false},
         {"WAV audio cut short", wavStart + fmt + "data" + riffNumber(1000) + std::string(10, '\0'), true},
         {"WAV audio of unstated length", wavStart + fmt + "data" + riffNumber(0) + std::string(10, '\xFF'), true},
         {"a WAV chunk of odd size and its pad byte", wavStart + "junk" + riffNumber(1) + "xx" + fmt, true},

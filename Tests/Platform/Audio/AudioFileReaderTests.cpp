@@ -134,6 +134,21 @@ TEST(AudioFileReaderTests, RefusesWhatItCannotRead) {
     EXPECT_EQ(error.kind, AudioFileReader::OpenError::Kind::cannotOpen);
 }
 
+// MP3 frames may change their channel count part way, and a WAV or an MP4 passes them on as they are; the converter
+// was set up for the first frames' layout, so the later ones end the read with an error.
+TEST(AudioFileReaderTests, StopsWithAnErrorWhereAWrappedMp3ChangesItsChannels) {
+    const std::string folder = std::string(LUMENVALE_FIXTURES_DIR) + "/fuzz/DownloadedClip/";
+    for (const char* name : {"wav-holding-mp3-stereo-then-mono.wav", "m4a-holding-mp3-stereo-then-mono.m4a"}) {
+        auto reader = AudioFileReader::open(folder + name);
+        ASSERT_TRUE(reader) << name;
+        EXPECT_EQ(reader->sourceFormat(), (AudioFormat{22050, 2})) << name;
+        const auto decoded = readAll(*reader);
+        EXPECT_GT(decoded.size(), 0u) << name;
+        EXPECT_TRUE(reader->failed()) << name;
+        EXPECT_FALSE(reader->atEnd()) << name;
+    }
+}
+
 TEST(AudioFileReaderTests, ReadsBackAnM4AItWroteWithTheRightLength) {
     TemporaryFolder folder;
     const auto file = folder.path() / "tone.m4a";
