@@ -46,4 +46,9 @@ void PocketSphinxFeatureState::settleRunningMean(ps_decoder_s* decoder, int minF
     if (normaliser && normaliser->nframe >= minFrames) cmn_live_update(normaliser);
 }
 
+int PocketSphinxFeatureState::framesGathered(ps_decoder_s* decoder) {
+    const cmn_t* normaliser = ps_get_feat(decoder)->cmn_struct;
+    return normaliser ? normaliser->nframe : 0;
+}
+
 }  // namespace lumenvale

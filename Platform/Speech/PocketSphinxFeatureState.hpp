@@ -21,6 +21,9 @@ public:
     // Replaces a decoder's running estimate with the mean of the frames gathered for it, once there are at least
     // `minFrames`; left alone, a decoder waits for the end of an utterance (or eight seconds of speech) to do so.
     static void settleRunningMean(ps_decoder_s* decoder, int minFrames);
+    // How many frames of speech the running estimate rests on; the count grows to about eight seconds of speech, then
+    // older frames fade.
+    static int framesGathered(ps_decoder_s* decoder);
 
     // The current estimate, one value per cepstral coefficient (the first is the energy).
     const std::vector<float>& mean() const { return mean_; }

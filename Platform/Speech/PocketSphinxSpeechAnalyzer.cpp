@@ -137,10 +137,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::int64_t streamStartSample = 0;
     // Input short of a whole step, heard with the next batch.
     std::vector<std::int16_t> unheard;
-    // The running decode started from an earlier utterance's mean, so its own words are the final result.
+    // The running decode started from a mean heard before (an earlier utterance's, or this one's settled), so its own
+    // words are the final result.
     bool runningFromHeardMean = false;
-    // The current utterance's audio (from its start, or from shortly before its speech), decoded again as a whole
-    // when the running decode had no earlier mean to start from.
+    // The current utterance's audio (from its start, or from shortly before its speech): heard again when the running
+    // decode restarts with a settled mean, or decoded again as a whole when it ended before it could.
     std::vector<std::int16_t> utteranceAudio;
     std::int64_t utteranceAudioStart = 0;
     // Cepstral mean of the last utterance that gave words: where the next running decode starts from.
@@ -272,9 +273,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
             endUtteranceNear(processedAudioTime());
         } else {
-            if (!speechHeard) keepOnlyLeadingAudio();
+            if (!speechHeard) {
+                keepOnlyLeadingAudio();
+            } else if (!runningFromHeardMean &&
+                       PocketSphinxFeatureState::framesGathered(ps) >= settledMeanFrames) {
+                restartFromSettledMean();
+            }
             if (last && configuration.volatileResults) reportVolatile();
-            wasInSpeech = inSpeech;
+            wasInSpeech = ps_get_in_speech(ps) != 0;  // a restarted decode's detector decides from here on
         }
         settleFinalizations(false);
     }
@@ -378,21 +384,43 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
     }
 
+    // Audio heard before, heard again in the same steps.
+    void decodeAgain(const std::vector<std::int16_t>& audio) {
+        for (std::size_t offset = 0; offset < audio.size(); offset += stepSamples) {
+            decodeStep(std::span(audio).subspan(offset, std::min(stepSamples, audio.size() - offset)));
+        }
+    }
+
     // Starts the running decode of a new utterance at sample `at`, from the loaded state or, once an utterance has
     // given words, from that utterance's cepstral mean.
     void beginUtterance(std::int64_t at) {
-        if (heardMean) {
-            lease->loadedState().restoreSeeded(ps, *heardMean);
+        startRunningDecode(at, heardMean);
+        utteranceAudioStart = at;
+        utteranceAudio.clear();
+    }
+
+    void startRunningDecode(std::int64_t at, const std::optional<std::vector<float>>& mean) {
+        if (mean) {
+            lease->loadedState().restoreSeeded(ps, *mean);
         } else {
             lease->loadedState().restore(ps);
         }
-        runningFromHeardMean = heardMean.has_value();
+        runningFromHeardMean = mean.has_value();
         ps_start_stream(ps);
         ps_start_utt(ps);
         inUtterance = true;
         streamStartSample = at;
-        utteranceAudioStart = at;
-        utteranceAudio.clear();
+    }
+
+    // The session's first utterance has heard enough speech to settle its own mean: its running decode starts again
+    // at the utterance's start from that mean, as a later utterance starts from an earlier one's, and catches up on
+    // the audio kept. While the person goes on speaking it has its final words ready when the pause comes, where a
+    // decode of the whole utterance would only start then.
+    void restartFromSettledMean() {
+        const auto settled = PocketSphinxFeatureState::capture(ps).mean();
+        ps_end_utt(ps);
+        startRunningDecode(utteranceAudioStart, settled);
+        decodeAgain(utteranceAudio);
     }
 
     // Before any speech, only the last second is worth decoding again: it holds the onset the detector needed.
@@ -427,11 +455,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         bool atPause = false;
     };
 
-    // A running decode that started from an earlier utterance's mean gives the final result itself: its words
-    // before the cut. Without such a start the model's initial mean served its first half second and the estimate
-    // rested on little speech after it, so the final result decodes the audio before the cut again as a whole with
-    // its own cepstral mean, as a batch recogniser would. The running decode of the next utterance starts at the
-    // cut and hears the audio after it again.
+    // A running decode that started from a mean heard before gives the final result itself: its words before the
+    // cut. A first utterance that ended before its mean settled had only the model's initial mean for its first half
+    // second and an estimate resting on little speech after it, so the final result decodes the audio before the cut
+    // again as a whole with its own cepstral mean, as a batch recogniser would. The running decode of the next
+    // utterance starts at the cut and hears the audio after it again.
     void closeUtterance(Cut cut, bool restart) {
         const auto kept = static_cast<std::size_t>(std::clamp<std::int64_t>(
             cut.sample - utteranceAudioStart, 0, static_cast<std::int64_t>(utteranceAudio.size())));
@@ -448,9 +476,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (!restart) return;
         beginUtterance(utteranceAudioStart + static_cast<std::int64_t>(kept));
         if (after.empty()) return;
-        for (std::size_t offset = 0; offset < after.size(); offset += stepSamples) {
-            decodeStep(std::span(after).subspan(offset, std::min(stepSamples, after.size() - offset)));
-        }
+        decodeAgain(after);
         utteranceAudio = std::move(after);
         wasInSpeech = speechHeard = ps_get_in_speech(ps) != 0;
     }

@@ -19,12 +19,15 @@ namespace lumenvale {
 // decode's hypothesis becomes a volatile result. The decoder's voice-activity detection ends an utterance, as does
 // finishing; finalisation and a run of speech longer than maxUtteranceSeconds cut it at a nearby pause of the
 // running decode (a filler the audio is quiet under), else at a word's end. A sentence ends at the utterance's end
-// pause or at a gap between words of 0.4 s and more that is quiet in the audio. The running decode normalises with a cepstral mean that follows the speech as it goes; once an
-// utterance has given words, the next running decode starts from its mean and its own words are the final result.
-// Before that (the session's first utterance) the ended utterance is decoded again as a whole, normalised with its
-// own mean, for the final result. The decoder hears the audio in 10 ms steps, so the same audio gives the same
-// final words however it was cut into batches. Each session starts from the decoder's loaded state. Word runs carry their audio time range and, on finals, the
-// word's calibrated posterior as confidence. All decoding runs on the analyser's own thread.
+// pause or at a gap between words of 0.4 s and more that is quiet in the audio. The running decode normalises with a
+// cepstral mean that follows the speech as it goes; once an utterance has given words, the next running decode starts
+// from its mean and its own words are the final result. The session's first utterance has no such mean: once it has
+// heard settledMeanFrames of speech, its running decode starts again from the mean of those frames and hears the
+// utterance again from its start, and its words are the final result too; a first utterance that ends sooner is
+// decoded again as a whole, normalised with its own mean. The decoder hears the audio in 10 ms steps, so the same
+// audio gives the same final words however it was cut into batches. Each session starts from the decoder's loaded
+// state. Word runs carry their audio time range and, on finals, the word's calibrated posterior as confidence. All
+// decoding runs on the analyser's own thread.
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {
 public:
     static constexpr double sampleRate = 16000;
@@ -35,6 +38,10 @@ public:
     static constexpr double leadingAudioSeconds = 1.0;
     // Frames (10 ms each) after which the first utterance of a session normalises with what it has heard.
     static constexpr int earlyMeanFrames = 50;
+    // Frames of speech after which the first utterance settles the mean its running decode restarts from. Four
+    // seconds: a mean settled after 1.5 s cost 4 of the 71 words of the librivox clips against a decode of each
+    // whole utterance; from 4 s on none (RecognitionAccuracyBench).
+    static constexpr int settledMeanFrames = 400;
 
     PocketSphinxSpeechAnalyzer(SpeechTranscriberConfiguration configuration, SpeechModelFiles model,
                                PocketSphinxDecoderPool& pool = PocketSphinxDecoderPool::shared());

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pocketsphinx.h>
 
 #include <algorithm>
 #include <cctype>
@@ -254,6 +255,37 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
 std::vector<std::int16_t> spokenPart(const char* clip) {
     return testing::withoutQuietEnds(testing::readWavSamples(std::string(testing::librivoxDir()) +
                                                              "sense_and_sensibility_01_austen_64kb-" + clip + ".wav"));
+}
+
+// Seconds of audio the pool's one decoder has decoded since it was loaded.
+double decodedSeconds(PocketSphinxDecoderPool& pool) {
+    auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+    double speech = 0, cpu = 0, wall = 0;
+    ps_get_all_time(lease->decoder(), &speech, &cpu, &wall);
+    return speech;
+}
+
+TEST(PocketSphinxSpeechAnalyzer, AFirstUtteranceThatSettlesItsMeanIsNotDecodedAgainAtItsEnd) {
+    // About 12 s of speech, then quiet: the session's first utterance. Its running decode hears the speech once,
+    // and the part before its mean settled a second time; decoding the whole utterance again once it has ended would
+    // make that twice the speech, all of it after the pause.
+    auto samples = spokenPart("0870");
+    const auto more = spokenPart("0920");
+    samples.insert(samples.end(), more.begin(), more.end());
+    const double speechSeconds = static_cast<double>(samples.size()) / 16000.0;
+    samples.insert(samples.end(), 16000, 0);
+    PocketSphinxDecoderPool pool(1);
+    const double before = decodedSeconds(pool);
+    const auto finals = finalsOf(sessionResults(pool, samples, 1360));
+    EXPECT_LT(decodedSeconds(pool) - before, 1.5 * speechSeconds);
+    ASSERT_FALSE(finals.empty());
+    // The restarted decode times its words from the utterance's start, and recognises them.
+    EXPECT_LT(finals.front().runs.front().audioTimeRange->start, 0.5) << finals.front().plainText();
+    std::string text;
+    for (const auto& final : finals) text += final.plainText() + " ";
+    for (const char* words : {"leisure to consider", "more respectable"}) {
+        EXPECT_NE(text.find(words), std::string::npos) << text;
+    }
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
