@@ -2,8 +2,69 @@
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
+#include <sphinxbase/ngram_model.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 
 namespace lumenvale {
+
+namespace {
+
+constexpr const char* searchName = "_default";
+
+// The dictionary's lines for the words the language model knows. The search never enters a word the model does
+// not know, and the full dictionary holds nearly twice as many: its other words cost 12 MB per decoder for nothing.
+std::optional<std::string> knownWordsDictionary(const std::string& path, ngram_model_t* lm) {
+    std::ifstream in(path);
+    if (!in) return std::nullopt;
+    std::string text, line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string word;
+        if (!(fields >> word)) continue;
+        // "read(2)" is the second pronunciation of "read".
+        if (const auto open = word.find('('); open != std::string::npos && open > 0) word.erase(open);
+        if (ngram_wid(lm, word.c_str()) == ngram_unknown_wid(lm)) continue;
+        text += line;
+        text += '\n';
+    }
+    return text;
+}
+
+// Loads the dictionary text through an anonymous file: the library reads dictionaries only by path.
+bool loadDictionary(ps_decoder_t* decoder, const std::string& text) {
+    const int file = ::memfd_create("lumenvale-dictionary", MFD_CLOEXEC);
+    if (file < 0) return false;
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const auto count = ::write(file, text.data() + written, text.size() - written);
+        if (count <= 0) break;
+        written += static_cast<std::size_t>(count);
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(file);
+    const bool loaded = written == text.size() && ps_load_dict(decoder, path.c_str(), nullptr, nullptr) == 0;
+    ::close(file);
+    return loaded;
+}
+
+// What `-lm` and `-dict` would load, with the dictionary cut to the language model's words.
+bool loadWordsAndLanguageModel(ps_decoder_t* decoder, const SpeechModelFiles& model) {
+    ngram_model_t* lm = ngram_model_read(ps_get_config(decoder), model.languageModel.c_str(), NGRAM_AUTO,
+                                         ps_get_logmath(decoder));
+    if (!lm) return false;
+    const auto words = knownWordsDictionary(model.dictionary, lm);
+    const bool loaded = words && loadDictionary(decoder, *words) && ps_set_lm(decoder, searchName, lm) == 0 &&
+                        ps_set_search(decoder, searchName) == 0;
+    ngram_model_free(lm);  // the search holds its own reference
+    return loaded;
+}
+
+}  // namespace
 
 PocketSphinxDecoderPool& PocketSphinxDecoderPool::shared() {
     static PocketSphinxDecoderPool pool;
@@ -23,14 +84,16 @@ ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
     // Debian's test data that halves the CPU per second of audio and loses no word (RecognitionAccuracyBench).
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE,             //
                                    "-hmm", model.acousticModel.c_str(),  //
-                                   "-lm", model.languageModel.c_str(),   //
-                                   "-dict", model.dictionary.c_str(),    //
                                    "-maxhmmpf", "3000",                  //
                                    "-fwdflat", "no",                     //
                                    "-logfn", "/dev/null", nullptr);
     if (!config) return nullptr;
     ps_decoder_t* decoder = ps_init(config);
     cmd_ln_free_r(config);
+    if (decoder && !loadWordsAndLanguageModel(decoder, model)) {
+        ps_free(decoder);
+        return nullptr;
+    }
     return decoder;
 }
 

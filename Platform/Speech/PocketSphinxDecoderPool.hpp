@@ -13,7 +13,7 @@ namespace lumenvale {
 // Loaded pocketsphinx decoders kept for the life of the process, so a new session does not wait for the model to
 // load again. A decoder serves one session at a time, and each loan starts from the decoder's state right after
 // loading: the same audio gives the same words whatever the decoder heard before.
-// A decoder holds ~90 MB. Loans that overlap (a session started while the last one's recording is transcribed
+// A decoder holds ~75 MB. Loans that overlap (a session started while the last one's recording is transcribed
 // again, an import while listening) each load their own; only `maxIdle` stay once they are back, the rest are freed.
 class PocketSphinxDecoderPool {
 public:
