@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# What listening costs the program itself, measured from outside: the built program on a private desktop and sound
+# server (Tests/Product/desktop.bash), Spanish as the translation target, listening to system audio after a Space
+# in its subtitle window. Reports the resident size while idle, then over a span of speech (the librivox clips of
+# pocketsphinx-testdata played back to back into the default sink, then 3 s for the last final) and a span of
+# silence: the process's CPU time over the span's wall time, per thread name too, and the peak resident size.
+# BM_ProgramListeningPath in LiveAudioPipelineBench.cpp gives the same figures for the parts without the windows.
+# With PERF_OUT naming a folder, each span is also recorded by `perf record -g` into <folder>/<span>.data.
+# Not run by CI; run it on a quiet machine against a Release build tree:
+#   bench/program-listening.sh <build tree> [silence seconds, default 30]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "$1" && pwd) || exit 2
+silence_seconds=${2:-30}
+source "$repository/Tests/Product/desktop.bash"
+
+clips=(/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0{870,880,890,920,930}.wav)
+for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
+
+make_home
+mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
+echo '{"translationTargetLanguage": "es"}' >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
+start_screen
+start_sound_server
+# The built program itself, not scripts/run: that would build the tree again while it may be building.
+"$build/bin/lumenvale" >"$app_log" 2>&1 &
+app_pid=$!
+wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
+window=$(subtitle_window)
+
+# The program is the process scripts/run execs; its threads' times come from /proc.
+rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
+# One line per thread: "<name> <ticks> <wake-ups>" (CPU ticks, voluntary context switches), the name with its
+# spaces made underscores; the main thread is "GUI" (the recogniser's worker has no name of its own and shows under
+# the program's).
+thread_ticks() {
+  local task
+  for task in /proc/"$app_pid"/task/*; do
+    { sed -E 's/^([0-9]+) \((.*)\) (.*)$/\1\t\2\t\3/' "$task/stat"; grep '^voluntary_ctxt_switches' "$task/status"; } \
+      2>/dev/null | awk -F'\t' -v main="$app_pid" '
+        NR == 1 { name = $1 == main ? "GUI" : $2; gsub(/ /, "_", name); split($3, f, " "); ticks = f[12] + f[13] }
+        NR == 2 { split($0, w, ":"); print name, ticks, w[2] + 0 }'
+  done
+}
+process_ticks() { sed -E 's/^.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
+hz=$(getconf CLK_TCK)
+now() { date +%s.%N; }
+
+# measure <label> <command…>: runs the command while sampling the resident size, then prints the span's figures.
+measure() {
+  local label=$1
+  shift
+  local before_threads before_ticks start peak sampler
+  before_threads=$(thread_ticks)
+  before_ticks=$(process_ticks)
+  start=$(now)
+  (
+    peak=0
+    while :; do
+      value=$(rss_mb)
+      awk -v a="$value" -v b="$peak" 'BEGIN { exit !(a > b) }' && peak=$value && echo "$peak" >"$work/peak"
+      sleep 0.25
+    done
+  ) &
+  sampler=$!
+  local perf=""
+  if [ -n "${PERF_OUT:-}" ]; then
+    mkdir -p "$PERF_OUT"
+    perf record -q -g -F 499 -p "$app_pid" -o "$PERF_OUT/$label.data" >/dev/null 2>&1 &
+    perf=$!
+  fi
+  "$@"
+  [ -n "$perf" ] && kill -INT "$perf" && wait "$perf"
+  local after_ticks end
+  after_ticks=$(process_ticks)
+  end=$(now)
+  kill "$sampler" 2>/dev/null
+  wait "$sampler" 2>/dev/null
+  local wall
+  wall=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
+  printf '%-8s %5.1f s  process %5.1f %% of a core  rss peak %s MB\n' "$label" "$wall" \
+    "$(awk -v t=$((after_ticks - before_ticks)) -v hz="$hz" -v w="$wall" 'BEGIN { print 100 * t / hz / w }')" \
+    "$(cat "$work/peak" 2>/dev/null)"
+  # Per thread name, summed over threads of one name; threads that ended in the span count in the process only.
+  awk -v hz="$hz" -v w="$wall" '
+    NR == FNR { before[$1] += $2; woken[$1] += $3; next }
+    { after[$1] += $2; wakes[$1] += $3 }
+    END {
+      for (n in after) {
+        p = 100 * (after[n] - before[n]) / hz / w
+        if (p >= 0.1) printf "           %-22s %5.1f %%  %5.0f wake-ups/s\n", n, p, (wakes[n] - woken[n]) / w
+      }
+    }
+  ' <(echo "$before_threads") <(thread_ticks) | sort -k2 -rn
+  rm -f "$work/peak"
+}
+
+play_clips() {
+  local clip
+  for clip in "${clips[@]}"; do paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"; done
+  sleep 3
+}
+
+sleep 5
+echo "idle     rss $(rss_mb) MB"
+capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
+press_space_until_started() {
+  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
+    wait_until 15 capture_stream_open
+}
+wait_until 120 press_space_until_started || fail "Space in the subtitle window did not start a session"
+sleep 2
+echo "listening rss $(rss_mb) MB"
+measure speech play_clips
+measure silence sleep "$silence_seconds"
