@@ -1,6 +1,7 @@
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 
 #include <pocketsphinx.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cmath>
@@ -632,7 +633,12 @@ PocketSphinxSpeechAnalyzer::PocketSphinxSpeechAnalyzer(SpeechTranscriberConfigur
       pool_(pool),
       mailbox_(std::make_shared<Mailbox>()) {
     auto decoding = std::make_shared<Decoding>(Decoding{configuration_, model_, pool_, results_, mailbox_});
-    worker_ = std::thread([decoding] { decoding->run(); });
+    worker_ = std::thread([decoding] {
+        // A name of its own: it would otherwise carry its creator's, and a per-thread profile could not tell the
+        // recogniser from the GUI thread.
+        pthread_setname_np(pthread_self(), "Lumenvale.Recog");
+        decoding->run();
+    });
 }
 
 PocketSphinxSpeechAnalyzer::~PocketSphinxSpeechAnalyzer() {
