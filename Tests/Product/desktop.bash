@@ -206,18 +206,20 @@ start_program() {
   app_pid=$!
 }
 
-# The program's mapped subtitle window.
-subtitle_window() {
+# The program's mapped window titled exactly TITLE.
+window_named() {
   # Compared here, not by xdotool's --name: its pattern also matches windows without a name (the tray icon's).
   local window
   for window in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
-    if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "实时字幕" ]; then
+    if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]; then
       echo "$window"
       return 0
     fi
   done
   return 1
 }
+
+subtitle_window() { window_named "实时字幕"; }
 
 app_alive() { ! program_ended; }
 

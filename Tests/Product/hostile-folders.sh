@@ -60,18 +60,9 @@ rm -f "$XDG_RUNTIME_DIR/lumenvale/lumenvale.socket"
 mkdir -p "$XDG_RUNTIME_DIR/lumenvale/lumenvale.socket"
 start_program
 # The refusal is shown in a box a person dismisses; then the program ends.
-refusal_box() {
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
-    if [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "Lumenvale" ]; then
-      echo "$window"
-      return 0
-    fi
-  done
-  return 1
-}
-wait_until 120 refusal_box || program_ended || fail "the program showed no refusal without its single-instance lock"
-if box=$(refusal_box); then
+wait_until 120 window_named Lumenvale || program_ended ||
+  fail "the program showed no refusal without its single-instance lock"
+if box=$(window_named Lumenvale); then
   timeout 20 xdotool windowactivate --sync "$box" && timeout 20 xdotool key --clearmodifiers Return
 fi
 wait_until 120 program_ended || fail "the program ran without its single-instance lock"

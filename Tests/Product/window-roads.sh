@@ -98,13 +98,6 @@ if [ -f "$clip" ]; then
 fi
 
 # --- The update answer above the subtitle window ----------------------------------------------------------------------
-named_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
-    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
 # Stacking order, bottom to top, as the window manager keeps it; the frames' client ids in decimal.
 stacked_above() {
   local order
@@ -122,10 +115,10 @@ ask_for_update() {
   timeout 20 xdotool key --clearmodifiers Escape &&
     timeout 20 xdotool mousemove --sync --window "$icon" 8 8 click 3 &&
     timeout 20 xdotool key --delay 150 Down Down Down Down Return &&
-    wait_until 20 named_window "软件更新"
+    wait_until 20 window_named "软件更新"
 }
 wait_until 120 ask_for_update || fail "检查更新... in the status menu showed no answer"
-answer=$(named_window "软件更新")
+answer=$(window_named "软件更新")
 wait_until 30 stacked_above "$window" "$answer" || fail "the update answer is under the subtitle window"
 xprop -id "$answer" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the update answer is not kept above"
 wait_until 30 sh -c "[ \"\$(xdotool getactivewindow)\" = '$answer' ]" || fail "the update answer is not the active window"
@@ -164,15 +157,8 @@ drag_moves "$window" 120 300 || fail "a drag on the subtitle window's body did n
 
 timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+comma ||
   fail "Ctrl+, could not be sent"
-settings_window() {
-  local id
-  for id in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
-    [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "设置" ] && { echo "$id"; return 0; }
-  done
-  return 1
-}
-wait_until 60 settings_window || fail "Ctrl+, did not show the settings window"
-settings=$(settings_window)
+wait_until 60 window_named 设置 || fail "Ctrl+, did not show the settings window"
+settings=$(window_named 设置)
 wait_until 30 stacked_above "$window" "$settings" || fail "the settings window came up under the subtitle window"
 shoot settings
 # The empty band at the top of the sidebar, right of the window buttons.
