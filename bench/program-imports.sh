@@ -89,7 +89,7 @@ heap_and_pixmap_cache() {
     -ex "print (int)'QPixmapCache::totalUsed()'()" 2>/dev/null) || return 1
   printf '%s %s\n' \
     "$(tail -n "+$((before + 1))" "$app_log" | awk '/in use bytes/ { v = $NF } END { if (v != "") printf "%.1f", v / 1048576 }')" \
-    "$(awk '/^\$1 = / { printf "%.1f", $3 / 1024 }' <<<"$answer")"
+    "$(awk '/^\$1 = / { print $3 }' <<<"$answer")"
 }
 # The arenas in the last malloc_stats report.
 arenas() {
@@ -102,7 +102,7 @@ report() {
   anon=$(status_mb RssAnon)
   read -r heap cache < <(heap_and_pixmap_cache)
   if [ -n "${SMAPS_OUT:-}" ]; then mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/${1// /-}.smaps"; fi
-  printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  pixmap cache %5s MB  (%s arenas)\n' "$1" "$rss" \
+  printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  pixmap cache %5s KB  (%s arenas)\n' "$1" "$rss" \
     "$anon" "${heap:-?}" "${cache:-?}" "$(arenas)"
 }
 
