@@ -1,0 +1,152 @@
+#!/usr/bin/env bash
+# What imports leave behind in the program itself, measured from outside: the built program on a private desktop and
+# sound server (Tests/Product/desktop.bash), Spanish as the translation target. A WAV (two librivox clips of
+# pocketsphinx-testdata joined, ~13 s) is first played into one session (so the history lists a recording and the
+# decoder pool holds the idle decoder a session leaves), then the history window is opened (Ctrl+H) and the WAV is
+# imported four times through its import button and file panel. Idle and after each import, once its transcription
+# and translation are saved and the program has gone quiet, the script prints the resident size (VmRSS, and its
+# anonymous part), the allocator's heap in use (malloc_stats called through gdb, read from the program's stderr) and
+# the KB in Qt's pixmap cache; last, the same once malloc_trim has run, to show what the allocator kept of freed memory.
+# With SMAPS_OUT naming a folder, /proc/PID/smaps is also saved there at each point. With HEAPTRACK_OUT naming one,
+# heaptrack is attached after the idle figures (after import HEAPTRACK_AFTER when set) and the program killed after
+# the last import: what the imports allocated and still hold is then heaptrack's "leaked" (heaptrack_print -l
+# <folder>/heaptrack.*). heaptrack's own thread keeps the program busy, so a settle of 5 s stands in for the quiet then.
+# bench/SessionMemoryBench gives the import path without the windows.
+# Not run by CI; run it on a quiet machine against a Release build tree:
+#   bench/program-imports.sh <build tree> [imports, default 4]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "$1" && pwd) || exit 2
+imports=${2:-4}
+source "$repository/Tests/Product/desktop.bash"
+require_tools gdb ffmpeg
+
+librivox=/usr/share/pocketsphinx/test/data/librivox
+clips=("$librivox"/sense_and_sensibility_01_austen_64kb-0{870,920}.wav)
+for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
+
+make_home
+mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
+echo '{"translationTargetLanguage": "es"}' >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
+import_file="$work/speech.wav"
+ffmpeg -v error -i "${clips[0]}" -i "${clips[1]}" -filter_complex concat=n=2:v=0:a=1 "$import_file" ||
+  fail "ffmpeg could not join the clips"
+
+start_screen
+start_sound_server
+# The built program itself, not scripts/run: that would build the tree again while it may be building.
+"$build/bin/lumenvale" >"$app_log" 2>&1 &
+app_pid=$!
+wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
+window=$(subtitle_window)
+
+data="$XDG_DATA_HOME/Lumenvale"
+process_ticks() { sed -E 's/^.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
+# Quiet: at most one CPU tick over each of three half-second spans in a row (the idle watchers wake now and then).
+quiet() {
+  if [ -n "${heaptrack_pid:-}" ]; then
+    sleep 5
+    return
+  fi
+  local spans=0 before after
+  before=$(process_ticks)
+  while [ "$spans" -lt 3 ]; do
+    sleep 0.5
+    after=$(process_ticks)
+    if [ $((after - before)) -le 1 ]; then spans=$((spans + 1)); else spans=0; fi
+    before=$after
+  done
+}
+
+# One session first, the clip played into it: the history then lists its recording (the window shows its import
+# button only with something listed), and the decoder pool holds the idle decoder a session leaves behind.
+capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
+press_space() { timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space; }
+start_session() { capture_stream_open || { press_space && wait_until 15 capture_stream_open; }; }
+stop_session() { ! capture_stream_open || { press_space && wait_until 30 eval '! capture_stream_open'; }; }
+session_refined() {
+  grep -qs '"history.refine".*"finish"' "$data"/Diagnostics/*/events/refine_lifecycle.ndjson
+}
+wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
+paplay --device="$pulse_sink" "$import_file" || fail "paplay could not play the clip"
+wait_until 120 stop_session || fail "Space in the subtitle window did not stop the session"
+wait_until 600 session_refined || fail "the session's recording was not transcribed again after the stop"
+quiet
+
+open_history() {
+  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+h &&
+    wait_until 15 window_named "历史记录"
+}
+wait_until 120 open_history || fail "Ctrl+H in the subtitle window did not show the history window 历史记录"
+history=$(window_named "历史记录")
+
+status_mb() { awk -v key="$1:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
+# The allocator's own figures, written by malloc_stats to the program's stderr (the last "in use bytes" is the total
+# over the arenas, mapped blocks included), and the KB held by Qt's pixmap cache, which gdb prints: "<heap> <cache>".
+heap_and_pixmap_cache() {
+  local before answer
+  before=$(wc -l <"$app_log")
+  answer=$(timeout 60 gdb -p "$app_pid" -batch -nx -ex 'call (void)malloc_stats()' \
+    -ex "print (int)'QPixmapCache::totalUsed()'()" 2>/dev/null) || return 1
+  printf '%s %s\n' \
+    "$(tail -n "+$((before + 1))" "$app_log" | awk '/in use bytes/ { v = $NF } END { if (v != "") printf "%.1f", v / 1048576 }')" \
+    "$(awk '/^\$1 = / { print $3 }' <<<"$answer")"
+}
+# The arenas in the last malloc_stats report.
+arenas() {
+  tac "$app_log" | awk '/^Total \(incl\. mmap\)/ { if (seen++) exit } /^Arena / { n++ } END { print n + 0 }'
+}
+report() {
+  quiet
+  local rss anon heap cache
+  rss=$(status_mb VmRSS)
+  anon=$(status_mb RssAnon)
+  read -r heap cache < <(heap_and_pixmap_cache)
+  if [ -n "${SMAPS_OUT:-}" ]; then mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/${1// /-}.smaps"; fi
+  printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  pixmap cache %5s KB  (%s arenas)\n' "$1" "$rss" \
+    "$anon" "${heap:-?}" "${cache:-?}" "$(arenas)"
+}
+
+transcribed() {
+  [ "$(find "$data/Transcripts" -name '*.bilingual.txt' | wc -l)" -ge "$1" ]
+}
+click_import() {
+  timeout 20 xdotool windowactivate --sync "$history" &&
+    # The import button: third in the title band's group at 92 px, 26 × 22 px buttons 6 px apart.
+    timeout 20 xdotool mousemove --sync --window "$history" 137 30 click 1 &&
+    wait_until 15 window_named "导入音频"
+}
+import_once() {
+  wait_until 120 click_import || fail "the import button did not open the file panel 导入音频"
+  local panel
+  panel=$(window_named "导入音频")
+  timeout 20 xdotool windowactivate --sync "$panel" || fail "the file panel could not be activated"
+  # The file name field has the focus; a whole path there opens the file.
+  timeout 20 xdotool type --delay 20 "$import_file" && timeout 20 xdotool key --clearmodifiers Return ||
+    fail "the path could not be typed into the file panel"
+  wait_until 30 sh -c "! xwininfo -id $panel 2>/dev/null | grep -q IsViewable" || fail "the file panel stayed open"
+}
+
+report idle
+heaptrack_pid=""
+attach_heaptrack() {
+  require_tools heaptrack
+  mkdir -p "$HEAPTRACK_OUT"
+  (cd "$HEAPTRACK_OUT" && exec heaptrack -p "$app_pid" >heaptrack.log 2>&1) &
+  heaptrack_pid=$!
+  wait_until 120 grep -q "injection finished" "$HEAPTRACK_OUT/heaptrack.log" || fail "heaptrack did not attach"
+}
+[ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = 0 ] && attach_heaptrack
+for ((import = 1; import <= imports; import++)); do
+  import_once
+  wait_until 600 transcribed "$((import + 1))" || fail "import $import was not transcribed and translated"
+  report "import $import"
+  [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = "$import" ] && attach_heaptrack
+done
+# What the allocator still keeps of freed memory: the same figures once malloc_trim has run in the program.
+timeout 60 gdb -p "$app_pid" -batch -nx -ex 'call (int)malloc_trim(0)' >/dev/null 2>&1 || fail "gdb could not call malloc_trim"
+report trimmed
+if [ -n "$heaptrack_pid" ]; then
+  kill -KILL "$app_pid"
+  wait "$heaptrack_pid"
+  app_pid=""
+fi
