@@ -25,7 +25,6 @@ SystemAudioCapture::SystemAudioCapture(Executor& mainExecutor, TimerService& mai
 SystemAudioCapture::~SystemAudioCapture() {
     stopSync();
     liveness_.invalidate();
-    ioQueue_.close();
 }
 
 void SystemAudioCapture::setDelegate(std::weak_ptr<SystemAudioCaptureDelegate> delegate) {
@@ -41,7 +40,6 @@ std::shared_ptr<SystemAudioCaptureDelegate> SystemAudioCapture::delegate() const
 Task<void> SystemAudioCapture::start() {
     sequence_.check();
     stopSync();
-    ioQueue_.sync([this] { sampleCount_ = 0; });
     const std::uint64_t generation = ++generation_;
     auto startSteps = [this, generation] { return startBlocking(generation); };
     Started started = co_await offload(std::move(startSteps));
@@ -90,16 +88,13 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
         throw failure(Kind::failedToCreateAggregateDevice, status);
     }
 
-    // The "IOProc": the stream attached to the monitor; the server's thread only copies and queues.
-    auto onBuffer = [this, generation](AudioPCMBuffer&& buffer) {
-        ioQueue_.post([this, generation, buffer = std::move(buffer)] { handleInput(buffer, generation); });
-    };
-    // A server that goes away mid-capture ends it; the delegate hears so after the buffers queued before.
+    // The "IOProc": the stream attached to the monitor.
+    auto onBuffer = [this, generation](AudioPCMBuffer&& buffer) { handleInput(buffer, generation); };
+    // A server that goes away mid-capture ends it; the delegate hears so after the buffers before, on the same thread.
     backend->setStreamLostHandler([this, server = backend.get()](int status) {
-        std::string message = SystemAudioCaptureError(Kind::interrupted, status, server->errorText(status)).what();
-        ioQueue_.post([this, message = std::move(message)] {
-            if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidFail(*this, message);
-        });
+        const std::string message =
+            SystemAudioCaptureError(Kind::interrupted, status, server->errorText(status)).what();
+        if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidFail(*this, message);
     });
     if (int status = backend->connectStream(sink.monitorSourceName, std::move(onBuffer))) {
         backend->releaseStream();
@@ -131,31 +126,28 @@ void SystemAudioCapture::stopSync() {
         backend_.reset();
     }
     audioFormat_.reset();
-    // The stream is stopped, so this waits at most for buffers already queued.
-    ioQueue_.sync([this] { sampleCount_ = 0; });
+    // No buffer is being handled any more.
+    sampleCount_ = 0;
 }
 
 void SystemAudioCapture::scheduleSilentStartCheck() {
     if (silentStartCheck_) silentStartCheck_->cancel();
     const std::uint64_t generation = generation_;
     silentStartCheck_ = mainTimers_.after(silentStartTimeoutSeconds, [this, alive = liveness_.token(), generation] {
-        if (!alive.isAlive()) return;
-        ioQueue_.post([this, alive, generation] {
-            if (sampleCount_ != 0) return;
-            postIfAlive(mainExecutor_, alive, [this, generation] {
-                // A check that raced with a stop or a newer start says nothing.
-                if (generation_ != generation || !backend_) return;
-                silentStartCheck_.reset();
-                if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidStartSilent(*this);
-            });
+        if (!alive.isAlive() || sampleCount_ != 0) return;
+        postIfAlive(mainExecutor_, alive, [this, generation] {
+            // A check that raced with a stop or a newer start says nothing.
+            if (generation_ != generation || !backend_ || sampleCount_ != 0) return;
+            silentStartCheck_.reset();
+            if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidStartSilent(*this);
         });
     });
 }
 
 void SystemAudioCapture::handleInput(const AudioPCMBuffer& buffer, std::uint64_t generation) {
     if (buffer.frameLength() == 0) return;
-    ++sampleCount_;
-    if (sampleCount_ == 1) {
+    const long long count = ++sampleCount_;
+    if (count == 1) {
         postIfAlive(mainExecutor_, liveness_.token(), [this, generation] {
             if (generation_ != generation || !silentStartCheck_) return;
             silentStartCheck_->cancel();
@@ -164,7 +156,7 @@ void SystemAudioCapture::handleInput(const AudioPCMBuffer& buffer, std::uint64_t
     }
     auto delegate = this->delegate();
     if (delegate) delegate->systemAudioCaptureDidOutput(*this, buffer);
-    if (sampleCount_ == 1 || sampleCount_ % levelInterval == 0) {
+    if (count == 1 || count % levelInterval == 0) {
         const double level = audioLevel(buffer);
         if (delegate) delegate->systemAudioCaptureDidUpdateLevel(*this, level);
     }

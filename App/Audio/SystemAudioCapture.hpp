@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -9,7 +10,6 @@
 #include "Core/Audio/AudioFormat.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
@@ -21,10 +21,10 @@ namespace lumenvale {
 // Captures everything the computer plays, as one mono stream: the monitor of the sound server's default output.
 // A start walks six steps, each with its own error: connect to the server, read its default output, read that
 // output's monitor and format, create the record stream, attach it to the monitor, start it. A failed step undoes
-// what the earlier ones built, newest first. Buffers are copied out on the server's thread and handled on the
-// serial queue "Lumenvale.SystemAudioCapture.processTapQueue". If nothing at all arrives within 10 seconds of a
-// start, the delegate hears so on the main executor; if the server ends the running capture, it hears so on the io
-// queue.
+// what the earlier ones built, newest first. Buffers are handled on the server's thread as they are copied out: a
+// hop to a thread of our own for each one cost more, in wake-ups, than all the work done with them. If nothing at
+// all arrives within 10 seconds of a start, the delegate hears so on the main executor; if the server ends the
+// running capture, it hears so on the server's thread.
 class SystemAudioCapture {
 public:
     static constexpr double silentStartTimeoutSeconds = 10.0;
@@ -45,8 +45,7 @@ public:
     // Stops what a previous start left, then starts. The server round trips run on a worker. Fails with a
     // SystemAudioCaptureError, leaving nothing behind.
     Task<void> start();
-    // Stops and releases everything and waits for a buffer still being handled. Never call it on the io queue or
-    // from a delegate call.
+    // Stops and releases everything and waits for a buffer still being handled. Never call it from a delegate call.
     void stopSync();
 
     bool isRunning() const {
@@ -58,8 +57,6 @@ public:
         sequence_.check();
         return audioFormat_;
     }
-    // Where buffers and levels are handled.
-    SerialQueue& ioQueue() { return ioQueue_; }
 
     // Loudness on a decibel scale: (20·log10(RMS over every sample of every channel) + 60) / 60, limited to 0 ... 1.
     static double audioLevel(const AudioPCMBuffer& buffer);
@@ -88,8 +85,8 @@ private:
     std::optional<TimerHandle> silentStartCheck_;
     std::uint64_t generation_ = 0;
 
-    long long sampleCount_ = 0;  // buffers since the last start; io queue only
-    SerialQueue ioQueue_{"Lumenvale.SystemAudioCapture.processTapQueue"};
+    // Buffers since the last start; written on the server's thread, read by the silent-start check.
+    std::atomic<long long> sampleCount_ = 0;
     // Lets work posted to the main executor find out that the capture is gone.
     WeakTokenOwner liveness_;
 };

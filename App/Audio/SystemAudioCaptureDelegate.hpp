@@ -8,8 +8,8 @@ namespace lumenvale {
 
 class SystemAudioCapture;
 
-// Receives what a system-audio capture hears. Buffers, levels and the failure arrive on the capture's io queue, the
-// silent-start notice on the main executor.
+// Receives what a system-audio capture hears. Buffers, levels and the failure arrive on the sound server's thread,
+// one call at a time, so each must return quickly; the silent-start notice arrives on the main executor.
 class SystemAudioCaptureDelegate {
 public:
     virtual ~SystemAudioCaptureDelegate() = default;

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <utility>
 
 #include "App/Recordings/DateText.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -100,6 +102,10 @@ AudioSessionRecorder::AudioSessionRecorder(const Clock& clock, RecordingCatalog&
       files_(options_.fileOperations ? options_.fileOperations : std::make_shared<FileOperations>()) {}
 
 AudioSessionRecorder::~AudioSessionRecorder() {
+    {
+        std::lock_guard lock(heldLock_);
+        handOnHeld();
+    }
     queue_.close();  // runs every buffer queued before
     if (fd_ >= 0) {
         onError = nullptr;
@@ -115,7 +121,16 @@ Task<std::optional<FileError>> AudioSessionRecorder::start() {
     // The moment and the identifier are the caller's, taken when it asks.
     const double now = clock_.wallNow();
     const Uuid id = Uuid::random();
-    auto outcome = co_await offload(queue_, [this, &id, &now] { return begin(id, now); });
+    auto made = std::make_shared<std::variant<RecordingMetadata, FileError>>();
+    {
+        // Audio still held goes to the recording open before; audio appended from now on comes after the new file.
+        std::lock_guard lock(heldLock_);
+        handOnHeld();
+        accepting_ = true;
+        queue_.post([this, made, id, now] { *made = begin(id, now); });
+    }
+    auto takeMade = [made] { return std::move(*made); };
+    auto outcome = co_await offload(queue_, std::move(takeMade));
     if (auto* error = std::get_if<FileError>(&outcome)) co_return std::move(*error);
     if (onStarted) onStarted(std::get<RecordingMetadata>(outcome));
     co_return std::nullopt;
@@ -178,20 +193,46 @@ std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uui
 }
 
 void AudioSessionRecorder::append(AudioPCMBuffer buffer) {
-    queue_.post([this, buffer = std::move(buffer)] { write(buffer); });
+    std::lock_guard lock(heldLock_);
+    if (!accepting_) return;
+    heldSeconds_ += buffer.duration();
+    held_.push_back(std::move(buffer));
+    if (heldSeconds_ >= handOffSeconds) handOnHeld();
+}
+
+// With heldLock_ held.
+void AudioSessionRecorder::handOnHeld() {
+    if (held_.empty()) return;
+    queue_.post([this, buffers = std::exchange(held_, {})] {
+        for (const auto& buffer : buffers) write(buffer);
+    });
+    heldSeconds_ = 0;
 }
 
 void AudioSessionRecorder::stop() {
     event("audioRecorder.stop.request");
+    std::lock_guard lock(heldLock_);
+    handOnHeld();
+    accepting_ = false;
     queue_.post([this] { (void)finish(); });
 }
 
 Task<std::optional<RecordingMetadata>> AudioSessionRecorder::finishAndStop() {
     event("audioRecorder.stop.request", {{"mode", "await"}});
+    {
+        // Nothing appended after this reaches the writer, so the finish below comes after the last audio.
+        std::lock_guard lock(heldLock_);
+        handOnHeld();
+        accepting_ = false;
+    }
     co_return co_await offload(queue_, [this] { return finish(); });
 }
 
 void AudioSessionRecorder::waitUntilIdle() {
+    {
+        std::lock_guard lock(heldLock_);
+        handOnHeld();
+    }
     queue_.sync([] {});
 }
 

@@ -3,11 +3,13 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <source_location>
 #include <span>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,7 +30,9 @@ namespace lumenvale {
 // at the rate of the first buffer), enters the recording in the index when the file is created and completes the
 // entry when it is closed. The file, its header and its index entry are made, and buffers converted and written, on
 // the writer queue "Lumenvale.AudioSessionRecorder.writerQueue"; the header is re-patched every
-// `headerFlushIntervalBytes`, so a file left by a crash is a valid WAV up to its last patch.
+// `headerFlushIntervalBytes`, so a file left by a crash is a valid WAV up to its last patch. Appended buffers reach
+// the writer queue a second's worth at a time: a capture hands over about a hundred buffers a second, and waking the
+// writer for each cost more than writing them.
 class AudioSessionRecorder {
 public:
     // The file system calls of the writer, replaceable in tests to inject failures. Each returns the failure's
@@ -74,7 +78,7 @@ public:
     // Buffers appended after the call go into the new file.
     Task<std::optional<FileError>> start();
 
-    // Hands the buffer to the writer queue and returns at once.
+    // Keeps the buffer for the writer queue and returns at once. Between a stop and the next start it is dropped.
     void append(AudioPCMBuffer buffer);
 
     // Closes the file later on the writer queue; returns at once.
@@ -85,7 +89,7 @@ public:
     // on its own executor.
     Task<std::optional<RecordingMetadata>> finishAndStop();
 
-    // Waits for the writer queue to run everything queued so far. Not from the writer queue.
+    // Waits for the writer queue to run everything appended and queued so far. Not from the writer queue.
     void waitUntilIdle();
 
     // Mono signed 16-bit samples of the buffer: channels mixed with gain 1/sqrt(n), clamped to [-1, 1], scaled by
@@ -101,6 +105,7 @@ private:
     void patchHeader(const char* failureContext);
     void handleFinalizeFailure(const char* context, const std::string& error);
     std::optional<RecordingMetadata> finish();
+    void handOnHeld();
     std::optional<RecordingMetadata> discardEmpty(const RecordingMetadata& record);
     void notifyError(const std::string& text);
     void event(std::string_view name, const nlohmann::json& fields = nlohmann::json::object(), bool important = false,
@@ -130,6 +135,14 @@ private:
     // Whether start() entered the recording in the index. Only then can a missing entry at the stop mean that the
     // recording was deleted meanwhile.
     std::atomic<bool> enteredInIndex_ = false;
+
+    static constexpr double handOffSeconds = 1.0;
+    // Appended audio not yet handed to the writer queue, in order. Each hand-off, and every start and stop, is
+    // posted under this lock, so the writer sees audio and file changes in the order they were asked for.
+    std::mutex heldLock_;
+    std::vector<AudioPCMBuffer> held_;
+    double heldSeconds_ = 0;
+    bool accepting_ = false;  // from start() to the next stop
 
     SerialQueue queue_{"Lumenvale.AudioSessionRecorder.writerQueue"};
 };

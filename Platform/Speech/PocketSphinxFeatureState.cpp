@@ -41,9 +41,11 @@ void PocketSphinxFeatureState::restoreSeeded(ps_decoder_s* decoder, const std::v
     cmn_live_set(normaliser, mean.data());
 }
 
-void PocketSphinxFeatureState::settleRunningMean(ps_decoder_s* decoder, int minFrames) {
+void PocketSphinxFeatureState::settleRunningMean(ps_decoder_s* decoder, int minFrames, std::optional<int>& settledAt) {
     cmn_t* normaliser = ps_get_feat(decoder)->cmn_struct;
-    if (normaliser && normaliser->nframe >= minFrames) cmn_live_update(normaliser);
+    if (!normaliser || normaliser->nframe < minFrames || settledAt == normaliser->nframe) return;
+    cmn_live_update(normaliser);
+    settledAt = normaliser->nframe;
 }
 
 int PocketSphinxFeatureState::framesGathered(ps_decoder_s* decoder) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <vector>
 
 struct ps_decoder_s;
@@ -20,7 +21,10 @@ public:
 
     // Replaces a decoder's running estimate with the mean of the frames gathered for it, once there are at least
     // `minFrames`; left alone, a decoder waits for the end of an utterance (or eight seconds of speech) to do so.
-    static void settleRunningMean(ps_decoder_s* decoder, int minFrames);
+    // `settledAt` keeps the frame count the last replacement left (empty after the state was restored or seeded);
+    // with no frame gathered since, the replacement would change nothing, and it is skipped: the decoder logs every
+    // one, two lines of formatted numbers, which cost more than the step's decoding while nobody speaks.
+    static void settleRunningMean(ps_decoder_s* decoder, int minFrames, std::optional<int>& settledAt);
     // How many frames of speech the running estimate rests on; the count grows to about eight seconds of speech, then
     // older frames fade.
     static int framesGathered(ps_decoder_s* decoder);

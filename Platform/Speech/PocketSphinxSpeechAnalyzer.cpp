@@ -141,6 +141,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // The running decode started from a mean heard before (an earlier utterance's, or this one's settled), so its own
     // words are the final result.
     bool runningFromHeardMean = false;
+    // The frame count the running mean was last settled at; see settleRunningMean.
+    std::optional<int> meanSettledAt;
     // The current utterance's audio (from its start, or from shortly before its speech): heard again when the running
     // decode restarts with a settled mean, or decoded again as a whole when it ended before it could.
     std::vector<std::int16_t> utteranceAudio;
@@ -382,7 +384,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // decoder would keep its first estimate for eight seconds.
     void decodeStep(std::span<const std::int16_t> samples) {
         ps_process_raw(ps, samples.data(), samples.size(), FALSE, FALSE);
-        PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames);
+        PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames, meanSettledAt);
     }
 
     // Audio heard before, heard again in the same steps.
@@ -407,6 +409,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             lease->loadedState().restore(ps);
         }
         runningFromHeardMean = mean.has_value();
+        meanSettledAt.reset();
         ps_start_stream(ps);
         ps_start_utt(ps);
         inUtterance = true;

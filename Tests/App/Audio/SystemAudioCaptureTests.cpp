@@ -54,11 +54,8 @@ protected:
     }
 
     void start() { runToEnd(main, spawn(main, capture.start())); }
-    // Lets the io queue and then the main executor run what is waiting.
-    void settle() {
-        capture.ioQueue().sync([] {});
-        main.runUntilIdle();
-    }
+    // Lets the main executor run what is waiting; buffers are handled as they are delivered.
+    void settle() { main.runUntilIdle(); }
     std::size_t silentNotices() {
         std::lock_guard lock(delegate->mutex);
         return delegate->silentNotices.size();

@@ -359,6 +359,45 @@ TEST_F(AudioSessionRecorderTests, StartingAgainFinishesTheRecordingThatWasOpen) 
     EXPECT_FALSE(entries[0].endedAt);  // the second one, recording
 }
 
+// Audio reaches the writer a second's worth at a time, yet each recording holds exactly the audio appended from the
+// moment its start was asked (while its file is still being made) to its stop or the next start, in order.
+TEST_F(AudioSessionRecorderTests, EachRecordingHoldsTheAudioAppendedWhileItWasOn) {
+    float value = 0;
+    // A buffer of 0.3 s at a level of its own; `into` collects what a recording should hold.
+    const auto appendNext = [&](std::vector<std::uint8_t>* into) {
+        value += 0.01f;
+        auto buffer = constant(16000, 1, 4800, value);
+        if (into) {
+            const auto bytes = AudioSessionRecorder::pcm16MonoBytes(buffer);
+            into->insert(into->end(), bytes.begin(), bytes.end());
+        }
+        recorder.append(std::move(buffer));
+    };
+    std::vector<std::uint8_t> first, second;
+    appendNext(nullptr);  // before any start
+
+    auto starting = spawn(main, recorder.start());
+    main.runUntilIdle();
+    for (int i = 0; i < 5; ++i) appendNext(&first);  // past one hand-off, the rest still held
+    ASSERT_FALSE(testing::runToEnd(main, starting));
+    appendNext(&first);
+
+    clock.advance(2);
+    auto restarting = spawn(main, recorder.start());
+    main.runUntilIdle();
+    for (int i = 0; i < 4; ++i) appendNext(&second);
+    ASSERT_FALSE(testing::runToEnd(main, restarting));
+    recorder.stop();
+    appendNext(nullptr);  // after the stop
+    recorder.waitUntilIdle();
+
+    ASSERT_EQ(started.size(), 2u);
+    ASSERT_EQ(finished.size(), 2u);
+    EXPECT_EQ(pcm(started[0]), first);
+    EXPECT_EQ(pcm(started[1]), second);
+    EXPECT_NEAR(finished[0].duration, 1.8, 1e-9);
+}
+
 TEST_F(AudioSessionRecorderTests, AStopWithNothingActiveOnlyLogs) {
     EXPECT_FALSE(finish());
     recorder.stop();

@@ -48,9 +48,10 @@ protected:
         transcribers.back()->onEvent(ASREvent::partial("and then", 1, clock.wallNow()));
         main.runUntilIdle();
     }
+    // A second of sound: the recorder hands its audio to the writer a second's worth at a time.
     static AudioPCMBuffer bufferFor(const AudioSource& source) {
-        return source.isMicrophone() ? testing::sineBuffer(0.5, {48000, 1}, 4800)
-                                     : testing::sineBuffer(0.5, {44100, 1}, 4410);
+        return source.isMicrophone() ? testing::sineBuffer(0.5, {48000, 1}, 48000)
+                                     : testing::sineBuffer(0.5, {44100, 1}, 44100);
     }
     bool sessionEnded() {
         return runUntil([&] { return !store->hasStopTask() && store->sessionPhase.get() == LiveSessionPhase::idle; });
