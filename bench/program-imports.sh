@@ -17,30 +17,20 @@
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 imports=${2:-4}
-source "$repository/Tests/Product/desktop.bash"
+source "$repository/bench/program-desktop.bash"
 require_tools gdb ffmpeg
 
 librivox=/usr/share/pocketsphinx/test/data/librivox
 clips=("$librivox"/sense_and_sensibility_01_austen_64kb-0{870,920}.wav)
 for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
 
-make_home
-mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
-echo '{"translationTargetLanguage": "es"}' >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
 import_file="$work/speech.wav"
 ffmpeg -v error -i "${clips[0]}" -i "${clips[1]}" -filter_complex concat=n=2:v=0:a=1 "$import_file" ||
   fail "ffmpeg could not join the clips"
 
-start_screen
-start_sound_server
-# The built program itself, not scripts/run: that would build the tree again while it may be building.
-"$build/bin/lumenvale" >"$app_log" 2>&1 &
-app_pid=$!
-wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
-window=$(subtitle_window)
+start_built_program_in_spanish
 
 data="$XDG_DATA_HOME/Lumenvale"
-process_ticks() { sed -E 's/^.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
 # Quiet: at most one CPU tick over each of three half-second spans in a row (the idle watchers wake now and then).
 quiet() {
   if [ -n "${heaptrack_pid:-}" ]; then

@@ -11,21 +11,12 @@
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 silence_seconds=${2:-30}
-source "$repository/Tests/Product/desktop.bash"
+source "$repository/bench/program-desktop.bash"
 
 clips=(/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0{870,880,890,920,930}.wav)
 for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
 
-make_home
-mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
-echo '{"translationTargetLanguage": "es"}' >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
-start_screen
-start_sound_server
-# The built program itself, not scripts/run: that would build the tree again while it may be building.
-"$build/bin/lumenvale" >"$app_log" 2>&1 &
-app_pid=$!
-wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
-window=$(subtitle_window)
+start_built_program_in_spanish
 
 # The program is the process scripts/run execs; its threads' times come from /proc.
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
@@ -41,7 +32,6 @@ thread_ticks() {
         NR == 2 { split($0, w, ":"); print name, ticks, w[2] + 0 }'
   done
 }
-process_ticks() { sed -E 's/^.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
 hz=$(getconf CLK_TCK)
 now() { date +%s.%N; }
 
