@@ -185,45 +185,72 @@ TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeIt
     onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
     ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
 
-    // Three sentences 0.45 s apart: pauses that end a sentence but not the recogniser's utterance.
+    // Three sentences 0.45 s apart: each pause ends a sentence inside the hypothesis shortly before the recogniser
+    // ends its utterance there. The preview's chance is that short while (tens of milliseconds): on a loaded machine
+    // the recogniser may hear the next word and the utterance's end in one batch, or the sentence may be committed
+    // before its preview is translated, and no preview can show. The speech is then played again, up to three times;
+    // a preview that never shows still fails.
     constexpr std::size_t sentenceCount = 3;
     const auto wav = pulse.folder() / "sentences.wav";
     testing::writeWav(wav, spokenClips(0, sentenceCount, 7200), 16000);
-    ASSERT_TRUE(pulse.play(wav));
-    for (std::size_t index = 0; index < sentenceCount; ++index) {
-        const auto said = endToEndWords(clips[index].reference);
-        ASSERT_TRUE(waitFor([&] { return translatedRowSays(said); }))
-            << "sentence " << index << " was not translated: " << ::testing::PrintToString(committedWords());
-    }
-
-    std::vector<LiveCaptionDisplayFrame> seenFrames;
-    {
-        std::lock_guard lock(mutex);
-        seenFrames = frames;
-    }
-    const auto segments = committed();
-    // A preview counts when the committed row of its sentence (the row sharing the most words with it) was not
-    // yet in the frame that showed it.
     std::vector<std::string> previews;
     bool shownBeforeCommit = false;
-    for (const auto& frame : seenFrames) {
-        const auto& source = frame.ghostTranslationSourceText;
-        if (frame.ghostTranslationText.empty() || frame.ghostTranslationText == source) continue;
-        previews.push_back(source + " -> " + frame.ghostTranslationText);
-        const auto previewed = endToEndWords(source);
-        const CaptionSegment* sentence = nullptr;
-        std::size_t best = 2;
-        for (const auto& segment : segments) {
-            const auto shared = endToEndShared(endToEndWords(segment.sourceText), previewed);
-            if (shared > best) {
-                best = shared;
-                sentence = &segment;
-            }
+    for (int round = 0; round < 3 && !shownBeforeCommit; ++round) {
+        std::set<Uuid> earlierRows;
+        std::size_t firstFrame = 0;
+        {
+            std::lock_guard lock(mutex);
+            firstFrame = frames.size();
         }
-        if (!sentence) continue;
-        const bool rowShown = std::any_of(frame.sourceTextTail.begin(), frame.sourceTextTail.end(),
-                                          [&](const LiveCaptionDisplaySegment& row) { return row.id == sentence->id; });
-        if (!rowShown) shownBeforeCommit = true;
+        for (const auto& segment : committed()) earlierRows.insert(segment.id);
+        const auto roundRows = [&] {
+            auto segments = committed();
+            std::erase_if(segments, [&](const CaptionSegment& segment) { return earlierRows.contains(segment.id); });
+            return segments;
+        };
+
+        ASSERT_TRUE(pulse.play(wav));
+        for (std::size_t index = 0; index < sentenceCount; ++index) {
+            const auto said = endToEndWords(clips[index].reference);
+            ASSERT_TRUE(waitFor([&] {
+                const auto rows = roundRows();
+                return std::any_of(rows.begin(), rows.end(), [&](const CaptionSegment& row) {
+                    return row.translatedText && !row.translatedText->empty() &&
+                           endToEndShared(endToEndWords(row.sourceText), said) >= 3;
+                });
+            })) << "round "
+                << round << ": sentence " << index
+                << " was not translated: " << ::testing::PrintToString(committedWords());
+        }
+
+        std::vector<LiveCaptionDisplayFrame> seenFrames;
+        {
+            std::lock_guard lock(mutex);
+            seenFrames.assign(frames.begin() + static_cast<std::ptrdiff_t>(firstFrame), frames.end());
+        }
+        const auto segments = roundRows();
+        // A preview counts when the committed row of its sentence (the row of this round sharing the most words
+        // with it) was not yet in the frame that showed it.
+        for (const auto& frame : seenFrames) {
+            const auto& source = frame.ghostTranslationSourceText;
+            if (frame.ghostTranslationText.empty() || frame.ghostTranslationText == source) continue;
+            previews.push_back(source + " -> " + frame.ghostTranslationText);
+            const auto previewed = endToEndWords(source);
+            const CaptionSegment* sentence = nullptr;
+            std::size_t best = 2;
+            for (const auto& segment : segments) {
+                const auto shared = endToEndShared(endToEndWords(segment.sourceText), previewed);
+                if (shared > best) {
+                    best = shared;
+                    sentence = &segment;
+                }
+            }
+            if (!sentence) continue;
+            const bool rowShown =
+                std::any_of(frame.sourceTextTail.begin(), frame.sourceTextTail.end(),
+                            [&](const LiveCaptionDisplaySegment& row) { return row.id == sentence->id; });
+            if (!rowShown) shownBeforeCommit = true;
+        }
     }
     EXPECT_TRUE(shownBeforeCommit) << "previews: " << ::testing::PrintToString(previews);
 }
