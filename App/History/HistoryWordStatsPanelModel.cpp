@@ -404,7 +404,14 @@ void HistoryWordStatsPanelModel::toggleMastered(const Entry& entry) {
 }
 
 std::optional<std::string> HistoryWordStatsPanelModel::dictionaryURL(const Entry& entry) const {
-    return url(environment_.preferences.dictionaryProvider().get(), entry.lemma);
+    return dictionaryURLBuilder(entry)();
+}
+
+std::function<std::optional<std::string>()> HistoryWordStatsPanelModel::dictionaryURLBuilder(
+    const Entry& entry) const {
+    return [provider = environment_.preferences.dictionaryProvider().get(), word = entry.lemma] {
+        return url(provider, word);
+    };
 }
 
 // --- delayed mastered marks ---

@@ -181,6 +181,9 @@ public:
     void toggleMastered(const Entry& entry);
     // The current dictionary's page of the word, or none for a blank word.
     std::optional<std::string> dictionaryURL(const Entry& entry) const;
+    // The same, built later on any thread: the dictionary is the one chosen now. Building an address may load the
+    // web address parser from disk, so the GUI thread hands this to a worker.
+    std::function<std::optional<std::string>()> dictionaryURLBuilder(const Entry& entry) const;
 
     // --- delayed mastered marks (deadlines on the monotonic clock) ---
     double masteredUndoWindow() const { return masteredUndoWindow_; }

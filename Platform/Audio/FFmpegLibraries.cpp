@@ -5,9 +5,8 @@ extern "C" {
 #include <libavutil/macros.h>
 }
 
-#include <dlfcn.h>
-
 #include "Core/Log/LumenvaleLog.hpp"
+#include "Platform/System/ProcessLibrary.hpp"
 
 namespace lumenvale::FFmpegLibraries {
 
@@ -23,26 +22,24 @@ FFmpegLibraryLoad load(const char* formatLibrary, const char* codecLibrary) {
     // Named as the tags of LUMENVALE_FFMPEG_FUNCTIONS.
     Library avformat{formatLibrary};
     Library avcodec{codecLibrary};
-    // Never closed, not even after a failure: some libraries they bring in (pixman) allocate when loaded and leak
-    // that when unloaded.
     for (Library* library : {&avformat, &avcodec}) {
-        library->handle = dlopen(library->name, RTLD_NOW | RTLD_LOCAL);
+        std::string reason;
+        library->handle = ProcessLibrary::open(library->name, reason);
         if (!library->handle) {
-            const char* reason = dlerror();
             return {std::nullopt, std::string("无法加载 FFmpeg 库 ") + library->name +
-                                      (reason ? std::string("（") + reason + "）" : std::string()) + "。"};
+                                      (reason.empty() ? std::string() : "（" + reason + "）") + "。"};
         }
     }
     FFmpegFunctions functions;
     const Library* lacking = nullptr;
     const char* missing = nullptr;
-#define LUMENVALE_FFMPEG_RESOLVE(library, name)                                                    \
-    if (!missing) {                                                                                \
-        functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(library.handle, #name)); \
-        if (!functions.name) {                                                                     \
-            lacking = &library;                                                                    \
-            missing = #name;                                                                       \
-        }                                                                                          \
+#define LUMENVALE_FFMPEG_RESOLVE(library, name)                                                                     \
+    if (!missing) {                                                                                                 \
+        functions.name = reinterpret_cast<decltype(functions.name)>(ProcessLibrary::symbol(library.handle, #name)); \
+        if (!functions.name) {                                                                                      \
+            lacking = &library;                                                                                     \
+            missing = #name;                                                                                        \
+        }                                                                                                           \
     }
     LUMENVALE_FFMPEG_FUNCTIONS(LUMENVALE_FFMPEG_RESOLVE)
 #undef LUMENVALE_FFMPEG_RESOLVE

@@ -1,13 +1,12 @@
 #include "Platform/Network/CurlHttpsFetcher.hpp"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
 
+#include "Platform/Network/CurlLibrary.hpp"
 #include "Platform/Network/WebAddress.hpp"
 
 namespace lumenvale {
@@ -16,9 +15,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Error = HttpsFetchError::Code;
 
-void initializeCurlOnce() {
+// Null when libcurl could not be loaded. Its start-up (the TLS library's, some 3 MB) happens on the first fetch,
+// not when a fetcher is made: a program without an update feed may never fetch anything.
+const CurlFunctions* startedCurl() {
+    const CurlFunctions* curl = CurlLibrary::functions();
     static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    if (curl) std::call_once(once, [curl] { curl->globalInit(CURL_GLOBAL_DEFAULT); });
+    return curl;
 }
 
 struct ReceivedBody {
@@ -39,13 +42,14 @@ std::size_t appendReceivedBody(char* data, std::size_t size, std::size_t count, 
 }
 
 struct CurlList {
+    const CurlFunctions& curl;
     curl_slist* items = nullptr;
-    CurlList() = default;
+    explicit CurlList(const CurlFunctions& functions) : curl(functions) {}
     CurlList(const CurlList&) = delete;
     CurlList& operator=(const CurlList&) = delete;
-    ~CurlList() { curl_slist_free_all(items); }
+    ~CurlList() { curl.listFreeAll(items); }
     bool append(const std::string& item) {
-        curl_slist* grown = curl_slist_append(items, item.c_str());
+        curl_slist* grown = curl.listAppend(items, item.c_str());
         if (!grown) return false;
         items = grown;
         return true;
@@ -86,18 +90,18 @@ struct Hop {
 CurlHttpsFetcher::CurlHttpsFetcher(Options options) : options_(std::move(options)) {}
 
 HttpsFetchResult CurlHttpsFetcher::fetch(const HttpsRequest& request, std::stop_token stop) {
+    const CurlFunctions* loaded = startedCurl();
+    if (!loaded) return HttpsFetchError{Error::network};
+    const CurlFunctions& curl = *loaded;
     if (!isAllowed(request.url, request)) return HttpsFetchError{Error::insecureAddress};
-    // On the first fetch, not when a fetcher is made: the TLS library's start-up touches some 3 MB, and a program
-    // without an update feed may never fetch anything.
-    initializeCurlOnce();
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(options_.timeoutSeconds));
 
-    CurlList headers;
+    CurlList headers(curl);
     for (const auto& [name, value] : request.headers) {
         if (!headers.append(name + ": " + value)) return HttpsFetchError{Error::network};
     }
-    CurlList connectTo;
+    CurlList connectTo(curl);
     for (const auto& entry : options_.connectTo) {
         if (!connectTo.append(entry)) return HttpsFetchError{Error::network};
     }
@@ -107,61 +111,61 @@ HttpsFetchResult CurlHttpsFetcher::fetch(const HttpsRequest& request, std::stop_
         const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0) return HttpsFetchError{Error::timedOut};
 
-        const std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
-        const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), &curl_easy_cleanup);
+        const std::unique_ptr<CURLM, decltype(&::curl_multi_cleanup)> multi(curl.multiInit(), curl.multiCleanup);
+        const std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> easy(curl.easyInit(), curl.easyCleanup);
         if (!multi || !easy) return HttpsFetchError{Error::network};
-        CURL* curl = easy.get();
+        CURL* handle = easy.get();
         ReceivedBody body;
         body.limit = options_.maximumBytes;
-        curl_easy_setopt(curl, CURLOPT_URL, address.c_str());
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!options_.caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options_.caFile.c_str());
-        if (connectTo.items) curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo.items);
-        if (headers.items) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.items);
-        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-        curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maximumBytes));
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendReceivedBody);
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
-        if (curl_multi_add_handle(multi.get(), curl) != CURLM_OK) return HttpsFetchError{Error::network};
+        curl.easySetOption(handle, CURLOPT_URL, address.c_str());
+        curl.easySetOption(handle, CURLOPT_HTTPGET, 1L);
+        curl.easySetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
+        curl.easySetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        curl.easySetOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+        curl.easySetOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+        if (!options_.caFile.empty()) curl.easySetOption(handle, CURLOPT_CAINFO, options_.caFile.c_str());
+        if (connectTo.items) curl.easySetOption(handle, CURLOPT_CONNECT_TO, connectTo.items);
+        if (headers.items) curl.easySetOption(handle, CURLOPT_HTTPHEADER, headers.items);
+        curl.easySetOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+        curl.easySetOption(handle, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
+        curl.easySetOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maximumBytes));
+        curl.easySetOption(handle, CURLOPT_WRITEFUNCTION, &appendReceivedBody);
+        curl.easySetOption(handle, CURLOPT_WRITEDATA, &body);
+        if (curl.multiAddHandle(multi.get(), handle) != CURLM_OK) return HttpsFetchError{Error::network};
 
         bool cancelled = false;
         {
             // A stop wakes the poll below at once; the transfer is then abandoned mid-way.
-            const std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+            const std::stop_callback wake(stop, [&curl, m = multi.get()] { curl.multiWakeup(m); });
             int running = 1;
             while (running > 0) {
                 if (stop.stop_requested()) {
                     cancelled = true;
                     break;
                 }
-                if (curl_multi_perform(multi.get(), &running) != CURLM_OK) break;
-                if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+                if (curl.multiPerform(multi.get(), &running) != CURLM_OK) break;
+                if (running > 0 && curl.multiPoll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
             }
         }
         CURLcode result = CURLE_RECV_ERROR;
         int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) result = message->data.result;
+        while (CURLMsg* message = curl.multiInfoRead(multi.get(), &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
         }
-        curl_multi_remove_handle(multi.get(), curl);
+        curl.multiRemoveHandle(multi.get(), handle);
         if (cancelled) return HttpsFetchError{Error::cancelled};
         if (body.overflowed) return HttpsFetchError{Error::tooLarge};
         if (result != CURLE_OK) return HttpsFetchError{errorFor(result)};
 
         Hop hop;
-        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &hop.response.status);
+        curl.easyGetInfo(handle, CURLINFO_RESPONSE_CODE, &hop.response.status);
         const char* contentType = nullptr;
-        if (curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+        if (curl.easyGetInfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
             hop.response.contentType = contentType;
         }
         const char* location = nullptr;
         if (hop.response.status >= 300 && hop.response.status <= 399 &&
-            curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+            curl.easyGetInfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
             hop.location = location;
         }
         hop.response.body = std::move(body.bytes);

@@ -1,15 +1,23 @@
 #include "Platform/Network/WebAddress.hpp"
 
-#include <curl/curl.h>
-
 #include <memory>
+
+#include "Platform/Network/CurlLibrary.hpp"
 
 namespace lumenvale {
 namespace {
 
-using UrlHandle = std::unique_ptr<CURLU, decltype(&curl_url_cleanup)>;
+using UrlHandle = std::unique_ptr<CURLU, decltype(&::curl_url_cleanup)>;
 
-UrlHandle newUrlHandle() { return UrlHandle(curl_url(), &curl_url_cleanup); }
+// Empty when libcurl could not be loaded: every address is then refused.
+UrlHandle newUrlHandle() {
+    const CurlFunctions* curl = CurlLibrary::functions();
+    if (!curl) return UrlHandle(nullptr, nullptr);
+    return UrlHandle(curl->url(), curl->urlCleanup);
+}
+
+// Only called on a handle newUrlHandle made, so the library is there.
+const CurlFunctions& curl() { return *CurlLibrary::functions(); }
 
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
@@ -35,9 +43,9 @@ std::string percentEncode(std::string_view text, bool keepColon) {
 
 std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0) {
     char* text = nullptr;
-    if (curl_url_get(url, which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
+    if (curl().urlGet(url, which, &text, flags) != CURLUE_OK || text == nullptr) return std::nullopt;
     std::string value(text);
-    curl_free(text);
+    curl().freeText(text);
     return value;
 }
 
@@ -53,7 +61,7 @@ UrlHandle parsed(std::string_view text) {
     const std::string copy(text);
     // No guessing of a scheme, and no spaces or control bytes let through unencoded.
     if (copy.find('\0') != std::string::npos ||
-        curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
+        curl().urlSet(url.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK ||
         !isWebScheme(url.get())) {
         url.reset();
     }
@@ -78,7 +86,7 @@ std::optional<std::string> WebAddress::resolve(std::string_view base, std::strin
     const std::string copy(reference);
     if (copy.find('\0') != std::string::npos) return std::nullopt;
     // Setting a relative address on a parsed one resolves it as RFC 3986 says.
-    if (curl_url_set(url.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
+    if (curl().urlSet(url.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK) {
         return std::nullopt;
     }
     if (!isWebScheme(url.get())) return std::nullopt;

@@ -6,7 +6,8 @@
 namespace lumenvale {
 
 // Web addresses: percent-encoding of path segments and query values, and parsing and RFC 3986 resolution by
-// libcurl's URL parser. Every function is pure and thread-safe.
+// libcurl's URL parser. Every function is pure and thread-safe. The first parse opens libcurl (CurlLibrary), which
+// reads its libraries from disk: parse off the GUI thread. Without libcurl every address is refused.
 namespace WebAddress {
 
 // What an absolute address is made of, as the parser reads it. Scheme and host are lower-cased.
@@ -14,7 +15,7 @@ struct Components {
     std::string scheme;
     std::string host;
     std::string path;
-    std::optional<int> port;  // none when the address names no port
+    std::optional<int> port;   // none when the address names no port
     bool hasUserInfo = false;  // a user name or a password before the host
 };
 
@@ -33,7 +34,8 @@ std::optional<Components> components(std::string_view address);
 
 // "https://" + host + path (+ "?" + query) parsed into its normal form; the path and the query must come
 // encoded. None when the parser refuses it.
-std::optional<std::string> https(std::string_view host, std::string_view encodedPath, std::string_view encodedQuery = {});
+std::optional<std::string> https(std::string_view host, std::string_view encodedPath,
+                                 std::string_view encodedQuery = {});
 
 // True for an address whose scheme is https (in any letter case); nothing is parsed beyond the scheme.
 bool isHttps(std::string_view address);

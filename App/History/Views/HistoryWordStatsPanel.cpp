@@ -32,7 +32,9 @@
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/TaskContext.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
@@ -926,6 +928,7 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
 }
 
 HistoryWordStatsPanel::~HistoryWordStatsPanel() {
+    dictionaryTask_.cancel();
     qApp->removeEventFilter(this);
     delete popover_.data();
 }
@@ -1036,7 +1039,15 @@ void HistoryWordStatsPanel::play(const HistoryWordStats::VocabularyEntry& entry)
 }
 
 void HistoryWordStatsPanel::openDictionary(const HistoryWordStats::VocabularyEntry& entry) {
-    if (const auto address = model_.dictionaryURL(entry)) environment_.opener.openURL(*address);
+    // The first address built loads the parser's libraries from disk: on the worker, never here.
+    dictionaryTask_.cancel();
+    dictionaryTask_ = spawn(environment_.mainExecutor,
+                            [this, build = model_.dictionaryURLBuilder(entry),
+                             &worker = environment_.pronunciation.worker]() -> Task<void> {
+                                const auto address = co_await offload(worker, build);
+                                if (isCancelled() || !address) co_return;
+                                environment_.opener.openURL(*address);
+                            });
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "App/History/HistoryWordStatsPanelModel.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 
 class QLabel;
 class QLineEdit;
@@ -32,8 +33,8 @@ class HistoryVocabularyList final : public QAbstractScrollArea {
 public:
     enum class Part { none, row, word, count, previous, position, next, dictionary, favorite, mastered };
 
-    HistoryVocabularyList(HistoryWordStatsPanelModel& model, std::function<void(const HistoryWordStats::VocabularyEntry&)>
-                                                                  play,
+    HistoryVocabularyList(HistoryWordStatsPanelModel& model,
+                          std::function<void(const HistoryWordStats::VocabularyEntry&)> play,
                           std::function<void(const HistoryWordStats::VocabularyEntry&)> openDictionary,
                           QWidget* parent);
 
@@ -149,6 +150,7 @@ private:
     Environment environment_;
     HistoryWordStatsPanelModel model_;
     HistoryPronunciationAudioPlayer pronunciationAudio_;
+    TaskHandle<void> dictionaryTask_;
     QStackedLayout* stack_ = nullptr;
     QWidget* placeholder_ = nullptr;
     QWidget* loading_ = nullptr;

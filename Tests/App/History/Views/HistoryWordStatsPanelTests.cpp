@@ -351,6 +351,7 @@ TEST_F(HistoryWordStatsPanelTests, WordActionsReachTheStoreTheBrowserAndThePronu
     click(list, apple, Part::favorite);
     EXPECT_EQ(rig.store->favoriteWords.get(), (VocabularyStore::WordList{"apple"}));
     click(list, apple, Part::dictionary);
+    settle();
     ASSERT_EQ(opener.openedURLs.size(), 1u);
     EXPECT_TRUE(opener.openedURLs[0].starts_with("https://")) << opener.openedURLs[0];
     EXPECT_NE(opener.openedURLs[0].find("apple"), std::string::npos);
