@@ -61,29 +61,37 @@ std::optional<AudioPlayer::Loudness> AudioPlayer::measureLoudness(const std::fil
 
 void AudioPlayer::load(const std::optional<std::string>& path) {
     teardown();
-    std::error_code error;
-    if (!path || path->empty() || !std::filesystem::exists(*path, error)) return;
+    if (!path || path->empty()) return;
     const std::uint64_t token = ++loadToken_;
     auto cancelled = std::make_shared<std::atomic<bool>>(false);
     loadCancelled_ = cancelled;
     loadTask_ = spawn(mainExecutor_, [this, alive = liveness_.token(), file = std::filesystem::path(*path), token,
                                       cancelled, &worker = worker_]() -> Task<> {
-        auto loudness = co_await offload(worker, [&] { return measureLoudness(file, cancelled.get()); });
-        if (!loudness) co_return;
-        if (const WeakToken::Lock lock = alive.lock()) finishLoad(file, *loudness, token);
+        // Everything that reads the file, its header included, on the worker.
+        auto open = [&]() -> std::optional<OpenedFile> {
+            std::error_code error;
+            if (!std::filesystem::exists(file, error)) return std::nullopt;
+            auto loudness = measureLoudness(file, cancelled.get());
+            if (!loudness) return std::nullopt;
+            auto reader = AudioFileReader::open(file);
+            if (!reader) return std::nullopt;
+            return OpenedFile{std::move(reader), *loudness};
+        };
+        auto opened = co_await offload(worker, std::move(open));
+        if (!opened) co_return;
+        if (const WeakToken::Lock lock = alive.lock()) finishLoad(std::move(*opened), token);
     });
 }
 
-void AudioPlayer::finishLoad(const std::filesystem::path& file, Loudness loudness, std::uint64_t token) {
+void AudioPlayer::finishLoad(OpenedFile opened, std::uint64_t token) {
     if (token != loadToken_) return;
-    auto reader = AudioFileReader::open(file);
-    if (!reader) return;
+    auto& reader = opened.reader;
     // The container's length where it states an exact one (it knows about encoder padding); else what was decoded.
-    const std::int64_t frames = reader->frameCountIsExact() ? reader->frameCount() : loudness.frameCount;
+    const std::int64_t frames = reader->frameCountIsExact() ? reader->frameCount() : opened.loudness.frameCount;
     if (frames <= 0) return;
     const double sampleRate = reader->format().sampleRate;
     auto engine = std::make_unique<AudioPlaybackEngine>(std::move(reader), outputs_());
-    engine->setPreGain(loudness.gainDB);
+    engine->setPreGain(opened.loudness.gainDB);
     engine_ = std::move(engine);
     sourceSampleRate_ = sampleRate;
     totalFrames_ = frames;

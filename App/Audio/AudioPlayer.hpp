@@ -21,7 +21,7 @@ namespace lumenvale {
 
 // Plays one recording's audio for the history detail: raises quiet recordings by up to 24 dB through a peak
 // limiter, plays at 1×, 1.5× or 2× with the pitch kept, publishes its position for the transcript view, and can
-// play one sentence's span alone. Lives on the main executor; the loudness measurement runs on a worker, and
+// play one sentence's span alone. Lives on the main executor; the file is measured and opened on a worker, and
 // segment ends and timer ticks hop back to the main executor before touching state.
 class AudioPlayer {
 public:
@@ -66,7 +66,12 @@ public:
                                                    const std::atomic<bool>* cancelled = nullptr);
 
 private:
-    void finishLoad(const std::filesystem::path& file, Loudness loudness, std::uint64_t token);
+    // A file opened for playing, with what its loudness pass found.
+    struct OpenedFile {
+        std::unique_ptr<AudioFileReader> reader;
+        Loudness loudness;
+    };
+    void finishLoad(OpenedFile opened, std::uint64_t token);
     void startPlayback();
     void scheduleSegment(std::int64_t fromFrame);
     void segmentDidComplete(std::uint64_t token);

@@ -89,6 +89,17 @@ TEST_F(AudioPlayerTests, LoadsOnlyWhatCanBePlayed) {
     load(silent.string());
     EXPECT_TRUE(player.isLoaded().get());
     EXPECT_DOUBLE_EQ(player.duration().get(), 3.0);
+
+    // The worker opens the file; the GUI thread's part of the load reads nothing of it, so a file that is gone by
+    // then still plays.
+    const auto gone = tone("gone.wav", 2.0);
+    player.load(gone);
+    main.runUntilIdle();
+    ASSERT_GT(worker.runUntilIdle(), 0u);
+    std::filesystem::remove(gone);
+    settle();
+    EXPECT_TRUE(player.isLoaded().get());
+    EXPECT_DOUBLE_EQ(player.duration().get(), 2.0);
 }
 
 TEST_F(AudioPlayerTests, ADurationTheContainerOnlyEstimatesIsCountedFromTheSamples) {
