@@ -6,7 +6,7 @@
 # imported four times through its import button and file panel. Idle and after each import, once its transcription
 # and translation are saved and the program has gone quiet, the script prints the resident size (VmRSS, and its
 # anonymous part), the allocator's heap in use (malloc_stats called through gdb, read from the program's stderr) and
-# the KB in Qt's pixmap cache; last, the same once malloc_trim has run, to show what the allocator kept of freed memory.
+# the MB in Qt's pixmap cache; last, the same once malloc_trim has run, to show what the allocator kept of freed memory.
 # With SMAPS_OUT naming a folder, /proc/PID/smaps is also saved there at each point. With HEAPTRACK_OUT naming one,
 # heaptrack is attached after the idle figures (after import HEAPTRACK_AFTER when set) and the program killed after
 # the last import: what the imports allocated and still hold is then heaptrack's "leaked" (heaptrack_print -l
@@ -71,7 +71,8 @@ history=$(window_named "历史记录")
 
 status_mb() { awk -v key="$1:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
 # The allocator's own figures, written by malloc_stats to the program's stderr (the last "in use bytes" is the total
-# over the arenas, mapped blocks included), and the KB held by Qt's pixmap cache, which gdb prints: "<heap> <cache>".
+# over the arenas, mapped blocks included), and the MB held by Qt's pixmap cache, which gdb prints: "<heap> <cache>"
+# (Qt counts its entries in KB and rounds their sum up to whole MB there).
 heap_and_pixmap_cache() {
   local before answer
   before=$(wc -l <"$app_log")
@@ -92,7 +93,7 @@ report() {
   anon=$(status_mb RssAnon)
   read -r heap cache < <(heap_and_pixmap_cache)
   if [ -n "${SMAPS_OUT:-}" ]; then mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/${1// /-}.smaps"; fi
-  printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  pixmap cache %5s KB  (%s arenas)\n' "$1" "$rss" \
+  printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  pixmap cache %3s MB  (%s arenas)\n' "$1" "$rss" \
     "$anon" "${heap:-?}" "${cache:-?}" "$(arenas)"
 }
 

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QPixmapCache>
 #include <QStandardPaths>
 #include <QStringList>
 
@@ -78,7 +79,12 @@ std::filesystem::path QtFilePanel::startFolder(ContentType type) const {
 }
 
 std::optional<std::filesystem::path> QtFilePanel::chosen(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const int result = dialog.exec();
+    // The dialog's widgets cache their frames and icons in Qt's pixmap cache under keys of their own palettes, which
+    // no later dialog finds: some 0.4 MB a dialog, kept until the cache's 10 MB limit. Emptying the whole cache only
+    // makes the windows draw their own few entries again.
+    QPixmapCache::clear();
+    if (result != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
     const std::filesystem::path file = localPath(files.first());

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QPixmapCache>
 #include <QTimer>
 #include <functional>
 #include <optional>
@@ -179,6 +180,27 @@ TEST(QtFilePanelTests, OpenPanelGivesOneExistingFileOrNothingWhenCancelled) {
 
     whenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+}
+
+// What a panel drew into Qt's pixmap cache goes with it: no later panel finds it, and each import would leave more.
+TEST(QtFilePanelTests, AClosedPanelEmptiesThePixmapCache) {
+    testing::qtTestApplication();
+    OwnHome home;
+    QtFilePanel panel;
+    QPixmap drawn(16, 16);
+    drawn.fill(Qt::red);
+    ASSERT_TRUE(QPixmapCache::insert(QStringLiteral("drawn-before"), drawn));
+    bool cachedWhileShown = false;
+    whenDialogShows([&](QFileDialog& dialog) {
+        (void)dialog.grab();  // paints every part of it, as showing it does
+        QPixmap found;
+        cachedWhileShown = QPixmapCache::find(QStringLiteral("drawn-before"), &found);
+        dialog.reject();
+    });
+    EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+    EXPECT_TRUE(cachedWhileShown);
+    QPixmap found;
+    EXPECT_FALSE(QPixmapCache::find(QStringLiteral("drawn-before"), &found));
 }
 
 }  // namespace
