@@ -15,13 +15,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Error = HttpsFetchError::Code;
 
-// Null when libcurl could not be loaded. Its start-up (the TLS library's, some 3 MB) happens on the first fetch,
-// not when a fetcher is made: a program without an update feed may never fetch anything.
-const CurlFunctions* startedCurl() {
-    const CurlFunctions* curl = CurlLibrary::functions();
+// On the first fetch, not when a fetcher is made: the TLS library's start-up touches some 3 MB, and a program
+// without an update feed may never fetch anything.
+void startCurlOnce(const CurlFunctions& curl) {
     static std::once_flag once;
-    if (curl) std::call_once(once, [curl] { curl->globalInit(CURL_GLOBAL_DEFAULT); });
-    return curl;
+    std::call_once(once, [&curl] { curl.globalInit(CURL_GLOBAL_DEFAULT); });
 }
 
 struct ReceivedBody {
@@ -90,10 +88,11 @@ struct Hop {
 CurlHttpsFetcher::CurlHttpsFetcher(Options options) : options_(std::move(options)) {}
 
 HttpsFetchResult CurlHttpsFetcher::fetch(const HttpsRequest& request, std::stop_token stop) {
-    const CurlFunctions* loaded = startedCurl();
+    const CurlFunctions* loaded = CurlLibrary::functions();
     if (!loaded) return HttpsFetchError{Error::network};
     const CurlFunctions& curl = *loaded;
     if (!isAllowed(request.url, request)) return HttpsFetchError{Error::insecureAddress};
+    startCurlOnce(curl);
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                              std::chrono::duration<double>(options_.timeoutSeconds));
 
