@@ -7,6 +7,8 @@ extern "C" {
 #include <optional>
 #include <string>
 
+#include "Platform/System/ProcessLibrary.hpp"
+
 namespace lumenvale {
 
 // Every libavformat and libavcodec function the readers and writers call, with the library that defines it. The
@@ -58,12 +60,8 @@ struct FFmpegFunctions {
 #undef LUMENVALE_FFMPEG_POINTER
 };
 
-// The two libraries as a load left them: every function, or why not.
-struct FFmpegLibraryLoad {
-    std::optional<FFmpegFunctions> functions;
-    // Simplified Chinese, shown where a file could not be read or written; empty when the functions are there.
-    std::string error;
-};
+// The two libraries as a load left them; the error is shown where a file could not be read or written.
+using FFmpegLibraryLoad = ProcessLibrary::Loaded<FFmpegFunctions>;
 
 namespace FFmpegLibraries {
 

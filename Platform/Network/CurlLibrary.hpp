@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "Platform/System/ProcessLibrary.hpp"
+
 namespace lumenvale {
 
 // Every libcurl function the fetcher and the address parser call, with the name it has here. The program does not
@@ -39,12 +41,7 @@ struct CurlFunctions {
 #undef LUMENVALE_CURL_POINTER
 };
 
-// The library as a load left it: every function, or why not.
-struct CurlLibraryLoad {
-    std::optional<CurlFunctions> functions;
-    // Simplified Chinese; empty when the functions are there.
-    std::string error;
-};
+using CurlLibraryLoad = ProcessLibrary::Loaded<CurlFunctions>;
 
 namespace CurlLibrary {
 
