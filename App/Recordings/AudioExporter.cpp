@@ -12,7 +12,7 @@
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Text/UnicodeText.hpp"
+#include "Core/Text/FileNameStem.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"
 
@@ -110,26 +110,8 @@ void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& so
 }
 
 std::string suggestedFilename(double startedAt, const std::optional<std::string>& note, std::string_view ext) {
-    const std::string_view trimmed = note ? UnicodeText::trimmed(*note) : std::string_view();
-    std::string stem;
-    if (!trimmed.empty()) {
-        bool inWhiteSpace = false;
-        for (const auto& character : UnicodeText::characters(trimmed)) {
-            if (character.whiteSpace) {
-                if (!inWhiteSpace) stem += ' ';
-                inWhiteSpace = true;
-                continue;
-            }
-            inWhiteSpace = false;
-            static constexpr std::string_view unsafe = "/\\?%*|\"<>:";
-            if (character.text.size() == 1 && unsafe.find(character.text[0]) != std::string_view::npos)
-                stem += '_';
-            else
-                stem += character.text;
-        }
-    } else {
-        stem = HistoryDateFormatter(localized("yyyy年M月d日HH时mm分ss秒")).text(startedAt);
-    }
+    std::string stem = note ? fileNameStem(*note) : std::string();
+    if (stem.empty()) stem = HistoryDateFormatter(localized("yyyy年M月d日HH时mm分ss秒")).text(startedAt);
     return stem + "." + std::string(ext);
 }
 

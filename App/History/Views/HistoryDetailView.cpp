@@ -118,7 +118,8 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     auto* area = new QGridLayout(transcriptArea_);
     area->setContentsMargins(0, 0, 0, 0);
     if (environment_.makeTranscriptContent) {
-        if (QWidget* content = environment_.makeTranscriptContent(*detail_, transcriptArea_)) area->addWidget(content, 0, 0);
+        transcriptContent_ = environment_.makeTranscriptContent(*detail_, transcriptArea_);
+        if (transcriptContent_ != nullptr) area->addWidget(transcriptContent_, 0, 0);
     }
     overlay_ = new QWidget(transcriptArea_);
     auto* overlay = new QVBoxLayout(overlay_);
@@ -231,7 +232,10 @@ void HistoryDetailView::refresh() {
         .copyText = detail.copyText(),
         .titlebarLeadingInset = titlebarLeadingInset(view.sidebarCollapsed()),
     });
-    overlay_->setVisible(detail.showsTranscribingOverlay());
+    const bool transcribing = detail.showsTranscribingOverlay();
+    overlay_->setVisible(transcribing);
+    // Until the transcript exists, the spinner alone speaks: the content would say there is no text.
+    if (transcriptContent_ != nullptr) transcriptContent_->setVisible(!transcribing);
     layoutInspector();
 }
 
