@@ -68,6 +68,7 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -105,7 +106,8 @@ Task<void> offerInstalledTranslationTargets(std::shared_ptr<Translator> translat
 void showRefusal(const std::string& message) {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
-                    QMessageBox::Ok);
+                    QMessageBox::NoButton);
+    box.setDefaultButton(box.addButton(QString::fromStdString(localized("好")), QMessageBox::AcceptRole));
     fitMessageBoxToText(box);
     box.exec();
 }

@@ -425,7 +425,8 @@ void HistoryWindowView::showAlertIfNeeded() {
 }
 
 void HistoryWindowView::showNotice(const std::string& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::Ok, this);
+    auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::NoButton, this);
+    box->setDefaultButton(box->addButton(qt(localized("好")), QMessageBox::AcceptRole));
     box->setTextFormat(Qt::PlainText);
     fitMessageBoxToText(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -207,7 +207,7 @@ SubtitlePane::SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidge
          row("软上屏", "逗号、分号等稳定小句先灰色预显示；不进历史、不正式翻译，整句钉死后再正式校正。", softToggle_),
          softStableDivider_, softStable_, new RowDivider,
          row("合并双语行",
-             "双语对照时，把被 Apple 拆开的同一句合成一行显示；只影响实时字幕外观，不改变历史和翻译结果。建议默认关闭。",
+             "双语对照时，把被 pocketsphinx 拆开的同一句合成一行显示；只影响实时字幕外观，不改变历史和翻译结果。建议默认关闭。",
              mergeToggle_)});
 
     // Reset

@@ -265,7 +265,7 @@ TEST_F(AdvancedPaneTests, SelfSegmentingDimsTheFreezeRowsUntilAnotherOptionIsCho
         ASSERT_NE(effect, nullptr);
         EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
     }
-    EXPECT_EQ(subOf(pane->trueFreezeRow()), std::string("当前为自分段引擎（Apple），钉死交给引擎 final 决定，此项不生效。"));
+    EXPECT_EQ(subOf(pane->trueFreezeRow()), std::string("当前为自分段引擎（pocketsphinx），钉死交给引擎 final 决定，此项不生效。"));
 
     options.clear();
     settings->trueFreeze = settings->trueFreeze.get();
@@ -373,7 +373,7 @@ protected:
                                                     .versionText = "版本 0.1（1)",
                                                     .feedbackAddress = "feedback@lumenvale.app",
                                                     .slogan = "听见世界，读懂每一句。",
-                                                    .legalNotice = "© Lumen Vale. 保留所有权利。",
+                                                    .legalNotice = "© Lumenvale. 保留所有权利。",
                                                 });
         pane->resize(640, 560);
         pane->setAutoFillBackground(true);
