@@ -222,8 +222,12 @@ bool HistoryDetailView::showsTranscribingOverlay() const { return !overlay_->isH
 void HistoryDetailView::refresh() {
     HistoryView& view = environment_.view;
     const HistoryDetail& detail = *detail_;
+    // The recording being made shows its running length, in the header and as the player's total.
+    HistoryItem shownRow = detail.row();
+    shownRow.dur = detail.durationText();
+    playerBar_->setLiveLength(detail.liveLength());
     titleBar_->setInputs({
-        .row = detail.row(),
+        .row = shownRow,
         .note = view.bindingNote(rowID_),
         .isEditingNote = view.isDetailEditingNote(),
         .showTranslation = detail.showTranslation(),

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -156,6 +157,24 @@ TEST_F(AdvancedPaneTests, TheTierStartsFoldedAndItsHeaderAndDisclosureToggle) {
     toggleTier(*pane);
     EXPECT_TRUE(pane->model().captureContentsExpanded());
     EXPECT_TRUE(pane->captureContentsDetails()->isVisibleTo(pane.get()));
+}
+
+TEST_F(AdvancedPaneTests, TheTextsNameTheRecogniserThisBuildRuns) {
+    auto pane = makePane();
+    toggleTier(*pane);
+    // Every text of the pane as it reads on screen, the opened tier's included.
+    QStringList shown;
+    for (QWidget* widget : pane->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(pane.get())) continue;
+        if (const auto* label = dynamic_cast<QLabel*>(widget)) shown << label->text();
+        if (const auto* text = dynamic_cast<WrappingText*>(widget)) shown << text->text();
+    }
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Apple"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Codex"))) << text.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("pocketsphinx 识别引擎"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("pocketsphinx 历史精修")));
 }
 
 TEST_F(AdvancedPaneTests, ALevelChoiceChangesItsExplanationAndTheCaptureStatusAtOnce) {
