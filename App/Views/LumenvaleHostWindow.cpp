@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <any>
+#include <cstdlib>
 #include <string>
 
 #include "App/Desktop/QtX11WindowStates.hpp"
@@ -250,8 +251,9 @@ void LumenvaleHostWindow::setRootView(QWidget* root) {
 }
 
 QPoint LumenvaleHostWindow::contentScroll() const {
-    return {horizontalScroll_->isVisible() ? horizontalScroll_->value() : 0,
-            verticalScroll_->isVisible() ? verticalScroll_->value() : 0};
+    // Hidden is the bar's own state: before the window is shown no child counts as visible.
+    return {horizontalScroll_->isHidden() ? 0 : horizontalScroll_->value(),
+            verticalScroll_->isHidden() ? 0 : verticalScroll_->value()};
 }
 
 QScrollBar* LumenvaleHostWindow::contentScrollBar(Qt::Orientation orientation) const {
@@ -499,16 +501,17 @@ bool LumenvaleHostWindow::backgroundDragAllowed(const QPoint& position) const {
 
 void LumenvaleHostWindow::wheelEvent(QWheelEvent* event) {
     // Only turns that no view inside took: the root scrolls when the screen keeps the window under its minimum.
-    const QPoint delta = event->angleDelta();
-    QScrollBar* bar = std::abs(delta.y()) >= std::abs(delta.x()) ? verticalScroll_ : horizontalScroll_;
-    if (!bar->isVisible()) {
+    const bool vertical = std::abs(event->angleDelta().y()) >= std::abs(event->angleDelta().x());
+    QScrollBar* bar = vertical ? verticalScroll_ : horizontalScroll_;
+    if (bar->isHidden()) {
         QWidget::wheelEvent(event);
         return;
     }
-    const int steps = (delta.y() != 0 ? delta.y() : delta.x()) / 120;
-    const int pixels = event->pixelDelta().isNull() ? -steps * 3 * bar->singleStep()
-                                                    : -(delta.y() != 0 ? event->pixelDelta().y() : event->pixelDelta().x());
-    bar->setValue(bar->value() + pixels);
+    const QPoint pixels = event->pixelDelta();
+    const int step = !pixels.isNull() ? (vertical ? pixels.y() : pixels.x())
+                                      : qRound((vertical ? event->angleDelta().y() : event->angleDelta().x()) / 120.0 *
+                                               3 * bar->singleStep());
+    bar->setValue(bar->value() - step);
     event->accept();
 }
 
