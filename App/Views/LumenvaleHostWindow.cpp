@@ -71,7 +71,7 @@ public:
         const auto unbounded = [](int value) { return value >= QWIDGETSIZE_MAX ? 0.0 : double(value); };
         return {unbounded(host_.maximumWidth()), unbounded(host_.maximumHeight())};
     }
-    void setMinimumSize(Size size) override { host_.setMinimumSize(int(size.width), int(size.height)); }
+    void setMinimumSize(Size size) override { host_.setRequestedMinimumSize(QSize(int(size.width), int(size.height))); }
     void setMaximumSize(Size size) override {
         const auto bounded = [](double value) { return value > 0 ? int(value) : QWIDGETSIZE_MAX; };
         host_.setMaximumSize(bounded(size.width), bounded(size.height));
@@ -220,9 +220,6 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
         boundMinimumByScreen();
         post(WindowNotificationNames::didChangeScreen);
     });
-    // Views set the window's minimum through QWidget, which the window cannot intercept: its native window tells.
-    connect(windowHandle(), &QWindow::minimumWidthChanged, this, [this] { followMinimumChange(); });
-    connect(windowHandle(), &QWindow::minimumHeightChanged, this, [this] { followMinimumChange(); });
     boundMinimumByScreen();
     // A box of this window that loses the activation to another program or window takes the lift along.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
@@ -351,8 +348,15 @@ QSize LumenvaleHostWindow::roomOnScreen() const {
     return screen->availableGeometry().marginsRemoved(frame).size();
 }
 
+void LumenvaleHostWindow::setRequestedMinimumSize(QSize size) {
+    if (size == requestedMinimum_ && minimumSize() == appliedMinimum_) return;
+    requestedMinimum_ = size;
+    boundMinimumByScreen();
+    if (isVisible() && !isFullScreen() && !isMaximized()) fitIntoScreen();
+}
+
 void LumenvaleHostWindow::followMinimumChange() {
-    if (boundingMinimum_) return;
+    if (boundingMinimum_ || minimumSize() == appliedMinimum_) return;
     requestedMinimum_ = minimumSize();
     boundMinimumByScreen();
     if (isVisible() && !isFullScreen() && !isMaximized()) fitIntoScreen();
@@ -365,12 +369,14 @@ void LumenvaleHostWindow::boundMinimumByScreen() {
         setMinimumSize(bounded);
         boundingMinimum_ = false;
     }
+    appliedMinimum_ = minimumSize();
     layoutOverlays();
 }
 
 void LumenvaleHostWindow::fitIntoScreen() {
     QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
+    if (minimumSize() != appliedMinimum_) requestedMinimum_ = minimumSize();
     boundMinimumByScreen();
     const QRect available = screen->availableGeometry();
     const QSize room = roomOnScreen();
@@ -447,6 +453,9 @@ void LumenvaleHostWindow::closeEvent(QCloseEvent* event) {
 
 void LumenvaleHostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Views set the window's minimum through QWidget, which tells nobody; a minimum above the window's size resizes
+    // it, and that resize is where a new minimum shows.
+    followMinimumChange();
     layoutOverlays();
     if (isVisible()) {
         if (!liveResizeTimer_.isActive()) post(WindowNotificationNames::willStartLiveResize);

@@ -62,8 +62,10 @@ public:
     // No larger than its screen's available area, and wholly on it. A minimum size larger than that area gives way
     // to it: the root view then compacts down to its own minimum, and scrolls where even that does not fit.
     void fitIntoScreen();
-    // The minimum size asked for (recipe, views, the window system), before the screen bounds it.
+    // The minimum size asked for (recipe, views, the window system), before the screen bounds it. Views set it here
+    // rather than through QWidget::setMinimumSize, which would first grow the window past a small screen.
     QSize requestedMinimumSize() const { return requestedMinimum_; }
+    void setRequestedMinimumSize(QSize size);
     // The root view's offset while it scrolls; (0, 0) whenever the window holds it whole.
     QPoint contentScroll() const;
     QScrollBar* contentScrollBar(Qt::Orientation orientation) const;
@@ -114,6 +116,7 @@ private:
     std::array<EdgeGrip*, 8> grips_{};
     QTimer liveResizeTimer_;
     QSize requestedMinimum_;
+    QSize appliedMinimum_;
     bool boundingMinimum_ = false;
     QScrollBar* verticalScroll_ = nullptr;
     QScrollBar* horizontalScroll_ = nullptr;

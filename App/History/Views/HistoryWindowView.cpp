@@ -20,6 +20,7 @@
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/FractionAnimation.hpp"
+#include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
 #include "App/Views/QtString.hpp"
@@ -214,8 +215,13 @@ void HistoryWindowView::refresh() {
     list_->refresh();
     layoutColumns();
     if (QWidget* window = this->window(); window != nullptr && window != this && window->isWindow()) {
-        window->setMinimumSize(static_cast<int>(std::ceil(view.windowMinWidth())),
-                               static_cast<int>(HistoryView::windowMinHeight));
+        const QSize minimum(static_cast<int>(std::ceil(view.windowMinWidth())),
+                            static_cast<int>(HistoryView::windowMinHeight));
+        if (auto* host = qobject_cast<LumenvaleHostWindow*>(window)) {
+            host->setRequestedMinimumSize(minimum);
+        } else {
+            window->setMinimumSize(minimum);
+        }
     }
     exportNotice_->setCornerRadius(roundedLook(view.isWindowFullscreen()).cornerRadius);
     exportNotice_->setVisible(view.isExporting());

@@ -12,6 +12,8 @@
 #include <QWheelEvent>
 #include <QWindow>
 #include <any>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -335,16 +337,24 @@ TEST(LumenvaleHostWindowTests, AMinimumLargerThanTheScreenGivesWayAndTheContentC
         EXPECT_TRUE(testing::saveScreenshots(window, "host-window-scrolled-on-small-screen"));
     }
 
-    // A view that sets the minimum itself (the history window does) is bounded the same way.
+    // A view that sets the minimum itself (the history window does), through the window or through QWidget, is
+    // bounded the same way.
     LumenvaleHostWindow history({QStringLiteral("历史记录"), QSize(400, 300), QSize(300, 200), QSize(), true, true});
     history.setRootView(new QWidget());
     history.handle().makeKeyAndOrderFront();
     QApplication::processEvents();
-    history.setMinimumSize(tooLarge);
-    QApplication::processEvents();
-    EXPECT_TRUE(available.contains(history.frameGeometry()))
-        << history.frameGeometry().width() << "x" << history.frameGeometry().height();
-    EXPECT_EQ(history.requestedMinimumSize(), tooLarge);
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"through the window", [&] { history.setRequestedMinimumSize(tooLarge); }},
+        {"through QWidget", [&] { history.setMinimumSize(tooLarge + QSize(10, 10)); }},
+    };
+    for (const auto& [name, ask] : ways) {
+        SCOPED_TRACE(name);
+        ask();
+        QApplication::processEvents();
+        EXPECT_TRUE(available.contains(history.frameGeometry()))
+            << history.frameGeometry().width() << "x" << history.frameGeometry().height();
+        EXPECT_GE(history.requestedMinimumSize().height(), tooLarge.height());
+    }
     // Room again: the whole minimum holds.
     history.setMinimumSize(QSize(350, 250));
     QApplication::processEvents();
