@@ -12,6 +12,7 @@
 #include <string>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/Theme.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 
@@ -149,8 +150,8 @@ void OverlayScrollBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QColor colour(255, 255, 255);
-    colour.setAlphaF(static_cast<float>((dragging_ ? 0.6 : 0.4) * opacity_));
+    QColor colour = dragging_ ? Theme::scrollThumbDragged() : Theme::scrollThumb();
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity_));
     painter.setBrush(colour);
     const double radius = thumbWidth / 2.0;
     painter.drawRoundedRect(QRectF(thumb), radius, radius);

@@ -35,6 +35,10 @@ inline QColor warning() { return rgb(255, 159, 10); }
 // Every text selection in the process: the accent green at 40 %.
 inline QColor selectedTextBackground() { return rgb(33, 187, 84, 0.4); }
 
+// The thumb of an overlay scroll bar over dark content, at rest and while dragged.
+inline QColor scrollThumb() { return white(0.4); }
+inline QColor scrollThumbDragged() { return white(0.6); }
+
 enum class Weight { regular, medium, semibold, bold };
 
 // The CJK family with colour emoji behind it. Sizes are logical pixels (a layout point is one pixel on a 1x

@@ -3,8 +3,9 @@
 # Core folder only the floors below its own (the tables "App's floors" and "Core's floors" in docs/CONTRIBUTING.md),
 # and every file of App and Core lies in a folder of its table. An include counts however it is written: angled or
 # quoted, from the repository root or relative to the including file. Qt only in the Qt library's files (and the
-# program entry, which starts the application); the product none of the test doubles or of Tests/. The file patterns come from CMakeLists.txt, so this check and the build always agree on which file belongs
-# where. Prints each offending include as file:line with the rule it breaks.
+# program entry, which starts the application); the product none of the test doubles or of Tests/. The file patterns
+# come from CMakeLists.txt, so this check and the build always agree on which file belongs where. Prints each
+# offending include as file:line with the rule it breaks.
 use strict;
 use warnings;
 use File::Find;
@@ -135,7 +136,8 @@ sub violation {
         if (exists $floors->{$from} && $from ne $to) {
             return "$layer/$from (floor $floors->{$from}) and $layer/$to share a floor and never include each other"
                 if $floors->{$to} == $floors->{$from};
-            return "$layer/$from (floor $floors->{$from}) includes only lower floors, not $layer/$to (floor $floors->{$to})"
+            return "$layer/$from (floor $floors->{$from}) includes only lower floors, "
+                . "not $layer/$to (floor $floors->{$to})"
                 if $floors->{$to} > $floors->{$from};
         }
     }

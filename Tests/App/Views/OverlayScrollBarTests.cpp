@@ -10,6 +10,7 @@
 #include <string>
 
 #include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Theme.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -98,6 +99,33 @@ TEST_F(OverlayScrollBarTest, ScrollingShowsAThinThumbOverThePartInViewThatFadesA
     ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->isVisible(); }));
     EXPECT_EQ(bar->opacity(), 0.0);
     EXPECT_EQ(litRows().first, -1);
+}
+
+// The thumb's middle as drawn: the theme's thumb colour over the area's background, lighter while dragged.
+TEST_F(OverlayScrollBarTest, TheThumbIsDrawnInTheThemeColours) {
+    const auto drawnMiddle = [&] {
+        const QPoint middle = bar->geometry().topLeft() + bar->thumbRect().center();
+        return QColor(area.grab().toImage().pixel(middle));
+    };
+    const auto over = [](const QColor& top, const QColor& bottom) {
+        const auto channel = [&](double a, double b) { return qRound(a * top.alphaF() + b * (1 - top.alphaF())); };
+        return QColor(channel(top.red(), bottom.red()), channel(top.green(), bottom.green()),
+                      channel(top.blue(), bottom.blue()));
+    };
+    const QColor background(0x1c, 0x1c, 0x1e);
+    const auto expectNear = [](const QColor& drawn, const QColor& wanted) {
+        EXPECT_NEAR(drawn.red(), wanted.red(), 2);
+        EXPECT_NEAR(drawn.green(), wanted.green(), 2);
+        EXPECT_NEAR(drawn.blue(), wanted.blue(), 2);
+    };
+
+    QEnterEvent enter(QPointF(150, 100), QPointF(150, 100), area.mapToGlobal(QPointF(150, 100)));
+    QApplication::sendEvent(&area, &enter);
+    ASSERT_EQ(bar->opacity(), 1.0);
+    expectNear(drawnMiddle(), over(Theme::scrollThumb(), background));
+    mouse(QEvent::MouseButtonPress, bar->thumbRect().center());
+    expectNear(drawnMiddle(), over(Theme::scrollThumbDragged(), background));
+    mouse(QEvent::MouseButtonRelease, bar->thumbRect().center());
 }
 
 TEST_F(OverlayScrollBarTest, EndsOfTheContentPutTheThumbAtTheEndsOfTheTrack) {
