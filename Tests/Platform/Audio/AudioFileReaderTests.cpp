@@ -156,10 +156,12 @@ TEST(AudioFileReaderTests, NoFileMakesFFmpegAllocateMoreThanTheCapWhileTwoHoursS
     // An M4A of 1,760 bytes stating 50 million samples of one size, all in one chunk: FFmpeg would fill an index
     // of 1.2 GB for it. Opened as a file, nothing of ours checked its tables first.
     const bool watching = testing::LargestAllocation::watching();
-    auto lying =
-        AudioFileReader::open(std::string(LUMENVALE_FIXTURES_DIR) + "/fuzz/DownloadedClip/m4a-one-sample-size-claims-50-M-samples.m4a");
+    auto lying = AudioFileReader::open(std::string(LUMENVALE_FIXTURES_DIR) +
+                                       "/fuzz/DownloadedClip/m4a-one-sample-size-claims-50-M-samples.m4a");
     EXPECT_TRUE(!lying || readAll(*lying).empty());
-    if (watching) EXPECT_LE(testing::LargestAllocation::largest(), FFmpegLibraries::maximumAllocationBytes);
+    if (watching) {
+        EXPECT_LE(testing::LargestAllocation::largest(), FFmpegLibraries::maximumAllocationBytes);
+    }
 
     // Two hours of AAC at 48 kHz, three times the packets of the program's own recordings at 16 kHz.
     TemporaryFolder folder;
@@ -171,7 +173,9 @@ TEST(AudioFileReaderTests, NoFileMakesFFmpegAllocateMoreThanTheCapWhileTwoHoursS
     auto reader = AudioFileReader::open(folder / "two-hours.m4a");
     ASSERT_TRUE(reader);
     EXPECT_TRUE(reader->frameCountIsExact());
-    EXPECT_NEAR(static_cast<double>(reader->frameCount()), 7200.0 * 48000, 48000);
+    // Each looped copy keeps its encoder's lead-in: a few seconds more in all.
+    EXPECT_GE(reader->frameCount(), std::int64_t{7200} * 48000);
+    EXPECT_LT(reader->frameCount(), std::int64_t{7210} * 48000);
     const std::int64_t nearEnd = reader->frameCount() - 48000;
     ASSERT_TRUE(reader->seek(nearEnd));
     std::vector<float> chunk(4096);
