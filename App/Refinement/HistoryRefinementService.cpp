@@ -203,6 +203,9 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         // Waits for the four logs on this background task; the refinement has nothing left to do.
         diagnostics->close(closing);
     }
+    if (status == Status::failed) {
+        environment_.notifications.post(std::string(recordingTranscriptionDidFail), request.recordingID);
+    }
     if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),
                                                                     request.recordingID);
     co_return status;

@@ -153,7 +153,8 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     stopSavedTranscripts_ = false;
     if (std::exchange(transcriptChangedAfterStopSave_, false)) updatePersistedTranscriptIfStopped();
     std::string status = statusMessage.get();
-    const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(saved, status);
+    const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(
+        saved, status, saved ? std::nullopt : environment_.recordingCatalog.sidecarRefusal());
     if (failurePresented) statusMessage.set(std::move(status));
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay(failurePresented ? "listen.stop.transcriptPersist.failed" : "listen.stop.finished");
