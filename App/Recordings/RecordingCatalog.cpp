@@ -259,6 +259,8 @@ RecordingCatalog::Change RecordingCatalog::upsertOnQueue(const RecordingMetadata
         if (change.found) {
             replaceEntry(*stored, record);
         } else if (mayAdd) {
+            // A list made again from the files may already hold this file under an identifier of its own.
+            std::erase_if(entries, [&](const RecordingMetadata& entry) { return entry.filePath == record.filePath; });
             entries.push_back(record);
         }
     });

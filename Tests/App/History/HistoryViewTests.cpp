@@ -537,6 +537,7 @@ TEST_F(HistoryViewTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiagnostics
 }
 
 TEST_F(HistoryViewTests, AListMadeAgainFromTheFilesIsNoticedOnceWithWhatCameBack) {
+    fs::create_directories(env.catalog.recordingsDirectory());
     for (const char* name : {"20260307-100000-12345678.wav", "20260308-100000-ABCDEF01.wav"}) {
         testing::writeWav(env.catalog.recordingsDirectory() / name, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     }
