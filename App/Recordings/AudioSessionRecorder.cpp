@@ -371,9 +371,9 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     // A recording deleted while it was written stays deleted; one the start could not enter is entered now.
     if (enteredInIndex_) {
         catalog_.updateExistingBlocking(record);
-    } else if (!catalog_.upsertBlocking(record)) {
-        // The audio is safe on disk; the person must know why the history will not list it.
-        notifyError(localized("录音已保存在磁盘上，但没能记入录音列表。") + catalog_.indexRefusal().value_or(std::string()));
+    } else {
+        // A refusal is kept by the catalog; the stop shows it.
+        catalog_.upsertBlocking(record);
     }
     const std::string idText = record.id.uuidString();
     event("audioRecorder.stop.done", {{"recordingID", idText},

@@ -214,7 +214,22 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
     // A copy: the save looks up the dates as they were read for any it cannot write. A damaged index is made again
     // from the files first, so that the change never drops the entries that did not decode.
     auto entries = usableEntries(contents);
+    std::set<Uuid> madeAgain;
+    if (!contents.knowsEveryEntry()) {
+        for (const auto& entry : entries) madeAgain.insert(entry.id);
+        for (const auto& entry : contents.entries) madeAgain.erase(entry.id);
+    }
     change(entries);
+    // A file the list made again gave an identifier of its own may have been added by the change under its real one.
+    if (!madeAgain.empty()) {
+        std::set<std::string> knownFiles;
+        for (const auto& entry : entries) {
+            if (!madeAgain.contains(entry.id)) knownFiles.insert(entry.filePath);
+        }
+        std::erase_if(entries, [&](const RecordingMetadata& entry) {
+            return madeAgain.contains(entry.id) && knownFiles.contains(entry.filePath);
+        });
+    }
     // Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
     const auto key = [](const RecordingMetadata& entry) {
         return std::isfinite(entry.startedAt) ? entry.startedAt : 0.0;
@@ -259,8 +274,6 @@ RecordingCatalog::Change RecordingCatalog::upsertOnQueue(const RecordingMetadata
         if (change.found) {
             replaceEntry(*stored, record);
         } else if (mayAdd) {
-            // A list made again from the files may already hold this file under an identifier of its own.
-            std::erase_if(entries, [&](const RecordingMetadata& entry) { return entry.filePath == record.filePath; });
             entries.push_back(record);
         }
     });

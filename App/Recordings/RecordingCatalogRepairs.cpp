@@ -11,6 +11,7 @@
 #include "App/Recordings/RecordingAudioProbe.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexRebuild.hpp"
+#include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/Json.hpp"
@@ -242,6 +243,7 @@ void RecordingCatalog::recoverIndexOnQueue() {
             // Never replaced: the list comes from the files for this run, and what was recorded stays on disk.
             foundDamagedIndex_ = true;
             repair.unreadable = true;
+            setIndexRefusal(StorageRefusal::unreadableIndex(indexURL(), contents.readError));
             (void)rebuiltEntries(contents, &repair.recovered);
             repair.problem = contents.problems.empty() ? std::string("unreadable") : contents.problems.front();
             break;

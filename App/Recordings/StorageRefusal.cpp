@@ -75,11 +75,20 @@ std::string explain(const fs::path& base, const fs::path& target, std::error_cod
     if (error == std::errc::no_space_on_device || error.value() == EDQUOT) {
         return refusalWith("无法写入“%1”：磁盘已满。请清理磁盘空间后再试。", target);
     }
+    // The folder that refused is the deepest one that exists: a missing target could not be made inside it.
+    fs::path refusing = target;
+    for (const auto& path : paths) {
+        std::error_code statusError;
+        if (fs::symlink_status(path, statusError).type() == fs::file_type::not_found) {
+            refusing = path.parent_path();
+            break;
+        }
+    }
     if (error == std::errc::read_only_file_system) {
-        return refusalWith("无法写入“%1”：它所在的磁盘是只读的。请把数据文件夹放到可以写入的磁盘上。", target);
+        return refusalWith("无法写入“%1”：它所在的磁盘是只读的。请把数据文件夹放到可以写入的磁盘上。", refusing);
     }
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
-        return refusalWith("无法写入“%1”：没有写入权限。请给这个文件夹写入权限后再试。", target);
+        return refusalWith("无法写入“%1”：没有写入权限。请给这个文件夹写入权限后再试。", refusing);
     }
     if (error == std::errc::not_a_directory) {
         return refusalWith("无法写入“%1”：它不是一个文件夹。请移走挡在这里的文件。", target);

@@ -30,20 +30,6 @@ mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 unmapped() { ! mapped "$1"; }
 shoot() { import -window root "$PWD/product-window-$1.png" || fail "import could not save the screen"; }
 
-# The program's window embedded in the tray's panel: its status icon.
-status_icon() {
-  local panel own id
-  panel=$(tray_panel) || return 1
-  own=$(xdotool search --pid "$app_pid" . 2>/dev/null) || return 1
-  for id in $(xwininfo -id "$panel" -tree | awk '$1 ~ /^0x/ { print $1 }'); do
-    if grep -qix "$((id))" <<<"$own"; then
-      echo "$((id))"
-      return 0
-    fi
-  done
-  return 1
-}
-
 # Starts the program with the given defaults and waits for its window and status icon.
 launch() {
   echo "$1" >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"

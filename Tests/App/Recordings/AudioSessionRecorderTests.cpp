@@ -448,9 +448,10 @@ TEST_F(AudioSessionRecorderTests, AStopWhoseEntryCannotBeSavedSaysWhyAndKeepsThe
     const auto stopped = finish();
     ASSERT_TRUE(stopped);
     EXPECT_TRUE(fs::exists(stopped->filePath));
-    ASSERT_EQ(errors.size(), 1u);
-    EXPECT_EQ(errors[0].rfind("录音已保存在磁盘上，但没能记入录音列表。", 0), 0u) << errors[0];
-    EXPECT_NE(errors[0].find("是一个文件夹"), std::string::npos) << errors[0];
+    // The catalog keeps why, for the stop to show.
+    const auto refusal = env.catalog.indexRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("是一个文件夹"), std::string::npos) << *refusal;
     // Listed from the files while the index stays unreadable.
     const auto listed = env.entries();
     ASSERT_EQ(listed.size(), 1u);

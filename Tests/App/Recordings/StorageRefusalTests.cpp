@@ -37,10 +37,11 @@ TEST(StorageRefusalTests, NamesTheTrueCauseThePlaceAndWhatToDo) {
          std::make_error_code(std::errc::permission_denied), "是一个链接", recordings},
         {"file in the way", [&] { TemporaryFolder::writeAll(recordings, "x"); }, recordings / "a.wav",
          std::make_error_code(std::errc::not_a_directory), "同名的文件挡住了", recordings},
-        {"no permission", none, recordings, std::make_error_code(std::errc::permission_denied), "没有写入权限",
-         recordings},
-        {"read-only disk", none, recordings, std::make_error_code(std::errc::read_only_file_system), "只读",
-         recordings},
+        // A folder that could not be made names the one it was to be made in: that one refused.
+        {"no permission", none, recordings, std::make_error_code(std::errc::permission_denied), "没有写入权限", base},
+        {"read-only disk", none, recordings, std::make_error_code(std::errc::read_only_file_system), "只读", base},
+        {"no permission inside", [&] { fs::create_directories(recordings); }, recordings / "a.wav",
+         std::make_error_code(std::errc::permission_denied), "没有写入权限", recordings},
         {"full disk", none, recordings, std::make_error_code(std::errc::no_space_on_device), "磁盘已满", recordings},
         {"name too long", none, recordings, std::make_error_code(std::errc::filename_too_long), "路径太长",
          recordings},
@@ -54,7 +55,7 @@ TEST(StorageRefusalTests, NamesTheTrueCauseThePlaceAndWhatToDo) {
         EXPECT_NE(text.find("“" + StorageRefusal::shortenedPath(c.named.string()) + "”"), std::string::npos) << text;
         EXPECT_NE(text.find("请"), std::string::npos) << text;  // what to do
         EXPECT_EQ(text.find(c.error.message()), std::string::npos) << text;
-        fs::remove(recordings);
+        fs::remove_all(recordings);
     }
     // A cause without a sentence of its own keeps the system's words, once.
     const auto other = StorageRefusal::explain(base, recordings, std::make_error_code(std::errc::io_error));
