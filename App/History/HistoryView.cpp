@@ -612,7 +612,7 @@ void HistoryView::noticeIndexRepair() {
     std::string text;
     if (repair->unreadable) {
         text = environment_.catalog.indexRefusal().value_or(localized("录音列表无法读取。")) +
-               localized("这次按磁盘上的录音文件列出了 %@ 条录音。");
+               localized("启动时按磁盘上的录音文件找到了 %@ 条录音，本次运行照此列出。");
     } else if (repair->saved && repair->missing) {
         text = localized("录音列表文件丢失了，已根据磁盘上的录音文件重建，找回了 %@ 条录音。");
     } else if (repair->saved) {

@@ -149,6 +149,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     auto diagnostics = HistoryRefinementDiagnosticsSession::make(request, runDirectory,
                                                                  {environment_.clock, environment_.runtimeEvent});
     if (diagnostics) recordStart(*diagnostics, request);
+    bool nothingRecognised = false;
     try {
         SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
                                                                  environment_.blockingWork, environment_.clock,
@@ -176,6 +177,9 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         } else {
             status = Status::skipped;
         }
+    } catch (const SpeechAnalyzerFileTranscriberError&) {
+        nothingRecognised = true;
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -203,7 +207,8 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         // Waits for the four logs on this background task; the refinement has nothing left to do.
         diagnostics->close(closing);
     }
-    if (status == Status::failed) {
+    // Silence is no failure: the recording simply has no text.
+    if (status == Status::failed && !nothingRecognised) {
         environment_.notifications.post(std::string(recordingTranscriptionDidFail), request.recordingID);
     }
     if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),

@@ -2,8 +2,9 @@
 # A data folder as crashes, sync tools and hand edits leave it, under `scripts/run`'s program on a private desktop.
 # A recording index cut short is made again at the start from the two session recordings on disk: their texts stay
 # with them through that start and the next, the damaged bytes are kept aside, and the history window says how many
-# came back. An index that is a folder is left alone: a session still records, its stop says in Chinese why the list
-# could not take it, and the history lists the recordings from the files.
+# came back; a header without audio is no recording. An index that is a folder is left alone: a session still
+# records, its stop says in Chinese why the list could not take it, and the history lists the recordings from the
+# files. A linked Recordings folder refuses a session's recording, and the refusal names the link.
 # Usage: damaged-catalog.sh <source tree> <build tree>
 repository=$1
 build=$2
@@ -55,6 +56,8 @@ PY
   echo "Session $i. / Sesión $i." >"$base/Transcripts/$upper.bilingual.txt"
   echo '{"words": [], "sentences": []}' >"$base/Transcripts/$upper.words.json"
 done
+# What a kill within a second of a start leaves: a header and no audio. It is no recording.
+head -c 44 "$base/Recordings/${names[0]}.wav" >"$base/Recordings/20260309-080000-0000BEEF.wav"
 printf '[{"id": "%s", "filePath": "%s' "${ids[0]^^}" "$base/Recordings" >"$index"
 
 start_program
@@ -118,3 +121,25 @@ terminate_program 120
 [ "$(find "$base/Recordings" -name '*.wav' -o -name '*.m4a' | wc -l)" -ge 3 ] ||
   fail "a recording was lost: $(ls -l "$base/Recordings")"
 echo "ok: with a folder as the index a session recorded, its stop and the history said why, and nothing was lost"
+
+# --- A linked Recordings folder --------------------------------------------------------------------------------------
+rmdir "$index"
+mkdir -p "$work/elsewhere"
+mv "$base/Recordings" "$work/kept-recordings"
+ln -s "$work/elsewhere" "$base/Recordings"
+rm -f "$XDG_DATA_HOME"/Lumenvale/Logs/runtime-*.jsonl
+start_program
+wait_until 240 subtitle_window || fail "the subtitle window was not mapped with a linked Recordings folder"
+window=$(subtitle_window)
+refused() { runtime_log_lines | grep -q '是一个链接，不是真正的文件夹'; }
+press_space_until_refused() {
+  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
+    wait_until 15 refused
+}
+wait_until 120 press_space_until_refused ||
+  fail "the start did not name the linked Recordings folder: $(runtime_log_lines | grep -i 'error\|fail' | tail -n 5)"
+! runtime_log_lines | grep -q 'Not a directory: Not a directory' || fail "the refusal doubled the system's words"
+shoot linked
+[ -z "$(ls -A "$work/elsewhere")" ] || fail "a recording was written through the link: $(ls "$work/elsewhere")"
+terminate_program 120
+echo "ok: a linked Recordings folder refused the recording and said why in Chinese"
