@@ -60,11 +60,7 @@ done
 head -c 44 "$base/Recordings/${names[0]}.wav" >"$base/Recordings/20260309-080000-0000BEEF.wav"
 printf '[{"id": "%s", "filePath": "%s' "${ids[0]^^}" "$base/Recordings" >"$index"
 
-start_program
-wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
-window=$(subtitle_window)
-wait_until 120 status_icon || fail "the status icon did not dock in the tray"
-icon=$(status_icon)
+start_program_with_windows
 wait_until 60 logged recording.index.rebuilt || fail "the start did not make the damaged index again"
 [ "$(index_entries "$index")" = 2 ] || fail "the index made again does not hold the two recordings: $(cat "$index")"
 ls "$base"/recordings.json.unreadable-* >/dev/null 2>&1 || fail "the damaged index was not kept aside: $(ls "$base")"
@@ -78,10 +74,7 @@ notice_box=$(for w in $(xdotool search --onlyvisible --pid "$app_pid" .); do
 timeout 20 xdotool windowactivate --sync "$notice_box" && timeout 20 xdotool key --clearmodifiers Return
 terminate_program 120
 
-start_program
-wait_until 240 subtitle_window || fail "the second start's subtitle window was not mapped"
-wait_until 120 status_icon || fail "the status icon did not dock in the tray after the second start"
-icon=$(status_icon)
+start_program_with_windows
 wait_until 120 open_history || fail "the second start's history window did not open"
 terminate_program 120
 [ "$(index_entries "$index")" = 2 ] || fail "the second start changed the list: $(cat "$index")"
@@ -96,11 +89,7 @@ echo "ok: an index cut short came back whole from the files, and no recording lo
 rm -f "$index" "$base"/recordings.json.unreadable-*
 mkdir "$index"
 rm -f "$XDG_DATA_HOME"/Lumenvale/Logs/runtime-*.jsonl
-start_program
-wait_until 240 subtitle_window || fail "the subtitle window was not mapped with a folder as the index"
-window=$(subtitle_window)
-wait_until 120 status_icon || fail "the status icon did not dock in the tray"
-icon=$(status_icon)
+start_program_with_windows
 press_space_until_listening() {
   timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
     wait_until 15 capture_stream_open

@@ -266,3 +266,12 @@ status_icon() {
   done
   return 1
 }
+
+# Starts the program and waits for its subtitle window and status icon: `window` and `icon` name them.
+start_program_with_windows() {
+  start_program
+  wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
+  window=$(subtitle_window)
+  wait_until 120 status_icon || fail "the status icon did not dock in the tray"
+  icon=$(status_icon)
+}

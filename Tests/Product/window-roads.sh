@@ -33,11 +33,7 @@ shoot() { import -window root "$PWD/product-window-$1.png" || fail "import could
 # Starts the program with the given defaults and waits for its window and status icon.
 launch() {
   echo "$1" >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
-  start_program
-  wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
-  window=$(subtitle_window)
-  wait_until 120 status_icon || fail "the status icon did not dock in the tray"
-  icon=$(status_icon)
+  start_program_with_windows
 }
 
 press_space_until_started() {
