@@ -1,7 +1,7 @@
 #include "App/Settings/Views/TranslatePane.hpp"
 
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
+#include <QStandardItemModel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -43,6 +43,7 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
     for (const TranslationTargetLanguage& language : TranslationSupport::targetLanguages()) {
         targetMenu_->addItem(qt(translationTargetDisplayName(language)), qt(language.id));
     }
+    markUnselectableTargets();
     connect(targetMenu_, &QComboBox::activated, targetMenu_, [this](int index) {
         if (index >= 0) model_.selectTarget(targetMenu_->itemData(index).toString().toStdString());
         // The menu shows the stored target until the session has stored the choice.
@@ -72,6 +73,8 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
     subscriptions_.push_back(model_.changed().connect(main, [this] { scheduleRefresh(); }));
     subscriptions_.push_back(model_.environment().settings.translationTargetLanguage.publisher().subscribe(
         main, [this](const std::string&) { scheduleRefresh(); }));
+    subscriptions_.push_back(model_.environment().settings.installedTranslationTargets.subscribe(
+        main, [this](const std::optional<std::vector<std::string>>&) { markUnselectableTargets(); }));
     refresh();
 }
 
@@ -98,6 +101,23 @@ void TranslatePane::scheduleRefresh() {
     });
 }
 
+void TranslatePane::markUnselectableTargets() {
+    // A target without an installed pair stays listed, dimmed and saying why, and cannot be picked.
+    auto* items = qobject_cast<QStandardItemModel*>(targetMenu_->model());
+    if (items == nullptr) return;
+    const AppSettings& settings = model_.environment().settings;
+    const auto& languages = TranslationSupport::targetLanguages();
+    for (int row = 0; row < targetMenu_->count() && row < static_cast<int>(languages.size()); ++row) {
+        const TranslationTargetLanguage& language = languages[static_cast<std::size_t>(row)];
+        const bool selectable = settings.translationTargetSelectable(language.id);
+        QString label = qt(translationTargetDisplayName(language));
+        if (!selectable) label += QStringLiteral("（%1）").arg(qt(translationTargetNotInstalledText()));
+        QStandardItem* item = items->item(row);
+        item->setText(label);
+        item->setEnabled(selectable);
+    }
+}
+
 void TranslatePane::refresh() {
     {
         const QSignalBlocker blocker(targetMenu_);
@@ -112,12 +132,6 @@ void TranslatePane::refresh() {
                                       {.leadingSystemImage = model_.testButtonSymbol(), .minWidth = 96},
                                       [this] { model_.runTranslationTest(); });
         button->setEnabled(enabled);
-        if (!enabled) {
-            // A running test's button shows at half strength, as disabled controls do.
-            auto* dimmed = new QGraphicsOpacityEffect(button);
-            dimmed->setOpacity(0.5);
-            button->setGraphicsEffect(dimmed);
-        }
         return new SRow(translate_pane::text("测试翻译"), qt(subtitle), false, false, button);
     });
 
