@@ -1,5 +1,7 @@
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 
+#include <algorithm>
+
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/AudioSourceDisplayName.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"

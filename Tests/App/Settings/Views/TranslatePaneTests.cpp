@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QMouseEvent>
@@ -205,7 +208,7 @@ TEST_F(TranslatePaneTests, TargetsWithoutAnInstalledPairAreShownNotInstalledAndC
     settle();
     QAbstractItemView* list = menu->view();
     ASSERT_TRUE(list->isVisible());
-    const QImage look = list->grab().toImage();
+    const QImage look = list->viewport()->grab().toImage();
     const auto contrast = [&](int row) {
         const QRect frame = list->visualRect(items->index(row, 0));
         const int backdrop = qGray(look.pixel(frame.right() - 2, frame.center().y()));
