@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/macros.h>
+#include <libavutil/mem.h>
 }
 
 #include "Core/Log/LumenvaleLog.hpp"
@@ -49,6 +50,7 @@ FFmpegLibraryLoad load(const char* formatLibrary, const char* codecLibrary) {
 
 const FFmpegLibraryLoad& shared() {
     static const FFmpegLibraryLoad loaded = [] {
+        av_max_alloc(maximumAllocationBytes);
         FFmpegLibraryLoad result = load(formatLibraryName(), codecLibraryName());
         if (result.functions) {
             // Only errors reach the terminal, not FFmpeg's progress notes.
