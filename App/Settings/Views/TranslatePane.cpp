@@ -1,6 +1,8 @@
 #include "App/Settings/Views/TranslatePane.hpp"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QStandardItemModel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -40,6 +42,10 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
     sourceValue_ = new TranslationStaticValue(qt(model_.sourceLanguage()));
 
     targetMenu_ = new QComboBox;
+    // Drawn as list entries, which take each entry's own colour: the menu look of the platform style gives every
+    // entry the list's one colour, so an entry without its pair would look pickable.
+    targetMenu_->setItemDelegate(new QStyledItemDelegate(targetMenu_));
+    targetMenu_->view()->setStyleSheet(QStringLiteral("QAbstractItemView::item { padding: 4px 8px; }"));
     for (const TranslationTargetLanguage& language : TranslationSupport::targetLanguages()) {
         targetMenu_->addItem(qt(translationTargetDisplayName(language)), qt(language.id));
     }
@@ -115,6 +121,8 @@ void TranslatePane::markUnselectableTargets() {
         QStandardItem* item = items->item(row);
         item->setText(label);
         item->setEnabled(selectable);
+        // The list's style sheet gives every entry one colour: the dimming is the entry's own.
+        item->setForeground(selectable ? Theme::txPrimary() : Theme::txTertiary());
     }
 }
 

@@ -32,6 +32,7 @@
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
+#include "Tests/App/Support/ApplicationLook.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -186,6 +187,7 @@ TEST_F(TranslatePaneTests, PickingATargetGoesThroughTheLiveSessionAndResetsTheTe
 }
 
 TEST_F(TranslatePaneTests, TargetsWithoutAnInstalledPairAreShownNotInstalledAndCannotBePicked) {
+    testing::ApplicationLook programLook;  // the menus as the program draws them
     settings->translationTargetLanguage = "zh-Hans";  // chosen by the person, and without a pair
     auto pane = makePane(fake);
     QComboBox* menu = pane->targetMenu();
@@ -219,6 +221,7 @@ TEST_F(TranslatePaneTests, TargetsWithoutAnInstalledPairAreShownNotInstalledAndC
         return most;
     };
     EXPECT_LT(contrast(japanese) + 20, contrast(spanish));
+    EXPECT_TRUE(testing::saveScreenshots(*list, "translate-pane-target-list-not-installed"));
     // A click on the dimmed row picks nothing.
     const QPoint at = list->visualRect(items->index(japanese, 0)).center();
     QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,

@@ -23,6 +23,7 @@
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
 #include "App/Subtitle/Views/ToolbarUtilityIconButton.hpp"
 #include "App/Views/Theme.hpp"
+#include "Tests/App/Support/ApplicationLook.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
 #include "Tests/App/Subtitle/RecordingToolbarEnvironment.hpp"
@@ -422,6 +423,7 @@ TEST_F(SubtitleToolbarViewTest, TooltipsShowAtOnceStayInsideTheToolbarAndWaitWhi
 }
 
 TEST_F(SubtitleToolbarViewTest, TargetsWithoutAnInstalledPairAreShownDimmedWithTheReasonAndCannotBeChosen) {
+    testing::ApplicationLook programLook;  // the menus as the program draws them
     show(900);
     const auto item = [&](const QString& name) -> QAction* {
         for (QAction* action : toolbar->targetMenu()->dropDown()->actions()) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -275,11 +277,18 @@ TEST_F(SubtitleViewTest, AClickOnTheIdleBadgeOrItsTextsStartsListening) {
     const QRect target = empty.startTarget();
     ASSERT_FALSE(target.isEmpty());
     // The target is where the badge and the title are drawn: lit pixels at its leading and trailing parts.
-    const QImage look = empty.grab().toImage();
-    const auto lit = [&look](const QRect& area) {
+    // As a person sees it: the window's grab over the empty view, on the subtitle body's colour.
+    const QImage look = window.grab(QRect(empty.mapTo(&window, QPoint()), empty.size())).toImage();
+    look.save(QString::fromStdString((testing::screenshotsDirectory() / "idle-badge-target.png").string()));
+    // Drawn pixels stand out from the view's own backdrop, taken in its corner.
+    const QRgb backdrop = look.pixel(1, 1);
+    const auto lit = [&](const QRect& area) {
         int count = 0;
         for (int y = area.top(); y <= area.bottom(); ++y) {
-            for (int x = area.left(); x <= area.right(); ++x) count += qAlpha(look.pixel(x, y)) > 0 ? 1 : 0;
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = look.pixel(x, y);
+                count += std::abs(qGray(pixel) - qGray(backdrop)) + std::abs(qAlpha(pixel) - qAlpha(backdrop)) > 24;
+            }
         }
         return count;
     };
