@@ -39,7 +39,7 @@
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
-#include "Tests/App/Support/ApplicationLook.hpp"
+#include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -32,7 +32,7 @@
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
-#include "Tests/App/Support/ApplicationLook.hpp"
+#include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"

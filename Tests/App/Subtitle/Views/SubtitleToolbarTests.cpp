@@ -23,7 +23,7 @@
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
 #include "App/Subtitle/Views/ToolbarUtilityIconButton.hpp"
 #include "App/Views/Theme.hpp"
-#include "Tests/App/Support/ApplicationLook.hpp"
+#include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
 #include "Tests/App/Subtitle/RecordingToolbarEnvironment.hpp"
