@@ -467,6 +467,7 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
         .retryIncompleteTranslations = [&store] { store.retryIncompleteTranslations(); },
         .captionFollowRecorder = LiveCaptionFollowEventRecorder::make(store, SystemClock::shared()),
         .reduceMotion = new QtGnomeReduceMotionPreference(QCoreApplication::instance()),
+        .startListening = [&store] { store.toggleListening(LiveSessionControlTrigger::toolbarPill()); },
     });
 }
 

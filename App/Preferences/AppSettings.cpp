@@ -14,6 +14,7 @@
 
 #include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {
 
@@ -399,11 +400,13 @@ void AppSettings::applyKeepOnTop() {
 
 void AppSettings::installedTranslationTargetsFound(std::vector<std::string> targets) {
     sequence_.check();
-    installedTranslationTargets_ = std::move(targets);
-    if (translationTargetChosen() || installedTranslationTargets_->empty()) return;
+    objectWillChange_.send();
+    installedTranslationTargets.set(std::move(targets));
+    const std::vector<std::string>& installed = *installedTranslationTargets.get();
+    if (translationTargetChosen() || installed.empty()) return;
     const std::string preferred = translationTargetInstalled(defaultTranslationTarget)
                                       ? std::string(defaultTranslationTarget)
-                                      : installedTranslationTargets_->front();
+                                      : installed.front();
     if (preferred != translationTargetLanguage.get()) translationTargetLanguage.setUnstored(preferred);
 }
 
@@ -412,13 +415,18 @@ bool AppSettings::translationTargetChosen() const {
 }
 
 bool AppSettings::translationTargetInstalled(std::string_view target) const {
-    return installedTranslationTargets_ && std::ranges::find(*installedTranslationTargets_, target) !=
-                                               installedTranslationTargets_->end();
+    const auto& installed = installedTranslationTargets.get();
+    return installed && std::ranges::find(*installed, target) != installed->end();
+}
+
+bool AppSettings::translationTargetSelectable(std::string_view target) const {
+    return !installedTranslationTargets.get() || translationTargetInstalled(target) ||
+           TranslationSupport::isSameLanguageTarget(target);
 }
 
 std::string AppSettings::presetTranslationTarget() const {
     const std::string& current = translationTargetLanguage.get();
-    if (installedTranslationTargets_ && !translationTargetInstalled(defaultTranslationTarget) &&
+    if (installedTranslationTargets.get() && !translationTargetInstalled(defaultTranslationTarget) &&
         translationTargetInstalled(current)) {
         return current;
     }

@@ -396,6 +396,11 @@ public:
     // target, the one in effect is zh-Hans when it is installed, else the first installed one; nothing is stored.
     void installedTranslationTargetsFound(std::vector<std::string> targets);
     bool translationTargetChosen() const;
+    // The targets with an installed pair, none until the translator has answered.
+    Published<std::optional<std::vector<std::string>>, AppSettings> installedTranslationTargets;
+    // Whether a person may pick `target`: its pair is installed, it is the source language itself, or the
+    // translator has not answered yet.
+    bool translationTargetSelectable(std::string_view target) const;
 
     // --- Presets, resets and the tuning snapshot ---
     void applyInternalBetaRecommendedDefaults();
@@ -435,8 +440,6 @@ private:
     std::string presetTranslationTarget() const;
 
     Environment environment_;
-    // Empty until the translator has answered.
-    std::optional<std::vector<std::string>> installedTranslationTargets_;
     SequenceChecker sequence_;
     Signal<> objectWillChange_;
 };

@@ -12,6 +12,9 @@ inline QColor rgb(int red, int green, int blue, double opacity = 1.0) {
 }
 inline QColor white(double opacity) { return QColor::fromRgbF(1.0f, 1.0f, 1.0f, static_cast<float>(opacity)); }
 
+// A disabled control is drawn whole at this opacity and shows no hover.
+inline constexpr double disabledOpacity = 0.5;
+
 inline QColor bgWindow() { return rgb(27, 27, 29); }
 inline QColor bgElevated() { return rgb(42, 42, 45); }
 inline QColor bgElevated2() { return rgb(50, 50, 53); }

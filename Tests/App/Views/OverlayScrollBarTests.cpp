@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -146,6 +147,22 @@ TEST_F(OverlayScrollBarTest, ThePointerOverTheAreaHoldsTheBarUntilItLeaves) {
     QApplication::sendEvent(&area, &leave);
     EXPECT_EQ(bar->fade().state(), QAbstractAnimation::Running);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->isVisible(); }));
+}
+
+TEST_F(OverlayScrollBarTest, ThePointerGoneWithoutALeaveLetsTheBarFade) {
+    // The pointer over the area: the bar holds across several looks at it.
+    const QPoint inside = area.mapToGlobal(QPoint(150, 100));
+    QCursor::setPos(inside);
+    ASSERT_EQ(QCursor::pos(), inside);
+    QEnterEvent enter(QPointF(150, 100), QPointF(150, 100), QPointF(inside));
+    QApplication::sendEvent(&area, &enter);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(testing::processEventsUntil([&] { return !bar->isVisible(); }, 3 * OverlayScrollBar::presenceCheckMilliseconds));
+    EXPECT_NE(litRows().first, -1);
+    // The window is moved away by the window manager (or another window comes over it): no leave comes.
+    QCursor::setPos(area.mapToGlobal(QPoint(900, 900)));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->isVisible(); }));
+    EXPECT_EQ(litRows().first, -1);
 }
 
 TEST_F(OverlayScrollBarTest, DraggingTheThumbScrollsAndAClickOnTheTrackPages) {
