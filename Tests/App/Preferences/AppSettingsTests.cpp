@@ -350,6 +350,9 @@ TEST_F(AppSettingsTests, ASettingsFileWrittenTodayReadsBackUnchanged) {
             const auto stored = file.value(option.key());
             ASSERT_TRUE(stored) << "the fixture lacks this option: add it with a value other than its default";
             EXPECT_EQ(option.writtenForm(), *stored);
+            // A shortcut's modifiers are fixed and the record toggle is always Space: the load imposes them.
+            const std::string_view key = option.key();
+            if (key.ends_with("Modifiers") || key == "shortcutToggleRecordKeyCode") continue;
             EXPECT_NE(defaultsOnly.options()[i]->writtenForm(), *stored) << "the fixture holds the default";
         }
         file.flush();
