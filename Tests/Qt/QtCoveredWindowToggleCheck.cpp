@@ -11,27 +11,18 @@
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Qt/QtCheckSupport.hpp"
 
 namespace {
+
+using lumenvale::testing::processEventsUntil;
+using lumenvale::testing::run;
 
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::LumenvaleWindowPresenter;
 using lumenvale::QtWindowSystem;
 using lumenvale::WindowSystem;
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 QString stackingText() { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}); }
 
@@ -69,24 +60,24 @@ int main(int argc, char** argv) {
 
     subtitle.move(0, 0);
     presenter.showSubtitleWindow(&subtitle.handle());
-    if (!waitFor([&] { return subtitle.windowHandle()->isExposed(); })) return fail("the subtitle window never showed");
+    if (!processEventsUntil([&] { return subtitle.windowHandle()->isExposed(); })) return fail("the subtitle window never showed");
     settings.move(120, 80);
     presenter.showSettingsWindow();
-    if (!waitFor([&] { return viewable(settings) && above(settings, subtitle); }))
+    if (!processEventsUntil([&] { return viewable(settings) && above(settings, subtitle); }))
         return fail("the settings window never came up above the subtitle window");
     if (windowSystem.isCovered(settings.handle())) return fail("the settings window in front counts as covered");
 
     // The person turns to the subtitle window, which now lies over part of the settings window.
     subtitle.activateWindow();
-    if (!waitFor([&] { return above(subtitle, settings) && windowSystem.isCovered(settings.handle()); }))
+    if (!processEventsUntil([&] { return above(subtitle, settings) && windowSystem.isCovered(settings.handle()); }))
         return fail("the subtitle window never came over the settings window");
 
     presenter.toggleSettingsWindow();
-    if (!waitFor([&] { return above(settings, subtitle); })) return fail("the covered settings window did not come forward");
+    if (!processEventsUntil([&] { return above(settings, subtitle); })) return fail("the covered settings window did not come forward");
     if (!settings.isVisible() || !viewable(settings)) return fail("the covered settings window was closed");
 
     presenter.toggleSettingsWindow();
-    if (!waitFor([&] { return !viewable(settings); })) return fail("the settings window in front did not close");
+    if (!processEventsUntil([&] { return !viewable(settings); })) return fail("the settings window in front did not close");
     std::printf("ok: a covered settings window came forward, and the next toggle closed it\n");
     return 0;
 }
