@@ -181,7 +181,7 @@ std::vector<RecordingMetadata> RecordingCatalog::rebuiltEntries(const RecordingI
     RecordingIndexRebuild::Sources sources{recordingsDirectory(), transcriptsDirectory(), contents.entries, {}};
     if (!contents.originalBytes.empty()) sources.remembered = RecordingIndexRebuild::remembered(contents.originalBytes);
     for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) {
-        if (auto bytes = readWholeFile(copy, 256ull * 1024 * 1024)) {
+        if (auto bytes = readWholeFile(copy, RecordingIndexFile::maxBytes)) {
             auto more = RecordingIndexRebuild::remembered(*bytes);
             sources.remembered.insert(sources.remembered.end(), more.begin(), more.end());
         }

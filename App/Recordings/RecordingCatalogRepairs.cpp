@@ -56,8 +56,7 @@ bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<s
     return false;
 }
 
-// Copies of the index kept aside are as large as the index may be; a run's JSON files are far smaller.
-constexpr std::uint64_t keptAsideIndexByteLimit = 256ull * 1024 * 1024;
+// A run's JSON files are far smaller than an index.
 constexpr std::uint64_t runDocumentByteLimit = 16ull * 1024 * 1024;
 
 bool looksLikeUuidAt(std::string_view text, std::size_t at) {
@@ -75,7 +74,7 @@ bool looksLikeUuidAt(std::string_view text, std::size_t at) {
 std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
     std::set<Uuid> ids;
     for (const auto& file : RecordingIndexFile::keptAsideFiles(index)) {
-        auto bytes = readWholeFile(file, keptAsideIndexByteLimit);
+        auto bytes = readWholeFile(file, RecordingIndexFile::maxBytes);
         if (!bytes) continue;
         for (std::size_t at = 0; at + 36 <= bytes->size(); ++at) {
             if (!looksLikeUuidAt(*bytes, at)) continue;

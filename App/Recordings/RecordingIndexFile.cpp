@@ -13,9 +13,6 @@
 namespace lumenvale {
 namespace {
 
-// An entry is a few hundred bytes: room for far more recordings than anyone keeps, and still a bounded read.
-constexpr std::uint64_t maxIndexBytes = 256ull * 1024 * 1024;
-
 std::string asideName(const std::filesystem::path& file) { return file.filename().string() + ".unreadable-"; }
 
 // A name that no earlier kept-aside copy has, so an older copy is never replaced.
@@ -156,7 +153,7 @@ private:
 RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file) {
     Contents contents;
     std::string bytes;
-    if (auto error = readWholeFile(file, maxIndexBytes, bytes)) {
+    if (auto error = readWholeFile(file, RecordingIndexFile::maxBytes, bytes)) {
         if (error->kind == ReadFileError::Kind::missing) return contents;
         contents.condition = Condition::unreadable;
         contents.problems.push_back(error->description());

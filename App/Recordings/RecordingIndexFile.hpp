@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@ namespace lumenvale {
 // read, and a file that did not read cleanly is kept aside before it is first replaced.
 class RecordingIndexFile {
 public:
+    // The most an index or a kept-aside copy is read: an entry is a few hundred bytes, so room for far more
+    // recordings than anyone keeps, and still a bounded read.
+    static constexpr std::uint64_t maxBytes = 256ull * 1024 * 1024;
+
     enum class Condition {
         missing,     // no file: an empty index
         intact,      // every entry decoded
