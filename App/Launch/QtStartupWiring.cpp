@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/SystemAudioPermissionProber.hpp"
@@ -108,6 +109,7 @@ void showRefusal(const std::string& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
                     QMessageBox::NoButton);
     box.setDefaultButton(box.addButton(QString::fromStdString(localized("好")), QMessageBox::AcceptRole));
+    box.setObjectName(QStringLiteral("importRefusal"));
     fitMessageBoxToText(box);
     box.exec();
 }
@@ -261,6 +263,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             .notifications = NotificationCenter::shared(),
                             .events = *s.historyEvents,
                             .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
+                            .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
                             .installKeyMonitor = &HistorySpaceKeyFilter::install,
                             .filePanel = &s.filePanel,
                         },
@@ -465,6 +468,7 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
         .retryIncompleteTranslations = [&store] { store.retryIncompleteTranslations(); },
         .captionFollowRecorder = LiveCaptionFollowEventRecorder::make(store, SystemClock::shared()),
         .reduceMotion = new QtGnomeReduceMotionPreference(QCoreApplication::instance()),
+        .startListening = [&store] { store.toggleListening(LiveSessionControlTrigger::toolbarPill()); },
     });
 }
 
