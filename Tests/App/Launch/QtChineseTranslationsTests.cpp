@@ -9,6 +9,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QStringList>
+#include <QTranslator>
 
 #include "Tests/App/Support/QtTestApplication.hpp"
 
