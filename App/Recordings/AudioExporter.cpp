@@ -12,7 +12,7 @@
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Text/FileNameStem.hpp"
+#include "Core/Text/UnicodeText.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"
 
@@ -110,7 +110,23 @@ void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& so
 }
 
 std::string suggestedFilename(double startedAt, const std::optional<std::string>& note, std::string_view ext) {
-    std::string stem = note ? fileNameStem(*note) : std::string();
+    std::string stem;
+    if (note) {
+        bool inWhiteSpace = false;
+        for (const auto& character : UnicodeText::characters(UnicodeText::trimmed(*note))) {
+            if (character.whiteSpace) {
+                if (!inWhiteSpace) stem += ' ';
+                inWhiteSpace = true;
+                continue;
+            }
+            inWhiteSpace = false;
+            static constexpr std::string_view unsafe = "/\\?%*|\"<>:";
+            if (character.text.size() != 1 || unsafe.find(character.text[0]) == std::string_view::npos)
+                stem += character.text;
+        }
+    }
+    // A note of nothing but removed characters names no file: never a bare ".m4a", which would be hidden.
+    stem = std::string(UnicodeText::trimmed(stem));
     if (stem.empty()) stem = HistoryDateFormatter(localized("yyyy年M月d日HH时mm分ss秒")).text(startedAt);
     return stem + "." + std::string(ext);
 }

@@ -416,6 +416,9 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnIdleTargetChangeKeepsTheBilingualS
 
 TEST_F(LiveTranscriptStoreTranslationTests, ChoosingTheTargetInEffectStoresItAgainstALaterInstalledPair) {
     // Only Spanish is installed: it is the default in effect, nothing stored.
+    makeSettings();
+    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    make();
     settings->installedTranslationTargetsFound({"es"});
     ASSERT_EQ(settings->translationTargetLanguage.get(), "es");
     ASSERT_FALSE(settings->translationTargetChosen());

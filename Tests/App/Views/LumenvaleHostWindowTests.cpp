@@ -323,13 +323,14 @@ TEST(LumenvaleHostWindowTests, AMinimumLargerThanTheScreenGivesWayAndTheContentC
             EXPECT_TRUE(bottomOnScreen());
             continue;
         }
-        // The part below the window is reached by turning the wheel over the window.
+        // The part below the window is reached by turning the wheel over the window: a turn over a view that does
+        // not take it goes up to the window (Qt passes only spontaneous turns up, so it is sent to the window here).
         ASSERT_TRUE(bar->isVisible());
         EXPECT_FALSE(bottomOnScreen());
         for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
             QWheelEvent wheel(QPointF(100, 100), window.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-            QApplication::sendEvent(top, &wheel);
+            QApplication::sendEvent(&window, &wheel);
         }
         EXPECT_EQ(bar->value(), bar->maximum());
         EXPECT_TRUE(bottomOnScreen());
