@@ -207,9 +207,8 @@ CaptionFollowDriver::ScrollGeometry Coordinator::scrollGeometry() const {
     // content overflows, else the top.
     g.flipped = true;
     g.documentHeight = r.documentHeight;
-    g.legalBottomY = g.overflowing ? caption_follow_driver::wholeRowRest(
-                                         std::max(0.0, r.documentHeight - r.clipHeight), r)
-                                   : 0.0;
+    g.legalBottomY =
+        g.overflowing ? caption_follow_driver::wholeRowRest(std::max(0.0, r.documentHeight - r.clipHeight), r) : 0.0;
     // How far the viewport is above its rest; below it, toward the document's bottom, counts as at the rest.
     g.legalBottomDelta = std::max(0.0, g.legalBottomY - g.clipY);
     g.legacyDistanceFromBottom = std::max(0.0, r.documentHeight - g.clipMaxY);

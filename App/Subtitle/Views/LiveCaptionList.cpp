@@ -32,6 +32,12 @@ int contentBottom(const CaptionRow& row) {
     return row.geometry().bottom() + 1 - spacing;
 }
 
+// The first row whose content reaches below y; the rows lie top to bottom, so a long session costs a few steps.
+std::vector<CaptionRow*>::const_iterator rowReaching(const std::vector<CaptionRow*>& rows, int y) {
+    return std::partition_point(rows.begin(), rows.end(),
+                                [y](const CaptionRow* row) { return contentBottom(*row) <= y; });
+}
+
 }  // namespace live_caption_list
 
 LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
@@ -59,9 +65,10 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
     coordinator_ = std::make_unique<CaptionFollowDriver::Coordinator>(driver, follow_, 1, nullptr);
     reviewing_ = follow_.isReviewing.subscribe([this](const bool& reviewing) { applyReviewing(reviewing); });
     scrollArea_->setRowReader([this](CaptionScrollSurface::Reading& reading) {
-        for (const CaptionRow* row : order_) {
-            const int bottom = live_caption_list::contentBottom(*row);
-            if (bottom > row->y()) reading.rowSpans.push_back({double(row->y()), double(bottom)});
+        // Only the row at the top edge of the viewport at the document's bottom can be cut there.
+        const int edge = static_cast<int>(std::max(0.0, reading.documentHeight - reading.clipHeight));
+        if (const auto row = live_caption_list::rowReaching(order_, edge); row != order_.end()) {
+            reading.rowSpans.push_back({double((*row)->y()), double(live_caption_list::contentBottom(**row))});
         }
         // The newest row keeps at least the least bottom inset under it.
         reading.bottomSlack = std::max(0.0, spacer_->height() - SubtitleCaptionRowPlanner::minimumBottomInset);
@@ -134,14 +141,11 @@ void LiveCaptionList::hideCutRow(bool reviewing) {
     const int top = scrollArea_->verticalScrollBar()->value();
     const int bottom = top + scrollArea_->viewport()->height();
     int hiddenAbove = 0;
-    if (!reviewing) {
-        for (const CaptionRow* row : order_) {
-            const int contentBottom = live_caption_list::contentBottom(*row);
-            // A row cut at the top edge alone; one taller than the viewport stays, or nothing of it would show.
-            if (row->y() < top && top < contentBottom && contentBottom <= bottom) {
-                hiddenAbove = row->geometry().bottom() + 1;
-                break;
-            }
+    if (const auto row = live_caption_list::rowReaching(order_, top); !reviewing && row != order_.end()) {
+        const int contentBottom = live_caption_list::contentBottom(**row);
+        // A row cut at the top edge alone; one taller than the viewport stays, or nothing of it would show.
+        if ((*row)->y() < top && top < contentBottom && contentBottom <= bottom) {
+            hiddenAbove = (*row)->geometry().bottom() + 1;
         }
     }
     if (hiddenAbove > 0) {
