@@ -16,6 +16,7 @@
 #include "App/Desktop/QtPasteboard.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/Desktop/QtX11Compositor.hpp"
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/History/HistoryEventLog.hpp"
@@ -135,6 +136,8 @@ struct QtStartupWiring::Services {
     RuntimeEventSink runtimeEvent = runtimeEventLogSink(runtimeLog);
     JsonDefaultsStore defaults{JsonDefaultsStore::defaultPath(), runtimeEvent};
     QtWindowSystem windowSystem;
+    // Followed from the start: the windows repaint whole as a compositor comes and goes.
+    QtX11Compositor& compositor = QtX11Compositor::shared();
     XdgAutostartLoginItem loginItem{XdgAutostartLoginItem::defaultEntryPath(),
                                     XdgAutostartLoginItem::currentExecutable()};
     SpeechAnalyzerAssetStore* assets = nullptr;
