@@ -8,12 +8,14 @@
 #    compiler time, so clang parses them, with one precompiled prefix a set of flags holding every library header
 #    (any include that names no project file) that the headers of that set include; clang loads a precompiled
 #    header lazily. The project's own headers are never in the prefix, so a missing project include and a project
-#    class that is only declared where it must be complete stay errors.
+#    class that is only declared where it must be complete stay errors. A library include that follows a #define in
+#    its file stays out of the prefix, which comes before any define.
 # 2. The prefix would hide a missing library include, so each header's own text is read for the library names it
-#    uses: a Qt class (one Qt ships a header of that name for) must be declared by the files its includes bring in,
-#    following the library headers' own includes; a std:: name must come with one of the standard headers that
-#    declare it (the table below), included by the header itself, by a project header it includes, or by a library
-#    header either of those includes. Names used without std:: (size_t, memcpy) are not read.
+#    uses, against the files its includes bring in (following the library headers' own includes, every branch of
+#    every #if): a Qt class (one Qt ships a header of that name for) held whole needs that header among them, one
+#    used only through a pointer, a reference or a smart pointer a declaration ahead; a std:: name needs one of the
+#    standard headers that declare it (the table below). Names used without std:: (size_t, memcpy) and other
+#    libraries' names are not read.
 #
 # With a cache folder, a later run parses again only the headers whose flags, prefix or included files changed since
 # they last passed.
