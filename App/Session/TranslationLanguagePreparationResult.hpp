@@ -1,5 +1,6 @@
 #pragma once
 #include <string_view>
+#include <utility>
 
 #include "App/Translation/TranslationFailureDetails.hpp"
 

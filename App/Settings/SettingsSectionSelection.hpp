@@ -2,6 +2,7 @@
 #include <any>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "App/Settings/SettingsSection.hpp"

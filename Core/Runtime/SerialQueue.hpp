@@ -1,6 +1,7 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

@@ -8,6 +8,9 @@
 # offending include as file:line with the rule it breaks.
 use strict;
 use warnings;
+use FindBin;
+use lib $FindBin::Bin;
+use SourcePaths qw(normalize);
 use File::Find;
 
 my ($root, $qtFiles, $testDoubles) = @ARGV;
@@ -43,22 +46,6 @@ sub floorFolder {
     return ($1, $2) if $path =~ m{^(App|Core)/([^/]+)/};
     return ($1, $2) if $path =~ m{^(App|Core)/([^/]+)$};
     return;
-}
-
-# A path with its "." and ".." steps taken; nothing when it climbs out of the tree.
-sub normalize {
-    my ($path) = @_;
-    my @parts;
-    for my $part (split m{/+}, $path) {
-        next if $part eq '' || $part eq '.';
-        if ($part eq '..') {
-            return unless @parts;
-            pop @parts;
-            next;
-        }
-        push @parts, $part;
-    }
-    return join('/', @parts);
 }
 
 # The project file an include names, as the compiler finds it: a quoted include beside the including file first, then

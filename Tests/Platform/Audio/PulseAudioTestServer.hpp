@@ -3,6 +3,7 @@
 // folder, a null sink, a sine "microphone", and a unix socket that this process's libpulse clients are pointed at.
 // Header-only so that the platform and the app test programs can both use it.
 #include <fcntl.h>
+#include <iterator>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
