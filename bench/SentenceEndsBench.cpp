@@ -24,14 +24,14 @@
 #include <vector>
 
 #include "Platform/Audio/MonoResampler.hpp"
-#include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
+#include "bench/LiveSessionFrames.hpp"
 
 namespace lumenvale {
 namespace {
 
-using EndsClock = std::chrono::steady_clock;
+using EndsClock = StampedFrames::Clock;
 constexpr int endsRate = 16000;
 
 // Sentences full of stop consonants, whose closures leave short quiet runs inside words and between them.
@@ -214,42 +214,20 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
     return judgement;
 }
 
-double quantile(std::vector<double> values, double share) {
-    if (values.empty()) return -1;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
-}
-
 void sentenceEnds(benchmark::State& state, bool librivox) {
     testing::RealPartsLiveSession session;
     if (const auto missing = session.missingPart()) return state.SkipWithError(missing->c_str());
     testing::TemporaryFolder scratch;
     const auto sentences = librivox ? librivoxSentences(session.clips) : espeakSentences(scratch.path());
     if (sentences.empty()) return state.SkipWithError("espeak-ng did not speak");
-    const bool lowLatency = state.range(0) == 1;
     const double pause = static_cast<double>(state.range(1)) / 1000;
     const double noiseBelow = static_cast<double>(state.range(2));
-    session.onMain([&] {
-        session.build([lowLatency](AppSettings& settings) {
-            if (lowLatency) settings.applyLowLatencyProfile();
-            settings.translationBackend = std::string(TranslationSupport::appleBackendName);
-            settings.translationTargetLanguage = std::string("es");
-        });
-    });
-
-    std::mutex mutex;
-    std::vector<std::pair<EndsClock::time_point, LiveCaptionDisplayFrame>> frames;
-    session.onMain([&] {
-        session.subscriptions.push_back(session.display->frame.subscribe([&](const LiveCaptionDisplayFrame& frame) {
-            std::lock_guard lock(mutex);
-            frames.emplace_back(EndsClock::now(), frame);
-        }));
-    });
-    session.onMain([&] { session.store->startListening(LiveSessionControlTrigger::toolbarPill()); });
-    if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::listening; })) {
+    StampedFrames stamped;
+    auto& mutex = stamped.mutex;
+    auto& frames = stamped.frames;
+    if (const auto failed = startListeningInSpanish(session, state.range(0) == 1, stamped)) {
         session.shutDown();
-        return state.SkipWithError("the session did not start listening");
+        return state.SkipWithError(failed->c_str());
     }
     const auto wav = session.pulse.folder() / "sentences.wav";
     // The recogniser hears a speaker first: the session's first sentence is not what is measured.
@@ -292,8 +270,8 @@ void sentenceEnds(benchmark::State& state, bool librivox) {
             const auto& last = frames.back().second;
             if (!last.liveTailRows.empty() || last.livePartialRow) return false;
             const auto rows = newRows(last);
-            return !rows.empty() && std::all_of(rows.begin(), rows.end(),
-                                                [](const auto& row) { return !row.translatedText.empty(); });
+            return !rows.empty() &&
+                   std::all_of(rows.begin(), rows.end(), [](const auto& row) { return !row.translatedText.empty(); });
         };
         const auto deadline = playEnded + std::chrono::seconds(10);
         while (!settled() && EndsClock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));

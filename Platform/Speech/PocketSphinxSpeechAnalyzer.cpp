@@ -153,7 +153,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::string lastVolatileHypothesis;
     // The last final ended without a full stop: the next words go on with its sentence.
     bool sentenceOpen = false;
-    // Where the session's audio is quiet: a gap between words ends a sentence only over a pause.
+    // Where the session's audio is quiet: a sentence ends inside an utterance only at a pause the audio holds.
     AudioPauseMeter pauses;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
     std::vector<Completion> finishing;
@@ -456,7 +456,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     struct Cut {
         std::int64_t sample = 0;
-        bool atPause = false;
+        bool atPause = false;  // a pause that ends a sentence; a shorter one is only a place between words
     };
 
     // A running decode that started from a mean heard before gives the final result itself: its words before the
@@ -492,6 +492,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const double newest = processedAudioTime();
         const double origin = seconds(streamStartSample);
         std::optional<double> pause, wordEnd;
+        bool sentencePause = false;
         const auto closer = [audioTime](double candidate, const std::optional<double>& best) {
             return !best || std::abs(candidate - audioTime) < std::abs(*best - audioTime);
         };
@@ -510,6 +511,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                 if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
                     closer(middle, pause)) {
                     pause = middle;
+                    sentencePause =
+                        pauses.holdsSentencePauseCentredIn(start - fillerEdgeSeconds, end + fillerEdgeSeconds);
                 }
             } else if (!isFiller(word) && end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
                        closer(end, wordEnd)) {
@@ -521,7 +524,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
         sample -= sample % static_cast<std::int64_t>(stepSamples);  // the next decode hears whole steps again
         if (sample <= utteranceAudioStart || sample >= processedSamples) return {processedSamples, false};
-        return {sample, pause.has_value()};
+        return {sample, pause.has_value() && sentencePause};
     }
 
     // The ended running decode's words before the cut; the next utterance hears the audio after it again.
@@ -584,7 +587,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             words, {.startsSentence = !sentenceOpen,
                     .endsAtPause = endsAtPause,
                     .framesPerSecond = frameRate,
-                    .quietBetween = [this](double from, double to) { return pauses.holdsPause(from, to); }});
+                    .sentencePauseBetween = [this](double from, double to) {
+                        return pauses.holdsSentencePauseCentredIn(from, to);
+                    }});
         if (isFinal && !words.empty()) sentenceOpen = !endsSentence;
         for (std::size_t i = 0; i < words.size(); ++i) {
             SpeechTranscriptionRun run;

@@ -243,8 +243,10 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
         const double cut = finals[0].runs.back().audioTimeRange->end;
         EXPECT_LT(cut, offset + 1.3) << finals[0].plainText();
         EXPECT_GE(finals[1].runs.front().audioTimeRange->start, cut) << finals[1].plainText();
-        // A cut at a pause ends the sentence, and the words after it are not said twice.
-        EXPECT_EQ(finals[0].plainText(), "He was not.") << offset;
+        // The reader's short pause inside the sentence is a place to cut between words but not the sentence's
+        // end: the next final goes on with it, and the words after the cut are not said twice.
+        EXPECT_EQ(finals[0].plainText(), "He was not") << offset;
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(finals[1].plainText().front()))) << finals[1].plainText();
         const auto after = testing::lowerCasedWords(finals[1].plainText());
         EXPECT_EQ(std::count(after.begin(), after.end(), "not"), 0) << finals[1].plainText();
         EXPECT_NE(finals[1].plainText().find("young man"), std::string::npos) << finals[1].plainText();
@@ -288,7 +290,33 @@ TEST(PocketSphinxSpeechAnalyzer, AFirstUtteranceThatSettlesItsMeanIsNotDecodedAg
     }
 }
 
-TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
+// White noise `below` dB under the speech's level (the mean power of its louder half of 10 ms frames) over all of
+// the samples.
+void addNoiseBelowSpeech(std::vector<std::int16_t>& samples, double below) {
+    std::vector<double> frames;
+    for (std::size_t at = 0; at + 160 <= samples.size(); at += 160) {
+        double energy = 0;
+        for (std::size_t i = at; i < at + 160; ++i) energy += static_cast<double>(samples[i]) * samples[i];
+        frames.push_back(energy / 160);
+    }
+    std::sort(frames.begin(), frames.end());
+    double loud = 0;
+    for (std::size_t i = frames.size() / 2; i < frames.size(); ++i) loud += frames[i];
+    loud /= static_cast<double>(frames.size() - frames.size() / 2);
+    const double deviation = std::sqrt(loud / std::pow(10.0, below / 10));
+    std::uint32_t state = 99;
+    for (auto& sample : samples) {
+        double sum = 0;  // twelve uniform draws: close to a normal one
+        for (int k = 0; k < 12; ++k) {
+            state = state * 1664525u + 1013904223u;
+            sum += static_cast<double>(state >> 8) / 16777216.0;
+        }
+        sample = static_cast<std::int16_t>(std::clamp(sample + (sum - 6) * deviation, -32768.0, 32767.0));
+    }
+}
+
+// The session's sentences over three clips, with `noiseBelow` dB of noise under them (none at 0).
+void expectSentencesAtPauses(double noiseBelow) {
     // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence,
     // shorter than the detector's end of speech, so the pause falls inside one utterance and its running
     // hypotheses).
@@ -300,6 +328,7 @@ TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWi
     const auto third = spokenPart("0890");
     samples.insert(samples.end(), third.begin(), third.end());
     samples.insert(samples.end(), 16000, 0);
+    if (noiseBelow > 0) addNoiseBelowSpeech(samples, noiseBelow);
     PocketSphinxDecoderPool pool(1);
     const auto results = sessionResults(pool, samples, 160);
     std::string text;
@@ -334,6 +363,14 @@ TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWi
     EXPECT_NE(sentences[1].find("He might even have been made"), std::string::npos) << text;
     EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
         << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
+}
+
+TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
+    // Clean, and under noise 20 dB below the speech, which fills the pauses.
+    for (const double noiseBelow : {0.0, 20.0}) {
+        SCOPED_TRACE(noiseBelow);
+        expectSentencesAtPauses(noiseBelow);
+    }
 }
 
 TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcilerKeepsTheWholeDecode) {
