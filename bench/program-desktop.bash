@@ -3,10 +3,11 @@
 # translation target, its subtitle window mapped.
 source "$repository/Tests/Product/desktop.bash"
 
+# start_built_program_in_spanish [<more "key": value pairs for defaults.json>]
 start_built_program_in_spanish() {
   make_home
   mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
-  echo '{"translationTargetLanguage": "es"}' >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
+  echo "{\"translationTargetLanguage\": \"es\"${1:+, $1}}" >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
   start_screen
   start_sound_server
   # The built program itself, not scripts/run: that would build the tree again while it may be building.
@@ -18,3 +19,26 @@ start_built_program_in_spanish() {
 
 # CPU ticks the program has used, all its threads together.
 process_ticks() { sed -E 's/^.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
+
+# A session's capture stream is open on the sound server.
+capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
+
+# Starts a session as a person does: Space in the subtitle window (it starts one when none runs and never stops
+# one, so a press the program was not ready for is simply repeated).
+start_session() {
+  press_space() { timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space; }
+  capture_stream_open || { press_space && wait_until 15 capture_stream_open; }
+}
+
+# Stops the session as a person does: the pointer over the subtitle window shows its toolbar, whose listening pill
+# (88 × 28 px, 86 px from the left, centred in the 46 px band) is clicked. A click the toolbar was not shown for
+# yet does nothing, so it is repeated, but only once the capture stream stays open past the stop's own wait: a
+# click after the stop would start another session.
+stop_session() {
+  click_pill() {
+    timeout 20 xdotool windowactivate --sync "$window" &&
+      timeout 20 xdotool mousemove --sync --window "$window" 120 23 && sleep 0.3 &&
+      timeout 20 xdotool mousemove --sync --window "$window" 130 23 click 1
+  }
+  ! capture_stream_open || { click_pill && wait_until 20 eval '! capture_stream_open'; }
+}

@@ -3,10 +3,13 @@
 # sound server (Tests/Product/desktop.bash), Spanish as the translation target. A WAV (two librivox clips of
 # pocketsphinx-testdata joined, ~13 s) is first played into one session (so the history lists a recording and the
 # decoder pool holds the idle decoder a session leaves), then the history window is opened (Ctrl+H) and the WAV is
-# imported four times through its import button and file panel. Idle and after each import, once its transcription
-# and translation are saved and the program has gone quiet, the script prints the resident size (VmRSS, and its
-# anonymous part), the allocator's heap in use (malloc_stats called through gdb, read from the program's stderr) and
-# the MB in Qt's pixmap cache; last, the same once malloc_trim has run, to show what the allocator kept of freed memory.
+# imported four times through its import button and file panel. The session is started with Space and stopped with
+# the toolbar's listening pill, as a person does; silence never stops it here ("audioInactivityAutoStopMinutes" 0).
+# Idle and after each import, once its transcription and translation are saved and the program has gone quiet, the
+# script prints the resident size (VmRSS, and its anonymous part), the allocator's heap in use (malloc_stats called
+# through gdb, read from the program's stderr) and the MB in Qt's pixmap cache; last, the same once malloc_trim has
+# run, to show what the allocator kept of freed memory. Where gdb cannot call into the process (no ptrace, as in
+# many containers), those two figures show "-" and the malloc_trim line is left out.
 # With SMAPS_OUT naming a folder, /proc/PID/smaps is also saved there at each point. With HEAPTRACK_OUT naming one,
 # heaptrack is attached after the idle figures (after import HEAPTRACK_AFTER when set) and the program killed after
 # the last import: what the imports allocated and still hold is then heaptrack's "leaked" (heaptrack_print -l
@@ -18,7 +21,7 @@ repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 imports=${2:-4}
 source "$repository/bench/program-desktop.bash"
-require_tools gdb ffmpeg
+require_tools ffmpeg
 
 librivox=/usr/share/pocketsphinx/test/data/librivox
 clips=("$librivox"/sense_and_sensibility_01_austen_64kb-0{870,920}.wav)
@@ -28,7 +31,7 @@ import_file="$work/speech.wav"
 ffmpeg -v error -i "${clips[0]}" -i "${clips[1]}" -filter_complex concat=n=2:v=0:a=1 "$import_file" ||
   fail "ffmpeg could not join the clips"
 
-start_built_program_in_spanish
+start_built_program_in_spanish '"audioInactivityAutoStopMinutes": 0'
 
 data="$XDG_DATA_HOME/Lumenvale"
 # Quiet: at most one CPU tick over each of three half-second spans in a row (the idle watchers wake now and then).
@@ -49,16 +52,12 @@ quiet() {
 
 # One session first, the clip played into it: the history then lists its recording (the window shows its import
 # button only with something listed), and the decoder pool holds the idle decoder a session leaves behind.
-capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
-press_space() { timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space; }
-start_session() { capture_stream_open || { press_space && wait_until 15 capture_stream_open; }; }
-stop_session() { ! capture_stream_open || { press_space && wait_until 30 eval '! capture_stream_open'; }; }
 session_refined() {
   grep -qs '"history.refine".*"finish"' "$data"/Diagnostics/*/events/refine_lifecycle.ndjson
 }
 wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
 paplay --device="$pulse_sink" "$import_file" || fail "paplay could not play the clip"
-wait_until 120 stop_session || fail "Space in the subtitle window did not stop the session"
+wait_until 120 stop_session || fail "the listening pill of the subtitle window did not stop the session"
 wait_until 600 session_refined || fail "the session's recording was not transcribed again after the stop"
 quiet
 
@@ -73,7 +72,16 @@ status_mb() { awk -v key="$1:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$
 # The allocator's own figures, written by malloc_stats to the program's stderr (the last "in use bytes" is the total
 # over the arenas, mapped blocks included), and the MB held by Qt's pixmap cache, which gdb prints: "<heap> <cache>"
 # (Qt counts its entries in KB and rounds their sum up to whole MB there).
+# gdb can call into the program only where it may trace it.
+gdb_calls() {
+  command -v gdb >/dev/null && timeout 60 gdb -p "$app_pid" -batch -nx -ex 'print 6*7' 2>/dev/null | grep -q '= 42'
+}
+if gdb_calls; then gdb_usable=1; else
+  gdb_usable=0
+  echo "gdb cannot call into the program here: no heap or pixmap cache figures, no malloc_trim"
+fi
 heap_and_pixmap_cache() {
+  [ "$gdb_usable" = 1 ] || return 1
   local before answer
   before=$(wc -l <"$app_log")
   answer=$(timeout 60 gdb -p "$app_pid" -batch -nx -ex 'call (void)malloc_stats()' \
@@ -84,6 +92,7 @@ heap_and_pixmap_cache() {
 }
 # The arenas in the last malloc_stats report.
 arenas() {
+  [ "$gdb_usable" = 1 ] || { echo -; return; }
   tac "$app_log" | awk '/^Total \(incl\. mmap\)/ { if (seen++) exit } /^Arena / { n++ } END { print n + 0 }'
 }
 report() {
@@ -91,7 +100,7 @@ report() {
   local rss anon heap cache
   rss=$(status_mb VmRSS)
   anon=$(status_mb RssAnon)
-  read -r heap cache < <(heap_and_pixmap_cache)
+  read -r heap cache < <(heap_and_pixmap_cache || echo "- -")
   if [ -n "${SMAPS_OUT:-}" ]; then mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/${1// /-}.smaps"; fi
   printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  pixmap cache %3s MB  (%s arenas)\n' "$1" "$rss" \
     "$anon" "${heap:-?}" "${cache:-?}" "$(arenas)"
@@ -134,8 +143,11 @@ for ((import = 1; import <= imports; import++)); do
   [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = "$import" ] && attach_heaptrack
 done
 # What the allocator still keeps of freed memory: the same figures once malloc_trim has run in the program.
-timeout 60 gdb -p "$app_pid" -batch -nx -ex 'call (int)malloc_trim(0)' >/dev/null 2>&1 || fail "gdb could not call malloc_trim"
-report trimmed
+if [ "$gdb_usable" = 1 ]; then
+  timeout 60 gdb -p "$app_pid" -batch -nx -ex 'call (int)malloc_trim(0)' >/dev/null 2>&1 ||
+    fail "gdb could not call malloc_trim"
+  report trimmed
+fi
 if [ -n "$heaptrack_pid" ]; then
   kill -KILL "$app_pid"
   wait "$heaptrack_pid"

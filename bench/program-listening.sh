@@ -4,19 +4,37 @@
 # in its subtitle window. Reports the resident size while idle, then over a span of speech (the librivox clips of
 # pocketsphinx-testdata played back to back into the default sink, then 3 s for the last final) and a span of
 # silence: the process's CPU time over the span's wall time, per thread name too, and the peak resident size.
+# With a number of minutes as third argument, a span of that many minutes of the clips played over and over follows,
+# reported minute by minute the same way, the resident size at each minute's end too: whether a minute of speech
+# costs the GUI thread more, or leaves more memory behind, the longer the session runs.
+# The inactivity auto-stop is set to the shortest of its choices that outlasts the silence span with a margin, so
+# the span measures a listening session; a span no choice outlasts (20 minutes) is refused, and a session found
+# stopped after a span fails the run.
 # BM_ProgramListeningPath in LiveAudioPipelineBench.cpp gives the same figures for the parts without the windows.
 # With PERF_OUT naming a folder, each span is also recorded by `perf record -g` into <folder>/<span>.data.
 # Not run by CI; run it on a quiet machine against a Release build tree:
-#   bench/program-listening.sh <build tree> [silence seconds, default 30]
+#   bench/program-listening.sh <build tree> [silence seconds, default 30] [minutes of speech, default 0]
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 silence_seconds=${2:-30}
+speech_minutes=${3:-0}
 source "$repository/bench/program-desktop.bash"
+[[ "$silence_seconds" =~ ^[0-9]+$ && "$speech_minutes" =~ ^[0-9]+$ ]] ||
+  fail "the silence span and the minutes of speech are whole numbers: $silence_seconds $speech_minutes"
+
+# The last clip's final takes up to 3 s after the speech; the silence span starts then, and the auto-stop counts
+# from the last sound, so it must outlast both with room for a loaded machine.
+auto_stop_minutes=""
+for minutes in 1 2 3 4 5 10 15 20; do
+  if [ $((minutes * 60)) -ge $((silence_seconds + 15)) ]; then auto_stop_minutes=$minutes && break; fi
+done
+[ -n "$auto_stop_minutes" ] ||
+  fail "a silence span of $silence_seconds s reaches the inactivity auto-stop (20 minutes at most, less 15 s)"
 
 clips=(/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0{870,880,890,920,930}.wav)
 for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
 
-start_built_program_in_spanish
+start_built_program_in_spanish "\"audioInactivityAutoStopMinutes\": $auto_stop_minutes"
 
 # The program is the process scripts/run execs; its threads' times come from /proc.
 rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
@@ -92,13 +110,30 @@ play_clips() {
 
 sleep 5
 echo "idle     rss $(rss_mb) MB"
-capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
-press_space_until_started() {
-  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
-    wait_until 15 capture_stream_open
-}
-wait_until 120 press_space_until_started || fail "Space in the subtitle window did not start a session"
+wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
 sleep 2
 echo "listening rss $(rss_mb) MB"
+still_listening() { capture_stream_open || fail "the session stopped during the $1 span"; }
 measure speech play_clips
+still_listening speech
 measure silence sleep "$silence_seconds"
+still_listening silence
+
+if [ "$speech_minutes" -gt 0 ]; then
+  # The clips over and over until told to stop; the clip playing then ends by itself.
+  (
+    while [ ! -f "$work/stop-playing" ]; do
+      for clip in "${clips[@]}"; do
+        [ -f "$work/stop-playing" ] || paplay --device="$pulse_sink" "$clip" || exit 1
+      done
+    done
+  ) &
+  player=$!
+  for ((minute = 1; minute <= speech_minutes; minute++)); do
+    measure "minute-$minute" sleep 60
+    echo "           rss at the minute's end $(rss_mb) MB"
+  done
+  touch "$work/stop-playing"
+  wait "$player" || fail "paplay could not play the clips"
+  still_listening "minutes of speech"
+fi
