@@ -217,7 +217,7 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
 void sentenceEnds(benchmark::State& state, bool librivox) {
     testing::RealPartsLiveSession session;
     if (const auto missing = session.missingPart()) return state.SkipWithError(missing->c_str());
-    testing::TemporaryFolder scratch;
+    TemporaryFolder scratch;
     const auto sentences = librivox ? librivoxSentences(session.clips) : espeakSentences(scratch.path());
     if (sentences.empty()) return state.SkipWithError("espeak-ng did not speak");
     const double pause = static_cast<double>(state.range(1)) / 1000;
