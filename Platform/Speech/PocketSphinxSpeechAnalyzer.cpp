@@ -492,7 +492,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const double newest = processedAudioTime();
         const double origin = seconds(streamStartSample);
         std::optional<double> pause, wordEnd;
-        bool sentencePause = false;
+        std::vector<double> wordMiddles;
         const auto closer = [audioTime](double candidate, const std::optional<double>& best) {
             return !best || std::abs(candidate - audioTime) < std::abs(*best - audioTime);
         };
@@ -511,12 +511,13 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                 if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
                     closer(middle, pause)) {
                     pause = middle;
-                    sentencePause =
-                        pauses.holdsSentencePauseCentredIn(start - fillerEdgeSeconds, end + fillerEdgeSeconds);
                 }
-            } else if (!isFiller(word) && end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
-                       closer(end, wordEnd)) {
-                wordEnd = end;
+            } else if (!isFiller(word)) {
+                wordMiddles.push_back((start + end) / 2);
+                if (end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
+                    closer(end, wordEnd)) {
+                    wordEnd = end;
+                }
             }
         }
         const auto chosen = pause ? pause : wordEnd;
@@ -524,7 +525,13 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
         sample -= sample % static_cast<std::int64_t>(stepSamples);  // the next decode hears whole steps again
         if (sample <= utteranceAudioStart || sample >= processedSamples) return {processedSamples, false};
-        return {sample, pause.has_value() && sentencePause};
+        // The cut ends a sentence as the marks inside an utterance do: when the audio holds a sentence's pause
+        // between the words on either side of it, however the decoder laid its fillers and word ends there.
+        const auto next = std::upper_bound(wordMiddles.begin(), wordMiddles.end(), *chosen);
+        const bool sentencePause =
+            next != wordMiddles.begin() &&
+            pauses.holdsSentencePauseCentredIn(*(next - 1), next == wordMiddles.end() ? newest : *next);
+        return {sample, sentencePause};
     }
 
     // The ended running decode's words before the cut; the next utterance hears the audio after it again.

@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <mutex>
+#include <utility>
 
 #include "Core/Speech/AppleFinalReconciler.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
@@ -315,20 +317,26 @@ void addNoiseBelowSpeech(std::vector<std::int16_t>& samples, double below) {
     }
 }
 
+// Clips without their quiet ends, each followed by its count of quiet samples, under `noiseBelow` dB of noise (none
+// at 0).
+std::vector<std::int16_t> clipsWithPauses(std::initializer_list<std::pair<const char*, std::size_t>> parts,
+                                          double noiseBelow) {
+    std::vector<std::int16_t> samples;
+    for (const auto& [clip, quiet] : parts) {
+        const auto part = spokenPart(clip);
+        samples.insert(samples.end(), part.begin(), part.end());
+        samples.insert(samples.end(), quiet, 0);
+    }
+    if (noiseBelow > 0) addNoiseBelowSpeech(samples, noiseBelow);
+    return samples;
+}
+
 // The session's sentences over three clips, with `noiseBelow` dB of noise under them (none at 0).
 void expectSentencesAtPauses(double noiseBelow) {
     // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence,
     // shorter than the detector's end of speech, so the pause falls inside one utterance and its running
     // hypotheses).
-    std::vector<std::int16_t> samples = spokenPart("0880");
-    samples.insert(samples.end(), 16000, 0);
-    const auto second = spokenPart("0930");
-    samples.insert(samples.end(), second.begin(), second.end());
-    samples.insert(samples.end(), 7200, 0);
-    const auto third = spokenPart("0890");
-    samples.insert(samples.end(), third.begin(), third.end());
-    samples.insert(samples.end(), 16000, 0);
-    if (noiseBelow > 0) addNoiseBelowSpeech(samples, noiseBelow);
+    const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", 7200}, {"0890", 16000}}, noiseBelow);
     PocketSphinxDecoderPool pool(1);
     const auto results = sessionResults(pool, samples, 160);
     std::string text;
@@ -373,6 +381,25 @@ TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWi
     for (const double noiseBelow : {0.0, 20.0}) {
         SCOPED_TRACE(noiseBelow);
         expectSentencesAtPauses(noiseBelow);
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, AFinalisationInsideASentencesPauseEndsTheSentenceThere) {
+    // Two sentences 0.45 s apart, too short for the detector to end the utterance; the caller finalises in the
+    // pause. Under noise the decoder stretches the words over the pause, leaving no filler in it.
+    const double pauseStart = static_cast<double>(spokenPart("0930").size()) / 16000;
+    for (const double noiseBelow : {0.0, 20.0}) {
+        SCOPED_TRACE(noiseBelow);
+        const auto samples = clipsWithPauses({{"0930", 7200}, {"0890", 16000}}, noiseBelow);
+        PocketSphinxDecoderPool pool(1);
+        const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
+            analyzer.finalize(pauseStart + 0.2, [](std::exception_ptr) {});
+        }));
+        ASSERT_GE(finals.size(), 2u);
+        const auto text = finals[0].plainText();
+        EXPECT_EQ(text.back(), '.') << text;
+        EXPECT_LT(finals[0].runs.back().audioTimeRange->end, pauseStart + 0.45) << text;
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(finals[1].plainText().front()))) << finals[1].plainText();
     }
 }
 
