@@ -7,14 +7,15 @@
 //               shows its rows committed with their Spanish (on the wall clock).
 // Arguments: the settings (0 the defaults, 1 the low-latency preset), the pause in milliseconds, and the white
 // noise under the speech in dB (0: none). The sets are espeak-ng's sentences; `librivox` plays the five clips with
-// the same pauses. Words are matched after recognition errors by their longest common subsequence, so a row boundary
+// the same pauses. Words are matched after recognition errors by aligning equal words in order, so a row boundary
 // is judged by the sentences of the matched words on either side of it. Goal: no cut, no merge down to 20 dB, and
-// a delay of 0.60 s median, under 1 s p95 for 0.9 s pauses.
+// a delay of 0.60 s median, under 1 s p95 for 0.9 s pauses. The rows each set ended with go to the standard error.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -171,24 +172,37 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
             rowOfHeard.push_back(r);
         }
     }
-    // Longest common subsequence: which said word each heard word is.
-    const std::size_t n = heard.size(), m = said.size();
-    std::vector<std::size_t> table((n + 1) * (m + 1), 0);
-    const auto at = [&](std::size_t i, std::size_t j) -> std::size_t& { return table[i * (m + 1) + j]; };
-    for (std::size_t i = n; i-- > 0;) {
-        for (std::size_t j = m; j-- > 0;) {
-            at(i, j) = heard[i] == said[j] ? at(i + 1, j + 1) + 1 : std::max(at(i + 1, j), at(i, j + 1));
+    // Which said word each heard word is: the alignment of equal words in order that scores best, a word one
+    // point, and each pair of neighbouring matches that disagree on the boundary between them (one row and two
+    // sentences, or two rows and one sentence) costs more than one word. A common word misheard into the next
+    // sentence ("the") then marks no boundary, while a row of two words or more cut from its sentence still does.
+    constexpr double boundaryCost = 1.5;
+    const std::size_t n = heard.size();
+    std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (heard, said), in the heard order, then the said
+    for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t j = 0; j < said.size(); ++j) {
+            if (heard[i] == said[j]) pairs.emplace_back(i, j);
+        }
+    }
+    std::vector<double> best(pairs.size(), 1);
+    std::vector<std::optional<std::size_t>> from(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
+        const auto [i, j] = pairs[p];
+        for (std::size_t q = 0; q < p; ++q) {
+            const auto [pi, pj] = pairs[q];
+            if (pi >= i || pj >= j) continue;
+            const bool disagree = (rowOfHeard[pi] == rowOfHeard[i]) != (sentenceOfSaid[pj] == sentenceOfSaid[j]);
+            const double score = best[q] + 1 - (disagree ? boundaryCost : 0);
+            if (score > best[p]) {
+                best[p] = score;
+                from[p] = q;
+            }
         }
     }
     std::vector<std::optional<std::size_t>> match(n);
-    for (std::size_t i = 0, j = 0; i < n && j < m;) {
-        if (heard[i] == said[j] && at(i, j) == at(i + 1, j + 1) + 1) {
-            match[i++] = j++;
-        } else if (at(i + 1, j) >= at(i, j + 1)) {
-            ++i;
-        } else {
-            ++j;
-        }
+    if (!pairs.empty()) {
+        std::optional<std::size_t> p = static_cast<std::size_t>(std::max_element(best.begin(), best.end()) - best.begin());
+        for (; p; p = from[*p]) match[pairs[*p].first] = pairs[*p].second;
     }
 
     RowJudgement judgement;
@@ -280,6 +294,10 @@ void sentenceEnds(benchmark::State& state, bool librivox) {
         if (frames.empty()) {
             unshown += static_cast<int>(sentences.size());
             continue;
+        }
+        // What the set ended with, to read the figures against.
+        for (const auto& row : newRows(frames.back().second)) {
+            std::fprintf(stderr, "row: %s | %s\n", row.sourceText.c_str(), row.translatedText.c_str());
         }
         const auto judgement = judgeRows(newRows(frames.back().second), sentences);
         cutInside += judgement.cutInside;
