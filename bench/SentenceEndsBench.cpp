@@ -172,11 +172,12 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
             rowOfHeard.push_back(r);
         }
     }
-    // Which said word each heard word is: the alignment of equal words in order that scores best, a word one
-    // point, and each pair of neighbouring matches that disagree on the boundary between them (one row and two
-    // sentences, or two rows and one sentence) costs more than one word. A common word misheard into the next
-    // sentence ("the") then marks no boundary, while a row of two words or more cut from its sentence still does.
+    // Which said word each heard word is: the alignment of equal words in order that scores best, and each pair of
+    // neighbouring matches that disagree on the boundary between them (one row and two sentences, or two rows and
+    // one sentence) costs more than a short word and less than a long one. A short word misheard into the next
+    // sentence ("the", "that") then marks no boundary, while a long one ("results") or two short ones do.
     constexpr double boundaryCost = 1.5;
+    const auto weight = [](const std::string& word) { return word.size() >= 5 ? 2.0 : 1.0; };
     const std::size_t n = heard.size();
     std::vector<std::pair<std::size_t, std::size_t>> pairs;  // (heard, said), in the heard order, then the said
     for (std::size_t i = 0; i < n; ++i) {
@@ -184,7 +185,8 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
             if (heard[i] == said[j]) pairs.emplace_back(i, j);
         }
     }
-    std::vector<double> best(pairs.size(), 1);
+    std::vector<double> best(pairs.size());
+    for (std::size_t p = 0; p < pairs.size(); ++p) best[p] = weight(heard[pairs[p].first]);
     std::vector<std::optional<std::size_t>> from(pairs.size());
     for (std::size_t p = 0; p < pairs.size(); ++p) {
         const auto [i, j] = pairs[p];
@@ -192,7 +194,7 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
             const auto [pi, pj] = pairs[q];
             if (pi >= i || pj >= j) continue;
             const bool disagree = (rowOfHeard[pi] == rowOfHeard[i]) != (sentenceOfSaid[pj] == sentenceOfSaid[j]);
-            const double score = best[q] + 1 - (disagree ? boundaryCost : 0);
+            const double score = best[q] + weight(heard[i]) - (disagree ? boundaryCost : 0);
             if (score > best[p]) {
                 best[p] = score;
                 from[p] = q;
