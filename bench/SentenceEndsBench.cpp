@@ -172,10 +172,12 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
             rowOfHeard.push_back(r);
         }
     }
-    // Which said word each heard word is: the alignment of equal words in order that scores best, and each pair of
-    // neighbouring matches that disagree on the boundary between them (one row and two sentences, or two rows and
-    // one sentence) costs more than a short word and less than a long one. A short word misheard into the next
-    // sentence ("the", "that") then marks no boundary, while a long one ("results") or two short ones do.
+    // Which said word each heard word is: the alignment of equal words in order that scores best, a word of five
+    // letters or more two points, a shorter one one, less 1.5 for each pair of neighbouring matches that disagree on
+    // the boundary between them (one row and two sentences, or two rows and one sentence). A short word misheard
+    // into the neighbouring sentence ("the", "that") then marks no boundary; a fragment of a sentence in another
+    // row counts once it weighs more than the boundaries it makes: two short words or a long one for one boundary,
+    // more than three points for two.
     constexpr double boundaryCost = 1.5;
     const auto weight = [](const std::string& word) { return word.size() >= 5 ? 2.0 : 1.0; };
     const std::size_t n = heard.size();
