@@ -492,6 +492,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const double newest = processedAudioTime();
         const double origin = seconds(streamStartSample);
         std::optional<double> pause, wordEnd;
+        bool pauseEndsSentence = false;  // the chosen filler's own span holds a sentence's pause
         std::vector<double> wordMiddles;
         const auto closer = [audioTime](double candidate, const std::optional<double>& best) {
             return !best || std::abs(candidate - audioTime) < std::abs(*best - audioTime);
@@ -511,6 +512,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                 if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
                     closer(middle, pause)) {
                     pause = middle;
+                    pauseEndsSentence =
+                        pauses.holdsSentencePauseCentredIn(start - fillerEdgeSeconds, end + fillerEdgeSeconds);
                 }
             } else if (!isFiller(word)) {
                 wordMiddles.push_back((start + end) / 2);
@@ -526,11 +529,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         sample -= sample % static_cast<std::int64_t>(stepSamples);  // the next decode hears whole steps again
         if (sample <= utteranceAudioStart || sample >= processedSamples) return {processedSamples, false};
         // The cut ends a sentence as the marks inside an utterance do: when the audio holds a sentence's pause
-        // between the words on either side of it, however the decoder laid its fillers and word ends there.
+        // between the words on either side of it, however the decoder laid its fillers and word ends there. With
+        // no word after it yet, only a filler's own pause does: the newest word may be one the decoder laid over
+        // the pause before it is heard.
         const auto next = std::upper_bound(wordMiddles.begin(), wordMiddles.end(), *chosen);
         const bool sentencePause =
-            next != wordMiddles.begin() &&
-            pauses.holdsSentencePauseCentredIn(*(next - 1), next == wordMiddles.end() ? newest : *next);
+            next == wordMiddles.end()
+                ? pause.has_value() && pauseEndsSentence
+                : next != wordMiddles.begin() && pauses.holdsSentencePauseCentredIn(*(next - 1), *next);
         return {sample, sentencePause};
     }
 
