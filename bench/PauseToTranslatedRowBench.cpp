@@ -17,43 +17,21 @@
 #include <utility>
 #include <vector>
 
-#include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
+#include "bench/LiveSessionFrames.hpp"
 
 namespace lumenvale {
 namespace {
 
-using PauseClock = std::chrono::steady_clock;
-
-// The value below which `share` of the sorted values lie.
-double quantile(const std::vector<double>& sorted, double share) {
-    if (sorted.empty()) return -1;
-    const auto index = static_cast<std::size_t>(share * static_cast<double>(sorted.size() - 1) + 0.5);
-    return sorted[std::min(index, sorted.size() - 1)];
-}
+using PauseClock = StampedFrames::Clock;
 
 void pauseToTranslatedRow(benchmark::State& state) {
     testing::RealPartsLiveSession session;
     if (const auto missing = session.missingPart()) return state.SkipWithError(missing->c_str());
-    const bool lowLatency = state.range(0) == 1;
-    session.onMain([&] {
-        session.build([lowLatency](AppSettings& settings) {
-            if (!lowLatency) return;
-            settings.applyLowLatencyProfile();
-            settings.translationBackend = std::string(TranslationSupport::appleBackendName);
-            settings.translationTargetLanguage = std::string("es");
-        });
-    });
-
     // When each frame was published, stamped on the store's queue as it comes.
-    std::mutex mutex;
-    std::vector<std::pair<PauseClock::time_point, LiveCaptionDisplayFrame>> frames;
-    session.onMain([&] {
-        session.subscriptions.push_back(session.display->frame.subscribe([&](const LiveCaptionDisplayFrame& frame) {
-            std::lock_guard lock(mutex);
-            frames.emplace_back(PauseClock::now(), frame);
-        }));
-    });
+    StampedFrames stamped;
+    auto& mutex = stamped.mutex;
+    auto& frames = stamped.frames;
     // The moment a frame first showed the sentence whole: nothing of it live any more, and its new committed rows
     // (not among `earlier`) hold at least three of the words said and, when `translated`, all carry Spanish.
     const auto sentenceShown = [&](const std::set<std::string>& said, const std::set<Uuid>& earlier,
@@ -73,10 +51,9 @@ void pauseToTranslatedRow(benchmark::State& state) {
         return std::nullopt;
     };
 
-    session.onMain([&] { session.store->startListening(LiveSessionControlTrigger::toolbarPill()); });
-    if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::listening; })) {
+    if (const auto failed = startListeningInSpanish(session, state.range(0) == 1, stamped)) {
         session.shutDown();
-        return state.SkipWithError("the session did not start listening");
+        return state.SkipWithError(failed->c_str());
     }
 
     constexpr int rounds = 2;

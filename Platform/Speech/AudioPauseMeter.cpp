@@ -2,44 +2,104 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 namespace lumenvale {
 
-void AudioPauseMeter::add(std::span<const std::int16_t> frame) {
+namespace {
+
+float frameLevel(std::span<const std::int16_t> frame) {
     double energy = 0;
     for (const auto sample : frame) energy += static_cast<double>(sample) * sample;
-    const double mean = frame.empty() ? 0 : energy / static_cast<double>(frame.size());
-    levels_.push_back(static_cast<float>(10 * std::log10(mean + 1)));
-    if (levels_.size() > keptFrames) {
-        levels_.pop_front();
-        ++firstFrame_;
-    }
+    return static_cast<float>(10 * std::log10(energy / static_cast<double>(frame.size()) + 1));
 }
 
-bool AudioPauseMeter::holdsPause(double from, double to) const {
-    const auto first = static_cast<std::int64_t>(std::llround(from * framesPerSecond));
-    const auto last = static_cast<std::int64_t>(std::llround(to * framesPerSecond));
-    if (last - first < minPauseFrames) return false;
-    const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
-    if (levels_.empty() || first >= heardEnd || last <= firstFrame_) return true;
+std::int64_t frameAt(double seconds) {
+    return static_cast<std::int64_t>(std::llround(seconds * AudioPauseMeter::framesPerSecond));
+}
 
-    const auto reach = static_cast<std::int64_t>(loudReachSeconds * framesPerSecond);
+}  // namespace
+
+void AudioPauseMeter::add(std::span<const std::int16_t> samples) {
+    const auto whole = static_cast<std::size_t>(frameSamples);
+    const auto addFrame = [&](std::span<const std::int16_t> frame) {
+        levels_.push_back(frameLevel(frame));
+        if (levels_.size() > keptFrames) {
+            levels_.pop_front();
+            ++firstFrame_;
+        }
+    };
+    if (!partial_.empty()) {
+        const auto taken = std::min(whole - partial_.size(), samples.size());
+        partial_.insert(partial_.end(), samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(taken));
+        samples = samples.subspan(taken);
+        if (partial_.size() < whole) return;
+        addFrame(partial_);
+        partial_.clear();
+    }
+    while (samples.size() >= whole) {
+        addFrame(samples.first(whole));
+        samples = samples.subspan(whole);
+    }
+    partial_.assign(samples.begin(), samples.end());
+}
+
+double AudioPauseMeter::quietBelow(std::int64_t first, std::int64_t last) const {
     const auto around = [&](std::int64_t frame) {
         return levels_.begin() + static_cast<std::ptrdiff_t>(std::clamp(frame - firstFrame_, std::int64_t{0},
                                                                         static_cast<std::int64_t>(levels_.size())));
     };
-    std::vector<float> sorted(around(first - reach), around(last + reach));
-    const auto loudIndex = sorted.size() * 9 / 10;
-    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(loudIndex), sorted.end());
-    const double quietBelow = sorted[loudIndex] - quietBelowLoudDecibels;
+    const auto percentile = [&](double reachSeconds, std::size_t tenths) -> double {
+        const auto reach = static_cast<std::int64_t>(reachSeconds * framesPerSecond);
+        std::vector<float> sorted(around(first - reach), around(last + reach));
+        if (sorted.empty()) return 0;
+        const auto index = (sorted.size() - 1) * tenths / 10;
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(index), sorted.end());
+        return sorted[index];
+    };
+    const double loud = percentile(loudReachSeconds, 9);
+    const double floor = percentile(floorReachSeconds, 1);
+    // Half the way from the floor to the loud level at most: audio with no quiet part at all has no pause.
+    return std::max(loud - quietBelowLoudDecibels, floor + std::min(floorMarginDecibels, (loud - floor) / 2));
+}
 
+bool AudioPauseMeter::quietAt(std::int64_t frame, double below) const {
+    return levels_[static_cast<std::size_t>(frame - firstFrame_)] < below;
+}
+
+bool AudioPauseMeter::holdsPause(double from, double to) const {
+    const auto first = frameAt(from);
+    const auto last = frameAt(to);
+    if (last - first < minPauseFrames) return false;
+    const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
+    if (levels_.empty() || first >= heardEnd || last <= firstFrame_) return true;
+
+    const double below = quietBelow(first, last);
     int run = 0;
     for (std::int64_t frame = first; frame < last; ++frame) {
         const bool heard = frame >= firstFrame_ && frame < heardEnd;
-        const bool quiet = !heard || levels_[static_cast<std::size_t>(frame - firstFrame_)] < quietBelow;
-        run = quiet ? run + 1 : 0;
+        run = !heard || quietAt(frame, below) ? run + 1 : 0;
         if (run >= minPauseFrames) return true;
+    }
+    return false;
+}
+
+bool AudioPauseMeter::holdsSentencePauseCentredIn(double from, double to) const {
+    const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
+    // A run centred in the span reaches at most its own length past either end; runs longer than the kept audio
+    // are no concern.
+    const auto reach = static_cast<std::int64_t>(loudReachSeconds * framesPerSecond);
+    const std::int64_t first = std::max(frameAt(from) - reach, firstFrame_);
+    const std::int64_t last = std::min(frameAt(to) + reach, heardEnd);
+    if (last - first < minSentencePauseFrames) return false;
+    // Run middles are compared in half frames.
+    const std::int64_t middleFrom = 2 * frameAt(from), middleTo = 2 * frameAt(to);
+    const double below = quietBelow(frameAt(from), frameAt(to));
+    std::int64_t runStart = first;
+    for (std::int64_t frame = first; frame <= last; ++frame) {
+        if (frame < last && quietAt(frame, below)) continue;
+        const std::int64_t middle = runStart + frame;  // twice the middle of [runStart, frame)
+        if (frame - runStart >= minSentencePauseFrames && middle >= middleFrom && middle < middleTo) return true;
+        runStart = frame + 1;
     }
     return false;
 }

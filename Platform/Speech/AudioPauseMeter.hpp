@@ -2,36 +2,55 @@
 #include <cstdint>
 #include <deque>
 #include <span>
+#include <vector>
 
 namespace lumenvale {
 
 // The loudness of a session's audio in 10 ms frames, to tell a pause from a gap a decoder left between words over
-// speech (filler or silence aligned to sounds). A pause is a run of frames well below the loud frames around it:
-// what the voice detector hears as non-speech, whatever the level of the room's noise.
+// speech (filler or silence aligned to sounds, or a word stretched over the quiet after it). A frame is quiet when
+// it lies well below the loud frames around it or, over steady noise, close to the noise's own level.
 class AudioPauseMeter {
 public:
     static constexpr std::int64_t frameSamples = 160;  // at 16 kHz
     static constexpr double framesPerSecond = 100;
-    // Quiet frames lie this far below the loud level (the 90th percentile of the frames within loudReachSeconds of
-    // the gap, which hold the words on either side of it); a reader's breath
-    // between words of a sentence stays within it, the quiet between sentences falls below it.
-    static constexpr double quietBelowLoudDecibels = 20;
+    // The loud level is the 90th percentile of the frames within loudReachSeconds of the span asked about (the
+    // words on either side of it); the noise floor the 10th percentile within floorReachSeconds, which holds the
+    // pauses between sentences when there are any.
     static constexpr double loudReachSeconds = 1.5;
-    // Shortest run of quiet frames that makes a pause: gaps over speech hold at most a stop's closure (under
-    // 0.12 s); a reader's pauses hold 0.12 s and more.
-    static constexpr int minPauseFrames = 12;
+    static constexpr double floorReachSeconds = 5;
+    // Quiet frames lie this far below the loud level (a reader's breath between words stays above it) or, when
+    // noise fills the pauses, at most floorMarginDecibels above the floor: 10 ms frames of steady noise spread
+    // about 1 dB, while speech even 15 dB above the noise rises past the margin but in its closures.
+    static constexpr double quietBelowLoudDecibels = 20;
+    static constexpr double floorMarginDecibels = 3;
+    // Shortest run of quiet frames that makes a pause a decoder's utterance can end at: gaps over speech hold at
+    // most a stop's closure, under 0.12 s; 11 whole frames lie inside any 0.12 s wherever it falls.
+    static constexpr int minPauseFrames = 11;
+    // Shortest quiet that ends a sentence. The longest quiet inside a sentence measured on read speech (the
+    // librivox clips) is 0.22 s, on espeak-ng's commas 0.18 s, also under noise 15 dB below the speech; pauses
+    // between sentences of 0.45 s measure 0.44 s and more. 29 whole frames lie inside any 0.3 s.
+    static constexpr int minSentencePauseFrames = 29;
     // Frames kept: more than the longest utterance a decode covers.
     static constexpr std::size_t keptFrames = 3000;
 
-    // The next frame of the session's audio.
-    void add(std::span<const std::int16_t> frame);
+    // The next samples of the session's audio, in any count; a frame is measured once it is whole.
+    void add(std::span<const std::int16_t> samples);
     // Whether the audio from `from` to `to` (session seconds, on frames) holds a pause. Frames before the kept ones or
     // not yet heard count as quiet, as a decode's own ends do.
     bool holdsPause(double from, double to) const;
+    // Whether a quiet run long enough to end a sentence has its middle between `from` and `to`, wherever the run
+    // itself begins and ends: a decoder may stretch the words on either side over part of it. Only heard frames
+    // count.
+    bool holdsSentencePauseCentredIn(double from, double to) const;
 
 private:
+    // The level below which a frame counts as quiet, for the frames from `first` to `last`.
+    double quietBelow(std::int64_t first, std::int64_t last) const;
+    bool quietAt(std::int64_t frame, double below) const;
+
     std::deque<float> levels_;  // decibels
     std::int64_t firstFrame_ = 0;
+    std::vector<std::int16_t> partial_;  // samples short of a whole frame
 };
 
 }  // namespace lumenvale

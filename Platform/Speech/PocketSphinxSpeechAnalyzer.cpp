@@ -153,7 +153,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::string lastVolatileHypothesis;
     // The last final ended without a full stop: the next words go on with its sentence.
     bool sentenceOpen = false;
-    // Where the session's audio is quiet: a gap between words ends a sentence only over a pause.
+    // Where the session's audio is quiet: a sentence ends inside an utterance only at a pause the audio holds.
     AudioPauseMeter pauses;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
     std::vector<Completion> finishing;
@@ -456,7 +456,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     struct Cut {
         std::int64_t sample = 0;
-        bool atPause = false;
+        bool atPause = false;  // a pause that ends a sentence; a shorter one is only a place between words
     };
 
     // A running decode that started from a mean heard before gives the final result itself: its words before the
@@ -492,6 +492,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const double newest = processedAudioTime();
         const double origin = seconds(streamStartSample);
         std::optional<double> pause, wordEnd;
+        bool pauseEndsSentence = false;  // the chosen filler's own span holds a sentence's pause
+        std::vector<double> wordMiddles;
         const auto closer = [audioTime](double candidate, const std::optional<double>& best) {
             return !best || std::abs(candidate - audioTime) < std::abs(*best - audioTime);
         };
@@ -510,10 +512,15 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                 if (middle >= audioTime - pauseCutReachSeconds && middle <= newest - pauseCutGuardSeconds &&
                     closer(middle, pause)) {
                     pause = middle;
+                    pauseEndsSentence =
+                        pauses.holdsSentencePauseCentredIn(start - fillerEdgeSeconds, end + fillerEdgeSeconds);
                 }
-            } else if (!isFiller(word) && end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
-                       closer(end, wordEnd)) {
-                wordEnd = end;
+            } else if (!isFiller(word)) {
+                wordMiddles.push_back((start + end) / 2);
+                if (end >= audioTime - wordCutReachSeconds && end <= newest - wordCutGuardSeconds &&
+                    closer(end, wordEnd)) {
+                    wordEnd = end;
+                }
             }
         }
         const auto chosen = pause ? pause : wordEnd;
@@ -521,7 +528,16 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
         sample -= sample % static_cast<std::int64_t>(stepSamples);  // the next decode hears whole steps again
         if (sample <= utteranceAudioStart || sample >= processedSamples) return {processedSamples, false};
-        return {sample, pause.has_value()};
+        // The cut ends a sentence as the marks inside an utterance do: when the audio holds a sentence's pause
+        // between the words on either side of it, however the decoder laid its fillers and word ends there. With
+        // no word after it yet, only a filler's own pause does: the newest word may be one the decoder laid over
+        // the pause before it is heard.
+        const auto next = std::upper_bound(wordMiddles.begin(), wordMiddles.end(), *chosen);
+        const bool sentencePause =
+            next == wordMiddles.end()
+                ? pause.has_value() && pauseEndsSentence
+                : next != wordMiddles.begin() && pauses.holdsSentencePauseCentredIn(*(next - 1), *next);
+        return {sample, sentencePause};
     }
 
     // The ended running decode's words before the cut; the next utterance hears the audio after it again.
@@ -584,7 +600,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             words, {.startsSentence = !sentenceOpen,
                     .endsAtPause = endsAtPause,
                     .framesPerSecond = frameRate,
-                    .quietBetween = [this](double from, double to) { return pauses.holdsPause(from, to); }});
+                    .sentencePauseBetween = [this](double from, double to) {
+                        return pauses.holdsSentencePauseCentredIn(from, to);
+                    }});
         if (isFinal && !words.empty()) sentenceOpen = !endsSentence;
         for (std::size_t i = 0; i < words.size(); ++i) {
             SpeechTranscriptionRun run;

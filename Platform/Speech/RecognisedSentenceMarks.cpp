@@ -35,10 +35,12 @@ bool write(std::vector<Word>& words, const Context& context) {
         if (opensSentence || isFirstPersonPronoun(word.text)) capitalise(word.text);
         opensSentence = false;
         const bool last = i + 1 == words.size();
+        const auto& next = words[last ? i : i + 1];
         const bool pauseFollows =
             last ? context.endsAtPause
-                 : frames(words[i + 1].start - word.end, context.framesPerSecond) >= pauseFrames &&
-                       (!context.quietBetween || context.quietBetween(word.end, words[i + 1].start));
+            : context.sentencePauseBetween
+                ? context.sentencePauseBetween((word.start + word.end) / 2, (next.start + next.end) / 2)
+                : frames(next.start - word.end, context.framesPerSecond) >= pauseFrames;
         if (pauseFollows) {
             // Spelled letters and abbreviations ("b.", "a.m.") already end in one.
             if (word.text.empty() || word.text.back() != '.') word.text += '.';

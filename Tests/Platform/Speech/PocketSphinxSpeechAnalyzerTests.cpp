@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <mutex>
+#include <utility>
 
 #include "Core/Speech/AppleFinalReconciler.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
@@ -243,8 +245,10 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
         const double cut = finals[0].runs.back().audioTimeRange->end;
         EXPECT_LT(cut, offset + 1.3) << finals[0].plainText();
         EXPECT_GE(finals[1].runs.front().audioTimeRange->start, cut) << finals[1].plainText();
-        // A cut at a pause ends the sentence, and the words after it are not said twice.
-        EXPECT_EQ(finals[0].plainText(), "He was not.") << offset;
+        // The reader's short pause inside the sentence is a place to cut between words but not the sentence's
+        // end: the next final goes on with it, and the words after the cut are not said twice.
+        EXPECT_EQ(finals[0].plainText(), "He was not") << offset;
+        EXPECT_TRUE(std::islower(static_cast<unsigned char>(finals[1].plainText().front()))) << finals[1].plainText();
         const auto after = testing::lowerCasedWords(finals[1].plainText());
         EXPECT_EQ(std::count(after.begin(), after.end(), "not"), 0) << finals[1].plainText();
         EXPECT_NE(finals[1].plainText().find("young man"), std::string::npos) << finals[1].plainText();
@@ -288,18 +292,51 @@ TEST(PocketSphinxSpeechAnalyzer, AFirstUtteranceThatSettlesItsMeanIsNotDecodedAg
     }
 }
 
-TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
+// White noise `below` dB under the speech's level (the mean power of its louder half of 10 ms frames) over all of
+// the samples.
+void addNoiseBelowSpeech(std::vector<std::int16_t>& samples, double below) {
+    std::vector<double> frames;
+    for (std::size_t at = 0; at + 160 <= samples.size(); at += 160) {
+        double energy = 0;
+        for (std::size_t i = at; i < at + 160; ++i) energy += static_cast<double>(samples[i]) * samples[i];
+        frames.push_back(energy / 160);
+    }
+    std::sort(frames.begin(), frames.end());
+    double loud = 0;
+    for (std::size_t i = frames.size() / 2; i < frames.size(); ++i) loud += frames[i];
+    loud /= static_cast<double>(frames.size() - frames.size() / 2);
+    const double deviation = std::sqrt(loud / std::pow(10.0, below / 10));
+    std::uint32_t state = 99;
+    for (auto& sample : samples) {
+        double sum = 0;  // twelve uniform draws: close to a normal one
+        for (int k = 0; k < 12; ++k) {
+            state = state * 1664525u + 1013904223u;
+            sum += static_cast<double>(state >> 8) / 16777216.0;
+        }
+        sample = static_cast<std::int16_t>(std::clamp(sample + (sum - 6) * deviation, -32768.0, 32767.0));
+    }
+}
+
+// Clips without their quiet ends, each followed by its count of quiet samples, under `noiseBelow` dB of noise (none
+// at 0).
+std::vector<std::int16_t> clipsWithPauses(std::initializer_list<std::pair<const char*, std::size_t>> parts,
+                                          double noiseBelow) {
+    std::vector<std::int16_t> samples;
+    for (const auto& [clip, quiet] : parts) {
+        const auto part = spokenPart(clip);
+        samples.insert(samples.end(), part.begin(), part.end());
+        samples.insert(samples.end(), quiet, 0);
+    }
+    if (noiseBelow > 0) addNoiseBelowSpeech(samples, noiseBelow);
+    return samples;
+}
+
+// The session's sentences over three clips, with `noiseBelow` dB of noise under them (none at 0).
+void expectSentencesAtPauses(double noiseBelow) {
     // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence,
     // shorter than the detector's end of speech, so the pause falls inside one utterance and its running
     // hypotheses).
-    std::vector<std::int16_t> samples = spokenPart("0880");
-    samples.insert(samples.end(), 16000, 0);
-    const auto second = spokenPart("0930");
-    samples.insert(samples.end(), second.begin(), second.end());
-    samples.insert(samples.end(), 7200, 0);
-    const auto third = spokenPart("0890");
-    samples.insert(samples.end(), third.begin(), third.end());
-    samples.insert(samples.end(), 16000, 0);
+    const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", 7200}, {"0890", 16000}}, noiseBelow);
     PocketSphinxDecoderPool pool(1);
     const auto results = sessionResults(pool, samples, 160);
     std::string text;
@@ -330,10 +367,40 @@ TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWi
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence.front()))) << text;
         EXPECT_EQ(sentence.back(), '.') << text;
     }
+    EXPECT_NE(endedInsideHypothesis, "") << "no running hypothesis showed a sentence ended inside it";
+    // Noise costs the recogniser words, not the sentence ends; the words are checked on the clean audio.
+    if (noiseBelow > 0) return;
     EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
     EXPECT_NE(sentences[1].find("He might even have been made"), std::string::npos) << text;
     EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
         << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
+}
+
+TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
+    // Clean, and under noise 20 dB below the speech, which fills the pauses.
+    for (const double noiseBelow : {0.0, 20.0}) {
+        SCOPED_TRACE(noiseBelow);
+        expectSentencesAtPauses(noiseBelow);
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, AFinalisationInsideASentencesPauseEndsTheSentenceThere) {
+    // Two sentences 0.45 s apart, too short for the detector to end the utterance; the caller finalises in the
+    // pause. Under noise the decoder stretches the words over the pause, leaving no filler in it.
+    const double pauseStart = static_cast<double>(spokenPart("0930").size()) / 16000;
+    for (const double noiseBelow : {0.0, 20.0}) {
+        SCOPED_TRACE(noiseBelow);
+        const auto samples = clipsWithPauses({{"0930", 7200}, {"0890", 16000}}, noiseBelow);
+        PocketSphinxDecoderPool pool(1);
+        const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
+            analyzer.finalize(pauseStart + 0.2, [](std::exception_ptr) {});
+        }));
+        ASSERT_GE(finals.size(), 2u);
+        const auto text = finals[0].plainText();
+        EXPECT_EQ(text.back(), '.') << text;
+        EXPECT_LT(finals[0].runs.back().audioTimeRange->end, pauseStart + 0.45) << text;
+        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(finals[1].plainText().front()))) << finals[1].plainText();
+    }
 }
 
 TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcilerKeepsTheWholeDecode) {

@@ -94,50 +94,63 @@ TEST(RecognisedSentenceMarks, AGapOfExactlyThePauseEndsASentenceWhereverItLies) 
     }
 }
 
-// A gap the decoder left between words ends a sentence only where the audio under it is quiet.
-TEST(RecognisedSentenceMarks, AGapOverSpeechEndsNoSentence) {
-    // 16 kHz audio in 10 ms frames: a tone for each word; in the gaps, the listed pattern of tone and quiet.
-    const auto frame = [](bool loud, double noise) {
-        std::vector<std::int16_t> samples(AudioPauseMeter::frameSamples);
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            const double wave = std::sin(static_cast<double>(i) * 0.3);
-            samples[i] = static_cast<std::int16_t>(wave * (loud ? 8000 : noise));
-        }
-        return samples;
-    };
+// With the audio at hand, its pauses alone decide: a gap the decoder left over speech ends no sentence, and a
+// pause ends one however the decoder stretched the words beside it.
+TEST(RecognisedSentenceMarks, TheAudiosPausesDecideWhereSentencesEnd) {
     struct Case {
-        const char* gapAudio;  // one letter a frame over the 0.5 s gap: 'x' loud, '.' quiet
-        double noise;          // the quiet frames' amplitude: room noise on a recording
+        const char* name;
+        const char* audio;      // one letter a 10 ms frame between two words: 'x' speech, '.' quiet
+        double firstWordEnd;    // where the decoder ends "the", from the end of its speech
+        double secondWordStart; // where it starts "article", from the end of the audio between the words
+        double noiseBelow;      // decibels of noise under the speech, in the pauses and over the words
         std::string written;
     };
-    const std::string loudGap(50, 'x');
-    const std::string pause = std::string(5, 'x') + std::string(40, '.') + std::string(5, 'x');
-    const std::string closures = "xxxxx..........xxxxx..........xxxxx...........xxxx";  // 10 and 11 quiet frames
-    const std::string barePause = std::string(38, 'x') + std::string(12, '.');  // the shortest pause
+    const std::string pause(45, '.');
+    const std::string closures = "xxxxx..............xxxxx...............xxxxx..................xxxxx";
     const Case cases[] = {
-        {loudGap.c_str(), 0, "The article is here."},
-        {closures.c_str(), 0, "The article is here."},
-        {pause.c_str(), 0, "The. Article is here."},
-        {pause.c_str(), 300, "The. Article is here."},  // 28 dB below the words
-        {barePause.c_str(), 0, "The. Article is here."},
+        {"stop closures under a long decoder gap", closures.c_str(), 0, 0, 60, "The article is here."},
+        {"a pause the decoder's gap covers", pause.c_str(), 0, 0, 60, "The. Article is here."},
+        {"a pause the first word was stretched over", pause.c_str(), 0.4, 0, 60, "The. Article is here."},
+        {"a pause the second word was stretched over", pause.c_str(), 0, -0.4, 60, "The. Article is here."},
+        {"a pause under noise 25 dB below", pause.c_str(), 0.15, -0.15, 25, "The. Article is here."},
+        {"a pause under noise 15 dB below", pause.c_str(), 0.15, -0.15, 15, "The. Article is here."},
+        {"closures under noise 15 dB below", closures.c_str(), 0, 0, 15, "The article is here."},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Speech is a tone; the noise white, from a fixed generator.
+        const double speech = 8000, noise = speech * std::sqrt(0.5) * std::pow(10.0, -c.noiseBelow / 20);
+        std::uint32_t state = 7;
+        const auto noiseSample = [&] {
+            state = state * 1664525u + 1013904223u;
+            return (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * std::sqrt(12.0) * noise;
+        };
         AudioPauseMeter meter;
+        std::vector<std::int16_t> samples;
+        const auto frame = [&](bool loud) {
+            for (int i = 0; i < AudioPauseMeter::frameSamples; ++i) {
+                const double wave = loud ? std::sin(static_cast<double>(samples.size()) * 0.3) * speech : 0;
+                samples.push_back(static_cast<std::int16_t>(wave + noiseSample()));
+            }
+        };
         std::vector<RecognisedSentenceMarks::Word> words;
-        double at = 0;
         const auto say = [&](const std::string& word) {
-            for (int i = 0; i < 20; ++i) meter.add(frame(true, 0));
-            words.push_back({word, at, at + 0.2});
-            at += 0.2;
+            const double at = static_cast<double>(samples.size()) / 16000;
+            for (int i = 0; i < 25; ++i) frame(true);
+            words.push_back({word, at, at + 0.25});
         };
         say("the");
-        for (const char* f = c.gapAudio; *f; ++f) meter.add(frame(*f == 'x', c.noise));
-        at += 0.5;
+        words.back().end += c.firstWordEnd;
+        for (const char* f = c.audio; *f; ++f) frame(*f == 'x');
+        const double gapEnd = static_cast<double>(samples.size()) / 16000;
         for (const auto* word : {"article", "is", "here"}) say(word);
-        RecognisedSentenceMarks::write(words, {.endsAtPause = true, .quietBetween = [&](double from, double to) {
-                                                   return meter.holdsPause(from, to);
-                                               }});
-        EXPECT_EQ(joined(words), c.written) << c.gapAudio;
+        words[1].start = gapEnd + c.secondWordStart;
+        meter.add(samples);
+        const auto pauseBetween = [&](double from, double to) {
+            return meter.holdsSentencePauseCentredIn(from, to);
+        };
+        RecognisedSentenceMarks::write(words, {.endsAtPause = true, .sentencePauseBetween = pauseBetween});
+        EXPECT_EQ(joined(words), c.written);
     }
 }
 
