@@ -1,6 +1,13 @@
 // The on-device analyser on the five librivox clips of Debian's pocketsphinx test data: speed when fed as live
 // buffers of two sizes. Word error rates are RecognitionAccuracyBench's.
+// analyserAgainstEngine: the clips as one stream, each followed by a second of quiet, heard in one run by the bare
+// engine (the pool's decoder with the program's settings, 10 ms steps, an utterance ended where its detector leaves
+// speech) and by the analyser as the live transcriber feeds it (85 ms batches, an early finalisation every
+// argument tenths of a second of audio, 0: none). Reports each one's CPU seconds, their ratio, and each one's WER.
 #include <benchmark/benchmark.h>
+#include <pocketsphinx.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,6 +20,7 @@
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Support/WordErrorRate.hpp"
 
 namespace lumenvale {
 namespace {
@@ -83,6 +91,152 @@ void liveRealTimeFactor(benchmark::State& state) {
     state.counters["audioSeconds"] = audioSeconds;
 }
 BENCHMARK(liveRealTimeFactor)->Arg(160)->Arg(1360)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double threadCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct OneStream {
+    std::vector<std::int16_t> samples;
+    std::string reference;
+};
+
+const OneStream& clipsInOneStream() {
+    static const OneStream stream = [] {
+        OneStream joined;
+        for (const auto& clip : clips()) {
+            joined.samples.insert(joined.samples.end(), clip.samples.begin(), clip.samples.end());
+            joined.samples.insert(joined.samples.end(), 16000, 0);
+            joined.reference += clip.reference + " ";
+        }
+        return joined;
+    }();
+    return stream;
+}
+
+// The engine's own streaming decode: what listening costs at the least. Returns its words.
+std::string engineAlone(PocketSphinxDecoderPool& pool, const std::vector<std::int16_t>& samples) {
+    auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+    ps_decoder_t* decoder = lease->decoder();
+    std::string words;
+    const auto endUtterance = [&] {
+        ps_end_utt(decoder);
+        std::int32_t score = 0;
+        if (const char* hypothesis = ps_get_hyp(decoder, &score)) words += std::string(hypothesis) + " ";
+    };
+    ps_start_stream(decoder);
+    ps_start_utt(decoder);
+    bool wasInSpeech = false;
+    for (std::size_t offset = 0; offset < samples.size(); offset += 160) {
+        ps_process_raw(decoder, samples.data() + offset, std::min<std::size_t>(160, samples.size() - offset), FALSE,
+                       FALSE);
+        const bool inSpeech = ps_get_in_speech(decoder) != 0;
+        if (wasInSpeech && !inSpeech) {
+            endUtterance();
+            ps_start_utt(decoder);
+        }
+        wasInSpeech = inSpeech;
+    }
+    endUtterance();
+    return words;
+}
+
+// Seconds of audio the pool's decoder has searched over its life (what it skipped as silence not counted).
+double searchedSeconds(PocketSphinxDecoderPool& pool) {
+    auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+    double speech = 0, cpu = 0, wall = 0;
+    ps_get_all_time(lease->decoder(), &speech, &cpu, &wall);
+    return speech;
+}
+
+void analyserAgainstEngine(benchmark::State& state) {
+    const double finalizeEvery = static_cast<double>(state.range(0)) / 10.0;
+    const auto& stream = clipsInOneStream();
+    PocketSphinxDecoderPool pool(1);
+    pool.warm(*SpeechModelTable::modelFor("en-US"));
+    SpeechTranscriberConfiguration configuration;
+    configuration.localeIdentifier = "en-US";
+    configuration.volatileResults = true;
+    configuration.fastResults = true;
+    configuration.audioTimeRange = true;
+    configuration.transcriptionConfidence = true;
+    double engineCPU = 0, analyserCPU = 0, engineSearched = 0, analyserSearched = 0;
+    testing::WordErrorTally engineWords, analyserWords;
+    for (auto _ : state) {
+        double searched = searchedSeconds(pool);
+        double began = threadCPUSeconds();
+        const auto engineText = engineAlone(pool, stream.samples);
+        engineCPU = threadCPUSeconds() - began;
+        engineSearched = searchedSeconds(pool) - searched;
+        searched = searchedSeconds(pool);
+        engineWords = {};
+        engineWords.add(stream.reference, engineText);
+
+        // The analyser decodes on its own thread; this one only feeds it and waits.
+        const double processBegan = processCPUSeconds();
+        began = threadCPUSeconds();
+        std::string finals;
+        {
+            PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"), pool);
+            auto input = std::make_shared<AnalyzerInputStream>();
+            auto results = analyzer.results();
+            std::mutex mutex;
+            std::function<void()> pull = [&] {
+                results->next([&](SpeechResultStream::Element element) {
+                    if (!element.value) return;
+                    if (element.value->isFinal) {
+                        std::lock_guard lock(mutex);
+                        finals += element.value->plainText() + " ";
+                    }
+                    pull();
+                });
+            };
+            pull();
+            await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); });
+            await([&](auto done) { analyzer.start(input, done); });
+            constexpr std::size_t batch = 1360;
+            double nextFinalization = finalizeEvery;
+            for (std::size_t offset = 0; offset < stream.samples.size(); offset += batch) {
+                AnalyzerInput piece;
+                piece.format = PocketSphinxSpeechAnalyzer::audioFormat();
+                const auto end = std::min(stream.samples.size(), offset + batch);
+                piece.samples.assign(stream.samples.begin() + static_cast<std::ptrdiff_t>(offset),
+                                     stream.samples.begin() + static_cast<std::ptrdiff_t>(end));
+                input->yield(std::move(piece));
+                const double heard = static_cast<double>(end) / PocketSphinxSpeechAnalyzer::sampleRate;
+                if (finalizeEvery > 0 && heard >= nextFinalization) {
+                    analyzer.finalize(heard - 0.45, [](std::exception_ptr) {});
+                    nextFinalization += finalizeEvery;
+                }
+            }
+            input->finish();
+            await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); });
+        }
+        analyserCPU = (processCPUSeconds() - processBegan) - (threadCPUSeconds() - began);
+        analyserSearched = searchedSeconds(pool) - searched;
+        analyserWords = {};
+        analyserWords.add(stream.reference, finals);
+    }
+    const double audioSeconds = static_cast<double>(stream.samples.size()) / PocketSphinxSpeechAnalyzer::sampleRate;
+    state.counters["audio_s"] = audioSeconds;
+    state.counters["engine_cpu_s"] = engineCPU;
+    state.counters["analyser_cpu_s"] = analyserCPU;
+    state.counters["analyser_per_engine"] = engineCPU > 0 ? analyserCPU / engineCPU : 0;
+    state.counters["engine_searched_s"] = engineSearched;
+    state.counters["analyser_searched_s"] = analyserSearched;
+    state.counters["engine_wer"] = engineWords.percent();
+    state.counters["analyser_wer"] = analyserWords.percent();
+}
+BENCHMARK(analyserAgainstEngine)->Arg(0)->Arg(20)->Unit(benchmark::kSecond)->Iterations(3);
 
 }  // namespace
 }  // namespace lumenvale
