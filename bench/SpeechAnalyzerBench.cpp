@@ -37,14 +37,23 @@ std::exception_ptr await(const std::function<void(SpeechAnalyzer::Completion)>& 
     return future.get();
 }
 
-// Feeds the clip in buffers of `chunk` samples as capture would and returns the text of every final result.
-std::string streamClip(const testing::LibrivoxClip& clip, std::size_t chunk) {
+SpeechTranscriberConfiguration liveConfiguration(bool confidences) {
     SpeechTranscriberConfiguration configuration;
     configuration.localeIdentifier = "en-US";
     configuration.volatileResults = true;
     configuration.fastResults = true;
     configuration.audioTimeRange = true;
-    PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"));
+    configuration.transcriptionConfidence = confidences;
+    return configuration;
+}
+
+// Feeds the samples in buffers of `chunk` samples as capture would, with an early finalisation every
+// `finalizeEvery` seconds of audio (0: none) as the live session asks at sentence ends, and returns the text of
+// every final result.
+std::string streamFinals(const std::vector<std::int16_t>& samples, std::size_t chunk,
+                         const SpeechTranscriberConfiguration& configuration, PocketSphinxDecoderPool& pool,
+                         double finalizeEvery = 0) {
+    PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"), pool);
     auto input = std::make_shared<AnalyzerInputStream>();
     auto results = analyzer.results();
     std::mutex mutex;
@@ -62,13 +71,19 @@ std::string streamClip(const testing::LibrivoxClip& clip, std::size_t chunk) {
     pull();
     await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); });
     await([&](auto done) { analyzer.start(input, done); });
-    for (std::size_t offset = 0; offset < clip.samples.size(); offset += chunk) {
+    double nextFinalization = finalizeEvery;
+    for (std::size_t offset = 0; offset < samples.size(); offset += chunk) {
         AnalyzerInput batch;
         batch.format = PocketSphinxSpeechAnalyzer::audioFormat();
-        const auto end = std::min(clip.samples.size(), offset + chunk);
-        batch.samples.assign(clip.samples.begin() + static_cast<std::ptrdiff_t>(offset),
-                             clip.samples.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto end = std::min(samples.size(), offset + chunk);
+        batch.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(offset),
+                             samples.begin() + static_cast<std::ptrdiff_t>(end));
         input->yield(std::move(batch));
+        const double heard = static_cast<double>(end) / PocketSphinxSpeechAnalyzer::sampleRate;
+        if (finalizeEvery > 0 && heard >= nextFinalization) {
+            analyzer.finalize(heard - 0.45, [](std::exception_ptr) {});
+            nextFinalization += finalizeEvery;
+        }
     }
     input->finish();
     await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); });
@@ -82,7 +97,8 @@ void liveRealTimeFactor(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& clip : clips()) {
             const auto begin = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(streamClip(clip, chunk));
+            benchmark::DoNotOptimize(
+                streamFinals(clip.samples, chunk, liveConfiguration(false), PocketSphinxDecoderPool::shared()));
             wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             audioSeconds += clip.seconds();
         }
@@ -163,12 +179,6 @@ void analyserAgainstEngine(benchmark::State& state) {
     const auto& stream = clipsInOneStream();
     PocketSphinxDecoderPool pool(1);
     pool.warm(*SpeechModelTable::modelFor("en-US"));
-    SpeechTranscriberConfiguration configuration;
-    configuration.localeIdentifier = "en-US";
-    configuration.volatileResults = true;
-    configuration.fastResults = true;
-    configuration.audioTimeRange = true;
-    configuration.transcriptionConfidence = true;
     double engineCPU = 0, analyserCPU = 0, engineSearched = 0, analyserSearched = 0;
     testing::WordErrorTally engineWords, analyserWords;
     for (auto _ : state) {
@@ -184,43 +194,7 @@ void analyserAgainstEngine(benchmark::State& state) {
         // The analyser decodes on its own thread; this one only feeds it and waits.
         const double processBegan = processCPUSeconds();
         began = threadCPUSeconds();
-        std::string finals;
-        {
-            PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"), pool);
-            auto input = std::make_shared<AnalyzerInputStream>();
-            auto results = analyzer.results();
-            std::mutex mutex;
-            std::function<void()> pull = [&] {
-                results->next([&](SpeechResultStream::Element element) {
-                    if (!element.value) return;
-                    if (element.value->isFinal) {
-                        std::lock_guard lock(mutex);
-                        finals += element.value->plainText() + " ";
-                    }
-                    pull();
-                });
-            };
-            pull();
-            await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); });
-            await([&](auto done) { analyzer.start(input, done); });
-            constexpr std::size_t batch = 1360;
-            double nextFinalization = finalizeEvery;
-            for (std::size_t offset = 0; offset < stream.samples.size(); offset += batch) {
-                AnalyzerInput piece;
-                piece.format = PocketSphinxSpeechAnalyzer::audioFormat();
-                const auto end = std::min(stream.samples.size(), offset + batch);
-                piece.samples.assign(stream.samples.begin() + static_cast<std::ptrdiff_t>(offset),
-                                     stream.samples.begin() + static_cast<std::ptrdiff_t>(end));
-                input->yield(std::move(piece));
-                const double heard = static_cast<double>(end) / PocketSphinxSpeechAnalyzer::sampleRate;
-                if (finalizeEvery > 0 && heard >= nextFinalization) {
-                    analyzer.finalize(heard - 0.45, [](std::exception_ptr) {});
-                    nextFinalization += finalizeEvery;
-                }
-            }
-            input->finish();
-            await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); });
-        }
+        const auto finals = streamFinals(stream.samples, 1360, liveConfiguration(true), pool, finalizeEvery);
         analyserCPU = (processCPUSeconds() - processBegan) - (threadCPUSeconds() - began);
         analyserSearched = searchedSeconds(pool) - searched;
         analyserWords = {};
