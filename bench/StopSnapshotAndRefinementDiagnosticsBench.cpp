@@ -13,7 +13,7 @@
 
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
-#include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

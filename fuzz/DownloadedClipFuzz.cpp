@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto reader = SoundClip::openPlayable(bytes);
     if (!reader) return 0;
     FuzzSupport::require(reader->format().isValid(), "a playable clip without a usable format");
+    FuzzSupport::require(reader->sourceFormat().sampleRate >= SoundClip::minimumSampleRate,
+                         "a playable clip at a rate nobody hears");
     // Enough of it to reach the decoder's paths; a clip's length is the server's to state.
     std::vector<float> chunk(4096 * static_cast<std::size_t>(reader->format().channelCount));
     for (int i = 0; i < 64 && reader->read(chunk) > 0; ++i) {

@@ -37,6 +37,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     harness.run(harness.catalog.healStaleRecordings());
 
     const auto entries = harness.run(harness.catalog.load());
+    const std::span<const std::uint8_t> before(data, size);
+    const auto header = WavHeader::parse(before);
+    const bool holdsFrames = header && header->blockAlign() != 0 && header->sampleRate != 0 &&
+                             (size - WavHeader::byteSize) / header->blockAlign() > 0;
+    if (header && header->blockAlign() != 0 && header->sampleRate != 0 && !holdsFrames) {
+        // A session killed before its first audio: no recording to list, and nothing of it is kept.
+        FuzzSupport::require(entries.empty(), "a recording without audio is still listed");
+        FuzzSupport::require(!std::filesystem::exists(wav), "the empty recording's file was kept");
+        return 0;
+    }
     FuzzSupport::require(entries.size() == 1 && entries.front().endedAt.has_value(), "the entry was not healed");
     const auto& healed = entries.front();
     FuzzSupport::require(std::isfinite(healed.duration) && healed.duration >= 0, "a healed duration is not a time");
@@ -46,8 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto after = readWholeFile(wav, size + 1);
     FuzzSupport::require(after && after->size() == size, "healing changed the file's size");
-    const std::span<const std::uint8_t> before(data, size);
-    const auto header = WavHeader::parse(before);
     if (!header || header->blockAlign() == 0) {
         FuzzSupport::require(std::equal(after->begin(), after->end(), before.begin(), before.end(),
                                         [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; }),

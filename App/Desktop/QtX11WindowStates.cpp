@@ -3,6 +3,7 @@
 #include <xcb/xcb.h>
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <QWindow>
 #include <cmath>
 #include <cstdint>
@@ -108,6 +109,23 @@ void QtX11WindowStates::setSticky(QWindow& window, bool sticky) {
         std::free(reply);
         sendToWindowManager(xcb, id, atom(xcb, "_NET_WM_DESKTOP"), current, 0);
     }
+}
+
+std::vector<std::uint32_t> QtX11WindowStates::stackingOrder() {
+    std::vector<std::uint32_t> order;
+    auto* xcb = connection();
+    if (xcb == nullptr) return order;
+    const xcb_atom_t stacking = atom(xcb, "_NET_CLIENT_LIST_STACKING");
+    if (stacking == XCB_ATOM_NONE) return order;
+    constexpr std::uint32_t mostWindows = 4096;
+    auto cookie = xcb_get_property(xcb, 0, rootOf(xcb), stacking, XCB_ATOM_WINDOW, 0, mostWindows);
+    auto* reply = xcb_get_property_reply(xcb, cookie, nullptr);
+    if (reply == nullptr) return order;
+    const auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
+    const int count = xcb_get_property_value_length(reply) / static_cast<int>(sizeof(xcb_window_t));
+    order.assign(ids, ids + std::max(0, count));
+    std::free(reply);
+    return order;
 }
 
 }  // namespace lumenvale

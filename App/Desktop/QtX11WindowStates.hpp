@@ -1,5 +1,7 @@
 #pragma once
+#include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include <QPointF>
 
@@ -15,6 +17,9 @@ void setState(QWindow& window, std::string_view atom, bool on);
 // On every workspace, or back on the current one.
 void setSticky(QWindow& window, bool sticky);
 bool isAvailable();
+// The client windows bottom to top as the window manager stacks them; empty without an X11 connection or a window
+// manager that publishes the order.
+std::vector<std::uint32_t> stackingOrder();
 // Hands a move of the window to the window manager as if it began at `pressed` (global, in Qt's coordinates), while
 // the left button is held; false without an X11 connection.
 bool startMove(QWindow& window, QPointF pressed);

@@ -48,6 +48,10 @@ HistoryDetail::HistoryDetail(Environment environment, HistoryItem row)
         transcribingObserver_ = environment_.transcribingIDs->subscribe(
             environment_.mainExecutor, [this](const std::set<Uuid>&) { changed.send(); });
     }
+    if (environment_.failedTranscriptionIDs != nullptr) {
+        failedTranscriptionObserver_ = environment_.failedTranscriptionIDs->subscribe(
+            environment_.mainExecutor, [this](const std::set<Uuid>&) { changed.send(); });
+    }
     playingObserver_ = audio_.isPlaying().subscribe(environment_.mainExecutor, [this](bool playing) {
         if (!playing && audioReloadPending_ && !audio_.isPlaying().get()) reloadAudioKeepingPosition();
     });
@@ -202,6 +206,12 @@ std::optional<int> HistoryDetail::sentenceCount() const {
 bool HistoryDetail::showsTranscribingOverlay() const {
     return row_.recordingID && environment_.transcribingIDs != nullptr &&
            environment_.transcribingIDs->get().contains(*row_.recordingID) &&
+           UnicodeText::trimmed(transcript_).empty();
+}
+
+bool HistoryDetail::showsTranscriptionFailure() const {
+    return row_.recordingID && environment_.failedTranscriptionIDs != nullptr &&
+           environment_.failedTranscriptionIDs->get().contains(*row_.recordingID) &&
            UnicodeText::trimmed(transcript_).empty();
 }
 

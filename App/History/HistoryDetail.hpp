@@ -54,6 +54,8 @@ public:
         const HistoryEventLog& events;
         // HistoryImportCoordinator::shared().transcribingIDs(); none shows no overlay.
         const Published<std::set<Uuid>, HistoryImportCoordinator>* transcribingIDs = nullptr;
+        // HistoryImportCoordinator::shared().failedTranscriptionIDs(); none never shows a failed transcription.
+        const Published<std::set<Uuid>, HistoryImportCoordinator>* failedTranscriptionIDs = nullptr;
         // Installs the application's key filter; none when it could not be installed (the next appearance tries
         // again). The subscription removes it.
         std::function<std::optional<Subscription>(KeyHandler)> installKeyMonitor;
@@ -106,6 +108,8 @@ public:
     // Sentences of the word timeline; none without a timeline.
     std::optional<int> sentenceCount() const;
     // "正在转录音频…" over the transcript area: an imported recording still being transcribed with nothing to show.
+    // The recording's transcription failed in this run and no transcript is shown: the transcript area says so.
+    bool showsTranscriptionFailure() const;
     bool showsTranscribingOverlay() const;
 
     // --- Note editing and the Space key ---
@@ -147,6 +151,7 @@ private:
     std::optional<double> seekAfterLoad_;
     Subscription transcriptObserver_;
     Subscription transcribingObserver_;
+    Subscription failedTranscriptionObserver_;
     Subscription playingObserver_;
     Subscription loadedObserver_;
 };

@@ -49,6 +49,8 @@ public:
         int viewMode = 0;
         std::optional<HistoryWordTimeline> wordTimeline;
         std::optional<HistorySentenceFocusRequest> focusRequest;
+        // The recording's transcription failed: an empty transcript says so instead of "no text".
+        bool transcriptionFailed = false;
     };
 
     static constexpr double playbackProgressSummaryInterval = 5.0;

@@ -162,6 +162,7 @@ void HistoryView::startReloads() {
             auto loaded = co_await offload(environment_.worker, std::move(makeRows));
             if (!alive.isAlive()) co_return;
             applyReload(next.reason, std::move(loaded), startedAt);
+            if (windowVisible_ || next.reason == "window.appear") noticeIndexRepair();
             if (next.then) next.then();
         }
         if (alive.isAlive()) reloading_ = false;
@@ -600,6 +601,29 @@ void HistoryView::confirmAlert() {
         case Alert::none: break;
     }
     changed.send();
+}
+
+void HistoryView::noticeIndexRepair() {
+    if (indexRepairNoticed_) return;
+    const auto repair = environment_.catalog.indexRepair();
+    if (!repair) return;
+    indexRepairNoticed_ = true;
+    const std::string count = std::to_string(repair->recovered);
+    std::string text;
+    if (repair->unreadable) {
+        text = environment_.catalog.indexRefusal().value_or(localized("录音列表无法读取。")) +
+               localized("启动时按磁盘上的录音文件找到了 %@ 条录音，本次运行照此列出。");
+    } else if (repair->saved && repair->missing) {
+        text = localized("录音列表文件丢失了，已根据磁盘上的录音文件重建，找回了 %@ 条录音。");
+    } else if (repair->saved) {
+        text = localized("录音列表文件已损坏，已根据磁盘上的录音文件重建，找回了 %@ 条录音。损坏的文件另存在数据文件夹中，名称以“recordings.json.unreadable-”开头。");
+    } else {
+        text = localized("录音列表已损坏，已根据磁盘上的录音文件列出 %@ 条录音，但新的列表没能保存。") +
+               environment_.catalog.indexRefusal().value_or(std::string());
+    }
+    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, count);
+    event("catalog.repairNotice", {{"recovered", repair->recovered}, {"saved", repair->saved}});
+    notice.send(text);
 }
 
 void HistoryView::refuseDeletion(const std::string& text, std::string_view reason) {

@@ -77,7 +77,7 @@ public:
 
     // Sent after every change of what the window shows.
     Signal<> changed;
-    // A notice for the user (a refused deletion); the window shows it.
+    // A notice for the user (a refused deletion, the recording list made again from the files); the window shows it.
     Signal<std::string> notice;
 
     // --- State ---
@@ -191,6 +191,8 @@ private:
     void deleteRecordings(std::set<Uuid> ids);
     void clearAllRecordings();
     void refuseDeletion(const std::string& text, std::string_view reason);
+    // Once a run, when the window is shown: what the start found of a damaged recording list.
+    void noticeIndexRepair();
     void importSelected(const std::any& payload);
     void tick();
     void event(std::string_view name, nlohmann::json fields,
@@ -223,6 +225,7 @@ private:
     double wordStatsWidth_;
     std::optional<double> wordStatsDragStartWidth_;
     bool hasRecordings_ = false;
+    bool indexRepairNoticed_ = false;
     std::deque<PendingReload> pendingReloads_;
     bool reloading_ = false;
     int pendingTasks_ = 0;

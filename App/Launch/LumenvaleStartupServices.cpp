@@ -43,6 +43,7 @@ double LumenvaleStartupServices::freedMB(std::int64_t freedBytes) {
 }
 
 Task<void> LumenvaleStartupServices::repair(RecordingCatalog* catalog) {
+    co_await catalog->recoverIndex();
     co_await catalog->healStaleRecordings();
     co_await catalog->reconcileIndex();
     co_await catalog->cleanupOrphanTranscripts();

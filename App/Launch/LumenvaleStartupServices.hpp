@@ -48,7 +48,7 @@ public:
 
     // The "diagnostics.prune" figure: bytes in MiB, one decimal, halves away from zero.
     static double freedMB(std::int64_t freedBytes);
-    // The three catalog repairs in their order.
+    // The catalog repairs in their order: the index made again when damaged, then the three that read it.
     static Task<void> repair(RecordingCatalog* catalog);
 
 private:

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/SystemAudioPermissionProber.hpp"
@@ -106,6 +107,8 @@ void showRefusal(const std::string& message) {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
                     QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("好"));
+    box.setObjectName(QStringLiteral("importRefusal"));
     fitMessageBoxToText(box);
     box.exec();
 }
@@ -259,6 +262,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
                             .notifications = NotificationCenter::shared(),
                             .events = *s.historyEvents,
                             .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
+                            .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
                             .installKeyMonitor = &HistorySpaceKeyFilter::install,
                             .filePanel = &s.filePanel,
                         },
@@ -463,6 +467,7 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
         .retryIncompleteTranslations = [&store] { store.retryIncompleteTranslations(); },
         .captionFollowRecorder = LiveCaptionFollowEventRecorder::make(store, SystemClock::shared()),
         .reduceMotion = new QtGnomeReduceMotionPreference(QCoreApplication::instance()),
+        .startListening = [&store] { store.toggleListening(LiveSessionControlTrigger::toolbarPill()); },
     });
 }
 

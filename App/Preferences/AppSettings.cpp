@@ -14,6 +14,7 @@
 
 #include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {
 
@@ -31,41 +32,11 @@ std::unique_ptr<AppSettings>& sharedAppSettingsInstance() {
     return instance;
 }
 
-// Typed reads: the stored value when it converts exactly, else nothing.
-std::optional<bool> storedBool(const DefaultsStore& defaults, std::string_view key) {
+// The stored value under key as T, or nothing when absent or unreadable.
+template <class T>
+std::optional<T> storedValue(const DefaultsStore& defaults, std::string_view key) {
     const auto value = defaults.value(key);
-    return value ? value->asBool() : std::nullopt;
-}
-std::optional<std::int64_t> storedInteger(const DefaultsStore& defaults, std::string_view key) {
-    const auto value = defaults.value(key);
-    return value ? value->asInteger() : std::nullopt;
-}
-std::optional<double> storedDouble(const DefaultsStore& defaults, std::string_view key) {
-    const auto value = defaults.value(key);
-    return value ? value->asDouble() : std::nullopt;
-}
-std::optional<std::string> storedText(const DefaultsStore& defaults, std::string_view key) {
-    const auto value = defaults.value(key);
-    return value ? value->asText() : std::nullopt;
-}
-
-// A colour is any integer in 0...0xFFFFFFFF.
-std::uint32_t readColor(const DefaultsStore& defaults, std::string_view key, std::uint32_t fallback) {
-    const auto stored = storedInteger(defaults, key);
-    if (!stored || *stored < 0 || *stored > 0xFFFFFFFF) return fallback;
-    return static_cast<std::uint32_t>(*stored);
-}
-
-std::optional<std::uint64_t> storedModifiers(const DefaultsStore& defaults, std::string_view key) {
-    const auto stored = storedInteger(defaults, key);
-    if (!stored || *stored < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(*stored);
-}
-
-std::optional<std::uint16_t> storedKeyCode(const DefaultsStore& defaults, std::string_view key) {
-    const auto stored = storedInteger(defaults, key);
-    if (!stored || *stored < 0 || *stored > 65535) return std::nullopt;
-    return static_cast<std::uint16_t>(*stored);
+    return value ? storedAs(*value, std::type_identity<T>{}) : std::nullopt;
 }
 
 bool isRedDominant(std::uint32_t color) {
@@ -100,6 +71,57 @@ DefaultsValue storedForm(SubtitleLayoutMode value) { return DefaultsValue(std::s
 DefaultsValue storedForm(AppleAnalyzerDiagnosticsMode value) { return DefaultsValue(std::string(toString(value))); }
 DefaultsValue storedForm(DiagnosticsLevel value) { return DefaultsValue(std::string(storageName(value))); }
 
+std::optional<bool> storedAs(const DefaultsValue& stored, std::type_identity<bool>) { return stored.asBool(); }
+std::optional<std::int64_t> storedAs(const DefaultsValue& stored, std::type_identity<std::int64_t>) {
+    return stored.asInteger();
+}
+std::optional<double> storedAs(const DefaultsValue& stored, std::type_identity<double>) { return stored.asDouble(); }
+std::optional<std::string> storedAs(const DefaultsValue& stored, std::type_identity<std::string>) {
+    return stored.asText();
+}
+// Modifier flags: any integer from 0.
+std::optional<std::uint64_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint64_t>) {
+    const auto integer = stored.asInteger();
+    if (!integer || *integer < 0) return std::nullopt;
+    return static_cast<std::uint64_t>(*integer);
+}
+// Colours: any integer in 0...0xFFFFFFFF.
+std::optional<std::uint32_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint32_t>) {
+    const auto integer = stored.asInteger();
+    if (!integer || *integer < 0 || *integer > 0xFFFFFFFF) return std::nullopt;
+    return static_cast<std::uint32_t>(*integer);
+}
+// Key codes: 0...65535.
+std::optional<std::uint16_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint16_t>) {
+    const auto integer = stored.asInteger();
+    if (!integer || *integer < 0 || *integer > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(*integer);
+}
+std::optional<SubtitleLayoutMode> storedAs(const DefaultsValue& stored, std::type_identity<SubtitleLayoutMode>) {
+    const auto text = stored.asText();
+    return text ? subtitleLayoutModeFromString(*text) : std::nullopt;
+}
+std::optional<AppleAnalyzerDiagnosticsMode> storedAs(const DefaultsValue& stored,
+                                                     std::type_identity<AppleAnalyzerDiagnosticsMode>) {
+    const auto text = stored.asText();
+    return text ? appleAnalyzerDiagnosticsModeFromString(*text) : std::nullopt;
+}
+std::optional<DiagnosticsLevel> storedAs(const DefaultsValue& stored, std::type_identity<DiagnosticsLevel>) {
+    const auto text = stored.asText();
+    return text ? diagnosticsLevelFromStorageName(*text) : std::nullopt;
+}
+
+std::string snapshotText(bool value, int) { return value ? "true" : "false"; }
+std::string snapshotText(std::int64_t value, int) { return std::to_string(value); }
+std::string snapshotText(double value, int decimals) { return fixed(value, decimals); }
+std::string snapshotText(const std::string& value, int) { return value; }
+std::string snapshotText(std::uint64_t value, int) { return std::to_string(value); }
+std::string snapshotText(std::uint32_t value, int) { return std::to_string(value); }
+std::string snapshotText(std::uint16_t value, int) { return std::to_string(value); }
+std::string snapshotText(SubtitleLayoutMode value, int) { return std::string(toString(value)); }
+std::string snapshotText(AppleAnalyzerDiagnosticsMode value, int) { return std::string(toString(value)); }
+std::string snapshotText(DiagnosticsLevel value, int) { return std::string(storageName(value)); }
+
 AppSettings& AppSettings::shared() {
     auto& instance = sharedAppSettingsInstance();
     if (!instance) throw std::logic_error("AppSettings::shared() used before AppSettings::createShared()");
@@ -120,144 +142,95 @@ void AppSettings::writeBack(std::string_view key, DefaultsValue value) { environ
 // Every option first takes its value silently; only the last steps (shortcut repair and the diagnostics level)
 // assign through the setters, so they announce, write back and run their effects.
 void AppSettings::load() {
-    const DefaultsStore& defaults = environment_.defaults;
-    const auto loadBool = [&](Option<bool>& option) {
-        if (const auto stored = storedBool(defaults, option.key())) option.setLoaded(*stored);
-    };
-    const auto loadInteger = [&](auto& option) {
-        if (const auto stored = storedInteger(defaults, option.key())) option.setLoaded(*stored);
-    };
-    const auto loadDouble = [&](Option<double>& option) {
-        if (const auto stored = storedDouble(defaults, option.key())) option.setLoaded(*stored);
-    };
+    for (OptionSlot* option : options_) option->loadStored(environment_.defaults);
+    migrateInactivityMinutes();
+    migrateTranslationChoice();
+    migrateAnalyzerDiagnosticsMode();
+    migrateSubtitleLayoutMode();
+    migrateHighlightColor();
+    migrateSingleFontSettings();
+    normalizeLoadedRecognitionOption();
+    migrateWindowAndRecordShortcuts();
+    migrateCopyShortcutDefaultsIfNeeded();
+    normalizeShortcutModifiers();
+    loadDiagnosticsLevel();
+}
 
-    loadBool(launchAtLogin);
-    loadBool(showDockIcon);
-    loadBool(screenCaptureProtected);
-    loadBool(keepOnTop);
-    loadBool(dockClickTogglesRecord);
+// --- Rules for older stored values, run once at load ---
 
-    const auto minutes = storedInteger(defaults, audioInactivityAutoStopMinutes.key());
-    if (minutes && std::ranges::find(inactivityMinutesTable, *minutes) != inactivityMinutesTable.end()) {
-        audioInactivityAutoStopMinutes.setLoaded(*minutes);
-    } else {
-        audioInactivityAutoStopMinutes.setLoaded(1);
-        writeBack(audioInactivityAutoStopMinutes.key(), std::int64_t{1});
-    }
+// Only the slider's values are kept; anything else becomes 1 minute, stored.
+void AppSettings::migrateInactivityMinutes() {
+    const auto minutes = storedValue<std::int64_t>(environment_.defaults, audioInactivityAutoStopMinutes.key());
+    if (minutes && std::ranges::find(inactivityMinutesTable, *minutes) != inactivityMinutesTable.end()) return;
+    audioInactivityAutoStopMinutes.setLoaded(1);
+    writeBack(audioInactivityAutoStopMinutes.key(), std::int64_t{1});
+}
 
-    loadBool(recordWhileCaptioning);
-    loadBool(recordLosslessAudio);
-    loadBool(sessionDiagnosticsEnabled);
-    loadBool(smoothStreaming);
-    loadInteger(smoothPaceMS);
-    loadBool(sentenceSegmentation);
-
-    const auto backend =
-        storedText(defaults, translationBackend.key()).value_or(TranslationSupport::defaultBackendName());
+// A retired backend name becomes the one in use; the former English default target becomes zh-Hans.
+void AppSettings::migrateTranslationChoice() {
+    const std::string backend = translationBackend.get();
     translationBackend.setLoaded(TranslationSupport::normalizedBackend(backend));
     if (translationBackend.get() != backend) writeBack(translationBackend.key(), translationBackend.get());
 
-    const auto target = storedText(defaults, translationTargetLanguage.key());
-    if (target == "en") {
+    if (storedValue<std::string>(environment_.defaults, translationTargetLanguage.key()) == "en") {
         translationTargetLanguage.setLoaded(std::string(defaultTranslationTarget));
         writeBack(translationTargetLanguage.key(), std::string(defaultTranslationTarget));
-    } else if (target) {
-        translationTargetLanguage.setLoaded(*target);
     }
+}
 
-    loadBool(softTranslationEnabled);
-    loadBool(trueFreeze);
-    loadDouble(freezeStableSeconds);
-    loadDouble(translationDrainTimeoutSeconds);
-    loadDouble(duplicateCommitWindowSeconds);
-    loadDouble(perfSampleIntervalSeconds);
-    loadBool(appleAnalyzerEarlyFinalize);
-    loadBool(appleAnalyzerHistoryRefinement);
+void AppSettings::migrateAnalyzerDiagnosticsMode() {
+    if (storedValue<AppleAnalyzerDiagnosticsMode>(environment_.defaults, appleAnalyzerDiagnosticsMode.key())) return;
+    writeBack(appleAnalyzerDiagnosticsMode.key(), storedForm(appleAnalyzerDiagnosticsMode.get()));
+}
 
-    const auto storedMode = storedText(defaults, appleAnalyzerDiagnosticsMode.key());
-    const auto mode = storedMode ? appleAnalyzerDiagnosticsModeFromString(*storedMode) : std::nullopt;
-    if (mode) {
-        appleAnalyzerDiagnosticsMode.setLoaded(*mode);
-    } else {
-        appleAnalyzerDiagnosticsMode.setLoaded(AppleAnalyzerDiagnosticsMode::summary);
-        writeBack(appleAnalyzerDiagnosticsMode.key(), storedForm(AppleAnalyzerDiagnosticsMode::summary));
+// Without a layout mode, the older lyrics switch chooses one, which is then stored.
+void AppSettings::migrateSubtitleLayoutMode() {
+    if (storedValue<SubtitleLayoutMode>(environment_.defaults, subtitleLayoutMode.key())) return;
+    const bool lyrics = storedValue<bool>(environment_.defaults, legacyLyricsLayoutKey).value_or(false);
+    subtitleLayoutMode.setLoaded(lyrics ? SubtitleLayoutMode::lyrics : SubtitleLayoutMode::bilingualCompare);
+    writeBack(subtitleLayoutMode.key(), storedForm(subtitleLayoutMode.get()));
+}
+
+// A red highlight reads as an error; such colours go back to the green default.
+void AppSettings::migrateHighlightColor() {
+    if (!isRedDominant(highlightColorHex.get())) return;
+    highlightColorHex.setLoaded(defaultHighlightColorHex);
+    writeBack(highlightColorHex.key(), storedForm(defaultHighlightColorHex));
+}
+
+// The single legacy font size and colour seed the source and translation ones that were never stored; translation
+// text is drawn a little smaller.
+void AppSettings::migrateSingleFontSettings() {
+    const DefaultsStore& defaults = environment_.defaults;
+    const std::int64_t legacyFontSize = storedValue<std::int64_t>(defaults, legacyFontSizeKey).value_or(24);
+    if (!storedValue<std::int64_t>(defaults, sourceFontSize.key())) sourceFontSize.setLoaded(legacyFontSize);
+    if (!storedValue<std::int64_t>(defaults, translationFontSize.key())) {
+        const auto scaled = static_cast<std::int64_t>(std::trunc(static_cast<double>(legacyFontSize) * 0.84));
+        translationFontSize.setLoaded(std::max<std::int64_t>(scaled, 10));
     }
-
-    loadBool(historyPlaybackDiagnosticsEnabled);
-    loadBool(clauseLevelSegmentation);
-    loadBool(softCaptionEnabled);
-    loadDouble(softCaptionStableSeconds);
-    // Clamped values are not written back: the stored number stays until the option is next assigned.
-    subtitleBottomPadding.setLoaded(
-        std::clamp<std::int64_t>(storedInteger(defaults, subtitleBottomPadding.key()).value_or(100), 20, 300));
-    subtitleReviewAutoReturnSeconds.setLoaded(
-        std::clamp<std::int64_t>(storedInteger(defaults, subtitleReviewAutoReturnSeconds.key()).value_or(30), 1, 60));
-    loadBool(mergeBilingualRows);
-    loadBool(compactToolbar);
-    loadBool(showLayoutModeInSubtitleToolbar);
-    loadBool(showSwapCaptionOrderInSubtitleToolbar);
-    loadBool(showCopyBilingualInSubtitleToolbar);
-    loadBool(showCopyOriginalInSubtitleToolbar);
-    loadBool(showClearSubtitlesInSubtitleToolbar);
-    loadBool(showPinWindowInSubtitleToolbar);
-    loadBool(showHistoryInSubtitleToolbar);
-    loadBool(showSettingsInSubtitleToolbar);
-
-    const auto storedLayout = storedText(defaults, subtitleLayoutMode.key());
-    const auto layout = storedLayout ? subtitleLayoutModeFromString(*storedLayout) : std::nullopt;
-    if (layout) {
-        subtitleLayoutMode.setLoaded(*layout);
-    } else {
-        const bool lyrics = storedBool(defaults, legacyLyricsLayoutKey).value_or(false);
-        subtitleLayoutMode.setLoaded(lyrics ? SubtitleLayoutMode::lyrics : SubtitleLayoutMode::bilingualCompare);
-        writeBack(subtitleLayoutMode.key(), storedForm(subtitleLayoutMode.get()));
+    if (!storedValue<std::uint32_t>(defaults, sourceFontColorHex.key())) {
+        sourceFontColorHex.setLoaded(
+            storedValue<std::uint32_t>(defaults, legacyFontColorHexKey).value_or(defaultFontColorHex));
     }
+}
 
-    loadBool(swapCaptionOrder);
-    loadBool(highlightChanges);
+// An unknown option is replaced here but stays stored until validateRecognitionSelection() or the user assigns.
+void AppSettings::normalizeLoadedRecognitionOption() {
+    if (!storedValue<std::string>(environment_.defaults, selectedRecognitionOptionID.key())) return;
+    selectedRecognitionOptionID.setLoaded(
+        ModelCatalog::normalizedRecognitionOptionID(selectedRecognitionOptionID.get()));
+}
 
-    highlightColorHex.setLoaded(readColor(defaults, highlightColorHex.key(), defaultHighlightColorHex));
-    // A red highlight reads as an error; such colours go back to the green default.
-    if (isRedDominant(highlightColorHex.get())) {
-        highlightColorHex.setLoaded(defaultHighlightColorHex);
-        writeBack(highlightColorHex.key(), storedForm(defaultHighlightColorHex));
-    }
-
-    // The single legacy font size seeds both sizes; translation text is drawn a little smaller.
-    const std::int64_t legacyFontSize = storedInteger(defaults, legacyFontSizeKey).value_or(24);
-    sourceFontSize.setLoaded(storedInteger(defaults, sourceFontSize.key()).value_or(legacyFontSize));
-    const auto scaled = static_cast<std::int64_t>(std::trunc(static_cast<double>(legacyFontSize) * 0.84));
-    translationFontSize.setLoaded(
-        storedInteger(defaults, translationFontSize.key()).value_or(std::max<std::int64_t>(scaled, 10)));
-
-    const std::uint32_t legacyFontColor = readColor(defaults, legacyFontColorHexKey, defaultFontColorHex);
-    sourceFontColorHex.setLoaded(readColor(defaults, sourceFontColorHex.key(), legacyFontColor));
-    translationFontColorHex.setLoaded(readColor(defaults, translationFontColorHex.key(), defaultFontColorHex));
-    bgColorHex.setLoaded(readColor(defaults, bgColorHex.key(), 0x000000));
-    loadInteger(bgOpacity);
-
-    if (const auto stored = storedBool(defaults, screenshotEnabled.key())) screenshotEnabled.setLoaded(*stored);
-    loadInteger(screenshotIntervalMs);
-
-    // An unknown option is replaced here but stays stored until validateRecognitionSelection() or the user assigns.
-    if (const auto stored = storedText(defaults, selectedRecognitionOptionID.key())) {
-        selectedRecognitionOptionID.setLoaded(ModelCatalog::normalizedRecognitionOptionID(*stored));
-    }
-
-    const auto loadShortcut = [&](Option<std::uint64_t>& modifiers, Option<std::uint16_t>& keyCode) {
-        if (const auto stored = storedModifiers(defaults, modifiers.key())) modifiers.setLoaded(*stored);
-        if (const auto stored = storedKeyCode(defaults, keyCode.key())) keyCode.setLoaded(*stored);
-    };
-    loadShortcut(shortcutCopyModifiers, shortcutCopyKeyCode);
-    loadShortcut(shortcutCopyOriginalModifiers, shortcutCopyOriginalKeyCode);
-    loadShortcut(shortcutClearModifiers, shortcutClearKeyCode);
-    loadShortcut(shortcutPinModifiers, shortcutPinKeyCode);
-    loadShortcut(shortcutHistoryModifiers, shortcutHistoryKeyCode);
-
-    const auto windowKey = storedInteger(defaults, shortcutToggleWindowKeyCode.key());
+// The show-window shortcut needs a key: without a stored one it takes its default, stored. Toggle-record is always
+// the bare space bar.
+void AppSettings::migrateWindowAndRecordShortcuts() {
+    const DefaultsStore& defaults = environment_.defaults;
+    const auto windowKey = storedValue<std::int64_t>(defaults, shortcutToggleWindowKeyCode.key());
     if (windowKey && *windowKey != noKeyCode) {
-        shortcutToggleWindowModifiers.setLoaded(storedModifiers(defaults, shortcutToggleWindowModifiers.key()).value_or(0));
-        shortcutToggleWindowKeyCode.setLoaded(storedKeyCode(defaults, shortcutToggleWindowKeyCode.key()).value_or(13));
+        shortcutToggleWindowModifiers.setLoaded(
+            storedValue<std::uint64_t>(defaults, shortcutToggleWindowModifiers.key()).value_or(0));
+        shortcutToggleWindowKeyCode.setLoaded(
+            storedValue<std::uint16_t>(defaults, shortcutToggleWindowKeyCode.key()).value_or(13));
     } else {
         shortcutToggleWindowModifiers.setLoaded(commandModifier);
         shortcutToggleWindowKeyCode.setLoaded(13);
@@ -265,25 +238,18 @@ void AppSettings::load() {
         writeBack(shortcutToggleWindowKeyCode.key(), storedForm(std::uint16_t{13}));
     }
 
-    // Toggle-record is always the bare space bar.
     shortcutToggleRecordModifiers.setLoaded(0);
     shortcutToggleRecordKeyCode.setLoaded(49);
-    if (storedInteger(defaults, shortcutToggleRecordKeyCode.key()) != 49 ||
-        storedInteger(defaults, shortcutToggleRecordModifiers.key()) != 0) {
+    if (storedValue<std::int64_t>(defaults, shortcutToggleRecordKeyCode.key()) != 49 ||
+        storedValue<std::int64_t>(defaults, shortcutToggleRecordModifiers.key()) != 0) {
         writeBack(shortcutToggleRecordModifiers.key(), storedForm(std::uint64_t{0}));
         writeBack(shortcutToggleRecordKeyCode.key(), storedForm(std::uint16_t{49}));
     }
+}
 
-    loadShortcut(shortcutLyricsLayoutModifiers, shortcutLyricsLayoutKeyCode);
-    loadShortcut(shortcutSwapLayoutModifiers, shortcutSwapLayoutKeyCode);
-
-    migrateCopyShortcutDefaultsIfNeeded();
-    normalizeShortcutModifiers();
-
-    // The level comes last; without a stored one it is derived from the two legacy fields it replaced.
-    const auto storedLevel = storedText(defaults, diagnosticsLevel.key());
-    const auto level = storedLevel ? diagnosticsLevelFromStorageName(*storedLevel) : std::nullopt;
-    if (level) {
+// The level comes last and is assigned; without a stored one it is derived from the two legacy fields it replaced.
+void AppSettings::loadDiagnosticsLevel() {
+    if (const auto level = storedValue<DiagnosticsLevel>(environment_.defaults, diagnosticsLevel.key())) {
         diagnosticsLevel = *level;
     } else {
         DiagnosticsLevel derived = DiagnosticsLevel::core;
@@ -434,26 +400,33 @@ void AppSettings::applyKeepOnTop() {
 
 void AppSettings::installedTranslationTargetsFound(std::vector<std::string> targets) {
     sequence_.check();
-    installedTranslationTargets_ = std::move(targets);
-    if (translationTargetChosen() || installedTranslationTargets_->empty()) return;
+    objectWillChange_.send();
+    installedTranslationTargets.set(std::move(targets));
+    const std::vector<std::string>& installed = *installedTranslationTargets.get();
+    if (translationTargetChosen() || installed.empty()) return;
     const std::string preferred = translationTargetInstalled(defaultTranslationTarget)
                                       ? std::string(defaultTranslationTarget)
-                                      : installedTranslationTargets_->front();
+                                      : installed.front();
     if (preferred != translationTargetLanguage.get()) translationTargetLanguage.setUnstored(preferred);
 }
 
 bool AppSettings::translationTargetChosen() const {
-    return storedText(environment_.defaults, translationTargetLanguage.key()).has_value();
+    return storedValue<std::string>(environment_.defaults, translationTargetLanguage.key()).has_value();
 }
 
 bool AppSettings::translationTargetInstalled(std::string_view target) const {
-    return installedTranslationTargets_ && std::ranges::find(*installedTranslationTargets_, target) !=
-                                               installedTranslationTargets_->end();
+    const auto& installed = installedTranslationTargets.get();
+    return installed && std::ranges::find(*installed, target) != installed->end();
+}
+
+bool AppSettings::translationTargetSelectable(std::string_view target) const {
+    return !installedTranslationTargets.get() || translationTargetInstalled(target) ||
+           TranslationSupport::isSameLanguageTarget(target);
 }
 
 std::string AppSettings::presetTranslationTarget() const {
     const std::string& current = translationTargetLanguage.get();
-    if (installedTranslationTargets_ && !translationTargetInstalled(defaultTranslationTarget) &&
+    if (installedTranslationTargets.get() && !translationTargetInstalled(defaultTranslationTarget) &&
         translationTargetInstalled(current)) {
         return current;
     }
@@ -514,35 +487,8 @@ void AppSettings::applyStableTranslationProfile() {
 void AppSettings::applyStressTestProfile() { applyTuningProfile({false, 120, false, 0.6, 4.0, 4.0, 1.0, 0.3}); }
 
 std::string AppSettings::currentTuningSummaryText() const {
-    const auto flag = [](bool value) { return std::string(value ? "true" : "false"); };
-    const std::array<std::string, 26> lines = {
-        "Lumenvale tuning snapshot",
-        "profileDefault=内测推荐",
-        "recognition=" + selectedRecognitionOptionID.get(),
-        "translationBackend=" + translationBackend.get(),
-        "translationTarget=" + translationTargetLanguage.get(),
-        "softTranslationEnabled=" + flag(softTranslationEnabled.get()),
-        "sentenceSegmentation=" + flag(sentenceSegmentation.get()),
-        "trueFreeze=" + flag(trueFreeze.get()),
-        "freezeStableSeconds=" + fixed(freezeStableSeconds.get(), 2),
-        "clauseLevelSegmentation=" + flag(clauseLevelSegmentation.get()),
-        "softCaptionEnabled=" + flag(softCaptionEnabled.get()),
-        "softCaptionStableSeconds=" + fixed(softCaptionStableSeconds.get(), 2),
-        "subtitleBottomPadding=" + std::to_string(subtitleBottomPadding.get()),
-        "subtitleReviewAutoReturnSeconds=" + std::to_string(subtitleReviewAutoReturnSeconds.get()),
-        "appleAnalyzerEarlyFinalize=" + flag(appleAnalyzerEarlyFinalize.get()),
-        "appleAnalyzerHistoryRefinement=" + flag(appleAnalyzerHistoryRefinement.get()),
-        "diagnosticsLevel=" + std::string(storageName(diagnosticsLevel.get())),
-        "appleAnalyzerDiagnosticsMode=" + std::string(toString(appleAnalyzerDiagnosticsMode.get())),
-        "translationDrainTimeoutSeconds=" + fixed(translationDrainTimeoutSeconds.get(), 1),
-        "duplicateCommitWindowSeconds=" + fixed(duplicateCommitWindowSeconds.get(), 1),
-        "smoothStreaming=" + flag(smoothStreaming.get()),
-        "smoothPaceMS=" + std::to_string(smoothPaceMS.get()),
-        "recordWhileCaptioning=" + flag(recordWhileCaptioning.get()),
-        "recordLosslessAudio=" + flag(recordLosslessAudio.get()),
-        "sessionDiagnosticsEnabled=" + flag(sessionDiagnosticsEnabled.get()),
-        "perfSampleIntervalSeconds=" + fixed(perfSampleIntervalSeconds.get(), 1),
-    };
+    std::vector<std::string> lines = {"Lumenvale tuning snapshot", "profileDefault=内测推荐"};
+    for (const OptionSlot* option : options_) option->appendSnapshotLine(lines);
     std::string text;
     for (const auto& line : lines) {
         if (!text.empty()) text += '\n';
@@ -551,48 +497,12 @@ std::string AppSettings::currentTuningSummaryText() const {
     return text;
 }
 
-void AppSettings::resetSubtitleDefaults() {
-    subtitleLayoutMode = SubtitleLayoutMode::bilingualCompare;
-    swapCaptionOrder = false;
-    subtitleBottomPadding = 100;
-    subtitleReviewAutoReturnSeconds = 30;
-    showLayoutModeInSubtitleToolbar = false;
-    showSwapCaptionOrderInSubtitleToolbar = false;
-    showCopyBilingualInSubtitleToolbar = false;
-    showCopyOriginalInSubtitleToolbar = false;
-    showClearSubtitlesInSubtitleToolbar = false;
-    showPinWindowInSubtitleToolbar = true;
-    showHistoryInSubtitleToolbar = false;
-    showSettingsInSubtitleToolbar = true;
-    highlightChanges = true;
-    highlightColorHex = defaultHighlightColorHex;
-    sourceFontSize = 24;
-    translationFontSize = 20;
-    sourceFontColorHex = defaultFontColorHex;
-    translationFontColorHex = defaultFontColorHex;
-    bgColorHex = 0x000000;
-    bgOpacity = 100;
+void AppSettings::resetGroup(OptionReset group) {
+    for (OptionSlot* option : options_) option->resetIn(group);
 }
 
-void AppSettings::resetShortcutDefaults() {
-    shortcutCopyModifiers = commandModifier;
-    shortcutCopyKeyCode = 8;
-    shortcutCopyOriginalModifiers = optionModifier | commandModifier;
-    shortcutCopyOriginalKeyCode = 8;
-    shortcutClearModifiers = commandModifier;
-    shortcutClearKeyCode = 14;
-    shortcutPinModifiers = commandModifier;
-    shortcutPinKeyCode = 35;
-    shortcutHistoryModifiers = commandModifier;
-    shortcutHistoryKeyCode = 4;
-    shortcutToggleWindowModifiers = commandModifier;
-    shortcutToggleWindowKeyCode = 13;
-    shortcutToggleRecordModifiers = 0;
-    shortcutToggleRecordKeyCode = 49;
-    shortcutLyricsLayoutModifiers = commandModifier;
-    shortcutLyricsLayoutKeyCode = 37;
-    shortcutSwapLayoutModifiers = commandModifier;
-    shortcutSwapLayoutKeyCode = 15;
-}
+void AppSettings::resetSubtitleDefaults() { resetGroup(OptionReset::subtitle); }
+
+void AppSettings::resetShortcutDefaults() { resetGroup(OptionReset::shortcuts); }
 
 }  // namespace lumenvale

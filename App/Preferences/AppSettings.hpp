@@ -1,9 +1,11 @@
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,18 @@
 
 namespace lumenvale {
 
+// The reset an option belongs to.
+enum class OptionReset { none, subtitle, shortcuts };
+
+// The values a person can choose for an option, both ends included.
+template <class T>
+struct OptionRange {
+    T min;
+    T max;
+
+    T clamped(T value) const { return std::clamp(value, min, max); }
+};
+
 // The one store of user options. Every option is persisted under a key spelled like its member, loaded and
 // migrated when the store is made, and written back on every assignment. Main thread only (the thread that makes
 // it; checked in debug builds), no lock.
@@ -32,6 +46,13 @@ namespace lumenvale {
 // option's own publisher, both before the value is stored), stores it, writes it back, then runs the option's side
 // effect. Clamping and normalisation happen only at load.
 class AppSettings {
+public:
+    class OptionSlot;
+
+private:
+    // Every declared option in declaration order; each registers itself here as it is made, so this comes first.
+    std::vector<OptionSlot*> options_;
+
 public:
     // Every collaborator is held by reference and must outlive the store.
     struct Environment {
@@ -42,20 +63,62 @@ public:
         RuntimeEventSink runtimeEvent;
     };
 
-    // One option: its value, its own publisher and its write-back. Read-only options (Writable = false) take their
-    // value at load and are never written.
+    // An option as the store's loops see it: load, reset and the tuning snapshot run over every declared option.
+    class OptionSlot {
+    public:
+        virtual ~OptionSlot() = default;
+        virtual std::string_view key() const = 0;
+        // The value as it is written to the defaults.
+        virtual DefaultsValue writtenForm() const = 0;
+
+    private:
+        friend class AppSettings;
+        // Takes the stored value when it reads as the option's type, brought into its range when the option clamps;
+        // else keeps the default. Silent: only the load calls it, before anyone can subscribe.
+        virtual void loadStored(const DefaultsStore& defaults) = 0;
+        // Assigns the default when the option belongs to `group`.
+        virtual void resetIn(OptionReset group) = 0;
+        // Appends "name=value" when the option is listed in the tuning snapshot.
+        virtual void appendSnapshotLine(std::vector<std::string>& lines) const = 0;
+    };
+
+    // One option: its value, its own publisher and its write-back, all following its one declaration. Read-only
+    // options (Writable = false) take their value at load and are never written.
     template <class T, bool Writable = true>
-    class Option {
+    class Option final : public OptionSlot {
     public:
         using Effect = void (AppSettings::*)();
 
-        Option(AppSettings* owner, std::string_view key, T initial, Effect effect = nullptr)
-            : owner_(owner), key_(key), value_(std::move(initial)), effect_(effect) {}
+        // Everything about an option, written once where it is declared.
+        struct Declaration {
+            // Stored under this key; spelled like the member.
+            std::string_view key;
+            T initial;
+            // The values a person can choose: a pane's slider spans it. With clampsStored, a stored value outside
+            // it is brought inside at load (and stays stored as it was until the option is next assigned).
+            std::optional<OptionRange<T>> range = std::nullopt;
+            bool clampsStored = false;
+            // The reset that puts it back to `initial`.
+            OptionReset reset = OptionReset::none;
+            // Its line in the tuning snapshot, in declaration order; not listed when empty. Decimals for doubles.
+            std::string_view snapshotName = {};
+            int snapshotDecimals = 0;
+            // Runs after every assignment.
+            Effect effect = nullptr;
+        };
+
+        Option(AppSettings* owner, Declaration declaration)
+            : owner_(owner), declaration_(std::move(declaration)), value_(declaration_.initial) {
+            owner_->options_.push_back(this);
+        }
         Option(const Option&) = delete;
         Option& operator=(const Option&) = delete;
 
         const T& get() const { return value_.get(); }
-        std::string_view key() const { return key_; }
+        std::string_view key() const override { return declaration_.key; }
+        DefaultsValue writtenForm() const override;
+        const T& initial() const { return declaration_.initial; }
+        const std::optional<OptionRange<T>>& range() const { return declaration_.range; }
         // Emits the new value before it is stored: a handler that reads get() still sees the old one.
         const Published<T, Option>& publisher() const { return value_; }
 
@@ -78,11 +141,13 @@ public:
             owner_->objectWillChange_.send();
             value_.set(std::move(value));
         }
+        void loadStored(const DefaultsStore& defaults) override;
+        void resetIn(OptionReset group) override;
+        void appendSnapshotLine(std::vector<std::string>& lines) const override;
 
         AppSettings* owner_;
-        std::string_view key_;
+        Declaration declaration_;
         Published<T, Option> value_;
-        Effect effect_;
     };
 
     // The shared instance; createShared must have run first (the start-up services call it with the production
@@ -95,106 +160,211 @@ public:
     AppSettings(const AppSettings&) = delete;
     AppSettings& operator=(const AppSettings&) = delete;
 
+    // Every option in declaration order.
+    const std::vector<OptionSlot*>& options() const { return options_; }
     // Fires once before every assignment of any option.
     Signal<>& objectWillChange() { return objectWillChange_; }
     // The application's windows, which the store's system-level options act on.
     WindowSystem& windowSystem() const { return environment_.windowSystem; }
 
-    // --- Options, in declaration order ---
-    Option<bool> launchAtLogin{this, "launchAtLogin", true, &AppSettings::applyLaunchAtLogin};
-    Option<bool> showDockIcon{this, "showDockIcon", true, &AppSettings::applyDockIcon};
-    Option<bool> screenCaptureProtected{this, "screenCaptureProtected", false, &AppSettings::applyCaptureProtection};
-    Option<bool> keepOnTop{this, "keepOnTop", true, &AppSettings::applyKeepOnTop};
-    Option<bool> dockClickTogglesRecord{this, "dockClickTogglesRecord", false};
+    // --- Options ---
+    // Each is declared here once; its key, default, range, reset and snapshot line come from this declaration.
+    // The options listed in the tuning snapshot stand in the snapshot's order.
+    Option<bool> launchAtLogin{this,
+                               {.key = "launchAtLogin", .initial = true, .effect = &AppSettings::applyLaunchAtLogin}};
+    Option<bool> showDockIcon{this, {.key = "showDockIcon", .initial = true, .effect = &AppSettings::applyDockIcon}};
+    Option<bool> screenCaptureProtected{
+        this, {.key = "screenCaptureProtected", .initial = false, .effect = &AppSettings::applyCaptureProtection}};
+    Option<bool> keepOnTop{this, {.key = "keepOnTop", .initial = true, .effect = &AppSettings::applyKeepOnTop}};
+    Option<bool> dockClickTogglesRecord{this, {.key = "dockClickTogglesRecord", .initial = false}};
     // 0 means never; only the values of the inactivity slider are kept at load.
-    Option<std::int64_t> audioInactivityAutoStopMinutes{this, "audioInactivityAutoStopMinutes", 1};
-    Option<bool> recordWhileCaptioning{this, "recordWhileCaptioning", true};
-    Option<bool> recordLosslessAudio{this, "recordLosslessAudio", true};
-    Option<bool> sessionDiagnosticsEnabled{this, "sessionDiagnosticsEnabled", false};
-    Option<bool> smoothStreaming{this, "smoothStreaming", true};
-    Option<std::int64_t> smoothPaceMS{this, "smoothPaceMS", 150};
-    Option<bool> sentenceSegmentation{this, "sentenceSegmentation", true};
-    Option<std::string> translationBackend{this, "translationBackend", TranslationSupport::defaultBackendName()};
+    Option<std::int64_t> audioInactivityAutoStopMinutes{this, {.key = "audioInactivityAutoStopMinutes", .initial = 1}};
+
+    Option<std::string> selectedRecognitionOptionID{this,
+                                                    {.key = "selectedRecognitionOptionID",
+                                                     .initial = std::string(ModelCatalog::defaultRecognitionOptionID),
+                                                     .snapshotName = "recognition",
+                                                     .effect = &AppSettings::didSetSelectedRecognitionOption}};
+    Option<std::string> translationBackend{this,
+                                           {.key = "translationBackend",
+                                            .initial = TranslationSupport::defaultBackendName(),
+                                            .snapshotName = "translationBackend"}};
     static constexpr std::string_view defaultTranslationTarget = "zh-Hans";
-    Option<std::string> translationTargetLanguage{this, "translationTargetLanguage",
-                                                  std::string(defaultTranslationTarget)};
-    Option<bool> softTranslationEnabled{this, "softTranslationEnabled", false};
-    Option<bool> trueFreeze{this, "trueFreeze", true};
-    Option<double> freezeStableSeconds{this, "freezeStableSeconds", 0.6};
-    Option<double> translationDrainTimeoutSeconds{this, "translationDrainTimeoutSeconds", 4.0};
-    Option<double> duplicateCommitWindowSeconds{this, "duplicateCommitWindowSeconds", 4.0};
-    Option<double> perfSampleIntervalSeconds{this, "perfSampleIntervalSeconds", 2.0};
-    Option<bool> appleAnalyzerEarlyFinalize{this, "appleAnalyzerEarlyFinalize", true};
-    Option<bool> appleAnalyzerHistoryRefinement{this, "appleAnalyzerHistoryRefinement", true};
-    Option<AppleAnalyzerDiagnosticsMode> appleAnalyzerDiagnosticsMode{this, "appleAnalyzerDiagnosticsMode",
-                                                                      AppleAnalyzerDiagnosticsMode::summary};
-    Option<DiagnosticsLevel> diagnosticsLevel{this, "diagnosticsLevel", DiagnosticsLevel::core,
-                                              &AppSettings::didSetDiagnosticsLevel};
-    Option<bool> historyPlaybackDiagnosticsEnabled{this, "historyPlaybackDiagnosticsEnabled", false,
-                                                   &AppSettings::didSetHistoryPlaybackDiagnostics};
-    Option<bool> clauseLevelSegmentation{this, "clauseLevelSegmentation", true};
-    Option<bool> softCaptionEnabled{this, "softCaptionEnabled", true};
-    Option<double> softCaptionStableSeconds{this, "softCaptionStableSeconds", 0.3};
-    // Points; 20...300 at load.
-    Option<std::int64_t> subtitleBottomPadding{this, "subtitleBottomPadding", 100};
-    // Seconds; 1...60 at load.
-    Option<std::int64_t> subtitleReviewAutoReturnSeconds{this, "subtitleReviewAutoReturnSeconds", 30};
-    Option<bool> mergeBilingualRows{this, "mergeBilingualRows", false};
-    Option<bool> compactToolbar{this, "compactToolbar", false};
-    Option<bool> showLayoutModeInSubtitleToolbar{this, "showLayoutModeInSubtitleToolbar", false};
-    Option<bool> showSwapCaptionOrderInSubtitleToolbar{this, "showSwapCaptionOrderInSubtitleToolbar", false};
-    Option<bool> showCopyBilingualInSubtitleToolbar{this, "showCopyBilingualInSubtitleToolbar", false};
-    Option<bool> showCopyOriginalInSubtitleToolbar{this, "showCopyOriginalInSubtitleToolbar", false};
-    Option<bool> showClearSubtitlesInSubtitleToolbar{this, "showClearSubtitlesInSubtitleToolbar", false};
-    Option<bool> showPinWindowInSubtitleToolbar{this, "showPinWindowInSubtitleToolbar", true};
-    Option<bool> showHistoryInSubtitleToolbar{this, "showHistoryInSubtitleToolbar", false};
-    Option<bool> showSettingsInSubtitleToolbar{this, "showSettingsInSubtitleToolbar", true};
-    Option<SubtitleLayoutMode> subtitleLayoutMode{this, "subtitleLayoutMode", SubtitleLayoutMode::bilingualCompare,
-                                                  &AppSettings::didSetSubtitleLayoutMode};
-    Option<bool> swapCaptionOrder{this, "swapCaptionOrder", false};
-    Option<bool> highlightChanges{this, "highlightChanges", true};
+    Option<std::string> translationTargetLanguage{this,
+                                                  {.key = "translationTargetLanguage",
+                                                   .initial = std::string(defaultTranslationTarget),
+                                                   .snapshotName = "translationTarget"}};
+    Option<bool> softTranslationEnabled{
+        this, {.key = "softTranslationEnabled", .initial = false, .snapshotName = "softTranslationEnabled"}};
+    Option<bool> sentenceSegmentation{
+        this, {.key = "sentenceSegmentation", .initial = true, .snapshotName = "sentenceSegmentation"}};
+    Option<bool> trueFreeze{this, {.key = "trueFreeze", .initial = true, .snapshotName = "trueFreeze"}};
+    Option<double> freezeStableSeconds{
+        this,
+        {.key = "freezeStableSeconds", .initial = 0.6, .snapshotName = "freezeStableSeconds", .snapshotDecimals = 2}};
+    Option<bool> clauseLevelSegmentation{
+        this, {.key = "clauseLevelSegmentation", .initial = true, .snapshotName = "clauseLevelSegmentation"}};
+    Option<bool> softCaptionEnabled{
+        this, {.key = "softCaptionEnabled", .initial = true, .snapshotName = "softCaptionEnabled"}};
+    Option<double> softCaptionStableSeconds{this,
+                                            {.key = "softCaptionStableSeconds",
+                                             .initial = 0.3,
+                                             .snapshotName = "softCaptionStableSeconds",
+                                             .snapshotDecimals = 2}};
+    Option<SubtitleLayoutMode> subtitleLayoutMode{this,
+                                                  {.key = "subtitleLayoutMode",
+                                                   .initial = SubtitleLayoutMode::bilingualCompare,
+                                                   .reset = OptionReset::subtitle,
+                                                   .effect = &AppSettings::didSetSubtitleLayoutMode}};
+    Option<bool> swapCaptionOrder{this, {.key = "swapCaptionOrder", .initial = false, .reset = OptionReset::subtitle}};
+    // Points.
+    Option<std::int64_t> subtitleBottomPadding{this,
+                                               {.key = "subtitleBottomPadding",
+                                                .initial = 100,
+                                                .range = OptionRange<std::int64_t>{20, 300},
+                                                .clampsStored = true,
+                                                .reset = OptionReset::subtitle,
+                                                .snapshotName = "subtitleBottomPadding"}};
+    // Seconds.
+    Option<std::int64_t> subtitleReviewAutoReturnSeconds{this,
+                                                         {.key = "subtitleReviewAutoReturnSeconds",
+                                                          .initial = 30,
+                                                          .range = OptionRange<std::int64_t>{1, 60},
+                                                          .clampsStored = true,
+                                                          .reset = OptionReset::subtitle,
+                                                          .snapshotName = "subtitleReviewAutoReturnSeconds"}};
+    Option<bool> appleAnalyzerEarlyFinalize{
+        this, {.key = "appleAnalyzerEarlyFinalize", .initial = true, .snapshotName = "appleAnalyzerEarlyFinalize"}};
+    Option<bool> appleAnalyzerHistoryRefinement{
+        this,
+        {.key = "appleAnalyzerHistoryRefinement", .initial = true, .snapshotName = "appleAnalyzerHistoryRefinement"}};
+    Option<DiagnosticsLevel> diagnosticsLevel{this,
+                                              {.key = "diagnosticsLevel",
+                                               .initial = DiagnosticsLevel::core,
+                                               .snapshotName = "diagnosticsLevel",
+                                               .effect = &AppSettings::didSetDiagnosticsLevel}};
+    Option<AppleAnalyzerDiagnosticsMode> appleAnalyzerDiagnosticsMode{this,
+                                                                      {.key = "appleAnalyzerDiagnosticsMode",
+                                                                       .initial = AppleAnalyzerDiagnosticsMode::summary,
+                                                                       .snapshotName = "appleAnalyzerDiagnosticsMode"}};
+    Option<double> translationDrainTimeoutSeconds{this,
+                                                  {.key = "translationDrainTimeoutSeconds",
+                                                   .initial = 4.0,
+                                                   .snapshotName = "translationDrainTimeoutSeconds",
+                                                   .snapshotDecimals = 1}};
+    Option<double> duplicateCommitWindowSeconds{this,
+                                                {.key = "duplicateCommitWindowSeconds",
+                                                 .initial = 4.0,
+                                                 .snapshotName = "duplicateCommitWindowSeconds",
+                                                 .snapshotDecimals = 1}};
+    Option<bool> smoothStreaming{this, {.key = "smoothStreaming", .initial = true, .snapshotName = "smoothStreaming"}};
+    // Milliseconds a word.
+    Option<std::int64_t> smoothPaceMS{this,
+                                      {.key = "smoothPaceMS",
+                                       .initial = 150,
+                                       .range = OptionRange<std::int64_t>{80, 320},
+                                       .snapshotName = "smoothPaceMS"}};
+    Option<bool> recordWhileCaptioning{
+        this, {.key = "recordWhileCaptioning", .initial = true, .snapshotName = "recordWhileCaptioning"}};
+    Option<bool> recordLosslessAudio{
+        this, {.key = "recordLosslessAudio", .initial = true, .snapshotName = "recordLosslessAudio"}};
+    Option<bool> sessionDiagnosticsEnabled{
+        this, {.key = "sessionDiagnosticsEnabled", .initial = false, .snapshotName = "sessionDiagnosticsEnabled"}};
+    Option<double> perfSampleIntervalSeconds{this,
+                                             {.key = "perfSampleIntervalSeconds",
+                                              .initial = 2.0,
+                                              .snapshotName = "perfSampleIntervalSeconds",
+                                              .snapshotDecimals = 1}};
+
+    Option<bool> historyPlaybackDiagnosticsEnabled{this,
+                                                   {.key = "historyPlaybackDiagnosticsEnabled",
+                                                    .initial = false,
+                                                    .effect = &AppSettings::didSetHistoryPlaybackDiagnostics}};
+    Option<bool> mergeBilingualRows{this, {.key = "mergeBilingualRows", .initial = false}};
+    Option<bool> compactToolbar{this, {.key = "compactToolbar", .initial = false}};
+    Option<bool> showLayoutModeInSubtitleToolbar{
+        this, {.key = "showLayoutModeInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
+    Option<bool> showSwapCaptionOrderInSubtitleToolbar{
+        this, {.key = "showSwapCaptionOrderInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
+    Option<bool> showCopyBilingualInSubtitleToolbar{
+        this, {.key = "showCopyBilingualInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
+    Option<bool> showCopyOriginalInSubtitleToolbar{
+        this, {.key = "showCopyOriginalInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
+    Option<bool> showClearSubtitlesInSubtitleToolbar{
+        this, {.key = "showClearSubtitlesInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
+    Option<bool> showPinWindowInSubtitleToolbar{
+        this, {.key = "showPinWindowInSubtitleToolbar", .initial = true, .reset = OptionReset::subtitle}};
+    Option<bool> showHistoryInSubtitleToolbar{
+        this, {.key = "showHistoryInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
+    Option<bool> showSettingsInSubtitleToolbar{
+        this, {.key = "showSettingsInSubtitleToolbar", .initial = true, .reset = OptionReset::subtitle}};
+    Option<bool> highlightChanges{this, {.key = "highlightChanges", .initial = true, .reset = OptionReset::subtitle}};
     // Colours are 0xRRGGBB.
-    Option<std::uint32_t> highlightColorHex{this, "highlightColorHex", defaultHighlightColorHex};
-    Option<std::int64_t> sourceFontSize{this, "sourceFontSize", 24};
-    Option<std::int64_t> translationFontSize{this, "translationFontSize", 20};
-    Option<std::uint32_t> sourceFontColorHex{this, "sourceFontColorHex", defaultFontColorHex};
-    Option<std::uint32_t> translationFontColorHex{this, "translationFontColorHex", defaultFontColorHex};
-    Option<std::uint32_t> bgColorHex{this, "bgColorHex", 0x000000};
+    static constexpr std::uint32_t defaultHighlightColorHex = 0x21BB54;
+    static constexpr std::uint32_t defaultFontColorHex = 0xF2F2F4;
+    Option<std::uint32_t> highlightColorHex{
+        this, {.key = "highlightColorHex", .initial = defaultHighlightColorHex, .reset = OptionReset::subtitle}};
+    Option<std::int64_t> sourceFontSize{this, {.key = "sourceFontSize", .initial = 24, .reset = OptionReset::subtitle}};
+    Option<std::int64_t> translationFontSize{
+        this, {.key = "translationFontSize", .initial = 20, .reset = OptionReset::subtitle}};
+    Option<std::uint32_t> sourceFontColorHex{
+        this, {.key = "sourceFontColorHex", .initial = defaultFontColorHex, .reset = OptionReset::subtitle}};
+    Option<std::uint32_t> translationFontColorHex{
+        this, {.key = "translationFontColorHex", .initial = defaultFontColorHex, .reset = OptionReset::subtitle}};
+    Option<std::uint32_t> bgColorHex{this, {.key = "bgColorHex", .initial = 0x000000, .reset = OptionReset::subtitle}};
     // Percent.
-    Option<std::int64_t> bgOpacity{this, "bgOpacity", 100};
-    Option<bool, false> screenshotEnabled{this, "screenshotEnabled", false};
-    Option<std::int64_t, false> screenshotIntervalMs{this, "screenshotIntervalMs", 50};
-    Option<std::string> selectedRecognitionOptionID{this, "selectedRecognitionOptionID",
-                                                    std::string(ModelCatalog::defaultRecognitionOptionID),
-                                                    &AppSettings::didSetSelectedRecognitionOption};
+    Option<std::int64_t> bgOpacity{this,
+                                   {.key = "bgOpacity",
+                                    .initial = 100,
+                                    .range = OptionRange<std::int64_t>{0, 100},
+                                    .reset = OptionReset::subtitle}};
+    Option<bool, false> screenshotEnabled{this, {.key = "screenshotEnabled", .initial = false}};
+    Option<std::int64_t, false> screenshotIntervalMs{this, {.key = "screenshotIntervalMs", .initial = 50}};
 
     // Shortcuts: modifier-flag bits (Ctrl plays the role of command) and a virtual key code; 65535 means no key.
     static constexpr std::uint64_t commandModifier = 0x100000;
     static constexpr std::uint64_t optionModifier = 0x80000;
     static constexpr std::uint16_t noKeyCode = 65535;
 
-    Option<std::uint64_t> shortcutCopyModifiers{this, "shortcutCopyModifiers", commandModifier};
-    Option<std::uint16_t> shortcutCopyKeyCode{this, "shortcutCopyKeyCode", 8};
-    Option<std::uint64_t> shortcutCopyOriginalModifiers{this, "shortcutCopyOriginalModifiers",
-                                                        optionModifier | commandModifier};
-    Option<std::uint16_t> shortcutCopyOriginalKeyCode{this, "shortcutCopyOriginalKeyCode", 8};
-    Option<std::uint64_t> shortcutClearModifiers{this, "shortcutClearModifiers", commandModifier};
-    Option<std::uint16_t> shortcutClearKeyCode{this, "shortcutClearKeyCode", 14};
-    Option<std::uint64_t> shortcutPinModifiers{this, "shortcutPinModifiers", commandModifier};
-    Option<std::uint16_t> shortcutPinKeyCode{this, "shortcutPinKeyCode", 35};
-    Option<std::uint64_t> shortcutHistoryModifiers{this, "shortcutHistoryModifiers", commandModifier};
-    Option<std::uint16_t> shortcutHistoryKeyCode{this, "shortcutHistoryKeyCode", 4};
-    Option<std::uint64_t> shortcutToggleWindowModifiers{this, "shortcutToggleWindowModifiers", commandModifier};
-    Option<std::uint16_t> shortcutToggleWindowKeyCode{this, "shortcutToggleWindowKeyCode", 13};
-    Option<std::uint64_t> shortcutToggleRecordModifiers{this, "shortcutToggleRecordModifiers", 0};
-    Option<std::uint16_t> shortcutToggleRecordKeyCode{this, "shortcutToggleRecordKeyCode", 49};
-    Option<std::uint64_t> shortcutLyricsLayoutModifiers{this, "shortcutLyricsLayoutModifiers", commandModifier};
-    Option<std::uint16_t> shortcutLyricsLayoutKeyCode{this, "shortcutLyricsLayoutKeyCode", 37};
-    Option<std::uint64_t> shortcutSwapLayoutModifiers{this, "shortcutSwapLayoutModifiers", commandModifier};
-    Option<std::uint16_t> shortcutSwapLayoutKeyCode{this, "shortcutSwapLayoutKeyCode", 15};
+    Option<std::uint64_t> shortcutCopyModifiers{
+        this, {.key = "shortcutCopyModifiers", .initial = commandModifier, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutCopyKeyCode{
+        this, {.key = "shortcutCopyKeyCode", .initial = 8, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutCopyOriginalModifiers{this,
+                                                        {.key = "shortcutCopyOriginalModifiers",
+                                                         .initial = optionModifier | commandModifier,
+                                                         .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutCopyOriginalKeyCode{
+        this, {.key = "shortcutCopyOriginalKeyCode", .initial = 8, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutClearModifiers{
+        this, {.key = "shortcutClearModifiers", .initial = commandModifier, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutClearKeyCode{
+        this, {.key = "shortcutClearKeyCode", .initial = 14, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutPinModifiers{
+        this, {.key = "shortcutPinModifiers", .initial = commandModifier, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutPinKeyCode{
+        this, {.key = "shortcutPinKeyCode", .initial = 35, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutHistoryModifiers{
+        this, {.key = "shortcutHistoryModifiers", .initial = commandModifier, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutHistoryKeyCode{
+        this, {.key = "shortcutHistoryKeyCode", .initial = 4, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutToggleWindowModifiers{
+        this, {.key = "shortcutToggleWindowModifiers", .initial = commandModifier, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutToggleWindowKeyCode{
+        this, {.key = "shortcutToggleWindowKeyCode", .initial = 13, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutToggleRecordModifiers{
+        this, {.key = "shortcutToggleRecordModifiers", .initial = 0, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutToggleRecordKeyCode{
+        this, {.key = "shortcutToggleRecordKeyCode", .initial = 49, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutLyricsLayoutModifiers{
+        this, {.key = "shortcutLyricsLayoutModifiers", .initial = commandModifier, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutLyricsLayoutKeyCode{
+        this, {.key = "shortcutLyricsLayoutKeyCode", .initial = 37, .reset = OptionReset::shortcuts}};
+    Option<std::uint64_t> shortcutSwapLayoutModifiers{
+        this, {.key = "shortcutSwapLayoutModifiers", .initial = commandModifier, .reset = OptionReset::shortcuts}};
+    Option<std::uint16_t> shortcutSwapLayoutKeyCode{
+        this, {.key = "shortcutSwapLayoutKeyCode", .initial = 15, .reset = OptionReset::shortcuts}};
 
-    static constexpr std::uint32_t defaultHighlightColorHex = 0x21BB54;
-    static constexpr std::uint32_t defaultFontColorHex = 0xF2F2F4;
     // The title the application shell gives the floating caption window.
     static constexpr std::string_view subtitleWindowTitle = "实时字幕";
 
@@ -226,6 +396,11 @@ public:
     // target, the one in effect is zh-Hans when it is installed, else the first installed one; nothing is stored.
     void installedTranslationTargetsFound(std::vector<std::string> targets);
     bool translationTargetChosen() const;
+    // The targets with an installed pair, none until the translator has answered.
+    Published<std::optional<std::vector<std::string>>, AppSettings> installedTranslationTargets;
+    // Whether a person may pick `target`: its pair is installed, it is the source language itself, or the
+    // translator has not answered yet.
+    bool translationTargetSelectable(std::string_view target) const;
 
     // --- Presets, resets and the tuning snapshot ---
     void applyInternalBetaRecommendedDefaults();
@@ -240,7 +415,18 @@ public:
 private:
     struct TuningProfile;
 
+    // Every option's stored value, then the rules older stored values need, in this order.
     void load();
+    void migrateInactivityMinutes();
+    void migrateTranslationChoice();
+    void migrateAnalyzerDiagnosticsMode();
+    void migrateSubtitleLayoutMode();
+    void migrateHighlightColor();
+    void migrateSingleFontSettings();
+    void normalizeLoadedRecognitionOption();
+    void migrateWindowAndRecordShortcuts();
+    void loadDiagnosticsLevel();
+    void resetGroup(OptionReset group);
     void applyTuningProfile(const TuningProfile& profile);
 
     void didSetDiagnosticsLevel();
@@ -254,8 +440,6 @@ private:
     std::string presetTranslationTarget() const;
 
     Environment environment_;
-    // Empty until the translator has answered.
-    std::optional<std::vector<std::string>> installedTranslationTargets_;
     SequenceChecker sequence_;
     Signal<> objectWillChange_;
 };
@@ -271,6 +455,61 @@ DefaultsValue storedForm(SubtitleLayoutMode value);
 DefaultsValue storedForm(AppleAnalyzerDiagnosticsMode value);
 DefaultsValue storedForm(DiagnosticsLevel value);
 
+// How a stored value reads as each option type: nothing when it does not convert exactly or does not fit.
+std::optional<bool> storedAs(const DefaultsValue& stored, std::type_identity<bool>);
+std::optional<std::int64_t> storedAs(const DefaultsValue& stored, std::type_identity<std::int64_t>);
+std::optional<double> storedAs(const DefaultsValue& stored, std::type_identity<double>);
+std::optional<std::string> storedAs(const DefaultsValue& stored, std::type_identity<std::string>);
+std::optional<std::uint64_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint64_t>);
+std::optional<std::uint32_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint32_t>);
+std::optional<std::uint16_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint16_t>);
+std::optional<SubtitleLayoutMode> storedAs(const DefaultsValue& stored, std::type_identity<SubtitleLayoutMode>);
+std::optional<AppleAnalyzerDiagnosticsMode> storedAs(const DefaultsValue& stored,
+                                                     std::type_identity<AppleAnalyzerDiagnosticsMode>);
+std::optional<DiagnosticsLevel> storedAs(const DefaultsValue& stored, std::type_identity<DiagnosticsLevel>);
+
+// A value as the tuning snapshot writes it: numbers with a point in every locale, doubles with `decimals`.
+std::string snapshotText(bool value, int decimals);
+std::string snapshotText(std::int64_t value, int decimals);
+std::string snapshotText(double value, int decimals);
+std::string snapshotText(const std::string& value, int decimals);
+std::string snapshotText(std::uint64_t value, int decimals);
+std::string snapshotText(std::uint32_t value, int decimals);
+std::string snapshotText(std::uint16_t value, int decimals);
+std::string snapshotText(SubtitleLayoutMode value, int decimals);
+std::string snapshotText(AppleAnalyzerDiagnosticsMode value, int decimals);
+std::string snapshotText(DiagnosticsLevel value, int decimals);
+
+template <class T, bool Writable>
+void AppSettings::Option<T, Writable>::loadStored(const DefaultsStore& defaults) {
+    const auto stored = defaults.value(declaration_.key);
+    if (!stored) return;
+    std::optional<T> value = storedAs(*stored, std::type_identity<T>{});
+    if (!value) return;
+    if constexpr (std::is_arithmetic_v<T>) {
+        if (declaration_.clampsStored && declaration_.range) value = declaration_.range->clamped(*value);
+    }
+    setLoaded(std::move(*value));
+}
+
+template <class T, bool Writable>
+DefaultsValue AppSettings::Option<T, Writable>::writtenForm() const {
+    return storedForm(get());
+}
+
+template <class T, bool Writable>
+void AppSettings::Option<T, Writable>::resetIn(OptionReset group) {
+    if constexpr (Writable) {
+        if (group != OptionReset::none && declaration_.reset == group) set(declaration_.initial);
+    }
+}
+
+template <class T, bool Writable>
+void AppSettings::Option<T, Writable>::appendSnapshotLine(std::vector<std::string>& lines) const {
+    if (declaration_.snapshotName.empty()) return;
+    lines.push_back(std::string(declaration_.snapshotName) + "=" + snapshotText(get(), declaration_.snapshotDecimals));
+}
+
 template <class T, bool Writable>
 void AppSettings::Option<T, Writable>::set(T value)
     requires Writable
@@ -278,8 +517,8 @@ void AppSettings::Option<T, Writable>::set(T value)
     owner_->sequence_.check();
     owner_->objectWillChange_.send();
     value_.set(std::move(value));
-    owner_->writeBack(key_, storedForm(value_.get()));
-    if (effect_ != nullptr) (owner_->*effect_)();
+    owner_->writeBack(declaration_.key, storedForm(value_.get()));
+    if (declaration_.effect != nullptr) (owner_->*declaration_.effect)();
 }
 
 }  // namespace lumenvale

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "App/Recordings/DateText.hpp"
+#include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/Uuid.hpp"
@@ -138,7 +139,8 @@ Task<std::optional<FileError>> AudioSessionRecorder::start() {
 
 std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uuid& id, double now) {
     if (auto error = catalog_.prepareDirectoriesBlocking()) {
-        return FileError{error, "cannot create the recordings folder: " + error.message()};
+        return FileError{error, localized("无法开始录音。") +
+                                    StorageRefusal::explain(catalog_.appSupportBase(), catalog_.recordingsDirectory(), error)};
     }
     const std::string idText = id.uuidString();
     const fs::path path =
@@ -151,12 +153,12 @@ std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uui
     std::error_code error;
     fs::remove(path, error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        return FileError{error, "cannot replace " + path.string() + ": " + error.message()};
+        return FileError{error, localized("无法开始录音。") + StorageRefusal::explain(catalog_.appSupportBase(), path, error)};
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         const std::error_code code(errno, std::generic_category());
-        return FileError{code, "cannot open " + path.string() + ": " + code.message()};
+        return FileError{code, localized("无法开始录音。") + StorageRefusal::explain(catalog_.appSupportBase(), path, code)};
     }
     const auto header = WavHeader{0, initialSampleRate, 1, 16}.bytes();
     if (auto failure = files_->writeAt(fd, header, 0)) {
@@ -370,6 +372,7 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     if (enteredInIndex_) {
         catalog_.updateExistingBlocking(record);
     } else {
+        // A refusal is kept by the catalog; the stop shows it.
         catalog_.upsertBlocking(record);
     }
     const std::string idText = record.id.uuidString();

@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "App/Recordings/RecordingIndexRebuild.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
@@ -24,16 +26,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A failed save of one sidecar, with the failure's description.
-using SaveError = std::optional<std::string>;
+// A failed save of one sidecar: the system's code and the failure's description.
+using SaveError = std::optional<FileError>;
 
 // Every folder between the base and the file is a real one: through a link the file would land outside the base,
 // where the history cannot read it and a deletion cannot reach it.
 SaveError writeFile(const fs::path& base, std::string_view text, const fs::path& url) {
     if (const auto error = DataFolder::prepareInside(base, url.parent_path().lexically_relative(base))) {
-        return "cannot create " + url.parent_path().string() + ": " + error.message();
+        return FileError{error, "cannot create " + url.parent_path().string() + ": " + error.message()};
     }
-    if (auto failure = atomicWrite(url, text)) return failure->message;
+    if (auto failure = atomicWrite(url, text)) return failure;
     return std::nullopt;
 }
 
@@ -41,11 +43,12 @@ SaveError removeSidecarIfPresent(const fs::path& url) {
     std::error_code error;
     // Through a link in the folder's place the name would reach a file elsewhere.
     if (fs::exists(fs::symlink_status(url.parent_path(), error)) && !DataFolder::isReal(url.parent_path())) {
-        return "cannot remove " + url.string() + ": its folder is not a real folder";
+        return FileError{std::make_error_code(std::errc::not_a_directory),
+                         "cannot remove " + url.string() + ": its folder is not a real folder"};
     }
     fs::remove(url, error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        return "cannot remove " + url.string() + ": " + error.message();
+        return FileError{error, "cannot remove " + url.string() + ": " + error.message()};
     }
     return std::nullopt;
 }
@@ -63,7 +66,10 @@ SaveError saveWordTimelineFile(const fs::path& base, const std::optional<History
                                const fs::path& url) {
     if (!timeline || (timeline->words.empty() && timeline->sentences.empty())) return removeSidecarIfPresent(url);
     auto bytes = Json::encodePrettySorted(timeline->toJSON());
-    if (!bytes) return std::string("the word timeline holds a number that JSON cannot represent");
+    if (!bytes) {
+        return FileError{std::make_error_code(std::errc::invalid_argument),
+                         "the word timeline holds a number that JSON cannot represent"};
+    }
     return writeFile(base, *bytes, url);
 }
 
@@ -165,9 +171,29 @@ RecordingIndexFile::Contents RecordingCatalog::readIndex() {
     return contents;
 }
 
-std::optional<std::string> RecordingCatalog::save(const std::vector<RecordingMetadata>& entries,
-                                                  const RecordingIndexFile::Contents& previous) {
+std::optional<FileError> RecordingCatalog::save(const std::vector<RecordingMetadata>& entries,
+                                               const RecordingIndexFile::Contents& previous) {
     return RecordingIndexFile::save(indexURL(), entries, previous, SystemClock::shared().wallNow());
+}
+
+std::vector<RecordingMetadata> RecordingCatalog::rebuiltEntries(const RecordingIndexFile::Contents& contents,
+                                                                std::size_t* recovered) const {
+    RecordingIndexRebuild::Sources sources{recordingsDirectory(), transcriptsDirectory(), contents.entries, {}};
+    if (!contents.originalBytes.empty()) sources.remembered = RecordingIndexRebuild::remembered(contents.originalBytes);
+    for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) {
+        if (auto bytes = readWholeFile(copy, RecordingIndexFile::maxBytes)) {
+            auto more = RecordingIndexRebuild::remembered(*bytes);
+            sources.remembered.insert(sources.remembered.end(), more.begin(), more.end());
+        }
+    }
+    auto result = RecordingIndexRebuild::rebuild(sources);
+    if (recovered != nullptr) *recovered = result.recovered;
+    return std::move(result.entries);
+}
+
+std::vector<RecordingMetadata> RecordingCatalog::usableEntries(const RecordingIndexFile::Contents& contents) const {
+    if (contents.knowsEveryEntry()) return contents.entries;
+    return rebuiltEntries(contents);
 }
 
 bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change) {
@@ -176,27 +202,57 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
     fs::create_directories(appSupportBase(), error);
     if (error) {
         logFailure(error.message());
+        setIndexRefusal(StorageRefusal::explain(appSupportBase().parent_path(), appSupportBase(), error));
         return false;
     }
     auto contents = readIndex();
     if (contents.condition == RecordingIndexFile::Condition::unreadable) {
         logFailure("the index exists but cannot be read, so it is left unchanged");
+        setIndexRefusal(StorageRefusal::unreadableIndex(indexURL(), contents.readError));
         return false;
     }
-    // A copy: the save looks up the dates as they were read for any it cannot write.
-    auto entries = contents.entries;
+    // A copy: the save looks up the dates as they were read for any it cannot write. A damaged index is made again
+    // from the files first, so that the change never drops the entries that did not decode.
+    auto entries = usableEntries(contents);
+    std::set<Uuid> madeAgain;
+    if (!contents.knowsEveryEntry()) {
+        for (const auto& entry : entries) madeAgain.insert(entry.id);
+        for (const auto& entry : contents.entries) madeAgain.erase(entry.id);
+    }
     change(entries);
+    // A file the list made again gave an identifier of its own may have been added by the change under its real one.
+    if (!madeAgain.empty()) {
+        std::set<std::string> knownFiles;
+        for (const auto& entry : entries) {
+            if (!madeAgain.contains(entry.id)) knownFiles.insert(entry.filePath);
+        }
+        std::erase_if(entries, [&](const RecordingMetadata& entry) {
+            return madeAgain.contains(entry.id) && knownFiles.contains(entry.filePath);
+        });
+    }
     // Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
     const auto key = [](const RecordingMetadata& entry) {
         return std::isfinite(entry.startedAt) ? entry.startedAt : 0.0;
     };
     std::stable_sort(entries.begin(), entries.end(),
                      [&](const RecordingMetadata& a, const RecordingMetadata& b) { return key(a) > key(b); });
-    if (auto error = save(entries, contents)) {
-        logFailure(*error);
+    if (auto failure = save(entries, contents)) {
+        logFailure(failure->message);
+        setIndexRefusal(StorageRefusal::explain(appSupportBase(), indexURL(), failure->code));
         return false;
     }
+    setIndexRefusal(std::nullopt);
     return true;
+}
+
+void RecordingCatalog::setIndexRefusal(std::optional<std::string> refusal) {
+    std::lock_guard lock(repairLock_);
+    indexRefusal_ = std::move(refusal);
+}
+
+std::optional<std::string> RecordingCatalog::indexRefusal() const {
+    std::lock_guard lock(repairLock_);
+    return indexRefusal_;
 }
 
 // --- The index ---
@@ -205,7 +261,7 @@ Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
     co_return co_await offload(queue_, [this] {
         // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
         AtomicFile::removeStaleTemporaries(indexURL());
-        return RecordingIndexFile::read(indexURL()).entries;
+        return usableEntries(RecordingIndexFile::read(indexURL()));
     });
 }
 
@@ -274,13 +330,24 @@ std::error_code RecordingCatalog::prepareDirectoriesBlocking() {
 // --- Transcript sidecars ---
 
 void RecordingCatalog::recordSidecarSaveFailure(std::string_view kind, std::string_view eventName, const Uuid& id,
-                                                const fs::path& url, const std::string& error) const {
+                                                const fs::path& url, const FileError& error) {
     LumenvaleLog::storage().error([&] {
         return "Lumenvale failed to save " + std::string(kind) + " transcript sidecar for " + id.uuidString() + ": " +
-               error;
+               error.message;
     });
-    event(eventName, {{"recordingID", id.uuidString()}, {"kind", kind}, {"path", url.string()}, {"error", error}},
-          true);
+    event(eventName,
+          {{"recordingID", id.uuidString()}, {"kind", kind}, {"path", url.string()}, {"error", error.message}}, true);
+    setSidecarRefusal(StorageRefusal::explain(appSupportBase(), url, error.code));
+}
+
+void RecordingCatalog::setSidecarRefusal(std::optional<std::string> refusal) {
+    std::lock_guard lock(repairLock_);
+    sidecarRefusal_ = std::move(refusal);
+}
+
+std::optional<std::string> RecordingCatalog::sidecarRefusal() const {
+    std::lock_guard lock(repairLock_);
+    return sidecarRefusal_;
 }
 
 void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
@@ -299,6 +366,7 @@ Task<bool> RecordingCatalog::saveTranscript(std::string text, Uuid id) {
             recordSidecarSaveFailure("source", "recording.transcript.source.saveFailed", id, url, *failure);
             return false;
         }
+        setSidecarRefusal(std::nullopt);
         return true;
     });
 }
@@ -310,6 +378,7 @@ Task<bool> RecordingCatalog::saveBilingualTranscript(std::string text, Uuid id) 
             recordSidecarSaveFailure("bilingual", "recording.transcript.bilingual.saveFailed", id, url, *failure);
             return false;
         }
+        setSidecarRefusal(std::nullopt);
         return true;
     });
 }
@@ -321,6 +390,7 @@ Task<bool> RecordingCatalog::saveWordTimeline(std::optional<HistoryWordTimeline>
             recordSidecarSaveFailure("wordTimeline", "recording.transcript.timeline.saveFailed", id, url, *failure);
             return false;
         }
+        setSidecarRefusal(std::nullopt);
         return true;
     });
 }
@@ -342,12 +412,13 @@ RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedOnQueue(const Uuid& 
         return RecordingTranscriptSaveOutcome::skippedDeleted;
     } else {
         // The recording may be one of the entries that could not be read: keep its sidecars.
-        failure = "the recording index cannot be read";
+        failure = FileError{std::make_error_code(std::errc::io_error), "the recording index cannot be read"};
     }
     if (failure) {
         recordSidecarSaveFailure(kind, eventName, id, transcriptsDirectory(), *failure);
         return RecordingTranscriptSaveOutcome::failed;
     }
+    setSidecarRefusal(std::nullopt);
     return RecordingTranscriptSaveOutcome::saved;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <source_location>
@@ -116,12 +117,34 @@ public:
 
     // --- Start-up repairs (once per launch, before any other writer exists) ---
 
+    // What the start found of an index that could not be trusted whole, and what came back.
+    struct IndexRepair {
+        std::size_t recovered = 0;  // entries made again from the files on disk
+        bool saved = false;         // the index was written again (a damaged one is kept aside first)
+        bool unreadable = false;    // the index cannot be read at all: the list comes from the files for this run
+        bool missing = false;       // there was no index, only recordings
+        std::string problem;        // why, for the log
+    };
+
+    // Makes a damaged index again from the files of the Recordings folder, keeping what still decodes and what the
+    // damaged bytes and earlier kept-aside copies tell (identifier, start, note); an unreadable index is left as it
+    // is and the list comes from the files for the run. A missing index with recordings on disk is made again too.
+    // Runs first of the repairs.
+    Task<void> recoverIndex();
+    // What recoverIndex() found and did; none when the index was sound.
+    std::optional<IndexRepair> indexRepair() const;
+    // Why the last change of the index could not be saved, for a person (Simplified Chinese); none after a save.
+    std::optional<std::string> indexRefusal() const;
+    // The same for the last transcript sidecar save.
+    std::optional<std::string> sidecarRefusal() const;
+
     // Gives every entry without an end one; the duration of a session WAV comes from the audio it holds, whose header
     // is completed when a crash left it short.
     Task<void> healStaleRecordings();
     // Drops the entries whose audio file is gone.
     Task<void> reconcileIndex();
-    // Removes the sidecars of recordings that no entry has; does nothing unless every entry of the index is known.
+    // Removes the sidecars of recordings that no entry has and no audio file of the Recordings folder belongs to;
+    // does nothing unless every entry of the index is known, nor in a run whose start found the index damaged.
     Task<void> cleanupOrphanTranscripts();
 
     // --- Deletion ---
@@ -166,16 +189,23 @@ private:
     // The bodies that run on the queue.
     std::error_code prepareDirectoriesOnQueue();
     RecordingIndexFile::Contents readIndex();
+    // The entries to work with: those read when the index is whole, otherwise the list made from the files.
+    std::vector<RecordingMetadata> usableEntries(const RecordingIndexFile::Contents& contents) const;
+    std::vector<RecordingMetadata> rebuiltEntries(const RecordingIndexFile::Contents& contents,
+                                                  std::size_t* recovered = nullptr) const;
+    void recoverIndexOnQueue();
     // The cycle: prepare the folders, read, apply `change`, sort newest first (stable), save. True when saved.
     // An index that exists but cannot be read is not replaced; a damaged one is kept aside before it is.
     bool mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change);
-    std::optional<std::string> save(const std::vector<RecordingMetadata>& entries,
-                                    const RecordingIndexFile::Contents& previous);
+    std::optional<FileError> save(const std::vector<RecordingMetadata>& entries,
+                                  const RecordingIndexFile::Contents& previous);
+    void setIndexRefusal(std::optional<std::string> refusal);
+    void setSidecarRefusal(std::optional<std::string> refusal);
     Change upsertOnQueue(const RecordingMetadata& record, bool mayAdd);
     bool setNoteOnQueue(const std::string& note, const Uuid& id);
     RecordingTranscriptSaveOutcome saveRefinedOnQueue(const Uuid& id, std::string_view kind, std::string_view event,
                                                       std::string_view skipNotice,
-                                                      const std::function<std::optional<std::string>()>& saves);
+                                                      const std::function<std::optional<FileError>()>& saves);
     RecordingTranscriptSaveOutcome saveRefinedSourceOnQueue(std::string_view sourceText,
                                                             const std::optional<HistoryWordTimeline>& timeline,
                                                             const Uuid& id);
@@ -191,8 +221,9 @@ private:
     std::vector<std::filesystem::path> audioArtifactURLs(const RecordingMetadata& entry) const;
     void deleteRecordingArtifacts(const RecordingMetadata& entry) const;
     void removeAllSidecars(const Uuid& id) const;
+    // Logs the failure and keeps its cause for the person.
     void recordSidecarSaveFailure(std::string_view kind, std::string_view event, const Uuid& id,
-                                  const std::filesystem::path& url, const std::string& error) const;
+                                  const std::filesystem::path& url, const FileError& error);
 
     void postCatalogDidChange() const;
     void postTranscriptDidUpdate(const Uuid& id) const;
@@ -200,6 +231,12 @@ private:
                std::source_location site = std::source_location::current()) const;
 
     Environment environment_;
+    mutable std::mutex repairLock_;
+    std::optional<IndexRepair> indexRepair_;
+    std::optional<std::string> indexRefusal_;
+    std::optional<std::string> sidecarRefusal_;
+    // Set by recoverIndex(); read on the queue only.
+    bool foundDamagedIndex_ = false;
     SerialQueue queue_{"Lumenvale.RecordingCatalog.index"};
 };
 

@@ -8,8 +8,10 @@
 #include <set>
 
 #include "App/Recordings/DateText.hpp"
+#include "App/Recordings/RecordingAudioProbe.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Recordings/WavHeader.hpp"
+#include "App/Recordings/RecordingIndexRebuild.hpp"
+#include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/Json.hpp"
@@ -54,51 +56,8 @@ bool jsonObjectContainsRecordingID(const nlohmann::json& value, const std::set<s
     return false;
 }
 
-// Copies of the index kept aside are as large as the index may be; a run's JSON files are far smaller.
-constexpr std::uint64_t keptAsideIndexByteLimit = 256ull * 1024 * 1024;
+// A run's JSON files are far smaller than an index.
 constexpr std::uint64_t runDocumentByteLimit = 16ull * 1024 * 1024;
-
-// What a session WAV left without an end really holds. When a crash left its header short of the audio written
-// after the last patch, the header is completed (only when `mayPatch`: a file of the Recordings folder), so the
-// audio plays in full.
-struct WavHealing {
-    double duration = 0;
-    std::int64_t byteCount = 0;
-    std::int64_t sampleRate = 0;
-};
-
-std::optional<WavHealing> healOpenWav(int fd, bool mayPatch) {
-    // Only a regular file: a FIFO or device in its place could block the read or never end.
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    if (status.st_size < static_cast<off_t>(WavHeader::byteSize)) return std::nullopt;
-    auto header = WavHeader::read(fd);
-    if (!header || header->blockAlign() == 0) return std::nullopt;
-    const auto size = static_cast<std::uint64_t>(status.st_size);
-    std::uint64_t dataBytes = size - WavHeader::byteSize;
-    dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
-    dataBytes -= dataBytes % header->blockAlign();
-    if (dataBytes != header->dataSize && mayPatch) {
-        WavHeader patched = *header;
-        patched.dataSize = static_cast<std::uint32_t>(dataBytes);
-        const auto bytes = patched.bytes();
-        if (::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ::fsync(fd);
-    }
-    const double frames = static_cast<double>(dataBytes / header->blockAlign());
-    return WavHealing{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate};
-}
-
-std::optional<WavHealing> healWav(const std::string& path, bool mayPatch) {
-    if (path.empty() || catalogPathHoldsNul(path)) return std::nullopt;
-    // A link in place of the file is never followed: the file checked is the file opened. Non-blocking, so that a
-    // FIFO without a writer cannot hold the open.
-    const int fd =
-        ::open(path.c_str(), (mayPatch ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return std::nullopt;
-    auto healing = healOpenWav(fd, mayPatch);
-    ::close(fd);
-    return healing;
-}
 
 bool looksLikeUuidAt(std::string_view text, std::size_t at) {
     if (at + 36 > text.size()) return false;
@@ -115,7 +74,7 @@ bool looksLikeUuidAt(std::string_view text, std::size_t at) {
 std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
     std::set<Uuid> ids;
     for (const auto& file : RecordingIndexFile::keptAsideFiles(index)) {
-        auto bytes = readWholeFile(file, keptAsideIndexByteLimit);
+        auto bytes = readWholeFile(file, RecordingIndexFile::maxBytes);
         if (!bytes) continue;
         for (std::size_t at = 0; at + 36 <= bytes->size(); ++at) {
             if (!looksLikeUuidAt(*bytes, at)) continue;
@@ -225,11 +184,19 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
         contents.condition == RecordingIndexFile::Condition::unreadable) {
         return;
     }
-    auto entries = contents.entries;
+    auto entries = usableEntries(contents);
     bool changed = false;
+    std::vector<RecordingMetadata> silent;
     for (auto& entry : entries) {
         if (entry.endedAt) continue;
-        if (auto wav = healWav(entry.filePath, isInRecordingsDirectory(entry.filePath))) {
+        const bool ownFile = isInRecordingsDirectory(entry.filePath);
+        if (auto wav = RecordingAudioProbe::sessionWav(entry.filePath, ownFile)) {
+            // A session killed before its first audio left only a header: as at a stop, it is no recording.
+            if (wav->duration <= 0 && ownFile) {
+                silent.push_back(entry);
+                changed = true;
+                continue;
+            }
             entry.duration = wav->duration;
             entry.byteCount = wav->byteCount;
             entry.sampleRate = wav->sampleRate;
@@ -238,8 +205,74 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
         entry.endedAt = DateText::nearestWritable(entry.startedAt + entry.duration);
         changed = true;
     }
+    for (const auto& empty : silent) {
+        std::erase_if(entries, [&](const RecordingMetadata& entry) { return entry.id == empty.id; });
+        deleteRecordingArtifacts(empty);
+    }
+    if (!silent.empty()) {
+        LumenvaleLog::storage().notice([&] {
+            return "Lumenvale catalog heal: dropped " + std::to_string(silent.size()) + " recording(s) without audio";
+        });
+    }
     // Saved outside the cycle: no re-sorting, no notification, and a failure is dropped.
     if (changed) (void)save(entries, contents);
+}
+
+void RecordingCatalog::recoverIndexOnQueue() {
+    const auto contents = readIndex();
+    IndexRepair repair;
+    std::vector<RecordingMetadata> rebuilt;
+    switch (contents.condition) {
+        case RecordingIndexFile::Condition::intact:
+            return;
+        case RecordingIndexFile::Condition::missing:
+            // An index lost while its recordings stay (a sync tool, a hand edit) is made again; on a first start
+            // there is nothing to find.
+            rebuilt = rebuiltEntries(contents, &repair.recovered);
+            if (rebuilt.empty()) return;
+            repair.missing = true;
+            repair.problem = "the index is missing";
+            break;
+        case RecordingIndexFile::Condition::damaged:
+            foundDamagedIndex_ = true;
+            rebuilt = rebuiltEntries(contents, &repair.recovered);
+            repair.problem = contents.problems.empty() ? std::string("damaged") : contents.problems.back();
+            break;
+        case RecordingIndexFile::Condition::unreadable:
+            // Never replaced: the list comes from the files for this run, and what was recorded stays on disk.
+            foundDamagedIndex_ = true;
+            repair.unreadable = true;
+            setIndexRefusal(StorageRefusal::unreadableIndex(indexURL(), contents.readError));
+            (void)rebuiltEntries(contents, &repair.recovered);
+            repair.problem = contents.problems.empty() ? std::string("unreadable") : contents.problems.front();
+            break;
+    }
+    // The cycle keeps the damaged bytes aside before it writes the list made again.
+    if (!repair.unreadable) {
+        repair.saved = mutateIndex([&](std::vector<RecordingMetadata>& entries) { entries = rebuilt; });
+    }
+    LumenvaleLog::storage().error([&] {
+        return "Lumenvale recording index " + std::string(repair.saved ? "rebuilt" : "not rebuilt") + " from " +
+               std::to_string(repair.recovered) + " recording file(s): " + repair.problem;
+    });
+    event("recording.index.rebuilt",
+          {{"recovered", repair.recovered},
+           {"saved", repair.saved},
+           {"unreadable", repair.unreadable},
+           {"problem", repair.problem}},
+          true);
+    std::lock_guard lock(repairLock_);
+    indexRepair_ = repair;
+}
+
+Task<void> RecordingCatalog::recoverIndex() {
+    co_await offload(queue_, [this] { recoverIndexOnQueue(); });
+    if (indexRepair() && indexRepair()->saved) postCatalogDidChange();
+}
+
+std::optional<RecordingCatalog::IndexRepair> RecordingCatalog::indexRepair() const {
+    std::lock_guard lock(repairLock_);
+    return indexRepair_;
 }
 
 Task<void> RecordingCatalog::healStaleRecordings() {
@@ -265,11 +298,22 @@ Task<void> RecordingCatalog::reconcileIndex() {
 }
 
 void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
+    // The index just made again may lack an identifier it had: its texts wait for the next start.
+    if (foundDamagedIndex_) return;
     const auto contents = readIndex();
     // Only an index whose every entry is known can say what is an orphan.
     if (contents.condition != RecordingIndexFile::Condition::intact) return;
     std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());
     for (const auto& entry : contents.entries) known.insert(entry.id);
+    // A recording's texts are never orphans while its audio is on disk, listed or not.
+    std::vector<std::string> audioNames;
+    if (DataFolder::isReal(recordingsDirectory())) {
+        std::error_code listError;
+        for (fs::directory_iterator it(recordingsDirectory(), listError), end; !listError && it != end;
+             it.increment(listError)) {
+            audioNames.push_back(it->path().filename().string());
+        }
+    }
 
     if (!DataFolder::isReal(transcriptsDirectory())) return;
     std::error_code error;
@@ -283,6 +327,11 @@ void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
         if (dot == std::string::npos) continue;
         auto id = Uuid::parse(std::string_view(name).substr(0, dot));
         if (!id || known.count(*id)) continue;
+        if (std::any_of(audioNames.begin(), audioNames.end(), [&](const std::string& audio) {
+                return RecordingIndexRebuild::fileNameBelongsTo(audio, *id);
+            })) {
+            continue;
+        }
         orphans.push_back(it->path());
     }
     for (const auto& orphan : orphans) {
@@ -343,7 +392,7 @@ bool RecordingCatalog::deleteAllOnQueue() {
     } else if (transcripts) {
         failure = transcripts.message();
     } else {
-        failure = save({}, RecordingIndexFile::Contents{});
+        if (auto error = save({}, RecordingIndexFile::Contents{})) failure = error->message;
     }
     if (failure) {
         LumenvaleLog::storage().error([&] { return "Lumenvale failed to clear recording catalog: " + *failure; });

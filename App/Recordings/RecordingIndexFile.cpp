@@ -13,9 +13,6 @@
 namespace lumenvale {
 namespace {
 
-// An entry is a few hundred bytes: room for far more recordings than anyone keeps, and still a bounded read.
-constexpr std::uint64_t maxIndexBytes = 256ull * 1024 * 1024;
-
 std::string asideName(const std::filesystem::path& file) { return file.filename().string() + ".unreadable-"; }
 
 // A name that no earlier kept-aside copy has, so an older copy is never replaced.
@@ -156,10 +153,15 @@ private:
 RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file) {
     Contents contents;
     std::string bytes;
-    if (auto error = readWholeFile(file, maxIndexBytes, bytes)) {
+    if (auto error = readWholeFile(file, RecordingIndexFile::maxBytes, bytes)) {
         if (error->kind == ReadFileError::Kind::missing) return contents;
         contents.condition = Condition::unreadable;
         contents.problems.push_back(error->description());
+        if (error->kind == ReadFileError::Kind::folder) {
+            contents.readError = std::make_error_code(std::errc::is_a_directory);
+        } else if (error->kind == ReadFileError::Kind::io) {
+            contents.readError = {error->code, std::generic_category()};
+        }
         return contents;
     }
 
@@ -196,24 +198,28 @@ std::optional<std::string> RecordingIndexFile::encode(const std::vector<Recordin
     return Json::encodePrettySorted(array, JsonOptions{.escapeSlashes = true});
 }
 
-std::optional<std::string> RecordingIndexFile::save(const std::filesystem::path& file,
+std::optional<FileError> RecordingIndexFile::save(const std::filesystem::path& file,
                                                     const std::vector<RecordingMetadata>& entries,
                                                     const Contents& previous, double now) {
     if (previous.condition == Condition::unreadable) {
-        return "the recording index exists but cannot be read (" +
-               (previous.problems.empty() ? std::string("unknown error") : previous.problems.front()) +
-               "); it is left as it is";
+        return FileError{std::make_error_code(std::errc::io_error),
+                         "the recording index exists but cannot be read (" +
+                             (previous.problems.empty() ? std::string("unknown error") : previous.problems.front()) +
+                             "); it is left as it is"};
     }
     const bool writable = std::all_of(entries.begin(), entries.end(), datesWritable);
     const auto bytes = writable ? encode(entries) : encode(withWritableDates(entries, previous));
-    if (!bytes) return std::string("an entry holds a number that JSON cannot represent");
+    if (!bytes) {
+        return FileError{std::make_error_code(std::errc::invalid_argument),
+                         "an entry holds a number that JSON cannot represent"};
+    }
     if (previous.condition == Condition::damaged) {
         const auto aside = freeAsidePath(file, now);
         if (auto error = atomicWrite(aside, previous.originalBytes)) {
-            return "cannot keep the unreadable index aside: " + error->message;
+            return FileError{error->code, "cannot keep the unreadable index aside: " + error->message};
         }
     }
-    if (auto error = atomicWrite(file, *bytes)) return error->message;
+    if (auto error = atomicWrite(file, *bytes)) return error;
     return std::nullopt;
 }
 

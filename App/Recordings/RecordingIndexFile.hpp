@@ -1,10 +1,13 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "App/Recordings/RecordingMetadata.hpp"
+#include "Core/Runtime/FileError.hpp"
 
 namespace lumenvale {
 
@@ -12,6 +15,10 @@ namespace lumenvale {
 // read, and a file that did not read cleanly is kept aside before it is first replaced.
 class RecordingIndexFile {
 public:
+    // The most an index or a kept-aside copy is read: an entry is a few hundred bytes, so room for far more
+    // recordings than anyone keeps, and still a bounded read.
+    static constexpr std::uint64_t maxBytes = 256ull * 1024 * 1024;
+
     enum class Condition {
         missing,     // no file: an empty index
         intact,      // every entry decoded
@@ -24,6 +31,7 @@ public:
         std::vector<RecordingMetadata> entries;
         std::string originalBytes;          // the file as read, kept aside before a damaged index is replaced
         std::vector<std::string> problems;  // why the document or an entry was refused, or why reading failed
+        std::error_code readError;          // why an unreadable file could not be read
 
         bool knowsEveryEntry() const { return condition == Condition::missing || condition == Condition::intact; }
     };
@@ -35,9 +43,9 @@ public:
 
     // Replaces the file atomically with `entries`. When `previous` (what the caller read) was damaged, its bytes
     // are first kept as "<name>.unreadable-<stamp>" beside it; an unreadable file is never replaced. A date the
-    // stored form cannot hold keeps the entry's date in `previous`. Returns the failure's description, or nothing
-    // on success.
-    static std::optional<std::string> save(const std::filesystem::path& file,
+    // stored form cannot hold keeps the entry's date in `previous`. Returns the failure (its code and description),
+    // or nothing on success.
+    static std::optional<FileError> save(const std::filesystem::path& file,
                                            const std::vector<RecordingMetadata>& entries, const Contents& previous,
                                            double now);
 

@@ -7,12 +7,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "App/Recordings/RecordingAudioProbe.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
-#include "Platform/Audio/AudioFileReader.hpp"
 
 namespace lumenvale {
 namespace {
@@ -35,40 +36,33 @@ std::string withDetail(std::string_view key, const std::string& detail) {
     return text;
 }
 
-// Decodes the copy far enough to know it is audio FFmpeg can play, and how long it is.
-struct Inspection {
-    AudioFormat format;
-    std::int64_t frames = 0;
-};
-
-std::optional<Inspection> inspect(const fs::path& file) {
-    auto reader = AudioFileReader::open(file);
-    if (!reader) return std::nullopt;
-    const auto channels = static_cast<std::size_t>(reader->format().channelCount);
-    std::vector<float> chunk(4096 * channels);
-    std::int64_t decoded = static_cast<std::int64_t>(reader->read(chunk));
-    if (decoded == 0) return std::nullopt;
-    std::int64_t frames = reader->frameCount();
-    if (frames <= 0 || !reader->frameCountIsExact()) {
-        // The container does not say, or only estimates: count by decoding the rest.
-        while (const std::size_t got = reader->read(chunk)) decoded += static_cast<std::int64_t>(got);
-        frames = decoded;
-    }
-    return Inspection{reader->sourceFormat(), frames};
-}
-
 }  // namespace
 
 HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
     : environment_(std::move(environment)) {
-    // The first saved transcript ends the transcribing state; so does a refinement that fails, which saves none.
+    // The first saved transcript ends the transcribing state (and a failed one's failure); so does a refinement that
+    // fails, which saves none.
     const auto markDone = [this](const std::any& payload) {
         if (const auto* id = std::any_cast<Uuid>(&payload)) markTranscribed(*id);
     };
     NotificationCenter& notifications = environment_.notifications;
     Executor& main = environment_.mainExecutor;
-    transcriptObserver_ = notifications.addObserver(std::string(recordingTranscriptDidUpdate), main, markDone);
+    transcriptObserver_ =
+        notifications.addObserver(std::string(recordingTranscriptDidUpdate), main, [this](const std::any& payload) {
+            const auto* id = std::any_cast<Uuid>(&payload);
+            if (id == nullptr) return;
+            markTranscribed(*id);
+            auto failed = failedTranscriptionIDs_.get();
+            if (failed.erase(*id) > 0) failedTranscriptionIDs_.set(std::move(failed));
+        });
     refinementFailureObserver_ = notifications.addObserver(std::string(recordingRefinementDidFail), main, markDone);
+    transcriptionFailureObserver_ =
+        notifications.addObserver(std::string(recordingTranscriptionDidFail), main, [this](const std::any& payload) {
+            const auto* id = std::any_cast<Uuid>(&payload);
+            if (id == nullptr) return;
+            auto failed = failedTranscriptionIDs_.get();
+            if (failed.insert(*id).second) failedTranscriptionIDs_.set(std::move(failed));
+        });
 }
 
 HistoryImportCoordinator& HistoryImportCoordinator::shared() {
@@ -124,15 +118,25 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
         return withDetail("无法导入音频：复制文件失败（%@）。", reason);
     }
 
-    const auto inspection = inspect(destination);
-    if (!inspection) {
+    // Decoded to the end: a file that breaks off part-way would be listed with the length before the break and
+    // leave a transcription that cannot finish.
+    std::string decodeFailure;
+    const auto measured = RecordingAudioProbe::measure(destination, RecordingAudioProbe::Decode::always, &decodeFailure);
+    if (!measured || measured->duration <= 0 || !decodeFailure.empty()) {
+        if (runtimeEvent && !decodeFailure.empty()) {
+            runtimeEvent("history.import.decodeFailed",
+                         {{"source", source.string()},
+                          {"decodedSeconds", measured ? measured->duration : 0.0},
+                          {"error", decodeFailure}},
+                         true, std::source_location::current());
+        }
         fs::remove(destination, error);
-        return localized("无法导入音频：无法读取这个文件中的音频。");
+        if (!measured || measured->duration <= 0) return localized("无法导入音频：无法读取这个文件中的音频。");
+        return withDetail("无法导入音频：这个文件从 %@ 处起无法解码，可能已损坏，或中途改变了声道数等格式。请转换成完整的音频文件后再导入。",
+                          DurationTextFormatter::compact(measured->duration));
     }
-    const double rate = inspection->format.sampleRate;
-    double duration = rate > 0 ? static_cast<double>(inspection->frames) / rate : 0;
-    if (!std::isfinite(duration)) duration = 0;
-    const auto size = fs::file_size(destination, error);
+    const double rate = static_cast<double>(measured->sampleRate);
+    const double duration = measured->duration;
 
     RecordingMetadata recording;
     recording.id = id;
@@ -140,10 +144,10 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
     recording.endedAt = now + duration;
     recording.filePath = destination.string();
     recording.duration = duration;
-    recording.byteCount = error ? 0 : static_cast<std::int64_t>(size);
+    recording.byteCount = measured->byteCount;
     recording.audioFormat = lowercased(extension);
     recording.sampleRate = static_cast<std::int64_t>(rate);
-    recording.channelCount = inspection->format.channelCount;
+    recording.channelCount = measured->channelCount;
     recording.note = source.stem().string();
     return recording;
 }

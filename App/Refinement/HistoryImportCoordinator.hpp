@@ -66,6 +66,10 @@ public:
 
     // Recordings whose transcription was scheduled and has neither delivered a transcript nor failed yet.
     const Published<std::set<Uuid>, HistoryImportCoordinator>& transcribingIDs() const { return transcribingIDs_; }
+    // Recordings, imported or recorded, whose transcription failed in this run and has saved no transcript since.
+    const Published<std::set<Uuid>, HistoryImportCoordinator>& failedTranscriptionIDs() const {
+        return failedTranscriptionIDs_;
+    }
 
     // Asks for one audio file and imports it; returns once the panel closed.
     void importAudio();
@@ -85,9 +89,11 @@ private:
 
     Environment environment_;
     Published<std::set<Uuid>, HistoryImportCoordinator> transcribingIDs_;
+    Published<std::set<Uuid>, HistoryImportCoordinator> failedTranscriptionIDs_;
     // Delivered on the main executor, so none arrives once they are gone.
     Subscription transcriptObserver_;
     Subscription refinementFailureObserver_;
+    Subscription transcriptionFailureObserver_;
     // An import that finishes after the coordinator is gone does nothing.
     WeakTokenOwner liveness_;
 };

@@ -4,7 +4,7 @@
 #include <source_location>
 
 #include "App/Diagnostics/DiagnosticsManifestLock.hpp"
-#include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/DisplayUnitObservationLog.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"

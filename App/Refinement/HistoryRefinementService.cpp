@@ -149,6 +149,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     auto diagnostics = HistoryRefinementDiagnosticsSession::make(request, runDirectory,
                                                                  {environment_.clock, environment_.runtimeEvent});
     if (diagnostics) recordStart(*diagnostics, request);
+    bool nothingRecognised = false;
     try {
         SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
                                                                  environment_.blockingWork, environment_.clock,
@@ -176,6 +177,9 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         } else {
             status = Status::skipped;
         }
+    } catch (const SpeechAnalyzerFileTranscriberError&) {
+        nothingRecognised = true;
+        failure = std::current_exception();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -202,6 +206,10 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
                                      {{"status", closing}, {"elapsedMS", elapsedMS(began)}});
         // Waits for the four logs on this background task; the refinement has nothing left to do.
         diagnostics->close(closing);
+    }
+    // Silence is no failure: the recording simply has no text.
+    if (status == Status::failed && !nothingRecognised) {
+        environment_.notifications.post(std::string(recordingTranscriptionDidFail), request.recordingID);
     }
     if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),
                                                                     request.recordingID);

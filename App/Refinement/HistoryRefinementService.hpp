@@ -25,6 +25,8 @@ class HistoryRefinementDiagnosticsSession;
 // Posted with the recording's Uuid as payload when a refinement ends without saving a refined transcript (it
 // failed, or the recording was deleted meanwhile), so that the history stops showing it as being transcribed.
 inline constexpr std::string_view recordingRefinementDidFail = "recordingRefinementDidFail";
+// Posted with the recording's Uuid when its transcription failed (not when it was skipped): no text came of it.
+inline constexpr std::string_view recordingTranscriptionDidFail = "recordingTranscriptionDidFail";
 
 // Transcribes a stopped or imported recording again as a whole file, replaces its source transcript and word
 // timeline, then translates the result sentence by sentence and replaces its bilingual transcript. Each

@@ -4,9 +4,9 @@
 
 namespace lumenvale::LiveTranscriptPersistencePresentationState {
 
-bool apply(bool transcriptPersisted, std::string& statusMessage) {
+bool apply(bool transcriptPersisted, std::string& statusMessage, const std::optional<std::string>& cause) {
     if (transcriptPersisted) return false;
-    statusMessage = localized("转写保存失败，请检查磁盘空间。");
+    statusMessage = cause ? localized("转写保存失败。") + *cause : localized("转写保存失败，请检查磁盘空间。");
     return true;
 }
 

@@ -3,7 +3,7 @@
 
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/DisplayUnitObservationLog.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
 #include "Core/Translation/TranslationPresentationBuilder.hpp"

@@ -153,14 +153,22 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     stopSavedTranscripts_ = false;
     if (std::exchange(transcriptChangedAfterStopSave_, false)) updatePersistedTranscriptIfStopped();
     std::string status = statusMessage.get();
-    const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(saved, status);
+    const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(
+        saved, status, saved ? std::nullopt : environment_.recordingCatalog.sidecarRefusal());
     if (failurePresented) statusMessage.set(std::move(status));
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay(failurePresented ? "listen.stop.transcriptPersist.failed" : "listen.stop.finished");
+    // The recording is on disk whatever the list says; a list that could not take it is said, with why.
+    std::optional<std::string> notListed;
+    if (const auto refusal = environment_.recordingCatalog.indexRefusal()) {
+        notListed = localized("录音已保存在磁盘上，但没能记入录音列表。") + *refusal;
+        event("listen.stop.recordingNotListed", {{"message", *notListed}}, true);
+    }
     // A failure must be seen whatever the caption area holds: the one that ended the session, then a failed save.
-    if (sessionFailure_ || failurePresented) {
+    if (sessionFailure_ || failurePresented || notListed) {
         std::string failure = std::exchange(sessionFailure_, std::nullopt).value_or(std::string());
         if (failurePresented) failure += (failure.empty() ? "" : " ") + statusMessage.get();
+        if (notListed) failure += (failure.empty() ? "" : " ") + *notListed;
         presentSessionFailure(failure);
     }
 

@@ -5,7 +5,7 @@
 
 #include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskContext.hpp"

@@ -39,10 +39,6 @@ std::int64_t integerFromSlider(double value) {
     return static_cast<std::int64_t>(std::trunc(value));
 }
 
-std::int64_t reviewDelayFromSlider(double value) {
-    return std::clamp<std::int64_t>(integerFromSlider(value), 1, 60);
-}
-
 SrgbColor colorFromHex(std::uint32_t hex) {
     return {.red = ((hex >> 16) & 0xFF) / 255.0, .green = ((hex >> 8) & 0xFF) / 255.0, .blue = (hex & 0xFF) / 255.0};
 }

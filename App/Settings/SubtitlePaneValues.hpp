@@ -29,8 +29,6 @@ std::string secondsText(double seconds);
 // A slider value for an integer option: the fraction dropped (towards zero). Values beyond the integer range (and
 // NaN) are pinned to its ends (NaN to 0) so the conversion is always defined.
 std::int64_t integerFromSlider(double value);
-// The review delay keeps 1...60 s whatever the slider hands over.
-std::int64_t reviewDelayFromSlider(double value);
 
 // 0xRRGGBB as an opaque colour; bits above the lowest 24 are ignored.
 SrgbColor colorFromHex(std::uint32_t hex);

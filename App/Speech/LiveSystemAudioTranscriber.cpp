@@ -1,6 +1,7 @@
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 
 #include <source_location>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -198,7 +199,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
         if (settings.recordWhileCaptioning || settings.sessionDiagnosticsEnabled) {
             event("transcriber.recorder.start");
             if (auto error = co_await recorder_->start())
-                failure = std::make_exception_ptr(std::system_error(error->code, error->message));
+                failure = std::make_exception_ptr(std::runtime_error(error->message));  // a sentence already
         }
     }
     if (!failure) {

@@ -38,6 +38,32 @@ void SubtitleChromeState::show() {
     sequence_.check();
     ++hideToken_;
     if (!isPresented.get()) isPresented.set(true);
+    watchPresence();
+}
+
+void SubtitleChromeState::watchPresence() {
+    if (watching_) return;
+    watching_ = true;
+    const WeakToken alive = alive_.token();
+    environment_.timers.after(presenceCheckInterval, [this, alive] {
+        const WeakToken::Lock lock = alive.lock();
+        if (!lock) return;
+        watching_ = false;
+        checkPresence();
+    });
+}
+
+void SubtitleChromeState::checkPresence() {
+    if (!isPresented.get() || menuTracking_) return;
+    // Only the real pointer can tell: without a subtitle window the hover events are all there is.
+    const std::optional<bool> inside = environment_.pointer.isInsideSubtitleWindow();
+    if (!inside) return;
+    if (*inside) {
+        watchPresence();
+    } else {
+        bodyHovering_ = false;
+        scheduleHide(hideDelay);
+    }
 }
 
 void SubtitleChromeState::setBodyHovering(bool hovering) {
@@ -66,7 +92,11 @@ void SubtitleChromeState::scheduleHide(double delay) {
     environment_.timers.after(delay, [this, alive, token] {
         const WeakToken::Lock lock = alive.lock();
         if (!lock) return;
-        if (token != hideToken_ || menuTracking_ || isPointerInside() || !isPresented.get()) return;
+        if (token != hideToken_ || menuTracking_ || !isPresented.get()) return;
+        if (isPointerInside()) {
+            watchPresence();
+            return;
+        }
         isPresented.set(false);
     });
 }
@@ -82,7 +112,11 @@ void SubtitleChromeState::menuBegan() {
 
 void SubtitleChromeState::menuEnded() {
     menuTracking_ = false;
-    if (!isPointerInside()) scheduleHide(hideDelay);
+    if (!isPointerInside()) {
+        scheduleHide(hideDelay);
+    } else {
+        watchPresence();
+    }
 }
 
 }  // namespace lumenvale

@@ -16,7 +16,9 @@ namespace lumenvale {
 // Whether the subtitle window shows its chrome (the toolbar band and the window buttons): while the pointer is over
 // the window or a menu of the application is open. Showing is immediate; hiding is scheduled `hideDelay` ahead and
 // confirmed when due, so a pointer that comes back or a menu that opens in between keeps the chrome. Every show and
-// every scheduled hide takes a new token, and a due hide acts only while its token is still the latest. GUI thread
+// every scheduled hide takes a new token, and a due hide acts only while its token is still the latest. While shown,
+// the pointer is looked at again every `presenceCheckInterval`: a window moved by the window manager or restacked
+// under the pointer gets no leave event, and the chrome hides all the same once the pointer is outside. GUI thread
 // only.
 class SubtitleChromeState {
 public:
@@ -29,6 +31,7 @@ public:
     };
 
     static constexpr double hideDelay = 0.16;
+    static constexpr double presenceCheckInterval = 0.85;
 
     explicit SubtitleChromeState(Environment environment);
     SubtitleChromeState(const SubtitleChromeState&) = delete;
@@ -53,6 +56,8 @@ public:
 
 private:
     void scheduleHide(double delay);
+    void watchPresence();
+    void checkPresence();
     bool isPointerInside() const;
     void menuBegan();
     void menuEnded();
@@ -62,6 +67,7 @@ private:
     bool bodyHovering_ = false;
     bool menuTracking_ = false;
     std::uint64_t hideToken_ = 0;
+    bool watching_ = false;
     std::vector<Subscription> subscriptions_;
     WeakTokenOwner alive_;
 };

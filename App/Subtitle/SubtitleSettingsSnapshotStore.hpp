@@ -43,6 +43,12 @@ protected:
         }));
     }
 
+    // Follows a published value of the store that is not an option.
+    template <class T>
+    void observe(const Published<T, AppSettings>& published) {
+        subscriptions_.push_back(published.subscribe([this](const T&) { scheduleRefresh(); }));
+    }
+
 private:
     void scheduleRefresh() {
         sequence_.check();

@@ -1,5 +1,7 @@
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 
+#include <algorithm>
+
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/AudioSourceDisplayName.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
@@ -239,9 +241,14 @@ SubtitleToolbarModel::Menu SubtitleToolbarModel::targetMenu(const Inputs& inputs
     menu.opacity = on ? 1.0 : 0.4;
     menu.items.push_back(subtitleToolbarModelTitle(localized("翻译目标语言")));
     menu.items.push_back(subtitleToolbarModelDivider());
+    const std::vector<std::string>& unselectable = inputs.settings.unselectableTranslationTargets;
     for (const TranslationTargetLanguage& entry : TranslationSupport::targetLanguages()) {
-        menu.items.push_back(checkable(translationTargetDisplayName(entry), entry.id == target,
-                                       [set, id = entry.id] { set(id); }));
+        MenuItem item = checkable(translationTargetDisplayName(entry), entry.id == target, [set, id = entry.id] { set(id); });
+        if (std::ranges::find(unselectable, entry.id) != unselectable.end()) {
+            item.unavailableReason = translationTargetNotInstalledText();
+            item.choose = nullptr;
+        }
+        menu.items.push_back(std::move(item));
     }
     return menu;
 }

@@ -94,6 +94,8 @@ public:
         Kind kind = Kind::checkable;
         std::string label;
         bool marked = false;
+        // Listed but not to be picked, and why (shown beside the label).
+        std::optional<std::string> unavailableReason;
         // Runs the choice; an item that is already marked does nothing.
         std::function<void()> choose;
     };

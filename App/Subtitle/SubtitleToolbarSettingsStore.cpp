@@ -16,6 +16,7 @@ SubtitleToolbarSettingsStore::SubtitleToolbarSettingsStore(const AppSettings& se
     : SubtitleSettingsSnapshotStore(settings, mainExecutor) {
     observe(settings.translationBackend);
     observe(settings.translationTargetLanguage);
+    observe(settings.installedTranslationTargets);
     observe(settings.compactToolbar);
     observe(settings.showLayoutModeInSubtitleToolbar);
     observe(settings.showSwapCaptionOrderInSubtitleToolbar);

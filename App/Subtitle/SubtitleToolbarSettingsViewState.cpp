@@ -1,6 +1,7 @@
 #include "App/Subtitle/SubtitleToolbarSettingsViewState.hpp"
 
 #include "App/Preferences/AppSettings.hpp"
+#include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {
 
@@ -14,9 +15,14 @@ int SubtitleToolbarSettingsViewState::visibleActionCount() const {
 }
 
 SubtitleToolbarSettingsViewState SubtitleToolbarSettingsViewState::capture(const AppSettings& settings) {
+    std::vector<std::string> unselectable;
+    for (const TranslationTargetLanguage& language : TranslationSupport::targetLanguages()) {
+        if (!settings.translationTargetSelectable(language.id)) unselectable.push_back(language.id);
+    }
     return {
         .translationBackend = settings.translationBackend.get(),
         .translationTargetLanguage = settings.translationTargetLanguage.get(),
+        .unselectableTranslationTargets = std::move(unselectable),
         .compactToolbar = settings.compactToolbar.get(),
         .showLayoutMode = settings.showLayoutModeInSubtitleToolbar.get(),
         .showSwapCaptionOrder = settings.showSwapCaptionOrderInSubtitleToolbar.get(),

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include "App/Preferences/SubtitleLayoutMode.hpp"
 
@@ -12,6 +13,8 @@ class AppSettings;
 struct SubtitleToolbarSettingsViewState {
     std::string translationBackend;
     std::string translationTargetLanguage;
+    // Targets listed but not to be picked: no installed pair from the source language.
+    std::vector<std::string> unselectableTranslationTargets;
     bool compactToolbar = false;
     bool showLayoutMode = false;
     bool showSwapCaptionOrder = false;

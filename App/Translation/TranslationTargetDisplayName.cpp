@@ -41,4 +41,9 @@ std::string translationTargetDisplayName(const TranslationTargetLanguage& langua
     return language.id;
 }
 
+const std::string& translationTargetNotInstalledText() {
+    static const std::string text = Localizer::shared().localized("未安装");
+    return text;
+}
+
 }  // namespace lumenvale

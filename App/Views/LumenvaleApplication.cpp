@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "App/Views/LumenvaleAppIcon.hpp"
+#include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 
 namespace lumenvale {
@@ -32,7 +33,8 @@ extern "C" void lumenvaleApplicationOnSignal(int number) {
 
 LumenvaleApplication::LumenvaleApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("Lumenvale"));
-    setDesktopFileName(QStringLiteral("lumenvale"));
+    // The installed desktop entry's name: desktops match windows to it (Wayland's app id, startup notification).
+    setDesktopFileName(QString::fromStdString(BuildInfo::bundleIdentifier()));
     setWindowIcon(LumenvaleAppIcon::icon());
     setQuitOnLastWindowClosed(false);
     eventHook_.setQuitRequest([this] { requestQuit(); });

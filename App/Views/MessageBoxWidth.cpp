@@ -25,7 +25,7 @@ void fitMessageBoxToText(QMessageBox& box) {
     box.setText(breakablePaths(box.text()));
     if (box.informativeText().isEmpty()) return;
     box.setInformativeText(breakablePaths(box.informativeText()));
-    auto* message = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    auto* message = box.findChild<QLabel*>(QLatin1String(informativeLabelName));
     if (message == nullptr) return;
     const QFontMetrics metrics(message->font());
     int natural = 0;

@@ -38,15 +38,15 @@ void MouseActivityTracker::watchWindow() {
 bool MouseActivityTracker::eventFilter(QObject* watched, QEvent* event) {
     if (watched != watched_) return false;
     switch (event->type()) {
-        case QEvent::Enter: pointerAt(static_cast<QEnterEvent*>(event)->position()); break;
-        case QEvent::MouseMove: pointerAt(static_cast<QMouseEvent*>(event)->position()); break;
+        case QEvent::Enter: pointerAt(static_cast<QEnterEvent*>(event)->position(), true); break;
+        case QEvent::MouseMove: pointerAt(static_cast<QMouseEvent*>(event)->position(), false); break;
         case QEvent::Leave: pointerLeft(); break;
         default: break;
     }
     return false;
 }
 
-void MouseActivityTracker::pointerAt(const QPointF& windowPosition) {
+void MouseActivityTracker::pointerAt(const QPointF& windowPosition, bool entered) {
     if (!isVisible()) return;
     const QPointF local = mapFrom(window(), windowPosition);
     if (!rect().contains(local.toPoint())) {
@@ -54,8 +54,8 @@ void MouseActivityTracker::pointerAt(const QPointF& windowPosition) {
         return;
     }
     // The window repeats its pointer position (an enter followed by a synthetic move to the same spot): that is
-    // no movement.
-    if (inside_ && local == lastPosition_) return;
+    // no movement. An enter always counts: the leave before it may never have come (a move by the window manager).
+    if (inside_ && local == lastPosition_ && !entered) return;
     inside_ = true;
     lastPosition_ = local;
     if (onEnteredOrMoved_) onEnteredOrMoved_();

@@ -24,7 +24,7 @@ protected:
 
 private:
     void watchWindow();
-    void pointerAt(const QPointF& windowPosition);
+    void pointerAt(const QPointF& windowPosition, bool entered);
     void pointerLeft();
 
     std::function<void()> onEnteredOrMoved_;

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/Theme.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 
@@ -38,6 +40,9 @@ OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area)
         opacity_ = 0;
         hide();
     });
+
+    presenceCheck_.setInterval(presenceCheckMilliseconds);
+    QObject::connect(&presenceCheck_, &QTimer::timeout, this, [this] { checkPresence(); });
 
     QScrollBar* scrollBar = area.verticalScrollBar();
     // Actions come from the person (wheel, keys, this bar); programmatic scrolling, like a list following its
@@ -119,15 +124,25 @@ void OverlayScrollBar::setLiveResizing(bool resizing) {
     hide();
 }
 
+void OverlayScrollBar::checkPresence() {
+    const bool inside = area_->isVisible() && area_->rect().contains(area_->mapFromGlobal(QCursor::pos()));
+    if (inside || dragging_) return;
+    presenceCheck_.stop();
+    hovered_ = false;
+    settle();
+}
+
 bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == area_) {
         switch (event->type()) {
             case QEvent::Enter:
                 hovered_ = true;
+                presenceCheck_.start();
                 reveal();
                 break;
             case QEvent::Leave:
                 hovered_ = false;
+                presenceCheck_.stop();
                 settle();
                 break;
             case QEvent::Resize:
@@ -149,8 +164,8 @@ void OverlayScrollBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    QColor colour(255, 255, 255);
-    colour.setAlphaF(static_cast<float>((dragging_ ? 0.6 : 0.4) * opacity_));
+    QColor colour = dragging_ ? Theme::scrollThumbDragged() : Theme::scrollThumb();
+    colour.setAlphaF(static_cast<float>(colour.alphaF() * opacity_));
     painter.setBrush(colour);
     const double radius = thumbWidth / 2.0;
     painter.drawRoundedRect(QRectF(thumb), radius, radius);
@@ -196,6 +211,7 @@ void OverlayScrollBar::mouseReleaseEvent(QMouseEvent* event) {
     dragging_ = false;
     if (QScrollBar* scrollBar = bar()) scrollBar->setSliderDown(false);
     hovered_ = area_->underMouse();
+    if (hovered_) presenceCheck_.start();
     update();
     settle();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -26,6 +27,9 @@ public:
     static constexpr int trackInset = 2;
     static constexpr int holdMilliseconds = 800;
     static constexpr int fadeMilliseconds = 250;
+    // While the pointer is over the area, how often it is looked at again: a window moved by the window manager or
+    // restacked under the pointer gets no leave event.
+    static constexpr int presenceCheckMilliseconds = 850;
 
     explicit OverlayScrollBar(QAbstractScrollArea& area);
 
@@ -51,6 +55,7 @@ private:
     void reveal();
     void settle();
     void setLiveResizing(bool resizing);
+    void checkPresence();
 
     // Read only as widgets: while the area is destroyed its scroll-area part goes first, and its children (this bar,
     // the viewport, the scroll bar) go after it, still sending events to this filter. The area is the parent, so it
@@ -59,6 +64,7 @@ private:
     QPointer<QWidget> viewport_;
     QPointer<QObject> bar_;
     QVariantAnimation fade_;
+    QTimer presenceCheck_;
     double opacity_ = 0;
     bool hovered_ = false;
     bool dragging_ = false;

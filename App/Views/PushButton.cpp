@@ -78,7 +78,9 @@ void PushButton::leaveEvent(QEvent* event) {
 void PushButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const Colors look = colors(kind_, hover_);
+    // A disabled button keeps no hover: the pointer may have been over it when it was disabled.
+    const Colors look = colors(kind_, hover_ && isEnabled());
+    if (!isEnabled()) painter.setOpacity(Theme::disabledOpacity);
     const QRectF frame(rect());
     QPainterPath background;
     background.addRoundedRect(frame, 6, 6);

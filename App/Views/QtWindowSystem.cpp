@@ -1,6 +1,10 @@
 #include "App/Views/QtWindowSystem.hpp"
 
 #include <QApplication>
+#include <QWindow>
+#include <algorithm>
+
+#include "App/Desktop/QtX11WindowStates.hpp"
 
 #include "App/Views/LumenvaleHostWindow.hpp"
 
@@ -51,6 +55,26 @@ std::vector<WindowSystem::Window*> QtWindowSystem::windows() {
         if (window != nullptr) result.push_back(&window->handle());
     }
     return result;
+}
+
+bool QtWindowSystem::isCovered(const Window& window) {
+    LumenvaleHostWindow* target = nullptr;
+    for (LumenvaleHostWindow* host : hostWindows()) {
+        if (&host->handle() == &window) target = host;
+    }
+    if (target == nullptr || !target->isVisible() || target->windowHandle() == nullptr) return false;
+    const std::vector<std::uint32_t> order = QtX11WindowStates::stackingOrder();
+    const auto place = [&order](const LumenvaleHostWindow& host) {
+        const auto found = std::ranges::find(order, static_cast<std::uint32_t>(host.windowHandle()->winId()));
+        return found == order.end() ? -1 : found - order.begin();
+    };
+    const auto targetPlace = place(*target);
+    if (targetPlace < 0) return false;
+    for (LumenvaleHostWindow* other : hostWindows()) {
+        if (other == target || !other->isVisible() || other->isMinimized() || other->windowHandle() == nullptr) continue;
+        if (place(*other) > targetPlace && other->frameGeometry().intersects(target->frameGeometry())) return true;
+    }
+    return false;
 }
 
 std::vector<LumenvaleHostWindow*> QtWindowSystem::hostWindows() const {

@@ -18,6 +18,8 @@ public:
     void setActivationPolicy(ActivationPolicy policy) override;
     void activateIgnoringOtherApps() override;
     std::vector<Window*> windows() override;
+    // From the window manager's stacking order on X11; never covered elsewhere.
+    bool isCovered(const Window& window) override;
 
     ActivationPolicy activationPolicy() const { return policy_; }
     // The active window, or none when another application is active.

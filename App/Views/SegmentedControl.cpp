@@ -116,6 +116,7 @@ void SegmentedControl::mousePressEvent(QMouseEvent* event) {
 void SegmentedControl::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) painter.setOpacity(Theme::disabledOpacity);
     QPainterPath track;
     track.addRoundedRect(QRectF(rect()), 7, 7);
     painter.fillPath(track, Theme::white(0.06));

@@ -18,7 +18,7 @@ void SwitchToggle::paintEvent(QPaintEvent*) {
     const QRectF track(rect());
     painter.setPen(Qt::NoPen);
     painter.setBrush(isChecked() ? Theme::accent() : Theme::white(0.16));
-    if (!isEnabled()) painter.setOpacity(0.5);
+    if (!isEnabled()) painter.setOpacity(Theme::disabledOpacity);
     painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
     const double knob = track.height() - 4;
     const double x = isChecked() ? track.right() - 2 - knob : track.left() + 2;

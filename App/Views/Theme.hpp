@@ -12,6 +12,9 @@ inline QColor rgb(int red, int green, int blue, double opacity = 1.0) {
 }
 inline QColor white(double opacity) { return QColor::fromRgbF(1.0f, 1.0f, 1.0f, static_cast<float>(opacity)); }
 
+// A disabled control is drawn whole at this opacity and shows no hover.
+inline constexpr double disabledOpacity = 0.5;
+
 inline QColor bgWindow() { return rgb(27, 27, 29); }
 inline QColor bgElevated() { return rgb(42, 42, 45); }
 inline QColor bgElevated2() { return rgb(50, 50, 53); }
@@ -34,6 +37,10 @@ inline QColor warning() { return rgb(255, 159, 10); }
 
 // Every text selection in the process: the accent green at 40 %.
 inline QColor selectedTextBackground() { return rgb(33, 187, 84, 0.4); }
+
+// The thumb of an overlay scroll bar over dark content, at rest and while dragged.
+inline QColor scrollThumb() { return white(0.4); }
+inline QColor scrollThumbDragged() { return white(0.6); }
 
 enum class Weight { regular, medium, semibold, bold };
 

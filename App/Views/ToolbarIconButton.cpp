@@ -59,8 +59,10 @@ void ToolbarIconButton::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 5, 5);
-    painter.fillPath(shape, background(active_, hover_));
-    const QColor color = foreground(active_, hover_);
+    const bool hovered = hover_ && isEnabled();
+    if (!isEnabled()) painter.setOpacity(Theme::disabledOpacity);
+    painter.fillPath(shape, background(active_, hovered));
+    const QColor color = foreground(active_, hovered);
     const QPointF centre = QRectF(rect()).center();
     if (const auto* kind = std::get_if<LucideIconKind>(&icon_)) {
         const QRectF square(centre - QPointF(size_ / 2, size_ / 2), QSizeF(size_, size_));

@@ -67,8 +67,10 @@ void LumenvaleWindowPresenter::toggle(std::string_view title,
     auto* found = window(title);
     if (found == nullptr) return;
     // Asked before the move to the active workspace, which would make a window on another workspace "visible here".
+    // A window that another one lies over (the kept-on-top subtitle window) is not in front of the person: it comes
+    // forward, and only a window in front closes.
     const bool shownHere = found->isVisible() && found->isOnActiveWorkspace();
-    if (shownHere) {
+    if (shownHere && !environment_.windowSystem.isCovered(*found)) {
         found->setCollectionBehavior(found->collectionBehavior() | WindowSystem::moveToActiveSpace);
         found->close();
         return;

@@ -30,8 +30,8 @@ public:
     void showSubtitleWindow(WindowSystem::Window* window);
     void showHistoryWindow();
     void showSettingsWindow();
-    // A window visible on the active workspace hides; otherwise it shows as the show operation does. A window
-    // not built yet: nothing at all happens.
+    // A window visible on the active workspace and not lain over by another of the application's windows hides;
+    // otherwise it shows as the show operation does. A window not built yet: nothing at all happens.
     void toggleHistoryWindow();
     void toggleSettingsWindow();
 

@@ -48,16 +48,17 @@ struct MpegAudioFrame {
 std::optional<MpegAudioFrame> mpegAudioFrameAt(std::string_view bytes, std::size_t at) {
     if (bytes.size() - at < 4) return std::nullopt;
     const auto header = static_cast<std::uint32_t>(clipBigEndian(bytes, at, 4));
+    const unsigned versionBits = header >> 19 & 3;
     const unsigned layerBits = header >> 17 & 3;
     const unsigned bitRateIndex = header >> 12 & 15;
     const unsigned rateIndex = header >> 10 & 3;
-    if ((header & 0xFFE00000) != 0xFFE00000 || layerBits == 0 || bitRateIndex == 0 || bitRateIndex == 15 ||
-        rateIndex == 3) {
+    if ((header & 0xFFE00000) != 0xFFE00000 || versionBits == 1 || layerBits == 0 || bitRateIndex == 0 ||
+        bitRateIndex == 15 || rateIndex == 3) {
         return std::nullopt;
     }
-    // MPEG 2 halves MPEG 1's rates and MPEG 2.5 (version bit clear, whatever the bit after it) quarters them.
-    const bool mpeg1 = (header >> 20 & 1) && (header >> 19 & 1);
-    const unsigned rateShift = (header >> 20 & 1) ? (mpeg1 ? 0 : 1) : 2;
+    // Version bits 11 are MPEG 1, 10 MPEG 2 (half its rates), 00 MPEG 2.5 (a quarter); 01 is reserved.
+    const bool mpeg1 = versionBits == 3;
+    const unsigned rateShift = mpeg1 ? 0 : (versionBits == 2 ? 1 : 2);
     static constexpr int baseRates[] = {44100, 48000, 32000};
     const int rate = baseRates[rateIndex] >> rateShift;
     // Kilobits per second by bit rate index, for MPEG 1 layers I-III, then MPEG 2 and 2.5 layer I, then II and III.
@@ -176,9 +177,16 @@ bool mp4TableFits(std::string_view type, std::string_view payload, std::size_t c
     return true;
 }
 
-// Boxes that follow one another, each whole (a size of 0 runs to the end), and inside the containers on the way to
-// the sample tables every table whole too.
-bool mp4BoxesFit(std::string_view boxes, std::size_t clipBytes, int depth) {
+// One box of an MP4: its type and what it holds.
+struct Mp4Box {
+    std::string_view type;
+    std::string_view payload;
+};
+
+// Calls `visit` with each box of `boxes` in turn while it returns true. False when a box does not fit the bytes
+// (a size of 0 runs to the end) or `visit` refused one.
+template <typename Visit>
+bool eachMp4Box(std::string_view boxes, Visit&& visit) {
     std::size_t at = 0;
     while (boxes.size() - at >= 8) {
         std::uint64_t size = clipBigEndian(boxes, at, 4);
@@ -191,15 +199,54 @@ bool mp4BoxesFit(std::string_view boxes, std::size_t clipBytes, int depth) {
             size = boxes.size() - at;
         }
         if (size < header || size > boxes.size() - at) return false;
-        const std::string_view type = boxes.substr(at + 4, 4);
-        const std::string_view payload = boxes.substr(at + header, static_cast<std::size_t>(size - header));
-        if (isMp4Container(type) ? depth >= 8 || !mp4BoxesFit(payload, clipBytes, depth + 1)
-                                 : !mp4TableFits(type, payload, clipBytes)) {
-            return false;
-        }
+        const Mp4Box box{boxes.substr(at + 4, 4), boxes.substr(at + header, static_cast<std::size_t>(size - header))};
+        if (!visit(box)) return false;
         at += static_cast<std::size_t>(size);
     }
     return true;
+}
+
+// Whether the samples a track's tables state together lie in the clip, each at least a byte long. The demuxer
+// makes an index entry for every sample the tables state, before it reads any: the count of a constant sample size
+// has no table behind it, and neither has the number of samples each chunk holds. Reads the tables whole, as
+// mp4TableFits found them; of a table stated twice the demuxer keeps the last, and so does this.
+bool mp4SamplesFit(std::string_view sampleTables, std::size_t clipBytes) {
+    std::uint64_t sampleSize = 0;
+    std::uint64_t chunks = 0;
+    std::string_view chunkRuns;
+    const bool sizesFit = eachMp4Box(sampleTables, [&](const Mp4Box& box) {
+        if (box.type == "stsz") {
+            sampleSize = clipBigEndian(box.payload, 4, 4);
+            return sampleSize == 0 || clipBigEndian(box.payload, 8, 4) * sampleSize <= clipBytes;
+        }
+        if (box.type == "stz2") sampleSize = 0;
+        if (box.type == "stco" || box.type == "co64") chunks = clipBigEndian(box.payload, 4, 4);
+        if (box.type == "stsc") chunkRuns = box.payload.substr(8, clipBigEndian(box.payload, 4, 4) * 12);
+        return true;
+    });
+    if (!sizesFit) return false;
+    // The chunks in order, each holding the samples of the run it belongs to; a run lasts until the chunk the next
+    // one starts at.
+    const std::uint64_t samplesAllowed = clipBytes / std::max<std::uint64_t>(sampleSize, 1);
+    std::uint64_t samples = 0;
+    std::size_t run = 0;
+    const std::size_t runs = chunkRuns.size() / 12;
+    for (std::uint64_t chunk = 1; chunk <= chunks && runs > 0; ++chunk) {
+        if (run + 1 < runs && clipBigEndian(chunkRuns, (run + 1) * 12, 4) == chunk) ++run;
+        samples += clipBigEndian(chunkRuns, run * 12 + 4, 4);
+        if (samples > samplesAllowed) return false;
+    }
+    return true;
+}
+
+// Boxes that follow one another, each whole, and inside the containers on the way to the sample tables every
+// table whole too, and the samples a track's tables state together within the clip.
+bool mp4BoxesFit(std::string_view boxes, std::size_t clipBytes, int depth) {
+    return eachMp4Box(boxes, [&](const Mp4Box& box) {
+        if (!isMp4Container(box.type)) return mp4TableFits(box.type, box.payload, clipBytes);
+        return depth < 8 && mp4BoxesFit(box.payload, clipBytes, depth + 1) &&
+               (box.type != "stbl" || mp4SamplesFit(box.payload, clipBytes));
+    });
 }
 
 // An MP4 starts with its file type.
@@ -230,10 +277,12 @@ const std::vector<std::string>& SoundClip::allowedDemuxers() {
 std::unique_ptr<AudioFileReader> SoundClip::openPlayable(std::shared_ptr<const std::string> bytes) {
     if (!bytes || bytes->size() > maximumBytes || !hasPlausibleHeader(*bytes)) return nullptr;
     auto reader = AudioFileReader::openMemory(std::move(bytes), allowedDemuxers());
-    if (!reader) return nullptr;
+    if (!reader || reader->sourceFormat().sampleRate < minimumSampleRate) return nullptr;
     std::vector<float> firstFrame(static_cast<std::size_t>(reader->format().channelCount));
     if (reader->read(firstFrame) != 1) return nullptr;
-    // The engine seeks to the segment's start before it plays, so the frame read here is heard too.
+    // The engine seeks to the segment's start before it plays: a clip that cannot go back there, or plays nothing
+    // from there, would be heard from somewhere else or not at all.
+    if (!reader->seek(0) || reader->read(firstFrame) != 1) return nullptr;
     return reader;
 }
 

@@ -23,13 +23,18 @@ public:
     static constexpr std::size_t maximumBytes = 2 * 1024 * 1024;
 
     // Whether the bytes start as an allowed container does and every size its header states before the audio lies
-    // inside them: ID3 tags and what follows them, WAV chunks, MP4 boxes and their sample tables, an Ogg page. A
-    // decoder trusts those sizes and allocates them, so bytes that claim more than they hold never reach it. An
-    // MP3's frames also all state the channels and rate of its first.
+    // inside them: ID3 tags and what follows them, WAV chunks, MP4 boxes, their sample tables and the samples those
+    // state together, an Ogg page. A decoder trusts those sizes and allocates them, so bytes that claim more than
+    // they hold never reach it. An MP3's frames also all state the channels and rate of its first, in headers FFmpeg
+    // decodes.
     static bool hasPlausibleHeader(std::string_view bytes);
 
+    // Below this rate a track is no speech or alert anyone hears, whatever its header says.
+    static constexpr double minimumSampleRate = 4000;
+
     // The bytes as a clip when they are at most maximumBytes, have a plausible header, are in an allowed container
-    // and a first frame decodes; none otherwise. Decodes, so it runs on a worker.
+    // at minimumSampleRate or more, and a first frame decodes, again after going back to it; none otherwise.
+    // Decodes, so it runs on a worker.
     static std::unique_ptr<AudioFileReader> openPlayable(std::shared_ptr<const std::string> bytes);
 
     // Starts playing; none when the output will not open or start. `onEnd` runs once, on the output's thread, when

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "Core/Speech/RecogniserText.hpp"
@@ -188,14 +189,80 @@ double normalizedSimilarity(std::string_view a, std::string_view b) {
 
 namespace {
 
-bool isSentenceMark(char c) { return c == '.' || c == '?' || c == '!'; }
+// Where the trailing marks of a word begin: after its last letter, mark or number (the word's length when none).
+std::size_t trailingMarksStart(std::string_view word) {
+    std::size_t end = 0;
+    std::int32_t offset = 0;
+    const auto length = static_cast<std::int32_t>(word.size());
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(word.data());
+    while (offset < length) {
+        UChar32 scalar;
+        U8_NEXT(bytes, offset, length, scalar);
+        if (scalar >= 0 && isAlphanumeric(static_cast<char32_t>(scalar))) end = static_cast<std::size_t>(offset);
+    }
+    return end;
+}
 
-// The mark a word ends a sentence with: a full stop, question or exclamation mark right after a letter or digit.
-std::optional<char> sentenceEnd(std::string_view word) {
-    if (word.size() < 2 || !isSentenceMark(word.back())) return std::nullopt;
-    const auto before = scalars(word.substr(0, word.size() - 1));
-    if (before.empty() || !isAlphanumeric(before.back())) return std::nullopt;
-    return word.back();
+constexpr std::string_view sentenceMarks[] = {"...", "\u2026", ".", "?", "!", "\u3002", "\uFF1F", "\uFF01"};
+constexpr std::string_view closingMarks[] = {"\"", "'", ")", "]", "\u201D", "\u2019", "\u00BB", "\u300D", "\u300F"};
+constexpr std::string_view clauseMarks[] = {",", ";", ":", "\uFF0C", "\u3001", "\uFF1B", "\uFF1A"};
+
+// Strips one of `marks` from the front of `text`; false when it starts with none.
+bool consumeOne(std::string_view& text, std::span<const std::string_view> marks) {
+    for (const auto mark : marks) {
+        if (text.starts_with(mark)) {
+            text.remove_prefix(mark.size());
+            return true;
+        }
+    }
+    return false;
+}
+
+// The marks a word ends a sentence with, as written after its last letter or digit: one full stop, question or
+// exclamation mark or an ellipsis, then any closing quotes or brackets ("cold.", "cold...", `cold."`). A run of
+// mixed marks ("a?!") is no sentence's end but a garbled one.
+std::optional<std::string_view> sentenceEnd(std::string_view word) {
+    const std::size_t start = trailingMarksStart(word);
+    if (start == 0) return std::nullopt;
+    std::string_view rest = word.substr(start);
+    if (!consumeOne(rest, sentenceMarks)) return std::nullopt;
+    while (consumeOne(rest, closingMarks)) {
+    }
+    if (!rest.empty()) return std::nullopt;
+    return word.substr(start);
+}
+
+bool endsWithSentenceMark(std::string_view word) {
+    for (std::string_view rest = word.substr(trailingMarksStart(word)); !rest.empty();) {
+        if (consumeOne(rest, sentenceMarks)) return true;
+        std::int32_t offset = 0;
+        UChar32 scalar;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(rest.data()), offset, static_cast<std::int32_t>(rest.size()),
+                scalar);
+        rest.remove_prefix(static_cast<std::size_t>(offset));
+    }
+    return false;
+}
+
+// Ends a partial's word with the final's sentence ending, as one would write it: a comma or other clause mark the
+// partial had there gives way to it, and a closing mark both have is written once ("word," + "." is "word.",
+// `word"` + `."` is `word."`). A word that ends a sentence already keeps its own mark.
+void joinEnding(std::string& word, std::string_view ending) {
+    if (endsWithSentenceMark(word)) return;
+    const std::size_t start = trailingMarksStart(word);
+    std::string kept;
+    for (std::string_view rest = std::string_view(word).substr(start); !rest.empty();) {
+        if (consumeOne(rest, clauseMarks)) continue;
+        std::int32_t offset = 0;
+        UChar32 scalar;
+        U8_NEXT(reinterpret_cast<const std::uint8_t*>(rest.data()), offset, static_cast<std::int32_t>(rest.size()),
+                scalar);
+        kept.append(rest.substr(0, static_cast<std::size_t>(offset)));
+        rest.remove_prefix(static_cast<std::size_t>(offset));
+    }
+    word.resize(start);
+    if (!ending.ends_with(kept)) word += kept;
+    word += ending;
 }
 
 bool startsWithCapital(std::string_view word) {
@@ -251,14 +318,14 @@ WrittenAsFinal writtenAsFinal(std::string_view partial, std::string_view final) 
         if (const auto j = written.agreeingFinalWords[i]) {
             // The final's first word has its capital for opening the final, which the partial may not open with.
             if (startsWithCapital(finalWords[*j]) && (*j > 0 || i == 0)) capitaliseFirstLetter(word);
-            const auto mark = sentenceEnd(finalWords[*j]);
-            if (mark && *j + 1 < columns && !isSentenceMark(word.back())) word += *mark;
+            const auto ending = sentenceEnd(finalWords[*j]);
+            if (ending && *j + 1 < columns) joinEnding(word, *ending);
         }
         out.push_back(std::move(word));
     }
-    if (const auto mark = finalWords.empty() ? std::nullopt : sentenceEnd(finalWords.back());
-        mark && !out.empty() && !isSentenceMark(out.back().back())) {
-        out.back() += *mark;
+    if (const auto ending = finalWords.empty() ? std::nullopt : sentenceEnd(finalWords.back());
+        ending && !out.empty()) {
+        joinEnding(out.back(), *ending);
     }
     for (const auto& word : out) written.text += (written.text.empty() ? "" : " ") + word;
     return written;

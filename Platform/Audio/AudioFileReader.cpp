@@ -240,14 +240,15 @@ void AudioFileReader::fail(int code, const char* step) {
 
 bool AudioFileReader::configureConverter() {
     swr_free(&converter_);
-    AVChannelLayout input;
+    // Zeroed: copying into a layout first frees what it holds.
+    AVChannelLayout input{};
     if (decoder_->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         av_channel_layout_default(&input, decoder_->ch_layout.nb_channels);
     } else if (av_channel_layout_copy(&input, &decoder_->ch_layout) < 0) {
         fail(AVERROR(ENOMEM), "channel layout");
         return false;
     }
-    AVChannelLayout output;
+    AVChannelLayout output{};
     av_channel_layout_default(&output, format_.channelCount);
     const int status =
         swr_alloc_set_opts2(&converter_, &output, AV_SAMPLE_FMT_FLT, static_cast<int>(format_.sampleRate), &input,

@@ -3,6 +3,7 @@
 extern "C" {
 #include <libavutil/log.h>
 #include <libavutil/macros.h>
+#include <libavutil/mem.h>
 }
 
 #include "Core/Log/LumenvaleLog.hpp"
@@ -31,24 +32,21 @@ FFmpegLibraryLoad load(const char* formatLibrary, const char* codecLibrary) {
         }
     }
     FFmpegFunctions functions;
-    const Library* lacking = nullptr;
-    const char* missing = nullptr;
-#define LUMENVALE_FFMPEG_RESOLVE(library, name)                                                                     \
-    if (!missing) {                                                                                                 \
-        functions.name = reinterpret_cast<decltype(functions.name)>(ProcessLibrary::symbol(library.handle, #name)); \
-        if (!functions.name) {                                                                                      \
-            lacking = &library;                                                                                     \
-            missing = #name;                                                                                        \
-        }                                                                                                           \
-    }
+    ProcessLibrary::Resolver resolver;
+#define LUMENVALE_FFMPEG_RESOLVE(library, function) \
+    resolver.resolve(library.handle, library.name, #function, functions.function);
     LUMENVALE_FFMPEG_FUNCTIONS(LUMENVALE_FFMPEG_RESOLVE)
 #undef LUMENVALE_FFMPEG_RESOLVE
-    if (missing) return {std::nullopt, std::string("FFmpeg 库 ") + lacking->name + " 中没有函数 " + missing + "。"};
+    if (resolver.missing()) {
+        return {std::nullopt,
+                std::string("FFmpeg 库 ") + resolver.lackingFile() + " 中没有函数 " + resolver.missing() + "。"};
+    }
     return {functions, {}};
 }
 
 const FFmpegLibraryLoad& shared() {
     static const FFmpegLibraryLoad loaded = [] {
+        av_max_alloc(maximumAllocationBytes);
         FFmpegLibraryLoad result = load(formatLibraryName(), codecLibraryName());
         if (result.functions) {
             // Only errors reach the terminal, not FFmpeg's progress notes.

@@ -4,6 +4,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -65,6 +66,12 @@ using FFmpegLibraryLoad = ProcessLibrary::Loaded<FFmpegFunctions>;
 
 namespace FFmpegLibraries {
 
+// The most FFmpeg may allocate at once, set for the whole process on the first load below. A container states
+// counts from which FFmpeg sizes its tables before it reads anything backing them; whatever count no check of ours
+// knows about, its table cannot take more than this. A two-hour AAC track at 48 kHz needs an index of 8 MB, the
+// program's own recordings (16 kHz) a third of that.
+inline constexpr std::size_t maximumAllocationBytes = std::size_t{32} << 20;
+
 // The file names of the libraries these headers were written for ("libavformat.so.59").
 const char* formatLibraryName();
 const char* codecLibraryName();
@@ -73,8 +80,8 @@ const char* codecLibraryName();
 // rest of the process, whether or not all was found.
 FFmpegLibraryLoad load(const char* formatLibrary, const char* codecLibrary);
 
-// The process's own load of the libraries above: on the first call, from whichever thread comes first, and never
-// again. A failure is logged once; each caller then fails as on a file it cannot read.
+// The process's own load of the libraries above, with the allocation cap set: on the first call, from whichever
+// thread comes first, and never again. A failure is logged once; each caller then fails as on a file it cannot read.
 const FFmpegLibraryLoad& shared();
 
 }  // namespace FFmpegLibraries

@@ -16,15 +16,13 @@ CurlLibraryLoad load(const char* fileName) {
                                   (reason.empty() ? std::string() : "（" + reason + "）") + "。"};
     }
     CurlFunctions functions;
-    const char* missing = nullptr;
-#define LUMENVALE_CURL_RESOLVE(function, name)                                                                   \
-    if (!missing) {                                                                                              \
-        functions.name = reinterpret_cast<decltype(functions.name)>(ProcessLibrary::symbol(library, #function)); \
-        if (!functions.name) missing = #function;                                                                \
-    }
+    ProcessLibrary::Resolver resolver;
+#define LUMENVALE_CURL_RESOLVE(function, name) resolver.resolve(library, fileName, #function, functions.name);
     LUMENVALE_CURL_FUNCTIONS(LUMENVALE_CURL_RESOLVE)
 #undef LUMENVALE_CURL_RESOLVE
-    if (missing) return {std::nullopt, std::string("网络库 ") + fileName + " 中没有函数 " + missing + "。"};
+    if (resolver.missing()) {
+        return {std::nullopt, std::string("网络库 ") + fileName + " 中没有函数 " + resolver.missing() + "。"};
+    }
     return {functions, {}};
 }
 

@@ -23,6 +23,7 @@ public:
         std::uint64_t collectionBehavior() const override { return collectionBehavior_.value_or(0); }
         void makeKeyAndOrderFront() override {
             ++orderFrontCount;
+            covered = false;
             visible_ = true;
             onActiveWorkspace = true;
         }
@@ -48,6 +49,8 @@ public:
         int closeCount = 0;
         int centerCount = 0;
         bool onActiveWorkspace = true;
+        // Another window lies over it; showing it in front uncovers it.
+        bool covered = false;
         Size minimum;
         Size maximum;
 
@@ -68,6 +71,13 @@ public:
         std::vector<Window*> result;
         for (auto& window : windows_) result.push_back(window.get());
         return result;
+    }
+
+    bool isCovered(const Window& window) override {
+        for (auto& own : windows_) {
+            if (own.get() == &window) return own->isVisible() && own->covered;
+        }
+        return false;
     }
 
     std::vector<ActivationPolicy> activationPolicies;

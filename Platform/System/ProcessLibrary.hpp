@@ -20,4 +20,28 @@ void* open(const char* fileName, std::string& reason);
 // The address of `name` in an opened library, or null when the library lacks it.
 void* symbol(void* library, const char* name);
 
+// Fills a table of functions from opened libraries, one function after another, and stops at the first one a
+// library lacks: a table is usable whole or not at all, and the first gap is the one worth naming.
+class Resolver {
+public:
+    // Looks `name` up in `library` (opened from `fileName`) into `slot`, unless a function is already missing.
+    template <class Function>
+    void resolve(void* library, const char* fileName, const char* name, Function*& slot) {
+        if (missing_ != nullptr) return;
+        slot = reinterpret_cast<Function*>(symbol(library, name));
+        if (slot == nullptr) {
+            missing_ = name;
+            lackingFile_ = fileName;
+        }
+    }
+
+    // The first function not found, and the file it was looked for in; both null while every one was found.
+    const char* missing() const { return missing_; }
+    const char* lackingFile() const { return lackingFile_; }
+
+private:
+    const char* missing_ = nullptr;
+    const char* lackingFile_ = nullptr;
+};
+
 }  // namespace lumenvale::ProcessLibrary

@@ -58,6 +58,9 @@ public:
     virtual void activateIgnoringOtherApps() = 0;
     // The application's windows in the order the application lists them; valid until control returns to the loop.
     virtual std::vector<Window*> windows() = 0;
+    // Whether another of the application's windows, stacked above `window`, lies over part of it. False when the
+    // desktop does not tell the stacking order.
+    virtual bool isCovered(const Window& window) = 0;
 };
 
 }  // namespace lumenvale

@@ -1,5 +1,6 @@
 #include "Platform/System/XdgAutostartLoginItem.hpp"
 
+#include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
@@ -104,10 +105,20 @@ AutostartEntry autostartEntry(std::string_view text) {
     return entry;
 }
 
+std::optional<AutostartEntry> readAutostartEntry(const std::filesystem::path& path) {
+    const auto text = readWholeFile(path, entryFileSizeLimit);
+    if (!text) return std::nullopt;
+    return autostartEntry(*text);
+}
+
 }  // namespace
 
 std::filesystem::path XdgAutostartLoginItem::defaultEntryPath() {
-    return LumenvalePaths::userConfigHome() / "autostart" / "lumenvale.desktop";
+    return LumenvalePaths::userConfigHome() / "autostart" / (BuildInfo::bundleIdentifier() + ".desktop");
+}
+
+std::filesystem::path XdgAutostartLoginItem::formerEntryPath(const std::filesystem::path& entryPath) {
+    return entryPath.parent_path() / "lumenvale.desktop";
 }
 
 std::filesystem::path XdgAutostartLoginItem::currentExecutable() {
@@ -117,24 +128,31 @@ std::filesystem::path XdgAutostartLoginItem::currentExecutable() {
 }
 
 std::string XdgAutostartLoginItem::desktopEntry(const std::filesystem::path& executable) {
+    // The icon and window class are the installed application's, so the desktop shows the login start as it.
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=Lumen Vale\n"
+           "Name=Lumenvale\n"
+           "Comment=Live captions and on-device translation\n"
+           "Comment[zh_CN]=实时字幕与本机翻译\n"
+           "Icon=" +
+           BuildInfo::bundleIdentifier() +
+           "\n"
            "Exec=" +
            execArgument(executable.string()) +
            "\n"
-           "Terminal=false\n";
+           "Terminal=false\n"
+           "StartupWMClass=Lumenvale\n";
 }
 
 XdgAutostartLoginItem::XdgAutostartLoginItem(std::filesystem::path entryPath, std::filesystem::path executable)
     : entryPath_(std::move(entryPath)), executable_(std::move(executable)) {}
 
 LoginItemService::Status XdgAutostartLoginItem::status() const {
-    const auto text = readWholeFile(entryPath_, entryFileSizeLimit);
-    if (!text) return Status::notRegistered;
+    auto entry = readAutostartEntry(entryPath_);
+    if (!entry && formerEntryPath(entryPath_) != entryPath_) entry = readAutostartEntry(formerEntryPath(entryPath_));
+    if (!entry) return Status::notRegistered;
     // A hidden entry counts as deleted, and one that starts another program does not start this one.
-    const auto entry = autostartEntry(*text);
-    return !entry.hidden && entry.program == executable_.string() ? Status::enabled : Status::notRegistered;
+    return !entry->hidden && entry->program == executable_.string() ? Status::enabled : Status::notRegistered;
 }
 
 std::optional<LoginItemService::Error> XdgAutostartLoginItem::registerItem() {
@@ -143,13 +161,26 @@ std::optional<LoginItemService::Error> XdgAutostartLoginItem::registerItem() {
     std::filesystem::create_directories(entryPath_.parent_path(), error);
     if (error) return Error{"cannot create " + entryPath_.parent_path().string() + ": " + error.message()};
     if (auto failure = atomicWrite(entryPath_, desktopEntry(executable_))) return Error{failure->message};
-    return std::nullopt;
+    // Left in place, the former entry would start the program a second time at login.
+    return removeFormerEntry();
 }
 
 std::optional<LoginItemService::Error> XdgAutostartLoginItem::unregisterItem() {
     std::error_code error;
     std::filesystem::remove(entryPath_, error);
     if (error) return Error{"cannot remove " + entryPath_.string() + ": " + error.message()};
+    return removeFormerEntry();
+}
+
+std::optional<LoginItemService::Error> XdgAutostartLoginItem::removeFormerEntry() {
+    const auto former = formerEntryPath(entryPath_);
+    if (former == entryPath_) return std::nullopt;
+    // Only an entry that starts a program of ours: another one of that name is the user's.
+    const auto entry = readAutostartEntry(former);
+    if (!entry || std::filesystem::path(entry->program).filename() != "lumenvale") return std::nullopt;
+    std::error_code error;
+    std::filesystem::remove(former, error);
+    if (error) return Error{"cannot remove " + former.string() + ": " + error.message()};
     return std::nullopt;
 }
 

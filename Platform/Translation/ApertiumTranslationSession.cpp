@@ -3,6 +3,7 @@
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/StoppableOffload.hpp"
+#include "Platform/Translation/ApertiumCasing.hpp"
 #include "Platform/Translation/ApertiumModeFile.hpp"
 #include "Platform/Translation/ApertiumStreamFormat.hpp"
 #include "Platform/Translation/TranslationError.hpp"
@@ -103,7 +104,7 @@ Task<TranslationSession::Response> ApertiumTranslationSession::translate(std::st
         const auto runner = shared->installedRunner();
         auto result = runner->translate(text, stop);
         if (auto* failure = std::get_if<ApertiumRunner::Failure>(&result)) throwFailure(*failure, shared->timeout);
-        return ApertiumStreamFormat::asWritten(std::get<std::string>(result));
+        return ApertiumCasing::asWritten(text, ApertiumStreamFormat::asWritten(std::get<std::string>(result)));
     };
     auto translated = co_await offloadStoppable(worker_, std::move(run));
     co_return Response{std::move(text), std::move(translated)};

@@ -252,3 +252,26 @@ terminate_program() {
 }
 
 runtime_log_lines() { cat "$XDG_DATA_HOME"/Lumenvale/Logs/runtime-*.jsonl 2>/dev/null; }
+
+# The program's window embedded in the tray's panel: its status icon.
+status_icon() {
+  local panel own id
+  panel=$(tray_panel) || return 1
+  own=$(xdotool search --pid "$app_pid" . 2>/dev/null) || return 1
+  for id in $(xwininfo -id "$panel" -tree | awk '$1 ~ /^0x/ { print $1 }'); do
+    if grep -qix "$((id))" <<<"$own"; then
+      echo "$((id))"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Starts the program and waits for its subtitle window and status icon: `window` and `icon` name them.
+start_program_with_windows() {
+  start_program
+  wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
+  window=$(subtitle_window)
+  wait_until 120 status_icon || fail "the status icon did not dock in the tray"
+  icon=$(status_icon)
+}

@@ -30,28 +30,10 @@ mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 unmapped() { ! mapped "$1"; }
 shoot() { import -window root "$PWD/product-window-$1.png" || fail "import could not save the screen"; }
 
-# The program's window embedded in the tray's panel: its status icon.
-status_icon() {
-  local panel own id
-  panel=$(tray_panel) || return 1
-  own=$(xdotool search --pid "$app_pid" . 2>/dev/null) || return 1
-  for id in $(xwininfo -id "$panel" -tree | awk '$1 ~ /^0x/ { print $1 }'); do
-    if grep -qix "$((id))" <<<"$own"; then
-      echo "$((id))"
-      return 0
-    fi
-  done
-  return 1
-}
-
 # Starts the program with the given defaults and waits for its window and status icon.
 launch() {
   echo "$1" >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
-  start_program
-  wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
-  window=$(subtitle_window)
-  wait_until 120 status_icon || fail "the status icon did not dock in the tray"
-  icon=$(status_icon)
+  start_program_with_windows
 }
 
 press_space_until_started() {

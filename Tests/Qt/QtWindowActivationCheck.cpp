@@ -11,19 +11,15 @@
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace {
+
+using lumenvale::testing::processEventsUntil;
 
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::LumenvaleWindowPresenter;
 using lumenvale::QtWindowSystem;
-
-bool waitFor(const std::function<bool()>& done, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 std::string titleOf(QWidget* window) {
     return window != nullptr ? window->windowTitle().toStdString() : std::string("none");
@@ -32,13 +28,13 @@ std::string titleOf(QWidget* window) {
 // Shows `wanted` while another window is active; answers whether `wanted` became active and stayed so.
 bool showsActive(const std::function<void()>& show, LumenvaleHostWindow& wanted) {
     show();
-    if (!waitFor([&] { return QApplication::activeWindow() == &wanted; }, 5000)) {
+    if (!processEventsUntil([&] { return QApplication::activeWindow() == &wanted; }, 5000)) {
         std::printf("FAIL: %s never became active; active: %s\n", titleOf(&wanted).c_str(),
                     titleOf(QApplication::activeWindow()).c_str());
         return false;
     }
     // A stale request for the other window would take the focus back a moment later.
-    if (waitFor([&] { return QApplication::activeWindow() != &wanted; }, 1500)) {
+    if (processEventsUntil([&] { return QApplication::activeWindow() != &wanted; }, 1500)) {
         std::printf("FAIL: %s lost the focus again to %s\n", titleOf(&wanted).c_str(),
                     titleOf(QApplication::activeWindow()).c_str());
         return false;
@@ -58,7 +54,7 @@ int main(int argc, char** argv) {
     LumenvaleWindowPresenter presenter({.windowSystem = windows, .keepOnTop = [] { return false; }});
     subtitle.show();
     history.show();
-    if (!waitFor([&] { return subtitle.windowHandle()->isExposed() && history.windowHandle()->isExposed(); }, 5000)) {
+    if (!processEventsUntil([&] { return subtitle.windowHandle()->isExposed() && history.windowHandle()->isExposed(); }, 5000)) {
         std::printf("FAIL: the windows were never exposed\n");
         return 1;
     }

@@ -10,25 +10,16 @@
 #include <functional>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
+#include "Tests/Qt/QtCheckSupport.hpp"
 
 namespace {
 
+using lumenvale::testing::processEventsUntil;
+using lumenvale::testing::run;
+
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::WindowSystem;
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
-
-QString run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.start(program, arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 // The client windows bottom to top, as the window manager stacks them.
 QList<WId> stacking() {
@@ -83,16 +74,16 @@ int main(int argc, char** argv) {
     subtitle.handle().setLevel(WindowSystem::Level::floating);
     subtitle.move(0, 0);
     subtitle.show();
-    if (!waitFor([&] { return subtitle.windowHandle()->isExposed(); }))
+    if (!processEventsUntil([&] { return subtitle.windowHandle()->isExposed(); }))
         return fail("the subtitle window was never exposed");
 
     // 680 points tall: 1360 pixels at a scale factor of 2, more than the screen's 1000.
     LumenvaleHostWindow settings({QStringLiteral("设置"), QSize(700, 680), QSize(300, 200), QSize(), true, false});
     settings.handle().center();
     settings.handle().makeKeyAndOrderFront();
-    if (!waitFor([&] { return settings.windowHandle()->isExposed(); }))
+    if (!processEventsUntil([&] { return settings.windowHandle()->isExposed(); }))
         return fail("the settings window was never exposed");
-    if (!waitFor([&] { return above(settings, subtitle); })) {
+    if (!processEventsUntil([&] { return above(settings, subtitle); })) {
         return fail("the settings window came up under the kept-on-top window",
                     QStringLiteral("subtitle 0x%1, settings 0x%2; ")
                             .arg(subtitle.windowHandle()->winId(), 0, 16)
@@ -101,7 +92,7 @@ int main(int argc, char** argv) {
     }
     const QRect screen = screenRect();
     QRect seen;
-    if (!waitFor([&] {
+    if (!processEventsUntil([&] {
             seen = onScreen(settings);
             return screen.contains(seen);
         })) {
@@ -110,7 +101,7 @@ int main(int argc, char** argv) {
 
     // The person turns to the kept-on-top window: it is above again.
     subtitle.activateWindow();
-    if (!waitFor([&] { return above(subtitle, settings); }))
+    if (!processEventsUntil([&] { return above(subtitle, settings); }))
         return fail("the kept-on-top window stayed under the other");
     std::printf("ok: above the kept-on-top window and wholly on screen at %s, and under it again\n",
                 describe(seen).toUtf8().constData());

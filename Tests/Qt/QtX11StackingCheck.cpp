@@ -8,18 +8,14 @@
 #include <functional>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace {
 
+using lumenvale::testing::processEventsUntil;
+
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::WindowSystem;
-
-bool waitFor(const std::function<bool()>& done, int milliseconds = 3000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
 
 QString windowManagerView(const LumenvaleHostWindow& window) {
     QProcess xprop;
@@ -54,12 +50,12 @@ int main(int argc, char** argv) {
     HideCounter counter;
     window.installEventFilter(&counter);
     window.show();
-    if (!waitFor([&] { return window.windowHandle()->isExposed(); })) return fail("the window was never exposed", {});
+    if (!processEventsUntil([&] { return window.windowHandle()->isExposed(); })) return fail("the window was never exposed", {});
 
     window.handle().setLevel(WindowSystem::Level::floating);
     window.handle().setCollectionBehavior(WindowSystem::onTopCollectionBehavior);
     QString seen;
-    const bool onTop = waitFor([&] {
+    const bool onTop = processEventsUntil([&] {
         seen = windowManagerView(window);
         return seen.contains("_NET_WM_STATE_ABOVE") && seen.contains("_NET_WM_DESKTOP(CARDINAL) = 4294967295");
     });
@@ -68,7 +64,7 @@ int main(int argc, char** argv) {
 
     window.handle().setLevel(WindowSystem::Level::normal);
     window.handle().setCollectionBehavior(WindowSystem::ordinaryCollectionBehavior);
-    const bool ordinary = waitFor([&] {
+    const bool ordinary = processEventsUntil([&] {
         seen = windowManagerView(window);
         return !seen.contains("_NET_WM_STATE_ABOVE") && !seen.contains("4294967295");
     });

@@ -22,6 +22,13 @@ plant() {
   header=${header%[\">]*}
   expected+=("$file:$line: includes $header: $rule")
 }
+# plant_file FILE INCLUDE RULE: creates FILE with the include and expects "FILE: …RULE…" for the file's place.
+plant_file() {
+  local file=$1 include=$2 rule=$3
+  mkdir -p "$(dirname "$scratch/$file")"
+  printf '%s\n' "$include" >"$scratch/$file"
+  expected+=("$file: $rule")
+}
 first() { (cd "$scratch" && find "$1" -name "$2" | LC_ALL=C sort | head -n 1); }
 
 fake=$(first Platform 'Fake[A-Z]*.hpp')
@@ -35,8 +42,20 @@ plant App/History/HistoryView.cpp '#include "App/Settings/AboutProductInfo.hpp"'
   'App/History (floor 12) and App/Settings share a floor and never include each other'
 plant App/Desktop/WorkspaceOpener.hpp '#include "App/Launch/QtStartupWiring.hpp"' \
   'App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
-plant App/Unlisted/Thing.cpp '#include "App/Look/SrgbColor.hpp"' \
+plant App/Desktop/Pasteboard.hpp '#include <App/Launch/QtStartupWiring.hpp>' \
+  'App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
+plant App/Desktop/FilePanel.hpp '#include "../Launch/QtStartupWiring.hpp"' \
+  'App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
+plant "$(first Core/Runtime '*.cpp')" '#include <Platform/Audio/AudioOutput.hpp>' \
+  'Core includes nothing of Platform, App or Tests'
+plant Core/Log/LumenvaleLog.cpp '#include "../Caption/CaptionSegment.hpp"' \
+  'Core/Log (floor 4) includes only lower floors, not Core/Caption (floor 6)'
+plant Core/Replay/CaptionReplay.cpp '#include <Core/Translation/TranslationSupport.hpp>' \
+  'Core/Replay (floor 7) and Core/Translation share a floor and never include each other'
+plant_file App/Unlisted/Thing.cpp '#include "Core/Runtime/Json.hpp"' \
   "App/Unlisted is not in the table of App's floors (docs/CONTRIBUTING.md)"
+plant_file Core/Unlisted/Thing.hpp '#include <Core/Runtime/Json.hpp>' \
+  "Core/Unlisted is not in the table of Core's floors (docs/CONTRIBUTING.md)"
 plant App/Speech/SpeechAnalyzerTranscriber.cpp "#include \"$fake\"" 'product code includes no test double'
 plant App/Session/LiveTranscriptStore.cpp '#include "Tests/Support/TemporaryFolder.hpp"' \
   'product code includes nothing of Tests'

@@ -2,6 +2,10 @@
 // A local HTTPS server for tests that stands in for the web: cpp-httplib's TLS server on 127.0.0.1 with routes the
 // test scripts, and a certificate for the named hosts signed by a CA made for the test. A fetcher made with caFile()
 // and connectTo() reaches it under those host names and nothing else; the internet is never reached.
+// The TLS server needs the library's OpenSSL half, which its package turns on for the programs that link it.
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
 #include <httplib.h>
 
 #include <chrono>

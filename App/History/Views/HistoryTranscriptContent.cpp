@@ -95,6 +95,7 @@ HistoryTranscriptContentModel::Inputs HistoryTranscriptContent::inputs(const His
         .viewMode = detail.viewMode(),
         .wordTimeline = detail.wordTimeline(),
         .focusRequest = detail.wordStats().sentenceFocusRequest(),
+        .transcriptionFailed = detail.showsTranscriptionFailure(),
     };
 }
 
@@ -167,7 +168,9 @@ void HistoryTranscriptContent::rebuild() {
         };
         switch (model_.presentation()) {
             case HistoryTranscriptPresentation::empty:
-                notice_->setText(qt(localized("这条录音没有识别文本。")));
+                notice_->setText(qt(model_.inputs().transcriptionFailed
+                                        ? localized("这条录音的转写失败了，没有得到识别文本。原因已记录在运行日志中。")
+                                        : localized("这条录音没有识别文本。")));
                 notice_->setFont(Theme::font(13));
                 break;
             case HistoryTranscriptPresentation::bilingualUnavailable:

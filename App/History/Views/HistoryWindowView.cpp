@@ -426,6 +426,7 @@ void HistoryWindowView::showAlertIfNeeded() {
 
 void HistoryWindowView::showNotice(const std::string& text) {
     auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::Ok, this);
+    box->button(QMessageBox::Ok)->setText(qt(localized("好")));
     box->setTextFormat(Qt::PlainText);
     fitMessageBoxToText(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);

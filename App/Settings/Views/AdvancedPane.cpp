@@ -166,6 +166,12 @@ void AdvancedPane::scheduleRefresh() {
 
 QWidget* AdvancedPane::buildPresetGroup() {
     std::vector<QWidget*> rows;
+    // The presets' buttons are disabled while a session listens: this row, above them, says why.
+    waitingRow_ = new SRow(text("预设暂不可用"), text(AdvancedPaneModel::listeningRefusal), false, false,
+                           new SettingsSymbol("hourglass", 15, Theme::warning()));
+    waitingDivider_ = new RowDivider;
+    rows.push_back(waitingRow_);
+    rows.push_back(waitingDivider_);
     const auto& profiles = AdvancedPaneModel::profileRows();
     for (std::size_t i = 0; i < profiles.size(); ++i) {
         const AdvancedPaneModel::ProfileRow& profile = profiles[i];
@@ -293,6 +299,8 @@ void AdvancedPane::refresh() {
     const bool listening = model_.isListening();
     for (PushButton* preset : presetButtons_) preset->setEnabled(!listening);
     resetButton_->setEnabled(!listening);
+    waitingRow_->setVisible(listening);
+    waitingDivider_->setVisible(listening);
 
     const std::string& status = model_.statusText();
     recentDivider_->setVisible(!status.empty());

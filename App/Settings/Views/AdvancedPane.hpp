@@ -44,6 +44,8 @@ public:
     PushButton* clearRecordingsButton() const;
     // Null while no action has run.
     QWidget* recentActionRow() const;
+    // Says why the presets wait; shown while a session listens.
+    QWidget* presetsWaitingRow() const { return waitingRow_; }
     QWidget* trueFreezeRow() const;
     QWidget* freezeStableRow() const;
     SSliderRow* duplicateWindowRow() const { return duplicateWindowRow_; }
@@ -80,6 +82,8 @@ private:
     bool refreshPending_ = false;
 
     std::array<PushButton*, 4> presetButtons_{};
+    QWidget* waitingRow_ = nullptr;
+    QWidget* waitingDivider_ = nullptr;
     PushButton* copyButton_ = nullptr;
     PushButton* resetButton_ = nullptr;
     QWidget* recentDivider_ = nullptr;

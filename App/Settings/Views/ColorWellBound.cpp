@@ -60,6 +60,10 @@ void ColorWellBound::openPicker() {
     update();
 }
 
+bool ColorWellBound::showPicker() const { return popover_ != nullptr; }
+
+CustomColorPickerPopover* ColorWellBound::popover() const { return popover_; }
+
 void ColorWellBound::closePicker() {
     if (popup_) popup_->close();
 }

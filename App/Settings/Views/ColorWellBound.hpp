@@ -16,9 +16,10 @@ public:
     explicit ColorWellBound(ColorBinding color, QWidget* parent = nullptr);
     ColorWellBound(ColorBinding color, ScreenColorSampler& sampler, QWidget* parent = nullptr);
 
-    bool showPicker() const { return popover_ != nullptr; }
+    // Out of line: reading the QPointer needs the popover's class complete, which this header only declares.
+    bool showPicker() const;
     // The open picker, or null.
-    CustomColorPickerPopover* popover() const { return popover_; }
+    CustomColorPickerPopover* popover() const;
     void closePicker();
 
     static constexpr int side = 28;

@@ -41,9 +41,15 @@ ColorBinding hexColor(AppSettings::Option<std::uint32_t>& option) {
                                 [&option](std::uint32_t hex) { option = hex; });
 }
 
-DoubleBinding integerSlider(AppSettings::Option<std::int64_t>& option) {
-    return {[&option] { return static_cast<double>(option.get()); },
-            [&option](double value) { option = values::integerFromSlider(value); }};
+// A slider row over the range the option declares; what the slider gives is kept inside that range.
+SSliderRow* rangedSlider(const QString& label, std::function<QString()> valueText, const QString& sub,
+                         AppSettings::Option<std::int64_t>& option, double step) {
+    const OptionRange<std::int64_t> range = option.range().value();
+    return new SSliderRow(
+        label, std::move(valueText), sub,
+        {[&option] { return static_cast<double>(option.get()); },
+         [&option, range](double value) { option = range.clamped(values::integerFromSlider(value)); }},
+        static_cast<double>(range.min), static_cast<double>(range.max), step);
 }
 
 std::function<QString()> integerText(const AppSettings::Option<std::int64_t>& option, std::string_view unit) {
@@ -132,10 +138,10 @@ SubtitlePane::SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidge
     swapToggle_ = addSwitch(settings.swapCaptionOrder);
     swapRow_ = new SRow(tr("译文在上"), qt(swapCaptionOrderSubtitle(settings.subtitleLayoutMode.get())), false, false,
                         swapToggle_);
-    bottomPadding_ = new SSliderRow(
-        tr("字幕底部留白"), parts::integerText(settings.subtitleBottomPadding, "px"),
-        tr("最新一行离窗口底部的距离。默认 20（与其它边一致）；往上拉让最新字幕停得更高、更好读。"),
-        parts::integerSlider(settings.subtitleBottomPadding), 20, 300, 1);
+    bottomPadding_ =
+        parts::rangedSlider(tr("字幕底部留白"), parts::integerText(settings.subtitleBottomPadding, "px"),
+                            tr("最新一行离窗口底部的距离。默认 20（与其它边一致）；往上拉让最新字幕停得更高、更好读。"),
+                            settings.subtitleBottomPadding, 1);
     auto* layoutGroup = new SGroup(QString(), parts::divided({picker_, swapRow_, bottomPadding_}));
 
     // Toolbar
@@ -170,23 +176,19 @@ SubtitlePane::SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidge
 
     // Background
     backgroundWell_ = new ColorWellBound(parts::hexColor(settings.bgColorHex));
-    opacity_ = new SSliderRow(tr("不透明度"), parts::integerText(settings.bgOpacity, "%"),
-                              tr("调节字幕窗体背景的可见程度。"), parts::integerSlider(settings.bgOpacity), 0, 100, 1);
+    opacity_ = parts::rangedSlider(tr("不透明度"), parts::integerText(settings.bgOpacity, "%"),
+                                   tr("调节字幕窗体背景的可见程度。"), settings.bgOpacity, 1);
     auto* backgroundGroup =
         new SGroup(tr("背景"), parts::divided({row("颜色", std::nullopt, backgroundWell_), opacity_}));
 
     // Fine tuning; the two rows under a switch bring their own divider.
     smoothToggle_ = addSwitch(settings.smoothStreaming);
-    smoothPace_ = new SSliderRow(tr("逐词节奏"), parts::integerText(settings.smoothPaceMS, "ms"),
-                                 tr("逐词出字的每词间隔；落后时会自动加速追上。"),
-                                 parts::integerSlider(settings.smoothPaceMS), 80, 320, 20);
+    smoothPace_ = parts::rangedSlider(tr("逐词节奏"), parts::integerText(settings.smoothPaceMS, "ms"),
+                                      tr("逐词出字的每词间隔；落后时会自动加速追上。"), settings.smoothPaceMS, 20);
     smoothPaceDivider_ = new RowDivider;
-    reviewDelay_ = new SSliderRow(
+    reviewDelay_ = parts::rangedSlider(
         tr("回到底部延迟"), parts::integerText(settings.subtitleReviewAutoReturnSeconds, "s"),
-        tr("手动上滚回看后，停止滚动多久自动回到最新字幕。默认 30s。"),
-        {[&settings] { return static_cast<double>(settings.subtitleReviewAutoReturnSeconds.get()); },
-         [&settings](double value) { settings.subtitleReviewAutoReturnSeconds = values::reviewDelayFromSlider(value); }},
-        1, 60, 1);
+        tr("手动上滚回看后，停止滚动多久自动回到最新字幕。默认 30s。"), settings.subtitleReviewAutoReturnSeconds, 1);
     compactToggle_ = addSwitch(settings.compactToolbar);
     softToggle_ = addSwitch(settings.softCaptionEnabled);
     softStable_ = new SSliderRow(

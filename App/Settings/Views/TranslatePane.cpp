@@ -1,7 +1,9 @@
 #include "App/Settings/Views/TranslatePane.hpp"
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QGraphicsOpacityEffect>
+#include <QStyledItemDelegate>
+#include <QStandardItemModel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -40,9 +42,14 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
     sourceValue_ = new TranslationStaticValue(qt(model_.sourceLanguage()));
 
     targetMenu_ = new QComboBox;
+    // Drawn as list entries, which take each entry's own colour: the menu look of the platform style gives every
+    // entry the list's one colour, so an entry without its pair would look pickable.
+    targetMenu_->setItemDelegate(new QStyledItemDelegate(targetMenu_));
+    targetMenu_->view()->setStyleSheet(QStringLiteral("QAbstractItemView::item { padding: 4px 8px; }"));
     for (const TranslationTargetLanguage& language : TranslationSupport::targetLanguages()) {
         targetMenu_->addItem(qt(translationTargetDisplayName(language)), qt(language.id));
     }
+    markUnselectableTargets();
     connect(targetMenu_, &QComboBox::activated, targetMenu_, [this](int index) {
         if (index >= 0) model_.selectTarget(targetMenu_->itemData(index).toString().toStdString());
         // The menu shows the stored target until the session has stored the choice.
@@ -72,6 +79,8 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
     subscriptions_.push_back(model_.changed().connect(main, [this] { scheduleRefresh(); }));
     subscriptions_.push_back(model_.environment().settings.translationTargetLanguage.publisher().subscribe(
         main, [this](const std::string&) { scheduleRefresh(); }));
+    subscriptions_.push_back(model_.environment().settings.installedTranslationTargets.subscribe(
+        main, [this](const std::optional<std::vector<std::string>>&) { markUnselectableTargets(); }));
     refresh();
 }
 
@@ -98,6 +107,25 @@ void TranslatePane::scheduleRefresh() {
     });
 }
 
+void TranslatePane::markUnselectableTargets() {
+    // A target without an installed pair stays listed, dimmed and saying why, and cannot be picked.
+    auto* items = qobject_cast<QStandardItemModel*>(targetMenu_->model());
+    if (items == nullptr) return;
+    const AppSettings& settings = model_.environment().settings;
+    const auto& languages = TranslationSupport::targetLanguages();
+    for (int row = 0; row < targetMenu_->count() && row < static_cast<int>(languages.size()); ++row) {
+        const TranslationTargetLanguage& language = languages[static_cast<std::size_t>(row)];
+        const bool selectable = settings.translationTargetSelectable(language.id);
+        QString label = qt(translationTargetDisplayName(language));
+        if (!selectable) label += QStringLiteral("（%1）").arg(qt(translationTargetNotInstalledText()));
+        QStandardItem* item = items->item(row);
+        item->setText(label);
+        item->setEnabled(selectable);
+        // The list's style sheet gives every entry one colour: the dimming is the entry's own.
+        item->setForeground(selectable ? Theme::txPrimary() : Theme::txTertiary());
+    }
+}
+
 void TranslatePane::refresh() {
     {
         const QSignalBlocker blocker(targetMenu_);
@@ -112,12 +140,6 @@ void TranslatePane::refresh() {
                                       {.leadingSystemImage = model_.testButtonSymbol(), .minWidth = 96},
                                       [this] { model_.runTranslationTest(); });
         button->setEnabled(enabled);
-        if (!enabled) {
-            // A running test's button shows at half strength, as disabled controls do.
-            auto* dimmed = new QGraphicsOpacityEffect(button);
-            dimmed->setOpacity(0.5);
-            button->setGraphicsEffect(dimmed);
-        }
         return new SRow(translate_pane::text("测试翻译"), qt(subtitle), false, false, button);
     });
 

@@ -42,6 +42,7 @@ public:
 
 private:
     void scheduleRefresh();
+    void markUnselectableTargets();
 
     TranslatePaneModel model_;
     TranslationStaticValue* sourceValue_ = nullptr;

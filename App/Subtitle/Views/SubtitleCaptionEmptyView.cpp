@@ -1,5 +1,6 @@
 #include "App/Subtitle/Views/SubtitleCaptionEmptyView.hpp"
 
+#include <QAbstractButton>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -48,10 +49,26 @@ QString captionEmptyFitted(const QString& text, QFont& font, double width) {
     return QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
 }
 
+// Invisible: the view paints the badge and the texts it lies over.
+class CaptionEmptyStartButton final : public QAbstractButton {
+public:
+    explicit CaptionEmptyStartButton(QWidget* parent) : QAbstractButton(parent) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
 }  // namespace
 
-SubtitleCaptionEmptyView::SubtitleCaptionEmptyView(QWidget* parent) : QWidget(parent) {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+SubtitleCaptionEmptyView::SubtitleCaptionEmptyView(QWidget* parent)
+    : QWidget(parent), startTarget_(new CaptionEmptyStartButton(this)) {
+    startTarget_->hide();
+    connect(startTarget_, &QAbstractButton::clicked, this, [this] {
+        if (startAction_ && presentation_ == Presentation::idle) startAction_();
+    });
     // Each frame repaints the badge alone: the texts around it do not move.
     pulse_.setInterval(pulseFrameMilliseconds);
     connect(&pulse_, &QTimer::timeout, this, [this] {
@@ -84,7 +101,30 @@ void SubtitleCaptionEmptyView::setPresentation(Presentation presentation, bool p
     }
     // The stage renders the same presentation again on every frame of the display: nothing to repaint then.
     if (layout_ && pulsing_ == wasPulsing) return;
+    placeStartTarget();
     update();
+}
+
+void SubtitleCaptionEmptyView::setStartAction(std::function<void()> action) {
+    startAction_ = std::move(action);
+    placeStartTarget();
+}
+
+QRect SubtitleCaptionEmptyView::startTarget() const {
+    return startTarget_->isVisibleTo(this) ? startTarget_->geometry() : QRect();
+}
+
+void SubtitleCaptionEmptyView::placeStartTarget() {
+    const bool clickable = startAction_ && presentation_ == Presentation::idle;
+    if (clickable) {
+        const Layout& parts = layout();
+        QRectF texts = parts.texts;
+        double widest = 0;
+        for (const auto& line : parts.lines) widest = std::max(widest, QFontMetricsF(line.font).horizontalAdvance(line.text));
+        texts.setWidth(widest);
+        startTarget_->setGeometry(parts.badge.united(texts).toAlignedRect());
+    }
+    startTarget_->setVisible(clickable);
 }
 
 QColor SubtitleCaptionEmptyView::tint(Presentation presentation) {
@@ -125,11 +165,15 @@ double SubtitleCaptionEmptyView::iconOpacity(Presentation presentation, bool pul
 void SubtitleCaptionEmptyView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     invalidateLayout();
+    placeStartTarget();
 }
 
 void SubtitleCaptionEmptyView::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) invalidateLayout();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        invalidateLayout();
+        placeStartTarget();
+    }
 }
 
 void SubtitleCaptionEmptyView::startPulse() {

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+class QAbstractButton;
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -16,7 +19,8 @@ namespace lumenvale {
 
 // What the caption area shows with nothing to show: a tinted badge with the presentation's symbol beside a title
 // and its hint lines, centred a little above the middle. The checking badge pulses while `pulsing` is on and the
-// view is shown.
+// view is shown. While idle, the badge and its texts are a button that runs the start action; a press anywhere else
+// is left to the window (a drag moves it).
 class SubtitleCaptionEmptyView final : public QWidget {
 public:
     using Presentation = SubtitleCaptionStageModel::CaptionEmptyPresentation;
@@ -24,6 +28,10 @@ public:
     explicit SubtitleCaptionEmptyView(QWidget* parent = nullptr);
 
     void setPresentation(Presentation presentation, bool pulsing);
+    // What a click on the idle badge or its texts runs; none leaves them inert.
+    void setStartAction(std::function<void()> action);
+    // The clickable part while idle with a start action, in this view's coordinates; empty otherwise.
+    QRect startTarget() const;
     Presentation presentation() const { return presentation_; }
     bool isPulsing() const { return pulse_.isActive(); }
 
@@ -71,6 +79,7 @@ private:
     const QImage& badgeImage(qreal ratio);
     const QImage& symbolImage(qreal ratio);
     void invalidateLayout();
+    void placeStartTarget();
 
     Presentation presentation_ = Presentation::idle;
     bool pulsing_ = false;
@@ -82,6 +91,8 @@ private:
     QImage symbol_;
     int layoutsMade_ = 0;
     int symbolsDrawn_ = 0;
+    QAbstractButton* startTarget_;
+    std::function<void()> startAction_;
 };
 
 }  // namespace lumenvale

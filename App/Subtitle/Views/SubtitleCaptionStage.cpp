@@ -26,6 +26,7 @@ SubtitleCaptionStage::SubtitleCaptionStage(Environment environment, QWidget* par
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(captions_);
     }
+    emptyView_->setStartAction(environment_.startListening);
     subscriptions_.push_back(environment_.captionDisplay.frame.subscribe(
         environment_.mainExecutor, [this](const LiveCaptionDisplayFrame&) { render(); }));
     subscriptions_.push_back(environment_.captionSettings.state.subscribe(

@@ -37,6 +37,8 @@ public:
         std::function<void()> retryIncompleteTranslations;
         CaptionFollowDriver::DiagnosticsRecorder followEventRecorder;
         const ReduceMotionPreference* reduceMotion = nullptr;
+        // What a click on the idle presentation runs: listening starts as from the toolbar's pill.
+        std::function<void()> startListening = {};
     };
 
     explicit SubtitleCaptionStage(Environment environment, QWidget* parent = nullptr);

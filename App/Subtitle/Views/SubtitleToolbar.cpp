@@ -246,6 +246,8 @@ void SubtitleToolbar::fillMenu(QMenu& menu, const std::vector<SubtitleToolbarMod
         // Texts are shown as given: an "&" in a device name is not a mnemonic.
         QString label = QString::fromStdString(item.label);
         label.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        // The reason stands in the menu's trailing column, dimmed with its item.
+        if (item.unavailableReason) label += QLatin1Char('\t') + QString::fromStdString(*item.unavailableReason);
         QAction* action = menu.addAction(label);
         if (item.kind == Kind::title) {
             action->setEnabled(false);
@@ -253,6 +255,7 @@ void SubtitleToolbar::fillMenu(QMenu& menu, const std::vector<SubtitleToolbarMod
         }
         action->setCheckable(true);
         action->setChecked(item.marked);
+        action->setEnabled(!item.unavailableReason);
         QObject::connect(action, &QAction::triggered, action, [action, marked = item.marked, choose = item.choose] {
             // A marked item stays marked: choosing it changes nothing.
             action->setChecked(marked);

@@ -61,7 +61,7 @@ SubtitleView::SubtitleView(Environment environment, QWidget* parent)
                                        environment_.captionSettings, &environment_.root.timers,
                                        &environment_.root.notifications, nullptr,
                                        environment_.retryIncompleteTranslations, environment_.captionFollowRecorder,
-                                       environment_.reduceMotion},
+                                       environment_.reduceMotion, environment_.startListening},
                                       bodyContent_);
     body_ = new RoundedWindow({}, bodyContent_, this);
     dragOverlay_ = new WindowDragOverlay(dragExcludedTrailingWidth, this);

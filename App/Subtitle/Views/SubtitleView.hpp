@@ -42,6 +42,8 @@ public:
         std::function<void()> retryIncompleteTranslations;
         CaptionFollowDriver::DiagnosticsRecorder captionFollowRecorder;
         const ReduceMotionPreference* reduceMotion = nullptr;
+        // What a click on the idle caption area's badge or texts runs.
+        std::function<void()> startListening = {};
     };
 
     static constexpr int topbarHeight = 46;

@@ -1,7 +1,7 @@
 // A recorded recogniser event log replayed through the caption engine into a trace run, as the live session feeds
 // the recorder, and every file of the run read back.
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
-#include "Core/Log/ASREventLog.hpp"
+#include "Core/Caption/ASREventLog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Tests/App/Diagnostics/RecorderTestSupport.hpp"

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 #include "Tests/App/Diagnostics/RecorderTestSupport.hpp"
 
 namespace lumenvale {

@@ -536,5 +536,26 @@ TEST_F(HistoryViewTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiagnostics
     EXPECT_EQ(settingsOpened, 1);
 }
 
+TEST_F(HistoryViewTests, AListMadeAgainFromTheFilesIsNoticedOnceWithWhatCameBack) {
+    fs::create_directories(env.catalog.recordingsDirectory());
+    for (const char* name : {"20260307-100000-12345678.wav", "20260308-100000-ABCDEF01.wav"}) {
+        testing::writeWav(env.catalog.recordingsDirectory() / name, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    }
+    HistoryTestEnvironment::write(env.base() / "recordings.json", "[{\"id\": ");
+    env.run(env.catalog.recoverIndex());
+    makeView();
+    std::vector<std::string> notices;
+    auto subscription = view->notice.connect([&](const std::string& text) { notices.push_back(text); });
+    view->appear();
+    settle();
+    EXPECT_EQ(view->items().size(), 2u);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find("找回了 2 条录音"), std::string::npos) << notices[0];
+    view->disappear();
+    view->appear();
+    settle();
+    EXPECT_EQ(notices.size(), 1u);
+}
+
 }  // namespace
 }  // namespace lumenvale

@@ -1,11 +1,16 @@
 #include "App/Preferences/AppSettings.hpp"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <limits>
 #include <utility>
 
+#include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/Subscription.hpp"
 #include "Platform/System/JsonDefaultsStore.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
@@ -321,6 +326,40 @@ TEST_F(AppSettingsTests, ChangedOptionsSurviveARestartThroughTheDefaultsFile) {
     EXPECT_EQ(second.diagnosticsLevel.get(), DiagnosticsLevel::verbose);
     EXPECT_TRUE(second.sessionDiagnosticsEnabled.get());
     EXPECT_EQ(second.translationTargetLanguage.get(), "ja");
+}
+
+// A defaults file as the program writes it today, with every option away from its default (and a key of another
+// owner): each option reads back exactly as stored, and the file keeps every key and value.
+TEST_F(AppSettingsTests, ASettingsFileWrittenTodayReadsBackUnchanged) {
+    TemporaryFolder folder;
+    const auto path = folder.path() / "defaults.json";
+    std::filesystem::copy_file(LUMENVALE_FIXTURES_DIR "/settings/defaults-with-every-option.json", path);
+    const auto before = readWholeFile(path, 1 << 20);
+    ASSERT_TRUE(before);
+
+    AppSettings& defaultsOnly = load();
+    {
+        JsonDefaultsStore file(path);
+        AppSettings loaded({file, windowSystem, loginItem, preheater, {}});
+        ASSERT_EQ(loaded.options().size(), defaultsOnly.options().size());
+        std::set<std::string, std::less<>> keys;
+        for (std::size_t i = 0; i < loaded.options().size(); ++i) {
+            const AppSettings::OptionSlot& option = *loaded.options()[i];
+            SCOPED_TRACE(std::string(option.key()));
+            EXPECT_TRUE(keys.insert(std::string(option.key())).second) << "declared twice";
+            const auto stored = file.value(option.key());
+            ASSERT_TRUE(stored) << "the fixture lacks this option: add it with a value other than its default";
+            EXPECT_EQ(option.writtenForm(), *stored);
+            // A shortcut's modifiers are fixed and the record toggle is always Space: the load imposes them.
+            const std::string_view key = option.key();
+            if (key.ends_with("Modifiers") || key == "shortcutToggleRecordKeyCode") continue;
+            EXPECT_NE(defaultsOnly.options()[i]->writtenForm(), *stored) << "the fixture holds the default";
+        }
+        file.flush();
+    }
+    const auto after = readWholeFile(path, 1 << 20);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(nlohmann::json::parse(*after), nlohmann::json::parse(*before));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <thread>
 
 #include "App/Recordings/DateText.hpp"
@@ -409,13 +410,52 @@ TEST_F(AudioSessionRecorderTests, AStopWithNothingActiveOnlyLogs) {
     EXPECT_TRUE(env.entries().empty());
 }
 
-TEST_F(AudioSessionRecorderTests, AFailedStartLeavesNoRecording) {
-    env.write(env.base() / "Recordings", "not a folder");
-    const auto error = start();
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(started.empty());
-    EXPECT_TRUE(env.entries().empty());
-    EXPECT_FALSE(finish());
+TEST_F(AudioSessionRecorderTests, AFailedStartLeavesNoRecordingAndNamesItsCause) {
+    const auto recordings = env.base() / "Recordings";
+    const auto elsewhere = env.base().string() + "-elsewhere";
+    fs::create_directories(elsewhere);
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* cause;
+    };
+    const std::vector<Case> cases = {
+        {"a file", [&] { env.write(recordings, "not a folder"); }, "不是一个文件夹"},
+        {"a link", [&] { fs::create_directory_symlink(elsewhere, recordings); }, "是一个链接"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(recordings);
+        c.plant();
+        const auto error = start();
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->message.rfind("无法开始录音。", 0), 0u) << error->message;
+        EXPECT_NE(error->message.find(c.cause), std::string::npos) << error->message;
+        EXPECT_NE(error->message.find(recordings.string()), std::string::npos) << error->message;
+        EXPECT_EQ(error->message.find("directory"), std::string::npos) << error->message;
+        EXPECT_TRUE(started.empty());
+        EXPECT_TRUE(env.entries().empty());
+        EXPECT_FALSE(finish());
+    }
+    fs::remove(recordings);
+    fs::remove_all(elsewhere);
+}
+
+TEST_F(AudioSessionRecorderTests, AStopWhoseEntryCannotBeSavedSaysWhyAndKeepsTheAudio) {
+    fs::create_directories(env.base() / "recordings.json");
+    ASSERT_FALSE(start());
+    recorder.append(constant(16000, 1, 100, 0.1f));
+    const auto stopped = finish();
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(fs::exists(stopped->filePath));
+    // The catalog keeps why, for the stop to show.
+    const auto refusal = env.catalog.indexRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("是一个文件夹"), std::string::npos) << *refusal;
+    // Listed from the files while the index stays unreadable.
+    const auto listed = env.entries();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].filePath, stopped->filePath);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <thread>
 
@@ -381,6 +382,204 @@ TEST_F(RecordingCatalogRepairsTests, DiagnosticsRunURLFindsTheNewestMatchingRun)
 
     EXPECT_EQ(run(catalog.diagnosticsRunURL(repairUuid(1))), diagnostics / "Live-c");  // tie: greater name first
     EXPECT_EQ(run(catalog.diagnosticsRunURL(repairUuid(5))), std::nullopt);
+}
+
+
+// --- A damaged index made again from the files ---
+
+class RecordingCatalogRecoveryTests : public RecordingCatalogRepairsTests {
+protected:
+    // The next start: a catalog of its own over the same base, running the repairs in their order.
+    void restart() {
+        RecordingCatalog next({env.base(), NotificationCenter::shared(), HistoryTestEnvironment::runtimeEvent(), {}});
+        run(next.recoverIndex());
+        run(next.healStaleRecordings());
+        run(next.reconcileIndex());
+        run(next.cleanupOrphanTranscripts());
+    }
+    void startRepairs() {
+        run(catalog.recoverIndex());
+        run(catalog.healStaleRecordings());
+        run(catalog.reconcileIndex());
+        run(catalog.cleanupOrphanTranscripts());
+    }
+    // Two sessions and an import, each with its texts, listed in a sound index; `damage` then spoils the index.
+    void recordThree() {
+        sessionA = repairEntry(1, recordings() / "20260307-100000-12345678.wav", sessionStart(2026, 3, 7, 10));
+        sessionA.id = *Uuid::parse("12345678-0000-4000-8000-000000000001");
+        sessionB = repairEntry(2, recordings() / "20260308-090000-ABCDEF01.wav", sessionStart(2026, 3, 8, 9));
+        sessionB.id = *Uuid::parse("ABCDEF01-0000-4000-8000-000000000002");
+        sessionB.note = "weekly meeting";
+        imported = repairEntry(3, recordings() / (repairUuid(3).uuidString() + ".wav"), 1772900000);
+        for (auto* entry : {&sessionA, &sessionB, &imported}) {
+            writeWav(entry->filePath, 32000, 32000);  // 1 s
+            for (const auto& sidecar : {catalog.transcriptURL(entry->id), catalog.bilingualTranscriptURL(entry->id),
+                                        catalog.wordTimelineURL(entry->id)}) {
+                env.write(sidecar, "text of " + entry->id.uuidString());
+            }
+        }
+    }
+    // The start the recorder puts in a session's name: local time.
+    static double sessionStart(int year, int month, int day, int hour) {
+        std::tm local{};
+        local.tm_year = year - 1900, local.tm_mon = month - 1, local.tm_mday = day, local.tm_hour = hour;
+        local.tm_isdst = -1;
+        return static_cast<double>(std::mktime(&local));
+    }
+    void removeHistory() {
+        for (const auto& copy : RecordingIndexFile::keptAsideFiles(index())) fs::remove(copy);
+        fs::remove(index());
+        fs::remove_all(recordings());
+        fs::remove_all(transcripts());
+    }
+    std::set<Uuid> listedIDs() {
+        std::set<Uuid> ids;
+        for (const auto& entry : load()) ids.insert(entry.id);
+        return ids;
+    }
+    bool sidecarsKept(const RecordingMetadata& entry) {
+        return fs::exists(catalog.transcriptURL(entry.id)) && fs::exists(catalog.bilingualTranscriptURL(entry.id)) &&
+               fs::exists(catalog.wordTimelineURL(entry.id));
+    }
+
+    RecordingMetadata sessionA, sessionB, imported;
+};
+
+TEST_F(RecordingCatalogRecoveryTests, ADamagedIndexComesBackWholeFromTheFilesAndLosesNoText) {
+    struct Damage {
+        const char* name;
+        std::function<std::string(const std::string& sound)> spoil;
+    };
+    const std::vector<Damage> damages = {
+        {"cut short", [](const std::string& sound) { return sound.substr(0, sound.size() / 2); }},
+        {"an object", [](const std::string& sound) { return "{\"recordings\": " + sound + "}"; }},
+        {"wrong field types",
+         [](const std::string& sound) {
+             auto document = nlohmann::json::parse(sound);
+             for (auto& entry : document) entry["byteCount"] = "many";
+             return document.dump();
+         }},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        removeHistory();
+        recordThree();
+        writeIndex(env.base(), {sessionB, sessionA, imported});
+        const auto sound = env.read(index());
+        env.write(index(), damage.spoil(sound));
+
+        startRepairs();
+        const auto repair = catalog.indexRepair();
+        ASSERT_TRUE(repair.has_value());
+        EXPECT_TRUE(repair->saved);
+        EXPECT_FALSE(repair->unreadable);
+        // The damaged bytes are kept, and the index is whole again.
+        ASSERT_EQ(RecordingIndexFile::keptAsideFiles(index()).size(), 1u);
+        EXPECT_EQ(RecordingIndexFile::read(index()).condition, RecordingIndexFile::Condition::intact);
+        const auto entries = load();
+        ASSERT_EQ(entries.size(), 3u);
+        for (const auto& entry : entries) {
+            EXPECT_DOUBLE_EQ(entry.duration, 1.0) << entry.filePath;
+            EXPECT_TRUE(entry.endedAt.has_value());
+        }
+        EXPECT_EQ(listedIDs(), (std::set<Uuid>{sessionA.id, sessionB.id, imported.id}));
+        const auto b = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == sessionB.id; });
+        EXPECT_EQ(b->note, std::optional<std::string>("weekly meeting"));
+        const auto a = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == sessionA.id; });
+        // A start the index no longer tells comes from the session's name.
+        EXPECT_EQ(a->startedAt, sessionStart(2026, 3, 7, 10));
+        EXPECT_EQ(b->startedAt, sessionStart(2026, 3, 8, 9));
+
+        // Neither the start that found the damage nor the next one takes a recording's texts away.
+        for (const auto* entry : {&sessionA, &sessionB, &imported}) EXPECT_TRUE(sidecarsKept(*entry));
+        restart();
+        EXPECT_EQ(listedIDs(), (std::set<Uuid>{sessionA.id, sessionB.id, imported.id}));
+        for (const auto* entry : {&sessionA, &sessionB, &imported}) EXPECT_TRUE(sidecarsKept(*entry));
+    }
+}
+
+TEST_F(RecordingCatalogRecoveryTests, ASaveIntoADamagedIndexKeepsEveryRecordingOnDisk) {
+    recordThree();
+    writeIndex(env.base(), {sessionB, sessionA, imported});
+    env.write(index(), env.read(index()).substr(0, 40));
+
+    auto next = repairEntry(4, recordings() / "20260309-080000-00000000.wav", 1773043200);
+    writeWav(next.filePath, 32000, 32000);
+    EXPECT_TRUE(run(catalog.upsert(next)));
+    EXPECT_EQ(listedIDs(), (std::set<Uuid>{sessionA.id, sessionB.id, imported.id, next.id}));
+}
+
+TEST_F(RecordingCatalogRecoveryTests, AnUnreadableIndexIsLeftAloneWhileTheFilesAreListedAndTheRefusalSaysWhy) {
+    recordThree();
+    fs::create_directories(index());  // a folder where the index belongs
+
+    startRepairs();
+    const auto repair = catalog.indexRepair();
+    ASSERT_TRUE(repair.has_value());
+    EXPECT_TRUE(repair->unreadable);
+    EXPECT_FALSE(repair->saved);
+    EXPECT_EQ(repair->recovered, 3u);
+    EXPECT_EQ(listedIDs(), (std::set<Uuid>{sessionA.id, sessionB.id, imported.id}));
+    // The same identifiers at every listing, so a selection holds.
+    EXPECT_EQ(listedIDs(), listedIDs());
+    EXPECT_TRUE(fs::is_directory(index()));
+    for (const auto* entry : {&sessionA, &sessionB, &imported}) EXPECT_TRUE(sidecarsKept(*entry));
+
+    EXPECT_FALSE(run(catalog.upsert(repairEntry(5, recordings() / "x.wav"))));
+    const auto refusal = catalog.indexRefusal();
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(refusal->find("是一个文件夹"), std::string::npos) << *refusal;
+    EXPECT_NE(refusal->find("recordings.json"), std::string::npos) << *refusal;
+}
+
+TEST_F(RecordingCatalogRecoveryTests, ALostIndexIsMadeAgainAndASoundOneIsLeftAsItIs) {
+    recordThree();
+    startRepairs();
+    ASSERT_TRUE(catalog.indexRepair().has_value());
+    EXPECT_TRUE(catalog.indexRepair()->missing);
+    EXPECT_EQ(catalog.indexRepair()->recovered, 3u);
+    EXPECT_EQ(load().size(), 3u);
+    EXPECT_EQ(env.catalogChanges(), 1);
+
+    const auto sound = env.read(index());
+    RecordingCatalog next({env.base(), NotificationCenter::shared(), HistoryTestEnvironment::runtimeEvent(), {}});
+    run(next.recoverIndex());
+    EXPECT_FALSE(next.indexRepair().has_value());
+    EXPECT_EQ(env.read(index()), sound);
+}
+
+TEST_F(RecordingCatalogRecoveryTests, ARecordingWithoutAudioIsListedByNoRoad) {
+    // Killed within a second of its start: a header and nothing else, an entry without an end.
+    auto killed = repairEntry(1, recordings() / "20260307-100000-00000000.wav", 1772877600);
+    killed.endedAt.reset();
+    writeWav(killed.filePath, 0, 0);
+    auto spoken = repairEntry(2, recordings() / "20260307-110000-00000000.wav", 1772881200);
+    spoken.endedAt.reset();
+    writeWav(spoken.filePath, 0, 16000);
+    writeIndex(env.base(), {spoken, killed});
+    run(catalog.healStaleRecordings());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, spoken.id);
+    EXPECT_FALSE(fs::exists(killed.filePath));
+
+    // Found by the files alone, it is not listed either.
+    writeWav(killed.filePath, 0, 0);
+    fs::remove(index());
+    run(catalog.recoverIndex());
+    const auto found = load();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].filePath, spoken.filePath);
+}
+
+TEST_F(RecordingCatalogRecoveryTests, OrphanCleanupSparesTheTextsOfAnyRecordingFileOnDisk) {
+    recordThree();
+    writeIndex(env.base(), {});  // a sound index that lists none of them
+    const auto stranger = repairEntry(9, "/nowhere.wav");
+    env.write(catalog.transcriptURL(stranger.id), "x");
+    run(catalog.cleanupOrphanTranscripts());
+    for (const auto* entry : {&sessionA, &sessionB, &imported}) EXPECT_TRUE(sidecarsKept(*entry));
+    EXPECT_FALSE(fs::exists(catalog.transcriptURL(stranger.id)));
 }
 
 }  // namespace

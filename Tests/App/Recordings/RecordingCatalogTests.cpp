@@ -131,7 +131,8 @@ TEST_F(RecordingCatalogTests, OneBadEntryCostsOnlyItselfAndTheOriginalIsKeptAsid
         nlohmann::ordered_json::array({entry(1, 100).toJSON(), bad, entry(3, 200).toJSON()}).dump(2);
     env.write(index(), original);
 
-    EXPECT_EQ(ids(load()), (std::vector{uuid(1), uuid(3)}));
+    // The entries that decode, newest first as every index is kept.
+    EXPECT_EQ(ids(load()), (std::vector{uuid(3), uuid(1)}));
 
     run(catalog.upsert(entry(4, 300)));
     EXPECT_EQ(ids(load()), (std::vector{uuid(4), uuid(3), uuid(1)}));

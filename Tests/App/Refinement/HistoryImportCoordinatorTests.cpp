@@ -190,6 +190,34 @@ TEST_F(HistoryImportCoordinatorTests, RefusesTruncatedOrGarbageFilesAndAddsNothi
     EXPECT_TRUE(scheduled.empty());
 }
 
+TEST_F(HistoryImportCoordinatorTests, AFileWhoseDecodingBreaksOffPartWayIsRefusedAndAddsNothing) {
+    // Stereo MP3 frames followed by mono ones: the decoder stops where the channels change.
+    const auto file = fs::path(LUMENVALE_FIXTURES_DIR) / "audio" / "channels-switch-part-way.mp3";
+    ASSERT_GT(testing::decodedSeconds(file), 0.5) << "audio decodes before the break";
+    importFile(file);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("无法导入音频：这个文件从 ", 0), 0u) << failures[0];
+    EXPECT_EQ(environment.events().named("history.import.decodeFailed").size(), 1u);
+    EXPECT_TRUE(environment.entries().empty());
+    EXPECT_TRUE(recordings().empty());
+    EXPECT_TRUE(selected.empty());
+    EXPECT_TRUE(scheduled.empty());
+}
+
+TEST_F(HistoryImportCoordinatorTests, AFailedTranscriptionIsKeptUntilATranscriptIsSaved) {
+    const Uuid id = HistoryTestEnvironment::uuid(5);
+    // A skipped refinement is no failure.
+    notifications.post(std::string(recordingRefinementDidFail), id);
+    main.runUntilIdle();
+    EXPECT_TRUE(coordinator.failedTranscriptionIDs().get().empty());
+    std::thread([&] { notifications.post(std::string(recordingTranscriptionDidFail), id); }).join();
+    main.runUntilIdle();
+    EXPECT_EQ(coordinator.failedTranscriptionIDs().get(), std::set<Uuid>{id});
+    notifications.post(std::string(recordingTranscriptDidUpdate), id);
+    main.runUntilIdle();
+    EXPECT_TRUE(coordinator.failedTranscriptionIDs().get().empty());
+}
+
 TEST_F(HistoryImportCoordinatorTests, ACopyThatFailsIsLoggedAndRefused) {
     const auto folder = outside.path() / "folder.wav";
     fs::create_directories(folder);

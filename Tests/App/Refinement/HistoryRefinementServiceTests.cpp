@@ -47,7 +47,7 @@ protected:
         record.filePath = audio_.string();
         record.duration = 2;
         catalog.upsertBlocking(record);
-        for (auto name : {recordingTranscriptDidUpdate, recordingRefinementDidFail}) {
+        for (auto name : {recordingTranscriptDidUpdate, recordingTranscriptionDidFail, recordingRefinementDidFail}) {
             observers_.push_back(NotificationCenter::shared().addObserver(
                 std::string(name), [this, name](const std::any& payload) {
                     notifications.emplace_back(std::string(name), std::any_cast<Uuid>(payload));
@@ -202,7 +202,8 @@ TEST_F(HistoryRefinementServiceTests, AnUnreadableIndexFailsTheRefinementAndKeep
     EXPECT_EQ(run(request()), RefinementStatus::failed);
     EXPECT_EQ(read(source()), "Live text.");
     EXPECT_EQ(read(bilingual()), "Live text.\nTexto.");
-    EXPECT_EQ(notifications, expectedNotifications({recordingRefinementDidFail}));
+    // A failure the history shows on the recording, unlike silence or a deletion.
+    EXPECT_EQ(notifications, expectedNotifications({recordingTranscriptionDidFail, recordingRefinementDidFail}));
     const auto* failed = events.find("history.refine.failed");
     ASSERT_NE(failed, nullptr);
     EXPECT_TRUE(failed->important);

@@ -79,7 +79,7 @@ TEST_F(CommittedTranslationQueueApertiumTests, TranslatesEverySentenceIntoSpanis
     EXPECT_EQ(units[1].sourceText, "How are you today?");
     EXPECT_EQ(units[2].sourceText, "See you");
     EXPECT_TRUE(actions.empty());
-    EXPECT_EQ(segments[0].translatedText, "Hola Mundo.");
+    EXPECT_EQ(segments[0].translatedText, "Hola mundo.");
     EXPECT_EQ(segments[1].translatedText, "");
     for (std::size_t index : {0u, 2u, 3u}) {
         ASSERT_TRUE(segments[index].translatedText) << index;

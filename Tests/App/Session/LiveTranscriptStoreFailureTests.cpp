@@ -159,5 +159,25 @@ TEST_F(LiveTranscriptStoreFailureTests, AFullDiskEndsTheSessionAndShowsWhyWhatev
     EXPECT_TRUE(shownRows().empty());
 }
 
+TEST_F(LiveTranscriptStoreFailureTests, ARecordingTheListCannotTakeStaysOnDiskAndItsStopSaysWhy) {
+    make();
+    talkingSession(AudioSource::systemAudio());
+    const auto recording = entry();
+    ASSERT_TRUE(recording);
+    // A sync tool puts a folder where the list is.
+    fs::remove(catalog.indexURL());
+    fs::create_directories(catalog.indexURL());
+    store->stopListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(sessionEnded());
+
+    const auto status = store->statusMessage.get();
+    EXPECT_NE(status.find("录音已保存在磁盘上，但没能记入录音列表。"), std::string::npos) << status;
+    EXPECT_NE(status.find("是一个文件夹"), std::string::npos) << status;
+    EXPECT_EQ(display.frame.get().statusMessage, status);
+    ASSERT_TRUE(findEvent("listen.stop.recordingNotListed"));
+    EXPECT_TRUE(fs::is_directory(catalog.indexURL()));
+    EXPECT_GT(fs::file_size(recording->filePath), 44u);
+}
+
 }  // namespace
 }  // namespace lumenvale

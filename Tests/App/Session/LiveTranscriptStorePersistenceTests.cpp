@@ -129,6 +129,25 @@ TEST_F(LiveTranscriptStorePersistenceTests, AFailedSidecarSaveIsReportedAndSkips
     EXPECT_EQ(kept, "点击开始，或按空格");
 }
 
+TEST_F(LiveTranscriptStorePersistenceTests, ASaveRefusedByALinkedTranscriptsFolderNamesTheLinkNotTheDisk) {
+    const auto recording = stoppingSession();
+    ASSERT_TRUE(recording);
+    TemporaryFolder elsewhere;
+    std::filesystem::remove_all(catalog.transcriptsDirectory());
+    std::filesystem::create_directory_symlink(elsewhere.path(), catalog.transcriptsDirectory());
+
+    EXPECT_FALSE(persist());
+    const auto cause = catalog.sidecarRefusal();
+    ASSERT_TRUE(cause.has_value());
+    std::string status;
+    EXPECT_TRUE(LiveTranscriptPersistencePresentationState::apply(false, status, cause));
+    EXPECT_EQ(status.rfind("转写保存失败。", 0), 0u) << status;
+    EXPECT_NE(status.find("是一个链接"), std::string::npos) << status;
+    EXPECT_NE(status.find("Transcripts"), std::string::npos) << status;
+    EXPECT_EQ(status.find("磁盘空间"), std::string::npos) << status;
+    std::filesystem::remove(catalog.transcriptsDirectory());
+}
+
 TEST_F(LiveTranscriptStorePersistenceTests, LaterUpdatesActOnlyOnceTheStopReachedIdle) {
     settings->diagnosticsLevel = DiagnosticsLevel::standard;
     const auto recording = stoppingSession();

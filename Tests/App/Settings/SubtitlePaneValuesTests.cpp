@@ -49,22 +49,27 @@ TEST(SubtitlePaneValuesTests, ValueTextsIgnoreTheProcessLocale) {
     std::setlocale(LC_NUMERIC, "C");
 }
 
-TEST(SubtitlePaneValuesTests, SliderValuesDropTheFractionAndTheDelayStaysWithinAMinute) {
+TEST(SubtitlePaneValuesTests, SliderValuesDropTheFraction) {
     struct Case {
         double slider;
         std::int64_t integer;
-        std::int64_t delay;
     };
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {100.0, 100, 60}, {20.9, 20, 20},  {-0.7, 0, 1},  {0.0, 0, 1},   {1.0, 1, 1},        {60.99, 60, 60},
-        {61.0, 61, 60},   {-3.5, -3, 1},   {std::nan(""), 0, 1},         {inf, std::numeric_limits<std::int64_t>::max(), 60},
-        {-inf, std::numeric_limits<std::int64_t>::min(), 1},             {1e300, std::numeric_limits<std::int64_t>::max(), 60},
+        {100.0, 100},
+        {20.9, 20},
+        {-0.7, 0},
+        {0.0, 0},
+        {1.0, 1},
+        {60.99, 60},
+        {61.0, 61},
+        {-3.5, -3},
+        {std::nan(""), 0},
+        {inf, std::numeric_limits<std::int64_t>::max()},
+        {-inf, std::numeric_limits<std::int64_t>::min()},
+        {1e300, std::numeric_limits<std::int64_t>::max()},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(values::integerFromSlider(c.slider), c.integer) << c.slider;
-        EXPECT_EQ(values::reviewDelayFromSlider(c.slider), c.delay) << c.slider;
-    }
+    for (const Case& c : cases) EXPECT_EQ(values::integerFromSlider(c.slider), c.integer) << c.slider;
 }
 
 TEST(SubtitlePaneValuesTests, ColoursShowTheLowest24BitsAndStorePlainHex) {

@@ -29,6 +29,7 @@ TEST_F(SubtitleChromeStateTest, OnScreenWithThePointerAwayItHidesAfterTheDelayAn
 TEST_F(SubtitleChromeStateTest, LeavingAndReturningWithinTheDelayNeverHides) {
     chrome.setBodyHovering(false);
     timers.advance(0.1);
+    pointer.inside = true;
     chrome.setBodyHovering(true);
     timers.advance(1.0);
     EXPECT_TRUE(presented());
@@ -67,8 +68,21 @@ TEST_F(SubtitleChromeStateTest, AMenuClosingWithThePointerInsideSchedulesNothing
     pointer.inside = true;
     menu(true);
     menu(false);
-    EXPECT_EQ(timers.pendingCount(), 0u);
+    timers.advance(10 * SubtitleChromeState::presenceCheckInterval);
     EXPECT_TRUE(presented());
+}
+
+TEST_F(SubtitleChromeStateTest, WithNoLeaveEventThePointerOutsideHidesTheChromeWithinAboutASecond) {
+    pointer.inside = true;
+    chrome.setBodyHovering(true);
+    timers.advance(3 * SubtitleChromeState::presenceCheckInterval);
+    EXPECT_TRUE(presented());
+    pointer.inside = false;  // the window was moved away from under the pointer: no leave event comes
+    timers.advance(SubtitleChromeState::presenceCheckInterval + SubtitleChromeState::hideDelay + 0.01);
+    EXPECT_FALSE(presented());
+    EXPECT_FALSE(chrome.bodyHovering());
+    // Hidden, nothing keeps looking at the pointer.
+    EXPECT_EQ(timers.pendingCount(), 0u);
 }
 
 TEST_F(SubtitleChromeStateTest, TheRealPointerDecidesWhenTheSubtitleWindowExists) {

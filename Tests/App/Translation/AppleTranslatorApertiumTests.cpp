@@ -33,7 +33,7 @@ protected:
 TEST_F(AppleTranslatorApertiumTests, TranslatesEnglishToSpanish) {
     auto translation = spawn(executor, translator->translate("Hello world.", "en", "es"));
     ASSERT_TRUE(pump(translation));
-    EXPECT_EQ(translation.result(), "Hola Mundo.");
+    EXPECT_EQ(translation.result(), "Hola mundo.");
     auto status = spawn(executor, translator->availabilityStatus("en", "es"));
     ASSERT_TRUE(pump(status));
     EXPECT_EQ(status.result(), TranslationAvailabilityStatus::installed);

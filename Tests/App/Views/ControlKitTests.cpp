@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QMouseEvent>
 
 #include "App/Views/GlyphSquare.hpp"
@@ -52,6 +53,52 @@ TEST_F(ControlKitTests, PushButtonColoursFollowKindAndHover) {
     EXPECT_EQ(PushButton::colors(Kind::primary, true).background, Theme::accentHi());
     EXPECT_NE(PushButton::colors(Kind::normal, false).background, PushButton::colors(Kind::normal, true).background);
     EXPECT_NEAR(PushButton::colors(Kind::danger, true).background.alphaF(), 0.15, 0.002);
+}
+
+// The widget drawn on the windows' backdrop, as a person sees it.
+QImage controlOnBackdrop(QWidget& widget) {
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Theme::bgWindow());
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
+TEST_F(ControlKitTests, DisabledControlsAreDrawnAtHalfStrengthAndShowNoHover) {
+    PushButton primary(QStringLiteral("应用"), PushButton::Kind::primary, {.minWidth = 96}, {});
+    PushButton normal(QStringLiteral("应用"), PushButton::Kind::normal, {.minWidth = 96}, {});
+    ToolbarIconButton icon(LucideIconKind::copy, true, 14, {});
+    SegmentedControl segments({QStringLiteral("中文"), QStringLiteral("英文")}, 0, false, {});
+    SwitchToggle toggle(true);
+    // Each with a point on its plain fill: the pill and the knob lie over other fills.
+    struct DisabledCase {
+        QWidget* widget;
+        bool fillAtLeadingEdge;
+    };
+    for (const DisabledCase& c : std::initializer_list<DisabledCase>{
+             {&primary, true}, {&normal, true}, {&icon, true}, {&segments, false}, {&toggle, true}}) {
+        QWidget* widget = c.widget;
+        widget->resize(widget->sizeHint());
+        // Hovered when it is disabled: the hover must not show.
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QApplication::sendEvent(widget, &enter);
+        const QImage enabled = controlOnBackdrop(*widget);
+        widget->setEnabled(false);
+        const QImage disabled = controlOnBackdrop(*widget);
+        const QPoint fill(c.fillAtLeadingEdge ? 4 : widget->width() - 4, widget->height() / 2);
+        const QColor before = enabled.pixelColor(fill);
+        const QColor after = disabled.pixelColor(fill);
+        const QColor backdrop = Theme::bgWindow();
+        SCOPED_TRACE(widget->metaObject()->className());
+        ASSERT_NE(before, backdrop);
+        // Halfway from the enabled fill (without its hover) to the backdrop.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(widget, &leave);
+        widget->setEnabled(true);
+        const QColor resting = controlOnBackdrop(*widget).pixelColor(fill);
+        EXPECT_NEAR(after.red(), (resting.red() + backdrop.red()) / 2.0, 3);
+        EXPECT_NEAR(after.green(), (resting.green() + backdrop.green()) / 2.0, 3);
+        EXPECT_NEAR(after.blue(), (resting.blue() + backdrop.blue()) / 2.0, 3);
+    }
 }
 
 TEST_F(ControlKitTests, AnActiveHoveredToolbarButtonShowsTheActiveBackground) {

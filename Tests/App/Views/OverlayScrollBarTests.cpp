@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Theme.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -100,6 +102,33 @@ TEST_F(OverlayScrollBarTest, ScrollingShowsAThinThumbOverThePartInViewThatFadesA
     EXPECT_EQ(litRows().first, -1);
 }
 
+// The thumb's middle as drawn: the theme's thumb colour over the area's background, lighter while dragged.
+TEST_F(OverlayScrollBarTest, TheThumbIsDrawnInTheThemeColours) {
+    const auto drawnMiddle = [&] {
+        const QPoint middle = bar->geometry().topLeft() + bar->thumbRect().center();
+        return QColor(area.grab().toImage().pixel(middle));
+    };
+    const auto over = [](const QColor& top, const QColor& bottom) {
+        const auto channel = [&](double a, double b) { return qRound(a * top.alphaF() + b * (1 - top.alphaF())); };
+        return QColor(channel(top.red(), bottom.red()), channel(top.green(), bottom.green()),
+                      channel(top.blue(), bottom.blue()));
+    };
+    const QColor background(0x1c, 0x1c, 0x1e);
+    const auto expectNear = [](const QColor& drawn, const QColor& wanted) {
+        EXPECT_NEAR(drawn.red(), wanted.red(), 2);
+        EXPECT_NEAR(drawn.green(), wanted.green(), 2);
+        EXPECT_NEAR(drawn.blue(), wanted.blue(), 2);
+    };
+
+    QEnterEvent enter(QPointF(150, 100), QPointF(150, 100), area.mapToGlobal(QPointF(150, 100)));
+    QApplication::sendEvent(&area, &enter);
+    ASSERT_EQ(bar->opacity(), 1.0);
+    expectNear(drawnMiddle(), over(Theme::scrollThumb(), background));
+    mouse(QEvent::MouseButtonPress, bar->thumbRect().center());
+    expectNear(drawnMiddle(), over(Theme::scrollThumbDragged(), background));
+    mouse(QEvent::MouseButtonRelease, bar->thumbRect().center());
+}
+
 TEST_F(OverlayScrollBarTest, EndsOfTheContentPutTheThumbAtTheEndsOfTheTrack) {
     value().setValue(value().maximum());
     wheel(-15);
@@ -118,6 +147,22 @@ TEST_F(OverlayScrollBarTest, ThePointerOverTheAreaHoldsTheBarUntilItLeaves) {
     QApplication::sendEvent(&area, &leave);
     EXPECT_EQ(bar->fade().state(), QAbstractAnimation::Running);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->isVisible(); }));
+}
+
+TEST_F(OverlayScrollBarTest, ThePointerGoneWithoutALeaveLetsTheBarFade) {
+    // The pointer over the area: the bar holds across several looks at it.
+    const QPoint inside = area.mapToGlobal(QPoint(150, 100));
+    QCursor::setPos(inside);
+    ASSERT_EQ(QCursor::pos(), inside);
+    QEnterEvent enter(QPointF(150, 100), QPointF(150, 100), QPointF(inside));
+    QApplication::sendEvent(&area, &enter);
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(testing::processEventsUntil([&] { return !bar->isVisible(); }, 3 * OverlayScrollBar::presenceCheckMilliseconds));
+    EXPECT_NE(litRows().first, -1);
+    // The window is moved away by the window manager (or another window comes over it): no leave comes.
+    QCursor::setPos(area.mapToGlobal(QPoint(900, 900)));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->isVisible(); }));
+    EXPECT_EQ(litRows().first, -1);
 }
 
 TEST_F(OverlayScrollBarTest, DraggingTheThumbScrollsAndAClickOnTheTrackPages) {

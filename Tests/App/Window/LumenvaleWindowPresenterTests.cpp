@@ -70,6 +70,22 @@ TEST_F(LumenvaleWindowPresenterTests, TogglingTheSettingsWindowHidesItHereAndSho
     EXPECT_EQ(settings.centerCount, 2);
 }
 
+TEST_F(LumenvaleWindowPresenterTests, AWindowLainOverByAnotherComesForwardAndOnlyTheNextToggleCloses) {
+    for (const char* title : {"设置", "历史记录"}) {
+        auto& window = windows.addWindow(title, true);
+        window.covered = true;
+        const bool settings = std::string_view(title) == "设置";
+        const auto toggle = [&] { settings ? presenter.toggleSettingsWindow() : presenter.toggleHistoryWindow(); };
+        toggle();
+        EXPECT_EQ(window.closeCount, 0) << title;
+        EXPECT_EQ(window.orderFrontCount, 1) << title;
+        EXPECT_FALSE(windows.isCovered(window)) << title;
+        toggle();
+        EXPECT_EQ(window.closeCount, 1) << title;
+        EXPECT_FALSE(window.isVisible()) << title;
+    }
+}
+
 TEST_F(LumenvaleWindowPresenterTests, AHistoryWindowOnAnotherWorkspaceComesHereInsteadOfClosing) {
     int firstShowFrames = 0;
     LumenvaleWindowPresenter withLayout{{windows, [] { return true; }, [&](WindowSystem::Window&) {

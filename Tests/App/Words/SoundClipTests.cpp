@@ -5,15 +5,9 @@
 #include <string>
 
 #include "App/Words/SoundClip.hpp"
+#include "Tests/Support/LargestAllocation.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator calls these on every allocation (GCC installs no header declaring them).
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
-                                                         void (*onFree)(const volatile void*));
-#define LUMENVALE_SEES_ALLOCATIONS 1
-#endif
 
 namespace lumenvale {
 namespace {
@@ -24,6 +18,10 @@ std::string clipFixture(const std::string& name) { return TemporaryFolder::readA
 
 // One MPEG 1 layer III frame at 128 kbit/s and 44,100 Hz (417 bytes) in the channel mode of `modeByte`.
 std::string mp3Frame(char modeByte) { return std::string("\xFF\xFB\x90", 3) + modeByte + std::string(413, '\0'); }
+
+// One MPEG 2.5 layer III frame at 80 kbit/s and 11,025 Hz (522 bytes). Read as MPEG 2.5, the same header with the
+// reserved version bits would state the same length.
+std::string mpeg25Frame(char modeByte) { return std::string("\xFF\xE3\x90", 3) + modeByte + std::string(518, '\0'); }
 
 std::string riffNumber(std::uint32_t value) {
     std::string bytes(4, '\0');
@@ -52,21 +50,10 @@ std::string renamed(std::string bytes, const std::string& box, const std::string
     return bytes;
 }
 
-#if LUMENVALE_SEES_ALLOCATIONS
-// The largest single allocation since the last reset, on any thread (the sanitizer's allocator reports each one).
-std::atomic<std::size_t> largestClipAllocation{0};
-
-void noteClipAllocation(const volatile void*, std::size_t size) {
-    std::size_t seen = largestClipAllocation.load(std::memory_order_relaxed);
-    while (size > seen && !largestClipAllocation.compare_exchange_weak(seen, size, std::memory_order_relaxed)) {
-    }
-}
-void noteClipFree(const volatile void*) {}
-#endif
-
 TEST(SoundClipTests, AClipWhoseTagClaimsGigabytesIsRefusedWithoutAllocatingThem) {
     // 126 bytes of WAV whose INFO list names a 1.6 GB title, alone and behind empty ID3 tags a decoder skips; an
-    // M4A of 1,760 bytes whose chunk table claims 16 million entries.
+    // M4A of 1,760 bytes whose chunk table claims 16 million entries; one whose samples all have one size, so no
+    // table backs their count of 50 million, and whose one chunk holds them all (1.2 GB of index once decoded).
     const std::string lying = clipFixture("item7-info-tag-claims-1.6-GB.wav");
     ASSERT_EQ(lying.size(), 126u);
     const std::string id3 = std::string("ID3\4\0\0\0\0\0\0", 10);
@@ -79,20 +66,16 @@ TEST(SoundClipTests, AClipWhoseTagClaimsGigabytesIsRefusedWithoutAllocatingThem)
         {"WAV behind an ID3 tag", id3 + lying},
         {"WAV behind an ID3 tag with its footer", id3WithFooter + lying},
         {"M4A", clipFixture("item6-chunk-table-claims-128-MB.m4a")},
+        {"M4A stating 50 million samples", clipFixture("m4a-one-sample-size-claims-50-M-samples.m4a")},
+        {"the same behind an ID3 tag", id3 + clipFixture("m4a-one-sample-size-claims-50-M-samples.m4a")},
     };
-#if LUMENVALE_SEES_ALLOCATIONS
-    static const bool hooked = __sanitizer_install_malloc_and_free_hooks(noteClipAllocation, noteClipFree) != 0;
-    ASSERT_TRUE(hooked);
-#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-#if LUMENVALE_SEES_ALLOCATIONS
-        largestClipAllocation = 0;
-#endif
+        const bool watching = testing::LargestAllocation::watching();
         EXPECT_FALSE(SoundClip::openPlayable(std::make_shared<const std::string>(c.bytes)));
-#if LUMENVALE_SEES_ALLOCATIONS
-        EXPECT_LT(largestClipAllocation.load(), std::size_t{16} << 20);
-#endif
+        if (watching) {
+            EXPECT_LT(testing::LargestAllocation::largest(), std::size_t{16} << 20);
+        }
     }
     // The same tags in front of an honest WAV leave it playable.
     EXPECT_TRUE(SoundClip::openPlayable(std::make_shared<const std::string>(id3WithFooter + clipFixture("tone.wav"))));
@@ -149,6 +132,15 @@ TEST(SoundClipTests, OnlyHeadersWhoseStatedSizesFitTheBytesArePlausible) {
         {"an M4A edit list claiming more", withBoxNumber(m4a, "elst", 4, 2), false},
         {"an M4A sample group claiming more", withBoxNumber(m4a, "sbgp", 8, 1 << 24), false},
         {"an M4A box larger than its container", withBoxNumber(m4a, "stbl", 194, 400), false},
+        {"M4A samples of one size that the bytes hold", withBoxNumber(withBoxNumber(m4a, "stsz", 4, 400), "stsz", 8, 2),
+         true},
+        {"M4A samples of one size claiming more than the bytes",
+         withBoxNumber(withBoxNumber(m4a, "stsz", 4, 1), "stsz", 8, 50'000'000), false},
+        {"an M4A chunk holding more samples than the bytes", withBoxNumber(m4a, "stsc", 12, 50'000'000), false},
+        {"an M4A chunk holding more samples of one size than the bytes",
+         withBoxNumber(withBoxNumber(m4a, "stsz", 4, 400), "stsc", 12, 5), false},
+        {"MPEG 2.5 frames hiding a mono one behind a header of the reserved version",
+         mpeg25Frame('\x44') + std::string("\xFF\xEB\x90\x44", 4) + mpeg25Frame('\xC4') + mpeg25Frame('\x44'), false},
         {"an HTML page behind an ID3 tag", id3Start + std::string(4, '\0') + clipFixture("page.html"), false},
         {"an ID3 tag and nothing after it", id3Start + std::string(4, '\0'), false},
         {"an HTML page", clipFixture("page.html"), false},
@@ -172,6 +164,29 @@ TEST(SoundClipTests, PlaysTheAllowedContainersAndRefusesAClipLargerThanTheCap) {
     EXPECT_TRUE(SoundClip::openPlayable(std::make_shared<const std::string>(wav)));
     wav.append(SoundClip::maximumBytes + 2 - wav.size(), '\0');
     EXPECT_FALSE(SoundClip::openPlayable(std::make_shared<const std::string>(wav)));
+}
+
+TEST(SoundClipTests, AClipThatCannotGoBackToItsStartOrPlaysBelow4kHzIsRefused) {
+    TemporaryFolder folder;
+    const auto wavAt = [&](int rate) {
+        testing::writeWav(folder / "tone.wav", testing::sineAtLevel(-20, 2.0, rate), rate);
+        return TemporaryFolder::readAll(folder / "tone.wav");
+    };
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool playable;
+    } cases[] = {
+        // Its format chunk states no block size, which FFmpeg needs to find a position in it but not to decode.
+        {"a WAV holding MS ADPCM", clipFixture("wav-holding-ms-adpcm-cannot-seek-back.wav"), false},
+        {"a WAV at 3,999 Hz", wavAt(3999), false},
+        {"a WAV at 1 Hz", wavAt(1), false},
+        {"a WAV at 4,000 Hz", wavAt(4000), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SoundClip::openPlayable(std::make_shared<const std::string>(c.bytes)) != nullptr, c.playable)
+            << c.what;
+    }
 }
 
 }  // namespace

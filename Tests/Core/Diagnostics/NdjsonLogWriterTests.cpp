@@ -7,7 +7,7 @@
 
 #include "Core/Caption/BoundaryObservationLog.hpp"
 #include "Core/Caption/CorrectionObservationLog.hpp"
-#include "Core/Log/ASREventLog.hpp"
+#include "Core/Caption/ASREventLog.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Speech/AppleFinalReconcileLog.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerRawResultLog.hpp"

@@ -210,6 +210,15 @@ TEST(AppleFinalReconciler, ThePreferredPartialKeepsTheFinalsSentenceEnds) {
         {"is it you?", "Is it me.", "Is it you?", {0, 1, {}}},
         // A garbled ending is no sentence's end.
         {"hello there friend", "a?!", "hello there friend", {{}, {}, {}}},
+        // Endings join as written: a comma gives way to the stop, an ellipsis or a stop inside quotes comes whole,
+        // and a closing mark both have is written once.
+        {"and the river,", "And the river.", "And the river.", {0, 1, 2}},
+        {"we waited, then", "We waited... Then", "We waited... Then", {0, 1, 2}},
+        {"so we waited;", "So we waited...", "So we waited...", {0, 1, 2}},
+        {"he said \"go", "He said \"go.\"", "He said \"go.\"", {0, 1, 2}},
+        {"he said \"go\"", "He said \"go.\"", "He said \"go.\"", {0, 1, 2}},
+        {"he left (quietly)", "He left quietly.", "He left (quietly).", {0, 1, 2}},
+        {"\u6211\u4eec\u8d70\u4e86\uff0c", "\u6211\u4eec\u8d70\u4e86\u3002", "\u6211\u4eec\u8d70\u4e86\u3002", {0}},
     };
     for (const auto& c : cases) {
         const auto written = AppleFinalReconciler::writtenAsFinal(c.partial, c.final);

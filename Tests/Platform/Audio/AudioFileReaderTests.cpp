@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
 
 #include "Core/Runtime/AtomicFile.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
+#include "Platform/Audio/FFmpegLibraries.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"
+#include "Tests/Support/LargestAllocation.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
@@ -147,6 +150,38 @@ TEST(AudioFileReaderTests, StopsWithAnErrorWhereAWrappedMp3ChangesItsChannels) {
         EXPECT_TRUE(reader->failed()) << name;
         EXPECT_FALSE(reader->atEnd()) << name;
     }
+}
+
+TEST(AudioFileReaderTests, NoFileMakesFFmpegAllocateMoreThanTheCapWhileTwoHoursStillSeek) {
+    // An M4A of 1,760 bytes stating 50 million samples of one size, all in one chunk: FFmpeg would fill an index
+    // of 1.2 GB for it. Opened as a file, nothing of ours checked its tables first.
+    const bool watching = testing::LargestAllocation::watching();
+    auto lying = AudioFileReader::open(std::string(LUMENVALE_FIXTURES_DIR) +
+                                       "/fuzz/DownloadedClip/m4a-one-sample-size-claims-50-M-samples.m4a");
+    EXPECT_TRUE(!lying || readAll(*lying).empty());
+    if (watching) {
+        EXPECT_LE(testing::LargestAllocation::largest(), FFmpegLibraries::maximumAllocationBytes);
+    }
+
+    // Two hours of AAC at 48 kHz, three times the packets of the program's own recordings at 16 kHz.
+    TemporaryFolder folder;
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=440:r=48000:d=10", "-c:a",
+                                     "aac", "-b:a", "32k", (folder / "ten-seconds.m4a").string()}));
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-stream_loop", "719", "-i",
+                                     (folder / "ten-seconds.m4a").string(), "-c", "copy",
+                                     (folder / "two-hours.m4a").string()}));
+    auto reader = AudioFileReader::open(folder / "two-hours.m4a");
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->frameCountIsExact());
+    // Each looped copy keeps its encoder's lead-in: a few seconds more in all.
+    EXPECT_GE(reader->frameCount(), std::int64_t{7200} * 48000);
+    EXPECT_LT(reader->frameCount(), std::int64_t{7210} * 48000);
+    const std::int64_t nearEnd = reader->frameCount() - 48000;
+    ASSERT_TRUE(reader->seek(nearEnd));
+    std::vector<float> chunk(4096);
+    EXPECT_EQ(reader->read(chunk), chunk.size());
+    EXPECT_GT(*std::max_element(chunk.begin(), chunk.end()), 0.05f);
+    EXPECT_FALSE(reader->failed());
 }
 
 TEST(AudioFileReaderTests, ReadsBackAnM4AItWroteWithTheRightLength) {

@@ -71,14 +71,18 @@ std::string execValue(const std::string& entry) {
     return entry.substr(start + 6, end - start - 6);
 }
 
-TEST(XdgAutostartLoginItemTests, ExecLineQuotesAPathWithABlankAndAQuote) {
+TEST(XdgAutostartLoginItemTests, EntryNamesTheApplicationItsIconAndQuotesAPathWithABlankAndAQuote) {
     const auto entry = XdgAutostartLoginItem::desktopEntry("/opt/My Apps/Lumen \"Vale\"/lumenvale");
     EXPECT_EQ(entry,
               "[Desktop Entry]\n"
               "Type=Application\n"
-              "Name=Lumen Vale\n"
+              "Name=Lumenvale\n"
+              "Comment=Live captions and on-device translation\n"
+              "Comment[zh_CN]=实时字幕与本机翻译\n"
+              "Icon=app.lumenvale.captions\n"
               "Exec=\"/opt/My Apps/Lumen \\\\\"Vale\\\\\"/lumenvale\"\n"
-              "Terminal=false\n");
+              "Terminal=false\n"
+              "StartupWMClass=Lumenvale\n");
 }
 
 TEST(XdgAutostartLoginItemTests, ExecLineStartsExactlyThePathWhateverItHolds) {
@@ -102,7 +106,7 @@ TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHo
     TemporaryFolder folder;
     ScopedEnvironment config("XDG_CONFIG_HOME", folder.path().c_str());
     const auto entryPath = XdgAutostartLoginItem::defaultEntryPath();
-    EXPECT_EQ(entryPath, folder.path() / "autostart" / "lumenvale.desktop");
+    EXPECT_EQ(entryPath, folder.path() / "autostart" / "app.lumenvale.captions.desktop");
 
     XdgAutostartLoginItem item(entryPath, "/opt/Lumen Vale/lumenvale");
     EXPECT_EQ(item.status(), LoginStatus::notRegistered);
@@ -118,7 +122,7 @@ TEST(XdgAutostartLoginItemTests, RegistersAndUnregistersTheEntryUnderXdgConfigHo
 
 TEST(XdgAutostartLoginItemTests, AnEntryCountsOnlyWhenItStartsThisProgramAndIsNotHidden) {
     TemporaryFolder folder;
-    const auto entryPath = folder.path() / "lumenvale.desktop";
+    const auto entryPath = folder.path() / "app.lumenvale.captions.desktop";
     const std::string ours = XdgAutostartLoginItem::desktopEntry("/opt/Lumen Vale/lumenvale");
     struct Case {
         std::string entry;
@@ -155,10 +159,45 @@ TEST(XdgAutostartLoginItemTests, AnEntryCountsOnlyWhenItStartsThisProgramAndIsNo
     }
 }
 
+// Earlier builds wrote "lumenvale.desktop", pointing into the build folder of the day.
+TEST(XdgAutostartLoginItemTests, TheFormerEntryStandsInUntilRegisteringOrUnregisteringRemovesIt) {
+    TemporaryFolder folder;
+    const auto entryPath = folder.path() / "app.lumenvale.captions.desktop";
+    const auto former = XdgAutostartLoginItem::formerEntryPath(entryPath);
+    EXPECT_EQ(former, folder.path() / "lumenvale.desktop");
+    const std::string oldBuild = "/home/u/clone/build/bin/lumenvale";
+    const std::string formerEntry =
+        "[Desktop Entry]\nType=Application\nName=Lumen Vale\nExec=\"" + oldBuild + "\"\nTerminal=false\n";
+
+    // The program has moved: the former entry starts the old path, so this one is not registered yet.
+    TemporaryFolder::writeAll(former, formerEntry);
+    XdgAutostartLoginItem installed(entryPath, "/usr/bin/lumenvale");
+    EXPECT_EQ(installed.status(), LoginStatus::notRegistered);
+    EXPECT_FALSE(installed.registerItem());
+    EXPECT_EQ(installed.status(), LoginStatus::enabled);
+    EXPECT_FALSE(fs::exists(former));
+
+    // The program that wrote the former entry still counts it as its registration, and unregistering ends both.
+    TemporaryFolder::writeAll(former, formerEntry);
+    fs::remove(entryPath);
+    XdgAutostartLoginItem fromBuild(entryPath, oldBuild);
+    EXPECT_EQ(fromBuild.status(), LoginStatus::enabled);
+    EXPECT_FALSE(fromBuild.unregisterItem());
+    EXPECT_EQ(fromBuild.status(), LoginStatus::notRegistered);
+    EXPECT_FALSE(fs::exists(former));
+
+    // A "lumenvale.desktop" that starts something else is the user's own and stays.
+    const std::string someoneElses = "[Desktop Entry]\nType=Application\nExec=/usr/bin/lumenvale-notes\n";
+    TemporaryFolder::writeAll(former, someoneElses);
+    EXPECT_FALSE(installed.registerItem());
+    EXPECT_FALSE(installed.unregisterItem());
+    EXPECT_EQ(TemporaryFolder::readAll(former), someoneElses);
+}
+
 TEST(XdgAutostartLoginItemTests, ReportsAFolderThatCannotBeMade) {
     TemporaryFolder folder;
     TemporaryFolder::writeAll(folder.path() / "autostart", "a file where the folder should be");
-    XdgAutostartLoginItem item(folder.path() / "autostart" / "lumenvale.desktop", "/usr/bin/lumenvale");
+    XdgAutostartLoginItem item(folder.path() / "autostart" / "app.lumenvale.captions.desktop", "/usr/bin/lumenvale");
     const auto failure = item.registerItem();
     ASSERT_TRUE(failure);
     EXPECT_NE(failure->description.find("autostart"), std::string::npos);

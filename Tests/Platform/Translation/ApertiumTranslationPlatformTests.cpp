@@ -89,7 +89,10 @@ TEST_F(ApertiumTranslationPlatformTests, TranslatesEnglishToSpanish) {
     EXPECT_NO_THROW(finished(session->prepareTranslation()).result());
     const auto response = finished(session->translate("Hello world.")).result();
     EXPECT_EQ(response.sourceText, "Hello world.");
-    EXPECT_EQ(response.targetText, "Hola Mundo.");
+    // Written as a Spanish sentence: apertium's copy of the opening capital stays on the first word.
+    EXPECT_EQ(response.targetText, "Hola mundo.");
+    EXPECT_EQ(finished(session->translate("Clemson window. I study at Clemson.")).result().targetText,
+              "Clemson ventana. Estudio en Clemson.");
     // apertium's stray blanks do not reach the caption.
     EXPECT_EQ(finished(session->translate("We will meet at noon.")).result().targetText, "Cumpliremos en mediodía.");
     EXPECT_EQ(finished(session->translate("That you'll.")).result().targetText, "Aquello tú.");

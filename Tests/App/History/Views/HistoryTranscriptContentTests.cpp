@@ -165,6 +165,12 @@ TEST_F(HistoryTranscriptContentTests, BilingualRowsCarryChipsTheHighlightAndTheF
     content->setInputs({});
     settle();
     EXPECT_EQ(content->noticeText(), QStringLiteral("这条录音没有识别文本。"));
+    // A transcription that failed says so in the same place.
+    content->setInputs({.transcriptionFailed = true});
+    settle();
+    EXPECT_EQ(content->noticeText(),
+              QStringLiteral("这条录音的转写失败了，没有得到识别文本。原因已记录在运行日志中。"));
+    EXPECT_TRUE(testing::saveScreenshots(*content, "history-transcript-failed"));
 }
 
 TEST_F(HistoryTranscriptContentTests, TheHighlightFollowsPlaybackAndAChipPlaysItsSentence) {

@@ -231,12 +231,21 @@ TEST_F(AdvancedPaneTests, ReturnInTheDeleteQuestionCancelsAndASessionStartedMean
 TEST_F(AdvancedPaneTests, ASessionDisablesTheProfilesAndResetButNotTheCopy) {
     auto pane = makePane();
     EXPECT_EQ(pane->recentActionRow(), nullptr);
+    EXPECT_FALSE(pane->presetsWaitingRow()->isVisible());
+    const QImage enabledLook = pane->presetButtons()[0]->grab().toImage();
     live.listening = true;
     live.changed();
     settle();
     for (PushButton* preset : pane->presetButtons()) EXPECT_FALSE(preset->isEnabled());
     EXPECT_FALSE(pane->resetButton()->isEnabled());
     EXPECT_TRUE(pane->copyButton()->isEnabled());
+    // The pane says why, above the waiting buttons, and the buttons look disabled.
+    QWidget* waiting = pane->presetsWaitingRow();
+    ASSERT_TRUE(waiting->isVisible());
+    EXPECT_EQ(subOf(waiting), std::string("当前会议正在进行；停止后再切换策略。"));
+    EXPECT_LT(waiting->mapToGlobal(QPoint(0, waiting->height())).y(),
+              pane->presetButtons()[0]->mapToGlobal(QPoint(0, 0)).y());
+    EXPECT_NE(pane->presetButtons()[0]->grab().toImage(), enabledLook);
     pane->copyButton()->click();
     settle();
     EXPECT_EQ(pasteboard.writes.size(), 1u);
@@ -246,6 +255,8 @@ TEST_F(AdvancedPaneTests, ASessionDisablesTheProfilesAndResetButNotTheCopy) {
     live.listening = false;
     live.changed();
     settle();
+    EXPECT_FALSE(pane->presetsWaitingRow()->isVisible());
+    EXPECT_EQ(pane->presetButtons()[0]->grab().toImage(), enabledLook);
     pane->presetButtons()[1]->click();
     settle();
     EXPECT_EQ(subOf(pane->recentActionRow()), std::string("已应用低延迟配置。"));

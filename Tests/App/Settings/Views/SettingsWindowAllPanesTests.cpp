@@ -39,6 +39,7 @@
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
+#include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -79,25 +80,6 @@ std::vector<std::pair<const QWidget*, QRect>> settingsWindowGeometries(const QWi
     }
     return frames;
 }
-
-// The application's dark look while a test runs; the other tests of the program keep the default one.
-class SettingsWindowAllPanesLook {
-public:
-    SettingsWindowAllPanesLook()
-        : palette_(QApplication::palette()), font_(QApplication::font()), style_(QApplication::style()->name()) {
-        AppDelegate::applyLook();
-    }
-    ~SettingsWindowAllPanesLook() {
-        QApplication::setStyle(QStyleFactory::create(style_));
-        QApplication::setPalette(palette_);
-        QApplication::setFont(font_);
-    }
-
-private:
-    QPalette palette_;
-    QFont font_;
-    QString style_;
-};
 
 // The settings window as the application builds it, on the production executors and notification centre, in the
 // application's look.
@@ -151,7 +133,7 @@ protected:
     }
 
     QApplication& application = testing::qtTestApplication();
-    SettingsWindowAllPanesLook look;
+    testing::ApplicationLook look;
     testing::SettingsWindowRig rig;
     LumenvaleWindowPresenter presenter{{rig.windows, [] { return false; }, {}}};
     std::unique_ptr<SettingsView> view;

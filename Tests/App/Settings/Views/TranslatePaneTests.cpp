@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
+#include <QAbstractItemView>
+#include <QStandardItemModel>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPointer>
@@ -26,6 +32,7 @@
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
+#include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -177,6 +184,57 @@ TEST_F(TranslatePaneTests, PickingATargetGoesThroughTheLiveSessionAndResetsTheTe
     settings->translationTargetLanguage = "ko";
     settle();
     EXPECT_EQ(menu->currentText(), QStringLiteral("한국어"));
+}
+
+TEST_F(TranslatePaneTests, TargetsWithoutAnInstalledPairAreShownNotInstalledAndCannotBePicked) {
+    testing::ApplicationLook programLook;  // the menus as the program draws them
+    settings->translationTargetLanguage = "zh-Hans";  // chosen by the person, and without a pair
+    auto pane = makePane(fake);
+    QComboBox* menu = pane->targetMenu();
+    settings->installedTranslationTargetsFound({"es"});
+    settle();
+    ASSERT_EQ(menu->count(), 19);
+    const auto* items = qobject_cast<QStandardItemModel*>(menu->model());
+    ASSERT_NE(items, nullptr);
+    const int japanese = menu->findData(QStringLiteral("ja"));
+    const int spanish = menu->findData(QStringLiteral("es"));
+    EXPECT_EQ(menu->itemText(japanese), QStringLiteral("日本語（未安装）"));
+    EXPECT_FALSE(items->item(japanese)->isEnabled());
+    EXPECT_EQ(menu->itemText(spanish), QStringLiteral("Español"));
+    EXPECT_TRUE(items->item(spanish)->isEnabled());
+    // The stored target without a pair stays shown as it is.
+    EXPECT_EQ(menu->currentIndex(), menu->findData(QStringLiteral("zh-Hans")));
+
+    // The open list, as a person sees it: the Japanese row is dimmed against the Spanish one.
+    menu->showPopup();
+    settle();
+    QAbstractItemView* list = menu->view();
+    ASSERT_TRUE(list->isVisible());
+    const QImage look = list->viewport()->grab().toImage();
+    const auto contrast = [&](int row) {
+        const QRect frame = list->visualRect(items->index(row, 0));
+        const int backdrop = qGray(look.pixel(frame.right() - 2, frame.center().y()));
+        int most = 0;
+        for (int y = frame.top(); y <= frame.bottom(); ++y) {
+            for (int x = frame.left(); x <= frame.right(); ++x) most = std::max(most, std::abs(qGray(look.pixel(x, y)) - backdrop));
+        }
+        return most;
+    };
+    EXPECT_LT(contrast(japanese) + 20, contrast(spanish));
+    EXPECT_TRUE(testing::saveScreenshots(*list, "translate-pane-target-list-not-installed"));
+    // A click on the dimmed row picks nothing.
+    const QPoint at = list->visualRect(items->index(japanese, 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, list->viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &release);
+    settle();
+    menu->hidePopup();
+    settle();
+    EXPECT_EQ(live.calls, std::vector<std::string>{});
+    EXPECT_EQ(settings->translationTargetLanguage.get(), "zh-Hans");
 }
 
 TEST_F(TranslatePaneTests, ALongValueIsCutToTwoLines) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
@@ -20,6 +23,7 @@
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
 #include "App/Subtitle/Views/ToolbarUtilityIconButton.hpp"
 #include "App/Views/Theme.hpp"
+#include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
 #include "Tests/App/Subtitle/RecordingToolbarEnvironment.hpp"
@@ -416,6 +420,58 @@ TEST_F(SubtitleToolbarViewTest, TooltipsShowAtOnceStayInsideTheToolbarAndWaitWhi
     notifications.post(std::string(menuDidEndTracking));
     ASSERT_NE(tips.tooltip(), nullptr);
     EXPECT_EQ(tips.tooltip()->text(), "选择音源");
+}
+
+TEST_F(SubtitleToolbarViewTest, TargetsWithoutAnInstalledPairAreShownDimmedWithTheReasonAndCannotBeChosen) {
+    testing::ApplicationLook programLook;  // the menus as the program draws them
+    show(900);
+    const auto item = [&](const QString& name) -> QAction* {
+        for (QAction* action : toolbar->targetMenu()->dropDown()->actions()) {
+            if (action->text().section(QLatin1Char('\t'), 0, 0) == name) return action;
+        }
+        return nullptr;
+    };
+    // Until the translator has answered, every target may be picked.
+    ASSERT_NE(item(QStringLiteral("日本語")), nullptr);
+    EXPECT_TRUE(item(QStringLiteral("日本語"))->isEnabled());
+
+    settings->installedTranslationTargetsFound({"es"});
+    settle();
+    QAction* japanese = item(QStringLiteral("日本語"));
+    QAction* spanish = item(QStringLiteral("Español"));
+    QAction* chinese = item(QStringLiteral("中文（中国大陆）"));
+    ASSERT_TRUE(japanese != nullptr && spanish != nullptr && chinese != nullptr);
+    EXPECT_EQ(toolbar->targetMenu()->dropDown()->actions().size(), 2 + 19);
+    EXPECT_FALSE(japanese->isEnabled());
+    EXPECT_EQ(japanese->text(), QStringLiteral("日本語\t未安装"));
+    EXPECT_TRUE(spanish->isEnabled());
+    EXPECT_EQ(spanish->text(), QStringLiteral("Español"));
+    // The stored target keeps its mark, dimmed like the others without a pair.
+    EXPECT_TRUE(chinese->isChecked());
+    EXPECT_FALSE(chinese->isEnabled());
+    japanese->trigger();
+    EXPECT_TRUE(calls.empty());
+    spanish->trigger();
+    EXPECT_EQ(calls, std::vector<std::string>{"target:es"});
+
+    // As a person sees the open menu: the Japanese row's text stands out less from the menu than the Spanish row's.
+    QMenu* menu = toolbar->targetMenu()->dropDown();
+    menu->popup(toolbar->targetMenu()->mapToGlobal(QPoint(0, toolbar->targetMenu()->height())));
+    settle();
+    const QImage look = menu->grab().toImage();
+    const auto contrast = [&](QAction* action) {
+        const QRect row = menu->actionGeometry(action);
+        const int backdrop = qGray(look.pixel(row.left() + 2, row.center().y()));
+        int most = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y) {
+            for (int x = row.left(); x <= row.right(); ++x) most = std::max(most, std::abs(qGray(look.pixel(x, y)) - backdrop));
+        }
+        return most;
+    };
+    EXPECT_LT(contrast(japanese) + 20, contrast(spanish));
+    EXPECT_TRUE(testing::saveScreenshots(*menu, "toolbar-target-menu-not-installed"));
+    menu->hide();
+    settle();
 }
 
 TEST_F(SubtitleToolbarViewTest, AMenuClosedAwayFromItsButtonLeavesNoHoverFillAndNoTooltip) {

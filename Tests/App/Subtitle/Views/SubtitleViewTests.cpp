@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QMenu>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -19,6 +22,7 @@
 #include "App/Subtitle/Views/SubtitleView.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/RoundedWindow.hpp"
+#include "App/Window/Views/WindowTrafficLightButton.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -77,7 +81,9 @@ protected:
     std::unique_ptr<SubtitleView> makeView() {
         SubtitleRootState::Environment root{main, timers, notifications, windowSystem, chrome, *windowSettings};
         root.stopListeningForDisappear = [this] { ++stops; };
-        auto view = std::make_unique<SubtitleView>(SubtitleView::Environment{root, *captionSettings, display});
+        SubtitleView::Environment environment{root, *captionSettings, display};
+        environment.startListening = [this] { ++starts; };
+        auto view = std::make_unique<SubtitleView>(std::move(environment));
         view->resize(900, 540);
         return view;
     }
@@ -91,6 +97,7 @@ protected:
     std::unique_ptr<SubtitleCaptionSettingsStore> captionSettings;
     std::unique_ptr<SubtitleWindowSettingsStore> windowSettings;
     int stops = 0;
+    int starts = 0;
 };
 
 TEST_F(SubtitleViewTest, TheStageShowsThePresentationOfEachFrame) {
@@ -208,6 +215,113 @@ TEST_F(SubtitleViewTest, OnlyLeavingTheWindowForGoodStopsTheSession) {
     second.show();
     settle();
     EXPECT_EQ(stops, 1);
+}
+
+TEST_F(SubtitleViewTest, TheChromeHidesOnceThePointerIsOutsideHoweverItGotThere) {
+    LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    auto owned = makeView();
+    SubtitleView* view = owned.get();
+    window.setRootView(owned.release());
+    window.show();
+    settle();
+    const QRect band(0, 0, view->width(), SubtitleView::topbarHeight);
+    const auto bandLook = [&] { return window.grab(band).toImage(); };
+    WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
+    // Hidden after a leave, as before.
+    chrome.setBodyHovering(false);
+    timers.advance(SubtitleChromeState::hideDelay + 0.01);
+    settle();
+    ASSERT_FALSE(view->toolbarBand()->isPresented());
+    const QImage hidden = bandLook();
+
+    // Three ways the pointer ends up outside with no leave event: the window dragged away by the window manager,
+    // another window raised over it and sent back, a pointer that simply was outside when the chrome came up.
+    for (const char* road : {"moved", "restacked", "never inside"}) {
+        SCOPED_TRACE(road);
+        pointer.inside = std::string_view(road) != "never inside";
+        chrome.setBodyHovering(true);
+        settle();
+        ASSERT_TRUE(view->toolbarBand()->isPresented());
+        EXPECT_TRUE(close->isVisible());
+        EXPECT_NE(bandLook(), hidden);
+        pointer.inside = false;
+        // Still shown while the pointer is looked at less than once.
+        timers.advance(SubtitleChromeState::presenceCheckInterval / 2);
+        settle();
+        EXPECT_TRUE(view->toolbarBand()->isPresented());
+        timers.advance(SubtitleChromeState::presenceCheckInterval / 2 + SubtitleChromeState::hideDelay + 0.01);
+        settle();
+        EXPECT_FALSE(view->toolbarBand()->isPresented());
+        EXPECT_FALSE(close->isVisible());
+        EXPECT_EQ(bandLook(), hidden);
+    }
+    // With the pointer inside the whole time, the chrome stays.
+    pointer.inside = true;
+    chrome.setBodyHovering(true);
+    timers.advance(5 * SubtitleChromeState::presenceCheckInterval);
+    settle();
+    EXPECT_TRUE(view->toolbarBand()->isPresented());
+}
+
+TEST_F(SubtitleViewTest, AClickOnTheIdleBadgeOrItsTextsStartsListening) {
+    LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    auto owned = makeView();
+    SubtitleView* view = owned.get();
+    window.setRootView(owned.release());
+    window.show();
+    display.update(subtitleViewFrame(LiveSessionPhase::idle, "", 1));
+    settle();
+    SubtitleCaptionEmptyView& empty = *view->captionStage()->emptyView();
+    ASSERT_TRUE(empty.isVisible());
+    ASSERT_EQ(empty.presentation(), SubtitleCaptionEmptyView::Presentation::idle);
+    const QRect target = empty.startTarget();
+    ASSERT_FALSE(target.isEmpty());
+    // The target is where the badge and the title are drawn: lit pixels at its leading and trailing parts.
+    // As a person sees it: the window's grab over the empty view, on the subtitle body's colour.
+    const QImage look = window.grab(QRect(empty.mapTo(&window, QPoint()), empty.size())).toImage();
+    look.save(QString::fromStdString((testing::screenshotsDirectory() / "idle-badge-target.png").string()));
+    // Drawn pixels stand out from the view's own backdrop, taken in its corner.
+    const QRgb backdrop = look.pixel(1, 1);
+    const auto lit = [&](const QRect& area) {
+        int count = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QRgb pixel = look.pixel(x, y);
+                count += std::abs(qGray(pixel) - qGray(backdrop)) + std::abs(qAlpha(pixel) - qAlpha(backdrop)) > 24;
+            }
+        }
+        return count;
+    };
+    EXPECT_GT(lit(QRect(target.topLeft(), QSize(42, 42))), 200);
+    EXPECT_GT(lit(QRect(target.right() - 40, target.top(), 40, target.height())), 20);
+    EXPECT_EQ(lit(QRect(target.right() + 4, target.top(), 30, target.height())), 0);
+
+    // Clicks on the badge and on the title start; a press beside them goes to the window, as before.
+    const auto clickAt = [&](QPoint inEmpty) {
+        const QPoint at = empty.mapTo(&window, inEmpty);
+        QWidget* under = window.childAt(at);
+        ASSERT_NE(under, nullptr);
+        const QPoint local = under->mapFrom(&window, at);
+        QMouseEvent press(QEvent::MouseButtonPress, local, under->mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(under, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, under->mapToGlobal(local), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(under, &release);
+        settle();
+    };
+    clickAt(target.topLeft() + QPoint(21, 21));
+    EXPECT_EQ(starts, 1);
+    clickAt(QPoint(target.right() - 10, target.top() + 12));
+    EXPECT_EQ(starts, 2);
+    clickAt(QPoint(target.right() + 40, target.center().y()));
+    clickAt(QPoint(10, 10));
+    EXPECT_EQ(starts, 2);
+
+    // Checking and silent presentations take no click.
+    display.update(subtitleViewFrame(LiveSessionPhase::listening, "", 2));
+    settle();
+    EXPECT_TRUE(empty.startTarget().isEmpty());
 }
 
 TEST_F(SubtitleViewTest, DestroyingTheHostedViewStopsTheSession) {

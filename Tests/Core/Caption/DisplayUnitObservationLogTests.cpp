@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/DisplayUnitObservationLog.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

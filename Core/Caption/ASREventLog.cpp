@@ -1,4 +1,4 @@
-#include "Core/Log/ASREventLog.hpp"
+#include "Core/Caption/ASREventLog.hpp"
 
 #include <algorithm>
 #include <cerrno>

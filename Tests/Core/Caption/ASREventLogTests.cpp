@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Log/ASREventLog.hpp"
+#include "Core/Caption/ASREventLog.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/Diagnostics/NdjsonLogWriter.hpp"
-#include "Core/Log/ASREventRecord.hpp"
+#include "Core/Caption/ASREventRecord.hpp"
 
 namespace lumenvale {
 

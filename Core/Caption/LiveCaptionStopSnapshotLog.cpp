@@ -1,8 +1,8 @@
-#include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 
 #include <algorithm>
 
-#include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/DisplayUnitObservationLog.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"
 

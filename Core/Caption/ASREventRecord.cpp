@@ -1,4 +1,4 @@
-#include "Core/Log/ASREventRecord.hpp"
+#include "Core/Caption/ASREventRecord.hpp"
 
 #include <string_view>
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Diagnostics/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,4 +1,4 @@
-#include "Core/Diagnostics/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/DisplayUnitObservationLog.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,78 @@
+#include "App/Recordings/RecordingAudioProbe.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "App/Recordings/WavHeader.hpp"
+#include "Platform/Audio/AudioFileReader.hpp"
+
+namespace lumenvale::RecordingAudioProbe {
+namespace {
+
+std::optional<Measure> measureOpenWav(int fd, bool mayPatch) {
+    // Only a regular file: a FIFO or device in its place could block the read or never end.
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    if (status.st_size < static_cast<off_t>(WavHeader::byteSize)) return std::nullopt;
+    auto header = WavHeader::read(fd);
+    if (!header || header->blockAlign() == 0 || header->sampleRate == 0) return std::nullopt;
+    const auto size = static_cast<std::uint64_t>(status.st_size);
+    std::uint64_t dataBytes = size - WavHeader::byteSize;
+    dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
+    dataBytes -= dataBytes % header->blockAlign();
+    if (dataBytes != header->dataSize && mayPatch) {
+        WavHeader patched = *header;
+        patched.dataSize = static_cast<std::uint32_t>(dataBytes);
+        const auto bytes = patched.bytes();
+        if (::pwrite(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) ::fsync(fd);
+    }
+    const double frames = static_cast<double>(dataBytes / header->blockAlign());
+    return Measure{frames / header->sampleRate, static_cast<std::int64_t>(size), header->sampleRate,
+                   header->channelCount};
+}
+
+}  // namespace
+
+std::optional<Measure> sessionWav(const std::filesystem::path& file, bool mayPatch) {
+    if (file.empty() || file.native().find('\0') != std::string::npos) return std::nullopt;
+    // A link in place of the file is never followed: the file checked is the file opened. Non-blocking, so that a
+    // FIFO without a writer cannot hold the open.
+    const int fd =
+        ::open(file.c_str(), (mayPatch ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    auto measured = measureOpenWav(fd, mayPatch);
+    ::close(fd);
+    return measured;
+}
+
+std::optional<Measure> measure(const std::filesystem::path& file, Decode decode, std::string* decodeFailure) {
+    std::error_code error;
+    if (std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::regular) {
+        return std::nullopt;
+    }
+    if (decode == Decode::whenLengthUnknown) {
+        if (auto wav = sessionWav(file, false)) return wav;
+    }
+    auto reader = AudioFileReader::open(file);
+    if (!reader || reader->format().sampleRate <= 0 || reader->format().channelCount <= 0) return std::nullopt;
+    std::int64_t frames = reader->frameCount();
+    if (decode == Decode::always || frames <= 0 || !reader->frameCountIsExact()) {
+        std::vector<float> chunk(4096 * static_cast<std::size_t>(reader->format().channelCount));
+        frames = 0;
+        while (const std::size_t got = reader->read(chunk)) frames += static_cast<std::int64_t>(got);
+        if (reader->failed() && decodeFailure != nullptr) *decodeFailure = reader->errorMessage();
+    }
+    const auto size = std::filesystem::file_size(file, error);
+    double duration = static_cast<double>(frames) / reader->format().sampleRate;
+    if (!std::isfinite(duration) || duration < 0) duration = 0;
+    return Measure{duration, error ? 0 : static_cast<std::int64_t>(size),
+                   static_cast<std::int64_t>(reader->sourceFormat().sampleRate),
+                   static_cast<std::int64_t>(reader->sourceFormat().channelCount)};
+}
+
+}  // namespace lumenvale::RecordingAudioProbe

@@ -1,0 +1,42 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "App/Recordings/RecordingMetadata.hpp"
+
+namespace lumenvale {
+
+// Makes the recording index again from what is on disk when the stored one cannot be trusted whole: every audio
+// file of the Recordings folder comes back as an entry. Only reads; the caller saves.
+namespace RecordingIndexRebuild {
+
+struct Sources {
+    std::filesystem::path recordingsDirectory;
+    std::filesystem::path transcriptsDirectory;
+    // Entries that decoded from the index: kept as they are.
+    std::vector<RecordingMetadata> readable;
+    // What damaged bytes and kept-aside copies still tell of entries that did not decode (identifier, start, note),
+    // matched to the files by their names.
+    std::vector<RecordingMetadata> remembered;
+};
+
+struct Result {
+    std::vector<RecordingMetadata> entries;  // newest first
+    std::size_t recovered = 0;               // entries the readable ones did not hold
+};
+
+Result rebuild(const Sources& sources);
+
+// Every object in `bytes` with an identifier and a file path, read field by field: a field of the wrong type costs
+// only itself. Nothing when the bytes are no JSON document at all.
+std::vector<RecordingMetadata> remembered(std::string_view bytes);
+
+// Whether a file of the Recordings folder belongs to the recording `id`: an import is named by the whole
+// identifier, a session by its start and the identifier's first eight digits.
+bool fileNameBelongsTo(std::string_view fileName, const Uuid& id);
+
+}  // namespace RecordingIndexRebuild
+
+}  // namespace lumenvale

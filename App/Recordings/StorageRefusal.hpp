@@ -1,0 +1,27 @@
+#pragma once
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace lumenvale {
+
+// Why a file or folder of the data folder cannot be written, in words a person understands: the true cause (a link
+// in a folder's place, a file in its way, no write permission, a read-only disk, a path too long, a full disk), the
+// place concerned and what to do.
+namespace StorageRefusal {
+
+// `target` lies below `base` (or is it); `error` is what the failed step reported. Looks at the file system to find
+// the cause the error code alone does not tell (which folder is a link).
+std::string explain(const std::filesystem::path& base, const std::filesystem::path& target, std::error_code error);
+
+// The recording index exists but cannot be read (`error` from the read).
+std::string unreadableIndex(const std::filesystem::path& index, std::error_code error);
+
+// A path cut to `maxCharacters` characters, its middle left out ("…"), so both the start and the name stay.
+std::string shortenedPath(std::string_view path, std::size_t maxCharacters = 60);
+
+}  // namespace StorageRefusal
+
+}  // namespace lumenvale
