@@ -289,9 +289,9 @@ TEST(PocketSphinxSpeechAnalyzer, AFirstUtteranceThatSettlesItsMeanIsNotDecodedAg
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
-    // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence,
-    // shorter than the detector's end of speech, so the pause falls inside one utterance and its running
-    // hypotheses).
+    // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence).
+    // The program's detector leaves speech over the shorter pause too; one that holds speech for 0.5 s, as it may over
+    // noise, keeps that pause inside one utterance, whose running hypotheses show the sentence ended.
     std::vector<std::int16_t> samples = spokenPart("0880");
     samples.insert(samples.end(), 16000, 0);
     const auto second = spokenPart("0930");
@@ -300,40 +300,45 @@ TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWi
     const auto third = spokenPart("0890");
     samples.insert(samples.end(), third.begin(), third.end());
     samples.insert(samples.end(), 16000, 0);
-    PocketSphinxDecoderPool pool(1);
-    const auto results = sessionResults(pool, samples, 160);
-    std::string text;
-    std::string endedInsideHypothesis;
-    for (const auto& result : results) {
-        const auto plain = result.plainText();
-        if (!result.isFinal) {
-            // Its end is still open; a sentence a pause ended inside it is complete.
-            EXPECT_NE(plain.back(), '.') << "a running hypothesis ends with a mark: " << plain;
-            const auto mark = plain.find(". ");
-            if (mark != std::string::npos && std::isupper(static_cast<unsigned char>(plain[mark + 2]))) {
-                endedInsideHypothesis = plain;
+    constexpr int longHold = 50;
+    for (const int speechHoldFrames : {PocketSphinxDecoderPool::Search{}.speechHoldFrames, longHold}) {
+        SCOPED_TRACE(speechHoldFrames);
+        PocketSphinxDecoderPool pool(1, {.speechHoldFrames = speechHoldFrames});
+        const auto results = sessionResults(pool, samples, 160);
+        std::string text;
+        std::string endedInsideHypothesis;
+        for (const auto& result : results) {
+            const auto plain = result.plainText();
+            if (!result.isFinal) {
+                // Its end is still open; a sentence a pause ended inside it is complete.
+                EXPECT_NE(plain.back(), '.') << "a running hypothesis ends with a mark: " << plain;
+                const auto mark = plain.find(". ");
+                if (mark != std::string::npos && std::isupper(static_cast<unsigned char>(plain[mark + 2]))) {
+                    endedInsideHypothesis = plain;
+                }
+                continue;
             }
-            continue;
+            text += (text.empty() ? "" : " ") + plain;
+            // A mark joins its word's run.
+            for (const auto& run : result.runs) EXPECT_EQ(run.text.find(". "), std::string::npos) << run.text;
         }
-        text += (text.empty() ? "" : " ") + plain;
-        // A mark joins its word's run.
-        for (const auto& run : result.runs) EXPECT_EQ(run.text.find(". "), std::string::npos) << run.text;
+        std::vector<std::string> sentences;
+        for (std::size_t start = 0; start < text.size();) {
+            const auto stop = text.find(". ", start);
+            sentences.push_back(text.substr(start, stop == std::string::npos ? std::string::npos : stop + 1 - start));
+            start = stop == std::string::npos ? text.size() : stop + 2;
+        }
+        ASSERT_EQ(sentences.size(), 3u) << text;
+        for (const auto& sentence : sentences) {
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence.front()))) << text;
+            EXPECT_EQ(sentence.back(), '.') << text;
+        }
+        EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
+        EXPECT_NE(sentences[1].find("He might even have been made"), std::string::npos) << text;
+        if (speechHoldFrames != longHold) continue;
+        EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
+            << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
     }
-    std::vector<std::string> sentences;
-    for (std::size_t start = 0; start < text.size();) {
-        const auto stop = text.find(". ", start);
-        sentences.push_back(text.substr(start, stop == std::string::npos ? std::string::npos : stop + 1 - start));
-        start = stop == std::string::npos ? text.size() : stop + 2;
-    }
-    ASSERT_EQ(sentences.size(), 3u) << text;
-    for (const auto& sentence : sentences) {
-        EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence.front()))) << text;
-        EXPECT_EQ(sentence.back(), '.') << text;
-    }
-    EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
-    EXPECT_NE(sentences[1].find("He might even have been made"), std::string::npos) << text;
-    EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
-        << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
 }
 
 TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcilerKeepsTheWholeDecode) {
@@ -412,7 +417,7 @@ TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsO
     const auto finals = finalsOf(first);
     ASSERT_FALSE(finals.empty());
     EXPECT_FALSE(finalsOf(sessionResults(pool, other, 1360)).empty());
-    EXPECT_EQ(sessionResults(pool, clip, 1360), first);        // after other speech, partials included
+    EXPECT_EQ(sessionResults(pool, clip, 1360), first);              // after other speech, partials included
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 160)), finals);    // 10 ms capture buffers
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 16000)), finals);  // the file mode's one-second pieces
 
@@ -451,8 +456,8 @@ TEST(PocketSphinxDecoderPool, OverlappingLoansEachGetADecoderAndOnlyOneStaysLoad
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSessionStart) {
-    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
+    const auto clip =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav");
     ASSERT_GT(clip.size(), 16000u);
     // 40 s of faint noise first: more than an utterance may hold, none of it speech.
     constexpr double quietSeconds = 40;
