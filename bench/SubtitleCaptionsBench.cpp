@@ -4,8 +4,9 @@
 // microseconds; goal: p99 under 4 ms.
 // - SourceColumn: translation off, the source column alone.
 // - Comparison: translation on, the bilingual comparison with a committed translation on every row.
-// - SourceColumnCommitting: as SourceColumn, the partial committed as a new row every tenth update as a session
-//   goes on, starting from the argument's committed rows: an update of a longer session should cost no more.
+// - SourceColumnCommitting, ComparisonCommitting: as SourceColumn and Comparison, the partial committed as a new row
+//   every tenth update as a session goes on, from the argument's committed rows: a longer session's update should
+//   cost no more.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -129,6 +130,9 @@ void SourceColumnCommitting(benchmark::State& state) {
     runUpdates(state, false, static_cast<int>(state.range(0)), true);
 }
 BENCHMARK(SourceColumnCommitting)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseRealTime();
+
+void ComparisonCommitting(benchmark::State& state) { runUpdates(state, true, static_cast<int>(state.range(0)), true); }
+BENCHMARK(ComparisonCommitting)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale
