@@ -6,6 +6,7 @@
 
 #include "App/Launch/LumenvaleCommandLineMode.hpp"
 #include "App/Launch/QtApplicationBuilder.hpp"
+#include "App/Launch/QtChineseTranslations.hpp"
 #include "App/Launch/QtSingleInstance.hpp"
 #include "App/Launch/Views/LumenvaleShell.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     LumenvaleApplication application(argc, argv);
+    QtChineseTranslations::install(application);
     // One instance per user: a second start brings the first one's subtitle window up and ends here.
     static QtStartupWiring* wiring = nullptr;
     static QtSingleInstance* instance = new QtSingleInstance();

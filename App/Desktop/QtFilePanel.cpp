@@ -2,17 +2,26 @@
 
 #include <QDir>
 #include <QFile>
+#include <QDateTime>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLocale>
+#include <QScreen>
+#include <QTreeView>
 #include <QPixmapCache>
 #include <QStandardPaths>
 #include <QStringList>
+#include <algorithm>
+#include <utility>
 
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 namespace {
 
-// Name filters match letter case exactly on Linux, so every pattern is offered in both cases.
+// Each extension once: the dialog matches names without regard to case (see `prepare`).
 QString nameFilter(FilePanel::ContentType type) {
     QStringList extensions;
     QString label;
@@ -36,7 +45,7 @@ QString nameFilter(FilePanel::ContentType type) {
             break;
     }
     QStringList patterns;
-    for (const auto& extension : extensions) patterns << "*." + extension << "*." + extension.toUpper();
+    for (const auto& extension : extensions) patterns << "*." + extension;
     return label + " (" + patterns.join(' ') + ")";
 }
 
@@ -65,6 +74,36 @@ void labelInChinese(QFileDialog& dialog, const std::string& title, const char* f
     dialog.setLabelText(QFileDialog::FileType, QString::fromStdString(localized("文件类型：")));
     dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(localized(accept)));
     dialog.setLabelText(QFileDialog::Reject, QString::fromStdString(localized("取消")));
+}
+
+// Names match their filter in any letter case ("LECTURE.MP3"), and the dialog comes up wide enough that the size,
+// type and date columns read in full beside the names, within the screen.
+void prepare(QFileDialog& dialog) {
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (files == nullptr) return;
+    QHeaderView* header = files->header();
+    const QFontMetrics metrics(files->font());
+    const QString sampleDate = QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+    for (const auto& [section, sample] : {std::pair{1, QStringLiteral("1023.9 MB")}, std::pair{2, QStringLiteral("mp3 文件")},
+                                          std::pair{3, sampleDate}}) {
+        const QString title = files->model() != nullptr
+                                  ? files->model()->headerData(section, Qt::Horizontal).toString()
+                                  : QString();
+        const int wanted = std::max(metrics.horizontalAdvance(sample), metrics.horizontalAdvance(title)) + 28;
+        if (header->sectionSize(section) < wanted) header->resizeSection(section, wanted);
+    }
+    int columns = 0;
+    for (int section = 0; section < header->count(); ++section) {
+        if (!header->isSectionHidden(section)) columns += header->sectionSize(section);
+    }
+    auto* places = dialog.findChild<QWidget*>(QStringLiteral("sidebar"));
+    const int placesWidth = places != nullptr ? std::max(places->sizeHint().width(), 150) : 0;
+    QSize wanted(placesWidth + columns + 96, 560);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(40, 40));
+    }
+    dialog.resize(wanted);
 }
 
 }  // namespace
@@ -98,6 +137,7 @@ std::optional<std::filesystem::path> QtFilePanel::runSavePanel(const SaveRequest
     dialog.setFileMode(QFileDialog::AnyFile);
     // After the modes: setting them puts Qt's own button texts back.
     labelInChinese(dialog, request.title, "另存为", "保存");
+    prepare(dialog);
     dialog.setDirectory(QFile::decodeName(startFolder(request.allowedType).c_str()));
     dialog.setNameFilter(nameFilter(request.allowedType));
     // A name typed without its extension gets the one of the saved type.
@@ -112,6 +152,7 @@ std::optional<std::filesystem::path> QtFilePanel::runOpenPanel(const OpenRequest
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     labelInChinese(dialog, request.title, "打开", "打开");
+    prepare(dialog);
     if (!request.prompt.empty()) dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
     dialog.setDirectory(QFile::decodeName(startFolder(request.allowedType).c_str()));
     dialog.setNameFilter(nameFilter(request.allowedType));

@@ -12,16 +12,14 @@
 
 namespace lumenvale {
 
-namespace {
-
-xcb_connection_t* connection() {
+xcb_connection_t* QtX11WindowStates::connection() {
     auto* application = qGuiApp;
     if (application == nullptr) return nullptr;
     auto* x11 = application->nativeInterface<QNativeInterface::QX11Application>();
     return x11 != nullptr ? x11->connection() : nullptr;
 }
 
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+std::uint32_t QtX11WindowStates::atom(xcb_connection_t* connection, std::string_view name) {
     auto cookie = xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
     auto* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
     if (reply == nullptr) return XCB_ATOM_NONE;
@@ -29,6 +27,8 @@ xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
     std::free(reply);
     return result;
 }
+
+namespace {
 
 xcb_window_t rootOf(xcb_connection_t* connection) {
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;

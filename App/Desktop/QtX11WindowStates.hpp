@@ -6,6 +6,7 @@
 #include <QPointF>
 
 class QWindow;
+struct xcb_connection_t;
 
 namespace lumenvale {
 
@@ -17,6 +18,10 @@ void setState(QWindow& window, std::string_view atom, bool on);
 // On every workspace, or back on the current one.
 void setSticky(QWindow& window, bool sticky);
 bool isAvailable();
+// Qt's own connection to the X server, or null without one.
+xcb_connection_t* connection();
+// The atom of `name`, made when the server does not know it yet; 0 when the server does not answer.
+std::uint32_t atom(xcb_connection_t* connection, std::string_view name);
 // The client windows bottom to top as the window manager stacks them; empty without an X11 connection or a window
 // manager that publishes the order.
 std::vector<std::uint32_t> stackingOrder();

@@ -1,5 +1,6 @@
 #include "App/History/HistoryDetail.hpp"
 
+#include <algorithm>
 #include <any>
 
 #include "App/History/HistoryDiagnostics.hpp"
@@ -7,6 +8,7 @@
 #include "App/Recordings/AudioExporter.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
@@ -63,13 +65,14 @@ HistoryDetail::HistoryDetail(Environment environment, HistoryItem row)
     });
 }
 
-HistoryDetail::~HistoryDetail() = default;
+HistoryDetail::~HistoryDetail() { liveTicker_.cancel(); }
 
 void HistoryDetail::logRow(std::string_view name) {
     environment_.events.event(name, HistoryDiagnostics::itemFields(&row_, "row"));
 }
 
 void HistoryDetail::appear() {
+    onScreen_ = true;
     logRow("detail.appear");
     loadTranscript("appear");
     wordStats_.resetCursors();
@@ -77,9 +80,12 @@ void HistoryDetail::appear() {
     seekAfterLoad_.reset();
     audio_.load(row_.filePath);
     installSpaceKeyMonitor();
+    followLiveLength();
 }
 
 void HistoryDetail::disappear() {
+    onScreen_ = false;
+    followLiveLength();
     logRow("detail.disappear");
     audioReloadPending_ = false;
     seekAfterLoad_.reset();
@@ -110,6 +116,38 @@ void HistoryDetail::setRow(HistoryItem row) {
         audio_.load(row_.filePath);
     } else if (previous.filePath != row_.filePath) {
         followFilePath();
+    }
+    followLiveLength();
+    changed.send();
+}
+
+std::optional<double> HistoryDetail::liveLength() const {
+    if (!row_.live) return std::nullopt;
+    return std::max(0.0, environment_.clock.wallNow() - row_.startedAt);
+}
+
+std::string HistoryDetail::durationText() const {
+    if (const auto length = liveLength()) return DurationTextFormatter::compact(*length);
+    return row_.dur;
+}
+
+void HistoryDetail::followLiveLength() {
+    const bool ticking = onScreen_ && row_.live;
+    if (!ticking) {
+        liveTicker_.cancel();
+        liveTicker_ = TimerHandle();
+        return;
+    }
+    if (liveTicker_.isActive()) return;
+    liveTicker_ = environment_.timers.every(1.0, [this] { liveTick(); });
+}
+
+void HistoryDetail::liveTick() {
+    const auto length = liveLength();
+    if (!length) return;
+    if (!audio_.isPlaying().get() && audio_.isLoaded().get() && !seekAfterLoad_ &&
+        *length - audio_.duration().get() >= liveReloadLagSeconds) {
+        reloadAudioKeepingPosition();
     }
     changed.send();
 }

@@ -107,6 +107,13 @@ public:
     std::string copyText() const;
     // Sentences of the word timeline; none without a timeline.
     std::optional<int> sentenceCount() const;
+    // How long the recording being made has run (from its start to now); none for a saved recording.
+    std::optional<double> liveLength() const;
+    // The row's duration as the pane shows it: for the recording being made its running length, as "00:00".
+    std::string durationText() const;
+    // While the live row is on screen: its length is shown again each second, and the paused player takes in the
+    // audio written since it loaded once that is this much longer (a load reads the whole file).
+    static constexpr double liveReloadLagSeconds = 10;
     // "正在转录音频…" over the transcript area: an imported recording still being transcribed with nothing to show.
     // The recording's transcription failed in this run and no transcript is shown: the transcript area says so.
     bool showsTranscriptionFailure() const;
@@ -133,11 +140,15 @@ private:
     void installSpaceKeyMonitor();
     void followFilePath();
     void reloadAudioKeepingPosition();
+    void followLiveLength();
+    void liveTick();
     void startWordStatsBuild();
 
     Environment environment_;
     HistoryItem row_;
     AudioPlayer audio_;
+    TimerHandle liveTicker_;
+    bool onScreen_ = false;
     HistoryWordStatsInspectorModel wordStats_;
     std::string transcript_;
     std::string bilingualTranscript_;

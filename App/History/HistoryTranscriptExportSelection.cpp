@@ -1,24 +1,13 @@
 #include "App/History/HistoryTranscriptExportSelection.hpp"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include "App/History/HistoryTranscriptExportFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Text/FileNameStem.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
-
-namespace {
-
-bool keptInStem(UChar32 scalar) {
-    if (scalar == '-' || scalar == '_') return true;
-    return scalar >= 0 && (U_GET_GC_MASK(scalar) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
-}
-
-}  // namespace
 
 HistoryTranscriptExportSelection::HistoryTranscriptExportSelection(const RecordingCatalog& catalog, HistoryItem row,
                                                                    std::string note,
@@ -47,26 +36,10 @@ bool HistoryTranscriptExportSelection::canExport() const {
 }
 
 std::string HistoryTranscriptExportSelection::fileStem() const {
-    const auto trimmedNote = UnicodeText::trimmed(note_);
-    const std::string base = trimmedNote.empty() ? row_.date + "-" + row_.time : std::string(trimmedNote);
-
-    std::string stem;
-    const auto* bytes = reinterpret_cast<const uint8_t*>(base.data());
-    const auto length = static_cast<int32_t>(base.size());
-    for (int32_t at = 0; at < length;) {
-        const int32_t start = at;
-        UChar32 scalar = 0;
-        U8_NEXT(bytes, at, length, scalar);
-        // Runs of "-", made or written, become one.
-        if (keptInStem(scalar) && scalar != '-') {
-            stem.append(base, static_cast<std::size_t>(start), static_cast<std::size_t>(at - start));
-        } else if (stem.empty() || stem.back() != '-') {
-            stem += '-';
-        }
-    }
-    const auto first = stem.find_first_not_of('-');
-    if (first == std::string::npos) return {};
-    return stem.substr(first, stem.find_last_not_of('-') - first + 1);
+    // A note of nothing but symbols leaves no stem: the date and time name the file then, never a bare ".pdf".
+    std::string stem = fileNameStem(UnicodeText::trimmed(note_));
+    if (stem.empty()) stem = fileNameStem(row_.date + "-" + row_.time);
+    return stem;
 }
 
 std::string HistoryTranscriptExportSelection::exportFileStem() const {

@@ -17,6 +17,19 @@ constexpr std::array<std::string_view, 5> kInternalToolsPolicy = {
     "buildConfiguration=release", "defaultEnabled=false", "isEnabled=false", "defaultShowOnLaunch=false",
     "showOnLaunch=false"};
 
+// What `--help` prints: the program's one mode besides the window, and where its input comes from.
+constexpr std::string_view kHelp =
+    "用法：lumenvale               启动实时字幕（不带参数）\n"
+    "      lumenvale --replay <识别事件日志> [选项]\n"
+    "      lumenvale --help        显示本说明\n"
+    "\n"
+    "--replay 离线重放一次会话的识别事件，打印每个 freeze 值下的分句结果（--timeline-out <文件夹> 另存时间线）。\n"
+    "识别事件日志在会话诊断的文件夹里：\n"
+    "  ~/.local/share/Lumenvale/Diagnostics/Live-<日期-时间>/events/<识别语言>.ndjson\n"
+    "  例如 events/English_(American).ndjson。设置 › 高级 › 诊断与录音 中打开“保存会议性能与回放日志”后，\n"
+    "  每次听写都会写出一个这样的文件夹。同一文件夹里的其他日志（lifecycle.ndjson、boundary.ndjson 等）\n"
+    "  不含识别事件，会被当作空日志拒绝。\n";
+
 bool contains(const std::vector<std::string>& arguments, std::string_view value) {
     return std::find(arguments.begin(), arguments.end(), value) != arguments.end();
 }
@@ -24,6 +37,10 @@ bool contains(const std::vector<std::string>& arguments, std::string_view value)
 }  // namespace
 
 std::optional<int> run(const std::vector<std::string>& arguments, std::ostream& out) {
+    if (contains(arguments, "--help") || contains(arguments, "-h")) {
+        out << kHelp << '\n' << ReplayCLI::usageLine << '\n';
+        return 0;
+    }
     if (contains(arguments, "--replay")) return ReplayCLI::run(arguments, out);
 
     if (contains(arguments, "--internal-tools-policy")) {

@@ -23,7 +23,7 @@ LumenvaleMenuItem mainMenuItem(std::string_view title, LumenvaleMenuAction actio
 LumenvaleMenuItem LumenvaleMainMenuBuilder::appMenuItem() {
     using enum LumenvaleMenuAction;
     LumenvaleMenuItem top;
-    LumenvaleMenuItem about = mainMenuItem("关于 Lumen Vale", none);
+    LumenvaleMenuItem about = mainMenuItem("关于 Lumenvale", none);
     about.enabled = false;
     top.submenu = {
         about,
@@ -31,7 +31,7 @@ LumenvaleMenuItem LumenvaleMainMenuBuilder::appMenuItem() {
         mainMenuItem("检查更新...", checkForUpdates),
         mainMenuItem("设置...", showSettingsWindow, ","),
         LumenvaleMenuItem::separator(),
-        mainMenuItem("退出 Lumen Vale", terminate, "q"),
+        mainMenuItem("退出 Lumenvale", terminate, "q"),
     };
     return top;
 }

@@ -19,7 +19,7 @@ std::vector<LumenvaleMenuItem> LumenvaleStatusMenuBuilder::makeMenu() {
         item("设置", showSettingsWindow),
         item("检查更新...", checkForUpdates),
         LumenvaleMenuItem::separator(),
-        item("退出 Lumen Vale", terminate, "q"),
+        item("退出 Lumenvale", terminate, "q"),
     };
 }
 

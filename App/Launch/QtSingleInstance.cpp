@@ -154,7 +154,8 @@ QString QtSingleInstance::defaultSocketPath() {
 }
 
 void QtSingleInstance::showRefusal(const QString& text) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenvale"), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Lumenvale"), text, QMessageBox::NoButton);
+    box.setDefaultButton(box.addButton(QStringLiteral("好"), QMessageBox::AcceptRole));
     box.exec();
 }
 

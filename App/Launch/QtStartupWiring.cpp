@@ -16,6 +16,7 @@
 #include "App/Desktop/QtPasteboard.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/Desktop/QtX11Compositor.hpp"
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/History/HistoryEventLog.hpp"
@@ -69,6 +70,7 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -106,8 +108,8 @@ Task<void> offerInstalledTranslationTargets(std::shared_ptr<Translator> translat
 void showRefusal(const std::string& message) {
     QApplication::beep();
     QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
-                    QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("好"));
+                    QMessageBox::NoButton);
+    box.setDefaultButton(box.addButton(QString::fromStdString(localized("好")), QMessageBox::AcceptRole));
     box.setObjectName(QStringLiteral("importRefusal"));
     fitMessageBoxToText(box);
     box.exec();
@@ -134,6 +136,8 @@ struct QtStartupWiring::Services {
     RuntimeEventSink runtimeEvent = runtimeEventLogSink(runtimeLog);
     JsonDefaultsStore defaults{JsonDefaultsStore::defaultPath(), runtimeEvent};
     QtWindowSystem windowSystem;
+    // Followed from the start: the windows repaint whole as a compositor comes and goes.
+    QtX11Compositor& compositor = QtX11Compositor::shared();
     XdgAutostartLoginItem loginItem{XdgAutostartLoginItem::defaultEntryPath(),
                                     XdgAutostartLoginItem::currentExecutable()};
     SpeechAnalyzerAssetStore* assets = nullptr;

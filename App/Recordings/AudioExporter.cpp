@@ -110,11 +110,10 @@ void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& so
 }
 
 std::string suggestedFilename(double startedAt, const std::optional<std::string>& note, std::string_view ext) {
-    const std::string_view trimmed = note ? UnicodeText::trimmed(*note) : std::string_view();
     std::string stem;
-    if (!trimmed.empty()) {
+    if (note) {
         bool inWhiteSpace = false;
-        for (const auto& character : UnicodeText::characters(trimmed)) {
+        for (const auto& character : UnicodeText::characters(UnicodeText::trimmed(*note))) {
             if (character.whiteSpace) {
                 if (!inWhiteSpace) stem += ' ';
                 inWhiteSpace = true;
@@ -122,14 +121,13 @@ std::string suggestedFilename(double startedAt, const std::optional<std::string>
             }
             inWhiteSpace = false;
             static constexpr std::string_view unsafe = "/\\?%*|\"<>:";
-            if (character.text.size() == 1 && unsafe.find(character.text[0]) != std::string_view::npos)
-                stem += '_';
-            else
+            if (character.text.size() != 1 || unsafe.find(character.text[0]) == std::string_view::npos)
                 stem += character.text;
         }
-    } else {
-        stem = HistoryDateFormatter(localized("yyyy年M月d日HH时mm分ss秒")).text(startedAt);
     }
+    // A note of nothing but removed characters names no file: never a bare ".m4a", which would be hidden.
+    stem = std::string(UnicodeText::trimmed(stem));
+    if (stem.empty()) stem = HistoryDateFormatter(localized("yyyy年M月d日HH时mm分ss秒")).text(startedAt);
     return stem + "." + std::string(ext);
 }
 

@@ -39,8 +39,8 @@ void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& so
                  const std::optional<std::string>& note, std::function<void()> onExportStarted,
                  std::function<void(const ExportResult&)> completion);
 
-// The note made safe as a file name, or else the start time as "2025年3月4日09时05分07秒" in local time,
-// followed by "." and `ext`.
+// The note trimmed, its runs of white space made one space and / \ ? % * | " < > : removed; when nothing is left,
+// the start time as "2025年3月4日09时05分07秒" in local time. Followed by "." and `ext`.
 std::string suggestedFilename(double startedAt, const std::optional<std::string>& note, std::string_view ext);
 
 }  // namespace AudioExporter

@@ -32,6 +32,8 @@ void LiveTranscriptStore::setTranslationTarget(const std::string& target) {
     sequence_.check();
     auto& setting = environment_.settings.translationTargetLanguage;
     if (setting.get() == target) {
+        // The default in effect, now chosen: stored, so a pair installed later no longer takes its place.
+        if (!environment_.settings.translationTargetChosen()) setting.set(target);
         refreshCaptionDisplay("settings.translationTarget");
         return;
     }

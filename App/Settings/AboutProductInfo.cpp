@@ -22,7 +22,7 @@ std::string feedbackURL() { return mailtoURL(feedbackAddress(), LUMENVALE_FEEDBA
 
 std::string slogan() { return localized("听见世界，读懂每一句。"); }
 
-std::string legalNotice() { return localized("© Lumen Vale. 保留所有权利。"); }
+std::string legalNotice() { return localized("© Lumenvale. 保留所有权利。"); }
 
 std::string mailtoURL(const std::string& address, const std::string& subject) {
     if (address.empty()) return {};

@@ -106,7 +106,7 @@ bool AdvancedPaneModel::engineSelfSegments() const {
 }
 
 std::string AdvancedPaneModel::trueFreezeSub() const {
-    return localized(engineSelfSegments() ? "当前为自分段引擎（Apple），钉死交给引擎 final 决定，此项不生效。"
+    return localized(engineSelfSegments() ? "当前为自分段引擎（pocketsphinx），钉死交给引擎 final 决定，此项不生效。"
                                           : "稳定句子会被钉死进入历史，不再随 partial 重算。");
 }
 

@@ -7,7 +7,7 @@ namespace lumenvale {
 
 namespace {
 
-constexpr const char* productGroup = "Lumen Vale";
+constexpr const char* productGroup = "Lumenvale";
 
 }  // namespace
 

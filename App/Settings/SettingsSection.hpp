@@ -17,7 +17,7 @@ struct SettingsSection {
 };
 
 // The nine sections in table order, built once on first use: labels and the group names "设置" and "统计" are looked
-// up in the string tables at that moment; "Lumen Vale" is a name and is never translated.
+// up in the string tables at that moment; "Lumenvale" is a name and is never translated.
 const std::vector<SettingsSection>& kSections();
 
 // The sidebar's group headings in their order, looked up like the sections' groups so that the two compare equal.

@@ -86,7 +86,7 @@ void TranslationTaskBridge::fail(const std::exception_ptr& error, const Translat
 std::string TranslationTaskBridge::errorMessage(const std::exception_ptr& error, const TranslationTestRequest& request) {
     std::string description = TranslationFailureDetails::from(error, TranslationFailureCategory::unknown).message;
     if (description != "Unable to Translate") return description;
-    return localizedFormat(localized("Apple 翻译语言资源暂未准备好。请确认 %@ → %@ 已完成下载，然后重试。"),
+    return localizedFormat(localized("apertium 翻译语言资源暂未准备好。请确认 %@ → %@ 的 apertium 语言包已安装，然后重试。"),
                            {TranslationSupport::appleLanguageIdentifier(request.source),
                             TranslationSupport::appleLanguageIdentifier(request.target)});
 }

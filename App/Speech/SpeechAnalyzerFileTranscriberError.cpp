@@ -5,6 +5,6 @@
 namespace lumenvale {
 
 SpeechAnalyzerFileTranscriberError::SpeechAnalyzerFileTranscriberError(Code code)
-    : std::runtime_error(localized("Apple SpeechAnalyzer 文件模式没有产出转写文本")), code_(code) {}
+    : std::runtime_error(localized("pocketsphinx 文件模式没有产出转写文本")), code_(code) {}
 
 }  // namespace lumenvale

@@ -26,6 +26,17 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && text.substr(0, prefix.size()) == prefix;
 }
 
+// The rest of a list that follows: the document's bottom, or higher by up to the slack when the viewport's top
+// would cut a row there, so the oldest row in view shows whole.
+double wholeRowRest(double bottom, const CaptionScrollSurface::Reading& reading) {
+    for (const CaptionScrollSurface::RowSpan& row : reading.rowSpans) {
+        if (row.top + 0.5 < bottom && bottom < row.contentBottom - 0.5) {
+            return bottom - row.top <= reading.bottomSlack + 0.5 ? std::max(0.0, row.top) : bottom;
+        }
+    }
+    return bottom;
+}
+
 const void* windowOf(const std::any& payload) {
     if (const auto* window = std::any_cast<WindowSystem::Window*>(&payload)) return *window;
     return nullptr;
@@ -196,8 +207,10 @@ CaptionFollowDriver::ScrollGeometry Coordinator::scrollGeometry() const {
     // content overflows, else the top.
     g.flipped = true;
     g.documentHeight = r.documentHeight;
-    g.legalBottomY = g.overflowing ? std::max(0.0, r.documentHeight - r.clipHeight) : 0.0;
-    g.legalBottomDelta = std::abs(g.clipY - g.legalBottomY);
+    g.legalBottomY =
+        g.overflowing ? caption_follow_driver::wholeRowRest(std::max(0.0, r.documentHeight - r.clipHeight), r) : 0.0;
+    // How far the viewport is above its rest; below it, toward the document's bottom, counts as at the rest.
+    g.legalBottomDelta = std::max(0.0, g.legalBottomY - g.clipY);
     g.legacyDistanceFromBottom = std::max(0.0, r.documentHeight - g.clipMaxY);
     return g;
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <vector>
 
 namespace lumenvale {
 
@@ -6,6 +7,12 @@ namespace lumenvale {
 // origin y is the scroll offset, 0 at the top of the content.
 class CaptionScrollSurface {
 public:
+    // A row of the document from its top to the end of its content, the spacing under it left out.
+    struct RowSpan {
+        double top = 0;
+        double contentBottom = 0;
+    };
+
     struct Reading {
         bool hasDocument = false;
         double clipY = 0;
@@ -14,6 +21,10 @@ public:
         double contentInsetTop = 0;
         double contentInsetBottom = 0;
         int rows = -1;  // the document's row count when it is a list of rows, else -1
+        // The rows top to bottom, when the document is a list of rows; and how much of the clear space under the
+        // newest row the rest may give up so that the oldest row in view shows whole.
+        std::vector<RowSpan> rowSpans;
+        double bottomSlack = 0;
     };
 
     virtual ~CaptionScrollSurface() = default;

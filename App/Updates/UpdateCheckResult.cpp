@@ -5,13 +5,13 @@
 namespace lumenvale {
 
 UpdateCheckResult UpdateCheckResult::updateAvailable(const AppcastItem& item) {
-    std::string message = localized("Lumen Vale 有新版本 %@ 可用。");
+    std::string message = localized("Lumenvale 有新版本 %@ 可用。");
     if (const auto at = message.find("%@"); at != std::string::npos) message.replace(at, 2, item.displayVersion);
     return {Kind::updateAvailable, std::move(message), item.displayVersion, item.releaseNotesURL};
 }
 
 UpdateCheckResult UpdateCheckResult::upToDate() {
-    return {Kind::upToDate, localized("Lumen Vale 已是最新版本。"), {}, {}};
+    return {Kind::upToDate, localized("Lumenvale 已是最新版本。"), {}, {}};
 }
 
 UpdateCheckResult UpdateCheckResult::failed(const UpdateError& error) {

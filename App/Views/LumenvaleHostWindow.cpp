@@ -5,10 +5,13 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QVariantAnimation>
 #include <QWindow>
 #include <algorithm>
 #include <any>
+#include <cstdlib>
 #include <string>
 
 #include "App/Desktop/QtX11WindowStates.hpp"
@@ -60,12 +63,15 @@ public:
         host_.move(frame.topLeft());
         host_.fitIntoScreen();
     }
-    Size minimumSize() const override { return {double(host_.minimumWidth()), double(host_.minimumHeight())}; }
+    // The minimum asked for: on a screen smaller than it the window itself is allowed less.
+    Size minimumSize() const override {
+        return {double(host_.requestedMinimum_.width()), double(host_.requestedMinimum_.height())};
+    }
     Size maximumSize() const override {
         const auto unbounded = [](int value) { return value >= QWIDGETSIZE_MAX ? 0.0 : double(value); };
         return {unbounded(host_.maximumWidth()), unbounded(host_.maximumHeight())};
     }
-    void setMinimumSize(Size size) override { host_.setMinimumSize(int(size.width), int(size.height)); }
+    void setMinimumSize(Size size) override { host_.setRequestedMinimumSize(QSize(int(size.width), int(size.height))); }
     void setMaximumSize(Size size) override {
         const auto bounded = [](double value) { return value > 0 ? int(value) : QWIDGETSIZE_MAX; };
         host_.setMaximumSize(bounded(size.width), bounded(size.height));
@@ -164,6 +170,7 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     setMouseTracking(true);
     resize(recipe.contentSize);
     setMinimumSize(recipe.minimumSize);
+    requestedMinimum_ = minimumSize();
     if (!recipe.maximumSize.isEmpty()) setMaximumSize(recipe.maximumSize);
 
     using Kind = WindowTrafficLightButton::Kind;
@@ -184,6 +191,20 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
                                Qt::BottomEdge | Qt::RightEdge};
     for (std::size_t i = 0; i < grips_.size(); ++i) grips_[i] = new EdgeGrip(edges[i], this);
 
+    // Shown only while the root view is taller or wider than a window the screen keeps under its minimum.
+    for (auto** bar : {&verticalScroll_, &horizontalScroll_}) {
+        *bar = new QScrollBar(bar == &verticalScroll_ ? Qt::Vertical : Qt::Horizontal, this);
+        (*bar)->setObjectName(QStringLiteral("hostContentScrollBar"));
+        (*bar)->setStyleSheet(QStringLiteral(
+            "QScrollBar { background: transparent; border: none; margin: 0; }"
+            "QScrollBar::handle { background: rgba(255, 255, 255, 90); border-radius: 3px; min-height: 24px;"
+            " min-width: 24px; margin: 2px; }"
+            "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+            "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"));
+        (*bar)->hide();
+        connect(*bar, &QScrollBar::valueChanged, this, [this] { layoutOverlays(); });
+    }
+
     handle_ = std::make_unique<Handle>(*this);
     buttons_ = std::make_unique<Buttons>(*this);
 
@@ -195,7 +216,15 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     // The native window exists from here on, so its flags and screen can be watched before the first show.
     winId();
     windowHandle()->installEventFilter(this);
-    connect(windowHandle(), &QWindow::screenChanged, this, [this] { post(WindowNotificationNames::didChangeScreen); });
+    connect(windowHandle(), &QWindow::screenChanged, this, [this] {
+        boundMinimumByScreen();
+        post(WindowNotificationNames::didChangeScreen);
+    });
+    boundMinimumByScreen();
+    // A box of this window that loses the activation to another program or window takes the lift along.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
+        if (lifted_ && !isActiveWindow() && pendingKeyRequest_ == 0 && !isInUse()) setLifted(false);
+    });
     layoutOverlays();
 }
 
@@ -213,9 +242,19 @@ void LumenvaleHostWindow::setRootView(QWidget* root) {
     if (root_ != nullptr) root_->deleteLater();
     root_ = root;
     root->setParent(this);
-    root->setGeometry(rect());
     root->lower();
     root->show();
+    layoutOverlays();
+}
+
+QPoint LumenvaleHostWindow::contentScroll() const {
+    // Hidden is the bar's own state: before the window is shown no child counts as visible.
+    return {horizontalScroll_->isHidden() ? 0 : horizontalScroll_->value(),
+            verticalScroll_->isHidden() ? 0 : verticalScroll_->value()};
+}
+
+QScrollBar* LumenvaleHostWindow::contentScrollBar(Qt::Orientation orientation) const {
+    return orientation == Qt::Vertical ? verticalScroll_ : horizontalScroll_;
 }
 
 void LumenvaleHostWindow::post(std::string_view name) {
@@ -223,7 +262,29 @@ void LumenvaleHostWindow::post(std::string_view name) {
 }
 
 void LumenvaleHostWindow::layoutOverlays() {
-    if (root_ != nullptr) root_->setGeometry(rect());
+    if (root_ != nullptr) {
+        // Where the window is smaller than the minimum asked for, the root keeps the smaller of that minimum and
+        // its own, and scrolls over what is left.
+        const QSize own = root_->minimumSizeHint().expandedTo(root_->minimumSize()).expandedTo(QSize(0, 0));
+        const QSize content = size().expandedTo(own.boundedTo(requestedMinimum_));
+        const auto follow = [](QScrollBar& bar, int overflow, int page) {
+            bar.setRange(0, std::max(0, overflow));
+            bar.setPageStep(std::max(1, page));
+            bar.setSingleStep(24);
+            bar.setVisible(overflow > 0);
+        };
+        follow(*verticalScroll_, content.height() - height(), height());
+        follow(*horizontalScroll_, content.width() - width(), width());
+        const QPoint offset = contentScroll();
+        root_->setGeometry(QRect(-offset, content));
+    }
+    constexpr int scrollBarThickness = 10;
+    verticalScroll_->setGeometry(width() - edgeGripThickness - scrollBarThickness, edgeGripThickness,
+                                 scrollBarThickness, height() - 2 * edgeGripThickness);
+    horizontalScroll_->setGeometry(edgeGripThickness, height() - edgeGripThickness - scrollBarThickness,
+                                   width() - 2 * edgeGripThickness, scrollBarThickness);
+    verticalScroll_->raise();
+    horizontalScroll_->raise();
     const int t = edgeGripThickness;
     const int w = width();
     const int h = height();
@@ -267,13 +328,58 @@ void LumenvaleHostWindow::setLifted(bool lifted) {
     applyNativeAbove();
 }
 
+bool LumenvaleHostWindow::isInUse() const {
+    if (isActiveWindow()) return true;
+    // A modal box takes the activation from the window it belongs to while the person still works in that window.
+    for (const QWidget* active = QApplication::activeWindow(); active != nullptr;) {
+        const QWidget* owner = active->parentWidget();
+        if (owner == nullptr) break;
+        active = owner->window();
+        if (active == this) return true;
+    }
+    return false;
+}
+
+QSize LumenvaleHostWindow::roomOnScreen() const {
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    return screen->availableGeometry().marginsRemoved(frame).size();
+}
+
+void LumenvaleHostWindow::setRequestedMinimumSize(QSize size) {
+    if (size == requestedMinimum_ && minimumSize() == appliedMinimum_) return;
+    requestedMinimum_ = size;
+    boundMinimumByScreen();
+    if (isVisible() && !isFullScreen() && !isMaximized()) fitIntoScreen();
+}
+
+void LumenvaleHostWindow::followMinimumChange() {
+    if (boundingMinimum_ || minimumSize() == appliedMinimum_) return;
+    requestedMinimum_ = minimumSize();
+    boundMinimumByScreen();
+    if (isVisible() && !isFullScreen() && !isMaximized()) fitIntoScreen();
+}
+
+void LumenvaleHostWindow::boundMinimumByScreen() {
+    const QSize bounded = requestedMinimum_.boundedTo(roomOnScreen());
+    if (bounded != minimumSize()) {
+        boundingMinimum_ = true;
+        setMinimumSize(bounded);
+        boundingMinimum_ = false;
+    }
+    appliedMinimum_ = minimumSize();
+    layoutOverlays();
+}
+
 void LumenvaleHostWindow::fitIntoScreen() {
     QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
     if (screen == nullptr) return;
+    if (minimumSize() != appliedMinimum_) requestedMinimum_ = minimumSize();
+    boundMinimumByScreen();
     const QRect available = screen->availableGeometry();
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    const QSize room = available.marginsRemoved(frame).size();
+    const QSize room = roomOnScreen();
     const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
     if (fitted != size()) resize(fitted);
     const QRect outer = frameGeometry();
@@ -347,6 +453,9 @@ void LumenvaleHostWindow::closeEvent(QCloseEvent* event) {
 
 void LumenvaleHostWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
+    // Views set the window's minimum through QWidget, which tells nobody; a minimum above the window's size resizes
+    // it, and that resize is where a new minimum shows.
+    followMinimumChange();
     layoutOverlays();
     if (isVisible()) {
         if (!liveResizeTimer_.isActive()) post(WindowNotificationNames::willStartLiveResize);
@@ -364,9 +473,9 @@ void LumenvaleHostWindow::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
         if (isActiveWindow()) pendingKeyRequest_ = 0;
-        // Above the kept-on-top windows while active; back in its own layer once the person turns elsewhere, also
-        // when the desktop never made it active.
-        setLifted(isActiveWindow());
+        // Above the kept-on-top windows while in use, its own boxes included; back in its own layer once the person
+        // turns elsewhere, also when the desktop never made it active.
+        setLifted(isInUse());
         if (isActiveWindow()) {
             for (QWidget* top : QApplication::topLevelWidgets()) {
                 auto* other = qobject_cast<LumenvaleHostWindow*>(top);
@@ -397,6 +506,22 @@ bool LumenvaleHostWindow::backgroundDragAllowed(const QPoint& position) const {
         }
     }
     return true;
+}
+
+void LumenvaleHostWindow::wheelEvent(QWheelEvent* event) {
+    // Only turns that no view inside took: the root scrolls when the screen keeps the window under its minimum.
+    const bool vertical = std::abs(event->angleDelta().y()) >= std::abs(event->angleDelta().x());
+    QScrollBar* bar = vertical ? verticalScroll_ : horizontalScroll_;
+    if (bar->isHidden()) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    const QPoint pixels = event->pixelDelta();
+    const int step = !pixels.isNull() ? (vertical ? pixels.y() : pixels.x())
+                                      : qRound((vertical ? event->angleDelta().y() : event->angleDelta().x()) / 120.0 *
+                                               3 * bar->singleStep());
+    bar->setValue(bar->value() - step);
+    event->accept();
 }
 
 void LumenvaleHostWindow::mousePressEvent(QMouseEvent* event) {

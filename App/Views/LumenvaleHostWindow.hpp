@@ -11,6 +11,8 @@
 #include "App/Window/WindowButtons.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
+class QScrollBar;
+
 namespace lumenvale {
 
 // A top-level window without a title bar: translucent, resized from its edges through the window manager, moved
@@ -57,8 +59,16 @@ public:
     bool keepsAbove() const { return keepAbove_; }
     // Above a window kept on top of the others while this one, not kept above itself, is asked for or active.
     bool isLiftedAboveKeptWindows() const { return lifted_; }
-    // No larger than its screen's available area, and wholly on it.
+    // No larger than its screen's available area, and wholly on it. A minimum size larger than that area gives way
+    // to it: the root view then compacts down to its own minimum, and scrolls where even that does not fit.
     void fitIntoScreen();
+    // The minimum size asked for (recipe, views, the window system), before the screen bounds it. Views set it here
+    // rather than through QWidget::setMinimumSize, which would first grow the window past a small screen.
+    QSize requestedMinimumSize() const { return requestedMinimum_; }
+    void setRequestedMinimumSize(QSize size);
+    // The root view's offset while it scrolls; (0, 0) whenever the window holds it whole.
+    QPoint contentScroll() const;
+    QScrollBar* contentScrollBar(Qt::Orientation orientation) const;
     bool isSticky() const { return sticky_; }
     bool skipsTaskbar() const { return skipTaskbar_; }
     bool isInLiveResize() const { return liveResizeTimer_.isActive(); }
@@ -79,6 +89,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     class Handle;
@@ -90,6 +101,11 @@ private:
     void applyDesktopStates();
     void applyNativeAbove();
     void setLifted(bool lifted);
+    // This window or a box of its own (a message box, a file dialog parented to it) is the active window.
+    bool isInUse() const;
+    QSize roomOnScreen() const;
+    void followMinimumChange();
+    void boundMinimumByScreen();
     void toggleZoom();
     bool backgroundDragAllowed(const QPoint& position) const;
 
@@ -99,6 +115,11 @@ private:
     std::array<WindowTrafficLightButton*, 3> trafficLights_{};
     std::array<EdgeGrip*, 8> grips_{};
     QTimer liveResizeTimer_;
+    QSize requestedMinimum_;
+    QSize appliedMinimum_;
+    bool boundingMinimum_ = false;
+    QScrollBar* verticalScroll_ = nullptr;
+    QScrollBar* horizontalScroll_ = nullptr;
     bool joinsFullScreen_;
     bool keepAbove_ = false;
     bool lifted_ = false;

@@ -17,7 +17,7 @@ void VisualEffectView::setCornerRadius(double radius) {
     update();
 }
 
-QColor VisualEffectView::fillColor() { return QColor::fromRgbF(0.11f, 0.11f, 0.12f, 0.82f); }
+QColor VisualEffectView::fillColor() { return QColor::fromRgbF(0.11f, 0.11f, 0.12f, 0.96f); }
 
 QPainterPath VisualEffectView::maskPath(const QRectF& rect, double cornerRadius) {
     QPainterPath path;

@@ -7,7 +7,9 @@ class QPainter;
 namespace lumenvale {
 
 // The backdrop layer behind a translucent window. Linux offers an application no blur of what lies behind its
-// window, so this is a dark translucent fill, masked to `cornerRadius` (0 or less: no mask, square corners).
+// window, so this is a dark fill, masked to `cornerRadius` (0 or less: no mask, square corners). A blur turns the
+// text behind into soft colour; unblurred, that text would compete with the window's own, so the fill lets through
+// only enough (with the window's tint, about a hundredth) that white text behind stays below what an eye tells apart.
 class VisualEffectView final : public QWidget {
 public:
     explicit VisualEffectView(double cornerRadius = 0, QWidget* parent = nullptr);

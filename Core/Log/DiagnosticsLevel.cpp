@@ -59,7 +59,7 @@ std::string detailText(DiagnosticsLevel level) {
         case DiagnosticsLevel::verbose:
             return coreLocalized("全链路运行时事件 + debug 日志，开发排查用，会持续写盘。");
         case DiagnosticsLevel::trace:
-            return coreLocalized("☢ 全部 + Apple 完整原始流。会卡、文件巨大，用完记得调回去。");
+            return coreLocalized("☢ 全部 + pocketsphinx 完整原始流。会卡、文件巨大，用完记得调回去。");
     }
     return {};
 }

@@ -51,33 +51,33 @@ struct MessageRow {
     std::string_view message;
 };
 constexpr std::array<MessageRow, 19> notReadyMessages{{
-    {"zh-Hans", "Apple 翻译语言资源暂未准备，请您在设置-翻译验证"},
-    {"ja", "Apple翻訳言語リソースの準備がまだ完了していません。設定の「翻訳」で確認してください。"},
-    {"ko", "Apple 번역 언어 리소스가 아직 준비되지 않았습니다. 설정 > 번역에서 확인해 주세요."},
+    {"zh-Hans", "apertium 翻译语言资源暂未准备，请您在设置-翻译验证"},
+    {"ja", "apertium の翻訳言語リソースの準備がまだ完了していません。設定の「翻訳」で確認してください。"},
+    {"ko", "apertium 번역 언어 리소스가 아직 준비되지 않았습니다. 설정 > 번역에서 확인해 주세요."},
     {"es",
-     "Los recursos de idioma de Apple Translation aún no están listos. Verifícalos en Configuración > Traducción."},
+     "Los recursos de idioma de apertium aún no están listos. Verifícalos en Configuración > Traducción."},
     {"fr",
-     "Les ressources linguistiques d’Apple Traduction ne sont pas encore prêtes. Vérifiez-les dans Réglages > "
+     "Les ressources linguistiques d’apertium ne sont pas encore prêtes. Vérifiez-les dans Réglages > "
      "Traduction."},
     {"de",
-     "Die Sprachressourcen von Apple Übersetzen sind noch nicht bereit. Bitte in Einstellungen > Übersetzung "
+     "Die Sprachressourcen von apertium sind noch nicht bereit. Bitte in Einstellungen > Übersetzung "
      "überprüfen."},
-    {"zh-Hant", "Apple 翻譯語言資源尚未準備，請您在設定-翻譯驗證"},
-    {"pt-BR", "Os recursos de idioma do Apple Tradutor ainda não estão prontos. Verifique em Ajustes > Tradução."},
-    {"it", "Le risorse linguistiche di Apple Traduci non sono ancora pronte. Verificale in Impostazioni > Traduzione."},
-    {"ru", "Языковые ресурсы Apple Translate ещё не готовы. Проверьте их в Настройки > Перевод."},
-    {"ar", "لم تكتمل جاهزية موارد لغة ترجمة Apple بعد. يُرجى التحقق منها في الإعدادات > الترجمة."},
-    {"hi", "Apple अनुवाद भाषा संसाधन अभी तैयार नहीं हैं। कृपया सेटिंग्स > अनुवाद में सत्यापित करें।"},
-    {"vi", "Tài nguyên ngôn ngữ Apple Dịch chưa sẵn sàng. Vui lòng xác minh trong Cài đặt > Dịch."},
-    {"th", "ทรัพยากรภาษาของ Apple Translate ยังไม่พร้อม โปรดตรวจสอบใน การตั้งค่า > การแปล"},
-    {"id", "Sumber daya bahasa Apple Terjemahan belum siap. Silakan verifikasi di Pengaturan > Terjemahan."},
-    {"tr", "Apple Çeviri dil kaynakları henüz hazır değil. Lütfen Ayarlar > Çeviri bölümünde doğrulayın."},
-    {"pl", "Zasoby językowe Apple Tłumacz nie są jeszcze gotowe. Sprawdź je w Ustawienia > Tłumaczenie."},
-    {"nl", "De taalbronnen van Apple Vertaal zijn nog niet klaar. Controleer ze in Instellingen > Vertaling."},
-    {"uk", "Мовні ресурси Apple Перекладача ще не готові. Перевірте їх у Параметри > Переклад."},
+    {"zh-Hant", "apertium 翻譯語言資源尚未準備，請您在設定-翻譯驗證"},
+    {"pt-BR", "Os recursos de idioma do apertium ainda não estão prontos. Verifique em Ajustes > Tradução."},
+    {"it", "Le risorse linguistiche di apertium non sono ancora pronte. Verificale in Impostazioni > Traduzione."},
+    {"ru", "Языковые ресурсы apertium ещё не готовы. Проверьте их в Настройки > Перевод."},
+    {"ar", "لم تكتمل جاهزية موارد لغة apertium بعد. يُرجى التحقق منها في الإعدادات > الترجمة."},
+    {"hi", "apertium अनुवाद भाषा संसाधन अभी तैयार नहीं हैं। कृपया सेटिंग्स > अनुवाद में सत्यापित करें।"},
+    {"vi", "Tài nguyên ngôn ngữ apertium chưa sẵn sàng. Vui lòng xác minh trong Cài đặt > Dịch."},
+    {"th", "ทรัพยากรภาษาของ apertium ยังไม่พร้อม โปรดตรวจสอบใน การตั้งค่า > การแปล"},
+    {"id", "Sumber daya bahasa apertium belum siap. Silakan verifikasi di Pengaturan > Terjemahan."},
+    {"tr", "apertium dil kaynakları henüz hazır değil. Lütfen Ayarlar > Çeviri bölümünde doğrulayın."},
+    {"pl", "Zasoby językowe apertium nie są jeszcze gotowe. Sprawdź je w Ustawienia > Tłumaczenie."},
+    {"nl", "De taalbronnen van apertium zijn nog niet klaar. Controleer ze in Instellingen > Vertaling."},
+    {"uk", "Мовні ресурси apertium ще не готові. Перевірте їх у Параметри > Переклад."},
 }};
 constexpr std::string_view englishNotReadyMessage =
-    "Apple translation language resources are not ready. Please verify in Settings > Translation.";
+    "apertium translation language resources are not ready. Please verify in Settings > Translation.";
 
 // White space and newlines (the Unicode White_Space property) cut from both ends.
 std::string_view trimmed(std::string_view text) {

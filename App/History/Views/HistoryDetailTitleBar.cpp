@@ -18,6 +18,7 @@
 
 #include "App/History/HistoryDiagnostics.hpp"
 #include "App/History/HistoryEventLog.hpp"
+#include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/QtString.hpp"
@@ -343,7 +344,7 @@ void HistoryDetailTitleBar::refresh() {
     const HistoryItem& row = inputs_.row;
     layout()->setContentsMargins(static_cast<int>(std::lround(inputs_.titlebarLeadingInset)), 0, trailingPadding(), 0);
     auto* title = static_cast<NoteTitleButton*>(titleButton_);
-    title->setText(qt(titleText(row, inputs_.note)));
+    title->setText(HistoryRow::singleLine(qt(titleText(row, inputs_.note))));
     title->setLive(row.live);
     static_cast<QStackedLayout*>(noteField_->parentWidget()->layout())
         ->setCurrentIndex(inputs_.isEditingNote ? 1 : 0);

@@ -118,7 +118,8 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     auto* area = new QGridLayout(transcriptArea_);
     area->setContentsMargins(0, 0, 0, 0);
     if (environment_.makeTranscriptContent) {
-        if (QWidget* content = environment_.makeTranscriptContent(*detail_, transcriptArea_)) area->addWidget(content, 0, 0);
+        transcriptContent_ = environment_.makeTranscriptContent(*detail_, transcriptArea_);
+        if (transcriptContent_ != nullptr) area->addWidget(transcriptContent_, 0, 0);
     }
     overlay_ = new QWidget(transcriptArea_);
     auto* overlay = new QVBoxLayout(overlay_);
@@ -221,8 +222,12 @@ bool HistoryDetailView::showsTranscribingOverlay() const { return !overlay_->isH
 void HistoryDetailView::refresh() {
     HistoryView& view = environment_.view;
     const HistoryDetail& detail = *detail_;
+    // The recording being made shows its running length, in the header and as the player's total.
+    HistoryItem shownRow = detail.row();
+    shownRow.dur = detail.durationText();
+    playerBar_->setLiveLength(detail.liveLength());
     titleBar_->setInputs({
-        .row = detail.row(),
+        .row = shownRow,
         .note = view.bindingNote(rowID_),
         .isEditingNote = view.isDetailEditingNote(),
         .showTranslation = detail.showTranslation(),
@@ -231,7 +236,10 @@ void HistoryDetailView::refresh() {
         .copyText = detail.copyText(),
         .titlebarLeadingInset = titlebarLeadingInset(view.sidebarCollapsed()),
     });
-    overlay_->setVisible(detail.showsTranscribingOverlay());
+    const bool transcribing = detail.showsTranscribingOverlay();
+    overlay_->setVisible(transcribing);
+    // Until the transcript exists, the spinner alone speaks: the content would say there is no text.
+    if (transcriptContent_ != nullptr) transcriptContent_->setVisible(!transcribing);
     layoutInspector();
 }
 

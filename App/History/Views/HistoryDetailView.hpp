@@ -1,4 +1,5 @@
 #pragma once
+#include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -71,6 +72,7 @@ private:
     HistoryDetailTitleBar* titleBar_ = nullptr;
     QWidget* transcriptArea_ = nullptr;
     QWidget* overlay_ = nullptr;
+    QPointer<QWidget> transcriptContent_;
     HistoryPlayerBar* playerBar_ = nullptr;
     PaneResizeDivider* divider_ = nullptr;
     QWidget* inspector_ = nullptr;

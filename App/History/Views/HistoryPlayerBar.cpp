@@ -1,5 +1,7 @@
 #include "App/History/Views/HistoryPlayerBar.hpp"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -134,12 +136,19 @@ QColor HistoryPlayerBar::rateBackground(float rate, bool hovered, bool loaded) {
 QString HistoryPlayerBar::elapsedText() const { return elapsed_->text(); }
 QString HistoryPlayerBar::totalText() const { return total_->text(); }
 
+void HistoryPlayerBar::setLiveLength(std::optional<double> seconds) {
+    if (seconds == liveLength_) return;
+    liveLength_ = seconds;
+    refresh();
+}
+
 void HistoryPlayerBar::refresh() {
     const bool loaded = audio_.isLoaded().get();
     play_->setEnabled(loaded);
     rate_->setEnabled(loaded);
     elapsed_->setText(qt(DurationTextFormatter::compact(audio_.currentTime().get())));
-    total_->setText(qt(DurationTextFormatter::compact(loaded ? audio_.duration().get() : 0)));
+    const double loadedLength = loaded ? audio_.duration().get() : 0;
+    total_->setText(qt(DurationTextFormatter::compact(liveLength_ ? std::max(*liveLength_, loadedLength) : loadedLength)));
     play_->update();
     rate_->update();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractButton>
 #include <QWidget>
+#include <optional>
 #include <vector>
 
 #include "Core/Runtime/Subscription.hpp"
@@ -25,6 +26,8 @@ public:
     QAbstractButton& rateButton() const { return *rate_; }
     QString elapsedText() const;
     QString totalText() const;
+    // For the recording being made: its running length, shown as the total while the loaded audio is shorter.
+    void setLiveLength(std::optional<double> seconds);
 
     // The rate button's text and fill: accent on a soft accent above 1.0.
     static QColor rateForeground(float rate, bool hovered);
@@ -45,6 +48,7 @@ private:
     QLabel* total_ = nullptr;
     QAbstractButton* rate_ = nullptr;
     std::vector<Subscription> subscriptions_;
+    std::optional<double> liveLength_;
 };
 
 }  // namespace lumenvale

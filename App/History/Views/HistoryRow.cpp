@@ -29,6 +29,14 @@ Background background(bool selected, bool live, bool hover) {
 
 QString noteText(const HistoryItem& item) { return item.note.empty() ? qt(localized("无备注")) : qt(item.note); }
 
+QString singleLine(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    for (const QChar lineBreak : {QChar(u'\n'), QChar(u'\r'), QChar(0x2028), QChar(0x2029)}) {
+        text.replace(lineBreak, QLatin1Char(' '));
+    }
+    return text;
+}
+
 double noteOpacity(const HistoryItem& item) { return item.note.empty() ? 0.55 : 0.88; }
 
 QRectF bodyRect(const QRectF& rowRect) { return rowRect.adjusted(outerMargin, 0, -outerMargin, 0); }
@@ -95,8 +103,7 @@ void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bo
     painter.setPen(noteColor);
     const double noteWidth = std::max(0.0, textRight - noteLeft);
     // One line: line breaks of the note are shown as spaces, the rest cut with an ellipsis.
-    QString note = noteText(item);
-    note.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString note = singleLine(noteText(item));
     const QString elided = QFontMetricsF(noteFont).elidedText(note, Qt::ElideRight, noteWidth);
     painter.drawText(QRectF(noteLeft, mark.top(), noteWidth, mark.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      elided);

@@ -32,6 +32,8 @@ Background background(bool selected, bool live, bool hover);
 // The text under the note line: the note as stored, or "无备注" for an empty one.
 QString noteText(const HistoryItem& item);
 double noteOpacity(const HistoryItem& item);
+// A note on one line, as the row and the detail's title show it: each line break becomes a space.
+QString singleLine(QString text);
 
 // The highlight's rectangle inside a row's full-width rectangle.
 QRectF bodyRect(const QRectF& rowRect);

@@ -20,6 +20,7 @@
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/FractionAnimation.hpp"
+#include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
 #include "App/Views/QtString.hpp"
@@ -214,8 +215,13 @@ void HistoryWindowView::refresh() {
     list_->refresh();
     layoutColumns();
     if (QWidget* window = this->window(); window != nullptr && window != this && window->isWindow()) {
-        window->setMinimumSize(static_cast<int>(std::ceil(view.windowMinWidth())),
-                               static_cast<int>(HistoryView::windowMinHeight));
+        const QSize minimum(static_cast<int>(std::ceil(view.windowMinWidth())),
+                            static_cast<int>(HistoryView::windowMinHeight));
+        if (auto* host = qobject_cast<LumenvaleHostWindow*>(window)) {
+            host->setRequestedMinimumSize(minimum);
+        } else {
+            window->setMinimumSize(minimum);
+        }
     }
     exportNotice_->setCornerRadius(roundedLook(view.isWindowFullscreen()).cornerRadius);
     exportNotice_->setVisible(view.isExporting());
@@ -425,8 +431,8 @@ void HistoryWindowView::showAlertIfNeeded() {
 }
 
 void HistoryWindowView::showNotice(const std::string& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::Ok, this);
-    box->button(QMessageBox::Ok)->setText(qt(localized("好")));
+    auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::NoButton, this);
+    box->setDefaultButton(box->addButton(qt(localized("好")), QMessageBox::AcceptRole));
     box->setTextFormat(Qt::PlainText);
     fitMessageBoxToText(*box);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -24,7 +24,7 @@
 namespace lumenvale {
 namespace about_pane {
 
-constexpr const char* productName = "Lumen Vale";
+constexpr const char* productName = "Lumenvale";
 
 QFont systemFont(double size, QFont::Weight weight) {
     QFont font = QGuiApplication::font();
@@ -128,7 +128,7 @@ AboutPane::AboutPane(std::string websiteURL, std::string feedbackURL, Environmen
     actions->addStretch(1);
     WorkspaceOpener& opener = environment.opener;
     if (!websiteURL.empty()) {
-        website_ = AboutActionButton::make(qt(localized("官网")), "globe", qt(localized("打开 Lumen Vale 官网")),
+        website_ = AboutActionButton::make(qt(localized("官网")), "globe", qt(localized("打开 Lumenvale 官网")),
                                            [&opener, websiteURL] { (void)opener.openURL(websiteURL); });
         actions->addWidget(website_, 0, Qt::AlignVCenter);
     }
@@ -139,7 +139,7 @@ AboutPane::AboutPane(std::string websiteURL, std::string feedbackURL, Environmen
         actions->addWidget(feedback_, 0, Qt::AlignVCenter);
     }
     update_ = AboutActionButton::make(
-        qt(localized("检查更新")), "arrow.clockwise", qt(localized("检查 Lumen Vale 是否有新版本")),
+        qt(localized("检查更新")), "arrow.clockwise", qt(localized("检查 Lumenvale 是否有新版本")),
         [&executor = environment.mainExecutor, check = environment.checkForUpdates] {
             if (check) executor.post(check);
         });

@@ -181,7 +181,7 @@ QWidget* AdvancedPane::buildPresetGroup() {
         rows.push_back(new RowDivider);
     }
     copyButton_ = button("复制参数", PushButton::Kind::normal, "doc.on.doc", [this] { model_.copyCurrentTuning(); });
-    rows.push_back(new SControlRow(text("当前参数快照"), text("复制当前高级参数，方便和 diagnostics 一起发给 Codex 分析。"),
+    rows.push_back(new SControlRow(text("当前参数快照"), text("复制当前高级参数，方便和 diagnostics 一起发给开发者分析。"),
                                    valueWidth, copyButton_));
     recentDivider_ = new RowDivider;
     recentSlot_ = new SettingsRowSlot;
@@ -252,7 +252,7 @@ QWidget* AdvancedPane::buildTier(DiagnosticsStorageSettingsSection::Environment 
                                 false, false, new SettingsSymbol("doc.text.fill", 15, Theme::txSecondary())));
     details->addWidget(new RowDivider);
     details->addWidget(
-        new SRow(text("性能与边界"), text("关键摘要会保存 perf、boundary、translation、Apple 仲裁和采样显示日志。"), false,
+        new SRow(text("性能与边界"), text("关键摘要会保存 perf、boundary、translation、识别仲裁和采样显示日志。"), false,
                  false, new SettingsSymbol("waveform.path.ecg", 15, Theme::txSecondary())));
     storage_ = new DiagnosticsStorageSettingsSection(std::move(storage));
     clearRecordingsSlot_ = new SettingsRowSlot;
@@ -269,13 +269,13 @@ QWidget* AdvancedPane::buildTier(DiagnosticsStorageSettingsSection::Environment 
     layout->addWidget(new SGroup(text("诊断与录音"), diagnostics));
 
     layout->addWidget(new SGroup(
-        text("Apple 识别引擎"),
+        text("pocketsphinx 识别引擎"),
         {
-            new SRow(text("Apple SpeechAnalyzer 提前 final"),
-                     text("完整候选句或超长活动区出现时请求系统提前 final；正式上屏仍以 Apple final 为准。"), false,
+            new SRow(text("pocketsphinx 提前 final"),
+                     text("完整候选句或超长活动区出现时请求系统提前 final；正式上屏仍以 pocketsphinx final 为准。"), false,
                      false, settingSwitch(settings.appleAnalyzerEarlyFinalize, subscriptions_)),
             new RowDivider,
-            new SRow(text("Apple 历史精修"), text("停止后后台用文件模式重转录音，升级历史原文和音频时间轴。"), false,
+            new SRow(text("pocketsphinx 历史精修"), text("停止后后台用文件模式重转录音，升级历史原文和音频时间轴。"), false,
                      false, settingSwitch(settings.appleAnalyzerHistoryRefinement, subscriptions_)),
         }));
 

@@ -101,6 +101,16 @@ void SSliderRow::refresh() {
     slider_->update();
 }
 
+void SSliderRow::setNotice(const QString& text) {
+    if (notice_ == nullptr) {
+        if (text.isEmpty()) return;
+        notice_ = new WrappingText(text, Theme::font(12), Theme::warning(), 2);
+        layout()->addWidget(notice_);
+    }
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
+}
+
 QString SSliderRow::valueText() const { return badge_->text(); }
 
 }  // namespace lumenvale

@@ -34,6 +34,10 @@ public:
     QString valueText() const;
     // Null when the row has no explanation.
     WrappingText* subText() const { return sub_; }
+    // A warning under the slider about what keeps the setting from showing; empty hides it.
+    void setNotice(const QString& text);
+    // Null until a notice was first set.
+    WrappingText* notice() const { return notice_; }
 
     static constexpr int spacing = 9;
     static constexpr int horizontalPadding = 16;
@@ -47,6 +51,7 @@ private:
     Badge* badge_;
     WrappingText* sub_ = nullptr;
     SettingsSlider* slider_;
+    WrappingText* notice_ = nullptr;
     Subscription storeWillChange_;
 };
 

@@ -56,7 +56,8 @@ protected:
 SettingsView::SettingsView(Environment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
     setFixedWidth(fixedWidth);
-    setMinimumHeight(minimumContentHeight);
+    // No minimum height of its own: the window holds it at 680 where the screen has room, and on a lower screen the
+    // sidebar's list and the pane scroll inside a shorter view.
     setAttribute(Qt::WA_TranslucentBackground);
 
     sidebar_ = new SettingsSidebar(

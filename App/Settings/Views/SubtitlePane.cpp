@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtX11Compositor.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SubtitleLayoutModeTexts.hpp"
 #include "App/Settings/SubtitlePaneValues.hpp"
@@ -107,8 +108,10 @@ std::vector<QWidget*> divided(std::initializer_list<QWidget*> rows) {
 
 }  // namespace SubtitlePaneParts
 
-SubtitlePane::SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidget* parent)
-    : QScrollArea(parent), settings_(settings) {
+SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
+    : QScrollArea(parent), settings_(environment.settings), compositor_(environment.compositor) {
+    AppSettings& settings = environment.settings;
+    Executor& mainExecutor = environment.mainExecutor;
     namespace parts = SubtitlePaneParts;
     namespace values = SubtitlePaneValues;
     using parts::tr;
@@ -209,7 +212,7 @@ SubtitlePane::SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidge
          row("软上屏", "逗号、分号等稳定小句先灰色预显示；不进历史、不正式翻译，整句钉死后再正式校正。", softToggle_),
          softStableDivider_, softStable_, new RowDivider,
          row("合并双语行",
-             "双语对照时，把被 Apple 拆开的同一句合成一行显示；只影响实时字幕外观，不改变历史和翻译结果。建议默认关闭。",
+             "双语对照时，把被 pocketsphinx 拆开的同一句合成一行显示；只影响实时字幕外观，不改变历史和翻译结果。建议默认关闭。",
              mergeToggle_)});
 
     // Reset
@@ -242,12 +245,15 @@ SubtitlePane::SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidge
     setWidget(content);
 
     storeWillChange_ = settings.objectWillChange().connect(mainExecutor, [this] { refresh(); });
+    compositorChanged_ = compositor_.isActive().subscribe(mainExecutor, [this](const bool&) { refresh(); });
     refresh();
 }
 
 SubtitlePane::~SubtitlePane() = default;
 
-SubtitlePane* SubtitlePane::makeShared() { return new SubtitlePane(AppSettings::shared(), QtMainExecutor::shared()); }
+SubtitlePane* SubtitlePane::makeShared() {
+    return new SubtitlePane({AppSettings::shared(), QtMainExecutor::shared(), QtX11Compositor::shared()});
+}
 
 void SubtitlePane::refresh() {
     for (const auto& [toggle, isOn] : switches_) {
@@ -257,6 +263,7 @@ void SubtitlePane::refresh() {
     picker_->refresh();
     swapRow_->text()->subText()->setText(qt(swapCaptionOrderSubtitle(settings_.subtitleLayoutMode.get())));
     for (SSliderRow* slider : {bottomPadding_, opacity_, smoothPace_, reviewDelay_, softStable_}) slider->refresh();
+    opacity_->setNotice(compositor_.isActive().get() ? QString() : SubtitlePaneParts::tr(noCompositorNotice));
     for (SubtitleToolbarVisibilityRow* toolbarRow : toolbarRows_) toolbarRow->refresh();
     for (ColorWellBound* well : {highlightWell_, sourceColorWell_, translationColorWell_, backgroundWell_}) {
         well->update();

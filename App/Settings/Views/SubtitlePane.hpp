@@ -1,6 +1,7 @@
 #pragma once
 #include <QScrollArea>
 #include <functional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace lumenvale {
 
 class AppSettings;
 class ColorWellBound;
+class DesktopCompositor;
 class PushButton;
 class SRow;
 class SSliderRow;
@@ -22,10 +24,17 @@ class SwitchToggle;
 
 // The subtitle section of the settings window: every option of the floating subtitle window, each control writing
 // its option at once, and a reset of the default look. The store announces a change before it stores it, so the
-// controls follow on a refresh queued on the main executor.
+// controls follow on a refresh queued on the main executor. Without a compositor the opacity row says why the
+// background stays opaque, and follows the compositor's arrival and departure.
 class SubtitlePane final : public QScrollArea {
 public:
-    SubtitlePane(AppSettings& settings, Executor& mainExecutor, QWidget* parent = nullptr);
+    struct Environment {
+        AppSettings& settings;
+        Executor& mainExecutor;
+        const DesktopCompositor& compositor;
+    };
+
+    explicit SubtitlePane(Environment environment, QWidget* parent = nullptr);
     ~SubtitlePane() override;
 
     // The pane over the application's store.
@@ -64,9 +73,12 @@ public:
     static constexpr int maximumContentWidth = 720;
     static constexpr int sizeMenuSlotWidth = 84;
     static constexpr int resetSlotWidth = 128;
+    static constexpr std::string_view noCompositorNotice =
+        "透明需要窗口合成器（compositor）：当前桌面没有运行合成器，字幕窗口背景会以不透明显示。启动合成器后即可透明。";
 
 private:
     AppSettings& settings_;
+    const DesktopCompositor& compositor_;
     SubtitleLayoutModePicker* picker_ = nullptr;
     SRow* swapRow_ = nullptr;
     SwitchToggle* swapToggle_ = nullptr;
@@ -93,6 +105,7 @@ private:
     // Switches with the option each shows.
     std::vector<std::pair<SwitchToggle*, std::function<bool()>>> switches_;
     Subscription storeWillChange_;
+    Subscription compositorChanged_;
 };
 
 }  // namespace lumenvale

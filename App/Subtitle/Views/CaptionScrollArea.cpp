@@ -67,6 +67,7 @@ CaptionScrollSurface::Reading CaptionScrollArea::read() const {
         reading.hasDocument = true;
         reading.documentHeight = document->height();
         if (const QLayout* layout = document->layout()) reading.rows = layout->count();
+        if (rowReader_) rowReader_(reading);
     }
     return reading;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QScrollArea>
+#include <functional>
 
 #include "App/Subtitle/CaptionFollowDriver.hpp"
 #include "App/Subtitle/CaptionScrollSurface.hpp"
@@ -22,6 +23,8 @@ public:
     void setCoordinator(CaptionFollowDriver::Coordinator* coordinator);
     // Rows scroll only below this many pixels from the area's top.
     void setTopMargin(int margin);
+    // Adds what the list knows of its rows (their spans, the slack under them) to every reading.
+    void setRowReader(std::function<void(Reading&)> reader) { rowReader_ = std::move(reader); }
 
     Reading read() const override;
     void scrollTo(double y) override;
@@ -49,6 +52,7 @@ private:
     bool discreteAction_ = false;
     TimerHandle plainWheelQuiet_;
     QWidget* observedDocument_ = nullptr;
+    std::function<void(Reading&)> rowReader_;
 };
 
 }  // namespace lumenvale

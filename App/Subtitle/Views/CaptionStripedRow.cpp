@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 #include "App/Subtitle/CaptionHighlightStripe.hpp"
@@ -36,19 +37,31 @@ CaptionStripedRow::CaptionStripedRow(CaptionRowPlan::Kind kind, QWidget* parent)
 }
 
 void CaptionStripedRow::apply(const CaptionRowPlan& plan, const CaptionRowContext& context) {
-    // Lines are rebuilt only when their number or kind changes, so a streaming line keeps its reveal.
+    // A line keeps its view while a view of its kind is there, in whatever place: a translation line that comes or
+    // goes beside a live line (a sentence committing) must not make the live line start its reveal again.
     std::vector<bool> streaming;
-    for (const CaptionLinePlan& line : plan.lines) streaming.push_back(line.streaming);
+    for (const CaptionLinePlan& line : plan.lines) streaming.push_back(line.streaming && context.timers != nullptr);
     if (streaming != streaming_) {
-        for (CaptionTextView* line : lines_) delete line;
+        std::vector<CaptionTextView*> kept = std::move(lines_);
         lines_.clear();
-        for (bool live : streaming) {
-            CaptionTextView* line = live && context.timers != nullptr
-                                        ? new SmoothStreamingText(*context.timers, this)
-                                        : new CaptionTextView(this);
+        for (const bool live : streaming) {
+            const auto reusable = std::find_if(kept.begin(), kept.end(), [live](CaptionTextView* view) {
+                return view != nullptr && (dynamic_cast<SmoothStreamingText*>(view) != nullptr) == live;
+            });
+            CaptionTextView* line = nullptr;
+            if (reusable != kept.end()) {
+                line = *reusable;
+                *reusable = nullptr;
+                layout_->removeWidget(line);
+            } else {
+                line = live ? new SmoothStreamingText(*context.timers, this) : new CaptionTextView(this);
+            }
             layout_->addWidget(line);
+            // Shown now: a layout shows a view added to a shown row only one event-loop turn later.
+            if (isVisible()) line->show();
             lines_.push_back(line);
         }
+        for (CaptionTextView* line : kept) delete line;
         streaming_ = streaming;
     }
     for (std::size_t i = 0; i < plan.lines.size(); ++i) {

@@ -1,5 +1,7 @@
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
 
+#include <QLayout>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,18 @@ CaptionRow* makeRow(CaptionRowPlan::Kind kind, QWidget* parent) {
             return new CaptionStatusRow(kind, parent);
     }
     return new CaptionStripedRow(kind, parent);
+}
+
+// Where the row's content ends in the document, the spacing under it left out.
+int contentBottom(const CaptionRow& row) {
+    const int spacing = row.layout() != nullptr ? row.layout()->contentsMargins().bottom() : 0;
+    return row.geometry().bottom() + 1 - spacing;
+}
+
+// The first row whose content reaches below y; the rows lie top to bottom, so a long session costs a few steps.
+std::vector<CaptionRow*>::const_iterator rowReaching(const std::vector<CaptionRow*>& rows, int y) {
+    return std::partition_point(rows.begin(), rows.end(),
+                                [y](const CaptionRow* row) { return contentBottom(*row) <= y; });
 }
 
 }  // namespace live_caption_list
@@ -50,14 +64,28 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
                                                          environment_.runtimeEvent, environment_.notice};
     coordinator_ = std::make_unique<CaptionFollowDriver::Coordinator>(driver, follow_, 1, nullptr);
     reviewing_ = follow_.isReviewing.subscribe([this](const bool& reviewing) { applyReviewing(reviewing); });
+    scrollArea_->setRowReader([this](CaptionScrollSurface::Reading& reading) {
+        // Only the row at the top edge of the viewport at the document's bottom can be cut there.
+        const int edge = static_cast<int>(std::max(0.0, reading.documentHeight - reading.clipHeight));
+        if (const auto row = live_caption_list::rowReaching(order_, edge); row != order_.end()) {
+            reading.rowSpans.push_back({double((*row)->y()), double(live_caption_list::contentBottom(**row))});
+        }
+        // The newest row keeps at least the least bottom inset under it.
+        reading.bottomSlack = std::max(0.0, spacer_->height() - SubtitleCaptionRowPlanner::minimumBottomInset);
+    });
     // The list owns its scroll area, so it attaches to it directly rather than searching the tree for one.
     scrollArea_->setCoordinator(coordinator_.get());
+    QScrollBar* bar = scrollArea_->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { hideCutRow(follow_.isReviewing.get()); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { hideCutRow(follow_.isReviewing.get()); });
 }
 
 LiveCaptionList::~LiveCaptionList() {
     reviewing_ = {};
     coordinator_->teardown();
     scrollArea_->setCoordinator(nullptr);
+    scrollArea_->setRowReader({});
+    scrollArea_->verticalScrollBar()->disconnect(this);
 }
 
 CaptionRow* LiveCaptionList::row(const std::string& key) const {
@@ -105,12 +133,34 @@ void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const Capt
     spacer_->setFixedHeight(static_cast<int>(std::lround(bottomInset)));
     layout_->activate();
     coordinator_->update(idleReturnDelay, std::move(diagnosticsRecorder), contentRevision);
+    hideCutRow(follow_.isReviewing.get());
 }
 
 void LiveCaptionList::setTopObstruction(int height) { scrollArea_->setTopMargin(std::max(0, height)); }
 
 void LiveCaptionList::applyReviewing(bool reviewing) {
     for (CaptionRow* row : order_) row->setReviewing(reviewing);
+    hideCutRow(reviewing);
+}
+
+void LiveCaptionList::hideCutRow(bool reviewing) {
+    const int top = scrollArea_->verticalScrollBar()->value();
+    const int bottom = top + scrollArea_->viewport()->height();
+    int hiddenAbove = 0;
+    if (const auto row = live_caption_list::rowReaching(order_, top); !reviewing && row != order_.end()) {
+        const int contentBottom = live_caption_list::contentBottom(**row);
+        // A row cut at the top edge alone; one taller than the viewport stays, or nothing of it would show.
+        if ((*row)->y() < top && top < contentBottom && contentBottom <= bottom) {
+            hiddenAbove = (*row)->geometry().bottom() + 1;
+        }
+    }
+    if (hiddenAbove > 0) {
+        // Everything below the cut row, however the document grows.
+        const QRegion drawn(0, hiddenAbove, QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (document_->mask() != drawn) document_->setMask(drawn);
+    } else if (!document_->mask().isEmpty()) {
+        document_->clearMask();
+    }
 }
 
 }  // namespace lumenvale

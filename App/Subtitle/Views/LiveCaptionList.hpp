@@ -19,7 +19,8 @@ class CaptionScrollArea;
 
 // A scrolling column of caption rows with a clear spacer under them, kept on its newest line by its follow
 // coordinator. Rows are reused by key, so a streaming line keeps its reveal from render to render; the rows learn
-// whether the list is reviewing.
+// whether the list is reviewing. While it follows, the oldest row in view shows whole: the rest rises into the
+// clear space under the newest row when that is enough, else the row the top edge cuts is not drawn.
 class LiveCaptionList final : public QWidget {
 public:
     struct Environment {
@@ -52,6 +53,8 @@ public:
 
 private:
     void applyReviewing(bool reviewing);
+    // While following, the row the viewport's top edge cuts is not drawn.
+    void hideCutRow(bool reviewing);
 
     Environment environment_;
     CaptionFollowState follow_;

@@ -3,6 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTreeView>
 #include <QPixmapCache>
 #include <QTimer>
 #include <functional>
@@ -180,6 +185,50 @@ TEST(QtFilePanelTests, OpenPanelGivesOneExistingFileOrNothingWhenCancelled) {
 
     whenDialogShows([](QFileDialog& dialog) { dialog.reject(); });
     EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+}
+
+TEST(QtFilePanelTests, TheImportPanelListsEachExtensionOnceInAnyCaseAndShowsEveryColumnWhole) {
+    testing::qtTestApplication();
+    TemporaryFolder folder;
+    for (const char* name : {"LECTURE.MP3", "talk.mp3", "Interview.Wav", "notes.txt"}) {
+        TemporaryFolder::writeAll(folder.path() / name, "x");
+    }
+    QtFilePanel panel;
+    QString filter;
+    QStringList listed;
+    QStringList cutColumns;
+    QRect frame;
+    whenDialogShows([&](QFileDialog& dialog) {
+        filter = dialog.nameFilters().value(0);
+        dialog.setDirectory(QString::fromStdString(folder.path().string()));
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(model, nullptr);
+        ASSERT_NE(files, nullptr);
+        const QModelIndex root = model->index(QString::fromStdString(folder.path().string()));
+        // The model reads the folder on a thread of its own.
+        EXPECT_TRUE(testing::processEventsUntil([&] { return model->rowCount(root) >= 3; }));
+        QApplication::processEvents();
+        for (int row = 0; row < model->rowCount(root); ++row) listed << model->index(row, 0, root).data().toString();
+        const QHeaderView* header = files->header();
+        for (int section = 1; section < header->count(); ++section) {
+            const int right = header->sectionViewportPosition(section) + header->sectionSize(section);
+            const int text = files->fontMetrics().horizontalAdvance(model->headerData(section, Qt::Horizontal).toString());
+            if (header->isSectionHidden(section) || right > files->viewport()->width() ||
+                header->sectionSize(section) < text) {
+                cutColumns << model->headerData(section, Qt::Horizontal).toString();
+            }
+        }
+        frame = dialog.frameGeometry();
+        dialog.reject();
+    });
+    EXPECT_EQ(panel.runOpenPanel({"导入音频", "导入", FilePanel::ContentType::audio}), std::nullopt);
+    EXPECT_EQ(filter.count(QStringLiteral("*.mp3"), Qt::CaseInsensitive), 1) << filter.toStdString();
+    EXPECT_EQ(filter.count(QStringLiteral("*.m4a"), Qt::CaseInsensitive), 1) << filter.toStdString();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Interview.Wav", "LECTURE.MP3", "talk.mp3"}));
+    EXPECT_TRUE(cutColumns.isEmpty()) << cutColumns.join(u',').toStdString();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(frame));
 }
 
 // What a panel drew into Qt's pixmap cache goes with it: no later panel finds it, and each import would leave more.

@@ -88,7 +88,7 @@ TEST_F(HistoryDetailAudioExportTests, SavesAnM4AAndReportsItsPathWithTheFlagArou
     exportAudio("周会: 第 3 季度");
     ASSERT_EQ(panel.saveRequests.size(), 1u);
     EXPECT_EQ(panel.saveRequests[0].title, "导出录音");
-    EXPECT_EQ(panel.saveRequests[0].proposedName, "周会_ 第 3 季度.m4a");
+    EXPECT_EQ(panel.saveRequests[0].proposedName, "周会 第 3 季度.m4a");
     EXPECT_EQ(flags, std::vector<bool>{true});
     ASSERT_TRUE(awaitMessage());
     EXPECT_EQ(messages, (std::vector<std::pair<std::string, bool>>{{"已保存到：" + destination.string(), true}}));

@@ -39,7 +39,9 @@ TEST_F(HistoryTranscriptExportSelectionTest, FileStems) {
         {"  --a  _b--  ", "a-_b"},
         {"会议 🎉 纪要/v2", "会议-纪要-v2"},
         {"Café naïve", "Café-naïve"},
-        {"?!…", ""},
+        {"周会 <b>bold</b> & 'quotes' 🎙", "周会-b-bold-b-quotes"},
+        // Nothing of the note stays: the date names the file, never a bare ".pdf".
+        {"?!…", "2025年3月12日-14-30-05"},
     };
     for (const auto& [note, stem] : cases) {
         auto chosen = selection(note);

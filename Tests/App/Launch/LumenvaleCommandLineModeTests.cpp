@@ -4,7 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Launch/LumenvaleCommandLineMode.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Replay/ReplayCLI.hpp"
 
 namespace lumenvale {
 namespace {
@@ -54,6 +57,21 @@ TEST(LumenvaleCommandLineModeTests, ReplayComesBeforeThePolicyAndReportsItsOwnSt
     std::ostringstream missing;
     EXPECT_EQ(LumenvaleCommandLineMode::run({"lumenvale", "--replay", "/nonexistent/events.ndjson"}, missing), 1);
     EXPECT_EQ(missing.str().rfind("error: 读取失败 /nonexistent/events.ndjson: ", 0), 0u) << missing.str();
+}
+
+TEST(LumenvaleCommandLineModeTests, HelpAnswersAndNamesTheLogTheRecorderWrites) {
+    for (const char* flag : {"--help", "-h"}) {
+        std::ostringstream out;
+        EXPECT_EQ(LumenvaleCommandLineMode::run({"lumenvale", flag}, out), 0) << flag;
+        const std::string help = out.str();
+        EXPECT_NE(help.find("--replay"), std::string::npos);
+        EXPECT_NE(help.find(ReplayCLI::usageLine), std::string::npos);
+        // The file a session with diagnostics writes for the default option, by the recorder's own rule.
+        const std::string written = "events/" + SessionDiagnosticsRecorder::recogniserEventFileName(
+                                                    ModelCatalog::recognitionOptions().front().title);
+        EXPECT_NE(help.find(written), std::string::npos) << written << "\n" << help;
+        EXPECT_NE(help.find("Diagnostics/Live-"), std::string::npos);
+    }
 }
 
 }  // namespace

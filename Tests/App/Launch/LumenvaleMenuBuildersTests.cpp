@@ -30,8 +30,8 @@ TEST(LumenvaleMenuBuildersTests, MainMenuHasItsThreeMenusInOrder) {
     ASSERT_EQ(menu.size(), 3u);
     EXPECT_EQ(menu[0].title, "");
     EXPECT_EQ(menuRows(menu[0].submenu),
-              (std::vector<std::string>{"关于 Lumen Vale||", "-", "检查更新...||", "设置...|,|", "-",
-                                        "退出 Lumen Vale|q|"}));
+              (std::vector<std::string>{"关于 Lumenvale||", "-", "检查更新...||", "设置...|,|", "-",
+                                        "退出 Lumenvale|q|"}));
     EXPECT_FALSE(menu[0].submenu[0].enabled);
     EXPECT_EQ(menu[0].submenu[0].action, none);
     EXPECT_EQ(menu[0].submenu[2].action, checkForUpdates);
@@ -58,7 +58,7 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     using enum LumenvaleMenuAction;
     const auto status = LumenvaleStatusMenuBuilder::makeMenu();
     EXPECT_EQ(menuRows(status), (std::vector<std::string>{"实时字幕||", "显示历史||", "设置||", "检查更新...||", "-",
-                                                          "退出 Lumen Vale|q|"}));
+                                                          "退出 Lumenvale|q|"}));
     const std::vector<LumenvaleMenuAction> statusActions = {showSubtitleWindow, showHistoryWindow, showSettingsWindow,
                                                             checkForUpdates};
     for (std::size_t index = 0; index < statusActions.size(); ++index) {

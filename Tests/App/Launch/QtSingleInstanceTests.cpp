@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
@@ -150,12 +151,14 @@ TEST(QtSingleInstanceTests, ARefusalIsShownInAMessageBox) {
     const QString text =
         QStringLiteral("Lumenvale 无法确认只有一个实例在运行（/run/user/1000/lumenvale 不可用），已退出。");
     QString shown;
+    QStringList buttons;
     QRect geometry;
     bool drawn = false;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         shown = box->text();
+        for (const QAbstractButton* button : box->buttons()) buttons << button->text();
         geometry = box->geometry();
         const QImage image = box->grab().toImage();
         drawn = std::any_of(image.constBits(), image.constBits() + image.sizeInBytes(),
@@ -164,6 +167,7 @@ TEST(QtSingleInstanceTests, ARefusalIsShownInAMessageBox) {
     });
     QtSingleInstance::showRefusal(text);
     EXPECT_EQ(shown, text);
+    EXPECT_EQ(buttons, QStringList{QStringLiteral("好")});
     EXPECT_GT(geometry.width(), 100);
     EXPECT_GT(geometry.height(), 30);
     EXPECT_TRUE(drawn);

@@ -161,12 +161,15 @@ TEST(AudioExporterTests, SuggestsANameFromTheNoteOrTheStartTime) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"  Team  call:\n notes?  ", "Team call_ notes_.m4a"},
+        {"  Team  call:\n notes?  ", "Team call notes.m4a"},
         {std::nullopt, "2025年3月4日09时05分07秒.m4a"},
         {"", "2025年3月4日09时05分07秒.m4a"},
         {" \t\n ", "2025年3月4日09时05分07秒.m4a"},
-        {"a/b\\c?d%e*f|g\"h<i>j:k", "a_b_c_d_e_f_g_h_i_j_k.m4a"},
+        {"a/b\\c?d%e*f|g\"h<i>j:k", "abcdefghijk.m4a"},
         {"会议\u3000记录", "会议 记录.m4a"},
+        {"周会 <b>bold</b> & 'quotes' 🎙", "周会 bboldb & 'quotes' 🎙.m4a"},
+        // Nothing left once the unsafe characters are gone: the start time, never a hidden ".m4a".
+        {"?? : **", "2025年3月4日09时05分07秒.m4a"},
     };
     for (const auto& c : cases) EXPECT_EQ(AudioExporter::suggestedFilename(startedAt, c.note, "m4a"), c.expected);
     {

@@ -225,7 +225,7 @@ TEST_F(HistoryRefinementServiceTests, NothingRecognisedFailsAndLeavesTheLiveTran
     EXPECT_EQ(notifications, expectedNotifications({recordingRefinementDidFail}));
     const auto* failed = events.find("history.refine.failed");
     ASSERT_NE(failed, nullptr);
-    EXPECT_EQ(failed->fields["error"], "Apple SpeechAnalyzer 文件模式没有产出转写文本");
+    EXPECT_EQ(failed->fields["error"], "pocketsphinx 文件模式没有产出转写文本");
 
     events.events.clear();
     service.schedule(std::nullopt);

@@ -134,6 +134,13 @@ protected:
                             {"builtin", "Built-in Microphone", {48000, 1}}});
         speechAuthorization.status = AuthorizationStatus::authorized;
         microphoneAuthorization.status = AuthorizationStatus::authorized;
+        makeSettings();
+    }
+
+    // Settings over an empty defaults store, as at a first start (before the store is made).
+    void makeSettings() {
+        permissions.reset();
+        settings.reset();
         defaults = std::make_unique<InMemoryDefaultsStore>();
         settings = std::make_unique<AppSettings>(AppSettings::Environment{
             *defaults, windowSystem, loginItem, preheater,

@@ -414,6 +414,22 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnIdleTargetChangeKeepsTheBilingualS
     EXPECT_EQ(translations(), std::vector<std::string>{"¡Hola!"});
 }
 
+TEST_F(LiveTranscriptStoreTranslationTests, ChoosingTheTargetInEffectStoresItAgainstALaterInstalledPair) {
+    // Only Spanish is installed: it is the default in effect, nothing stored.
+    makeSettings();
+    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    make();
+    settings->installedTranslationTargetsFound({"es"});
+    ASSERT_EQ(settings->translationTargetLanguage.get(), "es");
+    ASSERT_FALSE(settings->translationTargetChosen());
+
+    store->setTranslationTarget("es");
+    EXPECT_TRUE(settings->translationTargetChosen());
+    // Chinese installed later leaves the choice alone.
+    settings->installedTranslationTargetsFound({"es", "zh-Hans"});
+    EXPECT_EQ(settings->translationTargetLanguage.get(), "es");
+}
+
 // --- Preview translation ---
 
 TEST_F(LiveTranscriptStoreTranslationTests, APreviewNeedsTwoWordsAndANewKey) {

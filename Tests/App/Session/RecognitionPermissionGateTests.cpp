@@ -9,8 +9,8 @@
 namespace lumenvale {
 namespace {
 
-constexpr const char* microphoneMessage = "未授权「麦克风」。请在系统设置 → 隐私与安全 → 麦克风 中开启 Lumen Vale。";
-constexpr const char* speechMessage = "未授权「语音识别」。请在系统设置 → 隐私与安全 → 语音识别 中开启 Lumen Vale。";
+constexpr const char* microphoneMessage = "未授权「麦克风」。请在系统设置 → 隐私与安全 → 麦克风 中开启 Lumenvale。";
+constexpr const char* speechMessage = "未授权「语音识别」。请在系统设置 → 隐私与安全 → 语音识别 中开启 Lumenvale。";
 
 class RecognitionPermissionGateTests : public PermissionsFixture {
 protected:

@@ -27,8 +27,8 @@ TEST(AboutVersionText, ShortAndLongForms) {
 }
 
 TEST(AboutProductInfo, TheFeedbackAddressEncodesItsSubject) {
-    EXPECT_EQ(AboutProductInfo::mailtoURL("help@example.org", "Lumen Vale 反馈"),
-              "mailto:help@example.org?subject=Lumen%20Vale%20%E5%8F%8D%E9%A6%88");
+    EXPECT_EQ(AboutProductInfo::mailtoURL("help@example.org", "Lumenvale 反馈"),
+              "mailto:help@example.org?subject=Lumenvale%20%E5%8F%8D%E9%A6%88");
     EXPECT_EQ(AboutProductInfo::mailtoURL("help@example.org", "a&b=c"), "mailto:help@example.org?subject=a%26b%3Dc");
     EXPECT_EQ(AboutProductInfo::mailtoURL("help@example.org", ""), "mailto:help@example.org");
     EXPECT_EQ(AboutProductInfo::mailtoURL("", "subject"), "");

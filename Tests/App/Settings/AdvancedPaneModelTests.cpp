@@ -103,7 +103,7 @@ TEST_F(AdvancedPaneModelTests, SelfSegmentingOptionsChangeTheFreezeTextsButNotTh
 
     settings->selectedRecognitionOptionID = options.front().id;
     EXPECT_TRUE(pane.engineSelfSegments());
-    EXPECT_EQ(pane.trueFreezeSub(), "当前为自分段引擎（Apple），钉死交给引擎 final 决定，此项不生效。");
+    EXPECT_EQ(pane.trueFreezeSub(), "当前为自分段引擎（pocketsphinx），钉死交给引擎 final 决定，此项不生效。");
     EXPECT_EQ(pane.freezeStableSub(), "自分段引擎下不生效：句子边界由引擎 final 决定。");
 
     options.clear();

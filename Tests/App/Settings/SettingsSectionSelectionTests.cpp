@@ -21,7 +21,7 @@ TEST(SettingsSectionSelectionTests, TheSidebarListsGroupByGroupWithUsageBeforeAd
     const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
         {"设置", {"general", "subtitle", "translate", "vocabulary", "recording", "shortcuts"}},
         {"统计", {"usage"}},
-        {"Lumen Vale", {"advanced", "about"}},
+        {"Lumenvale", {"advanced", "about"}},
     };
     EXPECT_EQ(shown, expected);
     // The table keeps its own order: usage after advanced.

@@ -163,8 +163,8 @@ TEST_F(TranslatePaneModelTests, ASupportedPairAnnouncesTheDownloadAndReportsAFai
     gate(Op::prepare).close();
     pane.runTranslationTest();
     main.runUntilIdle();
-    EXPECT_EQ(shown(), (Shown{"正在打开 Apple 语言下载面板…", "", false}));
-    EXPECT_EQ(pane.translationTestSubtitle(), "正在打开 Apple 语言下载面板…");
+    EXPECT_EQ(shown(), (Shown{"正在准备 apertium 翻译语言资源…", "", false}));
+    EXPECT_EQ(pane.translationTestSubtitle(), "正在准备 apertium 翻译语言资源…");
     gate(Op::prepare).open();
     main.runUntilIdle();
     EXPECT_EQ(shown(), (Shown{"测试失败：翻译语言资源未安装", "", false}));
@@ -178,7 +178,7 @@ TEST_F(TranslatePaneModelTests, AFailedTranslationShowsTheResourcesMessageForUna
         std::string status;
     };
     const std::vector<Case> cases = {
-        {"Unable to Translate", "测试失败：Apple 翻译语言资源暂未准备好。请确认 en-US → ja-JP 已完成下载，然后重试。"},
+        {"Unable to Translate", "测试失败：apertium 翻译语言资源暂未准备好。请确认 en-US → ja-JP 的 apertium 语言包已安装，然后重试。"},
         {"unable to translate", "测试失败：unable to translate"},
         {"apertium 在 15 秒内没有响应", "测试失败：apertium 在 15 秒内没有响应"},
     };

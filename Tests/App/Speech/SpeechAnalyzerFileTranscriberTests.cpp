@@ -300,7 +300,7 @@ TEST(SpeechAnalyzerFileTranscriber, FailuresArePassedOn) {
             FAIL() << "expected emptyResult";
         } catch (const SpeechAnalyzerFileTranscriberError& error) {
             EXPECT_EQ(error.code(), SpeechAnalyzerFileTranscriberError::Code::emptyResult);
-            EXPECT_STREQ(error.what(), "Apple SpeechAnalyzer 文件模式没有产出转写文本");
+            EXPECT_STREQ(error.what(), "pocketsphinx 文件模式没有产出转写文本");
         }
     }
     {  // undecodable file: no analyser is made

@@ -112,6 +112,45 @@ protected:
     std::vector<std::string> notices;
 };
 
+
+// The rest of a following list rises into the clear space under the newest row when that shows the row the
+// viewport's top edge would cut whole; the rows' spacing is no row.
+TEST_F(CaptionFollowDriverTest, TheRestRisesToShowTheOldestRowInViewWhole) {
+    struct RestCase {
+        const char* name;
+        std::vector<CaptionScrollSurface::RowSpan> rows;
+        double slack;
+        double rest;
+    };
+    const std::vector<RestCase> cases = {
+        {"cut by 40, slack 80", {{1480, 1540}, {1560, 1640}, {1656, 1900}}, 80, 1560},
+        {"cut by 100, slack 80", {{1500, 1620}, {1636, 1900}}, 80, 1600},
+        {"edge in the spacing", {{1540, 1590}, {1610, 1900}}, 80, 1600},
+        {"no slack", {{1560, 1640}, {1656, 1900}}, 0, 1600},
+        {"no rows", {}, 80, 1600},
+    };
+    for (const RestCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        surface.reading.rowSpans = c.rows;
+        surface.reading.bottomSlack = c.slack;
+        surface.reading.clipY = 1600;
+        auto coordinator = make();
+        EXPECT_DOUBLE_EQ(coordinator->scrollGeometry().legalBottomY, c.rest);
+        EXPECT_DOUBLE_EQ(surface.reading.clipY, c.rest);
+    }
+
+    // Resting at 1560: a wheel down to the document's end is no review and snaps back; reading back is.
+    surface.reading.rowSpans = cases[0].rows;
+    surface.reading.bottomSlack = 80;
+    auto coordinator = make();
+    ASSERT_DOUBLE_EQ(surface.reading.clipY, 1560);
+    gesture(*coordinator, {1580, 1600});
+    EXPECT_FALSE(follow->isReviewing.get());
+    EXPECT_DOUBLE_EQ(surface.reading.clipY, 1560);
+    gesture(*coordinator, {1520, 1480});
+    EXPECT_TRUE(follow->isReviewing.get());
+}
+
 TEST_F(CaptionFollowDriverTest, AttachingRecordsTheGeometryAndFollowsToTheBottom) {
     surface.reading.clipY = 300.12345;
     auto c = make();

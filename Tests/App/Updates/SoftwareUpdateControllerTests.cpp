@@ -135,9 +135,9 @@ TEST_F(SoftwareUpdateControllerTests, UserCheckLogsEachOutcomeAndShowsItsResult)
         if (c.kind == UpdateCheckResult::Kind::updateAvailable) {
             EXPECT_EQ(shown[0].displayVersion, "0.3.0 版");
             EXPECT_EQ(shown[0].releaseNotesURL, "https://example.test/notes/0.3.0");
-            EXPECT_EQ(shown[0].message, "Lumen Vale 有新版本 0.3.0 版 可用。");
+            EXPECT_EQ(shown[0].message, "Lumenvale 有新版本 0.3.0 版 可用。");
         } else if (c.kind == UpdateCheckResult::Kind::upToDate) {
-            EXPECT_EQ(shown[0].message, "Lumen Vale 已是最新版本。");
+            EXPECT_EQ(shown[0].message, "Lumenvale 已是最新版本。");
         } else {
             EXPECT_EQ(shown[0].message, "无法检查更新，请稍后再试。");
         }

@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QEnterEvent>
 #include <QImage>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWindow>
 #include <any>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -273,6 +281,127 @@ TEST(LumenvaleHostWindowTests, TheButtonsAndGripsLieAboveTheRootAndTheGripsFollo
     QApplication::sendEvent(track, &press);
     EXPECT_EQ(track->presses, 1);
     EXPECT_EQ(window.pos(), before);
+}
+
+TEST(LumenvaleHostWindowTests, AMinimumLargerThanTheScreenGivesWayAndTheContentCompactsOrScrolls) {
+    testing::qtTestApplication();
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // As the settings window's 680 x 680 minimum on a HiDPI laptop at a scale factor of 2 (800 x 500 points).
+    const QSize tooLarge = available.size() + QSize(120, 260);
+    struct Case {
+        const char* name;
+        bool rigid;  // content that cannot be laid out smaller than the minimum asked for
+    };
+    for (const Case c : {Case{"compacting content", false}, Case{"rigid content", true}}) {
+        SCOPED_TRACE(c.name);
+        LumenvaleHostWindow window({QStringLiteral("设置"), tooLarge, tooLarge, QSize(), false, false});
+        auto* root = new QWidget();
+        auto* column = new QVBoxLayout(root);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* top = new QWidget(root);
+        auto* bottom = new QWidget(root);
+        top->setMinimumHeight(c.rigid ? tooLarge.height() - 40 : 20);
+        bottom->setFixedHeight(30);
+        column->addWidget(top, 1);
+        column->addWidget(bottom);
+        window.setRootView(root);
+        window.handle().center();
+        window.handle().makeKeyAndOrderFront();
+        QApplication::processEvents();
+
+        EXPECT_TRUE(available.contains(window.frameGeometry()))
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+        EXPECT_EQ(window.requestedMinimumSize(), tooLarge);
+        EXPECT_EQ(window.handle().minimumSize().height, tooLarge.height());
+        QScrollBar* bar = window.contentScrollBar(Qt::Vertical);
+        const auto bottomOnScreen = [&] {
+            return window.rect().contains(QRect(bottom->mapTo(&window, QPoint(0, 0)), bottom->size()));
+        };
+        if (!c.rigid) {
+            EXPECT_FALSE(bar->isVisible());
+            EXPECT_EQ(root->geometry(), window.rect());
+            EXPECT_TRUE(bottomOnScreen());
+            continue;
+        }
+        // The part below the window is reached by turning the wheel over the window: a turn over a view that does
+        // not take it goes up to the window (Qt passes only spontaneous turns up, so it is sent to the window here).
+        ASSERT_TRUE(bar->isVisible());
+        EXPECT_FALSE(bottomOnScreen());
+        for (int turn = 0; turn < 100 && bar->value() < bar->maximum(); ++turn) {
+            QWheelEvent wheel(QPointF(100, 100), window.mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&window, &wheel);
+        }
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(bottomOnScreen());
+        EXPECT_EQ(window.contentScroll(), QPoint(0, bar->maximum()));
+        EXPECT_TRUE(testing::saveScreenshots(window, "host-window-scrolled-on-small-screen"));
+    }
+
+    // A view that sets the minimum itself (the history window does), through the window or through QWidget, is
+    // bounded the same way.
+    LumenvaleHostWindow history({QStringLiteral("历史记录"), QSize(400, 300), QSize(300, 200), QSize(), true, true});
+    history.setRootView(new QWidget());
+    history.handle().makeKeyAndOrderFront();
+    QApplication::processEvents();
+    const std::vector<std::pair<const char*, std::function<void()>>> ways = {
+        {"through the window", [&] { history.setRequestedMinimumSize(tooLarge); }},
+        {"through QWidget", [&] { history.setMinimumSize(tooLarge + QSize(10, 10)); }},
+    };
+    for (const auto& [name, ask] : ways) {
+        SCOPED_TRACE(name);
+        ask();
+        QApplication::processEvents();
+        EXPECT_TRUE(available.contains(history.frameGeometry()))
+            << history.frameGeometry().width() << "x" << history.frameGeometry().height();
+        EXPECT_GE(history.requestedMinimumSize().height(), tooLarge.height());
+    }
+    // Room again: the whole minimum holds.
+    history.setMinimumSize(QSize(350, 250));
+    QApplication::processEvents();
+    EXPECT_EQ(history.minimumSize(), QSize(350, 250));
+    EXPECT_FALSE(history.contentScrollBar(Qt::Vertical)->isVisible());
+}
+
+TEST(LumenvaleHostWindowTests, AWindowStaysAboveAKeptOnTopWindowWhileItsOwnBoxIsUp) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow subtitle(recipe());
+    subtitle.handle().setLevel(WindowSystem::Level::floating);
+    subtitle.show();
+    LumenvaleHostWindow history({QStringLiteral("历史记录"), QSize(500, 400), QSize(300, 200), QSize(), true, true});
+    auto* root = new QWidget();
+    history.setRootView(root);
+    history.handle().makeKeyAndOrderFront();
+    QApplication::processEvents();
+    ASSERT_TRUE(history.isLiftedAboveKeptWindows());
+
+    // The delete question, parented to a view inside the window as the windows' own boxes are.
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("删除录音？"), QStringLiteral("删除录音？"),
+                                QMessageBox::Cancel, root);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    box->activateWindow();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == box; }));
+    EXPECT_FALSE(history.isActiveWindow());
+    EXPECT_TRUE(history.isLiftedAboveKeptWindows());
+    EXPECT_TRUE(history.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+
+    // Answered: the window is back in use and still above.
+    box->close();
+    history.activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(history.isLiftedAboveKeptWindows());
+
+    // A box of another window does not hold this one up.
+    auto* other = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("提示"),
+                                  QMessageBox::Cancel, &subtitle);
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->open();
+    other->activateWindow();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == other; }));
+    EXPECT_FALSE(history.isLiftedAboveKeptWindows());
+    EXPECT_FALSE(history.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    other->close();
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ TEST(DiagnosticsLevelTests, CasesAreOrderedWithTheirPersistedNamesAndTitles) {
         EXPECT_EQ(title(rows[i].level), rows[i].title);
         EXPECT_FALSE(detailText(rows[i].level).empty());
     }
-    EXPECT_EQ(detailText(DiagnosticsLevel::trace), "☢ 全部 + Apple 完整原始流。会卡、文件巨大，用完记得调回去。");
+    EXPECT_EQ(detailText(DiagnosticsLevel::trace), "☢ 全部 + pocketsphinx 完整原始流。会卡、文件巨大，用完记得调回去。");
     EXPECT_LT(DiagnosticsLevel::core, DiagnosticsLevel::standard);
 }
 

@@ -116,10 +116,10 @@ TEST(TranslationSupportTests, TargetLanguagesInMenuOrderWithRegionalIndicatorFla
 
 TEST(TranslationSupportTests, NotReadyMessagesAndFailureStatusText) {
     const std::string english =
-        "Apple translation language resources are not ready. Please verify in Settings > Translation.";
+        "apertium translation language resources are not ready. Please verify in Settings > Translation.";
     EXPECT_EQ(TS::languageResourceNotReadyMessage("en"), english);
     EXPECT_EQ(TS::languageResourceNotReadyMessage("ZH-HANS"), english);
-    EXPECT_EQ(TS::languageResourceNotReadyMessage("zh-Hans"), "Apple 翻译语言资源暂未准备，请您在设置-翻译验证");
+    EXPECT_EQ(TS::languageResourceNotReadyMessage("zh-Hans"), "apertium 翻译语言资源暂未准备，请您在设置-翻译验证");
     EXPECT_FALSE(TS::isLanguageResourceNotReadyDisplayMessage(english));
     EXPECT_EQ(TS::translationFailureStatusText(english), "翻译失败：" + english);
 

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -107,6 +109,29 @@ TEST_F(HistoryDetailTitleBarTests, TheTitleIsTheNoteOrTheStartTimeAsPlainText) {
     EXPECT_EQ(bar->trailingPadding(), 60);
     bar->setInputs({.row = row(), .isWordStatsInspectorPresented = true});
     EXPECT_EQ(bar->trailingPadding(), 14);
+}
+
+TEST_F(HistoryDetailTitleBarTests, ANoteWithLineBreaksIsDrawnOnOneLineAsTheListRowJoinsIt) {
+    const auto titlePicture = [this](const std::string& note) {
+        auto bar = make({.row = row(), .note = note});
+        bar->resize(560, HistoryDetailTitleBar::barHeight);
+        bar->show();
+        QApplication::processEvents();
+        const QImage picture = bar->titleButton().grab().toImage();
+        return std::make_pair(bar->shownTitle(), picture);
+    };
+    const auto [joinedText, joined] = titlePicture("周会 第二行");
+    ASSERT_FALSE(joined.isNull());
+    for (const char* note : {"周会\n第二行", "周会\r\n第二行"}) {
+        SCOPED_TRACE(note);
+        const auto [text, picture] = titlePicture(note);
+        EXPECT_EQ(text, joinedText);
+        // Same pixels as the joined note: one line, nothing of a second line clipped at the bottom.
+        EXPECT_EQ(picture, joined);
+    }
+    HistoryItem item = row();
+    item.note = "周会\n第二行";
+    EXPECT_EQ(HistoryRow::singleLine(HistoryRow::noteText(item)), joinedText);
 }
 
 TEST_F(HistoryDetailTitleBarTests, ReturnStoresTheTrimmedNoteAndEscapeOrAnOutsideChangeDiscardsIt) {

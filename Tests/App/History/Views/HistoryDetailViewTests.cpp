@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QWindow>
@@ -14,6 +15,7 @@
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
+#include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/Recordings/RecordingAudioCompressor.hpp"
@@ -78,6 +80,17 @@ protected:
                                 .installKeyMonitor = &HistorySpaceKeyFilter::install,
                             },
                         .view = view,
+                        .makeTranscriptContent =
+                            [&main, &clock, &timers, this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                            return HistoryTranscriptContent::forDetail(
+                                detail,
+                                {.model = {.mainExecutor = main,
+                                           .clock = clock,
+                                           .events = with.events,
+                                           .audio = detail.audio()},
+                                 .timers = timers},
+                                area);
+                        },
                     },
                     row, parent);
             },
@@ -328,14 +341,27 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     };
     EXPECT_FALSE(show(imported[0]).showsTranscribingOverlay());
 
+    // What reads on screen in the transcript's place.
+    const auto shownTexts = [](QWidget& pane) {
+        QStringList texts;
+        for (const QLabel* label : pane.findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().isEmpty()) texts << label->text();
+        }
+        return texts;
+    };
+    const QString noText = QStringLiteral("这条录音没有识别文本。");
     HistoryDetailView& second = show(imported[1]);
     EXPECT_TRUE(second.transcribingOverlay().isVisible());
+    // The spinner alone: the transcript that is not there yet is not called missing beside it.
+    EXPECT_TRUE(shownTexts(second).contains(QStringLiteral("正在转录音频…")));
+    EXPECT_FALSE(shownTexts(second).contains(noText)) << shownTexts(second).join(u'|').toStdString();
     EXPECT_TRUE(second.detail().audio().isLoaded().get()) << second.detail().row().filePath.value_or("none");
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcribing"));
     HistoryTestEnvironment::write(env.catalog.transcriptURL(imported[1]), "Thanks for coming.\n");
     NotificationCenter::shared().post(std::string(recordingTranscriptDidUpdate), imported[1]);
     settle();
     EXPECT_FALSE(second.transcribingOverlay().isVisible());
+    EXPECT_FALSE(shownTexts(second).contains(QStringLiteral("正在转录音频…")));
 }
 
 TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {
@@ -347,6 +373,27 @@ TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {
     EXPECT_FALSE(detail.titleBar().exportButton().isEnabled());
     EXPECT_FALSE(detail.titleBar().translationButton().isEnabled());
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-live"));
+}
+
+TEST_F(HistoryDetailViewTests, TheRecordingBeingMadeShowsItsRunningLengthInTheHeaderAndThePlayer) {
+    const RecordingMetadata live = record(1, 21, true, "录音中");
+    playClock.setWallNow(live.startedAt + 21.2);
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    EXPECT_TRUE(detail.titleBar().shownSubtitle().endsWith(QStringLiteral(" · 00:21")))
+        << detail.titleBar().shownSubtitle().toStdString();
+    EXPECT_EQ(detail.playerBar().totalText(), QStringLiteral("00:21"));
+
+    // The session runs on for three minutes and the recorder writes on.
+    testing::writeWav(live.filePath, testing::sineAtLevel(-20, 201, 16000), 16000);
+    for (int second = 0; second < 180; ++second) playTimers.advance(1.0);
+    settle();
+    EXPECT_TRUE(detail.titleBar().shownSubtitle().endsWith(QStringLiteral(" · 03:21")))
+        << detail.titleBar().shownSubtitle().toStdString();
+    EXPECT_EQ(detail.playerBar().totalText(), QStringLiteral("03:21"));
+    // The paused player took in what was written: it plays up to the running length.
+    EXPECT_NEAR(detail.detail().audio().duration().get(), 201, 0.1);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-live-length"));
 }
 
 // A private PulseAudio daemon with a null sink plays what the pane plays.

@@ -194,6 +194,33 @@ TEST_F(HistoryWindowViewTests, TwoDaysOfRecordingsWithThePlaceholderAndOnlyVisib
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-sidebar-collapsed"));
 }
 
+TEST_F(HistoryWindowViewTests, CaptionsBehindTheWindowDoNotShowThroughItsBackdrop) {
+    record(1, 1741352645, false, "周会", false);
+    makeWindow(QSize(1216, 940));
+    // The window drawn over a white caption line and over the black around it, as the compositor blends it.
+    const auto drawnOver = [&](const QColor& behind) {
+        QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(behind);
+        QPainter painter(&image);
+        window->render(&painter, QPoint(), QRegion(), QWidget::DrawChildren);
+        painter.end();
+        return image;
+    };
+    const QImage overWhite = drawnOver(Qt::white);
+    const QImage overBlack = drawnOver(Qt::black);
+    // Empty places of the sidebar, the detail column and the title band.
+    const QPoint places[] = {{60, 700}, {700, 500}, {900, 20}};
+    for (const QPoint place : places) {
+        SCOPED_TRACE(std::to_string(place.x()) + "," + std::to_string(place.y()));
+        const QColor white = overWhite.pixelColor(place);
+        const QColor black = overBlack.pixelColor(place);
+        // Two or three levels at most: below what an eye tells apart on the dark backdrop.
+        EXPECT_LE(white.red() - black.red(), 3);
+        EXPECT_LE(white.green() - black.green(), 3);
+        EXPECT_LE(white.blue() - black.blue(), 3);
+    }
+}
+
 TEST_F(HistoryWindowViewTests, AnAudioExportCoversTheWindowWithItsNotice) {
     record(1, 1741352645, false, "周会", false);
     makeWindow(QSize(1216, 940));

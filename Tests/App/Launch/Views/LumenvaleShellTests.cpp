@@ -184,8 +184,8 @@ TEST_F(LumenvaleShellTests, MenusRenderWithOneOwnerPerKey) {
     EXPECT_EQ(bar.parentWidget(), nullptr);
     ASSERT_EQ(bar.actions().size(), 3);
     EXPECT_EQ(shellTestTexts(bar.actions()[0]->menu()->actions()),
-              (std::vector<QString>{"关于 Lumen Vale", "-", "检查更新...", "设置...", "-", "退出 Lumen Vale"}));
-    EXPECT_FALSE(mainMenuAction("Lumenvale", "关于 Lumen Vale")->isEnabled());
+              (std::vector<QString>{"关于 Lumenvale", "-", "检查更新...", "设置...", "-", "退出 Lumenvale"}));
+    EXPECT_FALSE(mainMenuAction("Lumenvale", "关于 Lumenvale")->isEnabled());
     // Ctrl+, belongs to "设置..."; the window menu's "设置" only shows it.
     EXPECT_EQ(shellTestTexts(bar.actions()[2]->menu()->actions()),
               (std::vector<QString>{"实时字幕", "历史记录", "设置\tCtrl+,", "检查更新..."}));
@@ -193,13 +193,13 @@ TEST_F(LumenvaleShellTests, MenusRenderWithOneOwnerPerKey) {
     for (const QAction* action : shell->menus().shortcutOwners()) {
         owners.push_back(action->text() + " " + action->shortcut().toString());
     }
-    EXPECT_EQ(owners, (std::vector<QString>{"设置... Ctrl+,", "退出 Lumen Vale Ctrl+Q", "剪切 Ctrl+X", "拷贝 Ctrl+C",
+    EXPECT_EQ(owners, (std::vector<QString>{"设置... Ctrl+,", "退出 Lumenvale Ctrl+Q", "剪切 Ctrl+X", "拷贝 Ctrl+C",
                                             "粘贴 Ctrl+V", "全选 Ctrl+A", "实时字幕 Ctrl+1"}));
 
     ASSERT_NE(shell->statusItem(), nullptr);
     QMenu& status = shell->statusItem()->menu();
     EXPECT_EQ(shellTestTexts(status.actions()),
-              (std::vector<QString>{"实时字幕", "显示历史", "设置", "检查更新...", "-", "退出 Lumen Vale\tCtrl+Q"}));
+              (std::vector<QString>{"实时字幕", "显示历史", "设置", "检查更新...", "-", "退出 Lumenvale\tCtrl+Q"}));
     EXPECT_TRUE(status.actions()[5]->shortcut().isEmpty());
     EXPECT_EQ(shell->statusItem()->icon().toolTip(), "Lumenvale");
     const auto& entries = log.backend().entries();

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
@@ -158,6 +159,24 @@ TEST_F(AdvancedPaneTests, TheTierStartsFoldedAndItsHeaderAndDisclosureToggle) {
     EXPECT_TRUE(pane->captureContentsDetails()->isVisibleTo(pane.get()));
 }
 
+TEST_F(AdvancedPaneTests, TheTextsNameTheRecogniserThisBuildRuns) {
+    auto pane = makePane();
+    toggleTier(*pane);
+    // Every text of the pane as it reads on screen, the opened tier's included.
+    QStringList shown;
+    for (QWidget* widget : pane->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(pane.get())) continue;
+        if (const auto* label = dynamic_cast<QLabel*>(widget)) shown << label->text();
+        if (const auto* text = dynamic_cast<WrappingText*>(widget)) shown << text->text();
+    }
+    for (const QString& text : shown) {
+        EXPECT_FALSE(text.contains(QStringLiteral("Apple"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("Codex"))) << text.toStdString();
+    }
+    EXPECT_TRUE(shown.contains(QStringLiteral("pocketsphinx 识别引擎"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("pocketsphinx 历史精修")));
+}
+
 TEST_F(AdvancedPaneTests, ALevelChoiceChangesItsExplanationAndTheCaptureStatusAtOnce) {
     auto pane = makePane();
     toggleTier(*pane);
@@ -276,7 +295,7 @@ TEST_F(AdvancedPaneTests, SelfSegmentingDimsTheFreezeRowsUntilAnotherOptionIsCho
         ASSERT_NE(effect, nullptr);
         EXPECT_DOUBLE_EQ(effect->opacity(), 0.5);
     }
-    EXPECT_EQ(subOf(pane->trueFreezeRow()), std::string("当前为自分段引擎（Apple），钉死交给引擎 final 决定，此项不生效。"));
+    EXPECT_EQ(subOf(pane->trueFreezeRow()), std::string("当前为自分段引擎（pocketsphinx），钉死交给引擎 final 决定，此项不生效。"));
 
     options.clear();
     settings->trueFreeze = settings->trueFreeze.get();
@@ -384,7 +403,7 @@ protected:
                                                     .versionText = "版本 0.1（1)",
                                                     .feedbackAddress = "feedback@lumenvale.app",
                                                     .slogan = "听见世界，读懂每一句。",
-                                                    .legalNotice = "© Lumen Vale. 保留所有权利。",
+                                                    .legalNotice = "© Lumenvale. 保留所有权利。",
                                                 });
         pane->resize(640, 560);
         pane->setAutoFillBackground(true);

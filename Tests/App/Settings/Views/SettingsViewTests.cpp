@@ -119,7 +119,7 @@ TEST_F(SettingsViewTests, OpensOnGeneralWithTheSidebarInGroupOrder) {
     EXPECT_EQ(labels, (QStringList{"通用", "字幕", "翻译", "词汇", "录音", "快捷键", "使用统计", "高级", "关于"}));
     QStringList headings;
     for (QLabel* heading : view->sidebar()->headings()) headings << heading->text();
-    EXPECT_EQ(headings, (QStringList{"设置", "统计", "Lumen Vale"}));
+    EXPECT_EQ(headings, (QStringList{"设置", "统计", "Lumenvale"}));
     EXPECT_TRUE(row(*view, "general")->isActive());
     EXPECT_FALSE(row(*view, "about")->isActive());
 

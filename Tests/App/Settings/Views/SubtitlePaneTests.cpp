@@ -28,6 +28,7 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Settings/Views/FakeDesktopCompositor.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -39,7 +40,7 @@ protected:
     void SetUp() override { testing::qtTestApplication(); }
 
     std::unique_ptr<SubtitlePane> makePane(AppSettings& store) {
-        auto pane = std::make_unique<SubtitlePane>(store, executor);
+        auto pane = std::make_unique<SubtitlePane>(SubtitlePane::Environment{store, executor, compositor});
         pane->resize(640, 900);
         return pane;
     }
@@ -49,6 +50,7 @@ protected:
     static QImage image(QWidget& widget) { return widget.grab().toImage(); }
 
     ManualExecutor executor;
+    testing::FakeDesktopCompositor compositor;
 };
 
 TEST_F(SubtitlePaneTests, TheCardsWriteTheModeAndEverythingFollowsAChangeMadeElsewhere) {
@@ -328,9 +330,66 @@ QWidget* darkBackground(QWidget* content, int width) {
     return frame;
 }
 
+// Pixels of the row's grab close to the warning colour of its notice.
+int warningPixels(QWidget& row) {
+    const QImage grab = row.grab().toImage();
+    const QColor warning = Theme::warning();
+    int count = 0;
+    for (int y = 0; y < grab.height(); ++y) {
+        for (int x = 0; x < grab.width(); ++x) {
+            const QColor seen = grab.pixelColor(x, y);
+            if (std::abs(seen.red() - warning.red()) < 40 && std::abs(seen.green() - warning.green()) < 40 &&
+                std::abs(seen.blue() - warning.blue()) < 40) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_F(SubtitlePaneTests, WithoutACompositorTheOpacityRowSaysWhyAndFollowsItsArrivalAndDeparture) {
+    AppSettings& store = load();
+    compositor.setActive(false);
+    auto* pane = new SubtitlePane({store, executor, compositor});
+    std::unique_ptr<QWidget> frame(darkBackground(pane, 620));
+    frame->resize(620, 900);
+    frame->show();
+    SSliderRow* row = pane->opacityRow();
+    const auto settle = [&] {
+        executor.runUntilIdle();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    };
+    settle();
+    ASSERT_NE(row->notice(), nullptr);
+    EXPECT_TRUE(row->notice()->isVisible());
+    EXPECT_TRUE(row->notice()->text().contains(QStringLiteral("合成器")));
+    // Under the slider, wholly inside the row, drawn in the warning colour.
+    EXPECT_GE(row->notice()->geometry().top(), row->slider()->geometry().bottom());
+    EXPECT_TRUE(row->rect().contains(row->notice()->geometry()));
+    EXPECT_GT(warningPixels(*row), 40);
+    const int heightWithNotice = row->height();
+    // Scrolled to, the whole notice is on the pane.
+    pane->ensureWidgetVisible(row->notice());
+    settle();
+    EXPECT_TRUE(pane->viewport()->rect().contains(
+        QRect(row->notice()->mapTo(pane->viewport(), QPoint()), row->notice()->size())));
+    EXPECT_TRUE(testing::saveScreenshots(*frame, "subtitle-pane-no-compositor"));
+
+    compositor.setActive(true);
+    settle();
+    EXPECT_FALSE(row->notice()->isVisible());
+    EXPECT_LT(row->height(), heightWithNotice);
+    EXPECT_EQ(warningPixels(*row), 0);
+
+    compositor.setActive(false);
+    settle();
+    EXPECT_TRUE(row->notice()->isVisible());
+    EXPECT_EQ(row->height(), heightWithNotice);
+}
+
 TEST_F(SubtitlePaneTests, Screenshots) {
     AppSettings& store = load();
-    auto* pane = new SubtitlePane(store, executor);
+    auto* pane = new SubtitlePane({store, executor, compositor});
     std::unique_ptr<QWidget> frame(darkBackground(pane, 620));
     const auto shoot = [&](const std::string& name) {
         executor.runUntilIdle();

@@ -153,7 +153,7 @@ TEST_F(TranslatePaneTests, TheButtonRunsTheTestAndTheRowsFollowItsStates) {
     fake->gate(Op::status).open();
     settle();
     EXPECT_EQ(subtitle(*pane),
-              "测试失败：Apple 翻译语言资源暂未准备好。请确认 en-US → ja-JP 已完成下载，然后重试。");
+              "测试失败：apertium 翻译语言资源暂未准备好。请确认 en-US → ja-JP 的 apertium 语言包已安装，然后重试。");
     EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("未测试"));
     EXPECT_TRUE(pane->testButton()->isEnabled());
     EXPECT_EQ(pane->testButton()->text(), QStringLiteral("开始测试"));

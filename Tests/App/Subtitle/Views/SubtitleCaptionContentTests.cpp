@@ -458,6 +458,71 @@ TEST_F(SubtitleCaptionContentTest, ALiveLineMidRevealHighlightsItsNewestWord) {
     EXPECT_EQ(live->plainText(), QStringLiteral("and every stream "));
 }
 
+// Light pixels of `line` as the content's grab shows them: the text a person sees there.
+int shownTextPixels(QWidget& content, const QWidget& line) {
+    const QImage seen = content.grab().toImage();
+    const QRect area = QRect(line.mapTo(&content, QPoint()), line.size()) & seen.rect();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) count += qGray(seen.pixel(x, y)) > 120 ? 1 : 0;
+    }
+    return count;
+}
+
+// When a sentence commits, the live row goes on with the next words while the preview translation beside it goes
+// (it was the committed sentence's) or comes (the next words' own): its line stays on screen with its words.
+TEST_F(SubtitleCaptionContentTest, TheLiveLineStaysShownWhileThePreviousSentenceCommits) {
+    auto content = make({760, 320});
+    content->show();
+    const auto settings = captionContentSettings();
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(captionFixtureSegment("The river runs to the sea.", "河流奔向大海。"));
+    frame.livePartialRow = captionFixtureSegment("and every stream finds", "", CaptionSegmentState::partial);
+    frame.ghostTranslationText = "而每一条溪流";
+    frame.ghostTranslationSourceText = "and every stream finds";
+    render(*content, frame, settings, Shape::bilingualCompare, 1);
+    timers.advance(3);
+    settle();
+    LiveCaptionList& list = *content->compareList();
+    const auto liveLine = [&]() -> SmoothStreamingText* {
+        auto* row = dynamic_cast<CaptionStripedRow*>(list.row("partial"));
+        if (row == nullptr) return nullptr;
+        for (CaptionTextView* line : row->lines()) {
+            if (auto* live = dynamic_cast<SmoothStreamingText*>(line)) return live;
+        }
+        return nullptr;
+    };
+    ASSERT_NE(liveLine(), nullptr);
+    ASSERT_EQ(dynamic_cast<CaptionStripedRow*>(list.row("partial"))->lines().size(), 2u);
+    ASSERT_GT(shownTextPixels(*content, *liveLine()), 100);
+
+    // The sentence commits without its translation yet; the preview was for it, so no row shows it now.
+    frame.sourceTextTail.push_back(captionFixtureSegment("and every stream finds its way home."));
+    frame.livePartialRow = captionFixtureSegment("tonight the", "", CaptionSegmentState::partial);
+    render(*content, frame, settings, Shape::bilingualCompare, 2);
+    ASSERT_NE(liveLine(), nullptr);
+    EXPECT_EQ(dynamic_cast<CaptionStripedRow*>(list.row("partial"))->lines().size(), 1u);
+    for (int step = 0; step < 5; ++step) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(liveLine()->isVisible());
+        EXPECT_EQ(liveLine()->plainText(), QStringLiteral("tonight the"));
+        EXPECT_GT(shownTextPixels(*content, *liveLine()), 40);
+        timers.advance(0.1);
+        settle();
+    }
+
+    // The next words' own preview arrives beside them.
+    frame.livePartialRow = captionFixtureSegment("tonight the water", "", CaptionSegmentState::partial);
+    frame.ghostTranslationText = "今晚河水";
+    frame.ghostTranslationSourceText = "tonight the water";
+    render(*content, frame, settings, Shape::bilingualCompare, 3);
+    EXPECT_EQ(dynamic_cast<CaptionStripedRow*>(list.row("partial"))->lines().size(), 2u);
+    EXPECT_TRUE(liveLine()->isVisible());
+    EXPECT_GT(shownTextPixels(*content, *liveLine()), 40);
+    EXPECT_TRUE(liveLine()->plainText().startsWith(QStringLiteral("tonight the")));
+    shoot(*content, "live-line-after-commit");
+}
+
 TEST_F(SubtitleCaptionContentTest, StatusRowsWithRetryAndChineseTranslations) {
     auto content = make({760, 360});
     content->show();

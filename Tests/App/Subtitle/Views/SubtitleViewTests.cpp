@@ -11,6 +11,7 @@
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Subtitle/Views/CaptionRow.hpp"
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
+#include "App/Subtitle/Views/CaptionTextView.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
 #include "App/Subtitle/Views/MenuTrackingMonitor.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
@@ -440,6 +441,99 @@ TEST_F(SubtitleViewTest, NoCaptionRowLiesUnderTheToolbarBandWhileItShows) {
         settle();
         ASSERT_FALSE(view->toolbarBand()->isPresented());
         EXPECT_EQ(viewportTop(), top->mapTo(view.get(), QPoint()).y());
+    }
+}
+
+// Text pixels (light on the black body) in `area` of `image`, the overlay scroll bar's lane at its right left out.
+int captionTextPixels(const QImage& image, QRect area) {
+    int count = 0;
+    area = area.adjusted(0, 0, -24, 0) & image.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (qGray(image.pixel(x, y)) > 90) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(SubtitleViewTest, WhileTheListFollowsTheOldestRowInViewShowsWhole) {
+    struct PaddingCase {
+        const char* name;
+        int padding;
+    };
+    int revision = 0;
+    for (const LayoutCase& c : layoutCases()) {
+        for (const PaddingCase& padding : {PaddingCase{"padding-100", 100}, PaddingCase{"padding-20", 20}}) {
+            for (const bool band : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + " " + padding.name + (band ? " band" : " no band"));
+                settings->softTranslationEnabled = c.translation;
+                settings->subtitleLayoutMode = c.mode;
+                settings->subtitleBottomPadding = padding.padding;
+                auto view = makeView();
+                view->show();
+                pointer.inside = band;
+                chrome.setBodyHovering(band);
+                settle();
+                std::vector<std::string> sentences;
+                // Sentences of one, two and three lines, so the viewport's top edge meets rows at many heights.
+                for (int i = 0; i < 14; ++i) {
+                    std::string sentence = "Sentence " + std::to_string(i) + " of a long talk";
+                    for (int more = 0; more < i % 3; ++more) {
+                        sentence += " that goes on and on over one more line of the subtitle window's width";
+                    }
+                    sentences.push_back(sentence + ".");
+                    display.update(captionsFrame(sentences, c.translation, ++revision));
+                    settle();
+                    timers.advance(0.3);
+                    settle();
+                    ASSERT_EQ(view->toolbarBand()->isPresented(), band);
+                    const QImage seen = view->grab().toImage();
+                    const SubtitleCaptionContent& captions = *view->captionStage()->captions();
+                    for (LiveCaptionList* list :
+                         {captions.sourceList(), captions.translationList(), captions.compareList()}) {
+                        if (list == nullptr || list->follow().isReviewing.get()) continue;
+                        QWidget* viewport = list->scrollArea()->viewport();
+                        const QRect shown(viewport->mapTo(view.get(), QPoint()), viewport->size());
+                        QWidget* document = list->scrollArea()->widget();
+                        const QRegion drawn = document->mask().isEmpty() ? QRegion(document->rect()) : document->mask();
+                        // Every line of text drawn in view lies below the viewport's top edge.
+                        int firstDrawnTop = shown.bottom();
+                        for (const CaptionRow* row : list->orderedRows()) {
+                            for (const QWidget* line : row->findChildren<CaptionTextView*>()) {
+                                const QRect at(line->mapTo(view.get(), QPoint()), line->size());
+                                const QRect inDocument(line->mapTo(document, QPoint()), line->size());
+                                if (!line->isVisible() || at.isEmpty() || !at.intersects(shown) ||
+                                    !drawn.intersects(inDocument)) {
+                                    continue;
+                                }
+                                EXPECT_GE(at.top(), shown.top())
+                                    << "a line of row " << row->y() << " cut at the top edge; mask "
+                                    << drawn.boundingRect().top() << " offset "
+                                    << list->scrollArea()->verticalScrollBar()->value();
+                                firstDrawnTop = std::min(firstDrawnTop, at.top());
+                            }
+                        }
+                        // Above it the person sees no text, and the newest row is whole with room under it.
+                        EXPECT_EQ(captionTextPixels(seen, QRect(shown.left(), shown.top(), shown.width(),
+                                                                firstDrawnTop - shown.top())),
+                                  0);
+                        const CaptionRow* newest = nullptr;
+                        for (const CaptionRow* row : list->orderedRows()) {
+                            if (row->height() > 0) newest = row;
+                        }
+                        ASSERT_NE(newest, nullptr);
+                        const int newestBottom = newest->mapTo(view.get(), QPoint(0, newest->height())).y();
+                        EXPECT_LE(newestBottom, shown.bottom() + 1 - 20 + 16);
+                        EXPECT_GT(captionTextPixels(seen, QRect(newest->mapTo(view.get(), QPoint()), newest->size())),
+                                  0);
+                    }
+                    if (i == 13) {
+                        EXPECT_TRUE(testing::saveScreenshots(*view, std::string("SubtitleView-whole-rows-") + c.name +
+                                                                        "-" + padding.name + (band ? "-band" : "")));
+                    }
+                }
+            }
+        }
     }
 }
 

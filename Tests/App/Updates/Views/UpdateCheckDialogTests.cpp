@@ -42,12 +42,12 @@ TEST(UpdateCheckDialogTests, ShowsEachResultInOneSentenceWithItsButtons) {
 
     const UpdateCheckDialog found(UpdateCheckResult::updateAvailable(item));
     EXPECT_EQ(found.windowTitle(), "软件更新");
-    EXPECT_EQ(messageText(found), "Lumen Vale 有新版本 0.2 预览版 可用。");
+    EXPECT_EQ(messageText(found), "Lumenvale 有新版本 0.2 预览版 可用。");
     EXPECT_EQ(buttonTexts(found), (QStringList{"查看更新说明", "稍后"}));
     ASSERT_NE(found.releaseNotesButton(), nullptr);
 
     const UpdateCheckDialog upToDate(UpdateCheckResult::upToDate());
-    EXPECT_EQ(messageText(upToDate), "Lumen Vale 已是最新版本。");
+    EXPECT_EQ(messageText(upToDate), "Lumenvale 已是最新版本。");
     EXPECT_EQ(buttonTexts(upToDate), QStringList{"好"});
     EXPECT_EQ(upToDate.releaseNotesButton(), nullptr);
 
