@@ -1,5 +1,6 @@
 #include "App/Subtitle/Views/CaptionTextView.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -40,8 +41,18 @@ void CaptionTextView::setRuns(std::vector<Run> runs) {
     if (runs == runs_) return;
     const bool textChanged = plainText() != caption_text_view::laidText(runs).text;
     runs_ = std::move(runs);
-    if (textChanged) updateGeometry();
+    if (textChanged) textGeometryChanged();
     update();
+}
+
+void CaptionTextView::textGeometryChanged() {
+    heightWidth_ = -1;
+    updateGeometry();
+}
+
+void CaptionTextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) heightWidth_ = -1;
+    QWidget::changeEvent(event);
 }
 
 QString CaptionTextView::plainText() const { return caption_text_view::laidText(runs_).text; }
@@ -49,19 +60,19 @@ QString CaptionTextView::plainText() const { return caption_text_view::laidText(
 void CaptionTextView::setLineSpacing(double spacing) {
     if (spacing == lineSpacing_) return;
     lineSpacing_ = spacing;
-    updateGeometry();
+    textGeometryChanged();
     update();
 }
 
 void CaptionTextView::setSingleLine(bool singleLine) {
     singleLine_ = singleLine;
-    updateGeometry();
+    textGeometryChanged();
 }
 
 void CaptionTextView::setTextFont(const QFont& font) {
     if (font == this->font()) return;
     setFont(font);
-    updateGeometry();
+    textGeometryChanged();
 }
 
 double CaptionTextView::layoutHeight(double width) const {
@@ -84,7 +95,13 @@ double CaptionTextView::layoutHeight(double width) const {
     return height + lineSpacing_ * (lines - 1);
 }
 
-int CaptionTextView::heightForWidth(int width) const { return static_cast<int>(std::ceil(layoutHeight(width))); }
+int CaptionTextView::heightForWidth(int width) const {
+    if (width != heightWidth_) {
+        height_ = static_cast<int>(std::ceil(layoutHeight(width)));
+        heightWidth_ = width;
+    }
+    return height_;
+}
 
 // The hints say one line at the text's natural width; the layout asks heightForWidth for the wrapped height, so a
 // hint measured at some narrow width never inflates the list.

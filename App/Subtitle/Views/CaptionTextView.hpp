@@ -32,13 +32,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     double layoutHeight(double width) const;
+    void textGeometryChanged();
 
     std::vector<Run> runs_;
     double lineSpacing_ = 0;
     bool singleLine_ = false;
+    // The last height asked for and its width. A scroll area's layout asks every row of the list for its height at
+    // each layout request, past the layout's own caches; laying the text out each time cost each update in
+    // proportion to the rows of the session.
+    mutable int heightWidth_ = -1;
+    mutable int height_ = 0;
 };
 
 }  // namespace lumenvale

@@ -91,6 +91,42 @@ protected:
     std::vector<std::string> notices;
 };
 
+TEST_F(SubtitleCaptionContentTest, ARowsHeightOnScreenFollowsItsTextAndFont) {
+    auto content = make({520, 700});
+    content->show();
+    auto first = captionFixtureSegment("A short line");
+    const auto second = captionFixtureSegment("The next line");
+    auto settings = captionContentSettings();
+    long long revision = 0;
+    const auto show = [&](const std::string& text) {
+        first.sourceText = text;
+        LiveCaptionDisplayFrame frame;
+        frame.sourceTextTail.push_back(first);
+        frame.sourceTextTail.push_back(second);
+        render(*content, frame, settings, Shape::sourceOnly, ++revision);
+    };
+    show("A short line");
+    LiveCaptionList& list = *content->sourceList();
+    ASSERT_EQ(list.orderedRows().size(), 2u);
+    CaptionRow* row = list.orderedRows()[0];
+    CaptionRow* next = list.orderedRows()[1];
+    const int oneLine = row->height();
+    const int nextTop = next->y();
+
+    // The same row wraps onto several lines, shrinks back, and grows with a larger font: the rows below move with it.
+    show("A much longer line that the reader goes on with, past the width of the window, so that it has to wrap "
+         "onto a second and a third line");
+    EXPECT_GE(row->height(), 2 * oneLine - 4);
+    EXPECT_GT(next->y(), nextTop);
+    show("A short line");
+    EXPECT_EQ(row->height(), oneLine);
+    EXPECT_EQ(next->y(), nextTop);
+    settings.sourceFontSize *= 2;
+    show("A short line");
+    EXPECT_GT(row->height(), oneLine + oneLine / 3);
+    EXPECT_GT(next->y(), nextTop);
+}
+
 TEST_F(SubtitleCaptionContentTest, RowsStayInTheFramesOrderOnScreenAsLinesComeAndGo) {
     auto content = make({760, 900});
     content->show();
