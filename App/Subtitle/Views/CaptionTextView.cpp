@@ -46,12 +46,12 @@ void CaptionTextView::setRuns(std::vector<Run> runs) {
 }
 
 void CaptionTextView::textGeometryChanged() {
-    heightWidth_ = -1;
+    knownHeights_.fill({});
     updateGeometry();
 }
 
 void CaptionTextView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange) heightWidth_ = -1;
+    if (event->type() == QEvent::FontChange) knownHeights_.fill({});
     QWidget::changeEvent(event);
 }
 
@@ -96,11 +96,14 @@ double CaptionTextView::layoutHeight(double width) const {
 }
 
 int CaptionTextView::heightForWidth(int width) const {
-    if (width != heightWidth_) {
-        height_ = static_cast<int>(std::ceil(layoutHeight(width)));
-        heightWidth_ = width;
+    if (width < 0) return static_cast<int>(std::ceil(layoutHeight(width)));
+    for (const KnownHeight& known : knownHeights_) {
+        if (known.width == width) return known.height;
     }
-    return height_;
+    KnownHeight& known = knownHeights_[nextKnownHeight_];
+    nextKnownHeight_ = (nextKnownHeight_ + 1) % knownHeights_.size();
+    known = {width, static_cast<int>(std::ceil(layoutHeight(width)))};
+    return known.height;
 }
 
 // The hints say one line at the text's natural width; the layout asks heightForWidth for the wrapped height, so a
