@@ -21,9 +21,10 @@ public:
 
     // How the decoders search; other than the program's only to measure a choice (SpeechAnalyzerBench).
     struct Search {
-        // Frames (10 ms each) of non-speech after which the detector leaves speech. The library's 50 left it 0.2 s
-        // later than 30 after the librivox clips, for the same words.
-        int speechHoldFrames = 30;
+        // Frames (10 ms each) of non-speech after which the detector leaves speech: the library's 50. With 30 it
+        // left 0.2 s sooner after the librivox clips for the same words, but the low-latency preset's preview of a
+        // sentence then no longer showed before the sentence was committed (LiveTranscriptStoreEndToEnd).
+        int speechHoldFrames = 50;
         // An ended utterance's words are the best path through its word lattice, whose posteriors are the words'
         // confidences. The search's own words (no) erred less on the clips heard whole but more with a finalisation
         // every 2 s, and have no posteriors.
