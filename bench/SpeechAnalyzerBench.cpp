@@ -1,6 +1,18 @@
 // The on-device analyser on the five librivox clips of Debian's pocketsphinx test data: speed when fed as live
 // buffers of two sizes. Word error rates are RecognitionAccuracyBench's.
+// analyserAgainstEngine: the clips as one stream, each followed by a second of quiet, heard in one run by the bare
+// engine (a decoder of the pool, 10 ms steps, an utterance ended where its detector leaves speech) and by the
+// analyser as the live transcriber feeds it (85 ms batches). Arguments: an early finalisation every so many tenths
+// of a second of audio (0: none); the frames of non-speech after which the detector leaves speech; 1 when an ended
+// utterance's words are its lattice's best path; how many times over the clips are said (the session's first
+// utterance is heard again once its mean settles, a cost paid once a session). Reports each one's CPU seconds (the
+// mean over the runs) and their ratio, the audio each searched, each one's WER, how many utterances the detector
+// heard, and how long after each clip's speech ends it leaves speech (median and largest, in seconds of audio): the
+// soonest a final can come.
 #include <benchmark/benchmark.h>
+#include <pocketsphinx.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -8,11 +20,13 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Support/WordErrorRate.hpp"
 
 namespace lumenvale {
 namespace {
@@ -29,14 +43,23 @@ std::exception_ptr await(const std::function<void(SpeechAnalyzer::Completion)>& 
     return future.get();
 }
 
-// Feeds the clip in buffers of `chunk` samples as capture would and returns the text of every final result.
-std::string streamClip(const testing::LibrivoxClip& clip, std::size_t chunk) {
+SpeechTranscriberConfiguration liveConfiguration(bool confidences) {
     SpeechTranscriberConfiguration configuration;
     configuration.localeIdentifier = "en-US";
     configuration.volatileResults = true;
     configuration.fastResults = true;
     configuration.audioTimeRange = true;
-    PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"));
+    configuration.transcriptionConfidence = confidences;
+    return configuration;
+}
+
+// Feeds the samples in buffers of `chunk` samples as capture would, with an early finalisation every
+// `finalizeEvery` seconds of audio (0: none) as the live session asks at sentence ends, and returns the text of
+// every final result.
+std::string streamFinals(const std::vector<std::int16_t>& samples, std::size_t chunk,
+                         const SpeechTranscriberConfiguration& configuration, PocketSphinxDecoderPool& pool,
+                         double finalizeEvery = 0) {
+    PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"), pool);
     auto input = std::make_shared<AnalyzerInputStream>();
     auto results = analyzer.results();
     std::mutex mutex;
@@ -54,13 +77,19 @@ std::string streamClip(const testing::LibrivoxClip& clip, std::size_t chunk) {
     pull();
     await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); });
     await([&](auto done) { analyzer.start(input, done); });
-    for (std::size_t offset = 0; offset < clip.samples.size(); offset += chunk) {
+    double nextFinalization = finalizeEvery;
+    for (std::size_t offset = 0; offset < samples.size(); offset += chunk) {
         AnalyzerInput batch;
         batch.format = PocketSphinxSpeechAnalyzer::audioFormat();
-        const auto end = std::min(clip.samples.size(), offset + chunk);
-        batch.samples.assign(clip.samples.begin() + static_cast<std::ptrdiff_t>(offset),
-                             clip.samples.begin() + static_cast<std::ptrdiff_t>(end));
+        const auto end = std::min(samples.size(), offset + chunk);
+        batch.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(offset),
+                             samples.begin() + static_cast<std::ptrdiff_t>(end));
         input->yield(std::move(batch));
+        const double heard = static_cast<double>(end) / PocketSphinxSpeechAnalyzer::sampleRate;
+        if (finalizeEvery > 0 && heard >= nextFinalization) {
+            analyzer.finalize(heard - 0.45, [](std::exception_ptr) {});
+            nextFinalization += finalizeEvery;
+        }
     }
     input->finish();
     await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); });
@@ -74,7 +103,8 @@ void liveRealTimeFactor(benchmark::State& state) {
     for (auto _ : state) {
         for (const auto& clip : clips()) {
             const auto begin = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(streamClip(clip, chunk));
+            benchmark::DoNotOptimize(
+                streamFinals(clip.samples, chunk, liveConfiguration(false), PocketSphinxDecoderPool::shared()));
             wallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
             audioSeconds += clip.seconds();
         }
@@ -83,6 +113,163 @@ void liveRealTimeFactor(benchmark::State& state) {
     state.counters["audioSeconds"] = audioSeconds;
 }
 BENCHMARK(liveRealTimeFactor)->Arg(160)->Arg(1360)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double processCPUSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+double threadCPUSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct OneStream {
+    std::vector<std::int16_t> samples;
+    std::string reference;
+    std::vector<double> speechEnds;  // where each clip's last loud sample lies, seconds into the stream
+};
+
+// The clips `rounds` times over.
+OneStream clipsInOneStream(int rounds) {
+    OneStream joined;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& clip : clips()) {
+            const auto spoken = testing::withoutQuietEnds(clip.samples);
+            const auto lead = std::search(clip.samples.begin(), clip.samples.end(), spoken.begin(), spoken.end()) -
+                              clip.samples.begin();
+            joined.speechEnds.push_back(
+                static_cast<double>(joined.samples.size() + static_cast<std::size_t>(lead) + spoken.size()) /
+                PocketSphinxSpeechAnalyzer::sampleRate);
+            joined.samples.insert(joined.samples.end(), clip.samples.begin(), clip.samples.end());
+            joined.samples.insert(joined.samples.end(), 16000, 0);
+            joined.reference += clip.reference + " ";
+        }
+    }
+    return joined;
+}
+
+struct EngineRun {
+    std::string words;
+    std::vector<double> speechLeft;  // seconds into the stream where the detector left speech
+};
+
+// The engine's own streaming decode: what listening costs at the least.
+EngineRun engineAlone(PocketSphinxDecoderPool& pool, const std::vector<std::int16_t>& samples) {
+    auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+    ps_decoder_t* decoder = lease->decoder();
+    EngineRun run;
+    std::string& words = run.words;
+    const auto endUtterance = [&] {
+        ps_end_utt(decoder);
+        std::int32_t score = 0;
+        if (const char* hypothesis = ps_get_hyp(decoder, &score)) words += std::string(hypothesis) + " ";
+    };
+    ps_start_stream(decoder);
+    ps_start_utt(decoder);
+    bool wasInSpeech = false;
+    for (std::size_t offset = 0; offset < samples.size(); offset += 160) {
+        ps_process_raw(decoder, samples.data() + offset, std::min<std::size_t>(160, samples.size() - offset), FALSE,
+                       FALSE);
+        const bool inSpeech = ps_get_in_speech(decoder) != 0;
+        if (wasInSpeech && !inSpeech) {
+            run.speechLeft.push_back(static_cast<double>(offset + 160) / PocketSphinxSpeechAnalyzer::sampleRate);
+            endUtterance();
+            ps_start_utt(decoder);
+        }
+        wasInSpeech = inSpeech;
+    }
+    endUtterance();
+    return run;
+}
+
+// How long after each speech end the detector first left speech; the median and the largest.
+std::pair<double, double> speechHold(const std::vector<double>& speechEnds, const std::vector<double>& speechLeft) {
+    std::vector<double> lags;
+    for (const double end : speechEnds) {
+        const auto left = std::lower_bound(speechLeft.begin(), speechLeft.end(), end);
+        if (left != speechLeft.end()) lags.push_back(*left - end);
+    }
+    if (lags.empty()) return {-1, -1};
+    std::sort(lags.begin(), lags.end());
+    return {lags[lags.size() / 2], lags.back()};
+}
+
+// Seconds of audio the pool's decoder has searched over its life (what it skipped as silence not counted).
+double searchedSeconds(PocketSphinxDecoderPool& pool) {
+    auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+    double speech = 0, cpu = 0, wall = 0;
+    ps_get_all_time(lease->decoder(), &speech, &cpu, &wall);
+    return speech;
+}
+
+void analyserAgainstEngine(benchmark::State& state) {
+    const double finalizeEvery = static_cast<double>(state.range(0)) / 10.0;
+    const auto stream = clipsInOneStream(static_cast<int>(state.range(3)));
+    PocketSphinxDecoderPool pool(
+        1, {.speechHoldFrames = static_cast<int>(state.range(1)), .bestPath = state.range(2) != 0});
+    pool.warm(*SpeechModelTable::modelFor("en-US"));
+    double engineCPU = 0, analyserCPU = 0, engineSearched = 0, analyserSearched = 0;
+    testing::WordErrorTally engineWords, analyserWords;
+    std::pair<double, double> hold;
+    std::size_t utterances = 0;
+    // The machine's load swings the CPU either road takes from one second to the next: each run's ratio is taken
+    // over the two roads heard back to back, and the median ratio reported.
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        double searched = searchedSeconds(pool);
+        double began = threadCPUSeconds();
+        const auto engine = engineAlone(pool, stream.samples);
+        const double engineRunCPU = threadCPUSeconds() - began;
+        engineCPU += engineRunCPU;
+        engineSearched = searchedSeconds(pool) - searched;
+        searched = searchedSeconds(pool);
+        engineWords = {};
+        engineWords.add(stream.reference, engine.words);
+        hold = speechHold(stream.speechEnds, engine.speechLeft);
+        utterances = engine.speechLeft.size();
+
+        // The analyser decodes on its own thread; this one only feeds it and waits.
+        const double processBegan = processCPUSeconds();
+        began = threadCPUSeconds();
+        const auto finals = streamFinals(stream.samples, 1360, liveConfiguration(true), pool, finalizeEvery);
+        const double analyserRunCPU = (processCPUSeconds() - processBegan) - (threadCPUSeconds() - began);
+        analyserCPU += analyserRunCPU;
+        ratios.push_back(engineRunCPU > 0 ? analyserRunCPU / engineRunCPU : 0);
+        analyserSearched = searchedSeconds(pool) - searched;
+        analyserWords = {};
+        analyserWords.add(stream.reference, finals);
+    }
+    const double audioSeconds = static_cast<double>(stream.samples.size()) / PocketSphinxSpeechAnalyzer::sampleRate;
+    state.counters["audio_s"] = audioSeconds;
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["engine_cpu_s"] = engineCPU / runs;
+    state.counters["analyser_cpu_s"] = analyserCPU / runs;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["analyser_per_engine"] = ratios.empty() ? 0 : ratios[ratios.size() / 2];
+    state.counters["engine_searched_s"] = engineSearched;
+    state.counters["analyser_searched_s"] = analyserSearched;
+    state.counters["engine_wer"] = engineWords.percent();
+    state.counters["analyser_wer"] = analyserWords.percent();
+    state.counters["speech_left_median_s"] = hold.first;
+    state.counters["speech_left_max_s"] = hold.second;
+    state.counters["utterances"] = static_cast<double>(utterances);
+}
+BENCHMARK(analyserAgainstEngine)
+    ->ArgNames({"finalise_tenths", "hold_frames", "bestpath", "rounds"})
+    ->Args({0, 50, 1, 1})
+    ->Args({20, 50, 1, 1})
+    ->Args({0, 30, 1, 1})
+    ->Args({20, 30, 1, 1})
+    ->Args({0, 20, 1, 1})
+    ->Args({0, 30, 0, 1})
+    ->Args({20, 30, 0, 1})
+    ->Args({0, 30, 1, 3})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(5);
 
 }  // namespace
 }  // namespace lumenvale

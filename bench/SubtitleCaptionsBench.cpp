@@ -4,6 +4,9 @@
 // microseconds; goal: p99 under 4 ms.
 // - SourceColumn: translation off, the source column alone.
 // - Comparison: translation on, the bilingual comparison with a committed translation on every row.
+// - SourceColumnCommitting, ComparisonCommitting: as SourceColumn and Comparison, the partial committed as a new row
+//   every tenth update as a session goes on, from the argument's committed rows: a longer session's update should
+//   cost no more.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -51,13 +54,13 @@ struct CaptionsRig {
     std::vector<std::string> words;
     int revision = 0;
 
-    explicit CaptionsRig(bool translation) {
+    explicit CaptionsRig(bool translation, int committedRows = kCommittedRows) {
         captionsBenchApplication();
         settings = testing::captionFixtureSettings(translation);
         static const char* const vocabulary[] = {"river", "people", "morning", "water", "city",  "bridge",
                                                  "light", "history", "market", "voice", "school", "garden"};
         for (int i = 0; i < 400; ++i) words.emplace_back(vocabulary[(i * 7) % 12]);
-        for (int i = 0; i < kCommittedRows; ++i) {
+        for (int i = 0; i < committedRows; ++i) {
             std::string sentence = "Sentence " + std::to_string(i);
             for (int w = 0; w < 8; ++w) sentence += " " + words[(i + w) % words.size()];
             frame.sourceTextTail.push_back(captionFixtureSegment(sentence + ".", "这是第" + std::to_string(i) + "句的译文。",
@@ -89,8 +92,9 @@ struct CaptionsRig {
     }
 };
 
-void runUpdates(benchmark::State& state, bool translation) {
-    CaptionsRig rig(translation);
+void runUpdates(benchmark::State& state, bool translation, int committedRows = kCommittedRows,
+                bool committing = false) {
+    CaptionsRig rig(translation, committedRows);
     std::vector<double> micros;
     int step = 1;
     for (auto _ : state) {
@@ -100,12 +104,20 @@ void runUpdates(benchmark::State& state, bool translation) {
         // Words keep arriving at a speaking pace; the reveal and heal timers run between updates, outside the time.
         rig.timers.advance(0.3);
         rig.main.runUntilIdle();
-        if (step % 30 == 0) rig.frame.livePartialRow->sourceText = "And";
+        if (committing && step % 10 == 0) {
+            auto committed = *rig.frame.livePartialRow;
+            committed.sourceText += ".";
+            committed.state = CaptionSegmentState::final;
+            rig.frame.sourceTextTail.push_back(std::move(committed));
+            rig.frame.livePartialRow = captionFixtureSegment("And", "", CaptionSegmentState::partial);
+        } else if (step % 30 == 0) {
+            rig.frame.livePartialRow->sourceText = "And";
+        }
     }
     std::sort(micros.begin(), micros.end());
     state.counters["medianMicros"] = micros[micros.size() / 2];
     state.counters["p99Micros"] = micros[std::min(micros.size() - 1, micros.size() * 99 / 100)];
-    state.counters["rows"] = kCommittedRows;
+    state.counters["rows"] = static_cast<double>(rig.frame.sourceTextTail.size());
 }
 
 void SourceColumn(benchmark::State& state) { runUpdates(state, false); }
@@ -113,6 +125,14 @@ BENCHMARK(SourceColumn)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseReal
 
 void Comparison(benchmark::State& state) { runUpdates(state, true); }
 BENCHMARK(Comparison)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
+
+void SourceColumnCommitting(benchmark::State& state) {
+    runUpdates(state, false, static_cast<int>(state.range(0)), true);
+}
+BENCHMARK(SourceColumnCommitting)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseRealTime();
+
+void ComparisonCommitting(benchmark::State& state) { runUpdates(state, true, static_cast<int>(state.range(0)), true); }
+BENCHMARK(ComparisonCommitting)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale

@@ -71,13 +71,16 @@ PocketSphinxDecoderPool& PocketSphinxDecoderPool::shared() {
     return pool;
 }
 
-PocketSphinxDecoderPool::PocketSphinxDecoderPool(std::size_t maxIdle) : maxIdle_(maxIdle) {}
+PocketSphinxDecoderPool::PocketSphinxDecoderPool(std::size_t maxIdle) : PocketSphinxDecoderPool(maxIdle, Search{}) {}
+
+PocketSphinxDecoderPool::PocketSphinxDecoderPool(std::size_t maxIdle, Search search)
+    : maxIdle_(maxIdle), search_(search) {}
 
 PocketSphinxDecoderPool::~PocketSphinxDecoderPool() {
     for (auto& idle : idle_) ps_free(idle.decoder);
 }
 
-ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
+ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) const {
     // The library writes its progress to stderr unless told otherwise.
     err_set_logfp(nullptr);
     // The search keeps at most 3000 HMMs a frame and skips the flat-lexicon second pass: on the librivox clips of
@@ -86,12 +89,15 @@ ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
     // a quarter fewer HMMs searched and a seventh less decoding CPU, the same words on the clips on every road and
     // fewer errors on espeak-ng speech. A weight of 4.5, a narrower word beam (1e-20 or 1e-25) or at most 2000 HMMs a
     // frame each lost words of the clips.
-    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE,             //
-                                   "-hmm", model.acousticModel.c_str(),  //
-                                   "-maxhmmpf", "3000",                  //
-                                   "-fwdflat", "no",                     //
-                                   "-pl_window", "3",                    //
-                                   "-pl_weight", "4",                    //
+    const std::string speechHold = std::to_string(search_.speechHoldFrames);
+    cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE,                      //
+                                   "-hmm", model.acousticModel.c_str(),           //
+                                   "-vad_postspeech", speechHold.c_str(),         //
+                                   "-bestpath", search_.bestPath ? "yes" : "no",  //
+                                   "-maxhmmpf", "3000",                           //
+                                   "-fwdflat", "no",                              //
+                                   "-pl_window", "3",                             //
+                                   "-pl_weight", "4",                             //
                                    "-logfn", "/dev/null", nullptr);
     if (!config) return nullptr;
     ps_decoder_t* decoder = ps_init(config);

@@ -19,9 +19,22 @@ class PocketSphinxDecoderPool {
 public:
     class Lease;
 
+    // How the decoders search; other than the program's only to measure a choice (SpeechAnalyzerBench).
+    struct Search {
+        // Frames (10 ms each) of non-speech after which the detector leaves speech: the library's 50. With 30 it
+        // left 0.2 s sooner after the librivox clips for the same words, but the low-latency preset's preview of a
+        // sentence then no longer showed before the sentence was committed (LiveTranscriptStoreEndToEnd).
+        int speechHoldFrames = 50;
+        // An ended utterance's words are the best path through its word lattice, whose posteriors are the words'
+        // confidences. The search's own words (no) erred less on the clips heard whole but more with a finalisation
+        // every 2 s, and have no posteriors.
+        bool bestPath = true;
+    };
+
     static PocketSphinxDecoderPool& shared();
 
     explicit PocketSphinxDecoderPool(std::size_t maxIdle = 1);
+    PocketSphinxDecoderPool(std::size_t maxIdle, Search search);
     ~PocketSphinxDecoderPool();
     PocketSphinxDecoderPool(const PocketSphinxDecoderPool&) = delete;
     PocketSphinxDecoderPool& operator=(const PocketSphinxDecoderPool&) = delete;
@@ -40,20 +53,20 @@ private:
         ps_decoder_s* decoder;
         PocketSphinxFeatureState loaded;
     };
-    static ps_decoder_s* load(const SpeechModelFiles& model);
+    ps_decoder_s* load(const SpeechModelFiles& model) const;
     void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded);
 
     std::mutex mutex_;
     std::mutex loadMutex_;  // the library's logging set-up is process-wide
     std::vector<Idle> idle_;
     std::size_t maxIdle_;
+    Search search_;
 };
 
 // One decoder on loan; going out of scope returns it to its pool.
 class PocketSphinxDecoderPool::Lease {
 public:
-    Lease(PocketSphinxDecoderPool& pool, SpeechModelFiles model, ps_decoder_s* decoder,
-          PocketSphinxFeatureState loaded)
+    Lease(PocketSphinxDecoderPool& pool, SpeechModelFiles model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded)
         : pool_(pool), model_(std::move(model)), decoder_(decoder), loaded_(std::move(loaded)) {}
     ~Lease() { pool_.giveBack(model_, decoder_, std::move(loaded_)); }
     Lease(const Lease&) = delete;

@@ -43,8 +43,17 @@ void PocketSphinxFeatureState::restoreSeeded(ps_decoder_s* decoder, const std::v
 
 void PocketSphinxFeatureState::settleRunningMean(ps_decoder_s* decoder, int minFrames, std::optional<int>& settledAt) {
     cmn_t* normaliser = ps_get_feat(decoder)->cmn_struct;
-    if (!normaliser || normaliser->nframe < minFrames || settledAt == normaliser->nframe) return;
-    cmn_live_update(normaliser);
+    if (!normaliser || normaliser->nframe < minFrames || normaliser->nframe <= 0 || settledAt == normaliser->nframe) {
+        return;
+    }
+    // cmn_live_update's arithmetic, to the bit, without the log lines it formats every call.
+    const auto frames = static_cast<mfcc_t>(normaliser->nframe);
+    for (int i = 0; i < normaliser->veclen; ++i) normaliser->cmn_mean[i] = normaliser->sum[i] / frames;
+    if (normaliser->nframe > CMN_WIN_HWM) {
+        const mfcc_t scale = static_cast<mfcc_t>(1.0 / normaliser->nframe) * static_cast<mfcc_t>(CMN_WIN);
+        for (int i = 0; i < normaliser->veclen; ++i) normaliser->sum[i] *= scale;
+        normaliser->nframe = CMN_WIN;
+    }
     settledAt = normaliser->nframe;
 }
 

@@ -22,8 +22,8 @@ public:
     // Replaces a decoder's running estimate with the mean of the frames gathered for it, once there are at least
     // `minFrames`; left alone, a decoder waits for the end of an utterance (or eight seconds of speech) to do so.
     // `settledAt` keeps the frame count the last replacement left (empty after the state was restored or seeded);
-    // with no frame gathered since, the replacement would change nothing, and it is skipped: the decoder logs every
-    // one, two lines of formatted numbers, which cost more than the step's decoding while nobody speaks.
+    // with no frame gathered since, the replacement would change nothing, and it is skipped. The replacement is the
+    // library's own arithmetic, done here: its update formats two log lines of numbers every call, log or no log.
     static void settleRunningMean(ps_decoder_s* decoder, int minFrames, std::optional<int>& settledAt);
     // How many frames of speech the running estimate rests on; the count grows to about eight seconds of speech, then
     // older frames fade.

@@ -1,5 +1,6 @@
 #include "App/Subtitle/Views/CaptionTextView.hpp"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QTextLayout>
@@ -40,8 +41,18 @@ void CaptionTextView::setRuns(std::vector<Run> runs) {
     if (runs == runs_) return;
     const bool textChanged = plainText() != caption_text_view::laidText(runs).text;
     runs_ = std::move(runs);
-    if (textChanged) updateGeometry();
+    if (textChanged) textGeometryChanged();
     update();
+}
+
+void CaptionTextView::textGeometryChanged() {
+    knownHeights_.fill({});
+    updateGeometry();
+}
+
+void CaptionTextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) knownHeights_.fill({});
+    QWidget::changeEvent(event);
 }
 
 QString CaptionTextView::plainText() const { return caption_text_view::laidText(runs_).text; }
@@ -49,19 +60,19 @@ QString CaptionTextView::plainText() const { return caption_text_view::laidText(
 void CaptionTextView::setLineSpacing(double spacing) {
     if (spacing == lineSpacing_) return;
     lineSpacing_ = spacing;
-    updateGeometry();
+    textGeometryChanged();
     update();
 }
 
 void CaptionTextView::setSingleLine(bool singleLine) {
     singleLine_ = singleLine;
-    updateGeometry();
+    textGeometryChanged();
 }
 
 void CaptionTextView::setTextFont(const QFont& font) {
     if (font == this->font()) return;
     setFont(font);
-    updateGeometry();
+    textGeometryChanged();
 }
 
 double CaptionTextView::layoutHeight(double width) const {
@@ -84,7 +95,16 @@ double CaptionTextView::layoutHeight(double width) const {
     return height + lineSpacing_ * (lines - 1);
 }
 
-int CaptionTextView::heightForWidth(int width) const { return static_cast<int>(std::ceil(layoutHeight(width))); }
+int CaptionTextView::heightForWidth(int width) const {
+    if (width < 0) return static_cast<int>(std::ceil(layoutHeight(width)));
+    for (const KnownHeight& known : knownHeights_) {
+        if (known.width == width) return known.height;
+    }
+    KnownHeight& known = knownHeights_[nextKnownHeight_];
+    nextKnownHeight_ = (nextKnownHeight_ + 1) % knownHeights_.size();
+    known = {width, static_cast<int>(std::ceil(layoutHeight(width)))};
+    return known.height;
+}
 
 // The hints say one line at the text's natural width; the layout asks heightForWidth for the wrapped height, so a
 // hint measured at some narrow width never inflates the list.

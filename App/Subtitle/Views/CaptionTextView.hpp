@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <array>
 #include <vector>
 
 namespace lumenvale {
@@ -32,13 +33,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     double layoutHeight(double width) const;
+    void textGeometryChanged();
 
     std::vector<Run> runs_;
     double lineSpacing_ = 0;
     bool singleLine_ = false;
+    // The heights last asked for, by width (the layouts ask at more than one). A scroll area's layout asks every row
+    // of the list for its height at each layout request, past the layouts' own caches; laying the text out each time
+    // cost each update in proportion to the rows of the session.
+    struct KnownHeight {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::array<KnownHeight, 4> knownHeights_;
+    mutable std::size_t nextKnownHeight_ = 0;
 };
 
 }  // namespace lumenvale

@@ -115,13 +115,19 @@ void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const Capt
     }
     for (auto& [key, row] : rows_) delete row;
     rows_ = std::move(kept);
-    // Reorder only when the order changed: appending a row keeps the rows above in place.
+    // Only the rows after the last one still in its place are placed again. A row taken out of the layout and put
+    // back loses the height the layout keeps for it, and measuring it again lays its text out: placing every row
+    // again at each new line cost each update in proportion to the rows of the session so far.
     if (order != order_) {
-        for (CaptionRow* row : order_) layout_->removeWidget(row);
+        const auto kept = static_cast<std::size_t>(
+            std::mismatch(order.begin(), order.end(), order_.begin(), order_.end()).first - order.begin());
+        for (std::size_t i = kept; i < order_.size(); ++i) layout_->removeWidget(order_[i]);
         layout_->removeWidget(spacer_);
-        for (int i = 0; i < static_cast<int>(order.size()); ++i) layout_->insertWidget(i, order[i]);
+        for (std::size_t i = kept; i < order.size(); ++i) {
+            layout_->insertWidget(static_cast<int>(i), order[i]);
+            order[i]->show();
+        }
         layout_->insertWidget(static_cast<int>(order.size()), spacer_);
-        for (CaptionRow* row : order) row->show();
         order_ = std::move(order);
     }
     spacer_->setFixedHeight(static_cast<int>(std::lround(bottomInset)));

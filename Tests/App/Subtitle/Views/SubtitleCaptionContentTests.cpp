@@ -91,6 +91,87 @@ protected:
     std::vector<std::string> notices;
 };
 
+TEST_F(SubtitleCaptionContentTest, ARowsHeightOnScreenFollowsItsTextAndFont) {
+    auto content = make({520, 700});
+    content->show();
+    auto first = captionFixtureSegment("A short line");
+    const auto second = captionFixtureSegment("The next line");
+    auto settings = captionContentSettings();
+    long long revision = 0;
+    const auto show = [&](const std::string& text) {
+        first.sourceText = text;
+        LiveCaptionDisplayFrame frame;
+        frame.sourceTextTail.push_back(first);
+        frame.sourceTextTail.push_back(second);
+        render(*content, frame, settings, Shape::sourceOnly, ++revision);
+    };
+    show("A short line");
+    LiveCaptionList& list = *content->sourceList();
+    ASSERT_EQ(list.orderedRows().size(), 2u);
+    CaptionRow* row = list.orderedRows()[0];
+    CaptionRow* next = list.orderedRows()[1];
+    const int oneLine = row->height();
+    const int nextTop = next->y();
+
+    // The same row wraps onto several lines, shrinks back, and grows with a larger font: the rows below move with it.
+    show("A much longer line that the reader goes on with, past the width of the window, so that it has to wrap "
+         "onto a second and a third line");
+    EXPECT_GE(row->height(), 2 * oneLine - 4);
+    EXPECT_GT(next->y(), nextTop);
+    show("A short line");
+    EXPECT_EQ(row->height(), oneLine);
+    EXPECT_EQ(next->y(), nextTop);
+    settings.sourceFontSize *= 2;
+    show("A short line");
+    EXPECT_GT(row->height(), oneLine + oneLine / 3);
+    EXPECT_GT(next->y(), nextTop);
+}
+
+TEST_F(SubtitleCaptionContentTest, RowsStayInTheFramesOrderOnScreenAsLinesComeAndGo) {
+    auto content = make({760, 900});
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    for (int i = 0; i < 6; ++i) frame.sourceTextTail.push_back(captionFixtureSegment("Line " + std::to_string(i)));
+    const auto settings = captionContentSettings();
+    render(*content, frame, settings, Shape::sourceOnly, 1);
+    LiveCaptionList& list = *content->sourceList();
+    const auto before = list.orderedRows();
+
+    // A line appended; then one in the middle cleared while two more come: each time the rows read top to bottom
+    // as the frame lists them, all of them shown, and the rows above the change are the same rows.
+    const auto shownInOrder = [&](const std::vector<std::string>& texts) {
+        const auto rows = list.orderedRows();
+        ASSERT_EQ(rows.size(), texts.size());
+        int lastTop = -1;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            auto* row = dynamic_cast<CaptionStripedRow*>(rows[i]);
+            ASSERT_NE(row, nullptr);
+            EXPECT_TRUE(row->isVisible()) << texts[i];
+            const int top = row->mapTo(list.scrollArea()->widget(), QPoint(0, 0)).y();
+            EXPECT_GT(top, lastTop) << texts[i];
+            lastTop = top;
+            ASSERT_FALSE(row->lines().empty());
+            EXPECT_EQ(row->lines().front()->plainText().toStdString(), texts[i]);
+        }
+    };
+    frame.sourceTextTail.push_back(captionFixtureSegment("Line 6"));
+    render(*content, frame, settings, Shape::sourceOnly, 2);
+    shownInOrder({"Line 0", "Line 1", "Line 2", "Line 3", "Line 4", "Line 5", "Line 6"});
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), list.orderedRows().begin()));
+
+    LiveCaptionDisplayFrame changed;
+    for (std::size_t i = 0; i < frame.sourceTextTail.size(); ++i) {
+        if (i != 2) changed.sourceTextTail.push_back(frame.sourceTextTail[i]);
+    }
+    changed.sourceTextTail.push_back(captionFixtureSegment("Line 7"));
+    changed.sourceTextTail.push_back(captionFixtureSegment("Line 8"));
+    render(*content, changed, settings, Shape::sourceOnly, 3);
+    shownInOrder({"Line 0", "Line 1", "Line 3", "Line 4", "Line 5", "Line 6", "Line 7", "Line 8"});
+    EXPECT_EQ(list.orderedRows()[1], before[1]);
+    EXPECT_EQ(list.orderedRows()[2], before[3]);
+    shoot(*content, "order");
+}
+
 TEST_F(SubtitleCaptionContentTest, SixtyRowsStayPinnedUntilTheUserScrollsAndComeBackAfterTheDelay) {
     auto content = make();
     content->show();
