@@ -350,26 +350,11 @@ void expectSentencesAtPauses(double noiseBelow) {
             if (mark != std::string::npos && std::isupper(static_cast<unsigned char>(plain[mark + 2]))) {
                 endedInsideHypothesis = plain;
             }
-            text += (text.empty() ? "" : " ") + plain;
-            // A mark joins its word's run.
-            for (const auto& run : result.runs) EXPECT_EQ(run.text.find(". "), std::string::npos) << run.text;
+            continue;
         }
-        std::vector<std::string> sentences;
-        for (std::size_t start = 0; start < text.size();) {
-            const auto stop = text.find(". ", start);
-            sentences.push_back(text.substr(start, stop == std::string::npos ? std::string::npos : stop + 1 - start));
-            start = stop == std::string::npos ? text.size() : stop + 2;
-        }
-        ASSERT_EQ(sentences.size(), 3u) << text;
-        for (const auto& sentence : sentences) {
-            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence.front()))) << text;
-            EXPECT_EQ(sentence.back(), '.') << text;
-        }
-        EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
-        EXPECT_NE(sentences[1].find("He might even have been made"), std::string::npos) << text;
-        if (speechHoldFrames != longHold) continue;
-        EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
-            << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
+        text += (text.empty() ? "" : " ") + plain;
+        // A mark joins its word's run.
+        for (const auto& run : result.runs) EXPECT_EQ(run.text.find(". "), std::string::npos) << run.text;
     }
     std::vector<std::string> sentences;
     for (std::size_t start = 0; start < text.size();) {
@@ -494,7 +479,7 @@ TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsO
     const auto finals = finalsOf(first);
     ASSERT_FALSE(finals.empty());
     EXPECT_FALSE(finalsOf(sessionResults(pool, other, 1360)).empty());
-    EXPECT_EQ(sessionResults(pool, clip, 1360), first);              // after other speech, partials included
+    EXPECT_EQ(sessionResults(pool, clip, 1360), first);        // after other speech, partials included
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 160)), finals);    // 10 ms capture buffers
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 16000)), finals);  // the file mode's one-second pieces
 
@@ -533,8 +518,8 @@ TEST(PocketSphinxDecoderPool, OverlappingLoansEachGetADecoderAndOnlyOneStaysLoad
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSessionStart) {
-    const auto clip =
-        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav");
+    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
     ASSERT_GT(clip.size(), 16000u);
     // 40 s of faint noise first: more than an utterance may hold, none of it speech.
     constexpr double quietSeconds = 40;
