@@ -3,8 +3,10 @@
 // every published frame stamped on the wall clock as it comes, and the quantiles of their figures.
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +41,20 @@ inline std::optional<std::string> startListeningInSpanish(testing::RealPartsLive
         return "the session did not start listening";
     }
     return std::nullopt;
+}
+
+// The rows committed so far, then the frames forgotten and `wav` played into the session's sink: what a play adds is
+// told apart from what came before. Nothing, or why the clip could not be played.
+inline std::optional<std::string> playAfresh(testing::RealPartsLiveSession& session, StampedFrames& stamped,
+                                             const std::filesystem::path& wav, std::set<Uuid>& earlier) {
+    for (const auto& segment : session.committed()) earlier.insert(segment.id);
+    {
+        std::lock_guard lock(stamped.mutex);
+        stamped.frames.clear();
+    }
+    if (session.pulse.play(wav)) return std::nullopt;
+    session.shutDown();
+    return "paplay failed";
 }
 
 // The value below which `share` of the values lie; -1 without values.

@@ -67,14 +67,8 @@ void pauseToTranslatedRow(benchmark::State& state) {
                 // No quiet after the speech: the playback ends where the pause begins, and the sink goes on silent.
                 testing::writeWav(wav, session.spokenClips(index, 1, 0, 0), 16000);
                 std::set<Uuid> earlier;
-                for (const auto& segment : session.committed()) earlier.insert(segment.id);
-                {
-                    std::lock_guard lock(mutex);
-                    frames.clear();
-                }
-                if (!session.pulse.play(wav)) {
-                    session.shutDown();
-                    return state.SkipWithError("paplay failed");
+                if (const auto failed = playAfresh(session, stamped, wav, earlier)) {
+                    return state.SkipWithError(failed->c_str());
                 }
                 const auto pauseBegan = PauseClock::now();
                 const auto said = testing::endToEndWords(session.clips[index].reference);

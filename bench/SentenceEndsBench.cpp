@@ -264,15 +264,7 @@ void sentenceEnds(benchmark::State& state, bool librivox) {
         for (const auto& segment : session.committed()) earlier.insert(segment.id);
         // Rows the warm-up left live settle first.
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        for (const auto& segment : session.committed()) earlier.insert(segment.id);
-        {
-            std::lock_guard lock(mutex);
-            frames.clear();
-        }
-        if (!session.pulse.play(wav)) {
-            session.shutDown();
-            return state.SkipWithError("paplay failed");
-        }
+        if (const auto failed = playAfresh(session, stamped, wav, earlier)) return state.SkipWithError(failed->c_str());
         const auto playEnded = EndsClock::now();
         // Until the last frame shows nothing live and every new row translated, or ten seconds.
         const auto newRows = [&](const LiveCaptionDisplayFrame& frame) {
