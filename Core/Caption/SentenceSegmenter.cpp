@@ -101,6 +101,9 @@ bool isProtectedAbbreviation(const std::vector<Character>& chars, std::size_t pi
         if (partLength > 0) ++parts;
         if (parts >= 2 && shortParts) return true;
     }
+    // A lone letter is an initial ("J. Smith"), but the capital "I" is the pronoun far more often than an
+    // initial, and a recogniser writes "It was I." where the sentence ends.
+    if (stemChars.size() == 1 && end - begin == 2 && chars[begin].scalar == U'I') return false;
     return stemChars.size() == 1 && UnicodeText::isLetterOrMark(stemChars.front().text);
 }
 

@@ -53,6 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {"He said \"stop.\"", "Then he left"}},
         PiecesCase{"timeOfDay", "We met at 5 p.m. Then we ate", false, 28, W, {"We met at 5 p.m. Then we ate"}},
         PiecesCase{"initial", "I saw J. Smith", false, 28, W, {"I saw J. Smith"}},
+        PiecesCase{"pronounIIsNoInitial", "It was I. Then we left", false, 28, W, {"It was I.", "Then we left"}},
+        PiecesCase{"lowerCaseIStaysAnInitial", "Ask i. Now", false, 28, W, {"Ask i. Now"}},
         PiecesCase{"dottedInitials", "in the U.S.A. today", false, 28, W, {"in the U.S.A. today"}},
         PiecesCase{"protectedStemsWhateverTheyMean", "I said no. Then he sat. We left", false, 28, W,
                    {"I said no. Then he sat. We left"}},
