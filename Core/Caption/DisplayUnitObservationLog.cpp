@@ -281,7 +281,7 @@ std::unique_ptr<Writer> Writer::open(const std::filesystem::path& path) {
 void Writer::append(DisplayUnitObservation observation) {
     // std::function needs a copyable callable; the shared pointer keeps the move to one allocation.
     auto held = std::make_shared<DisplayUnitObservation>(std::move(observation));
-    writer_->appendEncoded([held](std::string& out) {
+    writer().appendEncoded([held](std::string& out) {
         appendEncodedLine(out, *held);
         return true;
     });

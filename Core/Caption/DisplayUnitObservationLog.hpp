@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Caption/CaptionSegment.hpp"
+#include "Core/Diagnostics/DiagnosticsLogWriter.hpp"
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 #include "Core/Diagnostics/DisplayUnitObservation.hpp"
 
@@ -60,24 +61,16 @@ nlohmann::ordered_json line(const DisplayUnitObservation& observation);
 // record: the same bytes as encoding line(), without building its tree.
 void appendEncodedLine(std::string& out, const DisplayUnitObservation& observation);
 
-class Writer {
+class Writer : public DiagnosticsLogWriter {
 public:
     // Creates the folders and empties or creates the file; nullptr when it cannot be opened.
     static std::unique_ptr<Writer> open(const std::filesystem::path& path);
 
     // The caller pays for moving the observation; the line is encoded on the writer's queue.
     void append(DisplayUnitObservation observation);
-    void close() { writer_->close(); }
-    // Queues the close and returns at once; close() then waits for it.
-    void beginClose() { writer_->beginClose(); }
-
-    void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
-        writer_->setWriteFailureHandler(std::move(handler));
-    }
 
 private:
-    explicit Writer(std::unique_ptr<DiagnosticsNDJSONWriter> writer) : writer_(std::move(writer)) {}
-    std::unique_ptr<DiagnosticsNDJSONWriter> writer_;
+    using DiagnosticsLogWriter::DiagnosticsLogWriter;
 };
 
 }  // namespace DisplayUnitObservationLog

@@ -82,7 +82,7 @@ std::unique_ptr<Writer> Writer::open(const std::filesystem::path& path) {
 }
 
 void Writer::append(std::string name, double t, DiagnosticsFieldMap fields) {
-    writer_->appendEncoded([writer = writer_.get(), name = std::move(name), t,
+    writer().appendEncoded([writer = &writer(), name = std::move(name), t,
                             fields = std::move(fields)](std::string& out) {
         nlohmann::json line = cleaned(fields);
         line["t"] = t;  // a non-finite time fails the encoding and the line is dropped

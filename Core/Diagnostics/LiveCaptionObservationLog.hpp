@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
+#include "Core/Diagnostics/DiagnosticsLogWriter.hpp"
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 
 namespace lumenvale {
@@ -21,7 +22,7 @@ inline constexpr char writerQueueLabel[] = "Lumenvale.LiveCaptionObservationLog.
 // their non-finite elements and rounded, anything else (maps, other lists, dates) as its description.
 nlohmann::json cleaned(const DiagnosticsFieldMap& fields);
 
-class Writer {
+class Writer : public DiagnosticsLogWriter {
 public:
     // Creates or empties the file (its folder is not created); nullptr when it cannot be opened.
     static std::unique_ptr<Writer> open(const std::filesystem::path& path);
@@ -29,20 +30,9 @@ public:
     // Writes {"event": name, "t": t, …cleaned fields}; the name and time replace fields of those keys. An event whose
     // time is not finite is not written. Cleaning and encoding run on the writer's queue.
     void append(std::string name, double t, DiagnosticsFieldMap fields);
-    // Returns once every earlier event is in the file; the file stays open.
-    void waitUntilWritten() { writer_->waitUntilWritten(); }
-    // Returns once every earlier event is written and the file is closed.
-    void close() { writer_->close(); }
-    // Queues the close and returns at once; close() then waits for it.
-    void beginClose() { writer_->beginClose(); }
-
-    void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
-        writer_->setWriteFailureHandler(std::move(handler));
-    }
 
 private:
-    explicit Writer(std::unique_ptr<DiagnosticsNDJSONWriter> writer) : writer_(std::move(writer)) {}
-    std::unique_ptr<DiagnosticsNDJSONWriter> writer_;
+    using DiagnosticsLogWriter::DiagnosticsLogWriter;
 };
 
 }  // namespace LiveCaptionObservationLog

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "Core/Diagnostics/DiagnosticsLogWriter.hpp"
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 
 namespace lumenvale {
@@ -15,7 +16,7 @@ namespace lumenvale {
 // encoded on the writer's own queue, and a record that cannot be encoded (a non-finite number) is dropped. Each log
 // names its record type and its queue's label, and how its strings are spelled.
 template <class Record, const char* QueueLabel, JsonOptions Options = JsonOptions{}>
-class NdjsonLogWriter {
+class NdjsonLogWriter : public DiagnosticsLogWriter {
 public:
     // Empties or creates the file and opens it; nullptr when it cannot be opened (its folder is not created).
     static std::unique_ptr<NdjsonLogWriter> open(const std::filesystem::path& path) {
@@ -30,22 +31,12 @@ public:
     template <class... Sources>
         requires std::constructible_from<Record, Sources&&...>
     void append(Sources&&... sources) {
-        writer_->appendEncoded([writer = writer_.get(), record = Record(std::forward<Sources>(sources)...)](
+        writer().appendEncoded([writer = &writer(), record = Record(std::forward<Sources>(sources)...)](
                                    std::string& line) { return writer->encode(line, record.toJSON()); });
     }
-    void setWriteFailureHandler(DiagnosticsNDJSONWriter::WriteFailureHandler handler) {
-        writer_->setWriteFailureHandler(std::move(handler));
-    }
-    // Returns once every earlier record is written and the file is closed.
-    void close() { writer_->close(); }
-    // Queues the close and returns at once; close() then waits for it.
-    void beginClose() { writer_->beginClose(); }
-
-    const std::string& queueLabel() const { return writer_->queueLabel(); }
 
 private:
-    explicit NdjsonLogWriter(std::unique_ptr<DiagnosticsNDJSONWriter> writer) : writer_(std::move(writer)) {}
-    std::unique_ptr<DiagnosticsNDJSONWriter> writer_;
+    using DiagnosticsLogWriter::DiagnosticsLogWriter;
 };
 
 }  // namespace lumenvale
