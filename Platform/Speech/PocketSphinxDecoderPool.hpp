@@ -19,12 +19,13 @@ class PocketSphinxDecoderPool {
 public:
     class Lease;
 
-    // How the decoders search; other than the program's only to measure a choice (SpeechAnalyzerBench).
+    // How the decoders search; other than the program's only to measure a choice (SpeechAnalyzerBench) or test one.
     struct Search {
-        // Frames (10 ms each) of non-speech after which the detector leaves speech: the library's 50. With 30 it
-        // left 0.2 s sooner after the librivox clips for the same words, but the low-latency preset's preview of a
-        // sentence then no longer showed before the sentence was committed (LiveTranscriptStoreEndToEnd).
-        int speechHoldFrames = 50;
+        // Frames (10 ms each) of non-speech after which the detector leaves speech. The library's 50 held every
+        // final 0.15 s longer for the same words; 30 more often ended an utterance mid-sentence under noise 20 dB
+        // below the speech, and 20 split a clip mid-sentence. A sentence pause shorter than the hold ends its
+        // sentence inside the running hypothesis instead, where the low-latency preset can preview it.
+        int speechHoldFrames = 35;
         // An ended utterance's words are the best path through its word lattice, whose posteriors are the words'
         // confidences. The search's own words (no) erred less on the clips heard whole but more with a finalisation
         // every 2 s, and have no posteriors.

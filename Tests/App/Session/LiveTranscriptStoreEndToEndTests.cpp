@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "Core/Runtime/Json.hpp"
+#include "Platform/Speech/AudioPauseMeter.hpp"
+#include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/ApertiumEnglishSpanish.hpp"
@@ -174,8 +176,8 @@ TEST_F(LiveTranscriptStoreEndToEnd, EachSentenceIsTranslatedWhenItsPauseComes) {
     }
 }
 
-// With the low-latency preset, a sentence that a pause has ended inside the running hypothesis is translated as a
-// preview while the speech goes on, and shown before the sentence's row is committed.
+// With the low-latency preset, a sentence that a short pause has ended inside the running hypothesis is translated
+// as a preview while the speech goes on, and shown before the sentence's row is committed.
 TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeItIsCommitted) {
     onMain([this] {
         settings->applyLowLatencyProfile();
@@ -185,14 +187,18 @@ TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeIt
     onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
     ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
 
-    // Three sentences 0.45 s apart: each pause ends a sentence inside the hypothesis shortly before the recogniser
-    // ends its utterance there. The preview's chance is that short while (tens of milliseconds): on a loaded machine
-    // the recogniser may hear the next word and the utterance's end in one batch, or the sentence may be committed
-    // before its preview is translated, and no preview can show. The speech is then played again, up to three times;
-    // a preview that never shows still fails.
+    // Three sentences 0.32 s apart: long enough to end a sentence, shorter than the recogniser's hold of speech, so
+    // each pause ends a sentence inside the running hypothesis once the next word is heard. (After a longer pause the
+    // recogniser ends its utterance first and the sentence comes as a final: nothing is left to preview.) The
+    // preview's chance is the short while until the sentence settles: on a loaded machine the sentence may be
+    // committed before its preview is translated, and no preview can show. The speech is then played again, up to
+    // three times; a preview that never shows still fails.
+    constexpr int pauseFrames = 32;
+    static_assert(pauseFrames >= AudioPauseMeter::minSentencePauseFrames + 2);
+    ASSERT_GT(PocketSphinxDecoderPool::Search{}.speechHoldFrames, pauseFrames + 2);
     constexpr std::size_t sentenceCount = 3;
     const auto wav = pulse.folder() / "sentences.wav";
-    testing::writeWav(wav, spokenClips(0, sentenceCount, 7200), 16000);
+    testing::writeWav(wav, spokenClips(0, sentenceCount, pauseFrames * AudioPauseMeter::frameSamples), 16000);
     std::vector<std::string> previews;
     bool shownBeforeCommit = false;
     for (int round = 0; round < 3 && !shownBeforeCommit; ++round) {

@@ -331,13 +331,16 @@ std::vector<std::int16_t> clipsWithPauses(std::initializer_list<std::pair<const 
     return samples;
 }
 
-// The session's sentences over three clips, with `noiseBelow` dB of noise under them (none at 0).
-void expectSentencesAtPauses(double noiseBelow) {
-    // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence,
-    // shorter than the detector's end of speech, so the pause falls inside one utterance and its running
-    // hypotheses).
-    const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", 7200}, {"0890", 16000}}, noiseBelow);
-    PocketSphinxDecoderPool pool(1);
+// The session's sentences over three clips, with `noiseBelow` dB of noise under them (none at 0), heard by decoders
+// that search as `search` says.
+void expectSentencesAtPauses(double noiseBelow, PocketSphinxDecoderPool::Search search) {
+    // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence).
+    // The program's detector ends its utterance in that pause; one that holds speech longer leaves the pause inside
+    // one utterance and its running hypotheses.
+    constexpr std::size_t pause = 7200;
+    const bool pauseInsideUtterance = static_cast<std::size_t>(search.speechHoldFrames) * 160 > pause;
+    const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", pause}, {"0890", 16000}}, noiseBelow);
+    PocketSphinxDecoderPool pool(1, search);
     const auto results = sessionResults(pool, samples, 160);
     std::string text;
     std::string endedInsideHypothesis;
@@ -367,26 +370,33 @@ void expectSentencesAtPauses(double noiseBelow) {
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(sentence.front()))) << text;
         EXPECT_EQ(sentence.back(), '.') << text;
     }
-    EXPECT_NE(endedInsideHypothesis, "") << "no running hypothesis showed a sentence ended inside it";
+    if (pauseInsideUtterance) {
+        EXPECT_NE(endedInsideHypothesis, "") << "no running hypothesis showed a sentence ended inside it";
+    }
     // Noise costs the recogniser words, not the sentence ends; the words are checked on the clean audio.
     if (noiseBelow > 0) return;
     EXPECT_NE(sentences[0].find("young man."), std::string::npos) << text;
     EXPECT_NE(sentences[1].find("He might even have been made"), std::string::npos) << text;
-    EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
-        << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
+    if (pauseInsideUtterance) {
+        EXPECT_NE(endedInsideHypothesis.find("amiable"), std::string::npos)
+            << "no running hypothesis showed the second sentence ended: " << endedInsideHypothesis;
+    }
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
-    // Clean, and under noise 20 dB below the speech, which fills the pauses.
-    for (const double noiseBelow : {0.0, 20.0}) {
-        SCOPED_TRACE(noiseBelow);
-        expectSentencesAtPauses(noiseBelow);
+    // Clean, and under noise 20 dB below the speech, which fills the pauses; with the program's hold of speech and
+    // with the library's 0.5 s.
+    for (const int hold : {PocketSphinxDecoderPool::Search{}.speechHoldFrames, 50}) {
+        for (const double noiseBelow : {0.0, 20.0}) {
+            SCOPED_TRACE(::testing::Message() << "hold " << hold << ", noise " << noiseBelow);
+            expectSentencesAtPauses(noiseBelow, {.speechHoldFrames = hold});
+        }
     }
 }
 
 TEST(PocketSphinxSpeechAnalyzer, AFinalisationInsideASentencesPauseEndsTheSentenceThere) {
-    // Two sentences 0.45 s apart, too short for the detector to end the utterance; the caller finalises in the
-    // pause. Under noise the decoder stretches the words over the pause, leaving no filler in it.
+    // Two sentences 0.45 s apart; the caller finalises in the pause, before the detector would end the utterance.
+    // Under noise the decoder stretches the words over the pause, leaving no filler in it.
     const double pauseStart = static_cast<double>(spokenPart("0930").size()) / 16000;
     for (const double noiseBelow : {0.0, 20.0}) {
         SCOPED_TRACE(noiseBelow);
