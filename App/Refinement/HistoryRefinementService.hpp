@@ -85,6 +85,8 @@ public:
 
 private:
     static Task<void> runScheduled(HistoryRefinementService* self, Request request, std::function<void()> finished);
+    Task<SpeechAnalyzerFileTranscriptionResult> transcribeBesideLiveSessions(
+        const Request& request, HistoryRefinementDiagnosticsSession* diagnostics);
     Task<void> translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result, const Request& request,
                                           HistoryRefinementDiagnosticsSession* diagnostics);
     static Task<std::vector<std::pair<std::string, std::string>>> translateSegments(

@@ -13,6 +13,9 @@ struct SpeechTranscriberConfiguration {
     // Result attributes.
     bool audioTimeRange = false;
     bool transcriptionConfidence = false;
+    // Work that can wait (a recording transcribed again): refused as busy while a live session recognises, and
+    // ended as busy when one starts, so the two never hold a recogniser each.
+    bool yieldsToLiveRecognition = false;
 
     friend bool operator==(const SpeechTranscriberConfiguration&, const SpeechTranscriberConfiguration&) = default;
 };
