@@ -3,8 +3,8 @@
 # again: the built program on a private desktop and sound server (bench/program-desktop.bash), Spanish as the
 # translation target. A first session hears the librivox clips of pocketsphinx-testdata played back to back (twice,
 # so the refinement outlasts the next start), is stopped as a person does, and the next is started at once with
-# Space; the clips play again, the second session is stopped and both refinements are awaited (runtime log:
-# history.refine.source.done), the resident size sampled every 0.1 s from the first stop on. Reports the resident
+# Space; the clips play again, the second session is stopped and both refinements are awaited (their closing
+# records in the sessions' diagnostics), the resident size sampled every 0.1 s from the first stop on. Reports the resident
 # size idle, while listening, before the stop, the peak from the stop until both refinements are done, and the
 # figure after them.
 # Not run by CI; run it on a quiet machine against a Release build tree:
@@ -23,7 +23,9 @@ play_clips() {
   done
   sleep 3
 }
-refinements_done() { runtime_log_lines | grep -c '"event":"history.refine.source.done"'; }
+# Each refinement's closing record, in the diagnostics of the session that made its recording.
+refine_records() { cat "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/refine_lifecycle.ndjson 2>/dev/null; }
+refinements_done() { refine_records | grep -c '"status":"finished"'; }
 
 sleep 5
 echo "idle              rss $(rss_mb) MB"
@@ -35,7 +37,7 @@ echo "before the stop   rss $(rss_mb) MB"
 
 # The resident size from the stop on, into $work/samples, until told to stop.
 (
-  while [ ! -f "$work/stop-sampling" ]; do
+  while [ ! -f "$work/stop-sampling" ] && kill -0 "$app_pid" 2>/dev/null; do
     echo "$(rss_mb)" >>"$work/samples"
     sleep 0.1
   done
@@ -49,10 +51,10 @@ play_clips
 echo "second session heard the clips: $(refinements_done) refinement(s) done, rss $(rss_mb) MB"
 stop_session
 wait_until 300 eval '[ "$(refinements_done)" -ge 2 ]' ||
-  fail "the second session's recording was not transcribed again: $(runtime_log_lines | grep refine | tail -n 5)"
+  fail "both recordings were not transcribed again: $(refine_records | tail -n 5)"
 touch "$work/stop-sampling"
 wait "$sampler"
 sleep 2
 echo "peak from the stop until both refinements were done: $(sort -n "$work/samples" | tail -n 1) MB"
-echo "yielded refinements: $(runtime_log_lines | grep -c '"event":"history.refine.yielded"')"
+echo "refinements that made way for a live session: $(refine_records | grep -c '"event":"history.refine.yielded"')"
 echo "after both        rss $(rss_mb) MB"

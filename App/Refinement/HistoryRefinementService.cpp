@@ -226,15 +226,14 @@ Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribe
         co_await awaitCompletion<bool>(std::move(liveEnded));
         std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
         if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
-        bool yielded = false;
         try {
             co_return co_await SpeechAnalyzerFileTranscriber::transcribe(transcription, request.audioPath,
                                                                          request.localeIdentifier, std::move(callbacks));
         } catch (const SpeechAnalyzerError& error) {
             if (error.code() != SpeechAnalyzerError::Code::recogniserBusy) throw;
-            yielded = true;
+            event("history.refine.yielded", {{"recordingID", request.recordingID.uuidString()}}, false);
+            if (diagnostics) diagnostics->recordLifecycle("history.refine.yielded", "instant", std::nullopt, {});
         }
-        if (yielded) event("history.refine.yielded", {{"recordingID", request.recordingID.uuidString()}}, false);
     }
 }
 
