@@ -214,16 +214,17 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
 
 Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribeBesideLiveSessions(
     const Request& request, HistoryRefinementDiagnosticsSession* diagnostics) {
-    // A live session and a transcription would hold a recogniser each, some 80 MB apiece: the transcription waits
-    // while a live session runs, gives its recogniser up when one starts, and then starts again from the beginning.
+    // A recogniser holds some 80 MB, so no two recognitions hold one each: the transcription waits while a live
+    // session or another transcription holds the recogniser, gives it up when a live session starts, and then
+    // starts again from the beginning.
     SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
                                                              environment_.blockingWork, environment_.clock,
                                                              environment_.runtimeEvent, true};
     while (true) {
-        std::function<void(std::function<void(bool)>)> liveEnded = [this](auto done) {
-            environment_.speech.whenLiveRecognitionEnds([done] { done(true); });
+        std::function<void(std::function<void(bool)>)> recogniserFree = [this](auto done) {
+            environment_.speech.whenRecogniserFree([done] { done(true); });
         };
-        co_await awaitCompletion<bool>(std::move(liveEnded));
+        co_await awaitCompletion<bool>(std::move(recogniserFree));
         std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
         if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
         try {

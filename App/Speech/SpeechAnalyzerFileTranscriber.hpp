@@ -33,7 +33,7 @@ struct Environment {
     Executor& blockingWork;  // model-asset checks, decoding and the onset scan
     const Clock& clock;
     RuntimeEventSink runtimeEvent;
-    // Waits for no live session: see SpeechTranscriberConfiguration::yieldsToLiveRecognition.
+    // Fails as busy beside another recognition: see SpeechTranscriberConfiguration::yieldsToLiveRecognition.
     bool yieldsToLiveRecognition = false;
 };
 

@@ -162,7 +162,7 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         if (auto lease = takeIdle(model, true, 0)) return lease;
     }
     auto lease = loadLease(model, true, 0);
-    if (!lease) endLiveLoan();
+    if (!lease) endLoan(true, 0);
     return lease;
 }
 
@@ -172,8 +172,8 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
     int id = 0;
     {
         std::lock_guard lock(mutex_);
-        if (liveLoans_ > 0) {
-            if (refusal) *refusal = Refusal::liveLoanOut;
+        if (liveLoans_ > 0 || !background_.empty()) {
+            if (refusal) *refusal = Refusal::busy;
             return nullptr;
         }
         id = nextBackgroundID_++;
@@ -183,33 +183,35 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
     }
     auto lease = loadLease(model, false, id);
     if (!lease) {
-        {
-            std::lock_guard lock(mutex_);
-            std::erase_if(background_, [id](const Background& loan) { return loan.id == id; });
-        }
-        returned_.notify_all();
+        endLoan(false, id);
         if (refusal) *refusal = Refusal::loadFailed;
     }
     return lease;
 }
 
-void PocketSphinxDecoderPool::whenNoLiveLoan(std::function<void()> then) {
+void PocketSphinxDecoderPool::whenFree(std::function<void()> then) {
     {
         std::lock_guard lock(mutex_);
-        if (liveLoans_ > 0) {
-            noLiveLoanWaiters_.push_back(std::move(then));
+        if (liveLoans_ > 0 || !background_.empty()) {
+            freeWaiters_.push_back(std::move(then));
             return;
         }
     }
     then();
 }
 
-void PocketSphinxDecoderPool::endLiveLoan() {
+void PocketSphinxDecoderPool::endLoan(bool live, int backgroundID) {
     std::vector<std::function<void()>> waiters;
     {
         std::lock_guard lock(mutex_);
-        if (--liveLoans_ == 0) waiters = std::exchange(noLiveLoanWaiters_, {});
+        if (live) {
+            --liveLoans_;
+        } else {
+            std::erase_if(background_, [backgroundID](const Background& loan) { return loan.id == backgroundID; });
+        }
+        if (liveLoans_ == 0 && background_.empty()) waiters = std::exchange(freeWaiters_, {});
     }
+    returned_.notify_all();
     for (auto& waiter : waiters) waiter();
 }
 
@@ -244,16 +246,14 @@ void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder
     bool kept = false;
     {
         std::lock_guard lock(mutex_);
-        if (!live) std::erase_if(background_, [backgroundID](const Background& loan) { return loan.id == backgroundID; });
         // A background loan's decoder asked back waits for its live loan even past the idle limit.
         if (decoder && (idle_.size() < maxIdle_ || (!live && liveWaiting_ > 0))) {
             idle_.push_back(Idle{model, decoder, std::move(loaded)});
             kept = true;
         }
     }
-    returned_.notify_all();
     if (decoder && !kept) ps_free(decoder);
-    if (live) endLiveLoan();
+    endLoan(live, backgroundID);
 }
 
 }  // namespace lumenvale

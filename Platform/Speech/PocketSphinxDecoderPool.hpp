@@ -16,16 +16,16 @@ namespace lumenvale {
 // Loaded pocketsphinx decoders kept for the life of the process, so a new session does not wait for the model to
 // load again. A decoder serves one session at a time, and each loan starts from the decoder's state right after
 // loading: the same audio gives the same words whatever the decoder heard before.
-// A decoder holds ~80 MB, so a live session and a recording transcribed again must not hold one each: a background
-// loan (acquireYielding) is refused while a live loan is out, and a live loan that finds no idle decoder asks the
-// background loans of its model back and takes the first decoder returned. Only `maxIdle` decoders stay once they
-// are back, the rest are freed.
+// A decoder holds ~80 MB, so work that can wait never holds one beside another loan: a background loan
+// (acquireYielding) is refused while any other loan is out, and a live loan that finds no idle decoder asks the
+// background loan of its model back and takes its decoder. Only `maxIdle` decoders stay once they are back, the
+// rest are freed.
 class PocketSphinxDecoderPool {
 public:
     class Lease;
 
     // Why acquireYielding gave no decoder.
-    enum class Refusal { none, liveLoanOut, loadFailed };
+    enum class Refusal { none, busy, loadFailed };
 
     // How the decoders search; other than the program's only to measure a choice (SpeechAnalyzerBench).
     struct Search {
@@ -51,12 +51,13 @@ public:
     // back (waiting up to `askBackWait` for it), or a newly loaded one; null when the model cannot be loaded.
     // Blocking.
     std::unique_ptr<Lease> acquire(const SpeechModelFiles& model);
-    // A background loan, refused while a live loan is out. `askBack` may be called once, on any thread, when a live
-    // loan needs the decoder: the holder then ends its work and lets the lease go.
+    // A background loan, refused (busy) while any other loan is out. `askBack` may be called once, on any thread,
+    // when a live loan needs the decoder: the holder then ends its work and lets the lease go.
     std::unique_ptr<Lease> acquireYielding(const SpeechModelFiles& model, std::function<void()> askBack,
                                            Refusal* refusal = nullptr);
-    // Runs `then` at once when no live loan is out, else once the last one is back (on the thread that returns it).
-    void whenNoLiveLoan(std::function<void()> then);
+    // Runs `then` at once when no loan is out, else once the last one is back (on the thread that returns it): when
+    // a background loan may be asked for again.
+    void whenFree(std::function<void()> then);
     // Loads one decoder of the model into the idle list unless one is there. Blocking; false when loading failed.
     bool warm(const SpeechModelFiles& model);
     // How many loaded decoders wait for a loan.
@@ -82,7 +83,7 @@ private:
     std::unique_ptr<Lease> loadLease(const SpeechModelFiles& model, bool live, int backgroundID);
     void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded, bool live,
                   int backgroundID);
-    void endLiveLoan();
+    void endLoan(bool live, int backgroundID);
 
     std::mutex mutex_;
     std::mutex loadMutex_;  // the library's logging set-up is process-wide
@@ -94,7 +95,7 @@ private:
     int liveWaiting_ = 0;  // live loans waiting for a background loan's decoder
     int nextBackgroundID_ = 1;
     std::vector<Background> background_;  // loans out or loading
-    std::vector<std::function<void()>> noLiveLoanWaiters_;
+    std::vector<std::function<void()>> freeWaiters_;
 };
 
 // One decoder on loan; going out of scope returns it to its pool.

@@ -212,7 +212,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             lease = configuration.yieldsToLiveRecognition ? pool.acquireYielding(model, askBack(), &refusal)
                                                           : pool.acquire(model);
             if (!lease) {
-                const auto code = refusal == PocketSphinxDecoderPool::Refusal::liveLoanOut
+                const auto code = refusal == PocketSphinxDecoderPool::Refusal::busy
                                       ? SpeechAnalyzerError::Code::recogniserBusy
                                       : SpeechAnalyzerError::Code::modelLoadFailed;
                 return complete(done, analyzerError(code, configuration.localeIdentifier));

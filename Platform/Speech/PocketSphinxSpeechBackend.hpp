@@ -24,7 +24,7 @@ public:
     std::optional<SpeechAnalyzerAudioFormat> bestAvailableAudioFormat(
         const SpeechTranscriberConfiguration& configuration) override;
     std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) override;
-    void whenLiveRecognitionEnds(std::function<void()> then) override { pool_.whenNoLiveLoan(std::move(then)); }
+    void whenRecogniserFree(std::function<void()> then) override { pool_.whenFree(std::move(then)); }
 
 private:
     PocketSphinxDecoderPool& pool_;

@@ -20,7 +20,7 @@ std::string describe(SpeechAnalyzerError::Code code, const std::string& locale) 
         case Code::cancelled:
             return "语音识别已取消";
         case Code::recogniserBusy:
-            return "语音识别器正用于实时字幕，稍后再试";
+            return "语音识别器正忙，稍后再试";
     }
     return "语音识别失败";
 }

@@ -10,9 +10,9 @@
 namespace lumenvale {
 namespace {
 
-// A live loan and a background loan never hold a decoder each: the live loan asks the background one back and gets
-// its very decoder, even from a pool that keeps none idle; background loans are refused while the live one is out,
-// and those waiting for it are told once it is back.
+// No loan holds a decoder beside a background loan: a second background loan is refused, and a live loan asks the
+// background one back and gets its very decoder, even from a pool that keeps none idle; background loans are
+// refused while the live one is out, and those waiting are told once it is back.
 TEST(PocketSphinxDecoderPool, ALiveLoanTakesTheDecoderOfABackgroundLoanAskedBack) {
     PocketSphinxDecoderPool pool(0);
     const auto model = *SpeechModelTable::modelFor("en-US");
@@ -23,6 +23,9 @@ TEST(PocketSphinxDecoderPool, ALiveLoanTakesTheDecoderOfABackgroundLoanAskedBack
     });
     ASSERT_NE(background, nullptr);
     ps_decoder_s* const loaded = background->decoder();
+    auto refusal = PocketSphinxDecoderPool::Refusal::none;
+    EXPECT_EQ(pool.acquireYielding(model, {}, &refusal), nullptr);
+    EXPECT_EQ(refusal, PocketSphinxDecoderPool::Refusal::busy);
     // The holder lets the lease go on its own thread once asked, as the analyser's worker does.
     std::thread holder([&, future = askedBack.get_future()] {
         future.wait();
@@ -35,11 +38,11 @@ TEST(PocketSphinxDecoderPool, ALiveLoanTakesTheDecoderOfABackgroundLoanAskedBack
     EXPECT_EQ(live->decoder(), loaded);
     EXPECT_EQ(asks, 1);
 
-    auto refusal = PocketSphinxDecoderPool::Refusal::none;
+    refusal = PocketSphinxDecoderPool::Refusal::none;
     EXPECT_EQ(pool.acquireYielding(model, {}, &refusal), nullptr);
-    EXPECT_EQ(refusal, PocketSphinxDecoderPool::Refusal::liveLoanOut);
+    EXPECT_EQ(refusal, PocketSphinxDecoderPool::Refusal::busy);
     std::atomic<bool> told = false;
-    pool.whenNoLiveLoan([&] { told = true; });
+    pool.whenFree([&] { told = true; });
     EXPECT_FALSE(told);
 
     live.reset();
@@ -48,6 +51,11 @@ TEST(PocketSphinxDecoderPool, ALiveLoanTakesTheDecoderOfABackgroundLoanAskedBack
     auto again = pool.acquireYielding(model, {}, &refusal);
     EXPECT_NE(again, nullptr);
     EXPECT_EQ(refusal, PocketSphinxDecoderPool::Refusal::none);
+    std::atomic<bool> toldAgain = false;
+    pool.whenFree([&] { toldAgain = true; });
+    EXPECT_FALSE(toldAgain);  // a background loan holds it
+    again.reset();
+    EXPECT_TRUE(toldAgain);
 }
 
 }  // namespace
