@@ -2,9 +2,10 @@
 // capture, pocketsphinx, the WAV recorder, apertium English to Spanish), each hearing the five librivox clips, then
 // imports a recording of the same clips four times (copied into the history and transcribed by the real
 // analyser). As in the program, each stop has its recording transcribed again; and during each session after the
-// first a recording is imported, so that two decoders are loaded at once. Resident memory (VmRSS of /proc/self/status) is read once
-// each stop is done, its transcriptions have finished and the allocator trims have run, and once each import's
-// transcription has finished. The counters: the first session's idle figure, each later figure, and the largest
+// first a recording is imported, whose transcription waits for the session to end and then takes the recogniser
+// after (or before) the stop's own. Resident memory (VmRSS of /proc/self/status) is read once each stop is done,
+// its transcriptions have finished and the allocator trims have run, and once each import's transcription has
+// finished. The counters: the first session's idle figure, each later figure, and the largest
 // rise over the idle one. Goal: every later figure within 10 MB of the idle one.
 // Beside each resident figure, the heap in use: a rise there is data kept, a rise of the resident figure alone is
 // free memory the allocator has not handed back.
@@ -126,16 +127,24 @@ void sessionMemory(benchmark::State& state) {
             if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::listening; })) {
                 return fail("the session did not start listening");
             }
-            // From the second session on, a recording is transcribed while the session's own decoder is on loan, as
-            // when a session starts while the last one's recording is still transcribed again.
-            if (round > 0 && !importOnce()) return fail("the import during the session was not transcribed");
+            // From the second session on, a recording is imported while the session's own decoder is on loan; its
+            // transcription waits for the session to end.
+            const int before = transcribed;
+            if (round > 0) {
+                panel.choice = outside;
+                session.onMain([&] { importer->importAudio(); });
+            }
             if (!session.pulse.play(played)) return fail("paplay failed");
             words = session.committedWords().size();
             dropFixtureLogs();
-            const int before = transcribed;
             session.onMain([&] { session.store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
-            if (!session.waitFor([&] { return session.phase() == LiveSessionPhase::idle && transcribed > before; })) {
-                return fail("the session did not return to idle with its recording transcribed again");
+            const int expected = before + (round > 0 ? 2 : 1);
+            if (!session.waitFor([&] {
+                    return session.phase() == LiveSessionPhase::idle &&
+                           (transcribed >= expected || !importFailures.empty());
+                }) ||
+                !importFailures.empty()) {
+                return fail("the session did not return to idle with its recordings transcribed");
             }
             // The stop's last turn and each transcription's end post a release; wait until they have run.
             session.onMain([] {});

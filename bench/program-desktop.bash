@@ -17,6 +17,16 @@ start_built_program_in_spanish() {
   window=$(subtitle_window)
 }
 
+# The librivox clips of pocketsphinx-testdata the measuring scripts play, checked to be there.
+clips=(/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0{870,880,890,920,930}.wav)
+require_clips() {
+  local clip
+  for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
+}
+
+# The program's resident size in MB.
+rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
+
 # CPU ticks the program has used, all its threads together.
 process_ticks() { sed -E 's/^.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
 

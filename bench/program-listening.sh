@@ -31,13 +31,11 @@ done
 [ -n "$auto_stop_minutes" ] ||
   fail "a silence span of $silence_seconds s reaches the inactivity auto-stop (20 minutes at most, less 15 s)"
 
-clips=(/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0{870,880,890,920,930}.wav)
-for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
+require_clips
 
 start_built_program_in_spanish "\"audioInactivityAutoStopMinutes\": $auto_stop_minutes"
 
 # The program is the process scripts/run execs; its threads' times come from /proc.
-rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
 # One line per thread: "<name> <ticks> <wake-ups>" (CPU ticks, voluntary context switches), the name with its
 # spaces made underscores; the main thread is "GUI" (the recogniser's worker has no name of its own and shows under
 # the program's).

@@ -11,6 +11,8 @@
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
+#include "Platform/Speech/SpeechAnalyzerError.hpp"
+#include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -151,13 +153,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     if (diagnostics) recordStart(*diagnostics, request);
     bool nothingRecognised = false;
     try {
-        SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
-                                                                 environment_.blockingWork, environment_.clock,
-                                                                 environment_.runtimeEvent};
-        std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
-        if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
-        const auto result = co_await SpeechAnalyzerFileTranscriber::transcribe(
-            transcription, request.audioPath, request.localeIdentifier, std::move(callbacks));
+        const auto result = co_await transcribeBesideLiveSessions(request, diagnostics.get());
         if (diagnostics) diagnostics->recordFinalSegments(result.segments);
         const std::string sourceText = result.sourceText();
         if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
@@ -214,6 +210,32 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),
                                                                     request.recordingID);
     co_return status;
+}
+
+Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribeBesideLiveSessions(
+    const Request& request, HistoryRefinementDiagnosticsSession* diagnostics) {
+    // A recogniser holds some 80 MB, so no two recognitions hold one each: the transcription waits while a live
+    // session or another transcription holds the recogniser, gives it up when a live session starts, and then
+    // starts again from the beginning.
+    SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
+                                                             environment_.blockingWork, environment_.clock,
+                                                             environment_.runtimeEvent, true};
+    while (true) {
+        std::function<void(std::function<void(bool)>)> recogniserFree = [this](auto done) {
+            environment_.speech.whenRecogniserFree([done] { done(true); });
+        };
+        co_await awaitCompletion<bool>(std::move(recogniserFree));
+        std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
+        if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
+        try {
+            co_return co_await SpeechAnalyzerFileTranscriber::transcribe(transcription, request.audioPath,
+                                                                         request.localeIdentifier, std::move(callbacks));
+        } catch (const SpeechAnalyzerError& error) {
+            if (error.code() != SpeechAnalyzerError::Code::recogniserBusy) throw;
+            event("history.refine.yielded", {{"recordingID", request.recordingID.uuidString()}}, false);
+            if (diagnostics) diagnostics->recordLifecycle("history.refine.yielded", "instant", std::nullopt, {});
+        }
+    }
 }
 
 Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result,

@@ -30,7 +30,8 @@ inline constexpr std::string_view recordingTranscriptionDidFail = "recordingTran
 
 // Transcribes a stopped or imported recording again as a whole file, replaces its source transcript and word
 // timeline, then translates the result sentence by sentence and replaces its bilingual transcript. Each
-// refinement runs on its own task, off the main executor, and owns everything it uses; several may run at once.
+// refinement runs on its own task, off the main executor, and owns everything it uses; several may run at once, but
+// their transcriptions take the recogniser one at a time and make way for live sessions.
 class HistoryRefinementService {
 public:
     // One refinement. The translation fields are the settings at scheduling time.
@@ -85,6 +86,8 @@ public:
 
 private:
     static Task<void> runScheduled(HistoryRefinementService* self, Request request, std::function<void()> finished);
+    Task<SpeechAnalyzerFileTranscriptionResult> transcribeBesideLiveSessions(
+        const Request& request, HistoryRefinementDiagnosticsSession* diagnostics);
     Task<void> translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result, const Request& request,
                                           HistoryRefinementDiagnosticsSession* diagnostics);
     static Task<std::vector<std::pair<std::string, std::string>>> translateSegments(

@@ -123,6 +123,7 @@ Task<SpeechAnalyzerFileTranscriptionResult> transcribe(Environment environment, 
     configuration.volatileResults = true;
     configuration.fastResults = true;
     configuration.audioTimeRange = true;
+    configuration.yieldsToLiveRecognition = environment.yieldsToLiveRecognition;
     auto format = environment.backend.bestAvailableAudioFormat(configuration);
     if (!format || !format->isValid()) format = fallbackAnalyzerFormat;
 

@@ -33,6 +33,8 @@ struct Environment {
     Executor& blockingWork;  // model-asset checks, decoding and the onset scan
     const Clock& clock;
     RuntimeEventSink runtimeEvent;
+    // Fails as busy beside another recognition: see SpeechTranscriberConfiguration::yieldsToLiveRecognition.
+    bool yieldsToLiveRecognition = false;
 };
 
 inline constexpr float onsetRMSThreshold = 0.012f;

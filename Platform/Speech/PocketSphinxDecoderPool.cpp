@@ -6,10 +6,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace lumenvale {
 
@@ -80,7 +82,8 @@ PocketSphinxDecoderPool::~PocketSphinxDecoderPool() {
     for (auto& idle : idle_) ps_free(idle.decoder);
 }
 
-ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) const {
+ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
+    std::lock_guard lock(loadMutex_);
     // The library writes its progress to stderr unless told otherwise.
     err_set_logfp(nullptr);
     // The search keeps at most 3000 HMMs a frame and skips the flat-lexicon second pass: on the librivox clips of
@@ -109,25 +112,107 @@ ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) const
     return decoder;
 }
 
-std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire(const SpeechModelFiles& model) {
-    {
-        std::lock_guard lock(mutex_);
-        for (auto it = idle_.begin(); it != idle_.end(); ++it) {
-            if (it->model == model) {
-                Idle found = std::move(*it);
-                idle_.erase(it);
-                found.loaded.restore(found.decoder);
-                return std::make_unique<Lease>(*this, model, found.decoder, std::move(found.loaded));
-            }
+std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::takeIdle(const SpeechModelFiles& model,
+                                                                                  bool live, int backgroundID) {
+    for (auto it = idle_.begin(); it != idle_.end(); ++it) {
+        if (it->model == model) {
+            Idle found = std::move(*it);
+            idle_.erase(it);
+            found.loaded.restore(found.decoder);
+            return std::make_unique<Lease>(*this, model, found.decoder, std::move(found.loaded), live, backgroundID);
         }
     }
-    ps_decoder_s* decoder = nullptr;
-    {
-        std::lock_guard lock(loadMutex_);
-        decoder = load(model);
-    }
+    return nullptr;
+}
+
+std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::loadLease(const SpeechModelFiles& model,
+                                                                                   bool live, int backgroundID) {
+    ps_decoder_s* decoder = load(model);
     if (!decoder) return nullptr;
-    return std::make_unique<Lease>(*this, model, decoder, PocketSphinxFeatureState::capture(decoder));
+    return std::make_unique<Lease>(*this, model, decoder, PocketSphinxFeatureState::capture(decoder), live,
+                                   backgroundID);
+}
+
+std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire(const SpeechModelFiles& model) {
+    std::vector<std::function<void()>> askBacks;
+    bool backgroundOut = false;
+    {
+        std::lock_guard lock(mutex_);
+        // Counted from the request on, so no background loan starts meanwhile.
+        ++liveLoans_;
+        if (auto lease = takeIdle(model, true, 0)) return lease;
+        for (auto& loan : background_) {
+            if (!(loan.model == model)) continue;
+            backgroundOut = true;
+            if (!std::exchange(loan.asked, true) && loan.askBack) askBacks.push_back(loan.askBack);
+        }
+        // Before anyone is asked: a decoder given back from now on is kept for this loan.
+        if (backgroundOut) ++liveWaiting_;
+    }
+    for (auto& askBack : askBacks) askBack();
+    if (backgroundOut) {
+        std::unique_lock lock(mutex_);
+        const auto backOrGone = [&] {
+            const auto modelIs = [&](const auto& entry) { return entry.model == model; };
+            return std::any_of(idle_.begin(), idle_.end(), modelIs) ||
+                   std::none_of(background_.begin(), background_.end(), modelIs);
+        };
+        returned_.wait_for(lock, askBackWait, backOrGone);
+        --liveWaiting_;
+        if (auto lease = takeIdle(model, true, 0)) return lease;
+    }
+    auto lease = loadLease(model, true, 0);
+    if (!lease) endLoan(true, 0);
+    return lease;
+}
+
+std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquireYielding(
+    const SpeechModelFiles& model, std::function<void()> askBack, Refusal* refusal) {
+    if (refusal) *refusal = Refusal::none;
+    int id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (liveLoans_ > 0 || !background_.empty()) {
+            if (refusal) *refusal = Refusal::busy;
+            return nullptr;
+        }
+        id = nextBackgroundID_++;
+        // Listed while it loads too, so a live loan asked meanwhile waits for it rather than loading another.
+        background_.push_back(Background{id, model, std::move(askBack)});
+        if (auto lease = takeIdle(model, false, id)) return lease;
+    }
+    auto lease = loadLease(model, false, id);
+    if (!lease) {
+        endLoan(false, id);
+        if (refusal) *refusal = Refusal::loadFailed;
+    }
+    return lease;
+}
+
+void PocketSphinxDecoderPool::whenFree(std::function<void()> then) {
+    {
+        std::lock_guard lock(mutex_);
+        if (liveLoans_ > 0 || !background_.empty()) {
+            freeWaiters_.push_back(std::move(then));
+            return;
+        }
+    }
+    then();
+}
+
+void PocketSphinxDecoderPool::endLoan(bool live, int backgroundID) {
+    std::vector<std::function<void()>> waiters;
+    {
+        std::lock_guard lock(mutex_);
+        if (live) {
+            --liveLoans_;
+        } else {
+            std::erase_if(background_, [backgroundID](const Background& loan) { return loan.id == backgroundID; });
+        }
+        if (liveLoans_ == 0 && background_.empty()) waiters = std::exchange(freeWaiters_, {});
+    }
+    returned_.notify_all();
+    for (auto& waiter : waiters) waiter();
 }
 
 bool PocketSphinxDecoderPool::warm(const SpeechModelFiles& model) {
@@ -137,7 +222,18 @@ bool PocketSphinxDecoderPool::warm(const SpeechModelFiles& model) {
             if (idle.model == model) return true;
         }
     }
-    return acquire(model) != nullptr;  // the lease goes straight back to the idle list
+    // Neither a live nor a background loan: warming asks no one back.
+    ps_decoder_s* decoder = load(model);
+    if (!decoder) return false;
+    {
+        std::lock_guard lock(mutex_);
+        if (idle_.size() < maxIdle_) {
+            idle_.push_back(Idle{model, decoder, PocketSphinxFeatureState::capture(decoder)});
+            return true;
+        }
+    }
+    ps_free(decoder);
+    return true;
 }
 
 std::size_t PocketSphinxDecoderPool::idleCount() {
@@ -146,16 +242,18 @@ std::size_t PocketSphinxDecoderPool::idleCount() {
 }
 
 void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder,
-                                       PocketSphinxFeatureState loaded) {
-    if (!decoder) return;
+                                       PocketSphinxFeatureState loaded, bool live, int backgroundID) {
+    bool kept = false;
     {
         std::lock_guard lock(mutex_);
-        if (idle_.size() < maxIdle_) {
+        // A background loan's decoder asked back waits for its live loan even past the idle limit.
+        if (decoder && (idle_.size() < maxIdle_ || (!live && liveWaiting_ > 0))) {
             idle_.push_back(Idle{model, decoder, std::move(loaded)});
-            return;
+            kept = true;
         }
     }
-    ps_free(decoder);
+    if (decoder && !kept) ps_free(decoder);
+    endLoan(live, backgroundID);
 }
 
 }  // namespace lumenvale

@@ -1,4 +1,7 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -13,11 +16,16 @@ namespace lumenvale {
 // Loaded pocketsphinx decoders kept for the life of the process, so a new session does not wait for the model to
 // load again. A decoder serves one session at a time, and each loan starts from the decoder's state right after
 // loading: the same audio gives the same words whatever the decoder heard before.
-// A decoder holds ~75 MB. Loans that overlap (a session started while the last one's recording is transcribed
-// again, an import while listening) each load their own; only `maxIdle` stay once they are back, the rest are freed.
+// A decoder holds ~80 MB, so work that can wait never holds one beside another loan: a background loan
+// (acquireYielding) is refused while any other loan is out, and a live loan that finds no idle decoder asks the
+// background loan of its model back and takes its decoder. Only `maxIdle` decoders stay once they are back, the
+// rest are freed.
 class PocketSphinxDecoderPool {
 public:
     class Lease;
+
+    // Why acquireYielding gave no decoder.
+    enum class Refusal { none, busy, loadFailed };
 
     // How the decoders search; other than the program's only to measure a choice (SpeechAnalyzerBench) or test one.
     struct Search {
@@ -40,13 +48,24 @@ public:
     PocketSphinxDecoderPool(const PocketSphinxDecoderPool&) = delete;
     PocketSphinxDecoderPool& operator=(const PocketSphinxDecoderPool&) = delete;
 
-    // An idle decoder of the model reset to its loaded state, or a newly loaded one; null when the model cannot be
-    // loaded. Blocking.
+    // A live loan: an idle decoder of the model reset to its loaded state, the decoder of a background loan asked
+    // back (waiting up to `askBackWait` for it), or a newly loaded one; null when the model cannot be loaded.
+    // Blocking.
     std::unique_ptr<Lease> acquire(const SpeechModelFiles& model);
+    // A background loan, refused (busy) while any other loan is out. `askBack` may be called once, on any thread,
+    // when a live loan needs the decoder: the holder then ends its work and lets the lease go.
+    std::unique_ptr<Lease> acquireYielding(const SpeechModelFiles& model, std::function<void()> askBack,
+                                           Refusal* refusal = nullptr);
+    // Runs `then` at once when no loan is out, else once the last one is back (on the thread that returns it): when
+    // a background loan may be asked for again.
+    void whenFree(std::function<void()> then);
     // Loads one decoder of the model into the idle list unless one is there. Blocking; false when loading failed.
     bool warm(const SpeechModelFiles& model);
     // How many loaded decoders wait for a loan.
     std::size_t idleCount();
+
+    // How long a live loan waits for a background loan asked back before it loads a decoder of its own.
+    std::chrono::milliseconds askBackWait{10000};
 
 private:
     struct Idle {
@@ -54,22 +73,44 @@ private:
         ps_decoder_s* decoder;
         PocketSphinxFeatureState loaded;
     };
-    ps_decoder_s* load(const SpeechModelFiles& model) const;
-    void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded);
+    struct Background {
+        int id;
+        SpeechModelFiles model;
+        std::function<void()> askBack;
+        bool asked = false;
+    };
+    ps_decoder_s* load(const SpeechModelFiles& model);
+    std::unique_ptr<Lease> takeIdle(const SpeechModelFiles& model, bool live, int backgroundID);
+    std::unique_ptr<Lease> loadLease(const SpeechModelFiles& model, bool live, int backgroundID);
+    void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded, bool live,
+                  int backgroundID);
+    void endLoan(bool live, int backgroundID);
 
     std::mutex mutex_;
     std::mutex loadMutex_;  // the library's logging set-up is process-wide
+    std::condition_variable returned_;
     std::vector<Idle> idle_;
     std::size_t maxIdle_;
     Search search_;
+    int liveLoans_ = 0;
+    int liveWaiting_ = 0;  // live loans waiting for a background loan's decoder
+    int nextBackgroundID_ = 1;
+    std::vector<Background> background_;  // loans out or loading
+    std::vector<std::function<void()>> freeWaiters_;
 };
 
 // One decoder on loan; going out of scope returns it to its pool.
 class PocketSphinxDecoderPool::Lease {
 public:
-    Lease(PocketSphinxDecoderPool& pool, SpeechModelFiles model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded)
-        : pool_(pool), model_(std::move(model)), decoder_(decoder), loaded_(std::move(loaded)) {}
-    ~Lease() { pool_.giveBack(model_, decoder_, std::move(loaded_)); }
+    Lease(PocketSphinxDecoderPool& pool, SpeechModelFiles model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded,
+          bool live = true, int backgroundID = 0)
+        : pool_(pool),
+          model_(std::move(model)),
+          decoder_(decoder),
+          loaded_(std::move(loaded)),
+          live_(live),
+          backgroundID_(backgroundID) {}
+    ~Lease() { pool_.giveBack(model_, decoder_, std::move(loaded_), live_, backgroundID_); }
     Lease(const Lease&) = delete;
     Lease& operator=(const Lease&) = delete;
 
@@ -82,6 +123,8 @@ private:
     SpeechModelFiles model_;
     ps_decoder_s* decoder_;
     PocketSphinxFeatureState loaded_;
+    bool live_;
+    int backgroundID_;
 };
 
 }  // namespace lumenvale

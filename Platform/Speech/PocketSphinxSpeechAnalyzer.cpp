@@ -19,7 +19,7 @@
 namespace lumenvale {
 
 struct PocketSphinxSpeechAnalyzer::Command {
-    enum class Kind { prepare, start, input, endOfInput, finalize, cancel, finish, cancelNow, quit };
+    enum class Kind { prepare, start, input, endOfInput, finalize, cancel, finish, cancelNow, yieldDecoder, quit };
     Kind kind = Kind::quit;
     std::optional<SpeechAnalyzerAudioFormat> format;
     std::shared_ptr<AnalyzerInputStream> stream;
@@ -129,6 +129,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     double frameRate = 100;
     bool running = false;
     bool ended = false;
+    bool yielded = false;  // the decoder went to a live session; everything from here on fails as busy
     bool inputEnded = false;
     bool inUtterance = false;
     bool wasInSpeech = false;
@@ -190,6 +191,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                 return finish(std::move(command.done));
             case Kind::cancelNow:
                 return cancelNow(command.plainDone);
+            case Kind::yieldDecoder:
+                return yieldDecoder();
             case Kind::quit:
                 return;
         }
@@ -205,10 +208,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                 return complete(
                     done, analyzerError(SpeechAnalyzerError::Code::unsupportedLocale, configuration.localeIdentifier));
             }
-            lease = pool.acquire(model);
+            auto refusal = PocketSphinxDecoderPool::Refusal::none;
+            lease = configuration.yieldsToLiveRecognition ? pool.acquireYielding(model, askBack(), &refusal)
+                                                          : pool.acquire(model);
             if (!lease) {
-                return complete(
-                    done, analyzerError(SpeechAnalyzerError::Code::modelLoadFailed, configuration.localeIdentifier));
+                const auto code = refusal == PocketSphinxDecoderPool::Refusal::busy
+                                      ? SpeechAnalyzerError::Code::recogniserBusy
+                                      : SpeechAnalyzerError::Code::modelLoadFailed;
+                return complete(done, analyzerError(code, configuration.localeIdentifier));
             }
             ps = lease->decoder();
             frameRate = std::max(1, static_cast<int>(cmd_ln_int32_r(ps_get_config(ps), "-frate")));
@@ -216,7 +223,22 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         complete(done);
     }
 
+    // What the pool calls when a live session needs this analyser's decoder: the input is dropped at once and the
+    // decoder let go as soon as the worker reads its mailbox.
+    std::function<void()> askBack() {
+        std::weak_ptr<Mailbox> weakMailbox = mailbox;
+        return [weakMailbox] {
+            auto box = weakMailbox.lock();
+            if (!box) return;
+            box->dropInput = true;
+            Command command;
+            command.kind = Command::Kind::yieldDecoder;
+            box->post(std::move(command));
+        };
+    }
+
     void start(std::shared_ptr<AnalyzerInputStream> stream, const Completion& done) {
+        if (yielded) return complete(done, busyError());
         if (!ps || ended) {
             return complete(done,
                             analyzerError(SpeechAnalyzerError::Code::notPrepared, configuration.localeIdentifier));
@@ -297,6 +319,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     void finalize(double audioTime, Completion done) {
         if (!running || ended) {
+            if (yielded) return complete(done, busyError());
             return complete(done, analyzerError(ended ? SpeechAnalyzerError::Code::cancelled
                                                       : SpeechAnalyzerError::Code::notPrepared,
                                                 configuration.localeIdentifier));
@@ -357,9 +380,24 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         complete(done);
     }
 
-    void endResults() {
+    std::exception_ptr busyError() const {
+        return analyzerError(SpeechAnalyzerError::Code::recogniserBusy, configuration.localeIdentifier);
+    }
+
+    // Ends the analysis short: its results end with the busy error, so nobody takes them for the whole audio's.
+    void yieldDecoder() {
+        if (ended || !lease) return;
+        yielded = true;
+        if (inUtterance) ps_end_utt(ps);
+        inUtterance = false;
+        endResults(busyError());
+        for (auto& [time, pending] : std::exchange(pendingFinalizations, {})) complete(pending, busyError());
+        for (auto& pending : std::exchange(finishing, {})) complete(pending, busyError());
+    }
+
+    void endResults(std::exception_ptr error = nullptr) {
         ended = true;
-        results->finish();
+        results->finish(std::move(error));
         if (input) input->abandon();
         input.reset();
         ps = nullptr;

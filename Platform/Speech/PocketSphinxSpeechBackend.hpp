@@ -1,6 +1,8 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "Platform/Speech/PocketSphinxAssetInventory.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
@@ -22,6 +24,7 @@ public:
     std::optional<SpeechAnalyzerAudioFormat> bestAvailableAudioFormat(
         const SpeechTranscriberConfiguration& configuration) override;
     std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) override;
+    void whenRecogniserFree(std::function<void()> then) override { pool_.whenFree(std::move(then)); }
 
 private:
     PocketSphinxDecoderPool& pool_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -20,6 +21,9 @@ public:
         const SpeechTranscriberConfiguration& configuration) = 0;
     // A new, idle analyser session for one transcriber module.
     virtual std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) = 0;
+    // Runs `then` once no recognition holds a recogniser (at once when none does), on any thread: when work that
+    // yields to live recognition, refused as busy, may try again.
+    virtual void whenRecogniserFree(std::function<void()> then) { then(); }
 };
 
 }  // namespace lumenvale

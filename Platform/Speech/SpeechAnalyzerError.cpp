@@ -19,6 +19,8 @@ std::string describe(SpeechAnalyzerError::Code code, const std::string& locale) 
             return "语音识别尚未准备就绪";
         case Code::cancelled:
             return "语音识别已取消";
+        case Code::recogniserBusy:
+            return "语音识别器正忙，稍后再试";
     }
     return "语音识别失败";
 }

@@ -14,6 +14,7 @@ public:
         unsupportedFormat,   // the input is not in the format the analyser was prepared for
         notPrepared,         // started before a successful preparation
         cancelled,           // the request was overtaken by a cancellation or the end of the session
+        recogniserBusy,      // work that yields to live recognition met another recognition
     };
 
     SpeechAnalyzerError(Code code, const std::string& localeIdentifier);

@@ -13,6 +13,9 @@ struct SpeechTranscriberConfiguration {
     // Result attributes.
     bool audioTimeRange = false;
     bool transcriptionConfidence = false;
+    // Work that can wait (a recording transcribed again): refused as busy while another recognition holds a
+    // recogniser, and ended as busy when a live session starts, so no two hold a recogniser each.
+    bool yieldsToLiveRecognition = false;
 
     friend bool operator==(const SpeechTranscriberConfiguration&, const SpeechTranscriberConfiguration&) = default;
 };

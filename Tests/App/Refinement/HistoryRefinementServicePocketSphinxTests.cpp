@@ -15,7 +15,9 @@
 #include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
+#include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/App/Speech/SpeechAnalyzerTestHarness.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -63,6 +65,16 @@ protected:
         LumenvalePaths::setAppSupportBaseOverride(previousBase_);
     }
 
+    // Runs this thread's executor until `done` holds; false when it never does.
+    template <class Done>
+    bool runUntil(Done done) {
+        const auto giveUp = std::chrono::steady_clock::now() + hangGuard;
+        while (!done() && std::chrono::steady_clock::now() < giveUp) {
+            if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
     // Runs one refinement to its end on this thread's executor; the analyser and apertium run on their own.
     bool refine(const std::string& target) {
         HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock,
@@ -72,11 +84,7 @@ protected:
         service.schedule(HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en",
                                                            "en-US", "苹果", target},
                          [&finished] { finished = true; });
-        const auto giveUp = std::chrono::steady_clock::now() + hangGuard;
-        while (!finished && std::chrono::steady_clock::now() < giveUp) {
-            if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return finished;
+        return runUntil([&finished] { return finished; });
     }
     std::vector<Uuid> updates() {
         std::lock_guard lock(mutex_);
@@ -191,6 +199,48 @@ TEST_F(HistoryRefinementServicePocketSphinx, AnUnsupportedTargetLeavesTheRefined
     EXPECT_FALSE(TemporaryFolder::readAll(catalog.transcriptURL(recordingID)).empty());
     EXPECT_FALSE(fs::exists(catalog.bilingualTranscriptURL(recordingID)));
     EXPECT_EQ(updates(), std::vector<Uuid>{recordingID});
+}
+
+// Live sessions and a refinement never hold a decoder each: the refinement waits for the session it met, gives its
+// decoder to the next one that starts while it decodes, and then decodes the recording again to the end. One
+// decoder serves all of it.
+TEST_F(HistoryRefinementServicePocketSphinx, MakesWayForLiveSessionsAndStillFinishes) {
+    PocketSphinxDecoderPool pool(1);
+    PocketSphinxSpeechBackend backend(pool);
+    const auto model = *SpeechModelTable::modelFor("en-US");
+    auto live = pool.acquire(model);
+    ASSERT_NE(live, nullptr);
+    ps_decoder_s* const decoder = live->decoder();
+    HistoryRefinementService service({backend, tasks, ThreadPool::shared(), clock, NotificationCenter::shared(),
+                                      catalog, events.sink(), [this] { return AppleTranslator::make(tasks); }});
+    bool finished = false;
+    service.schedule(
+        HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en", "en-US", "苹果", "en"},
+        [&finished] { finished = true; });
+
+    while (tasks.runUntilIdle() > 0) {
+    }
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(events.find("history.refine.source.done"), nullptr);
+
+    live.reset();
+    ASSERT_TRUE(runUntil([&] { return pool.idleCount() == 0; }));  // the refinement took the decoder
+    std::unique_ptr<PocketSphinxDecoderPool::Lease> next;
+    std::thread starting([&] { next = pool.acquire(model); });
+    ASSERT_TRUE(runUntil([&] { return events.find("history.refine.yielded") != nullptr; }));
+    starting.join();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->decoder(), decoder);
+    EXPECT_FALSE(finished);
+
+    next.reset();
+    ASSERT_TRUE(runUntil([&finished] { return finished; }));
+    EXPECT_NE(events.find("history.refine.source.done"), nullptr);
+    const auto source = TemporaryFolder::readAll(catalog.transcriptURL(recordingID));
+    EXPECT_NE(source.find("leisure to consider"), std::string::npos) << source;
+    EXPECT_NE(source.find("young man"), std::string::npos) << source;
+    EXPECT_EQ(pool.idleCount(), 1u);
+    EXPECT_EQ(pool.acquire(model)->decoder(), decoder);
 }
 
 }  // namespace
