@@ -1,10 +1,12 @@
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
 
+#include <QEvent>
 #include <QLayout>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
 #include "App/Subtitle/Views/CaptionStatusRow.hpp"
@@ -32,11 +34,22 @@ int contentBottom(const CaptionRow& row) {
     return row.geometry().bottom() + 1 - spacing;
 }
 
-// The first row whose content reaches below y; the rows lie top to bottom, so a long session costs a few steps.
-std::vector<CaptionRow*>::const_iterator rowReaching(const std::vector<CaptionRow*>& rows, int y) {
-    return std::partition_point(rows.begin(), rows.end(),
-                                [y](const CaptionRow* row) { return contentBottom(*row) <= y; });
+// A live row (a line still streaming, a status row) keeps its widget: its reveal and fade run on it.
+bool isLive(const CaptionRowPlan& plan) {
+    if (plan.kind == CaptionRowPlan::Kind::fullStatus || plan.kind == CaptionRowPlan::Kind::compactStatus) return true;
+    return std::any_of(plan.lines.begin(), plan.lines.end(), [](const CaptionLinePlan& line) { return line.streaming; });
 }
+
+// Whether two renders' shared look is the same (the retry action aside, which only the status rows take).
+bool sameLook(const CaptionRowContext& a, const CaptionRowContext& b) {
+    return a.timers == b.timers && a.smoothStreaming == b.smoothStreaming && a.smoothPaceMS == b.smoothPaceMS &&
+           a.highlightChanges == b.highlightChanges && a.highlightColor == b.highlightColor &&
+           a.reduceMotion == b.reduceMotion && a.translationFontSize == b.translationFontSize &&
+           a.statusColor == b.statusColor;
+}
+
+// How far past the viewport's edges rows stay widgets, so a scroll shows rows already laid out.
+int keptMargin(int clipHeight) { return std::max(clipHeight, 200); }
 
 }  // namespace live_caption_list
 
@@ -46,18 +59,28 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
       scrollArea_(new CaptionScrollArea(environment_.timers, this)),
       document_(new QWidget),
       layout_(new QVBoxLayout(document_)),
-      spacer_(new QWidget(document_)) {
+      spacer_(new QWidget(document_)),
+      above_(new QWidget(document_)),
+      below_(new QWidget(document_)) {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scrollArea_);
     layout_->setContentsMargins(0, 0, 0, 0);
     layout_->setSpacing(0);
+    above_->setFixedHeight(0);
+    below_->setFixedHeight(0);
+    layout_->addWidget(above_);
+    layout_->addWidget(below_);
     layout_->addWidget(spacer_);
+    placed_ = {above_, below_, spacer_};
+    tops_ = {0};
     // Rows sit at the top when they do not fill the viewport.
     layout_->addStretch(1);
     scrollArea_->setWidget(document_);
     // setWidget turns auto-fill on; the window body's own colour and opacity show behind the rows.
     document_->setAutoFillBackground(false);
+    // A new width changes every row's height.
+    document_->installEventFilter(this);
 
     CaptionFollowDriver::Coordinator::Environment driver{environment_.mainExecutor, environment_.timers,
                                                          environment_.clock, environment_.notifications,
@@ -67,8 +90,8 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
     scrollArea_->setRowReader([this](CaptionScrollSurface::Reading& reading) {
         // Only the row at the top edge of the viewport at the document's bottom can be cut there.
         const int edge = static_cast<int>(std::max(0.0, reading.documentHeight - reading.clipHeight));
-        if (const auto row = live_caption_list::rowReaching(order_, edge); row != order_.end()) {
-            reading.rowSpans.push_back({double((*row)->y()), double(live_caption_list::contentBottom(**row))});
+        if (const std::size_t row = rowReaching(edge); row < entries_.size()) {
+            reading.rowSpans.push_back({double(rowTop(row)), double(rowContentBottom(row))});
         }
         // The newest row keeps at least the least bottom inset under it.
         reading.bottomSlack = std::max(0.0, spacer_->height() - SubtitleCaptionRowPlanner::minimumBottomInset);
@@ -76,8 +99,13 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
     // The list owns its scroll area, so it attaches to it directly rather than searching the tree for one.
     scrollArea_->setCoordinator(coordinator_.get());
     QScrollBar* bar = scrollArea_->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this] { hideCutRow(follow_.isReviewing.get()); });
-    connect(bar, &QScrollBar::rangeChanged, this, [this] { hideCutRow(follow_.isReviewing.get()); });
+    // The rows a scroll brings near the viewport become widgets before it is drawn.
+    const auto scrolled = [this] {
+        place();
+        hideCutRow(follow_.isReviewing.get());
+    };
+    connect(bar, &QScrollBar::valueChanged, this, scrolled);
+    connect(bar, &QScrollBar::rangeChanged, this, scrolled);
 }
 
 LiveCaptionList::~LiveCaptionList() {
@@ -86,60 +114,238 @@ LiveCaptionList::~LiveCaptionList() {
     scrollArea_->setCoordinator(nullptr);
     scrollArea_->setRowReader({});
     scrollArea_->verticalScrollBar()->disconnect(this);
+    document_->removeEventFilter(this);
 }
 
 CaptionRow* LiveCaptionList::row(const std::string& key) const {
-    const auto found = rows_.find(key);
-    return found == rows_.end() ? nullptr : found->second;
+    for (const Entry& entry : entries_) {
+        if (entry.widget != nullptr && entry.plan.key == key) return entry.widget;
+    }
+    return nullptr;
 }
 
 void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const CaptionRowContext& context,
                              double bottomInset, double idleReturnDelay, long long contentRevision,
                              CaptionFollowDriver::DiagnosticsRecorder diagnosticsRecorder) {
-    std::map<std::string, CaptionRow*> kept;
-    std::vector<CaptionRow*> order;
-    order.reserve(rows.size());
-    const bool reviewing = follow_.isReviewing.get();
-    for (const CaptionRowPlan& plan : rows) {
-        CaptionRow* row = nullptr;
-        if (auto found = rows_.find(plan.key); found != rows_.end() && found->second->kind() == plan.kind) {
-            row = found->second;
-            rows_.erase(found);
-        } else {
-            row = live_caption_list::makeRow(plan.kind, document_);
-            row->setReviewing(reviewing);
-        }
-        row->apply(plan, context);
-        kept[plan.key] = row;
-        order.push_back(row);
-    }
-    for (auto& [key, row] : rows_) delete row;
-    rows_ = std::move(kept);
-    // Only the rows after the last one still in its place are placed again. A row taken out of the layout and put
-    // back loses the height the layout keeps for it, and measuring it again lays its text out: placing every row
-    // again at each new line cost each update in proportion to the rows of the session so far.
-    if (order != order_) {
-        const auto kept = static_cast<std::size_t>(
-            std::mismatch(order.begin(), order.end(), order_.begin(), order_.end()).first - order.begin());
-        for (std::size_t i = kept; i < order_.size(); ++i) layout_->removeWidget(order_[i]);
-        layout_->removeWidget(spacer_);
-        for (std::size_t i = kept; i < order.size(); ++i) {
-            layout_->insertWidget(static_cast<int>(i), order[i]);
-            order[i]->show();
-        }
-        layout_->insertWidget(static_cast<int>(order.size()), spacer_);
-        order_ = std::move(order);
-    }
+    const bool lookChanged = !live_caption_list::sameLook(context, context_);
+    context_ = context;
+    takePlans(rows, lookChanged);
     spacer_->setFixedHeight(static_cast<int>(std::lround(bottomInset)));
-    layout_->activate();
+    place();
     coordinator_->update(idleReturnDelay, std::move(diagnosticsRecorder), contentRevision);
     hideCutRow(follow_.isReviewing.get());
+}
+
+void LiveCaptionList::takePlans(const std::vector<CaptionRowPlan>& rows, bool lookChanged) {
+    const auto refresh = [&](Entry& entry, std::size_t index, const CaptionRowPlan& plan) {
+        const bool changed = !(entry.plan == plan);
+        if (changed) {
+            entry.plan = plan;
+            entry.height = -1;
+            firstChanged_ = std::min(firstChanged_, index);
+        }
+        if (entry.widget != nullptr && (changed || lookChanged || live_caption_list::isLive(plan))) {
+            entry.widget->apply(plan, context_);
+        }
+    };
+    // Most renders keep every row's key and change the last few rows' plans.
+    std::size_t same = 0;
+    while (same < rows.size() && same < entries_.size() && entries_[same].plan.key == rows[same].key &&
+           entries_[same].plan.kind == rows[same].kind) {
+        refresh(entries_[same], same, rows[same]);
+        ++same;
+    }
+    if (same < rows.size() || same < entries_.size()) {
+        firstChanged_ = std::min(firstChanged_, same);
+        std::map<std::string, Entry> left;
+        for (std::size_t i = same; i < entries_.size(); ++i) left.emplace(entries_[i].plan.key, std::move(entries_[i]));
+        entries_.resize(same);
+        for (std::size_t i = same; i < rows.size(); ++i) {
+            Entry entry;
+            if (auto found = left.find(rows[i].key); found != left.end() && found->second.plan.kind == rows[i].kind) {
+                entry = std::move(found->second);
+                left.erase(found);
+            }
+            refresh(entry, i, rows[i]);
+            entries_.push_back(std::move(entry));
+        }
+        for (auto& [key, entry] : left) {
+            if (entry.widget != nullptr) retired_.push_back(entry.widget);
+        }
+    }
+    std::size_t live = entries_.empty() ? 0 : entries_.size() - 1;
+    while (live > 0 && live_caption_list::isLive(entries_[live - 1].plan)) --live;
+    if (live != liveStart_) {
+        firstChanged_ = std::min({firstChanged_, live, liveStart_});
+        liveStart_ = live;
+    }
+}
+
+int LiveCaptionList::measuredHeight(Entry& entry) {
+    if (entry.height >= 0) return entry.height;
+    CaptionRow* row = entry.widget;
+    if (row == nullptr) {
+        // A row that is no widget is measured on a hidden one of its kind in the document, styled as the others.
+        CaptionRow*& measuring = measuring_[entry.plan.kind];
+        if (measuring == nullptr) {
+            measuring = live_caption_list::makeRow(entry.plan.kind, document_);
+            measuring->hide();
+        }
+        CaptionRowContext still = context_;
+        still.timers = nullptr;
+        measuring->apply(entry.plan, still);
+        for (QWidget* line : measuring->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) line->setVisible(true);
+        measuring->layout()->invalidate();
+        row = measuring;
+    }
+    entry.height = std::max(0, row->heightForWidth(measuredWidth_));
+    return entry.height;
+}
+
+void LiveCaptionList::measure() {
+    if (const int width = document_->width(); width != measuredWidth_) {
+        measuredWidth_ = width;
+        for (Entry& entry : entries_) entry.height = -1;
+        firstChanged_ = 0;
+    }
+    tops_.resize(liveStart_ + 1);
+    tops_[0] = 0;
+    for (std::size_t i = std::min(firstChanged_, liveStart_); i < liveStart_; ++i) {
+        tops_[i + 1] = tops_[i] + measuredHeight(entries_[i]);
+    }
+    firstChanged_ = static_cast<std::size_t>(-1);
+}
+
+void LiveCaptionList::place() {
+    // A scroll while placing (the layout moving the viewport) places again with the new offset.
+    if (placing_) {
+        placeAgain_ = true;
+        return;
+    }
+    placing_ = true;
+    for (int round = 0; round < 3; ++round) {
+        placeAgain_ = false;
+        placeOnce();
+        if (!placeAgain_) break;
+    }
+    placing_ = false;
+}
+
+void LiveCaptionList::placeOnce() {
+    measure();
+    const int clip = scrollArea_->viewport()->height();
+    const int top = scrollArea_->verticalScrollBar()->value();
+    const int margin = live_caption_list::keptMargin(clip);
+    // The rows before the live ones that reach into the viewport or its margins.
+    const auto settledEnd = tops_.begin() + static_cast<std::ptrdiff_t>(liveStart_);
+    const auto begin = static_cast<std::size_t>(std::upper_bound(tops_.begin() + 1, tops_.end(), top - margin) -
+                                                (tops_.begin() + 1));
+    const auto end = std::max(
+        begin, static_cast<std::size_t>(std::lower_bound(tops_.begin(), settledEnd, top + clip + margin) -
+                                        tops_.begin()));
+    for (std::size_t i = 0; i < liveStart_; ++i) {
+        Entry& entry = entries_[i];
+        if (entry.widget != nullptr && (i < begin || i >= end)) {
+            retired_.push_back(entry.widget);
+            entry.widget = nullptr;
+        }
+    }
+    const bool reviewing = follow_.isReviewing.get();
+    std::vector<QWidget*> placed{above_};
+    std::vector<CaptionRow*> shown;
+    const auto keep = [&](std::size_t i) {
+        Entry& entry = entries_[i];
+        if (entry.widget == nullptr) {
+            entry.widget = live_caption_list::makeRow(entry.plan.kind, document_);
+            entry.widget->setReviewing(reviewing);
+            entry.widget->apply(entry.plan, context_);
+        }
+        placed.push_back(entry.widget);
+        shown.push_back(entry.widget);
+    };
+    for (std::size_t i = begin; i < end; ++i) keep(i);
+    placed.push_back(below_);
+    for (std::size_t i = liveStart_; i < entries_.size(); ++i) keep(i);
+    placed.push_back(spacer_);
+    if (placed != placed_) relayout(std::move(placed));
+    above_->setFixedHeight(tops_[begin]);
+    below_->setFixedHeight(tops_[liveStart_] - tops_[end]);
+    for (CaptionRow* row : retired_) delete row;
+    retired_.clear();
+    shown_ = std::move(shown);
+    layout_->activate();
+}
+
+// The rows before the live ones by their measured tops, the live ones by their widgets.
+void LiveCaptionList::relayout(std::vector<QWidget*> placed) {
+    // Only the widgets that come or go are taken out of the layout or put in: a row taken out and put back loses
+    // the height the layout keeps for it. The rows a scroll brings in join at either end of those in view.
+    const std::unordered_set<QWidget*> coming(placed.begin(), placed.end());
+    std::vector<QWidget*> staying;
+    for (QWidget* widget : placed_) {
+        if (coming.contains(widget)) {
+            staying.push_back(widget);
+        } else {
+            layout_->removeWidget(widget);
+        }
+    }
+    const std::unordered_set<QWidget*> there(staying.begin(), staying.end());
+    std::vector<QWidget*> kept;
+    for (QWidget* widget : placed) {
+        if (there.contains(widget)) kept.push_back(widget);
+    }
+    if (kept != staying) {
+        // A row moved past another (a live row settling): the staying ones are placed again from the first moved.
+        const auto from = static_cast<std::size_t>(
+            std::mismatch(kept.begin(), kept.end(), staying.begin(), staying.end()).first - kept.begin());
+        for (std::size_t i = from; i < staying.size(); ++i) layout_->removeWidget(staying[i]);
+        staying.resize(from);
+    }
+    const std::unordered_set<QWidget*> laid(staying.begin(), staying.end());
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        if (laid.contains(placed[i])) continue;
+        layout_->insertWidget(static_cast<int>(i), placed[i]);
+        placed[i]->show();
+    }
+    placed_ = std::move(placed);
+}
+
+int LiveCaptionList::rowTop(std::size_t index) const {
+    if (index >= liveStart_ && entries_[index].widget != nullptr) return entries_[index].widget->y();
+    return tops_[std::min(index, tops_.size() - 1)];
+}
+
+int LiveCaptionList::rowContentBottom(std::size_t index) const {
+    const Entry& entry = entries_[index];
+    if (index >= liveStart_ && entry.widget != nullptr) return live_caption_list::contentBottom(*entry.widget);
+    const int bottom = index + 1 < tops_.size() ? tops_[index + 1] : tops_.back();
+    return bottom - static_cast<int>(std::lround(entry.plan.bottomSpacing));
+}
+
+// The first row whose content reaches below y; the rows lie top to bottom, so a long session costs a few steps.
+std::size_t LiveCaptionList::rowReaching(int y) const {
+    std::size_t low = 0;
+    std::size_t high = entries_.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (rowContentBottom(middle) <= y) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+bool LiveCaptionList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == document_ && event->type() == QEvent::Resize && document_->width() != measuredWidth_) place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void LiveCaptionList::setTopObstruction(int height) { scrollArea_->setTopMargin(std::max(0, height)); }
 
 void LiveCaptionList::applyReviewing(bool reviewing) {
-    for (CaptionRow* row : order_) row->setReviewing(reviewing);
+    for (CaptionRow* row : shown_) row->setReviewing(reviewing);
     hideCutRow(reviewing);
 }
 
@@ -147,11 +353,11 @@ void LiveCaptionList::hideCutRow(bool reviewing) {
     const int top = scrollArea_->verticalScrollBar()->value();
     const int bottom = top + scrollArea_->viewport()->height();
     int hiddenAbove = 0;
-    if (const auto row = live_caption_list::rowReaching(order_, top); !reviewing && row != order_.end()) {
-        const int contentBottom = live_caption_list::contentBottom(**row);
+    if (const std::size_t row = rowReaching(top); !reviewing && row < entries_.size()) {
+        const int contentBottom = rowContentBottom(row);
         // A row cut at the top edge alone; one taller than the viewport stays, or nothing of it would show.
-        if ((*row)->y() < top && top < contentBottom && contentBottom <= bottom) {
-            hiddenAbove = (*row)->geometry().bottom() + 1;
+        if (rowTop(row) < top && top < contentBottom && contentBottom <= bottom) {
+            hiddenAbove = row < liveStart_ ? tops_[row + 1] : entries_[row].widget->geometry().bottom() + 1;
         }
     }
     if (hiddenAbove > 0) {

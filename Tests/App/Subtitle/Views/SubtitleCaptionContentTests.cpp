@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <map>
 
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
 #include "App/Subtitle/Views/CaptionStatusRow.hpp"
@@ -20,6 +21,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
+#include "Tests/App/Subtitle/Views/CaptionTextPixels.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -217,6 +219,122 @@ TEST_F(SubtitleCaptionContentTest, SixtyRowsStayPinnedUntilTheUserScrollsAndCome
     EXPECT_DOUBLE_EQ(newest->stripeOpacity(), 0.52);
     // The spacer keeps the newest line above the bottom edge.
     EXPECT_EQ(list.bottomSpacer()->height(), 20);
+}
+
+// A session of four hundred lines, some wrapping: only the rows near the view are widgets, yet reading back with the
+// wheel to the first line shows every row whole, in order, each always at the same place, over a document that keeps
+// its height; a line far out of view that grows moves the rows under it, and so does a narrower window.
+TEST_F(SubtitleCaptionContentTest, AWholeSessionReadsBackWithTheWheelFromFewRowWidgets) {
+    auto content = make({760, 420});
+    content->show();
+    constexpr int lines = 400;
+    const std::string wrapping = " goes on past the right edge of the window, far enough to wrap onto another line";
+    std::vector<LiveCaptionDisplaySegment> segments;
+    for (int i = 0; i < lines; ++i) {
+        segments.push_back(captionFixtureSegment("Line " + std::to_string(i) + (i % 7 == 3 ? wrapping : "")));
+    }
+    const auto settings = captionContentSettings();
+    const auto show = [&](long long revision) {
+        LiveCaptionDisplayFrame frame;
+        for (const LiveCaptionDisplaySegment& segment : segments) frame.sourceTextTail.push_back(segment);
+        render(*content, frame, settings, Shape::sourceOnly, revision);
+    };
+    show(1);
+    LiveCaptionList& list = *content->sourceList();
+    QWidget* document = list.scrollArea()->widget();
+    QWidget* viewport = list.scrollArea()->viewport();
+    ASSERT_EQ(offset(list), bottom(list));
+    EXPECT_LT(list.orderedRows().size(), std::size_t{60});
+
+    // Line 5, long out of view, grows to three lines: the document grows by its new lines.
+    const int before = document->height();
+    segments[5].sourceText = "Line 5" + wrapping + wrapping;
+    show(2);
+    EXPECT_GE(document->height() - before, 60);
+
+    const auto indexOf = [](const CaptionRow* row) {
+        const auto* striped = dynamic_cast<const CaptionStripedRow*>(row);
+        if (striped == nullptr || striped->lines().empty()) return -1;
+        return std::stoi(striped->lines().front()->plainText().toStdString().substr(5));
+    };
+    // What the person sees at the list's offset: the rows in view lie edge to edge in the frame's order over the
+    // whole viewport (the newest row kept below them aside), each shows text, and each lies where it lay before.
+    std::map<int, QRect> placed;
+    const auto seenWhole = [&](const std::string& where) {
+        SCOPED_TRACE(where + " at " + std::to_string(offset(list)));
+        const QRect view(0, offset(list), viewport->width(), viewport->height());
+        const QImage seen = content->grab().toImage();
+        int previous = -1;
+        int reached = -1;
+        int inView = 0;
+        for (const CaptionRow* row : list.orderedRows()) {
+            const int index = indexOf(row);
+            ASSERT_GE(index, 0);
+            const QRect at(row->mapTo(document, QPoint()), row->size());
+            EXPECT_TRUE(row->isVisible()) << index;
+            if (index != lines - 1) {
+                if (previous >= 0) {
+                    EXPECT_EQ(index, previous + 1);
+                    EXPECT_EQ(at.top(), reached) << index;
+                }
+                previous = index;
+                reached = at.bottom() + 1;
+            }
+            if (const auto [known, added] = placed.emplace(index, at); !added) {
+                EXPECT_EQ(at, known->second) << index;
+            }
+            if (!at.intersects(view)) continue;
+            ++inView;
+            if (!view.contains(at)) continue;
+            const QRect onScreen(row->mapTo(content.get(), QPoint()), row->size());
+            EXPECT_GT(testing::captionTextPixels(seen, onScreen & content->rect()), 0) << index;
+        }
+        EXPECT_GT(inView, 3);
+        const CaptionRow* first = list.orderedRows().front();
+        EXPECT_LE(first->mapTo(document, QPoint()).y(), view.top());
+        EXPECT_TRUE(reached >= view.bottom() || previous == lines - 2) << reached;
+    };
+    const int height = document->height();
+    seenWhole("the newest line");
+    const QPoint at = viewport->rect().center();
+    for (int turn = 0; offset(list) > 0 && turn < 400; ++turn) {
+        // A fast wheel: four notches at once, each turn its own gesture.
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, 4 * 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &wheel);
+        timers.advance(0.3);
+        settle();
+        seenWhole("turn " + std::to_string(turn));
+        ASSERT_EQ(document->height(), height);
+    }
+    ASSERT_EQ(offset(list), 0);
+    EXPECT_EQ(indexOf(list.orderedRows().front()), 0);
+    EXPECT_EQ(list.orderedRows().front()->y(), 0);
+    // Line 3 wraps onto two lines, line 4 takes one, and line 5 three.
+    const int lineHeight = placed.at(3).height() - placed.at(4).height();
+    EXPECT_GT(lineHeight, 20);
+    EXPECT_GE(placed.at(5).height() - placed.at(4).height(), 2 * lineHeight - 2);
+    EXPECT_EQ(placed.at(6).top(), placed.at(5).bottom() + 1);
+    EXPECT_TRUE(list.follow().isReviewing.get());
+    shoot(*content, "first-line");
+
+    // A narrower window wraps more: the rows under the top keep lying edge to edge in a taller document.
+    placed.clear();
+    content->resize(520, 420);
+    settle();
+    EXPECT_GT(document->height(), height);
+    seenWhole("narrower");
+
+    // After the return delay the list is back on its newest line, whole in view.
+    timers.advance(settings.subtitleReviewAutoReturnSeconds + 0.5);
+    settle();
+    EXPECT_FALSE(list.follow().isReviewing.get());
+    EXPECT_EQ(offset(list), bottom(list));
+    const CaptionRow* newest = list.orderedRows().back();
+    EXPECT_EQ(indexOf(newest), lines - 1);
+    EXPECT_LE(newest->mapTo(document, QPoint(0, newest->height())).y(), offset(list) + viewport->height());
+    placed.clear();
+    seenWhole("back at the newest line");
 }
 
 TEST_F(SubtitleCaptionContentTest, WheelNotchesApartReadBackAndStayUntilTheReturnDelay) {

@@ -29,6 +29,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
+#include "Tests/App/Subtitle/Views/CaptionTextPixels.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -444,17 +445,7 @@ TEST_F(SubtitleViewTest, NoCaptionRowLiesUnderTheToolbarBandWhileItShows) {
     }
 }
 
-// Text pixels (light on the black body) in `area` of `image`, the overlay scroll bar's lane at its right left out.
-int captionTextPixels(const QImage& image, QRect area) {
-    int count = 0;
-    area = area.adjusted(0, 0, -24, 0) & image.rect();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (qGray(image.pixel(x, y)) > 90) ++count;
-        }
-    }
-    return count;
-}
+using testing::captionTextPixels;
 
 TEST_F(SubtitleViewTest, WhileTheListFollowsTheOldestRowInViewShowsWhole) {
     struct PaddingCase {
