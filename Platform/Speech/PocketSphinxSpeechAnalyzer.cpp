@@ -106,6 +106,9 @@ constexpr double fillerEdgeSeconds = 0.1;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
+// A finalisation lets the search go on past its cut while the utterance is this short; a longer one ends at the cut:
+// the word lattice an ended utterance builds grows faster than the utterance, and its final would come late.
+constexpr double searchOnPastCutsSeconds = 6;
 // Lattice links less likely than this are left out of the search for alternatives.
 constexpr double alternativeLinkPosteriorFloor = 1e-4;
 // The decoder hears audio one frame (10 ms) at a time, counted from the session's start, and reads the detector's
@@ -456,7 +459,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void finalizeNear(double audioTime) {
         if (!inUtterance) return;
         const Cut cut = cutNear(audioTime);
-        if (!runningFromHeardMean || cut.sample >= processedSamples) {
+        if (!runningFromHeardMean || cut.sample >= processedSamples ||
+            seconds(processedSamples - streamStartSample) > searchOnPastCutsSeconds) {
             ps_end_utt(ps);
             inUtterance = false;
             return closeUtterance(cut, true);
