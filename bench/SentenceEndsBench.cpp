@@ -3,6 +3,8 @@
 // and the committed rows are compared with the sentences said:
 //   cut_inside  row ends inside a sentence (rows of words the speaker did not end);
 //   merged      sentence ends with no row end (two sentences in one row);
+//   fragments   rows of one or two words where every sentence said is longer: a word the speaker did not say alone
+//               ("Know." before "Nobody knew ..."), which the alignment may leave unmatched;
 //   delay_*     from the end of a sentence's speech, where its pause begins, to the first published frame that
 //               shows its rows committed with their Spanish (on the wall clock).
 // Arguments: the settings (0 the defaults, 1 the low-latency preset), the pause in milliseconds, and the white
@@ -16,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -150,6 +153,7 @@ PlayedSet playedSet(const std::vector<SpokenSentence>& sentences, double pause, 
 struct RowJudgement {
     int cutInside = 0;
     int merged = 0;
+    int fragments = 0;
     // Per sentence, the rows holding its matched words.
     std::vector<std::set<Uuid>> rowsOfSentence;
 };
@@ -205,12 +209,20 @@ RowJudgement judgeRows(const std::vector<LiveCaptionDisplaySegment>& rows,
     }
     std::vector<std::optional<std::size_t>> match(n);
     if (!pairs.empty()) {
-        std::optional<std::size_t> p = static_cast<std::size_t>(std::max_element(best.begin(), best.end()) - best.begin());
+        std::optional<std::size_t> p =
+            static_cast<std::size_t>(std::max_element(best.begin(), best.end()) - best.begin());
         for (; p; p = from[*p]) match[pairs[*p].first] = pairs[*p].second;
     }
 
     RowJudgement judgement;
     judgement.rowsOfSentence.resize(sentences.size());
+    std::size_t shortestSaid = std::numeric_limits<std::size_t>::max();
+    for (const auto& sentence : sentences) shortestSaid = std::min(shortestSaid, sentence.words.size());
+    constexpr std::size_t fragmentWords = 2;
+    for (const auto& row : rows) {
+        const auto words = plainWords(row.sourceText).size();
+        if (words > 0 && words <= fragmentWords && shortestSaid > fragmentWords) ++judgement.fragments;
+    }
     for (std::size_t i = 0; i < n; ++i) {
         if (match[i]) judgement.rowsOfSentence[sentenceOfSaid[*match[i]]].insert(rows[rowOfHeard[i]].id);
     }
@@ -257,7 +269,7 @@ void sentenceEnds(benchmark::State& state, bool librivox) {
     const auto played = playedSet(sentences, pause, noiseBelow);
     testing::writeWav(wav, played.samples, endsRate);
 
-    int cutInside = 0, merged = 0, unshown = 0;
+    int cutInside = 0, merged = 0, fragments = 0, unshown = 0;
     std::vector<double> delays;
     for (auto _ : state) {
         std::set<Uuid> earlier;
@@ -298,6 +310,7 @@ void sentenceEnds(benchmark::State& state, bool librivox) {
         const auto judgement = judgeRows(newRows(frames.back().second), sentences);
         cutInside += judgement.cutInside;
         merged += judgement.merged;
+        fragments += judgement.fragments;
         for (std::size_t s = 0; s < sentences.size(); ++s) {
             const auto& wanted = judgement.rowsOfSentence[s];
             const auto sentenceEnded =
@@ -325,6 +338,7 @@ void sentenceEnds(benchmark::State& state, bool librivox) {
     state.counters["sentences"] = static_cast<double>(sentences.size());
     state.counters["cut_inside"] = cutInside;
     state.counters["merged"] = merged;
+    state.counters["fragments"] = fragments;
     state.counters["unshown"] = unshown;
     state.counters["delay_median_s"] = quantile(delays, 0.5);
     state.counters["delay_p95_s"] = quantile(delays, 0.95);

@@ -84,24 +84,31 @@ bool AudioPauseMeter::holdsPause(double from, double to) const {
 }
 
 bool AudioPauseMeter::holdsSentencePauseCentredIn(double from, double to) const {
+    return sentencePauseMiddleIn(from, to).has_value();
+}
+
+std::optional<double> AudioPauseMeter::sentencePauseMiddleIn(double from, double to) const {
     const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
     // A run centred in the span reaches at most its own length past either end; runs longer than the kept audio
     // are no concern.
     const auto reach = static_cast<std::int64_t>(loudReachSeconds * framesPerSecond);
     const std::int64_t first = std::max(frameAt(from) - reach, firstFrame_);
     const std::int64_t last = std::min(frameAt(to) + reach, heardEnd);
-    if (last - first < minSentencePauseFrames) return false;
+    if (last - first < minSentencePauseFrames) return std::nullopt;
     // Run middles are compared in half frames.
     const std::int64_t middleFrom = 2 * frameAt(from), middleTo = 2 * frameAt(to);
     const double below = quietBelow(frameAt(from), frameAt(to));
+    std::optional<double> latest;
     std::int64_t runStart = first;
     for (std::int64_t frame = first; frame <= last; ++frame) {
         if (frame < last && quietAt(frame, below)) continue;
         const std::int64_t middle = runStart + frame;  // twice the middle of [runStart, frame)
-        if (frame - runStart >= minSentencePauseFrames && middle >= middleFrom && middle < middleTo) return true;
+        if (frame - runStart >= minSentencePauseFrames && middle >= middleFrom && middle < middleTo) {
+            latest = static_cast<double>(middle) / (2 * framesPerSecond);
+        }
         runStart = frame + 1;
     }
-    return false;
+    return latest;
 }
 
 }  // namespace lumenvale

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
     // itself begins and ends: a decoder may stretch the words on either side over part of it. Only heard frames
     // count.
     bool holdsSentencePauseCentredIn(double from, double to) const;
+    // The middle (session seconds) of the latest such run, when there is one.
+    std::optional<double> sentencePauseMiddleIn(double from, double to) const;
 
 private:
     // The level below which a frame counts as quiet, for the frames from `first` to `last`.

@@ -17,8 +17,6 @@ namespace lumenvale {
 
 namespace {
 
-constexpr const char* searchName = "_default";
-
 // The dictionary's lines for the words the language model knows. The search never enters a word the model does
 // not know, and the full dictionary holds nearly twice as many: its other words cost 12 MB per decoder for nothing.
 std::optional<std::string> knownWordsDictionary(const std::string& path, ngram_model_t* lm) {
@@ -56,12 +54,13 @@ bool loadDictionary(ps_decoder_t* decoder, const std::string& text) {
 
 // What `-lm` and `-dict` would load, with the dictionary cut to the language model's words.
 bool loadWordsAndLanguageModel(ps_decoder_t* decoder, const SpeechModelFiles& model) {
-    ngram_model_t* lm = ngram_model_read(ps_get_config(decoder), model.languageModel.c_str(), NGRAM_AUTO,
-                                         ps_get_logmath(decoder));
+    ngram_model_t* lm =
+        ngram_model_read(ps_get_config(decoder), model.languageModel.c_str(), NGRAM_AUTO, ps_get_logmath(decoder));
     if (!lm) return false;
     const auto words = knownWordsDictionary(model.dictionary, lm);
-    const bool loaded = words && loadDictionary(decoder, *words) && ps_set_lm(decoder, searchName, lm) == 0 &&
-                        ps_set_search(decoder, searchName) == 0;
+    const bool loaded = words && loadDictionary(decoder, *words) &&
+                        ps_set_lm(decoder, PocketSphinxDecoderPool::searchName, lm) == 0 &&
+                        ps_set_search(decoder, PocketSphinxDecoderPool::searchName) == 0;
     ngram_model_free(lm);  // the search holds its own reference
     return loaded;
 }

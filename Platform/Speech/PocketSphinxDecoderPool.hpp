@@ -40,6 +40,9 @@ public:
         bool bestPath = true;
     };
 
+    // The name of the decoders' language-model search.
+    static constexpr const char* searchName = "_default";
+
     static PocketSphinxDecoderPool& shared();
 
     explicit PocketSphinxDecoderPool(std::size_t maxIdle = 1);

@@ -106,6 +106,9 @@ constexpr double fillerEdgeSeconds = 0.1;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
+// A finalisation lets the search go on past its cut while the utterance is this short; a longer one ends at the cut:
+// the word lattice an ended utterance builds grows faster than the utterance, and its final would come late.
+constexpr double searchOnPastCutsSeconds = 6;
 // Lattice links less likely than this are left out of the search for alternatives.
 constexpr double alternativeLinkPosteriorFloor = 1e-4;
 // The decoder hears audio one frame (10 ms) at a time, counted from the session's start, and reads the detector's
@@ -152,6 +155,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::optional<std::vector<float>> heardMean;
     double cancelledBefore = -std::numeric_limits<double>::infinity();
     std::string lastVolatileHypothesis;
+    // Words of the running decode whose middle lies before this session time were given in a final already: a
+    // finalisation inside the utterance gives the words before its cut and the search goes on.
+    double finalBefore = -std::numeric_limits<double>::infinity();
     // The last final ended without a full stop: the next words go on with its sentence.
     bool sentenceOpen = false;
     // Where the session's audio is quiet: a sentence ends inside an utterance only at a pause the audio holds.
@@ -300,8 +306,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         } else {
             if (!speechHeard) {
                 keepOnlyLeadingAudio();
-            } else if (!runningFromHeardMean &&
-                       PocketSphinxFeatureState::framesGathered(ps) >= settledMeanFrames) {
+            } else if (!runningFromHeardMean && PocketSphinxFeatureState::framesGathered(ps) >= settledMeanFrames) {
                 restartFromSettledMean();
             }
             if (last && configuration.volatileResults) reportVolatile();
@@ -346,8 +351,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (settled.empty()) return;
         if (all) {
             endUtterance(true);
-        } else if (through > seconds(utteranceAudioStart)) {
-            endUtteranceNear(through);
+        } else if (through > std::max(seconds(utteranceAudioStart), finalBefore)) {
+            finalizeNear(through);
         }
         for (auto& done : settled) complete(done);
     }
@@ -448,6 +453,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
         runningFromHeardMean = mean.has_value();
         meanSettledAt.reset();
+        finalBefore = -std::numeric_limits<double>::infinity();
         ps_start_stream(ps);
         ps_start_utt(ps);
         inUtterance = true;
@@ -481,6 +487,27 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         ps_end_utt(ps);
         inUtterance = false;
         closeUtterance({processedSamples, true}, restart);
+    }
+
+    // Gives the words before a cut near `audioTime` as a final. A running decode that started from a mean heard
+    // before goes on searching past the cut, so the audio after it is searched once: its words before the cut are
+    // the final, as its running hypothesis showed them, with no confidences (the search has no word posteriors
+    // before its utterance ends, and the reconciler has no other hypothesis to prefer). The first utterance before
+    // its mean settled, whose final is a decode of the whole, ends at the cut instead.
+    void finalizeNear(double audioTime) {
+        if (!inUtterance) return;
+        const Cut cut = cutNear(audioTime);
+        if (!runningFromHeardMean || cut.sample >= processedSamples ||
+            seconds(processedSamples - streamStartSample) > searchOnPastCutsSeconds) {
+            ps_end_utt(ps);
+            inUtterance = false;
+            return closeUtterance(cut, true);
+        }
+        const double before = seconds(cut.sample);
+        auto result = resultOf(searchWords(seconds(streamStartSample)), true, cut.atPause, before);
+        finalBefore = before;
+        lastVolatileHypothesis.clear();
+        if (!result.runs.empty()) results->yield(std::move(result));
     }
 
     // Ends the utterance at a pause near `audioTime` rather than where the newest audio stops, which may be inside
@@ -523,9 +550,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         wasInSpeech = speechHeard = ps_get_in_speech(ps) != 0;
     }
 
-    // The cut nearest to `audioTime` among the pauses of the running decode, else among its word ends; pauses may
-    // lie further before the time than word ends, and neither right at the newest audio, where the decode is still
-    // unsure. The newest sample when there is neither.
+    // The cut nearest to `audioTime` in a sentence's pause between two words of the running decode, else among its
+    // pauses, else among its word ends; pauses may lie further before the time than word ends, and none right at the
+    // newest audio, where the decode is still unsure. The newest sample when there is none.
     Cut cutNear(double audioTime) const {
         const double newest = processedAudioTime();
         const double origin = seconds(streamStartSample);
@@ -561,21 +588,48 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                 }
             }
         }
+        // The next decode hears whole steps again; a cut at or before the utterance's start would cut nothing off.
+        const auto onStep = [this](double time) -> std::optional<std::int64_t> {
+            auto sample = static_cast<std::int64_t>(std::llround(time * sampleRate));
+            sample -= sample % static_cast<std::int64_t>(stepSamples);
+            if (sample <= utteranceAudioStart || sample >= processedSamples || seconds(sample) <= finalBefore) {
+                return std::nullopt;
+            }
+            return sample;
+        };
+        // A sentence's pause the audio holds between two words goes before any other place: cut in its middle, a
+        // word the decoder laid over the end of the pause (the next sentence's first, or one it made up over the
+        // quiet) goes with the sentence that follows, not into a final of its own that the next decode hears again.
+        // After the last word, the audio's own pause counts before the decoder has laid a word after it.
+        std::optional<std::int64_t> sentencePauseCut;
+        std::optional<double> sentencePause;
+        if (!wordMiddles.empty()) wordMiddles.push_back(newest);
+        for (std::size_t i = 1; i < wordMiddles.size(); ++i) {
+            const auto middle = pauses.sentencePauseMiddleIn(wordMiddles[i - 1], wordMiddles[i]);
+            if (!middle || *middle < audioTime - pauseCutReachSeconds || *middle > newest - pauseCutGuardSeconds ||
+                !closer(*middle, sentencePause)) {
+                continue;
+            }
+            if (const auto sample = onStep(*middle)) {
+                sentencePause = middle;
+                sentencePauseCut = sample;
+            }
+        }
+        if (sentencePauseCut) return {*sentencePauseCut, true};
+        if (!wordMiddles.empty()) wordMiddles.pop_back();
         const auto chosen = pause ? pause : wordEnd;
-        if (!chosen) return {processedSamples, false};
-        auto sample = static_cast<std::int64_t>(std::llround(*chosen * sampleRate));
-        sample -= sample % static_cast<std::int64_t>(stepSamples);  // the next decode hears whole steps again
-        if (sample <= utteranceAudioStart || sample >= processedSamples) return {processedSamples, false};
+        const auto sample = chosen ? onStep(*chosen) : std::nullopt;
+        if (!sample) return {processedSamples, false};
         // The cut ends a sentence as the marks inside an utterance do: when the audio holds a sentence's pause
         // between the words on either side of it, however the decoder laid its fillers and word ends there. With
         // no word after it yet, only a filler's own pause does: the newest word may be one the decoder laid over
         // the pause before it is heard.
         const auto next = std::upper_bound(wordMiddles.begin(), wordMiddles.end(), *chosen);
-        const bool sentencePause =
+        const bool endsSentence =
             next == wordMiddles.end()
                 ? pause.has_value() && pauseEndsSentence
                 : next != wordMiddles.begin() && pauses.holdsSentencePauseCentredIn(*(next - 1), *next);
-        return {sample, sentencePause};
+        return {*sample, endsSentence};
     }
 
     // The ended running decode's words before the cut; the next utterance hears the audio after it again.
@@ -607,49 +661,78 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (!result.runs.empty()) results->yield(std::move(result));
     }
 
-    // The decoder's current words, written as sentences; its frames count from `origin` seconds of the session's
-    // audio. A final that ends at a pause ends its last sentence; a running hypothesis marks only the sentences that
-    // pauses inside it have ended, as its end is still open. With `before`, only the words whose middle lies before
-    // that time, and no alternatives: those cover the words after it too.
-    SpeechTranscriptionResult currentResult(bool isFinal, double origin, bool endsAtPause,
-                                            double before = std::numeric_limits<double>::infinity()) {
-        SpeechTranscriptionResult result;
-        result.isFinal = isFinal;
+    struct DecodedWord {
+        std::string text;  // fillers too
+        double start = 0;  // session seconds
+        double end = 0;
+        // An ended utterance's lattice gives each word's; a running search gives none.
+        std::optional<double> posterior;
+    };
+
+    // The decoder's current words: an ended utterance's best path, else the running search's. Their frames count
+    // from `origin` seconds of the session's audio.
+    std::vector<DecodedWord> searchWords(double origin) const {
+        std::vector<DecodedWord> words;
         logmath_t* logmath = ps_get_logmath(ps);
-        std::vector<RecognisedSentenceMarks::Word> words;
-        std::vector<double> confidences;
         for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
             const char* raw = ps_seg_word(seg);
-            std::string word = withoutPronunciationSuffix(raw ? raw : "");
-            if (isFiller(word)) continue;
             int startFrame = 0, endFrame = 0;
             ps_seg_frames(seg, &startFrame, &endFrame);
-            const double start = origin + startFrame / frameRate;
-            const double end = std::max(start, origin + (endFrame + 1) / frameRate);
-            if (end <= cancelledBefore || (start + end) / 2 >= before) continue;
-            words.push_back({std::move(word), start, end});
             std::int32_t acoustic = 0, language = 0, backoff = 0;
-            const double posterior = logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff));
-            confidences.push_back(calibratedConfidence(posterior));
+            const auto prob = ps_seg_prob(seg, &acoustic, &language, &backoff);
+            words.push_back({raw ? raw : "", origin + startFrame / frameRate, origin + (endFrame + 1) / frameRate,
+                             inUtterance ? std::nullopt : std::optional(logmath_exp(logmath, prob))});
+        }
+        return words;
+    }
+
+    // The decoder's current words, written as sentences. A final that ends at a pause ends its last sentence; a
+    // running hypothesis marks only the sentences that pauses inside it have ended, as its end is still open. With
+    // `before`, only the words whose middle lies before that time, and no alternatives: those cover the words after
+    // it too.
+    SpeechTranscriptionResult currentResult(bool isFinal, double origin, bool endsAtPause,
+                                            double before = std::numeric_limits<double>::infinity()) {
+        return resultOf(searchWords(origin), isFinal, endsAtPause, before);
+    }
+
+    SpeechTranscriptionResult resultOf(std::vector<DecodedWord> decoded, bool isFinal, bool endsAtPause,
+                                       double before) {
+        SpeechTranscriptionResult result;
+        result.isFinal = isFinal;
+        std::vector<RecognisedSentenceMarks::Word> words;
+        std::vector<std::optional<double>> posteriors;
+        for (auto& decodedWord : decoded) {
+            std::string word = withoutPronunciationSuffix(std::move(decodedWord.text));
+            if (isFiller(word)) continue;
+            const double start = decodedWord.start;
+            const double end = std::max(start, decodedWord.end);
+            const double middle = (start + end) / 2;
+            if (end <= cancelledBefore || middle >= before || middle < finalBefore) continue;
+            words.push_back({std::move(word), start, end});
+            posteriors.push_back(decodedWord.posterior);
         }
         std::string spoken;  // as the decoder's other hypotheses write it
         for (const auto& word : words) spoken += (spoken.empty() ? "" : " ") + word.text;
-        const bool endsSentence = RecognisedSentenceMarks::write(
-            words, {.startsSentence = !sentenceOpen,
-                    .endsAtPause = endsAtPause,
-                    .framesPerSecond = frameRate,
-                    .sentencePauseBetween = [this](double from, double to) {
-                        return pauses.holdsSentencePauseCentredIn(from, to);
-                    }});
+        const bool endsSentence =
+            RecognisedSentenceMarks::write(words, {.startsSentence = !sentenceOpen,
+                                                   .endsAtPause = endsAtPause,
+                                                   .framesPerSecond = frameRate,
+                                                   .sentencePauseBetween = [this](double from, double to) {
+                                                       return pauses.holdsSentencePauseCentredIn(from, to);
+                                                   }});
         if (isFinal && !words.empty()) sentenceOpen = !endsSentence;
         for (std::size_t i = 0; i < words.size(); ++i) {
             SpeechTranscriptionRun run;
             run.text = result.runs.empty() ? words[i].text : " " + words[i].text;
             if (configuration.audioTimeRange) run.audioTimeRange = SpeechAudioTimeRange{words[i].start, words[i].end};
-            if (isFinal && configuration.transcriptionConfidence) run.confidence = confidences[i];
+            if (isFinal && configuration.transcriptionConfidence && posteriors[i]) {
+                run.confidence = calibratedConfidence(*posteriors[i]);
+            }
             result.runs.push_back(std::move(run));
         }
-        if (isFinal && configuration.alternativeTranscriptions && !result.runs.empty() && std::isinf(before)) {
+        // The decoder's other hypotheses cover the whole utterance, words given in an earlier final too.
+        const bool wholeUtterance = std::isinf(before) && finalBefore == -std::numeric_limits<double>::infinity();
+        if (isFinal && configuration.alternativeTranscriptions && !result.runs.empty() && wholeUtterance) {
             result.alternatives = alternatives(spoken);
         }
         return result;

@@ -17,17 +17,20 @@ namespace lumenvale {
 
 // The on-device analyser over pocketsphinx. Input is 16 kHz mono 16-bit audio. After each input batch the running
 // decode's hypothesis becomes a volatile result. The decoder's voice-activity detection ends an utterance, as does
-// finishing; finalisation and a run of speech longer than maxUtteranceSeconds cut it at a nearby pause of the
-// running decode (a filler the audio is quiet under), else at a word's end. A sentence ends at the utterance's end
-// pause or at a gap between words of 0.4 s and more that is quiet in the audio. The running decode normalises with a
-// cepstral mean that follows the speech as it goes; once an utterance has given words, the next running decode starts
-// from its mean and its own words are the final result. The session's first utterance has no such mean: once it has
-// heard settledMeanFrames of speech, its running decode starts again from the mean of those frames and hears the
-// utterance again from its start, and its words are the final result too; a first utterance that ends sooner is
-// decoded again as a whole, normalised with its own mean. The decoder hears the audio in 10 ms steps, so the same
-// audio gives the same final words however it was cut into batches. Each session starts from the decoder's loaded
-// state. Word runs carry their audio time range and, on finals, the word's calibrated posterior as confidence. All
-// decoding runs on the analyser's own thread.
+// finishing; a run of speech longer than maxUtteranceSeconds cuts it at a nearby pause, and a finalisation gives
+// the words before such a cut as a final while the search goes on past it, so no audio is searched twice (the
+// session's first utterance, until its mean has settled, ends at that cut instead). The cut lies in a sentence's pause
+// the audio holds between two words, else at a pause of the running decode (a filler the audio is quiet under), else at
+// a word's end. A sentence ends at the utterance's end pause or at a pause between words that the audio holds. The
+// running decode normalises with a cepstral mean that follows the speech as it goes; once an utterance has given words,
+// the next running decode starts from its mean and its own words are the final result. The session's first utterance
+// has no such mean: once it has heard settledMeanFrames of speech, its running decode starts again from the mean of
+// those frames and hears the utterance again from its start, and its words are the final result too; a first utterance
+// that ends sooner is decoded again as a whole, normalised with its own mean. The decoder hears the audio in 10 ms
+// steps, so the same audio gives the same final words however it was cut into batches. Each session starts from the
+// decoder's loaded state. Word runs carry their audio time range and, on finals of an ended utterance, the word's
+// calibrated posterior as confidence (a running search has no posteriors). All decoding runs on the analyser's own
+// thread.
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {
 public:
     static constexpr double sampleRate = 16000;

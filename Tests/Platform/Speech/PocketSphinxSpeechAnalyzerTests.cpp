@@ -222,10 +222,10 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
     // "he was not | an ill disposed young man": the reader pauses after "not" (about 1.0 s to 1.1 s) and says
     // "disposed" from about 1.45 s to 2.1 s. Said first, its final is a decode of the words before the cut again;
     // said after other speech, the running decode's words before the cut.
-    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
-    auto earlier = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                           "sense_and_sensibility_01_austen_64kb-0930.wav");
+    const auto clip =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav");
+    auto earlier =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0930.wav");
     const auto pause = faintNoise(1.0);
     earlier.insert(earlier.end(), pause.begin(), pause.end());
     for (const auto& before : {std::vector<std::int16_t>{}, earlier}) {
@@ -400,7 +400,7 @@ TEST(PocketSphinxSpeechAnalyzer, AFinalisationInsideASentencesPauseEndsTheSenten
     const double pauseStart = static_cast<double>(spokenPart("0930").size()) / 16000;
     for (const double noiseBelow : {0.0, 20.0}) {
         SCOPED_TRACE(noiseBelow);
-        const auto samples = clipsWithPauses({{"0930", 7200}, {"0890", 16000}}, noiseBelow);
+        const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", 7200}, {"0890", 16000}}, noiseBelow);
         PocketSphinxDecoderPool pool(1);
         const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
             analyzer.finalize(pauseStart + 0.2, [](std::exception_ptr) {});
@@ -410,6 +410,52 @@ TEST(PocketSphinxSpeechAnalyzer, AFinalisationInsideASentencesPauseEndsTheSenten
         EXPECT_EQ(text.back(), '.') << text;
         EXPECT_LT(finals[0].runs.back().audioTimeRange->end, pauseStart + 0.45) << text;
         EXPECT_TRUE(std::isupper(static_cast<unsigned char>(finals[1].plainText().front()))) << finals[1].plainText();
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, AFinalisationChangesWhereFinalsEndNotWhatIsHeardOrSearched) {
+    // "He was not ... young man", a second of quiet, "he might even have been made amiable himself", 0.45 s of quiet
+    // (no end of speech for the detector), "unless to be rather cold hearted ...". Finalised in the pause or just
+    // after it, where the decoder may lay the next sentence's first word over the pause's end.
+    const double pauseStart =
+        static_cast<double>(spokenPart("0880").size() + 16000 + spokenPart("0930").size()) / 16000;
+    const double pauseEnd = pauseStart + 0.45;
+    const auto wordsOf = [](const std::vector<SpeechTranscriptionResult>& finals) {
+        std::string text;
+        for (const auto& final : finals) text += final.plainText() + " ";
+        return testing::lowerCasedWords(text);
+    };
+    for (const double noiseBelow : {0.0, 20.0}) {
+        const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", 7200}, {"0890", 16000}}, noiseBelow);
+        PocketSphinxDecoderPool unfinalisedPool(1);
+        const double unfinalisedBefore = decodedSeconds(unfinalisedPool);
+        finalsOf(sessionResults(unfinalisedPool, samples, 1360));
+        const double searched = decodedSeconds(unfinalisedPool) - unfinalisedBefore;
+        std::optional<std::vector<std::string>> heard;
+        for (const double at : {pauseStart + 0.2, pauseEnd + 0.05, pauseEnd + 0.35}) {
+            SCOPED_TRACE(::testing::Message() << "noise " << noiseBelow << " dB under, finalised at " << at);
+            PocketSphinxDecoderPool pool(1);
+            const double before = decodedSeconds(pool);
+            const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
+                analyzer.finalize(at, [](std::exception_ptr) {});
+            }));
+            // Nothing after the cut is searched again, so no word is heard twice, and the words do not depend on
+            // where the cut fell.
+            EXPECT_NEAR(decodedSeconds(pool) - before, searched, 0.011);
+            if (!heard) heard = wordsOf(finals);
+            EXPECT_EQ(wordsOf(finals), *heard);
+            // The final ends at the sentence's pause; the next sentence's first word opens the next one.
+            const auto ended = std::find_if(finals.begin(), finals.end(), [&](const auto& final) {
+                return final.runs.back().audioTimeRange->end > pauseStart - 1.0;
+            });
+            ASSERT_TRUE(ended != finals.end() && ended + 1 != finals.end());
+            const auto text = ended->plainText();
+            EXPECT_EQ(text.back(), '.') << text;
+            EXPECT_LT(ended->runs.back().audioTimeRange->end, (pauseStart + pauseEnd) / 2) << text;
+            const auto next = (ended + 1)->plainText();
+            EXPECT_TRUE(std::isupper(static_cast<unsigned char>(next.front()))) << next;
+            EXPECT_GT((ended + 1)->runs.front().audioTimeRange->start, pauseStart) << next;
+        }
     }
 }
 
@@ -479,17 +525,17 @@ TEST(PocketSphinxSpeechAnalyzer, CancelledAudioDropsTheWordsBeforeIt) {
 }
 
 TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsOnBatchSizes) {
-    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                              "sense_and_sensibility_01_austen_64kb-0890.wav");
-    const auto other = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                               "sense_and_sensibility_01_austen_64kb-0870.wav");
+    const auto clip =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0890.wav");
+    const auto other =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0870.wav");
     // One decoder for every session: each would start where the previous one left it unless it were reset.
     PocketSphinxDecoderPool pool(1);
     const auto first = sessionResults(pool, clip, 1360);
     const auto finals = finalsOf(first);
     ASSERT_FALSE(finals.empty());
     EXPECT_FALSE(finalsOf(sessionResults(pool, other, 1360)).empty());
-    EXPECT_EQ(sessionResults(pool, clip, 1360), first);        // after other speech, partials included
+    EXPECT_EQ(sessionResults(pool, clip, 1360), first);              // after other speech, partials included
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 160)), finals);    // 10 ms capture buffers
     EXPECT_EQ(finalsOf(sessionResults(pool, clip, 16000)), finals);  // the file mode's one-second pieces
 
@@ -528,8 +574,8 @@ TEST(PocketSphinxDecoderPool, OverlappingLoansEachGetADecoderAndOnlyOneStaysLoad
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SpeechAfterALongQuietIsDecodedAndTimedFromTheSessionStart) {
-    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
-                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
+    const auto clip =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav");
     ASSERT_GT(clip.size(), 16000u);
     // 40 s of faint noise first: more than an utterance may hold, none of it speech.
     constexpr double quietSeconds = 40;
