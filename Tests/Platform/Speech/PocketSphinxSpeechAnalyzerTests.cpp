@@ -415,8 +415,9 @@ TEST(PocketSphinxSpeechAnalyzer, AFinalisationInsideASentencesPauseEndsTheSenten
 
 TEST(PocketSphinxSpeechAnalyzer, AFinalisationChangesWhereFinalsEndNotWhatIsHeardOrSearched) {
     // "He was not ... young man", a second of quiet, "he might even have been made amiable himself", 0.45 s of quiet
-    // (no end of speech for the detector), "unless to be rather cold hearted ...". Finalised in the pause or just
-    // after it, where the decoder may lay the next sentence's first word over the pause's end.
+    // (no end of speech for a detector that holds speech 0.5 s), "unless to be rather cold hearted ...". Finalised in
+    // the pause or just after it, where the decoder may lay the next sentence's first word over the pause's end.
+    const PocketSphinxDecoderPool::Search holdingOverThePause{.speechHoldFrames = 50};
     const double pauseStart =
         static_cast<double>(spokenPart("0880").size() + 16000 + spokenPart("0930").size()) / 16000;
     const double pauseEnd = pauseStart + 0.45;
@@ -427,14 +428,14 @@ TEST(PocketSphinxSpeechAnalyzer, AFinalisationChangesWhereFinalsEndNotWhatIsHear
     };
     for (const double noiseBelow : {0.0, 20.0}) {
         const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", 7200}, {"0890", 16000}}, noiseBelow);
-        PocketSphinxDecoderPool unfinalisedPool(1);
+        PocketSphinxDecoderPool unfinalisedPool(1, holdingOverThePause);
         const double unfinalisedBefore = decodedSeconds(unfinalisedPool);
         finalsOf(sessionResults(unfinalisedPool, samples, 1360));
         const double searched = decodedSeconds(unfinalisedPool) - unfinalisedBefore;
         std::optional<std::vector<std::string>> heard;
         for (const double at : {pauseStart + 0.2, pauseEnd + 0.05, pauseEnd + 0.35}) {
             SCOPED_TRACE(::testing::Message() << "noise " << noiseBelow << " dB under, finalised at " << at);
-            PocketSphinxDecoderPool pool(1);
+            PocketSphinxDecoderPool pool(1, holdingOverThePause);
             const double before = decodedSeconds(pool);
             const auto finals = finalsOf(sessionResults(pool, samples, 1360, [&](SpeechAnalyzer& analyzer) {
                 analyzer.finalize(at, [](std::exception_ptr) {});
