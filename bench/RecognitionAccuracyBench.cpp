@@ -263,15 +263,8 @@ std::vector<testing::LibrivoxClip> syntheticClips() {
     std::vector<testing::LibrivoxClip> made;
     TemporaryFolder folder;
     for (const char* paragraph : paragraphs) {
-        const auto wav = folder / "speech.wav";
-        if (!testing::runProgram({"espeak-ng", "-v", "en-us", "-s", "140", "-w", wav.string(), paragraph})) continue;
-        const auto raw = testing::readWavSamples(wav.string());
-        std::vector<float> source;
-        for (auto sample : raw) source.push_back(static_cast<float>(sample) / 32768.0f);
-        MonoResampler resampler(16000);
-        auto samples = resampler.process(source, 22050);
-        const auto tail = resampler.flush();
-        samples.insert(samples.end(), tail.begin(), tail.end());
+        const auto samples = testing::espeakSpeech(paragraph, folder.path());
+        if (samples.empty()) continue;
         testing::LibrivoxClip clip;
         clip.id = "espeak";
         for (auto sample : samples) {

@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/Audio/MonoResampler.hpp"
+#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "bench/LiveSessionFrames.hpp"
@@ -37,16 +37,6 @@ namespace {
 
 using EndsClock = StampedFrames::Clock;
 constexpr int endsRate = 16000;
-
-// Sentences full of stop consonants, whose closures leave short quiet runs inside words and between them.
-constexpr const char* spokenSentences[] = {
-    "The weather was cold and the river froze over in the night.",
-    "We packed our bags, locked the door, and walked to the station.",
-    "Nobody knew what the doctor would say about the test results.",
-    "My brother bought a big red kite at the market last Tuesday.",
-    "After dinner the children played cards and talked about the trip.",
-    "Please put the books back on the top shelf before you go.",
-};
 
 struct SpokenSentence {
     std::vector<float> samples;  // 16 kHz, without quiet ends
@@ -75,15 +65,9 @@ std::vector<float> withoutQuietEnds(const std::vector<float>& samples) {
 
 std::vector<SpokenSentence> espeakSentences(const std::filesystem::path& folder) {
     std::vector<SpokenSentence> made;
-    const auto wav = folder / "espeak.wav";
-    for (const char* text : spokenSentences) {
-        if (!testing::runProgram({"espeak-ng", "-v", "en-us", "-s", "140", "-w", wav.string(), text})) return {};
-        std::vector<float> source;
-        for (const auto sample : testing::readWavSamples(wav.string())) source.push_back(sample / 32768.0f);
-        MonoResampler resampler(endsRate);
-        auto samples = resampler.process(source, 22050);
-        const auto tail = resampler.flush();
-        samples.insert(samples.end(), tail.begin(), tail.end());
+    for (const char* text : testing::sentencesWithClosures) {
+        const auto samples = testing::espeakSpeech(text, folder);
+        if (samples.empty()) return {};
         made.push_back({withoutQuietEnds(samples), plainWords(text)});
     }
     return made;
@@ -350,7 +334,7 @@ void librivoxSet(benchmark::State& state) { sentenceEnds(state, true); }
 void espeakArguments(benchmark::internal::Benchmark* benchmark) {
     for (int preset : {0, 1}) {
         for (int pauseMs : {450, 900}) {
-            for (int noiseBelow : {40, 30, 25, 20}) benchmark->Args({preset, pauseMs, noiseBelow});
+            for (int noiseBelow : {40, 30, 25, 20, 15}) benchmark->Args({preset, pauseMs, noiseBelow});
         }
     }
     benchmark->ArgNames({"preset", "pause_ms", "noise_db"})->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

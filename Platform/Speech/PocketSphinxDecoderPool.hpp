@@ -29,11 +29,16 @@ public:
 
     // How the decoders search; other than the program's only to measure a choice (SpeechAnalyzerBench) or test one.
     struct Search {
-        // Frames (10 ms each) of non-speech after which the detector leaves speech. The library's 50 held every
-        // final 0.15 s longer for the same words; 30 more often ended an utterance mid-sentence under noise 20 dB
-        // below the speech, and 20 split a clip mid-sentence. A sentence pause shorter than the hold ends its
-        // sentence inside the running hypothesis instead, where the low-latency preset can preview it.
-        int speechHoldFrames = 35;
+        // Frames (10 ms each) of non-speech after which the library's detector leaves speech. Under noise 20 dB
+        // below the speech its verdict misses soft sounds: with a hold of 35 it ended utterances mid-sentence, with
+        // its own 50 not. It is the fallback for audio too noisy for the pause meter.
+        int speechHoldFrames = 50;
+        // Frames of quiet the audio holds after speech (judged by the pause meter against the speech and the noise
+        // floor around it) that end an utterance sooner than the detector would: finals come as soon as with a
+        // hold of 35, and the quiet inside a sentence, even under noise, stays well short of it. A sentence pause
+        // shorter than this ends its sentence inside the running hypothesis instead, where the low-latency preset
+        // can preview it.
+        int quietEndFrames = 35;
         // An ended utterance's words are the best path through its word lattice, whose posteriors are the words'
         // confidences. The search's own words (no) erred less on the clips heard whole but more with a finalisation
         // every 2 s, and have no posteriors.
@@ -66,6 +71,8 @@ public:
     bool warm(const SpeechModelFiles& model);
     // How many loaded decoders wait for a loan.
     std::size_t idleCount();
+
+    const Search& search() const { return search_; }
 
     // How long a live loan waits for a background loan asked back before it loads a decoder of its own.
     std::chrono::milliseconds askBackWait{10000};

@@ -299,7 +299,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         utteranceAudio.insert(utteranceAudio.end(), step.begin(), step.end());
         const bool inSpeech = ps_get_in_speech(ps) != 0;
         speechHeard = speechHeard || inSpeech;
-        if (wasInSpeech && !inSpeech) {
+        // The audio's own quiet ends an utterance; the detector's verdict, which soft speech under noise can fool
+        // for a while, only after a longer hold.
+        if ((wasInSpeech && !inSpeech) || (wasInSpeech && pauses.endsInQuiet(pool.search().quietEndFrames))) {
             endUtterance(true);
         } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
             endUtteranceNear(processedAudioTime());

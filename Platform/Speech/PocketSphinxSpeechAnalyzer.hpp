@@ -16,8 +16,9 @@
 namespace lumenvale {
 
 // The on-device analyser over pocketsphinx. Input is 16 kHz mono 16-bit audio. After each input batch the running
-// decode's hypothesis becomes a volatile result. The decoder's voice-activity detection ends an utterance, as does
-// finishing; a run of speech longer than maxUtteranceSeconds cuts it at a nearby pause, and a finalisation gives
+// decode's hypothesis becomes a volatile result. Quiet the audio holds after speech ends an utterance (the decoder's
+// voice-activity detection does after a longer hold, for audio too noisy to tell quiet), as does finishing; a run
+// of speech longer than maxUtteranceSeconds cuts it at a nearby pause, and a finalisation gives
 // the words before such a cut as a final while the search goes on past it, so no audio is searched twice (the
 // session's first utterance, until its mean has settled, ends at that cut instead). The cut lies in a sentence's pause
 // the audio holds between two words, else at a pause of the running decode (a filler the audio is quiet under), else at

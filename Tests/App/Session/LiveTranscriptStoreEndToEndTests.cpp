@@ -187,7 +187,8 @@ TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeIt
     onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
     ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
 
-    // Three sentences 0.32 s apart: long enough to end a sentence, shorter than the recogniser's hold of speech, so
+    // Three sentences 0.32 s apart: long enough to end a sentence, shorter than the quiet that ends the recogniser's
+    // utterance, so
     // each pause ends a sentence inside the running hypothesis once the next word is heard. (After a longer pause the
     // recogniser ends its utterance first and the sentence comes as a final: nothing is left to preview.) The
     // preview's chance is the short while until the sentence settles: on a loaded machine the sentence may be
@@ -195,7 +196,7 @@ TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeIt
     // three times; a preview that never shows still fails.
     constexpr int pauseFrames = 32;
     static_assert(pauseFrames >= AudioPauseMeter::minSentencePauseFrames + 2);
-    ASSERT_GT(PocketSphinxDecoderPool::Search{}.speechHoldFrames, pauseFrames + 2);
+    ASSERT_GT(PocketSphinxDecoderPool::Search{}.quietEndFrames, pauseFrames + 2);
     constexpr std::size_t sentenceCount = 3;
     const auto wav = pulse.folder() / "sentences.wav";
     testing::writeWav(wav, spokenClips(0, sentenceCount, pauseFrames * AudioPauseMeter::frameSamples), 16000);

@@ -50,5 +50,39 @@ TEST(AudioPauseMeter, SteadyNoiseWithoutSpeechHoldsNoPause) {
     EXPECT_FALSE(meter.holdsSentencePauseCentredIn(3.5, 5));
 }
 
+TEST(AudioPauseMeter, QuietAtTheEndCountsFromTheLastLoudFrame) {
+    // A second of tone, then quiet (or noise 20 dB below the tone) frame by frame: the end is quiet for 35 frames
+    // exactly when the 35th quiet frame is heard; a closure's 0.2 s of quiet before more tone never is.
+    for (const double noiseBelow : {0.0, 20.0}) {
+        SCOPED_TRACE(noiseBelow);
+        std::uint32_t state = 7;
+        const auto noise = [&] {
+            state = state * 1664525u + 1013904223u;
+            return (static_cast<double>(state >> 8) / 16777216.0 - 0.5) * std::sqrt(12.0);  // unit deviation
+        };
+        // The tone's power is 8000²/2; the noise's deviation follows from it.
+        const double deviation = 8000 / std::sqrt(2.0) / std::pow(10.0, noiseBelow / 20);
+        const auto frame = [&](bool loud) {
+            std::vector<std::int16_t> samples(AudioPauseMeter::frameSamples);
+            for (std::size_t i = 0; i < samples.size(); ++i) {
+                const double tone = loud ? std::sin(static_cast<double>(i) * 0.3) * 8000 : 0;
+                samples[i] = static_cast<std::int16_t>(tone + (noiseBelow > 0 ? noise() * deviation : 0));
+            }
+            return samples;
+        };
+        AudioPauseMeter meter;
+        for (int i = 0; i < 100; ++i) meter.add(frame(true));
+        for (int i = 0; i < 20; ++i) {
+            meter.add(frame(false));
+            EXPECT_FALSE(meter.endsInQuiet(35)) << "closure frame " << i;
+        }
+        for (int i = 0; i < 100; ++i) meter.add(frame(true));
+        for (int i = 1; i <= 40; ++i) {
+            meter.add(frame(false));
+            EXPECT_EQ(meter.endsInQuiet(35), i >= 35) << "quiet frame " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumenvale

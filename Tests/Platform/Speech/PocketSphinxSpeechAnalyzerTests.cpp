@@ -13,12 +13,14 @@
 #include <utility>
 
 #include "Core/Speech/AppleFinalReconciler.hpp"
+#include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
 
 namespace lumenvale {
@@ -331,16 +333,14 @@ std::vector<std::int16_t> clipsWithPauses(std::initializer_list<std::pair<const 
     return samples;
 }
 
-// The session's sentences over three clips, with `noiseBelow` dB of noise under them (none at 0), heard by decoders
-// that search as `search` says.
-void expectSentencesAtPauses(double noiseBelow, PocketSphinxDecoderPool::Search search) {
-    // Three sentences: a second of quiet after the first, 0.45 s after the second (long enough to end a sentence).
-    // The program's detector ends its utterance in that pause; one that holds speech longer leaves the pause inside
-    // one utterance and its running hypotheses.
-    constexpr std::size_t pause = 7200;
-    const bool pauseInsideUtterance = static_cast<std::size_t>(search.speechHoldFrames) * 160 > pause;
+// The session's sentences over three clips, with `noiseBelow` dB of noise under them (none at 0): a second of quiet
+// after the first, `pause` samples after the second (long enough to end a sentence). A pause shorter than the quiet
+// that ends an utterance stays inside one utterance and its running hypotheses.
+void expectSentencesAtPauses(double noiseBelow, std::size_t pause) {
+    PocketSphinxDecoderPool pool(1);
+    const bool pauseInsideUtterance =
+        pause < static_cast<std::size_t>(pool.search().quietEndFrames) * AudioPauseMeter::frameSamples;
     const auto samples = clipsWithPauses({{"0880", 16000}, {"0930", pause}, {"0890", 16000}}, noiseBelow);
-    PocketSphinxDecoderPool pool(1, search);
     const auto results = sessionResults(pool, samples, 160);
     std::string text;
     std::string endedInsideHypothesis;
@@ -384,14 +384,42 @@ void expectSentencesAtPauses(double noiseBelow, PocketSphinxDecoderPool::Search 
 }
 
 TEST(PocketSphinxSpeechAnalyzer, SentencesEndWithAFullStopAtTheirPauseAndStartWithACapital) {
-    // Clean, and under noise 20 dB below the speech, which fills the pauses; with the program's hold of speech and
-    // with the library's 0.5 s.
-    for (const int hold : {PocketSphinxDecoderPool::Search{}.speechHoldFrames, 50}) {
+    // Clean, and under noise 20 dB below the speech, which fills the pauses; a pause of 0.45 s, which ends the
+    // utterance, and one of 0.32 s, which ends the sentence inside it.
+    for (const std::size_t pause : {7200, 5120}) {
         for (const double noiseBelow : {0.0, 20.0}) {
-            SCOPED_TRACE(::testing::Message() << "hold " << hold << ", noise " << noiseBelow);
-            expectSentencesAtPauses(noiseBelow, {.speechHoldFrames = hold});
+            SCOPED_TRACE(::testing::Message() << "pause " << pause << ", noise " << noiseBelow);
+            expectSentencesAtPauses(noiseBelow, pause);
         }
     }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, SoftSoundsUnderNoiseDoNotEndASentence) {
+    // Synthetic sentences full of stop consonants, 0.45 s apart, under noise 20 dB below the speech, where the
+    // detector takes soft sounds for non-speech for a while: every sentence ends at its own pause, none inside.
+    TemporaryFolder folder;
+    std::vector<std::int16_t> samples(8000, 0);
+    for (const char* sentence : testing::sentencesWithClosures) {
+        std::vector<std::int16_t> spoken;
+        for (const float sample : testing::espeakSpeech(sentence, folder.path())) {
+            spoken.push_back(static_cast<std::int16_t>(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+        }
+        ASSERT_FALSE(spoken.empty()) << "espeak-ng did not speak";
+        const auto speech = testing::withoutQuietEnds(spoken);
+        samples.insert(samples.end(), speech.begin(), speech.end());
+        samples.insert(samples.end(), 7200, 0);
+    }
+    samples.insert(samples.end(), 16000, 0);
+    addNoiseBelowSpeech(samples, 20);
+    PocketSphinxDecoderPool pool(1);
+    std::string text;
+    for (const auto& final : finalsOf(sessionResults(pool, samples, 1360))) {
+        text += (text.empty() ? "" : " ") + final.plainText();
+    }
+    std::size_t ends = 0;
+    for (std::size_t at = text.find(". "); at != std::string::npos; at = text.find(". ", at + 2)) ++ends;
+    EXPECT_EQ(ends + 1, std::size(testing::sentencesWithClosures)) << text;
+    EXPECT_EQ(text.back(), '.') << text;
 }
 
 TEST(PocketSphinxSpeechAnalyzer, AFinalisationInsideASentencesPauseEndsTheSentenceThere) {
@@ -417,7 +445,7 @@ TEST(PocketSphinxSpeechAnalyzer, AFinalisationChangesWhereFinalsEndNotWhatIsHear
     // "He was not ... young man", a second of quiet, "he might even have been made amiable himself", 0.45 s of quiet
     // (no end of speech for a detector that holds speech 0.5 s), "unless to be rather cold hearted ...". Finalised in
     // the pause or just after it, where the decoder may lay the next sentence's first word over the pause's end.
-    const PocketSphinxDecoderPool::Search holdingOverThePause{.speechHoldFrames = 50};
+    const PocketSphinxDecoderPool::Search holdingOverThePause{.speechHoldFrames = 50, .quietEndFrames = 50};
     const double pauseStart =
         static_cast<double>(spokenPart("0880").size() + 16000 + spokenPart("0930").size()) / 16000;
     const double pauseEnd = pauseStart + 0.45;

@@ -2,11 +2,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "Platform/Audio/MonoResampler.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale::testing {
 
@@ -69,6 +73,30 @@ inline std::vector<LibrivoxClip> librivoxClips() {
         clips.push_back(std::move(clip));
     }
     return clips;
+}
+
+// Sentences full of stop consonants, whose closures leave short quiet runs inside words and between them.
+inline constexpr const char* sentencesWithClosures[] = {
+    "The weather was cold and the river froze over in the night.",
+    "We packed our bags, locked the door, and walked to the station.",
+    "Nobody knew what the doctor would say about the test results.",
+    "My brother bought a big red kite at the market last Tuesday.",
+    "After dinner the children played cards and talked about the trip.",
+    "Please put the books back on the top shelf before you go.",
+};
+
+// `text` as espeak-ng says it in US English at 140 words a minute, at 16 kHz (−1…1); empty when espeak-ng cannot
+// run. Its WAV file goes to `folder`.
+inline std::vector<float> espeakSpeech(const std::string& text, const std::filesystem::path& folder) {
+    const auto wav = folder / "espeak.wav";
+    if (!runProgram({"espeak-ng", "-v", "en-us", "-s", "140", "-w", wav.string(), text})) return {};
+    std::vector<float> source;
+    for (const auto sample : readWavSamples(wav.string())) source.push_back(static_cast<float>(sample) / 32768.0f);
+    MonoResampler resampler(16000);
+    auto samples = resampler.process(source, 22050);
+    const auto tail = resampler.flush();
+    samples.insert(samples.end(), tail.begin(), tail.end());
+    return samples;
 }
 
 }  // namespace lumenvale::testing
