@@ -7,6 +7,8 @@
 // - SourceColumnCommitting, ComparisonCommitting: as SourceColumn and Comparison, the partial committed as a new row
 //   every tenth update as a session goes on, from the argument's committed rows: a longer session's update should
 //   cost no more.
+// - SourceColumnUnpainted, ComparisonUnpainted: as the Committing cases without the paint, which costs the rows in
+//   view however long the session: the update's own work at 10 and at 1,000 rows, which should be the same.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -77,6 +79,8 @@ struct CaptionsRig {
         update(0);
     }
 
+    bool paints = true;
+
     void update(int step) {
         frame.livePartialRow->sourceText += " " + words[static_cast<std::size_t>(step) % words.size()];
         frame.sourceRevision = ++revision;
@@ -87,14 +91,16 @@ struct CaptionsRig {
                                                     : SubtitleCaptionStageModel::CaptionShape::sourceOnly,
                         revision);
         main.runUntilIdle();
+        if (!paints) return;
         QPainter painter(&image);
         content->QWidget::render(&painter);
     }
 };
 
 void runUpdates(benchmark::State& state, bool translation, int committedRows = kCommittedRows,
-                bool committing = false) {
+                bool committing = false, bool paints = true) {
     CaptionsRig rig(translation, committedRows);
+    rig.paints = paints;
     std::vector<double> micros;
     int step = 1;
     for (auto _ : state) {
@@ -129,10 +135,34 @@ BENCHMARK(Comparison)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTi
 void SourceColumnCommitting(benchmark::State& state) {
     runUpdates(state, false, static_cast<int>(state.range(0)), true);
 }
-BENCHMARK(SourceColumnCommitting)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseRealTime();
+BENCHMARK(SourceColumnCommitting)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->UseRealTime();
 
 void ComparisonCommitting(benchmark::State& state) { runUpdates(state, true, static_cast<int>(state.range(0)), true); }
-BENCHMARK(ComparisonCommitting)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseRealTime();
+BENCHMARK(ComparisonCommitting)
+    ->Arg(10)
+    ->Arg(50)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(300)
+    ->UseRealTime();
+
+void SourceColumnUnpainted(benchmark::State& state) {
+    runUpdates(state, false, static_cast<int>(state.range(0)), true, false);
+}
+BENCHMARK(SourceColumnUnpainted)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
+
+void ComparisonUnpainted(benchmark::State& state) {
+    runUpdates(state, true, static_cast<int>(state.range(0)), true, false);
+}
+BENCHMARK(ComparisonUnpainted)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale

@@ -156,6 +156,41 @@ public:
 
     std::vector<T> toVector() const { return std::vector<T>(begin(), end()); }
 
+    // Calls visit(begin, end) for each run of positions below both sizes where this list and `other` may hold
+    // different elements, in order. Elsewhere the two hold one chunk at the same place, and a change never touches
+    // an element another copy can see, so the elements there are the same: a list tells what changed since a copy
+    // it kept in steps of groups and chunks, whatever its length.
+    template <class Visit>
+    void forEachUnsharedRun(const ChunkedList& other, Visit&& visit) const {
+        const std::size_t common = std::min(size_, other.size_);
+        if (offset_ != other.offset_) {
+            if (common > 0) visit(std::size_t{0}, common);
+            return;
+        }
+        std::size_t runStart = common;
+        for (std::size_t index = 0; index < common;) {
+            const std::size_t slot = offset_ + index;
+            const std::size_t groupIndex = slot / groupSpan;
+            std::size_t next = 0;
+            bool shared = false;
+            if (groups_[groupIndex] == other.groups_[groupIndex]) {
+                next = (groupIndex + 1) * groupSpan - offset_;
+                shared = true;
+            } else {
+                const std::size_t chunkInGroup = (slot % groupSpan) / ChunkSize;
+                shared = (*groups_[groupIndex])[chunkInGroup] == (*other.groups_[groupIndex])[chunkInGroup];
+                next = slot - slot % ChunkSize + ChunkSize - offset_;
+            }
+            if (!shared && runStart == common) runStart = index;
+            if (shared && runStart != common) {
+                visit(runStart, index);
+                runStart = common;
+            }
+            index = std::min(next, common);
+        }
+        if (runStart != common) visit(runStart, common);
+    }
+
     friend bool operator==(const ChunkedList& a, const ChunkedList& b) {
         return a.size_ == b.size_ && std::equal(a.begin(), a.end(), b.begin());
     }

@@ -124,19 +124,20 @@ CaptionRow* LiveCaptionList::row(const std::string& key) const {
     return nullptr;
 }
 
-void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const CaptionRowContext& context,
-                             double bottomInset, double idleReturnDelay, long long contentRevision,
-                             CaptionFollowDriver::DiagnosticsRecorder diagnosticsRecorder) {
+void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const CaptionRowChanges& changes,
+                             const CaptionRowContext& context, double bottomInset, double idleReturnDelay,
+                             long long contentRevision, CaptionFollowDriver::DiagnosticsRecorder diagnosticsRecorder) {
     const bool lookChanged = !live_caption_list::sameLook(context, context_);
     context_ = context;
-    takePlans(rows, lookChanged);
+    takePlans(rows, changes, lookChanged);
     spacer_->setFixedHeight(static_cast<int>(std::lround(bottomInset)));
     place();
     coordinator_->update(idleReturnDelay, std::move(diagnosticsRecorder), contentRevision);
     hideCutRow(follow_.isReviewing.get());
 }
 
-void LiveCaptionList::takePlans(const std::vector<CaptionRowPlan>& rows, bool lookChanged) {
+void LiveCaptionList::takePlans(const std::vector<CaptionRowPlan>& rows, const CaptionRowChanges& changes,
+                                bool lookChanged) {
     const auto refresh = [&](Entry& entry, std::size_t index, const CaptionRowPlan& plan) {
         const bool changed = !(entry.plan == plan);
         if (changed) {
@@ -148,14 +149,30 @@ void LiveCaptionList::takePlans(const std::vector<CaptionRowPlan>& rows, bool lo
             entry.widget->apply(plan, context_);
         }
     };
-    // Most renders keep every row's key and change the last few rows' plans.
+    const auto sameRow = [&](std::size_t i) {
+        return entries_[i].plan.key == rows[i].key && entries_[i].plan.kind == rows[i].kind;
+    };
+    // Most renders keep every row's key and change the last few rows' plans: the rows not named keep theirs.
+    const std::size_t common = std::min(rows.size(), entries_.size());
     std::size_t same = 0;
-    while (same < rows.size() && same < entries_.size() && entries_[same].plan.key == rows[same].key &&
-           entries_[same].plan.kind == rows[same].kind) {
-        refresh(entries_[same], same, rows[same]);
-        ++same;
+    if (changes.all || lookChanged) {
+        while (same < common && sameRow(same)) {
+            refresh(entries_[same], same, rows[same]);
+            ++same;
+        }
+    } else {
+        same = common;
+        for (const std::size_t i : changes.rows) {
+            if (i >= common) break;
+            if (!sameRow(i)) {
+                same = i;
+                break;
+            }
+            refresh(entries_[i], i, rows[i]);
+        }
     }
     if (same < rows.size() || same < entries_.size()) {
+        movedFrom_ = std::min(movedFrom_, same);
         firstChanged_ = std::min(firstChanged_, same);
         std::map<std::string, Entry> left;
         for (std::size_t i = same; i < entries_.size(); ++i) left.emplace(entries_[i].plan.key, std::move(entries_[i]));
@@ -177,6 +194,8 @@ void LiveCaptionList::takePlans(const std::vector<CaptionRowPlan>& rows, bool lo
     while (live > 0 && live_caption_list::isLive(entries_[live - 1].plan)) --live;
     if (live != liveStart_) {
         firstChanged_ = std::min({firstChanged_, live, liveStart_});
+        // A live row that settles keeps its widget until the next placing looks at it.
+        movedFrom_ = std::min({movedFrom_, live, liveStart_});
         liveStart_ = live;
     }
 }
@@ -243,13 +262,20 @@ void LiveCaptionList::placeOnce() {
     const auto end = std::max(
         begin, static_cast<std::size_t>(std::lower_bound(tops_.begin(), settledEnd, top + clip + margin) -
                                         tops_.begin()));
-    for (std::size_t i = 0; i < liveStart_; ++i) {
-        Entry& entry = entries_[i];
-        if (entry.widget != nullptr && (i < begin || i >= end)) {
-            retired_.push_back(entry.widget);
-            entry.widget = nullptr;
+    const auto retireOutside = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < std::min(to, liveStart_); ++i) {
+            Entry& entry = entries_[i];
+            if (entry.widget != nullptr && (i < begin || i >= end)) {
+                retired_.push_back(entry.widget);
+                entry.widget = nullptr;
+            }
         }
-    }
+    };
+    retireOutside(widgetsBegin_, widgetsEnd_);
+    retireOutside(movedFrom_, liveStart_);
+    widgetsBegin_ = begin;
+    widgetsEnd_ = end;
+    movedFrom_ = static_cast<std::size_t>(-1);
     const bool reviewing = follow_.isReviewing.get();
     std::vector<QWidget*> placed{above_};
     std::vector<CaptionRow*> shown;

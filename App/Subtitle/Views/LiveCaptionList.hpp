@@ -40,9 +40,10 @@ public:
     explicit LiveCaptionList(Environment environment, QWidget* parent = nullptr);
     ~LiveCaptionList() override;
 
-    // One render: the rows in order, the spacer, then the follow driver's update.
-    void render(const std::vector<CaptionRowPlan>& rows, const CaptionRowContext& context, double bottomInset,
-                double idleReturnDelay, long long contentRevision,
+    // One render: the rows in order, the spacer, then the follow driver's update. Only the rows `changes` names are
+    // looked at, unless the shared look changed.
+    void render(const std::vector<CaptionRowPlan>& rows, const CaptionRowChanges& changes,
+                const CaptionRowContext& context, double bottomInset, double idleReturnDelay, long long contentRevision,
                 CaptionFollowDriver::DiagnosticsRecorder diagnosticsRecorder);
 
     // The height at the list's top that something lies over: no row is drawn there.
@@ -67,7 +68,7 @@ private:
     };
 
     // Takes the new plans, reusing each row's entry (and widget) by key.
-    void takePlans(const std::vector<CaptionRowPlan>& rows, bool lookChanged);
+    void takePlans(const std::vector<CaptionRowPlan>& rows, const CaptionRowChanges& changes, bool lookChanged);
     // Measures the rows before the live ones from the first one changed, and their tops.
     void measure();
     int measuredHeight(Entry& entry);
@@ -95,6 +96,10 @@ private:
     std::vector<int> tops_;  // tops_[i]: the top of row i in the document, for i up to liveStart_
     std::size_t liveStart_ = 0;  // the live and status rows at the end, always widgets
     std::size_t firstChanged_ = 0;
+    // The rows before the live ones that may be widgets: those placed last, and those a render moved from there on.
+    std::size_t widgetsBegin_ = 0;
+    std::size_t widgetsEnd_ = 0;
+    std::size_t movedFrom_ = 0;
     int measuredWidth_ = -1;
     std::vector<QWidget*> placed_;  // the layout's widgets before its closing stretch
     std::vector<CaptionRow*> shown_;

@@ -57,6 +57,10 @@ void SubtitleCaptionContent::rebuild(Shape shape) {
     sourceList_ = translationList_ = compareList_ = nullptr;
     seam_ = nullptr;
     shape_ = shape;
+    // New lists start from their first plan.
+    sourcePlans_ = CaptionRowPlanList(CaptionRowPlanList::Column::source);
+    translationPlans_ = CaptionRowPlanList(CaptionRowPlanList::Column::translation);
+    comparePlans_ = CaptionRowPlanList(CaptionRowPlanList::Column::bilingual);
     switch (shape) {
         case Shape::sourceOnly:
             sourceList_ = makeList();
@@ -127,21 +131,14 @@ void SubtitleCaptionContent::render(const LiveCaptionDisplayFrame& frame,
     const double inset = SubtitleCaptionRowPlanner::bottomInset(settings);
     const double delay = static_cast<double>(settings.subtitleReviewAutoReturnSeconds);
     const CaptionFollowDriver::DiagnosticsRecorder& recorder = environment_.followEventRecorder;
-    if (compareList_ != nullptr) {
-        compareList_->render(SubtitleCaptionRowPlanner::bilingualRows(frame, settings), context, inset, delay,
-                             contentRevision, recorder);
-    }
-    if (sourceList_ != nullptr) {
-        sourceList_->render(SubtitleCaptionRowPlanner::sourceRows(frame, settings), context, inset, delay,
-                            contentRevision, recorder);
-    }
-    if (translationList_ != nullptr) {
-        translationList_->render(
-            SubtitleCaptionRowPlanner::translationRows(SubtitleCaptionRowPlanner::translationLines(frame),
-                                                       SubtitleCaptionRowPlanner::shownGhostTranslation(frame),
-                                                       frame.translationStatus, settings),
-            context, inset, delay, contentRevision, recorder);
-    }
+    const auto show = [&](LiveCaptionList* list, CaptionRowPlanList& plans) {
+        if (list == nullptr) return;
+        plans.update(frame, settings);
+        list->render(plans.rows(), plans.changes(), context, inset, delay, contentRevision, recorder);
+    };
+    show(compareList_, comparePlans_);
+    show(sourceList_, sourcePlans_);
+    show(translationList_, translationPlans_);
 }
 
 }  // namespace lumenvale

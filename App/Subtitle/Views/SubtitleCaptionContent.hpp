@@ -5,6 +5,7 @@
 
 #include "App/Session/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/ReduceMotionPreference.hpp"
+#include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "App/Subtitle/Views/LiveCaptionList.hpp"
@@ -65,6 +66,10 @@ private:
     LiveCaptionList* translationList_ = nullptr;
     LiveCaptionList* compareList_ = nullptr;
     QWidget* seam_ = nullptr;
+    // Each list's rows, kept from render to render.
+    CaptionRowPlanList sourcePlans_{CaptionRowPlanList::Column::source};
+    CaptionRowPlanList translationPlans_{CaptionRowPlanList::Column::translation};
+    CaptionRowPlanList comparePlans_{CaptionRowPlanList::Column::bilingual};
     int topObstruction_ = 0;
 };
 

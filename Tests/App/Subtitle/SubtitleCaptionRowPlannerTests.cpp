@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +49,43 @@ std::vector<RowShape> shapesOf(const std::vector<CaptionRowPlan>& rows) {
     return shapes;
 }
 
+using Column = CaptionRowPlanList::Column;
+
+std::vector<CaptionRowPlan> sourceRows(const LiveCaptionDisplayFrame& frame,
+                                       const SubtitleCaptionSettingsViewState& settings) {
+    return CaptionRowPlanList::planned(Column::source, frame, settings);
+}
+
+std::vector<CaptionRowPlan> bilingualRows(const LiveCaptionDisplayFrame& frame,
+                                          const SubtitleCaptionSettingsViewState& settings) {
+    return CaptionRowPlanList::planned(Column::bilingual, frame, settings);
+}
+
+// The translation column of a frame with these committed translations, and a preview of the partial row as its last
+// line when `ghost` is not empty.
+std::vector<CaptionRowPlan> translationRows(const std::vector<std::string>& lines, const std::string& ghost,
+                                            const SubtitleTranslationStatusViewState& status,
+                                            const SubtitleCaptionSettingsViewState& settings) {
+    LiveCaptionDisplayFrame frame;
+    for (std::size_t i = 0; i + (ghost.empty() ? 0 : 1) < lines.size(); ++i) frame.translationTail.push_back(lines[i]);
+    if (!ghost.empty()) {
+        frame.livePartialRow = plannerSegment("Still spoken", CaptionSegmentState::partial);
+        frame.ghostTranslationText = ghost;
+        frame.ghostTranslationSourceText = "Still spoken";
+    }
+    frame.translationStatus = status;
+    return CaptionRowPlanList::planned(Column::translation, frame, settings);
+}
+
+// The texts of the translation column's lines.
+std::vector<std::string> translationLines(const LiveCaptionDisplayFrame& frame) {
+    std::vector<std::string> lines;
+    for (const CaptionRowPlan& row : CaptionRowPlanList::planned(Column::translation, frame, plannerSettings())) {
+        if (row.kind == Kind::striped) lines.push_back(row.lines.front().text);
+    }
+    return lines;
+}
+
 void expectShapes(const std::vector<CaptionRowPlan>& rows, const std::vector<RowShape>& expected) {
     const auto shapes = shapesOf(rows);
     ASSERT_EQ(shapes.size(), expected.size());
@@ -64,7 +103,7 @@ TEST(SubtitleCaptionRowPlannerTest, SourceColumn) {
     const auto settings = plannerSettings();
     LiveCaptionDisplayFrame frame;
     frame.statusMessage = "正在聆听";
-    auto rows = SubtitleCaptionRowPlanner::sourceRows(frame, settings);
+    auto rows = sourceRows(frame, settings);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].kind, Kind::message);
     EXPECT_EQ(rows[0].lines[0].text, "正在聆听");
@@ -73,27 +112,27 @@ TEST(SubtitleCaptionRowPlannerTest, SourceColumn) {
 
     // A partial row alone: live, strong stripe.
     frame.livePartialRow = plannerSegment("hello there", CaptionSegmentState::partial);
-    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings), {{"hello there", true, 0, 1, true}});
+    expectShapes(sourceRows(frame, settings), {{"hello there", true, 0, 1, true}});
 
     // Settled rows plus a partial: no settled row is followed.
     frame.sourceTextTail.push_back(plannerSegment("one"));
     frame.liveTailRows.push_back(plannerSegment("two"));
-    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings),
+    expectShapes(sourceRows(frame, settings),
                  {{"one", false, 16, 0.72, false}, {"two", false, 16, 0.72, false}, {"hello there", true, 0, 1, true}});
 
     // No partial: the last live-tail row is the newest; without a live tail, the last settled one.
     frame.livePartialRow.reset();
-    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings),
+    expectShapes(sourceRows(frame, settings),
                  {{"one", false, 16, 0.72, false}, {"two", true, 0, 1, false}});
     frame.liveTailRows.clear();
-    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings), {{"one", true, 0, 1, false}});
+    expectShapes(sourceRows(frame, settings), {{"one", true, 0, 1, false}});
 
     // A settled row still marked partial streams with the strong stripe.
     frame.sourceTextTail.push_back(plannerSegment("still", CaptionSegmentState::partial));
     frame.sourceTextTail.push_back(plannerSegment("last"));
-    expectShapes(SubtitleCaptionRowPlanner::sourceRows(frame, settings),
+    expectShapes(sourceRows(frame, settings),
                  {{"one", false, 16, 0.72, false}, {"still", true, 16, 1, true}, {"last", true, 0, 1, false}});
-    const auto rowsNow = SubtitleCaptionRowPlanner::sourceRows(frame, settings);
+    const auto rowsNow = sourceRows(frame, settings);
     EXPECT_DOUBLE_EQ(rowsNow[1].lines[0].lineSpacing, 0.34 * 30);
     EXPECT_DOUBLE_EQ(rowsNow[2].lines[0].lineSpacing, 0.3 * 30);
 }
@@ -102,7 +141,7 @@ TEST(SubtitleCaptionRowPlannerTest, TranslationColumn) {
     const auto settings = plannerSettings();
     SubtitleTranslationStatusViewState status;
     // Nothing yet: one full status row, drawn even when empty.
-    auto rows = SubtitleCaptionRowPlanner::translationRows({}, "", status, settings);
+    auto rows = translationRows({}, "", status, settings);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].kind, Kind::fullStatus);
     EXPECT_EQ(rows[0].bottomSpacing, 16);
@@ -130,7 +169,7 @@ TEST(SubtitleCaptionRowPlannerTest, TranslationColumn) {
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.translations.back());
-        rows = SubtitleCaptionRowPlanner::translationRows(test.translations, test.ghost, test.status, settings);
+        rows = translationRows(test.translations, test.ghost, test.status, settings);
         expectShapes(rows, test.shapes);
         EXPECT_EQ(rows.back().kind, Kind::compactStatus);
         EXPECT_EQ(rows.back().reserve, test.reserve);
@@ -169,10 +208,9 @@ TEST(SubtitleCaptionRowPlannerTest, TheSplitLayoutShowsAPreviewOnlyWhileItsRowIs
         SCOPED_TRACE(test.name);
         frame.livePartialRow = test.partial;
         frame.liveTailRows = test.liveTail;
-        EXPECT_EQ(SubtitleCaptionRowPlanner::translationLines(frame), test.lines);
-        EXPECT_EQ(SubtitleCaptionRowPlanner::shownGhostTranslation(frame).empty(), test.lines.size() == 1);
+        EXPECT_EQ(translationLines(frame), test.lines);
         // The side-by-side layout agrees on the newest row.
-        const auto rows = SubtitleCaptionRowPlanner::bilingualRows(frame, plannerSettings());
+        const auto rows = bilingualRows(frame, plannerSettings());
         const CaptionRowPlan& newest = rows[rows.size() - 2];
         const bool previewed = newest.lines.size() == 2 && newest.lines[1].text == "Los robles no o.";
         EXPECT_EQ(previewed, test.lines.size() == 2);
@@ -180,7 +218,7 @@ TEST(SubtitleCaptionRowPlannerTest, TheSplitLayoutShowsAPreviewOnlyWhileItsRowIs
     frame.liveTailRows.clear();
     frame.livePartialRow = plannerSegment("The oaks do not", CaptionSegmentState::partial);
     frame.ghostTranslationText = "  ";  // a ghost of spaces still counts as a line here
-    EXPECT_EQ(SubtitleCaptionRowPlanner::translationLines(frame),
+    EXPECT_EQ(translationLines(frame),
               (std::vector<std::string>{"Los robles crecen.", "  "}));
 }
 
@@ -202,11 +240,11 @@ TEST(SubtitleCaptionRowPlannerTest, BilingualGhostMatchingAndColours) {
     auto settings = plannerSettings();
     LiveCaptionDisplayFrame frame;
     frame.statusMessage = "正在聆听";
-    auto rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    auto rows = bilingualRows(frame, settings);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].lines[0].color, SubtitleCaptionStageModel::sourcePrimaryColor(settings));
     frame.translationStatus = {"翻译暂停", false, true};
-    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    rows = bilingualRows(frame, settings);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[1].kind, Kind::fullStatus);
     frame.translationStatus = {};
@@ -222,7 +260,7 @@ TEST(SubtitleCaptionRowPlannerTest, BilingualGhostMatchingAndColours) {
     frame.livePartialRow = plannerSegment("How are you", CaptionSegmentState::partial);
     frame.ghostTranslationText = "\n 你好吗 \n";
     frame.ghostTranslationSourceText = "How are you?";
-    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    rows = bilingualRows(frame, settings);
     ASSERT_EQ(rows.size(), 6u);
     const SrgbColor source = SubtitleCaptionStageModel::sourcePrimaryColor(settings);
     const SrgbColor translation = SubtitleCaptionStageModel::translationPrimaryColor(settings);
@@ -260,7 +298,7 @@ TEST(SubtitleCaptionRowPlannerTest, BilingualGhostMatchingAndColours) {
              {" \n ", "How are you?"}, {"你好吗", "?!"}}) {
         frame.ghostTranslationText = ghost;
         frame.ghostTranslationSourceText = ghostSource;
-        rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+        rows = bilingualRows(frame, settings);
         EXPECT_EQ(rows[1].lines.size(), 1u);
         EXPECT_EQ(rows[4].lines.size(), 1u);
     }
@@ -268,7 +306,7 @@ TEST(SubtitleCaptionRowPlannerTest, BilingualGhostMatchingAndColours) {
     // Swapped order puts translations first; the compact status gives the last row its spacing.
     settings.swapCaptionOrder = true;
     frame.translationStatus = {"1 句未译", true, true};
-    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    rows = bilingualRows(frame, settings);
     EXPECT_EQ(rows[0].lines[0].text, "早上好。");
     EXPECT_EQ(rows[0].lines[1].text, "Good morning.");
     EXPECT_EQ(rows[4].bottomSpacing, 16);
@@ -278,10 +316,128 @@ TEST(SubtitleCaptionRowPlannerTest, BilingualGhostMatchingAndColours) {
     settings.mergeBilingualRows = true;
     frame.mergedBilingualSourceTail.push_back(plannerSegment("Merged one. Merged two.", CaptionSegmentState::final,
                                                              "合并"));
-    rows = SubtitleCaptionRowPlanner::bilingualRows(frame, settings);
+    rows = bilingualRows(frame, settings);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].lines[1].text, "Merged one. Merged two.");
     EXPECT_EQ(rows[1].key, "partial");
+}
+
+
+// A long session changed the ways a live one changes: at every step each column's kept rows are the rows a new list
+// plans from the same frame, every row that differs from the last step's is named, and the usual steps (a word, a
+// commit, a translation of a new row) name only rows at the end of the 1,000.
+TEST(SubtitleCaptionRowPlannerTest, KeptRowsMatchAFreshPlanAndNameOnlyWhatChanged) {
+    auto settings = plannerSettings();
+    LiveCaptionDisplayFrame frame;
+    frame.sessionPhase = LiveSessionPhase::listening;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string text = "Sentence " + std::to_string(i) + ".";
+        frame.sourceTextTail.push_back(plannerSegment(text, CaptionSegmentState::final, "Frase."));
+        frame.mergedBilingualSourceTail.push_back(frame.sourceTextTail.back());
+        frame.translationTail.push_back("Frase " + std::to_string(i) + ".");
+    }
+    // Row 10 waits for its translation and reads as the preview's source will.
+    frame.sourceTextTail.edit(10) = plannerSegment("How are you?");
+    frame.livePartialRow = plannerSegment("And", CaptionSegmentState::partial);
+
+    const auto commitPartial = [](LiveCaptionDisplayFrame& f) {
+        LiveCaptionDisplaySegment committed = *f.livePartialRow;
+        committed.state = CaptionSegmentState::final;
+        f.sourceTextTail.push_back(committed);
+        f.mergedBilingualSourceTail.push_back(committed);
+        f.livePartialRow = plannerSegment("Next", CaptionSegmentState::partial);
+    };
+    struct Step {
+        const char* name;
+        std::function<void(LiveCaptionDisplayFrame&, SubtitleCaptionSettingsViewState&)> change;
+        bool atTheEnd;  // names only rows among the last ten
+    };
+    const std::vector<Step> steps = {
+        {"a word", [](auto& f, auto&) { f.livePartialRow->sourceText += " then"; }, true},
+        {"a commit", [&](auto& f, auto&) { commitPartial(f); }, true},
+        {"the newest row translated",
+         [](auto& f, auto&) {
+             f.sourceTextTail.edit(f.sourceTextTail.size() - 1).translatedText = "Y entonces.";
+             f.translationTail.push_back("Y entonces.");
+         },
+         true},
+        {"the preview of the partial",
+         [](auto& f, auto&) {
+             f.livePartialRow = plannerSegment("How are you", CaptionSegmentState::partial);
+             f.ghostTranslationText = "¿Cómo estás?";
+             f.ghostTranslationSourceText = "How are you";
+         },
+         false},
+        {"the preview's text grows", [](auto& f, auto&) { f.ghostTranslationText = "¿Cómo estás tú?"; }, false},
+        {"an old row translated", [](auto& f, auto&) { f.sourceTextTail.edit(10).translatedText = "¿Cómo?"; },
+         false},
+        {"the partial gives way to a live tail",
+         [](auto& f, auto&) {
+             f.livePartialRow.reset();
+             f.liveTailRows = {plannerSegment("Tail one.")};
+             f.mergedBilingualLiveTailRows = f.liveTailRows;
+         },
+         true},
+        {"the live tail commits",
+         [](auto& f, auto&) {
+             f.sourceTextTail.push_back(f.liveTailRows.front());
+             f.mergedBilingualSourceTail.push_back(f.liveTailRows.front());
+             f.liveTailRows.clear();
+             f.mergedBilingualLiveTailRows.clear();
+         },
+         true},
+        {"the compact status", [](auto& f, auto&) { f.translationStatus = {"2 句未译", true, true}; }, true},
+        {"the preview goes",
+         [](auto& f, auto&) {
+             f.ghostTranslationText.clear();
+             f.ghostTranslationSourceText.clear();
+         },
+         false},
+        {"the last rows dropped",
+         [](auto& f, auto&) {
+             f.sourceTextTail.dropBack(2);
+             f.mergedBilingualSourceTail.dropBack(2);
+             f.translationTail.dropBack(1);
+         },
+         true},
+        {"a row cleared in the middle",
+         [](auto& f, auto&) {
+             ChunkedList<LiveCaptionDisplaySegment> rest;
+             for (std::size_t i = 0; i < f.sourceTextTail.size(); ++i) {
+                 if (i != 500) rest.push_back(f.sourceTextTail[i]);
+             }
+             f.sourceTextTail = rest;
+         },
+         false},
+        {"other settings", [](auto&, auto& s) { s.swapCaptionOrder = true; }, false},
+        {"merged rows", [](auto&, auto& s) { s.mergeBilingualRows = true; }, false},
+        {"a commit while merged", [&](auto& f, auto&) { commitPartial(f); }, true},
+    };
+
+    std::vector<CaptionRowPlanList> lists{CaptionRowPlanList(Column::source), CaptionRowPlanList(Column::translation),
+                                          CaptionRowPlanList(Column::bilingual)};
+    for (CaptionRowPlanList& list : lists) list.update(frame, settings);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change(frame, settings);
+        for (CaptionRowPlanList& list : lists) {
+            SCOPED_TRACE(static_cast<int>(&list - lists.data()));
+            const std::vector<CaptionRowPlan> before = list.rows();
+            list.update(frame, settings);
+            const auto column = static_cast<Column>(&list - lists.data());
+            ASSERT_EQ(list.rows(), CaptionRowPlanList::planned(column, frame, settings));
+            const CaptionRowChanges& changes = list.changes();
+            if (changes.all) continue;
+            for (std::size_t i = 0; i < std::min(before.size(), list.rows().size()); ++i) {
+                if (before[i] == list.rows()[i]) continue;
+                EXPECT_TRUE(std::binary_search(changes.rows.begin(), changes.rows.end(), i)) << "row " << i;
+            }
+            if (step.atTheEnd) {
+                ASSERT_FALSE(changes.rows.empty());
+                EXPECT_GE(changes.rows.front() + 10, list.rows().size());
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <iterator>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lumenvale {
@@ -101,6 +102,26 @@ TEST(ChunkedListTests, DropBackKeepsTheOldestAndLeavesCopiesAlone) {
     EXPECT_EQ(alone.toVector(), std::vector<std::string>{"a"});
 }
 
+// A copy kept from before names, in chunks, only what changed since: an edit's chunk and nothing of the appends.
+TEST(ChunkedListTests, AKeptCopyNamesTheChunksChangedSince) {
+    List kept(numbers(1, 20));
+    List now = kept;
+    now.push_back("21");
+    now.edit(9) = "ten";
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    now.forEachUnsharedRun(kept, [&](std::size_t begin, std::size_t end) { runs.emplace_back(begin, end); });
+    EXPECT_EQ(runs, (std::vector<std::pair<std::size_t, std::size_t>>{{8, 12}}));
+    // A list built anew shares nothing; one that dropped its first elements counts from elsewhere.
+    runs.clear();
+    List(numbers(1, 20)).forEachUnsharedRun(kept, [&](std::size_t b, std::size_t e) { runs.emplace_back(b, e); });
+    EXPECT_EQ(runs, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 20}}));
+    runs.clear();
+    List dropped = kept;
+    dropped.dropFront(1);
+    dropped.forEachUnsharedRun(kept, [&](std::size_t b, std::size_t e) { runs.emplace_back(b, e); });
+    EXPECT_EQ(runs, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 19}}));
+}
+
 // Random appends, edits, drops and copies over small chunks and groups, each list checked against a vector of the
 // same history: copies never see one another's changes, across chunk and group boundaries alike.
 TEST(ChunkedListTests, CopiesAcrossGroupsMatchPlainVectors) {
@@ -139,6 +160,23 @@ TEST(ChunkedListTests, CopiesAcrossGroupsMatchPlainVectors) {
         }
         for (std::size_t k = 0; k < lists.size(); ++k) {
             ASSERT_EQ(lists[k].toVector(), models[k]) << "list " << k << " after step " << step;
+        }
+        // Outside the runs two lists may not share, their elements are the same.
+        for (std::size_t k = 0; k < lists.size(); ++k) {
+            for (std::size_t m = 0; m < lists.size(); ++m) {
+                std::vector<bool> unshared(std::min(models[k].size(), models[m].size()));
+                std::size_t last = 0;
+                lists[k].forEachUnsharedRun(lists[m], [&](std::size_t begin, std::size_t end) {
+                    ASSERT_TRUE(last <= begin && begin < end && end <= unshared.size());
+                    last = end;
+                    for (std::size_t i = begin; i < end; ++i) unshared[i] = true;
+                });
+                for (std::size_t i = 0; i < unshared.size(); ++i) {
+                    if (!unshared[i]) {
+                        ASSERT_EQ(models[k][i], models[m][i]) << k << " " << m << " at " << i;
+                    }
+                }
+            }
         }
     }
 }

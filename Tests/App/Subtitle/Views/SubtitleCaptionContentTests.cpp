@@ -318,6 +318,17 @@ TEST_F(SubtitleCaptionContentTest, AWholeSessionReadsBackWithTheWheelFromFewRowW
     EXPECT_TRUE(list.follow().isReviewing.get());
     shoot(*content, "first-line");
 
+    // Read back there, line 1 grows to two lines in a new frame: it grows where it is, as tall as line 3, with
+    // line 2 right under it.
+    segments[1].sourceText = "Line 1" + wrapping;
+    show(3);
+    ASSERT_EQ(offset(list), 0);
+    const CaptionRow* one = list.orderedRows()[1];
+    const CaptionRow* two = list.orderedRows()[2];
+    ASSERT_EQ(indexOf(one), 1);
+    EXPECT_EQ(one->height(), placed.at(3).height());
+    EXPECT_EQ(two->y(), one->y() + one->height());
+
     // A narrower window wraps more: the rows under the top keep lying edge to edge in a taller document.
     placed.clear();
     content->resize(520, 420);
