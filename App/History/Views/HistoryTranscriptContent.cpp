@@ -74,7 +74,7 @@ HistoryTranscriptContent::HistoryTranscriptContent(Environment environment,
         liveSubscriptions_.push_back(
             environment_.live->liveHistoryText.subscribe(main, [this](const std::string&) { liveTextChanged(); }));
         liveSubscriptions_.push_back(environment_.live->isListening.subscribe(main, [this](bool) {
-            if (model_.inputs().isLive) rebuild();
+            if (model_.inputs().isLive) rebuildLiveWhenShown();
         }));
     }
     rebuild();
@@ -114,6 +114,7 @@ void HistoryTranscriptContent::setInputs(HistoryTranscriptContentModel::Inputs i
 
 void HistoryTranscriptContent::showEvent(QShowEvent* event) {
     QScrollArea::showEvent(event);
+    if (liveStale_) rebuild();
     measure();
     placeRows();
     if (onScreen_ || event->spontaneous()) return;
@@ -150,6 +151,7 @@ int HistoryTranscriptContent::rowTop(int position) const {
 }
 
 void HistoryTranscriptContent::rebuild() {
+    liveStale_ = false;
     for (auto& [position, row] : built_) delete row;
     built_.clear();
     lines_.clear();
@@ -493,9 +495,19 @@ void HistoryTranscriptContent::scrolled() {
     }
 }
 
-void HistoryTranscriptContent::liveTextChanged() {
-    if (!model_.inputs().isLive) return;
+bool HistoryTranscriptContent::rebuildLiveWhenShown() {
+    // The history window stays built while it is closed: copying the whole session into its rows at every update
+    // would cost more the longer the session runs, for nobody. Shown again, it rebuilds once.
+    if (!isVisible()) {
+        liveStale_ = true;
+        return false;
+    }
     rebuild();
+    return true;
+}
+
+void HistoryTranscriptContent::liveTextChanged() {
+    if (!model_.inputs().isLive || !rebuildLiveWhenShown()) return;
     if (!isAtBottom_) return;
     justUpdated_ = true;
     QTimer::singleShot(0, this, [this] {

@@ -105,6 +105,8 @@ private:
     void scrollToSentence(int sentenceIndex);
     void scrolled();
     void liveTextChanged();
+    // Rebuilds the live rows now when shown, else once it is shown; answers whether it rebuilt.
+    bool rebuildLiveWhenShown();
     int columnLeft() const;
     int columnWidth() const;
 
@@ -124,6 +126,8 @@ private:
     int rowSpacing_ = 20;
     int measuredWidth_ = -1;
     bool liveRows_ = false;
+    // The live session changed while the transcript was hidden.
+    bool liveStale_ = false;
     std::map<int, HistoryTranscriptRowView*> built_;
     std::optional<int> lastScrollTarget_;
     bool onScreen_ = false;

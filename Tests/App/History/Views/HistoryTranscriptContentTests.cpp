@@ -543,5 +543,47 @@ TEST_F(HistoryTranscriptContentLiveTests, AReaderAtTheBottomStaysThereAndFollowi
     newestRowInView("followed");
 }
 
+// The history window stays built while it is closed. The session's updates leave its hidden transcript alone (a
+// rebuild copies the whole session so far); shown again, it has every sentence, the newest in view at the bottom.
+TEST_F(HistoryTranscriptContentLiveTests, AHiddenTranscriptCatchesUpOnceWhenShown) {
+    make();
+    startListening();
+    auto shown = makeLiveContent({520, 260});
+    HistoryTranscriptContent& content = *shown;
+    emitFinal("The first sentence is heard while the window is open.");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return content.rowCount() == 1; }));
+
+    content.hide();
+    const double rendersBefore = display.historyLiveRenders;
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(1.1);
+        emitFinal("Hidden sentence " + std::to_string(i) + " goes on about the river.");
+    }
+    EXPECT_EQ(display.historyLiveRenders, rendersBefore);
+    EXPECT_EQ(content.rowCount(), 1);
+
+    content.show();
+    QScrollBar& bar = *content.verticalScrollBar();
+    const auto newestInView = [&] {
+        HistoryTranscriptRowView* newest = content.builtRow(content.rowCount() - 1);
+        return content.rowCount() == 31 && newest != nullptr && bar.value() == bar.maximum();
+    };
+    ASSERT_TRUE(testing::processEventsUntil(newestInView));
+    EXPECT_EQ(display.historyLiveRenders, rendersBefore + 1);
+    HistoryTranscriptRowView& newest = *content.builtRow(30);
+    EXPECT_TRUE(newest.primaryText()->toPlainText().startsWith(QStringLiteral("Hidden sentence 29 goes on")));
+    const QRect onScreen = newest.geometry().translated(0, -bar.value());
+    EXPECT_GE(onScreen.top(), 0);
+    EXPECT_LE(onScreen.bottom(), content.viewport()->height());
+    const QImage image = content.viewport()->grab().toImage();
+    EXPECT_GT(transcriptTextPixels(image, onScreen), 40);
+
+    // Shown, it follows each update again.
+    clock.advance(1.1);
+    emitFinal("A sentence after the window opened again.");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return content.rowCount() == 32; }));
+    EXPECT_GT(display.historyLiveRenders, rendersBefore + 1);
+}
+
 }  // namespace
 }  // namespace lumenvale
