@@ -270,6 +270,7 @@ BENCHMARK(analyserAgainstEngine)
     ->Args({0, 30, 0, 1})
     ->Args({20, 30, 0, 1})
     ->Args({0, 30, 1, 3})
+    ->Args({0, 35, 1, 3})
     ->Unit(benchmark::kSecond)
     ->Iterations(5);
 
