@@ -25,6 +25,7 @@
 
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
+#include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
 
@@ -160,29 +161,12 @@ struct EngineRun {
 // The engine's own streaming decode: what listening costs at the least.
 EngineRun engineAlone(PocketSphinxDecoderPool& pool, const std::vector<std::int16_t>& samples) {
     auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
-    ps_decoder_t* decoder = lease->decoder();
     EngineRun run;
-    std::string& words = run.words;
-    const auto endUtterance = [&] {
-        ps_end_utt(decoder);
-        std::int32_t score = 0;
-        if (const char* hypothesis = ps_get_hyp(decoder, &score)) words += std::string(hypothesis) + " ";
-    };
-    ps_start_stream(decoder);
-    ps_start_utt(decoder);
-    bool wasInSpeech = false;
-    for (std::size_t offset = 0; offset < samples.size(); offset += 160) {
-        ps_process_raw(decoder, samples.data() + offset, std::min<std::size_t>(160, samples.size() - offset), FALSE,
-                       FALSE);
-        const bool inSpeech = ps_get_in_speech(decoder) != 0;
-        if (wasInSpeech && !inSpeech) {
-            run.speechLeft.push_back(static_cast<double>(offset + 160) / PocketSphinxSpeechAnalyzer::sampleRate);
-            endUtterance();
-            ps_start_utt(decoder);
-        }
-        wasInSpeech = inSpeech;
+    const auto utterances = testing::bareEngineDecode(lease->decoder(), samples);
+    for (std::size_t i = 0; i < utterances.size(); ++i) {
+        run.words += utterances[i].words + " ";
+        if (i + 1 < utterances.size()) run.speechLeft.push_back(utterances[i].speechLeft);
     }
-    endUtterance();
     return run;
 }
 
@@ -270,6 +254,7 @@ BENCHMARK(analyserAgainstEngine)
     ->Args({0, 30, 0, 1})
     ->Args({20, 30, 0, 1})
     ->Args({0, 30, 1, 3})
+    ->Args({0, 35, 1, 3})
     ->Unit(benchmark::kSecond)
     ->Iterations(5);
 

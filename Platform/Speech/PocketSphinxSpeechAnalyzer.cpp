@@ -138,8 +138,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     bool wasInSpeech = false;
     bool speechHeard = false;  // in the current utterance
     std::int64_t processedSamples = 0;
-    // The running decode restarts the decoder's stream at every utterance; its frames count from this sample.
+    // The decoder's stream started at this sample; its frames count from there.
     std::int64_t streamStartSample = 0;
+    // The running decode started at this sample.
+    std::int64_t decodeStartSample = 0;
+    // Where the decoder's stream goes on when it has heard the session's audio in order, as the live steps give it.
+    // A running decode that starts there goes on with the stream: restarting it would reset the detector's noise
+    // level, which then takes speech a quarter second sooner and searches that much more audio each utterance.
+    std::optional<std::int64_t> streamGoesOnAt;
     // Input short of a whole step, heard with the next batch.
     std::vector<std::int16_t> unheard;
     // The running decode started from a mean heard before (an earlier utterance's, or this one's settled), so its own
@@ -296,6 +302,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         decodeStep(step);
         pauses.add(step);
         processedSamples += static_cast<std::int64_t>(step.size());
+        streamGoesOnAt = processedSamples;
         utteranceAudio.insert(utteranceAudio.end(), step.begin(), step.end());
         const bool inSpeech = ps_get_in_speech(ps) != 0;
         speechHeard = speechHeard || inSpeech;
@@ -456,10 +463,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         runningFromHeardMean = mean.has_value();
         meanSettledAt.reset();
         finalBefore = -std::numeric_limits<double>::infinity();
-        ps_start_stream(ps);
+        if (streamGoesOnAt != at) {
+            ps_start_stream(ps);
+            streamStartSample = at;
+        }
+        streamGoesOnAt.reset();
+        decodeStartSample = at;
         ps_start_utt(ps);
         inUtterance = true;
-        streamStartSample = at;
     }
 
     // The session's first utterance has heard enough speech to settle its own mean: its running decode starts again
@@ -500,7 +511,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         if (!inUtterance) return;
         const Cut cut = cutNear(audioTime);
         if (!runningFromHeardMean || cut.sample >= processedSamples ||
-            seconds(processedSamples - streamStartSample) > searchOnPastCutsSeconds) {
+            seconds(processedSamples - decodeStartSample) > searchOnPastCutsSeconds) {
             ps_end_utt(ps);
             inUtterance = false;
             return closeUtterance(cut, true);
@@ -646,6 +657,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     SpeechTranscriptionResult decodeUtteranceAsWhole(bool endsAtPause) {
         lease->loadedState().restore(ps);
         ps_start_stream(ps);
+        streamGoesOnAt.reset();
         ps_start_utt(ps);
         ps_process_raw(ps, utteranceAudio.data(), utteranceAudio.size(), FALSE, TRUE);
         ps_end_utt(ps);

@@ -43,8 +43,10 @@ public:
     // Frames (10 ms each) after which the first utterance of a session normalises with what it has heard.
     static constexpr int earlyMeanFrames = 50;
     // Frames of speech after which the first utterance settles the mean its running decode restarts from. Four
-    // seconds: a mean settled after 1.5 s cost 4 of the 71 words of the librivox clips against a decode of each
-    // whole utterance; from 4 s on none (RecognitionAccuracyBench).
+    // seconds: on the librivox clips, each a session of its own (RecognitionAccuracyBench's live road), a settle
+    // after 1.5 to 3.75 s cost 3 to 8 of the 71 words, one after 4.5 s 1, and no restart at all (the running mean
+    // alone) 6, nearly all of them the first words. The restart searches these seconds of speech again, once a
+    // session: 4 of the 29.7 s of SpeechAnalyzerBench's stream.
     static constexpr int settledMeanFrames = 400;
 
     PocketSphinxSpeechAnalyzer(SpeechTranscriberConfiguration configuration, SpeechModelFiles model,

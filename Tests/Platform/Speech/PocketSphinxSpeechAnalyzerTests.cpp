@@ -19,6 +19,7 @@
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
+#include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
@@ -485,6 +486,35 @@ TEST(PocketSphinxSpeechAnalyzer, AFinalisationChangesWhereFinalsEndNotWhatIsHear
             EXPECT_TRUE(std::isupper(static_cast<unsigned char>(next.front()))) << next;
             EXPECT_GT((ended + 1)->runs.front().audioTimeRange->start, pauseStart) << next;
         }
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, LaterUtterancesSearchWhatTheBareEngineSearches) {
+    // Three sentences, each followed by a second of quiet; the first is long enough to settle its mean. Once the
+    // first has ended, the analyser searches the audio of the other two as the engine alone does over the stream,
+    // in 10 ms steps with an utterance ended where its detector leaves speech, and no frame more.
+    for (const double noiseBelow : {0.0, 20.0}) {
+        SCOPED_TRACE(::testing::Message() << "noise " << noiseBelow << " dB under");
+        const auto samples = clipsWithPauses({{"0870", 16000}, {"0930", 16000}, {"0890", 16000}}, noiseBelow);
+        const auto firstSentence = std::vector<std::int16_t>(
+            samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(spokenPart("0870").size() + 16000));
+        PocketSphinxDecoderPool pool(1);
+
+        std::vector<testing::BareEngineUtterance> engine;
+        {
+            auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+            engine = testing::bareEngineDecode(lease->decoder(), samples);
+        }
+        ASSERT_EQ(engine.size(), 4u);  // the three sentences, and the quiet after the last
+
+        double before = decodedSeconds(pool);
+        sessionResults(pool, firstSentence, 1360);
+        const double first = decodedSeconds(pool) - before;
+        before = decodedSeconds(pool);
+        const auto finals = finalsOf(sessionResults(pool, samples, 1360));
+        const double all = decodedSeconds(pool) - before;
+        EXPECT_EQ(finals.size(), 3u);
+        EXPECT_NEAR(all - first, engine[1].searched + engine[2].searched, 0.011);
     }
 }
 
