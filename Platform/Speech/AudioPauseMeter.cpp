@@ -111,14 +111,18 @@ std::optional<double> AudioPauseMeter::sentencePauseMiddleIn(double from, double
     return latest;
 }
 
-bool AudioPauseMeter::endsInQuiet(int frames) const {
+bool AudioPauseMeter::endsInQuietAfterSound(double since, int frames) const {
     if (frames <= 0 || levels_.size() < static_cast<std::size_t>(frames)) return false;
     const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
     const double below = quietBelow(heardEnd - frames, heardEnd);
-    for (std::int64_t frame = heardEnd - 1; frame >= heardEnd - frames; --frame) {
+    std::int64_t frame = heardEnd - 1;
+    for (; frame >= heardEnd - frames; --frame) {
         if (!quietAt(frame, below)) return false;
     }
-    return true;
+    for (const std::int64_t first = std::max(frameAt(since), firstFrame_); frame >= first; --frame) {
+        if (!quietAt(frame, below)) return true;
+    }
+    return false;
 }
 
 }  // namespace lumenvale

@@ -45,8 +45,9 @@ public:
     bool holdsSentencePauseCentredIn(double from, double to) const;
     // The middle (session seconds) of the latest such run, when there is one.
     std::optional<double> sentencePauseMiddleIn(double from, double to) const;
-    // Whether the last `frames` frames heard are all quiet, judged against the speech and the floor around them.
-    bool endsInQuiet(int frames) const;
+    // Whether the last `frames` frames heard are all quiet, judged against the speech and the floor around them, and
+    // follow a frame that is not, heard at `since` (session seconds) or later: quiet that ends a sound.
+    bool endsInQuietAfterSound(double since, int frames) const;
 
 private:
     // The level below which a frame counts as quiet, for the frames from `first` to `last`.

@@ -306,9 +306,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         utteranceAudio.insert(utteranceAudio.end(), step.begin(), step.end());
         const bool inSpeech = ps_get_in_speech(ps) != 0;
         speechHeard = speechHeard || inSpeech;
-        // The audio's own quiet ends an utterance; the detector's verdict, which soft speech under noise can fool
-        // for a while, only after a longer hold.
-        if ((wasInSpeech && !inSpeech) || (wasInSpeech && pauses.endsInQuiet(pool.search().quietEndFrames))) {
+        // The audio's own quiet after the utterance's sound ends it; the detector's verdict, which soft speech under
+        // noise can fool for a while, only after a longer hold.
+        if ((wasInSpeech && !inSpeech) ||
+            (wasInSpeech &&
+             pauses.endsInQuietAfterSound(seconds(utteranceAudioStart), pool.search().quietEndFrames))) {
             endUtterance(true);
         } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
             endUtteranceNear(processedAudioTime());

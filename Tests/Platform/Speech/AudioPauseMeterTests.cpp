@@ -52,7 +52,8 @@ TEST(AudioPauseMeter, SteadyNoiseWithoutSpeechHoldsNoPause) {
 
 TEST(AudioPauseMeter, QuietAtTheEndCountsFromTheLastLoudFrame) {
     // A second of tone, then quiet (or noise 20 dB below the tone) frame by frame: the end is quiet for 35 frames
-    // exactly when the 35th quiet frame is heard; a closure's 0.2 s of quiet before more tone never is.
+    // exactly when the 35th quiet frame is heard; a closure's 0.2 s of quiet before more tone never is; quiet with no
+    // sound since a given time ends no sound.
     for (const double noiseBelow : {0.0, 20.0}) {
         SCOPED_TRACE(noiseBelow);
         std::uint32_t state = 7;
@@ -74,13 +75,15 @@ TEST(AudioPauseMeter, QuietAtTheEndCountsFromTheLastLoudFrame) {
         for (int i = 0; i < 100; ++i) meter.add(frame(true));
         for (int i = 0; i < 20; ++i) {
             meter.add(frame(false));
-            EXPECT_FALSE(meter.endsInQuiet(35)) << "closure frame " << i;
+            EXPECT_FALSE(meter.endsInQuietAfterSound(0, 35)) << "closure frame " << i;
         }
         for (int i = 0; i < 100; ++i) meter.add(frame(true));
         for (int i = 1; i <= 40; ++i) {
             meter.add(frame(false));
-            EXPECT_EQ(meter.endsInQuiet(35), i >= 35) << "quiet frame " << i;
+            EXPECT_EQ(meter.endsInQuietAfterSound(0, 35), i >= 35) << "quiet frame " << i;
         }
+        // Quiet since a time after the last sound ends nothing heard since then.
+        EXPECT_FALSE(meter.endsInQuietAfterSound(2.25, 35));
     }
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <initializer_list>
+#include <limits>
 #include <mutex>
 #include <utility>
 
@@ -492,13 +493,14 @@ TEST(PocketSphinxSpeechAnalyzer, AFinalisationChangesWhereFinalsEndNotWhatIsHear
 TEST(PocketSphinxSpeechAnalyzer, LaterUtterancesSearchWhatTheBareEngineSearches) {
     // Three sentences, each followed by a second of quiet; the first is long enough to settle its mean. Once the
     // first has ended, the analyser searches the audio of the other two as the engine alone does over the stream,
-    // in 10 ms steps with an utterance ended where its detector leaves speech, and no frame more.
+    // in 10 ms steps with an utterance ended where its detector leaves speech, and no frame more. (The analyser's
+    // utterances end there too here: the quiet after them does not end them sooner.)
     for (const double noiseBelow : {0.0, 20.0}) {
         SCOPED_TRACE(::testing::Message() << "noise " << noiseBelow << " dB under");
         const auto samples = clipsWithPauses({{"0870", 16000}, {"0930", 16000}, {"0890", 16000}}, noiseBelow);
         const auto firstSentence = std::vector<std::int16_t>(
             samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(spokenPart("0870").size() + 16000));
-        PocketSphinxDecoderPool pool(1);
+        PocketSphinxDecoderPool pool(1, {.quietEndFrames = std::numeric_limits<int>::max()});
 
         std::vector<testing::BareEngineUtterance> engine;
         {
