@@ -132,27 +132,18 @@ BENCHMARK(SourceColumn)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseReal
 void Comparison(benchmark::State& state) { runUpdates(state, true); }
 BENCHMARK(Comparison)->Unit(benchmark::kMicrosecond)->Iterations(600)->UseRealTime();
 
+// Sessions of these many committed rows.
+void committedRows(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Arg(10)->Arg(50)->Arg(500)->Arg(1000)->Unit(benchmark::kMicrosecond)->Iterations(300)->UseRealTime();
+}
+
 void SourceColumnCommitting(benchmark::State& state) {
     runUpdates(state, false, static_cast<int>(state.range(0)), true);
 }
-BENCHMARK(SourceColumnCommitting)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300)
-    ->UseRealTime();
+BENCHMARK(SourceColumnCommitting)->Apply(committedRows);
 
 void ComparisonCommitting(benchmark::State& state) { runUpdates(state, true, static_cast<int>(state.range(0)), true); }
-BENCHMARK(ComparisonCommitting)
-    ->Arg(10)
-    ->Arg(50)
-    ->Arg(500)
-    ->Arg(1000)
-    ->Unit(benchmark::kMicrosecond)
-    ->Iterations(300)
-    ->UseRealTime();
+BENCHMARK(ComparisonCommitting)->Apply(committedRows);
 
 void SourceColumnUnpainted(benchmark::State& state) {
     runUpdates(state, false, static_cast<int>(state.range(0)), true, false);
