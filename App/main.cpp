@@ -14,6 +14,15 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"
 
+#ifdef LUMENVALE_JEMALLOC
+// jemalloc reads its settings from this symbol. One arena and no per-thread caches: most of the program's threads
+// wait, and their caches and arenas held megabytes. Freed pages go back to the system after a second: at once, the
+// capture thread's buffers were unmapped and faulted in again for several times its CPU.
+extern "C" {
+const char* malloc_conf = "narenas:1,tcache:false,dirty_decay_ms:1000,muzzy_decay_ms:0";
+}
+#endif
+
 int main(int argc, char** argv) {
     using namespace lumenvale;
     LiveResourceCleanup::holdMapThreshold();

@@ -107,6 +107,8 @@ play_clips() {
 }
 
 sleep 5
+# The allocator decides a good part of the resident size: the program links jemalloc unless built with sanitizers.
+echo "allocator $(grep -q libjemalloc "/proc/$app_pid/maps" && echo jemalloc || echo glibc)"
 echo "idle     rss $(rss_mb) MB"
 wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
 sleep 2

@@ -5,11 +5,31 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstddef>
+
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvaleLogger.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 
+// jemalloc's control call, there when the program links it (CMakeLists.txt); tests and sanitizer builds allocate
+// through glibc.
+extern "C" int mallctl(const char* name, void* old, std::size_t* oldSize, void* value, std::size_t size)
+    __attribute__((weak));
+
 namespace lumenvale {
+
+namespace {
+
+void returnAllocatorMemory() {
+    // "4096" is every arena.
+    if (mallctl != nullptr) {
+        mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
+        return;
+    }
+    ::malloc_trim(0);
+}
+
+}  // namespace
 
 LiveResourceCleanup::LiveResourceCleanup(Executor& worker, Options options)
     : worker_(worker), options_(std::move(options)) {}
@@ -36,18 +56,18 @@ void LiveResourceCleanup::releaseIdleResources() const {
     worker_.post([path = options_.debugLogPath] {
         truncateDebugLog(path);
         LumenvaleLog::app().notice("Lumenvale bigCleanup: released translation sessions + caches");
-        ::malloc_trim(0);
+        returnAllocatorMemory();
         LumenvaleLog::app().notice("Lumenvale bigCleanup: returned memory to OS (background)");
     });
 }
 
 void LiveResourceCleanup::holdMapThreshold() {
-    // glibc's starting value; setting it at all turns the raising off.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // glibc's starting value; setting it at all turns the raising off. jemalloc maps large blocks apart by itself.
+    if (mallctl == nullptr) ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 void LiveResourceCleanup::returnFreeMemory() const {
-    worker_.post([] { ::malloc_trim(0); });
+    worker_.post([] { returnAllocatorMemory(); });
 }
 
 }  // namespace lumenvale

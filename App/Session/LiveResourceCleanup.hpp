@@ -23,9 +23,10 @@ public:
     // On the worker: returns the allocator's free memory to the system, nothing else.
     void returnFreeMemory() const;
 
-    // Holds the allocator's threshold for mapping a block on its own at its starting value. Left alone, glibc raises
-    // it to the size of each mapped block freed (up to 32 MB): once a surplus decoder (~90 MB of large blocks) has
-    // been freed, the next decoder's blocks land in the heap among small ones, and tens of MB stay resident after
+    // Under glibc's allocator (the program links jemalloc, which needs nothing of the kind; tests and sanitizer
+    // builds do not), holds its threshold for mapping a block on its own at its starting value. Left alone, glibc
+    // raises it to the size of each mapped block freed (up to 32 MB): once a surplus decoder (~90 MB of large blocks)
+    // has been freed, the next decoder's blocks land in the heap among small ones, and tens of MB stay resident after
     // it is freed in turn. Called once, first thing in the process.
     static void holdMapThreshold();
 
