@@ -245,8 +245,10 @@ void HistoryWindowView::updateDetail() {
         detail_->deleteLater();
     }
     detail_ = nullptr;
-    detailRecording_ = recording;
-    if (row != nullptr && environment_.makeDetail) {
+    // A closed window makes its pane when it is shown: the window is built at start and a session's start selects
+    // its row, and the pane (date formats, fonts, waveform, word statistics) took megabytes for nobody to see.
+    detailRecording_ = shown_ ? recording : std::nullopt;
+    if (shown_ && row != nullptr && environment_.makeDetail) {
         detail_ = environment_.makeDetail(*row, view, detailColumn_);
         if (detail_) {
             detailColumn_->layout()->addWidget(detail_);
@@ -362,6 +364,7 @@ void HistoryWindowView::windowShown() {
     HistoryView& view = environment_.view;
     view.setWindowWidth(watchedWindow_ ? std::optional<double>(watchedWindow_->width()) : std::nullopt);
     view.appear();
+    updateDetail();
     syncWindowState();
     monitor_->install({
         .onShiftChanged = [&view](bool down) { view.shiftChanged(down); },

@@ -32,7 +32,7 @@ class ToolbarIconButton;
 // states to it. GUI thread only.
 class HistoryWindowView final : public QWidget {
 public:
-    // The detail pane of one row; a new one is made whenever another recording is shown.
+    // The detail pane of one row; a new one is made whenever another recording is shown, once the window is.
     using DetailFactory = std::function<QWidget*(const HistoryItem& row, HistoryView& view, QWidget* parent)>;
 
     struct Environment {

@@ -6,11 +6,13 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPalette>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
+#include <vector>
 
 #include "App/History/Views/ClearHistoryButton.hpp"
 #include "App/History/Views/HistoryRow.hpp"
@@ -69,13 +71,15 @@ protected:
         env.main.runUntilIdle();
     }
 
-    void makeWindow(QSize size) {
+    void makeWindow(QSize size, bool show = true) {
         model = std::make_unique<HistoryView>(with.environment(env));
         window = std::make_unique<HistoryWindowView>(
-            HistoryWindowView::Environment{
-                .view = *model, .titleBarPreference = &titleBarPreference, .liveRowRenders = &liveRowRenders});
+            HistoryWindowView::Environment{.view = *model,
+                                           .makeDetail = makeDetail,
+                                           .titleBarPreference = &titleBarPreference,
+                                           .liveRowRenders = &liveRowRenders});
         window->resize(size);
-        window->show();
+        if (show) window->show();
         settle();
     }
 
@@ -108,6 +112,7 @@ protected:
     std::unique_ptr<HistoryWindowView> window;
     double liveRowRenders = 0;
     HistoryWindowTitleBarPreference titleBarPreference;
+    HistoryWindowView::DetailFactory makeDetail;
 };
 
 TEST_F(HistoryWindowViewTests, TheFiveRowLooksFollowTheirTable) {
@@ -192,6 +197,53 @@ TEST_F(HistoryWindowViewTests, TwoDaysOfRecordingsWithThePlaceholderAndOnlyVisib
     settle();
     EXPECT_EQ(window->sidebarList().mapTo(window.get(), QPoint(window->sidebarList().width(), 0)).x(), 0);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-sidebar-collapsed"));
+}
+
+TEST_F(HistoryWindowViewTests, AClosedWindowMakesTheDetailPaneOfItsSelectedRecordingOnceShown) {
+    const QColor paneColour(200, 40, 160);
+    std::vector<Uuid> made;
+    makeDetail = [&](const HistoryItem& row, HistoryView&, QWidget* parent) -> QWidget* {
+        made.push_back(row.recordingID.value_or(row.id));
+        auto* pane = new QWidget(parent);
+        pane->setAutoFillBackground(true);
+        QPalette palette = pane->palette();
+        palette.setColor(QPalette::Window, paneColour);
+        pane->setPalette(palette);
+        return pane;
+    };
+    // Built and never shown, as at start; recordings come, as a session's does when it starts.
+    makeWindow(QSize(1216, 940), false);
+    record(1, 1741352645, false, "周会", false);
+    record(2, 1741352645 + 600, true, "", false);
+    settle();
+    ASSERT_EQ(model->items().size(), 2u);
+    ASSERT_NE(model->detailRow(), nullptr);
+    EXPECT_TRUE(made.empty());
+    EXPECT_EQ(window->detailPane(), nullptr);
+
+    window->show();
+    settle();
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(made.front(), model->detailRow()->id);
+    ASSERT_NE(window->detailPane(), nullptr);
+    EXPECT_FALSE(window->showsPlaceholder());
+    // On screen the pane fills the detail column beside the sidebar.
+    const QRect pane(window->detailPane()->mapTo(window.get(), QPoint(0, 0)), window->detailPane()->size());
+    EXPECT_GE(pane.left(), window->sidebarList().mapTo(window.get(), QPoint(window->sidebarList().width(), 0)).x());
+    EXPECT_GT(pane.width(), 400);
+    EXPECT_GT(pane.height(), 400);
+    const QImage image = window->grab().toImage();
+    const double ratio = image.devicePixelRatio();
+    EXPECT_TRUE(near(pixel(image, pane.center().x() * ratio, pane.center().y() * ratio), paneColour));
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-made-when-shown"));
+
+    // Closed and opened again on the same recording: the pane it had.
+    window->hide();
+    settle();
+    window->show();
+    settle();
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_NE(window->detailPane(), nullptr);
 }
 
 TEST_F(HistoryWindowViewTests, CaptionsBehindTheWindowDoNotShowThroughItsBackdrop) {
