@@ -15,11 +15,13 @@
 #include "Platform/System/JournaldLogBackend.hpp"
 
 #ifdef LUMENVALE_JEMALLOC
-// jemalloc reads its settings from this symbol. One arena and no per-thread caches: most of the program's threads
-// wait, and their caches and arenas held megabytes. Freed pages go back to the system after a second: at once, the
-// capture thread's buffers were unmapped and faulted in again for several times its CPU.
+// jemalloc reads its settings from this symbol. One arena and small per-thread caches: most of the program's threads
+// wait, and full caches and an arena per core held megabytes; without caches at all the capture thread's buffers went
+// through the shared arena for a third more CPU while listening to silence. Freed pages go back to the system after a
+// second: at once, those buffers were unmapped and faulted in again for several times the capture thread's CPU.
 extern "C" {
-const char* malloc_conf = "narenas:1,tcache:false,dirty_decay_ms:1000,muzzy_decay_ms:0";
+const char* malloc_conf =
+    "narenas:1,tcache_max:65536,tcache_nslots_small_max:8,tcache_nslots_large:2,dirty_decay_ms:1000,muzzy_decay_ms:0";
 }
 #endif
 
