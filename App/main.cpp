@@ -31,8 +31,9 @@ int main(int argc, char** argv) {
     LumenvaleLog::setBackend(std::make_shared<JournaldLogBackend>());
     LumenvaleCommandLineMode::runIfRequested(std::vector<std::string>(argv, argv + argc));
 
-    if (!LumenvaleApplication::canOpenDisplay()) {
-        std::puts(LumenvaleApplication::noDisplayMessage);
+    const DisplayPlatformChoice display = LumenvaleApplication::chooseDisplayPlatform();
+    if (display.outcome == DisplayPlatformChoice::Outcome::refuse) {
+        std::fprintf(stderr, "%s\n", display.refusal.c_str());
         return 1;
     }
     LumenvaleApplication application(argc, argv);
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     }
 
     wiring = &QtApplicationBuilder::build(application);
+    if (display.nativeWayland) LumenvaleApplication::showNativeWaylandNotice();
     const int status = application.exec();
     // The quit waited for the session's stop and aboutToQuit has run. The services were made to live as long as
     // the process, and tearing them down after the application object would run them off their executor: write

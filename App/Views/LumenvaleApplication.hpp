@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <functional>
 
+#include "App/Desktop/DisplayPlatformChoice.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
 
 class QSocketNotifier;
@@ -22,12 +23,13 @@ public:
     LumenvaleApplication(int& argc, char** argv);
     ~LumenvaleApplication() override;
 
-    // Whether Qt will find a display to open. Qt aborts when it cannot; asking first lets the program explain
-    // itself and exit.
-    static bool canOpenDisplay();
-    // The one line the program prints when it cannot.
-    static constexpr const char* noDisplayMessage =
-        "Lumenvale：无法连接到图形显示（请检查 DISPLAY 或 WAYLAND_DISPLAY），窗口程序未启动。";
+    // Chooses Qt's display platform before the application object exists, and sets QT_QPA_PLATFORM for it. Qt aborts
+    // when it cannot open the platform it picked; choosing first lets the program explain itself and exit.
+    static DisplayPlatformChoice chooseDisplayPlatform();
+    // The windows are native Wayland ones (no keep-on-top, placement or screen reading).
+    static bool isNativeWayland();
+    // Says, in a box of its own that nothing waits on, what a native Wayland window cannot do.
+    static void showNativeWaylandNotice();
 
     // Runs before Qt delivers any event (the in-app shortcuts, the Quit event).
     LumenvaleEventHook& eventHook() { return eventHook_; }

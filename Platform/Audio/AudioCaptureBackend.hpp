@@ -29,7 +29,7 @@ public:
 
     // Whether the server can record 32-bit float samples in `format`.
     virtual bool supportsFormat(const AudioFormat& format) const = 0;
-    // The server's own text for one of its error codes.
+    // The reason for one of the server's error codes, in the words the person reads (Chinese).
     virtual std::string errorText(int status) const = 0;
 
     virtual int connect() = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <span>
+#include <string_view>
 #include <utility>
 
 #include "Platform/Audio/PulseAudioFloatSampleFormat.hpp"
@@ -16,6 +17,38 @@ AudioFormat formatOf(const pa_sample_spec& sampleSpec) {
 }
 
 std::string textOrEmpty(const char* text) { return text ? text : ""; }
+
+// The server's reasons as the person reads them: the library's own texts are English whatever the desktop's language.
+std::string_view chineseReason(int status) {
+    switch (status) {
+        case PA_ERR_ACCESS: return "声音服务器拒绝访问";
+        case PA_ERR_COMMAND: return "声音服务器不认识这个命令";
+        case PA_ERR_INVALID: return "参数无效";
+        case PA_ERR_EXIST: return "对象已存在";
+        case PA_ERR_NOENTITY: return "找不到这个音频设备";
+        case PA_ERR_CONNECTIONREFUSED: return "声音服务器拒绝连接";
+        case PA_ERR_PROTOCOL: return "与声音服务器通信出错";
+        case PA_ERR_TIMEOUT: return "声音服务器没有及时响应";
+        case PA_ERR_AUTHKEY: return "缺少声音服务器的授权";
+        case PA_ERR_INTERNAL: return "声音服务器内部错误";
+        case PA_ERR_CONNECTIONTERMINATED: return "与声音服务器的连接已断开";
+        case PA_ERR_KILLED: return "音频流被声音服务器终止";
+        case PA_ERR_INVALIDSERVER: return "声音服务器地址无效";
+        case PA_ERR_MODINITFAILED: return "声音服务器模块初始化失败";
+        case PA_ERR_BADSTATE: return "与声音服务器的连接状态不对";
+        case PA_ERR_NODATA: return "没有数据";
+        case PA_ERR_VERSION: return "声音服务器的协议版本不兼容";
+        case PA_ERR_TOOLARGE: return "数据太大";
+        case PA_ERR_NOTSUPPORTED: return "声音服务器不支持此操作";
+        case PA_ERR_NOEXTENSION: return "声音服务器缺少所需扩展";
+        case PA_ERR_OBSOLETE: return "声音服务器已不再支持此功能";
+        case PA_ERR_NOTIMPLEMENTED: return "声音服务器未实现此功能";
+        case PA_ERR_FORKED: return "在子进程中无法使用音频连接";
+        case PA_ERR_IO: return "音频输入输出错误";
+        case PA_ERR_BUSY: return "音频设备正忙";
+        default: return "未知的声音服务器错误";
+    }
+}
 
 constexpr double minimumLatencySeconds = 0.025;
 
@@ -40,7 +73,7 @@ bool PulseAudioCaptureBackend::supportsFormat(const AudioFormat& format) const {
     return pulseAudioFloatSampleFormat(format).has_value();
 }
 
-std::string PulseAudioCaptureBackend::errorText(int status) const { return textOrEmpty(pa_strerror(status)); }
+std::string PulseAudioCaptureBackend::errorText(int status) const { return std::string(chineseReason(status)); }
 
 int PulseAudioCaptureBackend::connect() { return connection_.connect("Lumenvale"); }
 

@@ -12,6 +12,7 @@
 #include "App/Settings/Views/ColorPickerIndicatorCircle.hpp"
 #include "App/Settings/Views/HueSlider.hpp"
 #include "App/Settings/Views/SaturationBrightnessGrid.hpp"
+#include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 
@@ -77,7 +78,8 @@ protected:
         // The symbol at the size of the 12 px text.
         constexpr double side = 12;
         SymbolImages::draw(painter, "eyedropper.halffull",
-                           QRectF((width() - side) / 2, (height() - side) / 2, side, side), Theme::txPrimary());
+                           QRectF((width() - side) / 2, (height() - side) / 2, side, side),
+                           isEnabled() ? Theme::txPrimary() : Theme::txTertiary());
     }
 };
 
@@ -157,6 +159,11 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
     eyedropper_ = new EyedropperButton(this);
     eyedropper_->move(x + itemGap, rowTop + labelHeight + labelGap);
     connect(eyedropper_, &QAbstractButton::clicked, this, [this] { startSampling(); });
+    if (LumenvaleApplication::isNativeWayland()) {
+        // Wayland gives no program the screen's pixels.
+        eyedropper_->setEnabled(false);
+        eyedropper_->setToolTip(QStringLiteral("原生 Wayland 窗口无法读取屏幕颜色，取色器不可用。"));
+    }
 }
 
 QLineEdit* CustomColorPickerPopover::field(Channel channel) const { return fields_[static_cast<std::size_t>(channel)]; }

@@ -22,6 +22,7 @@
 #include "App/Settings/Views/SubtitleLayoutModePicker.hpp"
 #include "App/Settings/Views/SubtitleToolbarVisibilityRow.hpp"
 #include "App/Settings/Views/WrappingText.hpp"
+#include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
@@ -154,6 +155,8 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
         auto* toolbarRow = new SubtitleToolbarVisibilityRow(
             std::string(entry.icon), tr(entry.label),
             {[&option] { return option.get(); }, [&option](bool on) { option = on; }});
+        if (entry.option == &AppSettings::showPinWindowInSubtitleToolbar && LumenvaleApplication::isNativeWayland())
+            toolbarRow->setNotice(SubtitlePaneParts::tr(nativeWaylandPinNotice));
         if (!toolbarContent.empty()) toolbarContent.push_back(new RowDivider);
         toolbarContent.push_back(toolbarRow);
         toolbarRows_.push_back(toolbarRow);

@@ -75,6 +75,9 @@ public:
     static constexpr int resetSlotWidth = 128;
     static constexpr std::string_view noCompositorNotice =
         "透明需要窗口合成器（compositor）：当前桌面没有运行合成器，字幕窗口背景会以不透明显示。启动合成器后即可透明。";
+    static constexpr std::string_view nativeWaylandPinNotice =
+        "字幕窗口是原生 Wayland 窗口：桌面不允许它保持在最前、出现在所有工作区或移到记住的位置，置顶按钮在这里不起作用。"
+        "启用 Xwayland 后重新启动即可。";
 
 private:
     AppSettings& settings_;

@@ -3,10 +3,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Views/SymbolIconView.hpp"
 #include "App/Views/Theme.hpp"
+#include "App/Settings/Views/WrappingText.hpp"
 
 namespace lumenvale {
 
@@ -16,14 +18,17 @@ SubtitleToolbarVisibilityRow::SubtitleToolbarVisibilityRow(std::string icon, con
       isOn_(std::move(isOn)),
       icon_(new SymbolIconView(std::move(icon), iconFrame, iconSize)),
       label_(new QLabel(label)),
-      toggle_(new SwitchToggle(false)) {
+      toggle_(new SwitchToggle(false)),
+      text_(new QVBoxLayout) {
     label_->setFont(Theme::font(13.5));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(horizontalInset, verticalInset, horizontalInset, verticalInset);
     row->setSpacing(spacing);
     row->addWidget(icon_, 0, Qt::AlignVCenter);
-    row->addWidget(label_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    text_->setContentsMargins(0, 0, 0, 0);
+    text_->setSpacing(4);
+    text_->addWidget(label_);
+    row->addLayout(text_, 1);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
     setMinimumHeight(minimumHeight);
     connect(toggle_, &SwitchToggle::clicked, this, [this](bool on) {
@@ -43,6 +48,16 @@ void SubtitleToolbarVisibilityRow::refresh() {
     QPalette palette = label_->palette();
     palette.setColor(QPalette::WindowText, on ? Theme::txPrimary() : Theme::txSecondary());
     label_->setPalette(palette);
+}
+
+void SubtitleToolbarVisibilityRow::setNotice(const QString& text) {
+    if (notice_ == nullptr) {
+        if (text.isEmpty()) return;
+        notice_ = new WrappingText(text, Theme::font(12), Theme::warning(), 2);
+        text_->addWidget(notice_);
+    }
+    notice_->setText(text);
+    notice_->setVisible(!text.isEmpty());
 }
 
 QWidget* SubtitleToolbarVisibilityRow::icon() const { return icon_; }

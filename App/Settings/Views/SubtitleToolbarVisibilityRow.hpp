@@ -5,11 +5,13 @@
 #include <string>
 
 class QLabel;
+class QVBoxLayout;
 
 namespace lumenvale {
 
 class SwitchToggle;
 class SymbolIconView;
+class WrappingText;
 
 // A row of the subtitle toolbar group: the button's symbol, its name and a switch for whether the subtitle window's
 // toolbar shows it. Icon and name are dimmed while the button is hidden.
@@ -24,6 +26,10 @@ public:
 
     // Shows the option's value again, for a change made elsewhere.
     void refresh();
+    // A warning under the name about what keeps the button from working here; empty hides it.
+    void setNotice(const QString& text);
+    // Null until a notice was first set.
+    WrappingText* notice() const { return notice_; }
 
     QWidget* icon() const;
     QLabel* label() const { return label_; }
@@ -43,6 +49,8 @@ private:
     SymbolIconView* icon_;
     QLabel* label_;
     SwitchToggle* toggle_;
+    QVBoxLayout* text_;
+    WrappingText* notice_ = nullptr;
 };
 
 }  // namespace lumenvale

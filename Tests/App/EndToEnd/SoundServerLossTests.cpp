@@ -50,6 +50,9 @@ TEST_F(SoundServerLoss, TheSessionEndsAtOnceKeepsItsRecordingAndSaysWhyBelowTheC
         << toolbar->pill()->labelText().toStdString();
     const std::string reason = store.statusMessage.get();
     EXPECT_TRUE(reason.starts_with(interruptedPrefix)) << reason;
+    // The server's reason in the person's language, not the library's English.
+    EXPECT_NE(reason.find("与声音服务器的连接已断开"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find("Connection"), std::string::npos) << reason;
     std::vector<std::string> lines;
     EXPECT_TRUE(EndToEndApp::waitUntil(
         [&] {
@@ -71,6 +74,22 @@ TEST_F(SoundServerLoss, TheSessionEndsAtOnceKeepsItsRecordingAndSaysWhyBelowTheC
     const std::string transcript = TemporaryFolder::readAll(catalog.transcriptURL(recording.id));
     EXPECT_FALSE(transcript.empty());
     EXPECT_EQ(transcript.find(interruptedPrefix), std::string::npos) << transcript;
+
+    // The server comes back and a new session listens: the old reason leaves the status line and the captions.
+    ASSERT_TRUE(app->soundServer()->restartDaemon()) << app->soundServer()->error();
+    ASSERT_TRUE(app->pressListeningPill());
+    ASSERT_TRUE(EndToEndApp::waitUntil([&] { return store.sessionPhase.get() == LiveSessionPhase::listening; }, 60))
+        << "status " << store.statusMessage.get();
+    ASSERT_TRUE(app->playIntoSink(lostClip));
+    ASSERT_TRUE(EndToEndApp::waitUntil([&] { return !app->captionLines().empty(); }, 120));
+    const std::string listening = store.statusMessage.get();
+    EXPECT_FALSE(listening.starts_with(interruptedPrefix)) << listening;
+    lines = app->captionLines();
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), reason), lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(EndToEndApp::screenshot(app->subtitleWindow(), "EndToEnd-SoundServerBack").has_value());
+    app->pressListeningPill();
+    EXPECT_TRUE(EndToEndApp::waitUntil(
+        [&] { return store.sessionPhase.get() == LiveSessionPhase::idle && !store.hasStopTask(); }, 60));
 }
 
 }  // namespace

@@ -177,7 +177,7 @@ TEST_F(PulseAudioCaptureBackendTests, AServerThatDiesMidCaptureIsReportedOnceAnd
     std::unique_lock lock(mutex);
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return !lost.empty(); }));
     EXPECT_EQ(lost, std::vector<int>{PA_ERR_CONNECTIONTERMINATED});
-    EXPECT_EQ(backend.errorText(lost.front()), "Connection terminated");
+    EXPECT_EQ(backend.errorText(lost.front()), "与声音服务器的连接已断开");
     lock.unlock();
 
     // Against a dead server every undo step answers at once instead of waiting for the time-out.

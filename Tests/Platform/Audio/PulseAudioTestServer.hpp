@@ -59,37 +59,7 @@ public:
                               << microphoneDescription << "\"\n"
                               << "set-default-sink " << sinkName << "\n"
                               << "set-default-source " << microphoneName << "\n";
-        // The daemon refuses to start without --system=false when run as root; it still runs as a per-user daemon.
-        std::vector<std::string> arguments = {"pulseaudio",
-                                              "--daemonize=no",
-                                              "--system=false",
-                                              "--exit-idle-time=-1",
-                                              "--high-priority=no",
-                                              "--realtime=no",
-                                              "--use-pid-file=no",
-                                              "--log-target=file:" + (root_ / "daemon.log").string(),
-                                              "-n",
-                                              "-F",
-                                              script.string()};
-        std::vector<std::string> environment = {
-            "HOME=" + root_.string(),
-            "XDG_RUNTIME_DIR=" + (root_ / "xdg").string(),
-            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-            "PULSE_RUNTIME_PATH=" + (root_ / "runtime").string(),
-            "PULSE_STATE_PATH=" + (root_ / "state").string(),
-            "PATH=/usr/bin:/bin",
-        };
-        pid_ = spawnDaemon(arguments, environment);
-        if (pid_ <= 0) {
-            error_ = "could not start pulseaudio";
-            return;
-        }
-        if (!waitForSocket(std::chrono::seconds(15))) {
-            error_ = "pulseaudio did not open its socket; log: " + log();
-            return;
-        }
-        pointClientsHere();
-        ready_ = true;
+        startDaemon();
     }
 
     ~PulseAudioTestServer() {
@@ -119,6 +89,12 @@ public:
         const bool reaped = reap(std::chrono::seconds(10));
         if (reaped) pid_ = -1;
         return reaped;
+    }
+    // Starts the daemon on the same socket and sinks after killDaemon(), as a sound server restarted by the desktop.
+    bool restartDaemon() {
+        if (pid_ > 0 || root_.empty()) return false;
+        ready_ = false;
+        return startDaemon();
     }
     const std::string& error() const { return error_; }
     const std::filesystem::path& folder() const { return root_; }
@@ -163,6 +139,41 @@ public:
     }
 
 private:
+    bool startDaemon() {
+        // The daemon refuses to start without --system=false when run as root; it still runs as a per-user daemon.
+        std::vector<std::string> arguments = {"pulseaudio",
+                                              "--daemonize=no",
+                                              "--system=false",
+                                              "--exit-idle-time=-1",
+                                              "--high-priority=no",
+                                              "--realtime=no",
+                                              "--use-pid-file=no",
+                                              "--log-target=file:" + (root_ / "daemon.log").string(),
+                                              "-n",
+                                              "-F",
+                                              (root_ / "daemon.pa").string()};
+        std::vector<std::string> environment = {
+            "HOME=" + root_.string(),
+            "XDG_RUNTIME_DIR=" + (root_ / "xdg").string(),
+            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+            "PULSE_RUNTIME_PATH=" + (root_ / "runtime").string(),
+            "PULSE_STATE_PATH=" + (root_ / "state").string(),
+            "PATH=/usr/bin:/bin",
+        };
+        pid_ = spawnDaemon(arguments, environment);
+        if (pid_ <= 0) {
+            error_ = "could not start pulseaudio";
+            return false;
+        }
+        if (!waitForSocket(std::chrono::seconds(15))) {
+            error_ = "pulseaudio did not open its socket; log: " + log();
+            return false;
+        }
+        pointClientsHere();
+        ready_ = true;
+        return true;
+    }
+
     static std::vector<char*> nullTerminated(const std::vector<std::string>& texts) {
         std::vector<char*> pointers;
         for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
