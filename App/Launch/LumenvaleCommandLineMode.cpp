@@ -21,7 +21,7 @@ constexpr std::array<std::string_view, 5> kInternalToolsPolicy = {
 constexpr std::string_view kHelp =
     "用法：lumenvale               启动实时字幕（不带参数）\n"
     "      lumenvale --replay <识别事件日志> [选项]\n"
-    "      lumenvale --help        显示本说明\n"
+    "      lumenvale --help        显示本说明（-h 同义）\n"
     "\n"
     "--replay 离线重放一次会话的识别事件，打印每个 freeze 值下的分句结果（--timeline-out <文件夹> 另存时间线）。\n"
     "识别事件日志在会话诊断的文件夹里：\n"
@@ -37,11 +37,12 @@ bool contains(const std::vector<std::string>& arguments, std::string_view value)
 }  // namespace
 
 std::optional<int> run(const std::vector<std::string>& arguments, std::ostream& out) {
+    // A replay asked for is run, whatever else the line holds: its log may even be named "-h".
+    if (contains(arguments, "--replay")) return ReplayCLI::run(arguments, out);
     if (contains(arguments, "--help") || contains(arguments, "-h")) {
         out << kHelp << '\n' << ReplayCLI::usageLine << '\n';
         return 0;
     }
-    if (contains(arguments, "--replay")) return ReplayCLI::run(arguments, out);
 
     if (contains(arguments, "--internal-tools-policy")) {
         for (const auto line : kInternalToolsPolicy) out << line << '\n';

@@ -119,7 +119,7 @@ void LiveTranscriptStore::prewarmCurrentTranslationPair(const std::string& reaso
 
 void LiveTranscriptStore::setTranslationPreparationStatus(const std::string& source, const std::string& target) {
     translationPreparationDisplayState_ = TranslationPreparationDisplayState::preparing(source, target);
-    translationStatusMessage.set(localized("正在准备离线翻译语言对…"));
+    translationStatusMessage.set(localized("正在准备离线翻译语言资源…"));
 }
 
 void LiveTranscriptStore::clearTranslationPreparationStatus(const std::string& source, const std::string& target) {

@@ -86,7 +86,7 @@ Task<void> TranslatePaneModel::checkAvailability(std::string target) {
             handOver(target);
             break;
         case TranslationAvailabilityStatus::supported:
-            state_.testStatus = localized("正在准备 apertium 翻译语言资源…");
+            state_.testStatus = localized("正在准备离线翻译语言资源…");
             handOver(target);
             break;
         case TranslationAvailabilityStatus::unsupported:

@@ -24,6 +24,8 @@ std::string fileNameStem(std::string_view text) {
         const int32_t start = at;
         UChar32 scalar = 0;
         U8_NEXT(bytes, at, length, scalar);
+        // Variation selectors and joiners show nothing of their own: a name must not keep them invisibly.
+        if (scalar >= 0 && u_hasBinaryProperty(scalar, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
         // Runs of "-", made or written, become one.
         if (keptInFileNameStem(scalar) && scalar != '-') {
             stem.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(at - start)));

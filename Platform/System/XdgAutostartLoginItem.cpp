@@ -12,22 +12,11 @@ namespace {
 // A desktop entry is a few lines; anything far larger is not one of ours.
 constexpr std::uint64_t entryFileSizeLimit = 64 * 1024;
 
-// One argument of an Exec key: quoted, with the characters that stay special inside quotes escaped, then
-// percent signs doubled (field codes), then the escapes every string value of a desktop entry needs.
-std::string execArgument(std::string_view argument) {
-    std::string quoted = "\"";
-    for (const char c : argument) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-        quoted += c;
-    }
-    quoted += '"';
-
+// A desktop entry's string value: the backslash and control characters escaped, a leading blank as "\s".
+std::string stringValue(std::string_view text) {
     std::string value;
-    for (const char c : quoted) {
+    for (const char c : text) {
         switch (c) {
-            case '%':
-                value += "%%";
-                break;
             case '\\':
                 value += "\\\\";
                 break;
@@ -43,6 +32,24 @@ std::string execArgument(std::string_view argument) {
             default:
                 value += c;
         }
+    }
+    if (value.starts_with(' ')) value.replace(0, 1, "\\s");
+    return value;
+}
+
+// One argument of an Exec key: quoted, with the characters that stay special inside quotes escaped, then the escapes
+// of every string value, with percent signs doubled (field codes).
+std::string execArgument(std::string_view argument) {
+    std::string quoted = "\"";
+    for (const char c : argument) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+        quoted += c;
+    }
+    quoted += '"';
+    std::string value;
+    for (const char c : stringValue(quoted)) {
+        if (c == '%') value += '%';
+        value += c;
     }
     return value;
 }
@@ -136,6 +143,10 @@ std::string XdgAutostartLoginItem::desktopEntry(const std::filesystem::path& exe
            "Comment[zh_CN]=实时字幕与本机翻译\n"
            "Icon=" +
            BuildInfo::bundleIdentifier() +
+           "\n"
+           // Without the program (the package removed), the desktop skips the entry instead of failing at each login.
+           "TryExec=" +
+           stringValue(executable.string()) +
            "\n"
            "Exec=" +
            execArgument(executable.string()) +

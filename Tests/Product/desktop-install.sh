@@ -73,6 +73,10 @@ check_install() {
   done
 }
 
+# scripts/run builds the program alone: building it must also draw the icons the install copies.
+ninja -C "$build" -t inputs lumenvale 2>/dev/null | grep -qx LumenvaleIcons ||
+  fail "building the program alone leaves out the icons that cmake --install needs"
+
 # DESTDIR: the files land under it, and name the prefix they will have once in place.
 DESTDIR="$work/staging" cmake --install "$build" --prefix /usr/local/lumenvale-test >"$work/install.log" 2>&1 ||
   fail "cmake --install with DESTDIR failed: $(cat "$work/install.log")"
@@ -124,6 +128,9 @@ wait_until 60 starts_installed ||
 said=$(desktop-file-validate "$login_entry" 2>&1) || fail "desktop-file-validate refused the login entry: $said"
 [ -z "$said" ] || fail "desktop-file-validate had something to say about the login entry: $said"
 [ "$(entry_key "$login_entry" Icon)" = "$app_id" ] || fail "the login entry's icon is not $app_id"
+# Once the program is removed, a login skips the entry instead of starting what is gone.
+[ "$(entry_key "$login_entry" TryExec)" = "$program" ] ||
+  fail "the login entry's TryExec is '$(entry_key "$login_entry" TryExec)', not $program"
 [ ! -e "$XDG_CONFIG_HOME/autostart/lumenvale.desktop" ] || fail "the former login entry still starts the moved clone"
 
 wait_until 60 sh -c "[ \"\$(import -window $window -format '%k' info:)\" -gt 8 ]" ||

@@ -40,6 +40,10 @@ TEST_F(HistoryTranscriptExportSelectionTest, FileStems) {
         {"会议 🎉 纪要/v2", "会议-纪要-v2"},
         {"Café naïve", "Café-naïve"},
         {"周会 <b>bold</b> & 'quotes' 🎙", "周会-b-bold-b-quotes"},
+        // Variation selectors and joiners are invisible: they vanish with the emoji they shape.
+        {"会议❤\uFE0F纪要", "会议-纪要"},
+        {"纪要 ❤\uFE0F", "纪要"},
+        {"家庭👨\u200D👩\u200D👧会议", "家庭-会议"},
         // Nothing of the note stays: the date names the file, never a bare ".pdf".
         {"?!…", "2025年3月12日-14-30-05"},
     };

@@ -48,11 +48,17 @@ TEST(LumenvaleCommandLineModeTests, FirstApplicableRuleWins) {
     }
 }
 
-TEST(LumenvaleCommandLineModeTests, ReplayComesBeforeThePolicyAndReportsItsOwnStatus) {
+TEST(LumenvaleCommandLineModeTests, ReplayComesBeforeThePolicyAndHelpAndReportsItsOwnStatus) {
     std::ostringstream out;
     const std::string log = std::string(LUMENVALE_FIXTURES_DIR) + "/replay-session.ndjson";
     EXPECT_EQ(LumenvaleCommandLineMode::run({"lumenvale", "--internal-tools-policy", "--replay", log}, out), 0);
     EXPECT_EQ(out.str().rfind("== replay replay-session.ndjson", 0), 0u) << out.str();
+    // A help flag beside the replay does not stop it.
+    for (const char* help : {"--help", "-h"}) {
+        std::ostringstream replayed;
+        EXPECT_EQ(LumenvaleCommandLineMode::run({"lumenvale", "--replay", log, help}, replayed), 0);
+        EXPECT_EQ(replayed.str().rfind("== replay replay-session.ndjson", 0), 0u) << help << "\n" << replayed.str();
+    }
 
     std::ostringstream missing;
     EXPECT_EQ(LumenvaleCommandLineMode::run({"lumenvale", "--replay", "/nonexistent/events.ndjson"}, missing), 1);

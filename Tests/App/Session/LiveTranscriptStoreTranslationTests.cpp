@@ -21,7 +21,7 @@ using Status = LanguageAvailability::Status;
 using ErrorKind = TranslationError::Kind;
 namespace fs = std::filesystem;
 
-const std::string preparingText = "正在准备离线翻译语言对…";
+const std::string preparingText = "正在准备离线翻译语言资源…";
 
 class LiveTranscriptStoreTranslationTests : public LiveTranscriptStoreFixture {
 protected:

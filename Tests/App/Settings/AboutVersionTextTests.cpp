@@ -34,5 +34,11 @@ TEST(AboutProductInfo, TheFeedbackAddressEncodesItsSubject) {
     EXPECT_EQ(AboutProductInfo::mailtoURL("", "subject"), "");
 }
 
+TEST(AboutProductInfo, TheFeedbackMailIsSubjectedWithTheProgramsOneName) {
+    const std::string url = AboutProductInfo::feedbackURL();
+    if (AboutProductInfo::feedbackAddress().empty()) GTEST_SKIP() << "built without a feedback address";
+    EXPECT_NE(url.find("?subject=Lumenvale%20%E5%8F%8D%E9%A6%88"), std::string::npos) << url;
+}
+
 }  // namespace
 }  // namespace lumenvale

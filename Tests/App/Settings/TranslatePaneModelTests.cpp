@@ -163,8 +163,8 @@ TEST_F(TranslatePaneModelTests, ASupportedPairAnnouncesTheDownloadAndReportsAFai
     gate(Op::prepare).close();
     pane.runTranslationTest();
     main.runUntilIdle();
-    EXPECT_EQ(shown(), (Shown{"正在准备 apertium 翻译语言资源…", "", false}));
-    EXPECT_EQ(pane.translationTestSubtitle(), "正在准备 apertium 翻译语言资源…");
+    EXPECT_EQ(shown(), (Shown{"正在准备离线翻译语言资源…", "", false}));
+    EXPECT_EQ(pane.translationTestSubtitle(), "正在准备离线翻译语言资源…");
     gate(Op::prepare).open();
     main.runUntilIdle();
     EXPECT_EQ(shown(), (Shown{"测试失败：翻译语言资源未安装", "", false}));

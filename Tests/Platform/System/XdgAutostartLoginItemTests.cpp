@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tests/Support/ScopedEnvironment.hpp"
@@ -64,12 +65,16 @@ std::vector<std::string> parseExec(const std::string& value) {
     return arguments;
 }
 
-std::string execValue(const std::string& entry) {
-    const auto start = entry.find("\nExec=");
-    EXPECT_NE(start, std::string::npos);
-    const auto end = entry.find('\n', start + 1);
-    return entry.substr(start + 6, end - start - 6);
+// The raw value of `key` in an entry.
+std::string keyValue(const std::string& entry, const std::string& key) {
+    const auto start = entry.find("\n" + key + "=");
+    EXPECT_NE(start, std::string::npos) << key;
+    if (start == std::string::npos) return {};
+    const auto from = start + key.size() + 2;
+    return entry.substr(from, entry.find('\n', from) - from);
 }
+
+std::string execValue(const std::string& entry) { return keyValue(entry, "Exec"); }
 
 TEST(XdgAutostartLoginItemTests, EntryNamesTheApplicationItsIconAndQuotesAPathWithABlankAndAQuote) {
     const auto entry = XdgAutostartLoginItem::desktopEntry("/opt/My Apps/Lumen \"Vale\"/lumenvale");
@@ -80,6 +85,7 @@ TEST(XdgAutostartLoginItemTests, EntryNamesTheApplicationItsIconAndQuotesAPathWi
               "Comment=Live captions and on-device translation\n"
               "Comment[zh_CN]=实时字幕与本机翻译\n"
               "Icon=app.lumenvale.captions\n"
+              "TryExec=/opt/My Apps/Lumen \"Vale\"/lumenvale\n"
               "Exec=\"/opt/My Apps/Lumen \\\\\"Vale\\\\\"/lumenvale\"\n"
               "Terminal=false\n"
               "StartupWMClass=Lumenvale\n");
@@ -99,6 +105,19 @@ TEST(XdgAutostartLoginItemTests, ExecLineStartsExactlyThePathWhateverItHolds) {
         const auto exec = execValue(entry);
         EXPECT_EQ(exec.find('\n'), std::string::npos);
         EXPECT_EQ(parseExec(exec), std::vector<std::string>{path});
+    }
+}
+
+TEST(XdgAutostartLoginItemTests, TryExecNamesTheSameFileSoALoginAfterTheRemovalSkipsTheEntry) {
+    // A string value, unquoted: only the backslash and control characters are escaped.
+    const std::pair<std::string, std::string> cases[] = {
+        {"/usr/bin/lumenvale", "/usr/bin/lumenvale"},
+        {"/home/a b/Lumen \"Vale\"/100%/lumenvale", "/home/a b/Lumen \"Vale\"/100%/lumenvale"},
+        {"/tmp/back\\slash/lumenvale", "/tmp/back\\\\slash/lumenvale"},
+        {"/tmp/new\nline/tab\there/lumenvale", "/tmp/new\\nline/tab\\there/lumenvale"},
+    };
+    for (const auto& [path, value] : cases) {
+        EXPECT_EQ(keyValue(XdgAutostartLoginItem::desktopEntry(path), "TryExec"), value) << path;
     }
 }
 

@@ -389,6 +389,30 @@ TEST_F(GeneralPaneTests, TheInactivitySliderMapsPositionsToMinutes) {
     EXPECT_TRUE(settings.screenCaptureProtected.get());
 }
 
+TEST_F(GeneralPaneTests, TheCaptureProtectionRowPromisesNothingLinuxCannotKeep) {
+    auto pane = makePane(0);
+    pane->resize(640, 900);
+    pane->show();
+    QWidget* row = pane->switches()[2];
+    while (row != nullptr && dynamic_cast<SRow*>(row) == nullptr) row = row->parentWidget();
+    ASSERT_NE(row, nullptr);
+    QStringList texts;
+    for (const QLabel* label : row->findChildren<QLabel*>()) texts << label->text();
+    for (const QWidget* child : row->findChildren<QWidget*>()) {
+        const auto* text = dynamic_cast<const WrappingText*>(child);
+        if (text == nullptr) continue;
+        texts << text->text();
+        // Shown whole, not cut to a line that hides what the switch cannot do.
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_GE(text->height(), text->sizeHint().height());
+    }
+    const QString said = texts.join(u'|');
+    EXPECT_TRUE(said.contains(QStringLiteral("共享屏幕保护"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QStringLiteral("防止"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("仍会出现在截图"))) << said.toStdString();
+    saveForReview(*pane, "general-capture-protection");
+}
+
 class AboutPaneTests : public ::testing::Test {
 protected:
     AboutPaneTests() { testing::qtTestApplication(); }
