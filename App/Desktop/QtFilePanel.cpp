@@ -1,5 +1,6 @@
 #include "App/Desktop/QtFilePanel.hpp"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QDateTime>
@@ -106,6 +107,10 @@ void prepare(QFileDialog& dialog) {
     dialog.resize(wanted);
 }
 
+// The window the panel was asked from: the dialog belongs to it, so that window counts the dialog as its own (it stays
+// lifted above the kept-on-top windows while the dialog is up) and the desktop keeps the dialog over it.
+QWidget* askingWindow() { return QApplication::activeWindow(); }
+
 }  // namespace
 
 std::filesystem::path QtFilePanel::startFolder(ContentType type) const {
@@ -132,7 +137,7 @@ std::optional<std::filesystem::path> QtFilePanel::chosen(QFileDialog& dialog) {
 }
 
 std::optional<std::filesystem::path> QtFilePanel::runSavePanel(const SaveRequest& request) {
-    QFileDialog dialog;
+    QFileDialog dialog(askingWindow());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     // After the modes: setting them puts Qt's own button texts back.
@@ -148,7 +153,7 @@ std::optional<std::filesystem::path> QtFilePanel::runSavePanel(const SaveRequest
 }
 
 std::optional<std::filesystem::path> QtFilePanel::runOpenPanel(const OpenRequest& request) {
-    QFileDialog dialog;
+    QFileDialog dialog(askingWindow());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     labelInChinese(dialog, request.title, "打开", "打开");

@@ -21,22 +21,8 @@ using lumenvale::testing::run;
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::WindowSystem;
 
-// The client windows bottom to top, as the window manager stacks them.
-QList<WId> stacking() {
-    QList<WId> order;
-    const QString seen =
-        run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")});
-    for (const QString& id : seen.section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        order.push_back(id.trimmed().toULongLong(nullptr, 16));
-    }
-    return order;
-}
-
 bool above(const LumenvaleHostWindow& upper, const LumenvaleHostWindow& lower) {
-    const QList<WId> order = stacking();
-    const auto up = order.indexOf(upper.windowHandle()->winId());
-    const auto low = order.indexOf(lower.windowHandle()->winId());
-    return up >= 0 && low >= 0 && up > low;
+    return lumenvale::testing::stackedAbove(*upper.windowHandle(), *lower.windowHandle());
 }
 
 // The window's rectangle on the X screen, in device pixels.
