@@ -5,8 +5,10 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <cmath>
+#include <utility>
 
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
@@ -22,18 +24,26 @@ CaptionScrollArea::CaptionScrollArea(TimerService& timers, QWidget* parent) : QS
     QScrollBar* bar = verticalScrollBar();
     connect(bar, &QScrollBar::sliderPressed, this, [this] { begin(); });
     connect(bar, &QScrollBar::sliderReleased, this, [this] { end(); });
-    // Keyboard keys, page keys and clicks on the track arrive as slider actions; a drag is a slider move.
+    // Keyboard keys, page keys and clicks on the track arrive as slider actions; a drag is a slider move. An action
+    // is announced before the value moves: the scroll begins there, so the driver measures the whole step, and ends
+    // once the step is taken (or was none, at either end of the list).
     connect(bar, &QScrollBar::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction) discreteAction_ = true;
+        if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
+        discreteAction_ = true;
+        begin();
+        QTimer::singleShot(0, this, [this] {
+            if (!std::exchange(discreteAction_, false)) return;
+            end();
+        });
     });
-    connect(bar, &QScrollBar::valueChanged, this, [this] {
+    connect(bar, &QScrollBar::valueChanged, this, [this](int value) {
+        const int before = std::exchange(lastValue_, value);
         if (verticalScrollBar()->isSliderDown()) {
             step();
         } else if (discreteAction_) {
-            discreteAction_ = false;
-            begin();
+            // Moved toward the older rows: the person is reading back, as with the wheel.
+            if (value < before && coordinator_ != nullptr) coordinator_->userIsReadingBack();
             step();
-            end();
         }
     });
 }
@@ -70,6 +80,19 @@ CaptionScrollSurface::Reading CaptionScrollArea::read() const {
         if (rowReader_) rowReader_(reading);
     }
     return reading;
+}
+
+bool CaptionScrollArea::scrollForKey(int key) {
+    QAbstractSlider::SliderAction action = QAbstractSlider::SliderNoAction;
+    switch (key) {
+        case Qt::Key_PageUp: action = QAbstractSlider::SliderPageStepSub; break;
+        case Qt::Key_PageDown: action = QAbstractSlider::SliderPageStepAdd; break;
+        case Qt::Key_Home: action = QAbstractSlider::SliderToMinimum; break;
+        case Qt::Key_End: action = QAbstractSlider::SliderToMaximum; break;
+        default: return false;
+    }
+    verticalScrollBar()->triggerAction(action);
+    return true;
 }
 
 void CaptionScrollArea::scrollTo(double y) { verticalScrollBar()->setValue(static_cast<int>(std::lround(y))); }

@@ -26,6 +26,10 @@ public:
     // Adds what the list knows of its rows (their spans, the slack under them) to every reading.
     void setRowReader(std::function<void(Reading&)> reader) { rowReader_ = std::move(reader); }
 
+    // Page Up, Page Down, Home and End scroll the list as the wheel does (a live scroll of one step, reading back
+    // when it moves toward the older rows); false for any other key.
+    bool scrollForKey(int key);
+
     Reading read() const override;
     void scrollTo(double y) override;
     void redraw() override;
@@ -50,6 +54,7 @@ private:
     bool liveScrollActive_ = false;
     bool phasedWheel_ = false;
     bool discreteAction_ = false;
+    int lastValue_ = 0;
     TimerHandle plainWheelQuiet_;
     QWidget* observedDocument_ = nullptr;
     std::function<void(Reading&)> rowReader_;

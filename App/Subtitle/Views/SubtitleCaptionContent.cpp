@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
+#include "App/Subtitle/Views/CaptionScrollArea.hpp"
 
 namespace lumenvale {
 
@@ -82,6 +83,14 @@ void SubtitleCaptionContent::rebuild(Shape shape) {
 void SubtitleCaptionContent::setTopObstruction(int height) {
     topObstruction_ = height;
     layoutLists();
+}
+
+bool SubtitleCaptionContent::scrollForKey(int key) {
+    bool handled = false;
+    for (LiveCaptionList* list : {sourceList_, translationList_, compareList_}) {
+        if (list != nullptr && list->isVisible()) handled = list->scrollArea()->scrollForKey(key) || handled;
+    }
+    return handled;
 }
 
 void SubtitleCaptionContent::resizeEvent(QResizeEvent* event) {

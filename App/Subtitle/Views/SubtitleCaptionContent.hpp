@@ -49,6 +49,8 @@ public:
     LiveCaptionList* translationList() const { return translationList_; }
     LiveCaptionList* compareList() const { return compareList_; }
     QWidget* seam() const { return seam_; }
+    // A reading key (Page Up, Page Down, Home, End) scrolls every list shown; false for another key.
+    bool scrollForKey(int key);
     // The height at the top that something lies over; the lists there draw no rows under it.
     void setTopObstruction(int height);
 

@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QShowEvent>
 
+#include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
 #include "App/Subtitle/Views/SubtitleToastView.hpp"
 #include "App/Subtitle/Views/SubtitleToolbarBand.hpp"
@@ -162,7 +164,24 @@ void SubtitleView::applyToast() {
     toast_->move((width() - toast_->width()) / 2, (height() - toast_->height()) / 2);
 }
 
+bool SubtitleView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == keyWindow_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (modifiers == Qt::NoModifier && stage_->captions() != nullptr && stage_->captions()->scrollForKey(key->key())) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void SubtitleView::windowChanged(QWidget* window) {
+    if (keyWindow_ != window) {
+        if (keyWindow_ != nullptr) keyWindow_->removeEventFilter(this);
+        keyWindow_ = window;
+        if (keyWindow_ != nullptr) keyWindow_->installEventFilter(this);
+    }
     auto* host = qobject_cast<LumenvaleHostWindow*>(window);
     trafficLights_.attach(host != nullptr ? &host->buttons() : nullptr);
     rootState_->windowReferenceChanged(host != nullptr ? &host->handle() : nullptr);

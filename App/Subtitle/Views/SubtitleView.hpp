@@ -63,6 +63,8 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    // Page Up, Page Down, Home and End anywhere in the window read the captions back, whatever holds the focus.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
@@ -89,6 +91,8 @@ private:
     // The window the view was put in; leaving it for good ends a running session.
     QPointer<QWidget> hostWindow_;
     bool leftWindow_ = false;
+    // The window whose keys the view watches.
+    QPointer<QWidget> keyWindow_;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -392,6 +392,39 @@ TEST_F(SubtitleCaptionContentTest, WheelNotchesApartReadBackAndStayUntilTheRetur
     EXPECT_FALSE(list.follow().isReviewing.get());
 }
 
+TEST_F(SubtitleCaptionContentTest, PageKeysReadBackAndStayUntilTheReturnDelayAsTheWheelDoes) {
+    auto content = make();
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionFixtureSegment("Line " + std::to_string(i)));
+    render(*content, frame, captionContentSettings(), Shape::sourceOnly, 1);
+    LiveCaptionList& list = *content->sourceList();
+    ASSERT_EQ(offset(list), bottom(list));
+    const int newest = offset(list);
+    const int page = list.scrollArea()->verticalScrollBar()->pageStep();
+    const auto key = [&](Qt::Key pressed) {
+        EXPECT_TRUE(content->scrollForKey(pressed));
+        settle();
+    };
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(offset(list), newest - page);
+    EXPECT_TRUE(list.follow().isReviewing.get());
+    key(Qt::Key_PageUp);
+    EXPECT_EQ(offset(list), newest - 2 * page);
+    // It stays where the person reads until the return delay has passed since the last key.
+    timers.advance(4.2);
+    settle();
+    EXPECT_EQ(offset(list), newest - 2 * page);
+    EXPECT_TRUE(list.follow().isReviewing.get());
+    timers.advance(1.0);
+    settle();
+    EXPECT_FALSE(list.follow().isReviewing.get());
+    EXPECT_EQ(offset(list), bottom(list));
+    // Other keys are not the list's.
+    EXPECT_FALSE(content->scrollForKey(Qt::Key_Space));
+    EXPECT_FALSE(content->scrollForKey(Qt::Key_Up));
+}
+
 TEST_F(SubtitleCaptionContentTest, LyricsListsAttachToTheirOwnScrollAreasOnEitherSideOfTheSeam) {
     auto content = make();
     content->show();

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -446,6 +447,60 @@ TEST_F(SubtitleViewTest, NoCaptionRowLiesUnderTheToolbarBandWhileItShows) {
 }
 
 using testing::captionTextPixels;
+
+TEST_F(SubtitleViewTest, PageKeysInTheWindowReadTheCaptionsBackInEveryLayout) {
+    for (const LayoutCase& c : layoutCases()) {
+        SCOPED_TRACE(c.name);
+        settings->softTranslationEnabled = c.translation;
+        settings->subtitleLayoutMode = c.mode;
+        LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+        auto view = makeView();
+        SubtitleView* hosted = view.release();
+        window.setRootView(hosted);
+        window.show();
+        settle();
+        std::vector<std::string> sentences;
+        for (int i = 0; i < 40; ++i) sentences.push_back("Sentence " + std::to_string(i) + " of a long talk.");
+        display.update(captionsFrame(sentences, c.translation, 1));
+        settle();
+        timers.advance(0.3);
+        settle();
+        const SubtitleCaptionContent& captions = *hosted->captionStage()->captions();
+        LiveCaptionList* list = captions.compareList() != nullptr ? captions.compareList() : captions.sourceList();
+        ASSERT_NE(list, nullptr);
+        QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0);
+        ASSERT_FALSE(list->follow().isReviewing.get());
+        const int newest = bar->value();
+        const QImage following = hosted->grab().toImage();
+
+        // The key goes to the window, where nothing in particular holds the focus.
+        const auto press = [&](Qt::Key key) {
+            QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&window, &event);
+            settle();
+        };
+        press(Qt::Key_PageUp);
+        EXPECT_LT(bar->value(), newest);
+        EXPECT_TRUE(list->follow().isReviewing.get());
+        // What the person sees moved: older sentences are on screen.
+        EXPECT_NE(hosted->grab().toImage(), following);
+        press(Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+        press(Qt::Key_PageDown);
+        EXPECT_EQ(bar->value(), bar->pageStep());
+        EXPECT_TRUE(list->follow().isReviewing.get());
+        // End goes back to the newest line, and the list follows again.
+        press(Qt::Key_End);
+        EXPECT_FALSE(list->follow().isReviewing.get());
+        EXPECT_GT(bar->value(), bar->maximum() - bar->pageStep());
+        // A key with a modifier is not a reading key here.
+        QKeyEvent shifted(QEvent::KeyPress, Qt::Key_Home, Qt::ControlModifier);
+        QApplication::sendEvent(&window, &shifted);
+        settle();
+        EXPECT_FALSE(list->follow().isReviewing.get());
+    }
+}
 
 TEST_F(SubtitleViewTest, WhileTheListFollowsTheOldestRowInViewShowsWhole) {
     struct PaddingCase {
