@@ -81,6 +81,16 @@ protected:
         return n;
     }
 
+    // A shown source column of sixty one-line rows, following.
+    std::unique_ptr<SubtitleCaptionContent> sixtyFollowedLines() {
+        auto content = make();
+        content->show();
+        LiveCaptionDisplayFrame frame;
+        for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionFixtureSegment("Line " + std::to_string(i)));
+        render(*content, frame, captionContentSettings(), Shape::sourceOnly, 1);
+        return content;
+    }
+
     static int bottom(const LiveCaptionList& list) { return list.scrollArea()->verticalScrollBar()->maximum(); }
     static int offset(const LiveCaptionList& list) { return list.scrollArea()->verticalScrollBar()->value(); }
 
@@ -349,11 +359,7 @@ TEST_F(SubtitleCaptionContentTest, AWholeSessionReadsBackWithTheWheelFromFewRowW
 }
 
 TEST_F(SubtitleCaptionContentTest, WheelNotchesApartReadBackAndStayUntilTheReturnDelay) {
-    auto content = make();
-    content->show();
-    LiveCaptionDisplayFrame frame;
-    for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionFixtureSegment("Line " + std::to_string(i)));
-    render(*content, frame, captionContentSettings(), Shape::sourceOnly, 1);
+    auto content = sixtyFollowedLines();
     LiveCaptionList& list = *content->sourceList();
     ASSERT_EQ(offset(list), bottom(list));
     const QPoint at = list.scrollArea()->viewport()->rect().center();
@@ -393,11 +399,7 @@ TEST_F(SubtitleCaptionContentTest, WheelNotchesApartReadBackAndStayUntilTheRetur
 }
 
 TEST_F(SubtitleCaptionContentTest, PageKeysReadBackAndStayUntilTheReturnDelayAsTheWheelDoes) {
-    auto content = make();
-    content->show();
-    LiveCaptionDisplayFrame frame;
-    for (int i = 0; i < 60; ++i) frame.sourceTextTail.push_back(captionFixtureSegment("Line " + std::to_string(i)));
-    render(*content, frame, captionContentSettings(), Shape::sourceOnly, 1);
+    auto content = sixtyFollowedLines();
     LiveCaptionList& list = *content->sourceList();
     ASSERT_EQ(offset(list), bottom(list));
     const int newest = offset(list);

@@ -96,6 +96,15 @@ protected:
         QApplication::processEvents();
     }
 
+    // A new view as the content of `window`, shown; the window owns it.
+    SubtitleView* showHosted(LumenvaleHostWindow& window) {
+        SubtitleView* hosted = makeView().release();
+        window.setRootView(hosted);
+        window.show();
+        settle();
+        return hosted;
+    }
+
     LiveCaptionDisplayStore display{clock, notifications};
     std::unique_ptr<SubtitleCaptionSettingsStore> captionSettings;
     std::unique_ptr<SubtitleWindowSettingsStore> windowSettings;
@@ -190,11 +199,7 @@ TEST_F(SubtitleViewTest, TheBandAndTheToastFollowTheirStates) {
 
 TEST_F(SubtitleViewTest, OnlyLeavingTheWindowForGoodStopsTheSession) {
     LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
-    auto view = makeView();
-    SubtitleView* hosted = view.release();
-    window.setRootView(hosted);
-    window.show();
-    settle();
+    SubtitleView* hosted = showHosted(window);
     window.hide();
     settle();
     window.show();
@@ -454,11 +459,7 @@ TEST_F(SubtitleViewTest, PageKeysInTheWindowReadTheCaptionsBackInEveryLayout) {
         settings->softTranslationEnabled = c.translation;
         settings->subtitleLayoutMode = c.mode;
         LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
-        auto view = makeView();
-        SubtitleView* hosted = view.release();
-        window.setRootView(hosted);
-        window.show();
-        settle();
+        SubtitleView* hosted = showHosted(window);
         std::vector<std::string> sentences;
         for (int i = 0; i < 40; ++i) sentences.push_back("Sentence " + std::to_string(i) + " of a long talk.");
         display.update(captionsFrame(sentences, c.translation, 1));
