@@ -381,8 +381,15 @@ void LiveCaptionList::hideCutRow(bool reviewing) {
     int hiddenAbove = 0;
     if (const std::size_t row = rowReaching(top); !reviewing && row < entries_.size()) {
         const int contentBottom = rowContentBottom(row);
-        // A row cut at the top edge alone; one taller than the viewport stays, or nothing of it would show.
-        if (rowTop(row) < top && top < contentBottom && contentBottom <= bottom) {
+        // A row cut at the top edge alone; one taller than the viewport stays, or nothing of it would show. The
+        // newest committed row and the live rows stay too, cut if they must be: at large fonts one sentence with
+        // its translation fills the view, and hiding it would leave only the live line, or nothing.
+        // The rows from liveStart_ on are live, but for the last one, which may be a settled row.
+        const std::size_t committedEnd =
+            liveStart_ < entries_.size() && !live_caption_list::isLive(entries_[liveStart_].plan) ? liveStart_ + 1
+                                                                                                : liveStart_;
+        const bool older = row + 1 < committedEnd;
+        if (older && rowTop(row) < top && top < contentBottom && contentBottom <= bottom) {
             hiddenAbove = row < liveStart_ ? tops_[row + 1] : entries_[row].widget->geometry().bottom() + 1;
         }
     }

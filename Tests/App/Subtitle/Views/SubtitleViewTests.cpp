@@ -503,6 +503,59 @@ TEST_F(SubtitleViewTest, PageKeysInTheWindowReadTheCaptionsBackInEveryLayout) {
     }
 }
 
+TEST_F(SubtitleViewTest, AtHugeFontsTheNewestCommittedRowAndItsTranslationStayInView) {
+    // 96 pt source and translation in a 900x540 window: one sentence and its translation fill more than the view.
+    settings->softTranslationEnabled = true;
+    settings->subtitleLayoutMode = SubtitleLayoutMode::bilingualCompare;
+    settings->sourceFontSize = 96;
+    settings->translationFontSize = 96;
+    auto view = makeView();
+    view->show();
+    settle();
+    std::vector<std::string> sentences;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        sentences.push_back("Sentence number " + std::to_string(i) + ".");
+        LiveCaptionDisplayFrame frame = captionsFrame(sentences, true, 2 * i + 1);
+        // The next sentence forms below the one just committed.
+        frame.livePartialRow = testing::captionFixtureSegment("And then", "", CaptionSegmentState::partial);
+        display.update(frame);
+        settle();
+        timers.advance(0.3);
+        settle();
+        const SubtitleCaptionContent& captions = *view->captionStage()->captions();
+        LiveCaptionList* list = captions.compareList();
+        ASSERT_NE(list, nullptr);
+        QWidget* viewport = list->scrollArea()->viewport();
+        const QRect shown(viewport->mapTo(view.get(), QPoint()), viewport->size());
+        QWidget* document = list->scrollArea()->widget();
+        const QRegion drawn = document->mask().isEmpty() ? QRegion(document->rect()) : document->mask();
+        const QImage seen = view->grab().toImage();
+        // The committed row is the one above the live row; each of its lines in view is drawn, not masked away.
+        std::vector<const CaptionRow*> rows;
+        for (const CaptionRow* row : list->orderedRows()) {
+            if (row->height() > 0) rows.push_back(row);
+        }
+        ASSERT_GE(rows.size(), 2u);
+        const CaptionRow* committed = rows[rows.size() - 2];
+        int visibleLines = 0;
+        int linePixels = 0;
+        for (const QWidget* line : committed->findChildren<CaptionTextView*>()) {
+            const QRect at = QRect(line->mapTo(view.get(), QPoint()), line->size()) & shown;
+            if (!line->isVisible() || at.isEmpty()) continue;
+            EXPECT_TRUE(drawn.intersects(QRect(line->mapTo(document, QPoint()), line->size())))
+                << "a line of the newest committed row is masked";
+            ++visibleLines;
+            linePixels += testing::captionTextPixels(seen, at);
+        }
+        EXPECT_GT(visibleLines, 0) << "the newest committed row is out of view";
+        EXPECT_GT(linePixels, 0) << "the newest committed row shows no text";
+        if (i == 3) {
+            EXPECT_TRUE(testing::saveScreenshots(*view, "SubtitleView-96pt-committed"));
+        }
+    }
+}
+
 TEST_F(SubtitleViewTest, WhileTheListFollowsTheOldestRowInViewShowsWhole) {
     struct PaddingCase {
         const char* name;
