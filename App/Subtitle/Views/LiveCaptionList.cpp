@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -81,6 +82,7 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
     document_->setAutoFillBackground(false);
     // A new width changes every row's height.
     document_->installEventFilter(this);
+    scrollArea_->viewport()->installEventFilter(this);
 
     CaptionFollowDriver::Coordinator::Environment driver{environment_.mainExecutor, environment_.timers,
                                                          environment_.clock, environment_.notifications,
@@ -130,7 +132,7 @@ void LiveCaptionList::render(const std::vector<CaptionRowPlan>& rows, const Capt
     const bool lookChanged = !live_caption_list::sameLook(context, context_);
     context_ = context;
     takePlans(rows, changes, lookChanged);
-    spacer_->setFixedHeight(static_cast<int>(std::lround(bottomInset)));
+    requestedBottomInset_ = static_cast<int>(std::lround(bottomInset));
     place();
     coordinator_->update(idleReturnDelay, std::move(diagnosticsRecorder), contentRevision);
     hideCutRow(follow_.isReviewing.get());
@@ -253,6 +255,12 @@ void LiveCaptionList::place() {
 void LiveCaptionList::placeOnce() {
     measure();
     const int clip = scrollArea_->viewport()->height();
+    // The room under the newest row gives way in a short window: the newest row shows, whole if it can.
+    int newest = 0;
+    for (std::size_t i = entries_.size(); i-- > 0 && newest == 0;) newest = measuredHeight(entries_[i]);
+    if (const int inset = std::clamp(clip - newest, 0, requestedBottomInset_); spacer_->height() != inset) {
+        spacer_->setFixedHeight(inset);
+    }
     const int top = scrollArea_->verticalScrollBar()->value();
     const int margin = live_caption_list::keptMargin(clip);
     // The rows before the live ones that reach into the viewport or its margins.
@@ -365,6 +373,11 @@ std::size_t LiveCaptionList::rowReaching(int y) const {
 
 bool LiveCaptionList::eventFilter(QObject* watched, QEvent* event) {
     if (watched == document_ && event->type() == QEvent::Resize && document_->width() != measuredWidth_) place();
+    // A taller or shorter viewport changes how much room under the newest row fits.
+    if (watched == scrollArea_->viewport() && event->type() == QEvent::Resize &&
+        static_cast<QResizeEvent*>(event)->oldSize().height() != scrollArea_->viewport()->height()) {
+        place();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

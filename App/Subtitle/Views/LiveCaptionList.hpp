@@ -94,7 +94,9 @@ private:
     QWidget* below_;  // and for those between them and the live rows
     std::vector<Entry> entries_;
     std::vector<int> tops_;  // tops_[i]: the top of row i in the document, for i up to liveStart_
-    std::size_t liveStart_ = 0;  // the live and status rows at the end, always widgets
+    std::size_t liveStart_ = 0;
+    // The room under the newest row the settings ask for; less when the viewport is too short for both.
+    int requestedBottomInset_ = 0;  // the live and status rows at the end, always widgets
     std::size_t firstChanged_ = 0;
     // The rows before the live ones that may be widgets: those placed last, and those a render moved from there on.
     std::size_t widgetsBegin_ = 0;

@@ -556,6 +556,49 @@ TEST_F(SubtitleViewTest, AtHugeFontsTheNewestCommittedRowAndItsTranslationStayIn
     }
 }
 
+TEST_F(SubtitleViewTest, AShortWindowStillShowsTheLiveLine) {
+    // One column of captions: the room under the newest row gives way. (The lyrics layout splits the height in two
+    // bands with paddings of their own, which a window this short cannot hold.)
+    for (const LayoutCase& c : layoutCases()) {
+        if (c.mode == SubtitleLayoutMode::lyrics && c.translation) continue;
+        for (const int height : {120, 80}) {
+            for (const bool band : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + " " + std::to_string(height) + (band ? " band" : ""));
+                settings->softTranslationEnabled = c.translation;
+                settings->subtitleLayoutMode = c.mode;
+                auto view = makeView();
+                view->resize(650, height);
+                view->show();
+                pointer.inside = band;
+                chrome.setBodyHovering(band);
+                settle();
+                LiveCaptionDisplayFrame frame = captionsFrame({"An earlier sentence."}, c.translation, 1);
+                frame.livePartialRow = testing::captionFixtureSegment("Words being said", "", CaptionSegmentState::partial);
+                display.update(frame);
+                settle();
+                timers.advance(0.3);
+                settle();
+                // The live line is on screen: its text is in the grab, where the viewport shows it.
+                const SubtitleCaptionContent& captions = *view->captionStage()->captions();
+                const QImage seen = view->grab().toImage();
+                int livePixels = 0;
+                for (LiveCaptionList* list :
+                     {captions.sourceList(), captions.translationList(), captions.compareList()}) {
+                    if (list == nullptr || !list->isVisible()) continue;
+                    QWidget* viewport = list->scrollArea()->viewport();
+                    const QRect shown(viewport->mapTo(view.get(), QPoint()), viewport->size());
+                    for (const CaptionRow* row : list->orderedRows()) {
+                        const QRect at = QRect(row->mapTo(view.get(), QPoint()), row->size()) & shown;
+                        if (!at.isEmpty()) livePixels += testing::captionTextPixels(seen, at);
+                    }
+                }
+                EXPECT_GT(livePixels, 0) << "the window shows no caption text";
+                EXPECT_TRUE(testing::saveScreenshots(*view, std::string("SubtitleView-short-") + c.name + "-" + std::to_string(height) + (band ? "-band" : "")));
+            }
+        }
+    }
+}
+
 TEST_F(SubtitleViewTest, WhileTheListFollowsTheOldestRowInViewShowsWhole) {
     struct PaddingCase {
         const char* name;
