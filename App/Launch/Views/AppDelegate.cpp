@@ -84,6 +84,9 @@ void AppDelegate::applyLook() {
     palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x6E, 0x6E, 0x73));
     palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x6E, 0x6E, 0x73));
     palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6E, 0x6E, 0x73));
+    // Fusion etches disabled menu text with a copy in the light colour one pixel down and right: on the dark menus
+    // that copy is a white outline that makes a dimmed entry look embossed instead of dim.
+    palette.setColor(QPalette::Disabled, QPalette::Light, Qt::transparent);
     QApplication::setPalette(palette);
     // Pixel sizes: the layouts are measured in points of a 1x screen, and Qt scales pixels with the device ratio.
     QApplication::setFont(Theme::font(13));
