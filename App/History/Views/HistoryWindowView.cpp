@@ -243,6 +243,8 @@ void HistoryWindowView::refresh() {
     const auto rebuilding = view.rebuildProgressText();
     rebuildBanner_->setVisible(rebuilding.has_value());
     if (rebuilding) rebuildBanner_->setText(qt(*rebuilding));
+    placeRebuildBanner(content_->width() > 0 ? content_->width() : width(),
+                       content_->height() > 0 ? content_->height() : height());
     exportNotice_->setCornerRadius(roundedLook(view.isWindowFullscreen()).cornerRadius);
     exportNotice_->setVisible(view.isExporting());
     if (view.isExporting()) exportNotice_->raise();
@@ -305,15 +307,19 @@ void HistoryWindowView::layoutColumns() {
         button->raise();
     }
     sidebarGroup_->raise();
-    if (!rebuildBanner_->isHidden()) {
-        const QSize banner = rebuildBanner_->sizeHint().boundedTo(QSize(std::max(0, width - 32), height));
-        rebuildBanner_->setGeometry((width - banner.width()) / 2, titleBandHeight, banner.width(), banner.height());
-        rebuildBanner_->raise();
-    }
+    placeRebuildBanner(width, height);
     if (exportNotice_ != nullptr) {
         exportNotice_->setGeometry(rect());
         exportNotice_->raise();
     }
+}
+
+// Centred under the title band, over the columns and the empty state alike.
+void HistoryWindowView::placeRebuildBanner(int width, int height) {
+    if (rebuildBanner_->isHidden()) return;
+    const QSize banner = rebuildBanner_->sizeHint().boundedTo(QSize(std::max(0, width - 32), height));
+    rebuildBanner_->setGeometry((width - banner.width()) / 2, titleBandHeight, banner.width(), banner.height());
+    rebuildBanner_->raise();
 }
 
 void HistoryWindowView::resizeEvent(QResizeEvent* event) {

@@ -102,6 +102,7 @@ private:
     QWidget* footer_ = nullptr;
     QLabel* countLabel_ = nullptr;
     QLabel* rebuildBanner_ = nullptr;
+    void placeRebuildBanner(int width, int height);
     ClearHistoryButton* clearButton_ = nullptr;
     PaneResizeDivider* divider_ = nullptr;
     QWidget* detailColumn_ = nullptr;
