@@ -80,7 +80,11 @@ std::optional<Measure> measure(const std::filesystem::path& file, Decode decode,
     auto reader = AudioFileReader::openFile(file, limits);
     if (!reader || reader->format().sampleRate <= 0 || reader->format().channelCount <= 0) return std::nullopt;
     std::int64_t frames = reader->frameCount();
-    const bool decodes = decode == Decode::always || frames <= 0 || !reader->frameCountIsExact();
+    // Uncompressed audio whose header states more than the file holds is as long as its bytes: no decoding needed
+    // to know it, however large the file.
+    const bool held = decode == Decode::whenLengthUnknown && frames > 0 && reader->heldFrameCount() > 0;
+    if (held) frames = std::min(frames, reader->heldFrameCount());
+    const bool decodes = decode == Decode::always || frames <= 0 || (!reader->frameCountIsExact() && !held);
     if (decodes) {
         std::vector<float> chunk(4096 * static_cast<std::size_t>(reader->format().channelCount));
         frames = 0;

@@ -324,17 +324,11 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openContainer(std::unique_ptr<
     const double statedSeconds = static_cast<double>(reader->frameCount_) / reader->format_.sampleRate;
     reader->frameCountIsExact_ =
         reader->frameCount_ > 0 && holdsStatedLength(ffmpeg, reader->container_, stream, statedSeconds);
-    // Uncompressed audio whose header states more than the file holds: its length is what the bytes hold, known
-    // without decoding them (a header's few bytes aside).
     if (const int bits = ffmpeg.av_get_exact_bits_per_sample(stream->codecpar->codec_id);
-        bits > 0 && reader->frameCount_ > 0 && !reader->frameCountIsExact_ && reader->container_->pb &&
-        reader->sourceFormat_ == reader->format_) {
+        bits > 0 && reader->container_->pb && reader->sourceFormat_ == reader->format_) {
         const std::int64_t fileSize = ffmpeg.avio_size(reader->container_->pb);
         const std::int64_t frameBytes = static_cast<std::int64_t>(bits) / 8 * channels;
-        if (fileSize > 0 && frameBytes > 0) {
-            reader->frameCount_ = std::min(reader->frameCount_, fileSize / frameBytes);
-            reader->frameCountIsExact_ = true;
-        }
+        if (fileSize > 0 && frameBytes > 0) reader->heldFrameCount_ = fileSize / frameBytes;
     }
     if (reader->container_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         reader->statedSeconds_ = statedSeconds;

@@ -73,7 +73,10 @@ public:
     // The length in seconds the container states outright (a header's count or an index), 0 when it states none or
     // only guesses from the bit rate; a file cut short decodes to less.
     double statedSeconds() const { return statedSeconds_; }
-    // Whether the file limits stopped the reading (failed() is true then too).
+    // For uncompressed audio, the frames the file's bytes can hold at most (its header's few bytes counted in), known
+    // without decoding; 0 for compressed audio or a converted output.
+    std::int64_t heldFrameCount() const { return heldFrameCount_; }
+    // Whether the file limits stopped the reading.
     bool stoppedByLimit() const;
     // Whether frameCount() is the length the file holds: the container counts every frame and the file still has
     // the bytes for them. A length guessed from the bit rate, or one a cut-off file no longer holds, is not; the
@@ -136,6 +139,7 @@ private:
     std::int64_t frameCount_ = 0;
     bool frameCountIsExact_ = false;
     double statedSeconds_ = 0;
+    std::int64_t heldFrameCount_ = 0;
 
     // Converted samples not read yet, from pendingOffset_ on.
     std::vector<float> pending_;
