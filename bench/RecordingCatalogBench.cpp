@@ -1,6 +1,7 @@
 // The recording index at 10,000 recordings: load, upsert (a new recording and a changed one) and delete, each a
 // full read-modify-write of recordings.json with its fsync, and the start of a session recording (its WAV and its
-// index entry). Goal: each under 100 ms. Times are wall-clock from the call until the awaiting task has resumed;
+// index entry). Goal: each under 100 ms. And the index made again from the files of 5,000 sessions with their
+// 15,000 texts when it was cut short: goal under 5 s. Times are wall-clock from the call until the awaiting task has resumed;
 // the CPU column is the whole process (the work runs on the catalog's and the recorder's queues).
 //
 // Every operation is awaited from a task on a hand-run main executor that times each item it runs:
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -19,6 +21,7 @@
 #include "App/Recordings/AudioSessionRecorder.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Recordings/WavHeader.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -184,6 +187,52 @@ void BM_RecordingStart(benchmark::State& state) {
     fixture.report(state);
 }
 BENCHMARK(BM_RecordingStart)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime()->UseRealTime();
+
+// 5,000 sessions as the recorder leaves them (a short WAV named by its local start and its identifier's first eight
+// digits, and three texts named by the identifier) under an index cut short before its first entry ended: every
+// identifier comes back from the texts' names.
+void BM_RebuildCutIndex(benchmark::State& state) {
+    constexpr int kSessions = 5'000;
+    IndexFixture fixture(0);
+    const fs::path base = fixture.catalog.appSupportBase();
+    fs::create_directories(base / "Transcripts");
+    const auto header = WavHeader{3200, 16000, 1, 16}.bytes();
+    std::string wav(header.begin(), header.end());
+    wav.append(3200, '\x01');  // 0.1 s
+    std::vector<RecordingMetadata> entries;
+    for (int i = 0; i < kSessions; ++i) {
+        RecordingMetadata record;
+        record.id = Uuid::random();
+        record.startedAt = 1'700'000'000.0 + i * 600.0;
+        const std::time_t start = static_cast<std::time_t>(record.startedAt);
+        std::tm local{};
+        localtime_r(&start, &local);
+        char name[32];
+        std::strftime(name, sizeof name, "%Y%m%d-%H%M%S-", &local);
+        record.filePath = (base / "Recordings" / (name + record.id.uuidString().substr(0, 8) + ".wav")).string();
+        record.duration = 0.1;
+        record.endedAt = record.startedAt + 0.1;
+        std::ofstream(record.filePath, std::ios::binary) << wav;
+        for (const char* suffix : {".txt", ".bilingual.txt", ".words.json"}) {
+            std::ofstream(base / "Transcripts" / (record.id.uuidString() + suffix)) << "text of " << i;
+        }
+        entries.push_back(std::move(record));
+    }
+    const auto whole = RecordingIndexFile::encode(entries);
+    if (!whole) std::abort();
+    const std::string cut = whole->substr(0, 100);
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (const auto& copy : RecordingIndexFile::keptAsideFiles(base / "recordings.json")) fs::remove(copy);
+        if (atomicWrite(base / "recordings.json", cut)) std::abort();
+        state.ResumeTiming();
+        fixture.main.run(fixture.catalog.recoverIndex());
+        const auto repair = fixture.catalog.indexRepair();
+        if (!repair || !repair->saved || repair->recovered != kSessions) state.SkipWithError("not rebuilt whole");
+    }
+    fixture.report(state);
+}
+BENCHMARK(BM_RebuildCutIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale

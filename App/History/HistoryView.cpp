@@ -68,6 +68,17 @@ HistoryView::HistoryView(Environment environment)
             const auto* id = std::any_cast<Uuid>(&payload);
             reloadRecordings("recordingTranscriptDidUpdate:" + (id != nullptr ? id->uuidString() : std::string()));
         }));
+    subscriptions_.push_back(
+        center.addObserver(std::string(recordingIndexRebuildProgress), main, [this](const std::any& payload) {
+            const auto* progress = std::any_cast<RecordingCatalog::RebuildProgress>(&payload);
+            if (progress == nullptr) return;
+            if (progress->done < progress->total) {
+                rebuildProgress_ = *progress;
+            } else {
+                rebuildProgress_.reset();
+            }
+            changed.send();
+        }));
     subscriptions_.push_back(center.addObserver(std::string(historyImportSelectRecording), main,
                                                 [this](const std::any& payload) { importSelected(payload); }));
     refreshTimer_ = environment_.timers.every(refreshInterval, [this] { tick(); });
@@ -601,6 +612,14 @@ void HistoryView::confirmAlert() {
         case Alert::none: break;
     }
     changed.send();
+}
+
+std::optional<std::string> HistoryView::rebuildProgressText() const {
+    if (!rebuildProgress_) return std::nullopt;
+    std::string text = localized("录音列表文件需要重建，正在查看磁盘上的录音文件（%@）…");
+    const std::string count = std::to_string(rebuildProgress_->done) + " / " + std::to_string(rebuildProgress_->total);
+    if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, count);
+    return text;
 }
 
 void HistoryView::noticeIndexRepair() {

@@ -111,6 +111,8 @@ public:
     int effectiveDeleteCount() const;
     Alert alert() const { return alert_; }
     const std::optional<HistoryItem>& pendingDelete() const { return pendingDelete_; }
+    // While the start makes the recording list again from the files on disk: what the window says of its progress.
+    std::optional<std::string> rebuildProgressText() const;
     // Reloads or deletions under way (tests and the benchmark wait for them).
     bool isBusy() const { return reloading_ || pendingTasks_ > 0; }
 
@@ -226,6 +228,7 @@ private:
     std::optional<double> wordStatsDragStartWidth_;
     bool hasRecordings_ = false;
     bool indexRepairNoticed_ = false;
+    std::optional<RecordingCatalog::RebuildProgress> rebuildProgress_;
     std::deque<PendingReload> pendingReloads_;
     bool reloading_ = false;
     int pendingTasks_ = 0;

@@ -5,6 +5,7 @@
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 
 namespace lumenvale {
 
@@ -18,10 +19,16 @@ Task<void> LumenvaleStartupServices::prepare() {
     LumenvaleLog::app().notice("Lumenvale Apple SpeechAnalyzer runtime initialized");
     environment_.runtimeEvent("runtime.recognition", {{"engine", "Apple SpeechAnalyzer"}}, false,
                               std::source_location::current());
-    co_await environment_.repairRecordingCatalog();
+    startRecordingCatalogRepairs();
     pruneDiagnosticsOnLaunch();
     if (environment_.startScreenshotObserver) environment_.startScreenshotObserver();
     environment_.preheater.preheatSelectedOptionIfNeeded();
+    co_return;
+}
+
+void LumenvaleStartupServices::startRecordingCatalogRepairs() {
+    // The first work queued on the catalog's queue, so every load and write of this run comes after the repairs.
+    if (environment_.repairRecordingCatalog) spawn(environment_.mainExecutor, environment_.repairRecordingCatalog());
 }
 
 void LumenvaleStartupServices::pruneDiagnosticsOnLaunch() {

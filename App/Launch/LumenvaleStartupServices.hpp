@@ -14,12 +14,15 @@ namespace lumenvale {
 class RecordingCatalog;
 
 // Prepares the process-wide services once per windowed launch, before any menu or window exists. Runs on the
-// main executor; the catalog repairs run on the catalog's queue and are awaited, the diagnostics pruning runs on
-// a low-priority worker and is not.
+// main executor; the catalog repairs run on the catalog's queue and the diagnostics pruning on a low-priority
+// worker, neither awaited: a damaged index made again from thousands of files must not keep the windows from
+// showing. Every later use of the catalog queues behind the repairs.
 class LumenvaleStartupServices {
 public:
     struct Environment {
         WindowSystem& windowSystem;
+        // Where the repairs are started (the main executor).
+        Executor& mainExecutor;
         // The configured level; the first call builds the settings store, which loads and migrates every option.
         std::function<DiagnosticsLevel()> diagnosticsLevel;
         std::function<void(DiagnosticsLevel)> setLogLevel;
@@ -43,6 +46,8 @@ public:
     explicit LumenvaleStartupServices(Environment environment);
 
     Task<void> prepare();
+    // Starts the catalog repairs and returns at once.
+    void startRecordingCatalogRepairs();
     // Queues the pruning and returns at once.
     void pruneDiagnosticsOnLaunch();
 

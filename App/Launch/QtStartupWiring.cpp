@@ -199,6 +199,7 @@ QtStartupWiring::QtStartupWiring(Overrides overrides) : services_(std::make_uniq
 
     s.startup = std::make_unique<LumenvaleStartupServices>(LumenvaleStartupServices::Environment{
         .windowSystem = s.windowSystem,
+        .mainExecutor = s.main,
         .diagnosticsLevel = [this] { return settings().diagnosticsLevel.get(); },
         .setLogLevel = [](DiagnosticsLevel level) { LumenvaleLog::setLevel(level); },
         .bootstrapRuntimeLog = [&log = s.runtimeLog] { log.bootstrap(); },

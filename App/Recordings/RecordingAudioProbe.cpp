@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -22,7 +23,12 @@ std::optional<Measure> measureOpenWav(int fd, bool mayPatch) {
     auto header = WavHeader::read(fd);
     if (!header || header->blockAlign() == 0 || header->sampleRate == 0) return std::nullopt;
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    std::uint64_t dataBytes = size - WavHeader::byteSize;
+    // Bytes past a hole were never written: a file made with a false length, not a recording.
+    std::uint64_t backed = size;
+    if (const off_t hole = ::lseek(fd, static_cast<off_t>(WavHeader::byteSize), SEEK_HOLE); hole >= 0) {
+        backed = std::min<std::uint64_t>(backed, static_cast<std::uint64_t>(hole));
+    }
+    std::uint64_t dataBytes = backed - WavHeader::byteSize;
     dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
     dataBytes -= dataBytes % header->blockAlign();
     if (dataBytes != header->dataSize && mayPatch) {
@@ -50,7 +56,14 @@ std::optional<Measure> sessionWav(const std::filesystem::path& file, bool mayPat
     return measured;
 }
 
-std::optional<Measure> measure(const std::filesystem::path& file, Decode decode, std::string* decodeFailure) {
+const std::vector<std::string>& recordingDemuxers() {
+    static const std::vector<std::string> names = {"wav",  "mov",  "mp3", "aac", "flac",     "ogg",
+                                                   "aiff", "caf",  "asf", "amr", "matroska", "ac3"};
+    return names;
+}
+
+std::optional<Measure> measure(const std::filesystem::path& file, Decode decode, std::string* decodeFailure,
+                               Bounds bounds) {
     std::error_code error;
     if (std::filesystem::symlink_status(file, error).type() != std::filesystem::file_type::regular) {
         return std::nullopt;
@@ -58,21 +71,38 @@ std::optional<Measure> measure(const std::filesystem::path& file, Decode decode,
     if (decode == Decode::whenLengthUnknown) {
         if (auto wav = sessionWav(file, false)) return wav;
     }
-    auto reader = AudioFileReader::open(file);
+    AudioFileReader::FileLimits limits{recordingDemuxers(), bounds.bytes, std::nullopt};
+    if (bounds.seconds) {
+        limits.deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                              std::chrono::duration<double>(*bounds.seconds));
+    }
+    auto reader = AudioFileReader::openFile(file, limits);
     if (!reader || reader->format().sampleRate <= 0 || reader->format().channelCount <= 0) return std::nullopt;
     std::int64_t frames = reader->frameCount();
-    if (decode == Decode::always || frames <= 0 || !reader->frameCountIsExact()) {
+    // Uncompressed audio whose header states more than the file holds is as long as its bytes: no decoding needed
+    // to know it, however large the file.
+    const bool held = decode == Decode::whenLengthUnknown && frames > 0 && reader->heldFrameCount() > 0;
+    if (held) frames = std::min(frames, reader->heldFrameCount());
+    const bool decodes = decode == Decode::always || frames <= 0 || (!reader->frameCountIsExact() && !held);
+    if (decodes) {
         std::vector<float> chunk(4096 * static_cast<std::size_t>(reader->format().channelCount));
         frames = 0;
         while (const std::size_t got = reader->read(chunk)) frames += static_cast<std::int64_t>(got);
-        if (reader->failed() && decodeFailure != nullptr) *decodeFailure = reader->errorMessage();
+        if (reader->failed() && !reader->stoppedByLimit() && decodeFailure != nullptr) {
+            *decodeFailure = reader->errorMessage();
+        }
     }
     const auto size = std::filesystem::file_size(file, error);
     double duration = static_cast<double>(frames) / reader->format().sampleRate;
     if (!std::isfinite(duration) || duration < 0) duration = 0;
-    return Measure{duration, error ? 0 : static_cast<std::int64_t>(size),
-                   static_cast<std::int64_t>(reader->sourceFormat().sampleRate),
-                   static_cast<std::int64_t>(reader->sourceFormat().channelCount)};
+    Measure measured{duration, error ? 0 : static_cast<std::int64_t>(size),
+                     static_cast<std::int64_t>(reader->sourceFormat().sampleRate),
+                     static_cast<std::int64_t>(reader->sourceFormat().channelCount)};
+    measured.statedDuration = reader->statedSeconds();
+    // A length the container states and the file's bytes back needs no reading: it is whole whatever the bounds.
+    measured.complete = !decodes || !reader->stoppedByLimit();
+    return measured;
 }
 
 }  // namespace lumenvale::RecordingAudioProbe

@@ -1,6 +1,7 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <type_traits>
@@ -177,8 +178,18 @@ std::optional<FileError> RecordingCatalog::save(const std::vector<RecordingMetad
 }
 
 std::vector<RecordingMetadata> RecordingCatalog::rebuiltEntries(const RecordingIndexFile::Contents& contents,
-                                                                std::size_t* recovered) const {
-    RecordingIndexRebuild::Sources sources{recordingsDirectory(), transcriptsDirectory(), contents.entries, {}};
+                                                                std::size_t* recovered, bool announce) const {
+    RecordingIndexRebuild::Sources sources{recordingsDirectory(), transcriptsDirectory(), contents.entries, {}, {}};
+    if (announce) {
+        // A few times a second at most: each post wakes the history window.
+        sources.progress = [this, last = std::chrono::steady_clock::time_point()](std::size_t done,
+                                                                                  std::size_t total) mutable {
+            const auto now = std::chrono::steady_clock::now();
+            if (done != 0 && done < total && now - last < std::chrono::milliseconds(200)) return;
+            last = now;
+            environment_.notifications.post(std::string(recordingIndexRebuildProgress), RebuildProgress{done, total});
+        };
+    }
     if (!contents.originalBytes.empty()) sources.remembered = RecordingIndexRebuild::remembered(contents.originalBytes);
     for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) {
         if (auto bytes = readWholeFile(copy, RecordingIndexFile::maxBytes)) {
@@ -196,7 +207,8 @@ std::vector<RecordingMetadata> RecordingCatalog::usableEntries(const RecordingIn
     return rebuiltEntries(contents);
 }
 
-bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change) {
+bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change,
+                                   const std::vector<RecordingMetadata>* rebuilt) {
     // The index lives in the base itself: a linked Recordings or Diagnostics folder must not stop a deletion.
     std::error_code error;
     fs::create_directories(appSupportBase(), error);
@@ -213,7 +225,7 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
     }
     // A copy: the save looks up the dates as they were read for any it cannot write. A damaged index is made again
     // from the files first, so that the change never drops the entries that did not decode.
-    auto entries = usableEntries(contents);
+    auto entries = rebuilt != nullptr && !contents.knowsEveryEntry() ? *rebuilt : usableEntries(contents);
     std::set<Uuid> madeAgain;
     if (!contents.knowsEveryEntry()) {
         for (const auto& entry : entries) madeAgain.insert(entry.id);

@@ -126,6 +126,12 @@ public:
         std::string problem;        // why, for the log
     };
 
+    // How far the start's rebuild of the index has come: files of the Recordings folder looked at, of how many.
+    struct RebuildProgress {
+        std::size_t done = 0;
+        std::size_t total = 0;
+    };
+
     // Makes a damaged index again from the files of the Recordings folder, keeping what still decodes and what the
     // damaged bytes and earlier kept-aside copies tell (identifier, start, note); an unreadable index is left as it
     // is and the list comes from the files for the run. A missing index with recordings on disk is made again too.
@@ -192,11 +198,14 @@ private:
     // The entries to work with: those read when the index is whole, otherwise the list made from the files.
     std::vector<RecordingMetadata> usableEntries(const RecordingIndexFile::Contents& contents) const;
     std::vector<RecordingMetadata> rebuiltEntries(const RecordingIndexFile::Contents& contents,
-                                                  std::size_t* recovered = nullptr) const;
+                                                  std::size_t* recovered = nullptr, bool announce = false) const;
     void recoverIndexOnQueue();
+    void renameUnnameableFiles();
     // The cycle: prepare the folders, read, apply `change`, sort newest first (stable), save. True when saved.
     // An index that exists but cannot be read is not replaced; a damaged one is kept aside before it is.
-    bool mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change);
+    // `rebuilt` is the list made again from the files for this very index, when the caller has it already.
+    bool mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change,
+                     const std::vector<RecordingMetadata>* rebuilt = nullptr);
     std::optional<FileError> save(const std::vector<RecordingMetadata>& entries,
                                   const RecordingIndexFile::Contents& previous);
     void setIndexRefusal(std::optional<std::string> refusal);

@@ -218,6 +218,15 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
     if (changed) (void)save(entries, contents);
 }
 
+// A file whose name the index cannot hold would be counted, then named by a path that reaches no file.
+void RecordingCatalog::renameUnnameableFiles() {
+    if (const auto renamed = RecordingIndexRebuild::giveFilesNamesTheIndexCanHold(recordingsDirectory())) {
+        LumenvaleLog::storage().notice([&] {
+            return "Lumenvale renamed " + std::to_string(renamed) + " recording file(s) whose names were not UTF-8";
+        });
+    }
+}
+
 void RecordingCatalog::recoverIndexOnQueue() {
     const auto contents = readIndex();
     IndexRepair repair;
@@ -228,14 +237,16 @@ void RecordingCatalog::recoverIndexOnQueue() {
         case RecordingIndexFile::Condition::missing:
             // An index lost while its recordings stay (a sync tool, a hand edit) is made again; on a first start
             // there is nothing to find.
-            rebuilt = rebuiltEntries(contents, &repair.recovered);
+            renameUnnameableFiles();
+            rebuilt = rebuiltEntries(contents, &repair.recovered, true);
             if (rebuilt.empty()) return;
             repair.missing = true;
             repair.problem = "the index is missing";
             break;
         case RecordingIndexFile::Condition::damaged:
             foundDamagedIndex_ = true;
-            rebuilt = rebuiltEntries(contents, &repair.recovered);
+            renameUnnameableFiles();
+            rebuilt = rebuiltEntries(contents, &repair.recovered, true);
             repair.problem = contents.problems.empty() ? std::string("damaged") : contents.problems.back();
             break;
         case RecordingIndexFile::Condition::unreadable:
@@ -243,13 +254,13 @@ void RecordingCatalog::recoverIndexOnQueue() {
             foundDamagedIndex_ = true;
             repair.unreadable = true;
             setIndexRefusal(StorageRefusal::unreadableIndex(indexURL(), contents.readError));
-            (void)rebuiltEntries(contents, &repair.recovered);
+            (void)rebuiltEntries(contents, &repair.recovered, true);
             repair.problem = contents.problems.empty() ? std::string("unreadable") : contents.problems.front();
             break;
     }
     // The cycle keeps the damaged bytes aside before it writes the list made again.
     if (!repair.unreadable) {
-        repair.saved = mutateIndex([&](std::vector<RecordingMetadata>& entries) { entries = rebuilt; });
+        repair.saved = mutateIndex([&](std::vector<RecordingMetadata>& entries) { entries = rebuilt; }, &rebuilt);
     }
     LumenvaleLog::storage().error([&] {
         return "Lumenvale recording index " + std::string(repair.saved ? "rebuilt" : "not rebuilt") + " from " +

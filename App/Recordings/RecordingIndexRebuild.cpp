@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -10,8 +11,8 @@
 
 #include "App/Recordings/DateText.hpp"
 #include "App/Recordings/RecordingAudioProbe.hpp"
+#include "App/Recordings/RecordingIndexSalvage.hpp"
 #include "Core/Runtime/DataFolder.hpp"
-#include "Core/Runtime/Json.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::RecordingIndexRebuild {
@@ -19,10 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "<yyyyMMdd-HHmmss>-<first eight digits>" as the recorder names a session; the time is local.
+// "<yyyyMMdd-HHmmss>-<first eight digits>" as the recorder names a session; the time is the wall clock of the zone
+// the session was recorded in.
 struct SessionName {
-    double startedAt = 0;
-    std::string idPrefix;  // upper case
+    std::tm wallClock{};
+    double wallSeconds = 0;  // the wall clock read as if it were UTC
+    std::string idPrefix;    // upper case
 };
 
 std::optional<SessionName> sessionName(std::string_view stem) {
@@ -35,20 +38,38 @@ std::optional<SessionName> sessionName(std::string_view stem) {
     const auto number = [&](std::size_t at, std::size_t count) {
         return std::stoi(std::string(stem.substr(at, count)));
     };
-    std::tm local{};
-    local.tm_year = number(0, 4) - 1900;
-    local.tm_mon = number(4, 2) - 1;
-    local.tm_mday = number(6, 2);
-    local.tm_hour = number(9, 2);
-    local.tm_min = number(11, 2);
-    local.tm_sec = number(13, 2);
-    local.tm_isdst = -1;
-    const std::time_t seconds = std::mktime(&local);
+    std::tm wall{};
+    wall.tm_year = number(0, 4) - 1900;
+    wall.tm_mon = number(4, 2) - 1;
+    wall.tm_mday = number(6, 2);
+    wall.tm_hour = number(9, 2);
+    wall.tm_min = number(11, 2);
+    wall.tm_sec = number(13, 2);
+    std::tm utc = wall;
+    const std::time_t seconds = ::timegm(&utc);
     if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
     std::string prefix(stem.substr(16));
     std::transform(prefix.begin(), prefix.end(), prefix.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return SessionName{static_cast<double>(seconds), std::move(prefix)};
+    return SessionName{wall, static_cast<double>(seconds), std::move(prefix)};
+}
+
+// When a session began, whatever the zone now. The name holds the recording zone's wall clock; the file's last
+// change (the end of the recording, or its compression just after) is a true instant, so the two tell that zone's
+// offset from UTC, which is a whole quarter hour. Only a file changed long after its recording (a copy, an edit)
+// leaves the zone unknown: then the name is read in today's zone, the best guess left.
+double sessionStart(const SessionName& name, double modified, double duration) {
+    constexpr double quarterHour = 900;
+    constexpr double widestOffset = 14 * 3600;
+    const double apart = name.wallSeconds + duration - modified;
+    const double offset = std::round(apart / quarterHour) * quarterHour;
+    if (modified > 0 && std::abs(offset) <= widestOffset && std::abs(apart - offset) <= quarterHour / 3) {
+        return name.wallSeconds - offset;
+    }
+    std::tm local = name.wallClock;
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    return seconds == static_cast<std::time_t>(-1) ? name.wallSeconds : static_cast<double>(seconds);
 }
 
 std::string stemOf(const std::string& filePath) { return fs::path(filePath).stem().string(); }
@@ -95,7 +116,10 @@ std::optional<std::pair<fs::path, RecordingAudioProbe::Measure>> listedFile(File
     });
     for (const auto& file : group.files) {
         if (hasExtension(file, ".pcm")) continue;  // raw samples say nothing of their rate
-        if (auto measured = RecordingAudioProbe::measure(file); measured && measured->duration > 0) {
+        // Bounded: one slow or enormous file is listed with what decoded in time, the others are not kept waiting.
+        if (auto measured = RecordingAudioProbe::measure(file, RecordingAudioProbe::Decode::whenLengthUnknown,
+                                                         nullptr, RecordingAudioProbe::rebuildBounds);
+            measured && measured->duration > 0) {
             return std::pair{file, *measured};
         }
     }
@@ -110,21 +134,31 @@ double modificationTime(const fs::path& file) {
     return std::chrono::duration<double>(system.time_since_epoch()).count();
 }
 
-// A session whose identifier nothing remembers gets the one of its transcript sidecars when exactly one begins with
-// the digits its name holds, so its texts stay with it.
-std::optional<Uuid> sidecarIdentifier(const fs::path& transcripts, std::string_view prefix) {
-    if (!DataFolder::isReal(transcripts)) return std::nullopt;
-    std::set<Uuid> found;
+// The identifiers of the transcript sidecars, by the eight digits a session's name holds: listed once for the
+// whole rebuild, so thousands of sessions cost one pass over the folder, not one each.
+using SidecarIdentifiers = std::map<std::string, std::set<Uuid>, std::less<>>;
+
+SidecarIdentifiers sidecarIdentifiers(const fs::path& transcripts) {
+    SidecarIdentifiers found;
+    if (!DataFolder::isReal(transcripts)) return found;
     std::error_code error;
     fs::directory_iterator it(transcripts, error);
     for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (name.size() < 36) continue;
-        auto id = Uuid::parse(std::string_view(name).substr(0, 36));
-        if (id && id->uuidString().starts_with(prefix)) found.insert(*id);
+        if (auto id = Uuid::parse(std::string_view(name).substr(0, 36))) {
+            found[id->uuidString().substr(0, 8)].insert(*id);
+        }
     }
-    if (found.size() != 1) return std::nullopt;
-    return *found.begin();
+    return found;
+}
+
+// A session whose identifier nothing remembers gets the one of its transcript sidecars when exactly one begins with
+// the digits its name holds, so its texts stay with it.
+std::optional<Uuid> sidecarIdentifier(const SidecarIdentifiers& sidecars, std::string_view prefix) {
+    const auto found = sidecars.find(prefix);
+    if (found == sidecars.end() || found->second.size() != 1) return std::nullopt;
+    return *found->second.begin();
 }
 
 // The same file name gives the same identifier in every run, so a list made again while the index stays unreadable
@@ -146,42 +180,67 @@ Uuid identifierOfName(std::string_view name) {
     return Uuid(bytes);
 }
 
-template <class T>
-std::optional<T> member(const nlohmann::json& object, const char* key) {
-    const auto found = object.find(key);
-    if (found == object.end()) return std::nullopt;
-    if constexpr (std::is_same_v<T, std::string>) {
-        if (found->is_string()) return found->template get<std::string>();
+// The length of the valid UTF-8 character at `at`, or 0.
+std::size_t validCharacterLength(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
     } else {
-        if (found->is_number()) return found->template get<T>();
+        return 0;
     }
-    return std::nullopt;
-}
-
-void collectRemembered(const nlohmann::json& value, std::vector<RecordingMetadata>& found, int depth) {
-    if (depth > Json::maxParseDepth) return;
-    if (value.is_object()) {
-        const auto id = member<std::string>(value, "id");
-        const auto filePath = member<std::string>(value, "filePath");
-        if (id && filePath && Uuid::parse(*id)) {
-            RecordingMetadata entry;
-            entry.id = *Uuid::parse(*id);
-            entry.filePath = *filePath;
-            if (const auto started = member<std::string>(value, "startedAt")) {
-                entry.startedAt = DateText::parseISO8601(*started).value_or(0);
-            }
-            if (const auto ended = member<std::string>(value, "endedAt")) entry.endedAt = DateText::parseISO8601(*ended);
-            entry.note = member<std::string>(value, "note");
-            found.push_back(std::move(entry));
-            return;
-        }
-        for (const auto& [key, element] : value.items()) collectRemembered(element, found, depth + 1);
-    } else if (value.is_array()) {
-        for (const auto& element : value) collectRemembered(element, found, depth + 1);
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
     }
+    return length;
 }
 
 }  // namespace
+
+std::size_t giveFilesNamesTheIndexCanHold(const fs::path& recordingsDirectory) {
+    if (!DataFolder::isReal(recordingsDirectory)) return 0;
+    std::vector<fs::path> unnameable;
+    std::error_code error;
+    fs::directory_iterator it(recordingsDirectory, error);
+    for (fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        if (!UnicodeText::isValidUtf8(it->path().filename().native())) unnameable.push_back(it->path());
+    }
+    std::size_t renamed = 0;
+    for (const auto& file : unnameable) {
+        const std::string name = file.filename().native();
+        std::string readable;
+        for (std::size_t at = 0; at < name.size();) {
+            if (const std::size_t length = validCharacterLength(name, at)) {
+                readable.append(name, at, length);
+                at += length;
+                continue;
+            }
+            const auto latin1 = static_cast<unsigned char>(name[at++]);
+            readable += static_cast<char>(0xC0 | (latin1 >> 6));
+            readable += static_cast<char>(0x80 | (latin1 & 0x3F));
+        }
+        const fs::path target = file.parent_path() / readable;
+        std::error_code statusError;
+        if (fs::exists(fs::symlink_status(target, statusError))) continue;
+        std::error_code renameError;
+        fs::rename(file, target, renameError);
+        if (!renameError) ++renamed;
+    }
+    return renamed;
+}
 
 bool fileNameBelongsTo(std::string_view fileName, const Uuid& id) {
     const std::string stem = fs::path(fileName).stem().string();
@@ -191,11 +250,7 @@ bool fileNameBelongsTo(std::string_view fileName, const Uuid& id) {
     return session && text.starts_with(session->idPrefix);
 }
 
-std::vector<RecordingMetadata> remembered(std::string_view bytes) {
-    std::vector<RecordingMetadata> found;
-    if (auto document = Json::parse(bytes)) collectRemembered(*document, found, 0);
-    return found;
-}
+std::vector<RecordingMetadata> remembered(std::string_view bytes) { return RecordingIndexSalvage::entries(bytes); }
 
 Result rebuild(const Sources& sources) {
     Result result;
@@ -211,7 +266,17 @@ Result rebuild(const Sources& sources) {
         }
     }
 
-    for (auto& [stem, group] : audioFileGroups(sources.recordingsDirectory)) {
+    std::optional<SidecarIdentifiers> sidecars;
+    std::map<std::string, std::vector<std::size_t>> rememberedByStem;
+    std::map<Uuid, std::vector<std::size_t>> rememberedByID;
+    for (std::size_t at = 0; at < sources.remembered.size(); ++at) {
+        rememberedByStem[stemOf(sources.remembered[at].filePath)].push_back(at);
+        rememberedByID[sources.remembered[at].id].push_back(at);
+    }
+    const auto groups = audioFileGroups(sources.recordingsDirectory);
+    std::size_t done = 0;
+    for (const auto& [stem, group] : groups) {
+        if (sources.progress) sources.progress(done++, groups.size());
         if (claimedStems.contains(stem)) continue;
         // A recording with no audio is not listed, whatever found it.
         auto listed = listedFile(group);
@@ -219,21 +284,31 @@ Result rebuild(const Sources& sources) {
         const auto& [file, measured] = *listed;
         const auto session = sessionName(stem);
 
+        // The first remembered entry, in the order remembered, that names this file or its identifier.
         const RecordingMetadata* memory = nullptr;
-        for (const auto& candidate : sources.remembered) {
-            if (usedIDs.contains(candidate.id)) continue;
-            if (stemOf(candidate.filePath) == stem || (Uuid::parse(stem) && *Uuid::parse(stem) == candidate.id)) {
-                memory = &candidate;
-                break;
+        const auto firstUnused = [&](const std::vector<std::size_t>* positions) -> std::optional<std::size_t> {
+            if (positions == nullptr) return std::nullopt;
+            for (const auto at : *positions) {
+                if (!usedIDs.contains(sources.remembered[at].id)) return at;
             }
-        }
+            return std::nullopt;
+        };
+        const auto byName = rememberedByStem.find(stem);
+        const auto named = Uuid::parse(stem);
+        const auto byID = named ? rememberedByID.find(*named) : rememberedByID.end();
+        const auto atName = firstUnused(byName == rememberedByStem.end() ? nullptr : &byName->second);
+        const auto atID = firstUnused(byID == rememberedByID.end() ? nullptr : &byID->second);
+        if (atName || atID) memory = &sources.remembered[std::min(atName.value_or(SIZE_MAX), atID.value_or(SIZE_MAX))];
 
         RecordingMetadata entry;
         if (memory != nullptr) {
             entry.id = memory->id;
         } else if (auto named = Uuid::parse(stem); named && !usedIDs.contains(*named)) {
             entry.id = *named;
-        } else if (auto sidecar = session ? sidecarIdentifier(sources.transcriptsDirectory, session->idPrefix)
+        } else if (auto sidecar = session ? sidecarIdentifier(sidecars ? *sidecars
+                                                                       : sidecars.emplace(sidecarIdentifiers(
+                                                                             sources.transcriptsDirectory)),
+                                                              session->idPrefix)
                                           : std::nullopt;
                    sidecar && !usedIDs.contains(*sidecar)) {
             entry.id = *sidecar;
@@ -245,7 +320,7 @@ Result rebuild(const Sources& sources) {
         if (memory != nullptr && memory->startedAt > 0) {
             entry.startedAt = memory->startedAt;
         } else if (session) {
-            entry.startedAt = session->startedAt;
+            entry.startedAt = sessionStart(*session, modificationTime(file), measured.duration);
         } else {
             entry.startedAt = std::floor(modificationTime(file));
         }
@@ -261,6 +336,7 @@ Result rebuild(const Sources& sources) {
         ++result.recovered;
     }
 
+    if (sources.progress) sources.progress(groups.size(), groups.size());
     const auto key = [](const RecordingMetadata& entry) {
         return std::isfinite(entry.startedAt) ? entry.startedAt : 0.0;
     };

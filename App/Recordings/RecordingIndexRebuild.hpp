@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,8 @@ struct Sources {
     // What damaged bytes and kept-aside copies still tell of entries that did not decode (identifier, start, note),
     // matched to the files by their names.
     std::vector<RecordingMetadata> remembered;
+    // Told after each file of the Recordings folder was looked at: how many, of how many.
+    std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 struct Result {
@@ -29,9 +32,15 @@ struct Result {
 
 Result rebuild(const Sources& sources);
 
-// Every object in `bytes` with an identifier and a file path, read field by field: a field of the wrong type costs
-// only itself. Nothing when the bytes are no JSON document at all.
+// Every object in `bytes` with an identifier and a file path that is whole where it stands, wherever the damage
+// lies; read field by field where the whole does not decode, so a field of the wrong type costs only itself.
 std::vector<RecordingMetadata> remembered(std::string_view bytes);
+
+// Renames each file of the Recordings folder whose name is not valid UTF-8, which no index can name: every byte
+// that is not part of a valid character becomes the Latin-1 character of that value (most such names were
+// written in Latin-1), the rest stays. A file of that new name already there keeps the old one. Returns how many
+// were renamed.
+std::size_t giveFilesNamesTheIndexCanHold(const std::filesystem::path& recordingsDirectory);
 
 // Whether a file of the Recordings folder belongs to the recording `id`: an import is named by the whole
 // identifier, a session by its start and the identifier's first eight digits.

@@ -85,20 +85,23 @@ void HistoryImportCoordinator::importAudio() {
     spawn(environment_.mainExecutor,
           [this, alive = liveness_.token(), source = *source, now, &worker = environment_.worker, &catalog = environment_.catalog,
            runtimeEvent = environment_.runtimeEvent, reportFailure = environment_.reportFailure]() -> Task<> {
-              auto outcome =
-                  co_await offload(worker, [&] { return makeRecording(catalog, runtimeEvent, source, now); });
+              std::string endedEarly;
+              auto outcome = co_await offload(
+                  worker, [&] { return makeRecording(catalog, runtimeEvent, source, now, &endedEarly); });
               if (auto* refused = std::get_if<std::string>(&outcome)) {
                   if (reportFailure) reportFailure(*refused);
                   co_return;
               }
               co_await catalog.upsert(std::get<RecordingMetadata>(outcome));
+              if (!endedEarly.empty() && reportFailure) reportFailure(endedEarly);
               if (const WeakToken::Lock lock = alive.lock()) finishImport(std::get<RecordingMetadata>(outcome));
           });
 }
 
 HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(RecordingCatalog& catalog,
                                                                                 const RuntimeEventSink& runtimeEvent,
-                                                                                const fs::path& source, double now) {
+                                                                                const fs::path& source, double now,
+                                                                                std::string* endedEarly) {
     const Uuid id = Uuid::random();
     if (catalog.prepareDirectoriesBlocking()) return localized("无法导入音频：无法创建录音文件夹。");
     std::string extension = source.extension().string();
@@ -137,6 +140,25 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
     }
     const double rate = static_cast<double>(measured->sampleRate);
     const double duration = measured->duration;
+    // A file cut short (a download or copy that stopped) states more than it holds: what decodes is imported, and
+    // the person learns the rest is missing. A second's slack, as an encoder's count may differ a little.
+    if (measured->statedDuration > duration + 1.0) {
+        if (runtimeEvent) {
+            runtimeEvent("history.import.endedEarly",
+                         {{"source", source.string()},
+                          {"decodedSeconds", duration},
+                          {"statedSeconds", measured->statedDuration}},
+                         true, std::source_location::current());
+        }
+        if (endedEarly != nullptr) {
+            std::string text = withDetail("这个文件在 %@ 处提前结束（它标明的长度是 %@），可能没有下载或复制完整。已导入能读出的部分。",
+                                          DurationTextFormatter::compact(duration));
+            if (const auto at = text.find("%@"); at != std::string::npos) {
+                text.replace(at, 2, DurationTextFormatter::compact(measured->statedDuration));
+            }
+            *endedEarly = std::move(text);
+        }
+    }
 
     RecordingMetadata recording;
     recording.id = id;

@@ -50,7 +50,8 @@ public:
         NotificationCenter& notifications;
         std::function<Settings()> settings;
         ScheduleRefinement scheduleRefinement;
-        // Plays the alert sound and shows why an import was refused (a Simplified-Chinese sentence).
+        // Plays the alert sound and shows what went wrong with an import (a Simplified-Chinese sentence): why it was
+        // refused, or that the file ended before the length it states and only what it holds was imported.
         std::function<void(const std::string& message)> reportFailure;
         RecordingCatalog& catalog;
         RuntimeEventSink runtimeEvent;
@@ -75,10 +76,12 @@ public:
     void importAudio();
 
     // The copy and its inspection, off the main thread: the new index entry, or why the file was refused (the
-    // copy is gone then). `now` becomes the recording's start.
+    // copy is gone then). `now` becomes the recording's start. `endedEarly` receives what to tell the person of a
+    // file that ended before the length it states: what decodes is kept.
     using ImportOutcome = std::variant<RecordingMetadata, std::string>;
     static ImportOutcome makeRecording(RecordingCatalog& catalog, const RuntimeEventSink& runtimeEvent,
-                                       const std::filesystem::path& source, double now);
+                                       const std::filesystem::path& source, double now,
+                                       std::string* endedEarly = nullptr);
 
 private:
     void finishImport(const RecordingMetadata& recording);

@@ -10,7 +10,12 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -84,6 +89,56 @@ struct AudioFileReader::MemorySource {
     }
 };
 
+// A file as FFmpeg's I/O, read through a descriptor opened here: counts what it reads and stops at the limits.
+struct AudioFileReader::FileSource {
+    const FFmpegFunctions* ffmpeg = nullptr;
+    int fd = -1;
+    std::int64_t size = 0;
+    std::int64_t bytesRead = 0;
+    std::int64_t maxBytes = INT64_MAX;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    bool limitReached = false;
+    AVIOContext* io = nullptr;
+
+    ~FileSource() {
+        if (io) {
+            av_freep(&io->buffer);
+            ffmpeg->avio_context_free(&io);
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+    bool pastLimits() {
+        if (bytesRead >= maxBytes || (deadline && std::chrono::steady_clock::now() >= *deadline)) limitReached = true;
+        return limitReached;
+    }
+
+    static int read(void* opaque, std::uint8_t* buffer, int size) {
+        auto& source = *static_cast<FileSource*>(opaque);
+        if (source.pastLimits()) return AVERROR_EXIT;
+        const auto wanted = static_cast<std::size_t>(std::min<std::int64_t>(size, source.maxBytes - source.bytesRead));
+        ssize_t got = 0;
+        do {
+            got = ::read(source.fd, buffer, wanted);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) return AVERROR(errno);
+        if (got == 0) return AVERROR_EOF;
+        source.bytesRead += got;
+        return static_cast<int>(got);
+    }
+
+    static int interrupted(void* opaque) { return static_cast<FileSource*>(opaque)->pastLimits() ? 1 : 0; }
+
+    static std::int64_t seek(void* opaque, std::int64_t offset, int whence) {
+        auto& source = *static_cast<FileSource*>(opaque);
+        if (whence & AVSEEK_SIZE) return source.size;
+        const int origin = whence & ~AVSEEK_FORCE;
+        if (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) return AVERROR(EINVAL);
+        const off_t at = ::lseek(source.fd, static_cast<off_t>(offset), origin);
+        return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+    }
+};
+
 std::unique_ptr<AudioFileReader> AudioFileReader::create(OpenError* error) {
     const FFmpegLibraryLoad& libraries = FFmpegLibraries::shared();
     if (!libraries.functions) {
@@ -101,6 +156,54 @@ std::unique_ptr<AudioFileReader> AudioFileReader::open(const std::filesystem::pa
     if (!reader) return nullptr;
     return openContainer(std::move(reader), file.c_str(), outputFormat, error);
 }
+
+std::unique_ptr<AudioFileReader> AudioFileReader::openFile(const std::filesystem::path& file, FileLimits limits,
+                                                           std::optional<AudioFormat> outputFormat, OpenError* error) {
+    using Kind = OpenError::Kind;
+    constexpr int bufferSize = 64 * 1024;
+    if (limits.demuxers.empty() || file.native().find('\0') != std::string::npos) {
+        report(error, Kind::cannotOpen, "no demuxer allowed, or no usable path");
+        return nullptr;
+    }
+    auto reader = create(error);
+    if (!reader) return nullptr;
+    const FFmpegFunctions& ffmpeg = *reader->ffmpeg_;
+    reader->file_ = std::make_unique<FileSource>();
+    FileSource& source = *reader->file_;
+    source.ffmpeg = &ffmpeg;
+    source.maxBytes = limits.maxBytes;
+    source.deadline = limits.deadline;
+    // Never through a link, and never a FIFO or a device: only a regular file has an end.
+    source.fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    struct stat status {};
+    if (source.fd < 0 || ::fstat(source.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        report(error, Kind::cannotOpen, source.fd < 0 ? FFmpegSupport::errorText(AVERROR(errno)) : "not a regular file");
+        return nullptr;
+    }
+    source.size = static_cast<std::int64_t>(status.st_size);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+    if (buffer) {
+        source.io = ffmpeg.avio_alloc_context(buffer, bufferSize, 0, &source, &FileSource::read, nullptr,
+                                              &FileSource::seek);
+        if (!source.io) av_free(buffer);
+    }
+    reader->container_ = ffmpeg.avformat_alloc_context();
+    if (!source.io || !reader->container_) {
+        report(error, Kind::cannotOpen, FFmpegSupport::errorText(AVERROR(ENOMEM)));
+        return nullptr;
+    }
+    std::string allowed;
+    for (const auto& name : limits.demuxers) allowed += (allowed.empty() ? "" : ",") + name;
+    reader->container_->pb = source.io;
+    reader->container_->flags |= AVFMT_FLAG_CUSTOM_IO;
+    reader->container_->format_whitelist = av_strdup(allowed.c_str());
+    reader->container_->protocol_whitelist = av_strdup("");
+    reader->container_->interrupt_callback = {&FileSource::interrupted, &source};
+    // Stopped at a limit, the open fails with FFmpeg's "Immediate exit requested".
+    return openContainer(std::move(reader), "", outputFormat, error);
+}
+
+bool AudioFileReader::stoppedByLimit() const { return file_ && file_->limitReached; }
 
 std::unique_ptr<AudioFileReader> AudioFileReader::openMemory(std::shared_ptr<const std::string> bytes,
                                                              const std::vector<std::string>& demuxers,
@@ -221,6 +324,15 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openContainer(std::unique_ptr<
     const double statedSeconds = static_cast<double>(reader->frameCount_) / reader->format_.sampleRate;
     reader->frameCountIsExact_ =
         reader->frameCount_ > 0 && holdsStatedLength(ffmpeg, reader->container_, stream, statedSeconds);
+    if (const int bits = ffmpeg.av_get_exact_bits_per_sample(stream->codecpar->codec_id);
+        bits > 0 && reader->container_->pb && reader->sourceFormat_ == reader->format_) {
+        const std::int64_t fileSize = ffmpeg.avio_size(reader->container_->pb);
+        const std::int64_t frameBytes = static_cast<std::int64_t>(bits) / 8 * channels;
+        if (fileSize > 0 && frameBytes > 0) reader->heldFrameCount_ = fileSize / frameBytes;
+    }
+    if (reader->container_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
+        reader->statedSeconds_ = statedSeconds;
+    }
     return reader;
 }
 

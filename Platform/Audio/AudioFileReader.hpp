@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -39,6 +41,17 @@ public:
     static std::unique_ptr<AudioFileReader> open(const std::filesystem::path& file,
                                                  std::optional<AudioFormat> outputFormat = std::nullopt,
                                                  OpenError* error = nullptr);
+    // What a file from a folder anyone can fill may make FFmpeg do: only the named demuxers read it (as
+    // openMemory's), through the reader's own I/O on the file itself (no protocol, so no playlist reaches another
+    // file), and it stops with an error once it has read `maxBytes` or the monotonic clock passes `deadline`.
+    struct FileLimits {
+        std::vector<std::string> demuxers;
+        std::int64_t maxBytes = INT64_MAX;
+        std::optional<std::chrono::steady_clock::time_point> deadline;
+    };
+    static std::unique_ptr<AudioFileReader> openFile(const std::filesystem::path& file, FileLimits limits,
+                                                     std::optional<AudioFormat> outputFormat = std::nullopt,
+                                                     OpenError* error = nullptr);
     // The same over bytes in memory, read by FFmpeg through the reader's own I/O (no file, no protocol): the
     // bytes are data from elsewhere, so only the named demuxers ("mp3", "mov" for MP4/M4A, "wav", "ogg") may read
     // them. An empty list allows none.
@@ -57,6 +70,14 @@ public:
     // The length in output frames as the container states it (0 when it does not say); a decode may end a little
     // earlier or later for compressed formats.
     std::int64_t frameCount() const { return frameCount_; }
+    // The length in seconds the container states outright (a header's count or an index), 0 when it states none or
+    // only guesses from the bit rate; a file cut short decodes to less.
+    double statedSeconds() const { return statedSeconds_; }
+    // For uncompressed audio, the frames the file's bytes can hold at most (its header's few bytes counted in), known
+    // without decoding; 0 for compressed audio or a converted output.
+    std::int64_t heldFrameCount() const { return heldFrameCount_; }
+    // Whether the file limits stopped the reading.
+    bool stoppedByLimit() const;
     // Whether frameCount() is the length the file holds: the container counts every frame and the file still has
     // the bytes for them. A length guessed from the bit rate, or one a cut-off file no longer holds, is not; the
     // caller counts the decoded frames then.
@@ -78,6 +99,7 @@ public:
 
 private:
     struct MemorySource;
+    struct FileSource;
 
     AudioFileReader() = default;
     // A reader with the FFmpeg functions to read with, or nothing when they cannot be loaded.
@@ -95,6 +117,7 @@ private:
 
     // The bytes openMemory() reads; freed after the destructor closed the container that reads through them.
     std::unique_ptr<MemorySource> memory_;
+    std::unique_ptr<FileSource> file_;
     const FFmpegFunctions* ffmpeg_ = nullptr;
     AVFormatContext* container_ = nullptr;
     AVCodecContext* decoder_ = nullptr;
@@ -115,6 +138,8 @@ private:
     AudioFormat sourceFormat_;
     std::int64_t frameCount_ = 0;
     bool frameCountIsExact_ = false;
+    double statedSeconds_ = 0;
+    std::int64_t heldFrameCount_ = 0;
 
     // Converted samples not read yet, from pendingOffset_ on.
     std::vector<float> pending_;

@@ -155,6 +155,19 @@ void HistoryWindowView::build() {
         button->setFocusPolicy(Qt::NoFocus);
     }
 
+    // Above every column: while the list is made again it may still be empty, and the empty state shows.
+    rebuildBanner_ = new QLabel(content_);
+    rebuildBanner_->setTextFormat(Qt::PlainText);
+    rebuildBanner_->setFont(Theme::font(12));
+    rebuildBanner_->setAlignment(Qt::AlignCenter);
+    rebuildBanner_->setContentsMargins(14, 6, 14, 6);
+    rebuildBanner_->setAutoFillBackground(true);
+    QPalette bannerPalette = rebuildBanner_->palette();
+    bannerPalette.setColor(QPalette::Window, QColor(0x2C, 0x2C, 0x2F));
+    bannerPalette.setColor(QPalette::WindowText, Theme::txPrimary());
+    rebuildBanner_->setPalette(bannerPalette);
+    rebuildBanner_->hide();
+
     monitor_ = new HistorySelectionEventMonitor(this);
     exportNotice_ = new HistoryExportNotice(this);
     exportNotice_->hide();
@@ -180,6 +193,10 @@ void HistoryWindowView::followSidebarCollapse() {
 }
 
 bool HistoryWindowView::showsExportNotice() const { return !exportNotice_->isHidden(); }
+QString HistoryWindowView::rebuildBannerText() const {
+    return rebuildBanner_->isHidden() ? QString() : rebuildBanner_->text();
+}
+QRect HistoryWindowView::rebuildBannerGeometry() const { return rebuildBanner_->geometry(); }
 bool HistoryWindowView::showsEmptyState() const { return !empty_->isHidden(); }
 bool HistoryWindowView::showsInspectorToggle() const {
     return !inspectorToggle_->isHidden() || !inspectorClosedToggle_->isHidden();
@@ -223,6 +240,11 @@ void HistoryWindowView::refresh() {
             window->setMinimumSize(minimum);
         }
     }
+    const auto rebuilding = view.rebuildProgressText();
+    rebuildBanner_->setVisible(rebuilding.has_value());
+    if (rebuilding) rebuildBanner_->setText(qt(*rebuilding));
+    placeRebuildBanner(content_->width() > 0 ? content_->width() : width(),
+                       content_->height() > 0 ? content_->height() : height());
     exportNotice_->setCornerRadius(roundedLook(view.isWindowFullscreen()).cornerRadius);
     exportNotice_->setVisible(view.isExporting());
     if (view.isExporting()) exportNotice_->raise();
@@ -285,10 +307,19 @@ void HistoryWindowView::layoutColumns() {
         button->raise();
     }
     sidebarGroup_->raise();
+    placeRebuildBanner(width, height);
     if (exportNotice_ != nullptr) {
         exportNotice_->setGeometry(rect());
         exportNotice_->raise();
     }
+}
+
+// Centred under the title band, over the columns and the empty state alike.
+void HistoryWindowView::placeRebuildBanner(int width, int height) {
+    if (rebuildBanner_->isHidden()) return;
+    const QSize banner = rebuildBanner_->sizeHint().boundedTo(QSize(std::max(0, width - 32), height));
+    rebuildBanner_->setGeometry((width - banner.width()) / 2, titleBandHeight, banner.width(), banner.height());
+    rebuildBanner_->raise();
 }
 
 void HistoryWindowView::resizeEvent(QResizeEvent* event) {

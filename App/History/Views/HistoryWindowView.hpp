@@ -61,6 +61,9 @@ public:
     bool showsEmptyState() const;
     bool showsInspectorToggle() const;
     bool showsExportNotice() const;
+    // The banner that tells how far the start's rebuild of the recording list has come; null text when hidden.
+    QString rebuildBannerText() const;
+    QRect rebuildBannerGeometry() const;
     // The sidebar is sliding in or out.
     bool isSidebarAnimating() const;
 
@@ -98,6 +101,8 @@ private:
     HistorySidebarList* list_ = nullptr;
     QWidget* footer_ = nullptr;
     QLabel* countLabel_ = nullptr;
+    QLabel* rebuildBanner_ = nullptr;
+    void placeRebuildBanner(int width, int height);
     ClearHistoryButton* clearButton_ = nullptr;
     PaneResizeDivider* divider_ = nullptr;
     QWidget* detailColumn_ = nullptr;

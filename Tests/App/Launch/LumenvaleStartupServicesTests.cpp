@@ -5,6 +5,7 @@
 
 #include "App/Launch/LumenvaleStartupServices.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Offload.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 
@@ -33,6 +34,7 @@ protected:
     LumenvaleStartupServices make(DiagnosticsCatalog::PruneResult pruned, std::function<void()> loadVocabulary = {}) {
         return LumenvaleStartupServices({
             .windowSystem = windows,
+            .mainExecutor = main,
             .diagnosticsLevel =
                 [this] {
                     steps.push_back("settings");
@@ -45,7 +47,7 @@ protected:
                     steps.push_back(std::string(name));
                     events.push_back({std::string(name), fields, important});
                 },
-            .repairRecordingCatalog = [this] { return recordRepair(&steps); },
+            .repairRecordingCatalog = [this] { return repairRecordingCatalog ? repairRecordingCatalog() : recordRepair(&steps); },
             .pruneWorker = worker,
             .pruneRuns =
                 [this, pruned] {
@@ -58,6 +60,7 @@ protected:
         });
     }
 
+    std::function<Task<void>()> repairRecordingCatalog;
     std::vector<std::string> steps;
     std::vector<Event> events;
     FakeWindowSystem windows;
@@ -71,8 +74,9 @@ TEST_F(LumenvaleStartupServicesTests, PrepareRunsItsStepsInOrderAndQueuesThePrun
     testing::runToEnd(main, services.prepare());
 
     EXPECT_EQ(windows.activationPolicies, std::vector{WindowSystem::ActivationPolicy::regular});
+    main.runUntilIdle();
     EXPECT_EQ(steps, (std::vector<std::string>{"settings", "level verbose", "bootstrap", "runtime.recognition",
-                                               "repair", "screenshots", "preheat"}));
+                                               "screenshots", "preheat", "repair"}));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].fields, (nlohmann::json{{"engine", "Apple SpeechAnalyzer"}}));
     EXPECT_FALSE(events[0].important);
@@ -86,8 +90,28 @@ TEST_F(LumenvaleStartupServicesTests, PrepareRunsItsStepsInOrderAndQueuesThePrun
 TEST_F(LumenvaleStartupServicesTests, StartsLoadingTheVocabularyOnceTheLogIsReady) {
     auto services = make({}, [this] { steps.push_back("vocabulary"); });
     testing::runToEnd(main, services.prepare());
+    main.runUntilIdle();
     EXPECT_EQ(steps, (std::vector<std::string>{"settings", "level verbose", "bootstrap", "vocabulary",
-                                               "runtime.recognition", "repair", "screenshots", "preheat"}));
+                                               "runtime.recognition", "screenshots", "preheat", "repair"}));
+}
+
+TEST_F(LumenvaleStartupServicesTests, TheStartGoesOnWhileTheCatalogIsRepaired) {
+    // A rebuild of a damaged index from thousands of files: it works on its own queue for as long as it takes.
+    ManualExecutor catalogQueue;
+    repairRecordingCatalog = [&]() -> Task<void> {
+        steps.push_back("repair begins");
+        co_await offload(catalogQueue, [this] { steps.push_back("rebuild"); });
+        steps.push_back("repair ends");
+    };
+    auto services = make({});
+    testing::runToEnd(main, services.prepare());
+    main.runUntilIdle();
+    EXPECT_EQ(steps, (std::vector<std::string>{"settings", "level verbose", "bootstrap", "runtime.recognition",
+                                               "screenshots", "preheat", "repair begins"}));
+
+    catalogQueue.runUntilIdle();
+    main.runUntilIdle();
+    EXPECT_EQ(steps.back(), "repair ends");
 }
 
 TEST_F(LumenvaleStartupServicesTests, RemovedRunsAreRecordedAsOneImportantEvent) {

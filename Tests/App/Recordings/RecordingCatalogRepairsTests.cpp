@@ -6,12 +6,16 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <thread>
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Recordings/WavHeader.hpp"
 #include "Tests/App/Support/CatalogTest.hpp"
 
@@ -580,6 +584,127 @@ TEST_F(RecordingCatalogRecoveryTests, OrphanCleanupSparesTheTextsOfAnyRecordingF
     run(catalog.cleanupOrphanTranscripts());
     for (const auto* entry : {&sessionA, &sessionB, &imported}) EXPECT_TRUE(sidecarsKept(*entry));
     EXPECT_FALSE(fs::exists(catalog.transcriptURL(stranger.id)));
+}
+
+
+TEST_F(RecordingCatalogRecoveryTests, EveryWholeEntryKeepsItsIdentifierStartAndNoteWhereverTheDamageLies) {
+    struct Damage {
+        const char* name;
+        std::function<std::string(const std::string& sound)> spoil;
+        std::vector<int> whole;  // of the entries as stored: B, A, the import
+    };
+    const auto entryAt = [](const std::string& sound, int n) {
+        std::size_t at = sound.find('{');
+        for (int i = 0; i < n; ++i) at = sound.find('{', at + 1);
+        return at;
+    };
+    const std::vector<Damage> damages = {
+        {"cut inside the last entry", [&](const std::string& sound) { return sound.substr(0, entryAt(sound, 2) + 60); },
+         {0, 1}},
+        {"a stray byte inside the first entry",
+         [&](const std::string& sound) { return std::string(sound).insert(entryAt(sound, 0) + 1, "x"); },
+         {1, 2}},
+        {"an invalid UTF-8 byte inside the first entry",
+         [&](const std::string& sound) {
+             std::string bytes = sound;
+             bytes[bytes.find("weekly")] = '\xFF';
+             return bytes;
+         },
+         {1, 2}},
+    };
+    for (const auto& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        removeHistory();
+        recordThree();
+        // No sidecar tells the sessions' identifiers: only the damaged bytes do.
+        fs::remove_all(transcripts());
+        sessionA.note = "first lecture";
+        imported.note = "my import";
+        sessionA.startedAt += 17;  // a start the name alone cannot tell
+        const std::vector<RecordingMetadata> stored = {sessionB, sessionA, imported};
+        writeIndex(env.base(), stored);
+        env.write(index(), damage.spoil(env.read(index())));
+
+        startRepairs();
+        const auto entries = load();
+        EXPECT_EQ(entries.size(), 3u);
+        for (const int n : damage.whole) {
+            const auto& expected = stored[n];
+            const auto found = std::find_if(entries.begin(), entries.end(),
+                                            [&](const auto& entry) { return entry.id == expected.id; });
+            ASSERT_NE(found, entries.end()) << expected.filePath;
+            EXPECT_EQ(found->note, expected.note);
+            EXPECT_EQ(found->startedAt, expected.startedAt);
+            EXPECT_EQ(found->duration, expected.duration);
+        }
+    }
+}
+
+TEST_F(RecordingCatalogRecoveryTests, ARebuiltStartDoesNotDependOnTheZone) {
+    const char* previous = std::getenv("TZ");
+    const std::optional<std::string> savedZone = previous ? std::optional<std::string>(previous) : std::nullopt;
+    const auto setZone = [](const char* zone) {
+        if (zone) {
+            ::setenv("TZ", zone, 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    };
+    // Recorded in Shanghai at 2026-03-07T10:00:00Z, one second long, and listed again after a move to UTC.
+    const double began = 1772877600;
+    setZone("Asia/Shanghai");
+    const std::time_t start = static_cast<std::time_t>(began);
+    std::tm wall{};
+    ::localtime_r(&start, &wall);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &wall);
+    const auto file = recordings() / (std::string(stamp) + "-12345678.wav");
+    writeWav(file, 32000, 32000);
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(std::chrono::system_clock::from_time_t(start + 1)));
+    setZone("UTC");
+    run(catalog.recoverIndex());
+    setZone(savedZone ? savedZone->c_str() : nullptr);
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].startedAt, began);
+}
+
+TEST_F(RecordingCatalogRecoveryTests, EveryFileTheRebuildCountsIsListedAndNamedByItsPath) {
+    // Names a person or another program may have left: Latin-1 bytes, bytes of no encoding, a newline, a
+    // right-to-left mark.
+    const std::vector<std::string> names = {"caf\xE9.wav", "\xFF\xFE" "bytes.wav", "line\nbreak.wav",
+                                            "\xE2\x80\x8F" "mark.wav"};
+    for (const auto& name : names) writeWav(recordings() / name, 32000, 32000);
+    fs::remove(index());
+    startRepairs();
+    ASSERT_TRUE(catalog.indexRepair().has_value());
+    EXPECT_EQ(catalog.indexRepair()->recovered, names.size());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), names.size());
+    for (const auto& entry : entries) EXPECT_TRUE(fs::is_regular_file(entry.filePath)) << entry.filePath;
+    EXPECT_TRUE(std::any_of(entries.begin(), entries.end(),
+                            [&](const auto& entry) { return fs::path(entry.filePath).filename() == "café.wav"; }));
+    restart();
+    EXPECT_EQ(load().size(), names.size());
+}
+
+TEST_F(RecordingCatalogRecoveryTests, TheRebuildTellsHowFarItHasCome) {
+    recordThree();
+    env.write(index(), "[{");
+    std::mutex lock;
+    std::vector<std::pair<std::size_t, std::size_t>> told;
+    auto observer = NotificationCenter::shared().addObserver(
+        std::string(recordingIndexRebuildProgress), [&](const std::any& payload) {
+            const auto& progress = std::any_cast<const RecordingCatalog::RebuildProgress&>(payload);
+            std::lock_guard guard(lock);
+            told.emplace_back(progress.done, progress.total);
+        });
+    run(catalog.recoverIndex());
+    std::lock_guard guard(lock);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(told.front(), (std::pair<std::size_t, std::size_t>{0, 3}));
+    EXPECT_EQ(told.back(), (std::pair<std::size_t, std::size_t>{3, 3}));
 }
 
 }  // namespace

@@ -128,6 +128,27 @@ TEST_F(HistoryImportCoordinatorTests, StoresTheDecodedLengthWhereTheContainerOnl
     }
 }
 
+TEST_F(HistoryImportCoordinatorTests, AFileCutShortIsImportedAsFarAsItDecodesAndThePersonLearnsItEndedEarly) {
+    const auto cut = outside.path() / "cut.mp3";
+    ASSERT_TRUE(testing::writeMp3CutShort(cut));  // states 7.2 s, holds a third of them
+    importFile(cut);
+    ASSERT_EQ(selected.size(), 1u);
+    const auto entries = environment.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_NEAR(entries[0].duration, testing::decodedSeconds(cut), 0.05);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("这个文件在 00:02 处提前结束（它标明的长度是 00:07）", 0), 0u) << failures[0];
+    EXPECT_EQ(environment.events().named("history.import.endedEarly").size(), 1u);
+
+    // A whole file says nothing.
+    const auto whole = outside.path() / "whole.wav";
+    testing::writeWav(whole, testing::sineAtLevel(-20, 2.0, 16000), 16000);
+    failures.clear();
+    importFile(whole);
+    EXPECT_EQ(selected.size(), 2u);
+    EXPECT_TRUE(failures.empty());
+}
+
 TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscriptOrAFailedRefinement) {
     const auto a = outside.path() / "a.wav";
     const auto b = outside.path() / "b.wav";

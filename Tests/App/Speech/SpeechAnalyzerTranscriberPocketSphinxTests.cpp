@@ -22,11 +22,11 @@ namespace {
 
 // Only a hang guard: the real decoder under sanitizers on a loaded machine can be many times slower than usual,
 // and nothing these tests check depends on how long it takes. Kept below the test runner's own time-out.
-constexpr auto hangGuard = std::chrono::seconds(400);
+constexpr auto pocketSphinxHangGuard = std::chrono::seconds(400);
 
 template <class T>
 bool waitUntilDone(const TaskHandle<T>& handle) {
-    const auto deadline = std::chrono::steady_clock::now() + hangGuard;
+    const auto deadline = std::chrono::steady_clock::now() + pocketSphinxHangGuard;
     while (!handle.isDone() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -12,12 +12,14 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
+#include <thread>
 #include <vector>
 
 #include "App/History/Views/ClearHistoryButton.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
+#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
@@ -169,6 +171,36 @@ TEST_F(HistoryWindowViewTests, AnEmptyHistoryShowsOnlyTheStartButton) {
     // The start button's green wash in the middle of the window.
     const QColor centre = pixel(image, 758 / 2 - 50, 680 / 2 - 50);
     EXPECT_GT(centre.green(), centre.red());
+}
+
+TEST_F(HistoryWindowViewTests, TheStartsRebuildOfTheListShowsHowFarItHasComeAboveEverything) {
+    makeWindow(QSize(758, 680));
+    EXPECT_TRUE(window->rebuildBannerText().isNull());
+    // Posted from the catalog's queue while the start makes the list again from the files.
+    std::thread([] {
+        NotificationCenter::shared().post(std::string(recordingIndexRebuildProgress),
+                                          RecordingCatalog::RebuildProgress{1234, 5000});
+    }).join();
+    settle();
+    ASSERT_EQ(window->rebuildBannerText().toStdString(), "录音列表文件需要重建，正在查看磁盘上的录音文件（1234 / 5000）…");
+    const QRect banner = window->rebuildBannerGeometry();
+    EXPECT_TRUE(window->rect().contains(banner));
+    EXPECT_EQ(banner.top(), HistoryWindowView::titleBandHeight);
+    EXPECT_LE(std::abs(banner.center().x() - window->width() / 2), 1);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-rebuild-progress"));
+    // Drawn over the empty state: its own backdrop at its edge, light text inside it.
+    const QImage image = window->grab().toImage();
+    EXPECT_TRUE(near(pixel(image, banner.left() + 3, banner.center().y()), QColor(0x2C, 0x2C, 0x2F)));
+    int lightPixels = 0;
+    for (int x = banner.left(); x < banner.right(); ++x) {
+        if (pixel(image, x, banner.center().y()).lightness() > 160) ++lightPixels;
+    }
+    EXPECT_GT(lightPixels, 20);
+
+    NotificationCenter::shared().post(std::string(recordingIndexRebuildProgress),
+                                      RecordingCatalog::RebuildProgress{5000, 5000});
+    settle();
+    EXPECT_TRUE(window->rebuildBannerText().isNull());
 }
 
 TEST_F(HistoryWindowViewTests, TwoDaysOfRecordingsWithThePlaceholderAndOnlyVisibleRowsPainted) {
