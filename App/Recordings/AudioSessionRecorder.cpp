@@ -118,9 +118,10 @@ AudioSessionRecorder::~AudioSessionRecorder() {
     }
 }
 
-Task<std::optional<FileError>> AudioSessionRecorder::start() {
-    // The moment and the identifier are the caller's, taken when it asks.
-    const double now = clock_.wallNow();
+Task<std::optional<FileError>> AudioSessionRecorder::start(std::optional<double> startedAt) {
+    // The moment and the identifier are the caller's, taken when it asks; so is the place in the audio where the
+    // new file begins, before the task is first awaited.
+    const double now = startedAt.value_or(clock_.wallNow());
     const Uuid id = Uuid::random();
     auto made = std::make_shared<std::variant<RecordingMetadata, FileError>>();
     {
@@ -130,6 +131,11 @@ Task<std::optional<FileError>> AudioSessionRecorder::start() {
         accepting_ = true;
         queue_.post([this, made, id, now] { *made = begin(id, now); });
     }
+    return awaitBegun(std::move(made));
+}
+
+Task<std::optional<FileError>> AudioSessionRecorder::awaitBegun(
+    std::shared_ptr<std::variant<RecordingMetadata, FileError>> made) {
     auto takeMade = [made] { return std::move(*made); };
     auto outcome = co_await offload(queue_, std::move(takeMade));
     if (auto* error = std::get_if<FileError>(&outcome)) co_return std::move(*error);

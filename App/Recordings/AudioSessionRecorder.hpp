@@ -75,8 +75,9 @@ public:
 
     // Creates the file and the index entry on the writer queue; the awaiting task resumes on its own executor. A
     // recording still open is finished first. Gives the directory or file error; then no recording is active.
-    // Buffers appended after the call go into the new file.
-    Task<std::optional<FileError>> start();
+    // Buffers appended after the call (not only after the task is first awaited) go into the new file.
+    // `startedAt` is the wall-clock moment of the file's first sample; by default, the moment of the call.
+    Task<std::optional<FileError>> start(std::optional<double> startedAt = std::nullopt);
 
     // Keeps the buffer for the writer queue and returns at once. Between a stop and the next start it is dropped.
     void append(AudioPCMBuffer buffer);
@@ -98,6 +99,7 @@ public:
 
 private:
     std::variant<RecordingMetadata, FileError> begin(const Uuid& id, double now);
+    Task<std::optional<FileError>> awaitBegun(std::shared_ptr<std::variant<RecordingMetadata, FileError>> made);
     void write(const AudioPCMBuffer& buffer);
     void writeSamples(std::span<const float> samples);
     bool writePCM(std::span<const std::uint8_t> bytes);

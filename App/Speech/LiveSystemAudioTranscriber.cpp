@@ -186,54 +186,45 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     auto transcriber = configured.transcriber;
     std::exception_ptr failure;
 
-    const double engineStartedAt = environment_.clock.monotonicNow();
+    // The capture starts first, and the audio it hears is recorded and held for the recogniser while that gets
+    // ready (loading a model takes seconds, many more on a busy machine): nothing said after the click is lost.
+    // The recording's first sample is the recogniser's too, so the recording's start is where its audio clock
+    // starts, and word times line up with the recording.
+    const bool recording = settings.recordWhileCaptioning || settings.sessionDiagnosticsEnabled;
+    const double audioRequestedAt = environment_.clock.wallNow();
+    std::optional<Task<std::optional<FileError>>> recorderStart;
+    if (recording) {
+        event("transcriber.recorder.start");
+        recorderStart = recorder_->start(audioRequestedAt);
+    }
+    backlog_.hold();
+    const double captureStartedAt = environment_.clock.monotonicNow();
     try {
-        co_await transcriber->start(configured.localeIdentifier);
+        co_await startCapture(source, configured.capabilities);
+        event("transcriber.capture.started",
+              {{"elapsedMS", elapsedMS(captureStartedAt, environment_.clock.monotonicNow())}});
     } catch (...) {
         failure = std::current_exception();
+    }
+
+    const double engineStartedAt = environment_.clock.monotonicNow();
+    if (!failure) {
+        try {
+            co_await transcriber->start(configured.localeIdentifier);
+        } catch (...) {
+            failure = std::current_exception();
+        }
     }
     if (!failure) {
         event("transcriber.engine.started",
               {{"elapsedMS", elapsedMS(engineStartedAt, environment_.clock.monotonicNow())},
-               {"locale", configured.localeIdentifier}});
-        if (settings.recordWhileCaptioning || settings.sessionDiagnosticsEnabled) {
-            event("transcriber.recorder.start");
-            if (auto error = co_await recorder_->start())
-                failure = std::make_exception_ptr(std::runtime_error(error->message));  // a sentence already
-        }
+               {"locale", configured.localeIdentifier},
+               {"heldAudioSeconds", backlog_.heldSeconds()}});
     }
-    if (!failure) {
-        {
-            std::lock_guard lock(transcriberLock_);
-            transcriber_ = transcriber;
-        }
-        try {
-            if (source.isMicrophone()) {
-                auto microphone = std::make_shared<MicrophoneCapture>(source.deviceID(), environment_.makeCaptureBackend);
-                std::weak_ptr<LiveSystemAudioTranscriber> weak = weak_from_this();
-                microphone->onBuffer = [weak](const AudioPCMBuffer& buffer) {
-                    if (auto self = weak.lock()) self->handle(buffer);
-                };
-                microphone->onLevel = [weak](double level) {
-                    if (auto self = weak.lock(); self && self->onLevel) self->onLevel(level);
-                };
-                microphone->onInterrupted = [weak](const std::string& message) {
-                    if (auto self = weak.lock()) self->reportFailure("microphone", message);
-                };
-                micCapture_ = microphone;
-                const auto deviceID = source.deviceID();
-                const auto rate = configured.capabilities.preferredCaptureSampleRate;
-                event("transcriber.capture.microphone.start",
-                      {{"deviceID", deviceID ? std::to_string(*deviceID) : std::string("default")},
-                       {"requestedSampleRate", rate ? nlohmann::json(*rate) : nlohmann::json("native")}});
-                co_await microphone->start(rate);
-            } else {
-                event("transcriber.capture.systemAudio.start");
-                co_await capture_->start();
-            }
-        } catch (...) {
-            failure = std::current_exception();
-        }
+    // The recording's outcome is awaited even after a failure, so its owner learns of it and can discard it.
+    if (recorderStart) {
+        auto error = co_await std::move(*recorderStart);
+        if (error && !failure) failure = std::make_exception_ptr(std::runtime_error(error->message));  // a sentence
     }
     if (failure) {
         event("transcriber.start.failed",
@@ -241,10 +232,62 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
         co_await undoStart(transcriber);
         std::rethrow_exception(failure);
     }
+    handOnHeldAudio(transcriber, recording ? std::optional(audioRequestedAt) : std::nullopt);
     event("transcriber.start.ready", {{"source", source.logName()}});
 }
 
+Task<void> LiveSystemAudioTranscriber::startCapture(AudioSource source, EngineCapabilities capabilities) {
+    if (!source.isMicrophone()) {
+        event("transcriber.capture.systemAudio.start");
+        co_await capture_->start();
+        co_return;
+    }
+    auto microphone = std::make_shared<MicrophoneCapture>(source.deviceID(), environment_.makeCaptureBackend);
+    std::weak_ptr<LiveSystemAudioTranscriber> weak = weak_from_this();
+    microphone->onBuffer = [weak](const AudioPCMBuffer& buffer) {
+        if (auto self = weak.lock()) self->handle(buffer);
+    };
+    microphone->onLevel = [weak](double level) {
+        if (auto self = weak.lock(); self && self->onLevel) self->onLevel(level);
+    };
+    microphone->onInterrupted = [weak](const std::string& message) {
+        if (auto self = weak.lock()) self->reportFailure("microphone", message);
+    };
+    micCapture_ = microphone;
+    const auto deviceID = source.deviceID();
+    const auto rate = capabilities.preferredCaptureSampleRate;
+    event("transcriber.capture.microphone.start",
+          {{"deviceID", deviceID ? std::to_string(*deviceID) : std::string("default")},
+           {"requestedSampleRate", rate ? nlohmann::json(*rate) : nlohmann::json("native")}});
+    co_await microphone->start(rate);
+}
+
+void LiveSystemAudioTranscriber::handOnHeldAudio(const std::shared_ptr<AudioTranscriber>& transcriber,
+                                                 std::optional<double> recordingStartedAt) {
+    // Audio dropped for the backlog's bound was recorded but never reaches the recogniser: its clock starts after it.
+    const double dropped = backlog_.droppedSeconds();
+    if (recordingStartedAt) {
+        transcriber->setAudioStartTime(*recordingStartedAt + dropped);
+    } else if (const auto captured = backlog_.firstCapturedAt()) {
+        transcriber->setAudioStartTime(*captured);
+    }
+    if (dropped > 0) event("transcriber.heldAudio.dropped", {{"seconds", dropped}}, true);
+    {
+        std::lock_guard lock(transcriberLock_);
+        transcriber_ = transcriber;
+    }
+    double handedOn = 0;
+    for (auto held = backlog_.takeOrRelease(); !held.empty(); held = backlog_.takeOrRelease()) {
+        for (const auto& buffer : held) {
+            handedOn += buffer.duration();
+            transcriber->append(buffer);
+        }
+    }
+    event("transcriber.heldAudio.handedOn", {{"seconds", handedOn}});
+}
+
 Task<void> LiveSystemAudioTranscriber::undoStart(std::shared_ptr<AudioTranscriber> transcriber) {
+    backlog_.clear();
     transcriber->stop();
     {
         std::lock_guard lock(transcriberLock_);
@@ -257,6 +300,7 @@ Task<void> LiveSystemAudioTranscriber::undoStart(std::shared_ptr<AudioTranscribe
 void LiveSystemAudioTranscriber::stop() {
     sequence_.check();
     event("transcriber.stop.request");
+    backlog_.clear();
     if (auto transcriber = takeTranscriber()) transcriber->stop();
     recorder_->stop();
     // The teardown runs later; it is bound to the captures of this moment, so a start issued before it runs keeps
@@ -333,6 +377,7 @@ void LiveSystemAudioTranscriber::handle(const AudioPCMBuffer& buffer) {
     if (rateChanged && onAudioBufferInfo) onAudioBufferInfo(rate);
     // The recorder first: it receives every buffer, also while no recogniser is in place.
     recorder_->append(buffer);
+    if (backlog_.offer(buffer, environment_.clock.wallNow() - buffer.duration())) return;
     if (auto transcriber = readTranscriber()) transcriber->append(buffer);
 }
 

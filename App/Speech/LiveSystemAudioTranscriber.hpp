@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
 #include "App/Recordings/AudioSessionRecorder.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Speech/RecogniserAudioBacklog.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Caption/ASREvent.hpp"
@@ -39,9 +41,10 @@ namespace lumenvale {
 
 // The live audio pipeline of a captioning session: one capture (system audio or a microphone), the current
 // recogniser and the session WAV recorder. Every captured buffer is counted, queued to the recorder and then
-// appended to the recogniser, on the capture's own thread and outside every lock. The recogniser's and the
-// recorder's callbacks are re-published as the pipeline's own, so the owner's callbacks survive every exchange of
-// recogniser.
+// appended to the recogniser, on the capture's own thread and outside every lock; while a starting recogniser gets
+// ready, the buffers are held for it (up to maxHeldAudioSeconds) and handed on in order once it is. The recogniser's
+// and the recorder's callbacks are re-published as the pipeline's own, so the owner's callbacks survive every
+// exchange of recogniser.
 //
 // start, stop, finishDrainingAndStop and swapEngine run on the main executor (checked in debug builds).
 // `transcriberLock_` guards only the recogniser reference and `perfLock_` only the counters; neither is held while
@@ -49,6 +52,10 @@ namespace lumenvale {
 class LiveSystemAudioTranscriber final : public SystemAudioCaptureDelegate,
                                          public std::enable_shared_from_this<LiveSystemAudioTranscriber> {
 public:
+    // Audio held for a recogniser that is getting ready, at most: a model loading on a machine busy enough to
+    // take longer is heard from where this much audio before its readiness begins (the recording keeps it all).
+    static constexpr double maxHeldAudioSeconds = 60;
+
     // Makes the recogniser for a recognition option.
     using TranscriberFactory = std::function<std::shared_ptr<AudioTranscriber>(const RecognitionOption&)>;
 
@@ -103,9 +110,10 @@ public:
     // the user-facing text on the thread that found out, after every buffer captured before.
     std::function<void(const std::string&)> onFailure;
 
-    // Waits for the capture teardown of an earlier stop(), tears down what a previous session left, then starts a new recogniser, the recorder (when recording while
-    // captioning or session diagnostics is on) and the capture, in that order. The first failure undoes everything
-    // and is rethrown unchanged.
+    // Waits for the capture teardown of an earlier stop(), tears down what a previous session left, then starts the
+    // recorder (when recording while captioning or session diagnostics is on), the capture and a new recogniser, in
+    // that order, and hands the recogniser the audio heard meanwhile. The first failure undoes everything and is
+    // rethrown unchanged.
     Task<void> start(AudioSource source);
     // Stops at once without draining; the capture is released by a task that runs later on the main executor and
     // touches only the capture that was running when stop() was called.
@@ -152,6 +160,10 @@ private:
     std::map<std::string, double> wrapperPerfStats() const;
     Task<void> stopCaptures();
     Task<void> awaitCaptureTeardowns();
+    Task<void> startCapture(AudioSource source, EngineCapabilities capabilities);
+    // Puts the started recogniser in place and hands it the audio held for it; its audio clock starts at the
+    // recording's start when there is a recording, else where the held audio was captured.
+    void handOnHeldAudio(const std::shared_ptr<AudioTranscriber>& transcriber, std::optional<double> recordingStartedAt);
     Task<void> undoStart(std::shared_ptr<AudioTranscriber> transcriber);
     static Task<void> deferredCaptureTeardown(std::weak_ptr<LiveSystemAudioTranscriber> weakSelf,
                                               std::uint64_t captureGeneration,
@@ -171,6 +183,7 @@ private:
     std::shared_ptr<AudioTranscriber> transcriber_;
 
     std::unique_ptr<AudioSessionRecorder> recorder_;
+    RecogniserAudioBacklog backlog_{maxHeldAudioSeconds};
 
     mutable std::mutex perfLock_;
     double reportedAudioSampleRate_ = 0;

@@ -207,6 +207,12 @@ Task<void> SpeechAnalyzerTranscriber::start(std::string /*localeIdentifier*/) {
 
 void SpeechAnalyzerTranscriber::append(const AudioPCMBuffer& buffer) { input_.append(buffer); }
 
+void SpeechAnalyzerTranscriber::setAudioStartTime(double wallSeconds) {
+    session_.locked([wallSeconds](State& state) {
+        if (state.inputCont && state.audioEpoch == 0 && wallSeconds > 0) state.audioEpoch = wallSeconds;
+    });
+}
+
 // MARK: - Finalisation and cancellation
 
 void SpeechAnalyzerTranscriber::requestFinalization(std::string reason) {

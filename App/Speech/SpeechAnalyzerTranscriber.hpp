@@ -75,6 +75,7 @@ public:
     Task<void> start(std::string localeIdentifier) override;
     // From the capture thread; returns at once.
     void append(const AudioPCMBuffer& buffer) override;
+    void setAudioStartTime(double wallSeconds) override;
     void requestFinalization(std::string reason) override;
     void stop() override;
     Task<void> finishDrainingAndStop() override;

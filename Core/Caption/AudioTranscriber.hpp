@@ -26,6 +26,9 @@ public:
     virtual Task<void> start(std::string localeIdentifier) = 0;
     // Feeds one buffer; must not block.
     virtual void append(const AudioPCMBuffer& buffer) = 0;
+    // After start, before the first buffer: the wall-clock moment the first buffer was captured, when the buffers
+    // come later than they were heard (held while the recogniser got ready). Results are timed from there.
+    virtual void setAudioStartTime(double wallSeconds) { (void)wallSeconds; }
     // Ends recognition at once; undelivered results are lost.
     virtual void stop() = 0;
     // Ends the input, delivers results for audio already given within the adopter's bound, then stops.

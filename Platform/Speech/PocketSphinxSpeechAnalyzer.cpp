@@ -1,6 +1,7 @@
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 
 #include <pocketsphinx.h>
+#include <sphinxbase/fe.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -659,13 +660,57 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     SpeechTranscriptionResult decodeUtteranceAsWhole(bool endsAtPause) {
         lease->loadedState().restore(ps);
         ps_start_stream(ps);
+        const auto passedOn = framesPassedOn(utteranceAudio);
+        ps_start_stream(ps);
         streamGoesOnAt.reset();
         ps_start_utt(ps);
         ps_process_raw(ps, utteranceAudio.data(), utteranceAudio.size(), FALSE, TRUE);
         ps_end_utt(ps);
-        auto result = currentResult(true, seconds(utteranceAudioStart), endsAtPause);
+        auto result = resultOf(searchWords(seconds(utteranceAudioStart), &passedOn), true, endsAtPause,
+                               std::numeric_limits<double>::infinity());
         if (!result.runs.empty()) heardMean = PocketSphinxFeatureState::capture(ps).mean();
         return result;
+    }
+
+    // A run of frames the front end passed on to the search: from frame `searched` of the search on, they are the
+    // audio's frames from `heard` on.
+    struct PassedOnRun {
+        int searched = 0;
+        int heard = 0;
+    };
+
+    // Which frames of `audio` the front end passes on when it hears them as one utterance. It gives the search only
+    // the frames its detector takes for speech, each onset with a short run before it, and leaves out the rest:
+    // exact digital silence (a sink's monitor while nothing plays) always, long quiet mostly. A streaming decode
+    // counts its frames from the stream's start regardless, but the search of a whole utterance counts only what it
+    // was given, and the words after such a run would be timed as much too early. The front end is the decoder's
+    // own, started afresh here as the whole decode starts it, so it decides the same frame for frame.
+    std::vector<PassedOnRun> framesPassedOn(std::span<const std::int16_t> audio) {
+        fe_t* frontEnd = ps_get_fe(ps);
+        fe_start_stream(frontEnd);
+        fe_start_utt(frontEnd);
+        // One step gives at most a frame and the run kept before an onset.
+        constexpr int rows = 128;
+        const auto width = static_cast<std::size_t>(fe_get_output_size(frontEnd));
+        std::vector<mfcc_t> cepstra(rows * width);
+        std::vector<mfcc_t*> frames(rows);
+        for (std::size_t row = 0; row < frames.size(); ++row) frames[row] = cepstra.data() + row * width;
+        std::vector<PassedOnRun> runs;
+        int passed = 0;
+        for (std::size_t offset = 0; offset < audio.size(); offset += stepSamples) {
+            const std::int16_t* samples = audio.data() + offset;
+            std::size_t left = std::min(stepSamples, audio.size() - offset);
+            while (left > 0) {
+                const bool wasInSpeech = fe_get_vad_state(frontEnd) != 0;
+                std::int32_t count = rows;
+                std::int32_t firstFrame = 0;
+                fe_process_frames(frontEnd, &samples, &left, frames.data(), &count, &firstFrame);
+                if (count <= 0) break;
+                if (!wasInSpeech || runs.empty()) runs.push_back({passed, std::max(0, firstFrame)});
+                passed += count;
+            }
+        }
+        return runs;
     }
 
     void reportVolatile() {
@@ -686,14 +731,22 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     };
 
     // The decoder's current words: an ended utterance's best path, else the running search's. Their frames count
-    // from `origin` seconds of the session's audio.
-    std::vector<DecodedWord> searchWords(double origin) const {
+    // from `origin` seconds of the session's audio; a search of a whole utterance's first go through `passedOn`.
+    std::vector<DecodedWord> searchWords(double origin, const std::vector<PassedOnRun>* passedOn = nullptr) const {
+        const auto heardFrame = [passedOn](int frame) {
+            if (!passedOn) return frame;
+            const auto run = std::upper_bound(passedOn->begin(), passedOn->end(), frame,
+                                              [](int searched, const PassedOnRun& r) { return searched < r.searched; });
+            return run == passedOn->begin() ? frame : (run - 1)->heard + (frame - (run - 1)->searched);
+        };
         std::vector<DecodedWord> words;
         logmath_t* logmath = ps_get_logmath(ps);
         for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
             const char* raw = ps_seg_word(seg);
             int startFrame = 0, endFrame = 0;
             ps_seg_frames(seg, &startFrame, &endFrame);
+            startFrame = heardFrame(startFrame);
+            endFrame = heardFrame(endFrame);
             std::int32_t acoustic = 0, language = 0, backoff = 0;
             const auto prob = ps_seg_prob(seg, &acoustic, &language, &backoff);
             words.push_back({raw ? raw : "", origin + startFrame / frameRate, origin + (endFrame + 1) / frameRate,

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <optional>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -59,6 +62,94 @@ double wavSeconds(const std::filesystem::path& file) {
     return rate ? static_cast<double>(bytes.size() - 44) / 2.0 / rate : -1;
 }
 
+// The real recogniser, whose model check waits while the gate is closed: a recogniser still getting ready.
+class GatedSpeechBackend final : public SpeechAnalyzerBackend, private SpeechAssetInventory {
+public:
+    SpeechAssetInventory& assetInventory() override { return *this; }
+    std::optional<SpeechAnalyzerAudioFormat> bestAvailableAudioFormat(
+        const SpeechTranscriberConfiguration& configuration) override {
+        return real_.bestAvailableAudioFormat(configuration);
+    }
+    std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) override {
+        return real_.makeAnalyzer(configuration);
+    }
+
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Whether a start is waiting at the closed gate.
+    bool waiting() {
+        std::lock_guard lock(mutex_);
+        return waiting_;
+    }
+
+private:
+    std::unique_ptr<SpeechAssetInstallationRequest> assetInstallationRequest(const std::string& locale) override {
+        {
+            std::unique_lock lock(mutex_);
+            waiting_ = !open_;
+            changed_.wait(lock, [this] { return open_; });
+            waiting_ = false;
+        }
+        return real_.assetInventory().assetInstallationRequest(locale);
+    }
+
+    PocketSphinxSpeechBackend real_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool open_ = true;
+    bool waiting_ = false;
+};
+
+// Keeps every core of the machine busy while it lives.
+class BusyCores {
+public:
+    BusyCores() {
+        for (unsigned i = 0; i < std::max(1u, std::thread::hardware_concurrency()); ++i) {
+            spinners_.emplace_back([this] {
+                std::uint64_t x = 1;
+                while (!stop_.load(std::memory_order_relaxed)) x = x * 6364136223846793005u + 1442695040888963407u;
+                sink_.fetch_add(x, std::memory_order_relaxed);
+            });
+        }
+    }
+    ~BusyCores() {
+        stop_ = true;
+        for (auto& spinner : spinners_) spinner.join();
+    }
+
+private:
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> sink_{0};
+    std::vector<std::thread> spinners_;
+};
+
+// Where a 16-bit WAV's samples first and last pass `level`, in seconds.
+std::pair<double, double> loudSpan(const std::filesystem::path& file, int level) {
+    const auto bytes = TemporaryFolder::readAll(file);
+    std::uint32_t rate = 0;
+    if (bytes.size() > 44) std::memcpy(&rate, bytes.data() + 24, 4);
+    std::optional<std::size_t> first, last;
+    for (std::size_t i = 0; 44 + 2 * i + 1 < bytes.size(); ++i) {
+        std::int16_t sample = 0;
+        std::memcpy(&sample, bytes.data() + 44 + 2 * i, 2);
+        if (std::abs(static_cast<int>(sample)) > level) {
+            if (!first) first = i;
+            last = i;
+        }
+    }
+    if (!first || rate == 0) return {-1, -1};
+    return {static_cast<double>(*first) / rate, static_cast<double>(*last) / rate};
+}
+
 class LiveSystemAudioTranscriberPulseAudio : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -72,7 +163,7 @@ protected:
                                  .recordWhileCaptioning = true};
                          },
                          LiveSystemAudioTranscriber::speechAnalyzerFactory(SpeechAnalyzerTranscriber::Environment{
-                             tasks, recogniserTimers, SystemClock::shared(), backend, nullptr}),
+                             tasks, recogniserTimers, SystemClock::shared(), speech, nullptr}),
                          PulseAudioCaptureBackend::factory(30.0), [this] { ++permissionLatches; }, nullptr, catalog,
                          nullptr});
         pipeline->onASREvent = [this](const ASREvent& event) {
@@ -151,7 +242,7 @@ protected:
     ManualTimerService mainTimers{mainClock};
     SerialQueue tasks{"LiveSystemAudioTranscriberPulseAudio"};
     testing::DrainLimitHeldTimers recogniserTimers{tasks};
-    PocketSphinxSpeechBackend backend;
+    GatedSpeechBackend speech;
     std::atomic<int> permissionLatches{0};
     std::mutex mutex;
     std::vector<ASREvent> events;
@@ -177,6 +268,59 @@ TEST_F(LiveSystemAudioTranscriberPulseAudio, RecordedSpeechOnSystemAudioBecomesC
     EXPECT_EQ(permissionLatches, 1);
     EXPECT_GT(pipeline->perfStats().at("audioBufferCount"), 0);
     expectRecording(clipSeconds, captured);
+}
+
+TEST_F(LiveSystemAudioTranscriberPulseAudio, SpeechFromTheFirstBufferOnIsKeptWhileTheRecogniserGetsReadyOnABusyMachine) {
+    const std::string clip = std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav";
+    const auto samples = testing::readWavSamples(clip);
+    ASSERT_GT(samples.size(), 16000u);
+    const auto speechSpan = testing::withoutQuietEnds(samples).size() / 16000.0;
+    std::optional<double> recordingStartedAt;
+    pipeline->onRecordingStarted = [&](const RecordingMetadata& item) {
+        std::lock_guard lock(mutex);
+        recordingStartedAt = item.startedAt;
+    };
+    const BusyCores busy;
+    speech.close();
+
+    auto starting = spawn(main, pipeline->start(AudioSource::systemAudio()));
+    // The capture hears its first buffer while the recogniser is still getting ready.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (permissionLatches == 0 || !speech.waiting()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << "no audio was captured while the recogniser got ready (capture "
+            << (permissionLatches > 0 ? "running" : "not running") << ")";
+        ASSERT_FALSE(starting.isDone());
+        if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // The speaker begins right then, and says it all before the recogniser is ready.
+    ASSERT_TRUE(pulse.play(clip));
+    EXPECT_FALSE(starting.isDone());
+    speech.open();
+    testing::runToEnd(main, starting, hangGuard);
+    run(pipeline->finishDrainingAndStop());
+    main.runUntilIdle();
+
+    const auto result = heard();
+    std::size_t known = 0;
+    for (const char* word : {"he", "was", "not", "an", "ill", "disposed", "young", "man"})
+        known += result.words.count(word);
+    EXPECT_GE(known, 5u) << ::testing::PrintToString(result.words);
+    // The first words too, timed where the recording holds them.
+    const auto index = testing::runToEnd(main, catalog.load());
+    ASSERT_EQ(index.size(), 1u);
+    const auto [speechStart, speechEnd] = loudSpan(index[0].filePath, 1000);
+    EXPECT_NEAR(speechEnd - speechStart, speechSpan, 0.05) << "the recording does not hold the whole clip";
+    std::lock_guard lock(mutex);
+    const ASREvent::Final* first = nullptr;
+    for (const auto& event : events) {
+        if ((first = event.asFinal())) break;
+    }
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->words && !first->words->empty());
+    EXPECT_EQ(first->words->front().word, "He") << first->text;
+    ASSERT_TRUE(recordingStartedAt);
+    EXPECT_NEAR(first->words->front().start - *recordingStartedAt, speechStart, 0.1) << first->text;
 }
 
 TEST_F(LiveSystemAudioTranscriberPulseAudio, SynthesisedSpeechThroughAVirtualMicrophone) {

@@ -135,15 +135,17 @@ protected:
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
 };
 
-TEST_F(LiveSystemAudioTranscriberTests, StartsRecogniserRecorderAndCaptureInOrderAndDrainsInOrder) {
+TEST_F(LiveSystemAudioTranscriberTests, StartsRecorderCaptureAndRecogniserInOrderAndDrainsInOrder) {
     settings.selectedRecognitionOptionID = "no-such-option";
     make();
     start();
 
+    // The capture runs before the recogniser gets ready, so nothing said meanwhile is lost.
     EXPECT_EQ(recorder.names(),
               (std::vector<std::string>{"transcriber.start.request", "asr.engine.configured",
-                                        "transcriber.engine.started", "transcriber.recorder.start",
-                                        "transcriber.capture.systemAudio.start", "transcriber.start.ready"}));
+                                        "transcriber.recorder.start", "transcriber.capture.systemAudio.start",
+                                        "transcriber.capture.started", "transcriber.engine.started",
+                                        "transcriber.heldAudio.handedOn", "transcriber.start.ready"}));
     // An unknown option falls back to the first row of the catalogue.
     ASSERT_EQ(madeFor.size(), 1u);
     EXPECT_EQ(madeFor[0], ModelCatalog::recognitionOptions().front().id);
@@ -222,8 +224,10 @@ TEST_F(LiveSystemAudioTranscriberTests, FailedRecogniserStartUndoesEverythingAnd
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "模型不可用");
     }
-    EXPECT_EQ(recorder.names(), (std::vector<std::string>{"transcriber.start.request", "asr.engine.configured",
-                                                          "transcriber.start.failed"}));
+    EXPECT_EQ(recorder.names(),
+              (std::vector<std::string>{"transcriber.start.request", "asr.engine.configured",
+                                        "transcriber.recorder.start", "transcriber.capture.systemAudio.start",
+                                        "transcriber.capture.started", "transcriber.start.failed"}));
     const auto* failed = recorder.find("transcriber.start.failed");
     EXPECT_TRUE(failed->important);
     EXPECT_EQ(failed->fields["error"], "模型不可用");

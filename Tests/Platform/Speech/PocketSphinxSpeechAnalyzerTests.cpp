@@ -712,5 +712,38 @@ TEST(PocketSphinxSpeechAnalyzer, ReleasingARunningAnalyserEndsItsResults) {
     input->yield(AnalyzerInput{PocketSphinxSpeechAnalyzer::audioFormat(), std::vector<std::int16_t>(160)});
 }
 
+TEST(PocketSphinxSpeechAnalyzer, WordsAfterDigitalSilenceAreTimedWhereTheyWereSaid) {
+    // A sink's monitor gives exact zeros while nothing plays, which the front end passes on to no search. Speech
+    // starts right after the zeros (the clip without its own quiet), at the session's start and again after a run
+    // between two utterances; live in 10 ms buffers and as a file in one-second pieces.
+    const auto clip = testing::withoutQuietEnds(
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav"));
+    ASSERT_GT(clip.size(), 16000u);
+    const double clipSeconds = static_cast<double>(clip.size()) / 16000.0;
+    PocketSphinxDecoderPool pool(1);
+    for (const double zeros : {0.5, 1.5, 5.0}) {
+        for (const std::size_t chunk : {std::size_t{160}, std::size_t{16000}}) {
+            SCOPED_TRACE(::testing::Message() << zeros << " s of zeros, " << chunk << "-sample buffers");
+            const std::vector<std::int16_t> silence(static_cast<std::size_t>(zeros * 16000), 0);
+            std::vector<std::int16_t> samples = silence;
+            samples.insert(samples.end(), clip.begin(), clip.end());
+            samples.insert(samples.end(), silence.begin(), silence.end());
+            samples.insert(samples.end(), clip.begin(), clip.end());
+            samples.insert(samples.end(), 16000, 0);
+            const auto finals = finalsOf(sessionResults(pool, samples, chunk));
+            ASSERT_EQ(finals.size(), 2u);
+            const double onsets[] = {zeros, 2 * zeros + clipSeconds};
+            for (std::size_t i = 0; i < finals.size(); ++i) {
+                const auto text = finals[i].plainText();
+                EXPECT_NEAR(finals[i].runs.front().audioTimeRange->start, onsets[i], 0.05) << text;
+                EXPECT_LE(finals[i].runs.back().audioTimeRange->end, onsets[i] + clipSeconds + 0.05) << text;
+                // One sentence: the quiet before it ends none after its first word.
+                EXPECT_EQ(std::count(text.begin(), text.end(), '.'), 1) << text;
+                EXPECT_EQ(text.back(), '.') << text;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumenvale
