@@ -2,31 +2,28 @@
 // reads it, and the bilingual transcript text cut into blocks.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "App/History/HistoryTranscriptPayload.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;
 
 namespace {
 
-void checkTimeline(std::string_view bytes) {
-    const auto document = Json::parse(bytes);
-    if (!document) return;
-    const auto timeline = HistoryWordTimeline::fromJSON(*document);
+void checkTimeline(const std::optional<HistoryWordTimeline>& timeline) {
     if (!timeline) return;
 
     // What the catalog writes reads back as the same timeline; only a number JSON cannot hold may stop the write.
     if (const auto written = Json::encodePrettySorted(timeline->toJSON())) {
-        const auto reread = Json::parse(*written);
-        FuzzSupport::require(reread.has_value(), "a written word timeline is not JSON");
-        FuzzSupport::require(HistoryWordTimeline::fromJSON(*reread) == timeline,
-                             "a written word timeline reads back differently");
+        const auto reread = HistoryWordTimeline::fromJSONText(*written);
+        FuzzSupport::require(reread.has_value(), "a written word timeline does not read back");
+        FuzzSupport::require(reread == timeline, "a written word timeline reads back differently");
     }
 
     const auto sentences = timeline->effectiveSentences();
@@ -51,10 +48,11 @@ void checkBilingualText(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // Both sidecars are read the way the history reads them, from the file.
     const auto file = FuzzSupport::writeScratchFile("Transcripts/sidecar.words.json", data, size);
-    const auto bytes = readWholeFile(file, 16ull * 1024 * 1024);
+    checkTimeline(RecordingCatalog::readWordTimeline(file));
+    const auto bytes = RecordingCatalog::readSidecar(file);
     FuzzSupport::require(bytes.has_value(), "the sidecar written could not be read");
-    checkTimeline(*bytes);
     checkBilingualText(*bytes);
     return 0;
 }

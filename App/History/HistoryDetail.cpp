@@ -9,6 +9,7 @@
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
+#include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
@@ -190,17 +191,34 @@ void HistoryDetail::startWordStatsBuild() {
 
 void HistoryDetail::loadTranscript(std::string_view reason) {
     const double started = environment_.clock.monotonicNow();
+    const std::uint64_t generation = ++transcriptGeneration_;
     if (!row_.recordingID) {
-        transcript_.clear();
-        bilingualTranscript_.clear();
-        wordTimeline_.reset();
-    } else {
-        const auto& catalog = environment_.catalog;
-        transcript_ = readDetailTextSidecar(catalog.transcriptURL(*row_.recordingID));
-        bilingualTranscript_ = readDetailTextSidecar(catalog.bilingualTranscriptURL(*row_.recordingID));
-        const auto timeline = RecordingCatalog::readSidecar(catalog.wordTimelineURL(*row_.recordingID));
-        wordTimeline_ = timeline ? HistoryWordTimeline::fromJSONText(*timeline) : std::nullopt;
+        applyTranscript(std::string(reason), started, {});
+        return;
     }
+    // The sidecars can be large (a day's word timeline): they are read on the worker, and only the latest read of
+    // the pane's recording is shown.
+    const auto& catalog = environment_.catalog;
+    const Uuid id = *row_.recordingID;
+    auto read = [transcript = catalog.transcriptURL(id), bilingual = catalog.bilingualTranscriptURL(id),
+                 timeline = catalog.wordTimelineURL(id)] {
+        return LoadedTranscript{readDetailTextSidecar(transcript), readDetailTextSidecar(bilingual),
+                                RecordingCatalog::readWordTimeline(timeline)};
+    };
+    environment_.worker.post([this, &main = environment_.mainExecutor, token = liveness_.token(),
+                              read = std::move(read), reason = std::string(reason), started, generation]() mutable {
+        auto loaded = std::make_shared<LoadedTranscript>(read());
+        postIfAlive(main, token, [this, loaded, reason = std::move(reason), started, generation] {
+            if (generation != transcriptGeneration_) return;
+            applyTranscript(reason, started, std::move(*loaded));
+        });
+    });
+}
+
+void HistoryDetail::applyTranscript(const std::string& reason, double started, LoadedTranscript loaded) {
+    transcript_ = std::move(loaded.transcript);
+    bilingualTranscript_ = std::move(loaded.bilingualTranscript);
+    wordTimeline_ = std::move(loaded.wordTimeline);
 
     auto fields = HistoryDiagnostics::itemFields(&row_, "row");
     fields["reason"] = std::string(reason);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -19,6 +20,7 @@
 #include "Core/Runtime/Signal.hpp"
 #include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 
@@ -28,7 +30,7 @@ class HistoryImportCoordinator;
 // The state and rules of the history window's detail pane for one recording: its sidecar texts and word timeline,
 // its own audio player, the Space key and the events of the pane's life. The window makes a fresh pane for every
 // newly selected recording; a row that stays selected but changes arrives through setRow. Lives on the main
-// executor, where the sidecars (small files) are read.
+// executor; the sidecars are read on the worker.
 class HistoryDetail {
 public:
     // One key press as the Space-key gate sees it.
@@ -89,7 +91,8 @@ public:
     // The window's row for this pane changed some field.
     void setRow(HistoryItem row);
     void setWordStatsInspectorPresented(bool presented);
-    // Reads the three sidecars again; each on its own, a missing or unreadable one gives nothing.
+    // Reads the three sidecars again on the worker and shows them when read; each on its own, a missing or
+    // unreadable one gives nothing. A later load replaces one still being read.
     void loadTranscript(std::string_view reason);
 
     // --- What was read and what follows from it ---
@@ -136,6 +139,12 @@ public:
     void performAudioExport(const std::string& note, ExportMessage onComplete);
 
 private:
+    struct LoadedTranscript {
+        std::string transcript;
+        std::string bilingualTranscript;
+        std::optional<HistoryWordTimeline> wordTimeline;
+    };
+    void applyTranscript(const std::string& reason, double started, LoadedTranscript loaded);
     void logRow(std::string_view name);
     void installSpaceKeyMonitor();
     void followFilePath();
@@ -165,6 +174,8 @@ private:
     Subscription failedTranscriptionObserver_;
     Subscription playingObserver_;
     Subscription loadedObserver_;
+    std::uint64_t transcriptGeneration_ = 0;
+    WeakTokenOwner liveness_;
 };
 
 }  // namespace lumenvale

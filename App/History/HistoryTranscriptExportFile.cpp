@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 
 namespace lumenvale {
@@ -44,7 +45,7 @@ std::optional<HistoryTranscriptExportError> HistoryTranscriptExportFile::write(c
     using Kind = HistoryTranscriptExportError::Kind;
     if (isLibraryFile(destination, appSupportBase)) return HistoryTranscriptExportError{Kind::libraryFile, {}};
     if (auto failure = atomicWrite(destination, bytes)) {
-        return HistoryTranscriptExportError{Kind::writeFailed, failure->code.message()};
+        return HistoryTranscriptExportError{Kind::writeFailed, StorageRefusal::cause(failure->code)};
     }
     return std::nullopt;
 }

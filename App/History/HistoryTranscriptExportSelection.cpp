@@ -62,9 +62,7 @@ std::vector<HistoryWordTimeline::Sentence> HistoryTranscriptExportSelection::exp
         if (auto sentences = wordTimeline_->effectiveSentences(); !sentences.empty()) return sentences;
     }
     if (!row_.recordingID) return {};
-    const auto bytes = RecordingCatalog::readSidecar(catalog_.wordTimelineURL(*row_.recordingID));
-    if (!bytes) return {};
-    const auto timeline = HistoryWordTimeline::fromJSONText(*bytes);
+    const auto timeline = RecordingCatalog::readWordTimeline(catalog_.wordTimelineURL(*row_.recordingID));
     return timeline ? timeline->effectiveSentences() : std::vector<HistoryWordTimeline::Sentence>();
 }
 

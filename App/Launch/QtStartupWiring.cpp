@@ -398,6 +398,8 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
         .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
     });
     s.store = &store;
+    // Settings that could not be read were kept aside: the subtitle window says so until the next session.
+    if (auto notice = s.defaults.unreadableNotice()) store.showError(*notice);
     s.bridge = &MenuBridge::createShared({
         .settings = appSettings,
         .pasteboard = QtPasteboard::shared(),

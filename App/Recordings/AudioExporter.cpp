@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "App/Recordings/HistoryDateFormatter.hpp"
+#include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
@@ -32,14 +33,19 @@ bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
     return std::filesystem::weakly_canonical(a, error) == std::filesystem::weakly_canonical(b, error) && !error;
 }
 
+// What a person reads of a writer's failure: the system's cause in Chinese (a full disk), else the library's words.
+std::string writerFailure(const M4AFileWriter& writer) {
+    if (writer.systemError()) return StorageRefusal::cause(writer.systemError());
+    return writer.errorMessage().empty() ? localized("写入失败") : writer.errorMessage();
+}
+
 std::optional<ExportError> encode(AudioFileReader& reader, M4AFileWriter& writer) {
     std::vector<float> chunk(chunkFrames * exportChannels);
     std::int64_t decoded = 0;
     while (const std::size_t frames = reader.read(chunk)) {
         decoded += static_cast<std::int64_t>(frames);
         if (!writer.write(std::span(chunk.data(), frames * exportChannels))) {
-            return ExportError{Kind::cannotCreateWriter,
-                               writer.errorMessage().empty() ? localized("写入失败") : writer.errorMessage()};
+            return ExportError{Kind::cannotCreateWriter, writerFailure(writer)};
         }
     }
     // A track that claims audio but yields none is a read failure, not an empty recording.
@@ -48,8 +54,7 @@ std::optional<ExportError> encode(AudioFileReader& reader, M4AFileWriter& writer
                            reader.errorMessage().empty() ? localized("读取失败") : reader.errorMessage()};
     }
     if (!writer.finish()) {
-        return ExportError{Kind::cannotCreateWriter,
-                           writer.errorMessage().empty() ? localized("写入失败") : writer.errorMessage()};
+        return ExportError{Kind::cannotCreateWriter, writerFailure(writer)};
     }
     return std::nullopt;
 }
@@ -69,14 +74,14 @@ std::optional<ExportError> transcodeToM4ANow(const std::filesystem::path& source
     }
 
     AtomicFile file(destination);
-    if (auto error = file.open()) return ExportError{Kind::cannotCreateWriter, error->code.message()};
+    if (auto error = file.open()) return ExportError{Kind::cannotCreateWriter, StorageRefusal::cause(error->code)};
     std::string writerError;
     auto writer = M4AFileWriter::create(file.descriptor(), {exportSampleRate, exportChannels, exportBitRate},
                                         &writerError);
     if (!writer) return ExportError{Kind::cannotCreateWriter, writerError};
     if (auto failure = encode(*reader, *writer)) return failure;
     writer.reset();
-    if (auto error = file.commit()) return ExportError{Kind::exportFailed, error->code.message()};
+    if (auto error = file.commit()) return ExportError{Kind::exportFailed, StorageRefusal::cause(error->code)};
     return std::nullopt;
 }
 

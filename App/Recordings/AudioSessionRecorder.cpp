@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <utility>
@@ -23,7 +22,7 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t initialSampleRate = 16000;
 
-std::string errnoText() { return std::strerror(errno); }
+std::error_code lastError() { return {errno, std::generic_category()}; }
 
 std::string filled(std::string text, const std::string& value) {
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, value);
@@ -63,14 +62,17 @@ std::vector<std::uint8_t> littleEndianPCM(std::span<const float> samples) {
 
 }  // namespace
 
-std::optional<std::string> AudioSessionRecorder::FileOperations::writeAt(int fd, std::span<const std::uint8_t> bytes,
-                                                                          std::uint64_t offset) {
+std::optional<std::error_code> AudioSessionRecorder::FileOperations::writeAt(int fd,
+                                                                             std::span<const std::uint8_t> bytes,
+                                                                             std::uint64_t offset) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t count = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) {
-            const std::string error = count < 0 ? errnoText() : "nothing was written";
+            // A write that takes nothing is a disk that took no more.
+            const std::error_code error =
+                count < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
             // Drop a partial write so the next one starts on a whole sample at the same place.
             if (done > 0) (void)::ftruncate(fd, static_cast<off_t>(offset));
             return error;
@@ -80,13 +82,13 @@ std::optional<std::string> AudioSessionRecorder::FileOperations::writeAt(int fd,
     return std::nullopt;
 }
 
-std::optional<std::string> AudioSessionRecorder::FileOperations::synchronize(int fd) {
-    if (::fsync(fd) != 0) return errnoText();
+std::optional<std::error_code> AudioSessionRecorder::FileOperations::synchronize(int fd) {
+    if (::fsync(fd) != 0) return lastError();
     return std::nullopt;
 }
 
-std::optional<std::string> AudioSessionRecorder::FileOperations::close(int fd) {
-    if (::close(fd) != 0) return errnoText();
+std::optional<std::error_code> AudioSessionRecorder::FileOperations::close(int fd) {
+    if (::close(fd) != 0) return lastError();
     return std::nullopt;
 }
 
@@ -169,7 +171,8 @@ std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uui
     const auto header = WavHeader{0, initialSampleRate, 1, 16}.bytes();
     if (auto failure = files_->writeAt(fd, header, 0)) {
         (void)files_->close(fd);
-        return FileError{std::make_error_code(std::errc::io_error), "cannot write " + path.string() + ": " + *failure};
+        return FileError{*failure,
+                         localized("无法开始录音。") + StorageRefusal::explain(catalog_.appSupportBase(), path, *failure)};
     }
 
     RecordingMetadata record;
@@ -296,7 +299,7 @@ bool AudioSessionRecorder::writePCM(std::span<const std::uint8_t> bytes) {
     return true;
 }
 
-void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
+void AudioSessionRecorder::handleWriteFailure(std::error_code error) {
     ++writeFailureCount_;
     ++consecutiveWriteFailures_;
     const auto fields = [&] {
@@ -304,12 +307,12 @@ void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
                               {"dataBytes", dataByteCount_},
                               {"writeFailureCount", writeFailureCount_},
                               {"consecutiveWriteFailures", consecutiveWriteFailures_},
-                              {"error", error}};
+                              {"error", error.message()}};
     };
     if (!didNotifyFirstWriteFailure_) {
         didNotifyFirstWriteFailure_ = true;
         event("audioRecorder.write.pcmBuffer.failed", fields(), true);
-        notifyError(filled(localized("录音写入失败：%@"), error));
+        notifyError(filled(localized("录音写入失败：%@"), StorageRefusal::cause(error)));
     }
     if (consecutiveWriteFailures_ >= maxConsecutiveWriteFailures) {
         recordingWriteDisabled_ = true;
@@ -319,7 +322,9 @@ void AudioSessionRecorder::handleWriteFailure(const std::string& error) {
             degraded["threshold"] = maxConsecutiveWriteFailures;
             event("audioRecorder.write.degraded", degraded, true);
             notifyError(localized("录音写入持续失败，已保留目前已写入的录音。"));
-            if (onWriteFailed) onWriteFailed(filled(localized("录音写入失败：%@。已保留目前已写入的录音。"), error));
+            if (onWriteFailed) {
+                onWriteFailed(filled(localized("录音写入失败：%@。已保留目前已写入的录音。"), StorageRefusal::cause(error)));
+            }
         }
     }
 }
@@ -334,15 +339,15 @@ void AudioSessionRecorder::patchHeader(const char* failureContext) {
     lastHeaderFlushBytes_ = dataByteCount_;
 }
 
-void AudioSessionRecorder::handleFinalizeFailure(const char* context, const std::string& error) {
+void AudioSessionRecorder::handleFinalizeFailure(const char* context, std::error_code error) {
     ++finalizeFailureCount_;
     event(context,
           {{"recordingID", item_ ? item_->id.uuidString() : ""},
            {"dataBytes", dataByteCount_},
            {"finalizeFailureCount", finalizeFailureCount_},
-           {"error", error}},
+           {"error", error.message()}},
           true);
-    notifyError(filled(localized("录音文件收尾失败：%@"), error));
+    notifyError(filled(localized("录音文件收尾失败：%@"), StorageRefusal::cause(error)));
 }
 
 std::optional<RecordingMetadata> AudioSessionRecorder::finish() {

@@ -8,6 +8,7 @@
 #include <source_location>
 #include <span>
 #include <string>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -41,9 +42,10 @@ public:
     public:
         virtual ~FileOperations() = default;
         // Writes all of `bytes` at `offset`; a partial write is undone.
-        virtual std::optional<std::string> writeAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset);
-        virtual std::optional<std::string> synchronize(int fd);
-        virtual std::optional<std::string> close(int fd);
+        virtual std::optional<std::error_code> writeAt(int fd, std::span<const std::uint8_t> bytes,
+                                                       std::uint64_t offset);
+        virtual std::optional<std::error_code> synchronize(int fd);
+        virtual std::optional<std::error_code> close(int fd);
     };
 
     struct Options {
@@ -103,9 +105,9 @@ private:
     void write(const AudioPCMBuffer& buffer);
     void writeSamples(std::span<const float> samples);
     bool writePCM(std::span<const std::uint8_t> bytes);
-    void handleWriteFailure(const std::string& error);
+    void handleWriteFailure(std::error_code error);
     void patchHeader(const char* failureContext);
-    void handleFinalizeFailure(const char* context, const std::string& error);
+    void handleFinalizeFailure(const char* context, std::error_code error);
     std::optional<RecordingMetadata> finish();
     void handOnHeld();
     std::optional<RecordingMetadata> discardEmpty(const RecordingMetadata& record);

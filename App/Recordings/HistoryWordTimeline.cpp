@@ -1,8 +1,10 @@
 #include "App/Recordings/HistoryWordTimeline.hpp"
 
 #include <cmath>
+#include <deque>
 
 #include "App/Recordings/HistorySentenceTimings.hpp"
+#include "Core/Runtime/JsonBoundedReader.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
@@ -135,9 +137,37 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSON(const nlohmann:
 }
 
 std::optional<HistoryWordTimeline> HistoryWordTimeline::fromJSONText(std::string_view text) {
-    const auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded()) return std::nullopt;
-    return fromJSON(json);
+    // Words and sentences become records as they are read: a timeline of millions of words never exists as a
+    // document, only as itself. A deque grows without copying; the vectors are then made at their final size.
+    std::deque<Word> words;
+    std::deque<Sentence> sentences;
+    JsonBoundedReader::Options options{.shape = JsonBoundedReader::Shape::streamedObject,
+                                       .streamedMembers = {"words", "sentences"},
+                                       .maxDepth = Json::maxParseDepth};
+    auto result = JsonBoundedReader::read(
+        text, options, [&](std::string_view member, nlohmann::json&& element, JsonBoundedReader::ElementProblem) {
+            if (member == "words") {
+                auto word = Word::jsonFields().tryDecode(element);
+                if (word) words.push_back(std::move(*word));
+                return word.has_value();
+            }
+            auto sentence = Sentence::jsonFields().tryDecode(element);
+            if (sentence) sentences.push_back(std::move(*sentence));
+            return sentence.has_value();
+        });
+    if (!result.document) return std::nullopt;
+    auto timeline = fromJSON(*result.document);
+    if (!timeline) return std::nullopt;
+    const auto drain = [](auto& from, auto& into) {
+        into.reserve(from.size());
+        while (!from.empty()) {
+            into.push_back(std::move(from.front()));
+            from.pop_front();
+        }
+    };
+    drain(words, timeline->words);
+    drain(sentences, timeline->sentences);
+    return timeline;
 }
 
 std::vector<HistoryWordTimeline::Sentence> HistoryWordTimeline::derivedSentencesFromWords() const {

@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <optional>
 #include <string>
@@ -56,8 +57,10 @@ struct HistoryWordTimeline {
     static const JsonFieldMap<HistoryWordTimeline>& jsonFields();
     nlohmann::json toJSON() const;
     static std::optional<HistoryWordTimeline> fromJSON(const nlohmann::json& object);
-    // The same from the sidecar's text; none for text that is no JSON.
+    // The same from the sidecar's text, read with bounded depth and memory; none for text that is no timeline.
     static std::optional<HistoryWordTimeline> fromJSONText(std::string_view text);
+    // The largest sidecar read or written: a day of speech without a pause takes under 30 MB.
+    static constexpr std::uint64_t maxFileBytes = 32ull * 1024 * 1024;
 
     // `sentences`, or when there are none, sentences rebuilt from runs of words with the same segment.
     std::vector<Sentence> effectiveSentences() const;

@@ -71,6 +71,11 @@ SaveError saveWordTimelineFile(const fs::path& base, const std::optional<History
         return FileError{std::make_error_code(std::errc::invalid_argument),
                          "the word timeline holds a number that JSON cannot represent"};
     }
+    // A timeline its reader would refuse is not written: the file before it stays readable.
+    if (bytes->size() > HistoryWordTimeline::maxFileBytes) {
+        return FileError{std::make_error_code(std::errc::file_too_large),
+                         "the word timeline is larger than its reader takes"};
+    }
     return writeFile(base, *bytes, url);
 }
 
@@ -148,10 +153,15 @@ fs::path RecordingCatalog::wordTimelineURL(const Uuid& id) const {
     return transcriptsDirectory() / (id.uuidString() + ".words.json");
 }
 
-std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file) {
+std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file, std::uint64_t maxBytes) {
     // Through a link, the Transcripts folder's or the file's own, an outside file would be shown and exported.
     if (!DataFolder::isReal(file.parent_path())) return std::nullopt;
-    return readWholeFile(file, 64ull * 1024 * 1024, FinalLink::refuse);
+    return readWholeFile(file, maxBytes, FinalLink::refuse);
+}
+
+std::optional<HistoryWordTimeline> RecordingCatalog::readWordTimeline(const fs::path& file) {
+    const auto bytes = readSidecar(file, HistoryWordTimeline::maxFileBytes);
+    return bytes ? HistoryWordTimeline::fromJSONText(*bytes) : std::nullopt;
 }
 
 // --- The cycle ---

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -75,7 +76,11 @@ public:
     std::filesystem::path wordTimelineURL(const Uuid& id) const;
     // A sidecar's bytes; none when missing, unreadable, larger than any transcript (64 MiB), or not a regular file
     // in a real folder (links are never read through).
-    static std::optional<std::string> readSidecar(const std::filesystem::path& file);
+    static std::optional<std::string> readSidecar(const std::filesystem::path& file,
+                                                  std::uint64_t maxBytes = 64ull * 1024 * 1024);
+    // The word timeline sidecar (at most HistoryWordTimeline::maxFileBytes), read the same way; none when it
+    // cannot be read or is no timeline. Reads the disk: never on the main executor.
+    static std::optional<HistoryWordTimeline> readWordTimeline(const std::filesystem::path& file);
 
     // True when `file` names an entry of the Recordings folder itself: an absolute path without NUL whose folder,
     // with every link resolved, is the real Recordings folder. Audio the index names is changed or removed only

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <system_error>
 
 #include "App/Recordings/DateText.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/JsonBoundedReader.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 
 namespace lumenvale {
@@ -46,108 +46,6 @@ std::vector<RecordingMetadata> withWritableDates(const std::vector<RecordingMeta
     return kept;
 }
 
-// Reads the top-level array one element at a time, handing each element on as soon as it is complete: a large
-// index never exists as one document in memory, and the elements before a syntax error are still read. An element
-// nested deeper than Json::maxParseDepth (the array counting as one level) is skipped as it is read and handed on
-// as a discarded value.
-class ElementReader final : public nlohmann::json_sax<nlohmann::json> {
-public:
-    explicit ElementReader(std::function<void(nlohmann::json&&)> onElement) : onElement_(std::move(onElement)) {}
-
-    bool sawArray() const { return sawArray_; }
-    const std::string& syntaxError() const { return syntaxError_; }
-
-    bool null() override { return add(nullptr); }
-    bool boolean(bool value) override { return add(value); }
-    bool number_integer(number_integer_t value) override { return add(value); }
-    bool number_unsigned(number_unsigned_t value) override { return add(value); }
-    bool number_float(number_float_t value, const string_t&) override { return add(value); }
-    bool string(string_t& value) override { return add(std::move(value)); }
-    bool binary(binary_t&) override { return add(nullptr); }
-
-    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
-    bool key(string_t& key) override {
-        if (skippedDepth_ == 0) member_ = &(*stack_.back())[key];
-        return true;
-    }
-    bool end_object() override { return close(); }
-    bool start_array(std::size_t) override {
-        if (!inTopArray_ && stack_.empty()) {
-            if (sawArray_) return false;
-            sawArray_ = inTopArray_ = true;
-            return true;
-        }
-        return open(nlohmann::json::array());
-    }
-    bool end_array() override {
-        if (stack_.empty()) {
-            inTopArray_ = false;
-            return true;
-        }
-        return close();
-    }
-    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
-        syntaxError_ = "the index is not valid JSON at byte " + std::to_string(position) + " (" + error.what() + ")";
-        return false;
-    }
-
-private:
-    // Places a value in the element being built; a complete scalar element is handed on at once.
-    nlohmann::json* place(nlohmann::json&& value) {
-        if (stack_.empty()) {
-            element_ = std::move(value);
-            return &element_;
-        }
-        auto& parent = *stack_.back();
-        if (parent.is_array()) {
-            parent.push_back(std::move(value));
-            return &parent.back();
-        }
-        *member_ = std::move(value);
-        return member_;
-    }
-    template <class V>
-    bool add(V&& value) {
-        if (!inTopArray_) return false;  // a top level that is not an array
-        if (skippedDepth_ > 0) return true;
-        place(nlohmann::json(std::forward<V>(value)));
-        if (stack_.empty()) onElement_(std::move(element_));
-        return true;
-    }
-    bool open(nlohmann::json&& container) {
-        if (!inTopArray_) return false;
-        if (skippedDepth_ > 0 || stack_.size() + 1 >= static_cast<std::size_t>(Json::maxParseDepth)) {
-            ++skippedDepth_;
-            return true;
-        }
-        stack_.push_back(place(std::move(container)));
-        return true;
-    }
-    bool close() {
-        if (skippedDepth_ > 0) {
-            elementTooDeep_ = --skippedDepth_ == 0 || elementTooDeep_;
-            return true;
-        }
-        stack_.pop_back();
-        if (stack_.empty()) {
-            if (elementTooDeep_) element_ = nlohmann::json(nlohmann::json::value_t::discarded);
-            elementTooDeep_ = false;
-            onElement_(std::move(element_));
-        }
-        return true;
-    }
-
-    std::function<void(nlohmann::json&&)> onElement_;
-    std::vector<nlohmann::json*> stack_;
-    nlohmann::json element_;
-    nlohmann::json* member_ = nullptr;
-    std::size_t skippedDepth_ = 0;  // containers open inside the one that went past the limit
-    bool elementTooDeep_ = false;
-    bool inTopArray_ = false;
-    bool sawArray_ = false;
-    std::string syntaxError_;
-};
-
 }  // namespace
 
 RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file) {
@@ -159,6 +57,8 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
         contents.problems.push_back(error->description());
         if (error->kind == ReadFileError::Kind::folder) {
             contents.readError = std::make_error_code(std::errc::is_a_directory);
+        } else if (error->kind == ReadFileError::Kind::tooLarge) {
+            contents.readError = std::make_error_code(std::errc::file_too_large);
         } else if (error->kind == ReadFileError::Kind::io) {
             contents.readError = {error->code, std::generic_category()};
         }
@@ -167,25 +67,37 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
 
     contents.condition = Condition::intact;
     std::size_t index = 0;
-    ElementReader reader([&](nlohmann::json&& element) {
-        std::string error;
-        if (element.is_discarded()) {
-            contents.condition = Condition::damaged;
-            contents.problems.push_back("entry " + std::to_string(index) + ": nested deeper than " +
-                                        std::to_string(Json::maxParseDepth) + " levels");
-        } else if (auto entry = RecordingMetadata::fromJSON(element, &error)) {
-            contents.entries.push_back(std::move(*entry));
-        } else {
-            contents.condition = Condition::damaged;
-            contents.problems.push_back("entry " + std::to_string(index) + ": " + error);
-        }
-        ++index;
-    });
-    const bool parsed = nlohmann::json::sax_parse(bytes, &reader, nlohmann::json::input_format_t::json, true);
-    if (!parsed || !reader.sawArray()) {
+    // Each entry becomes a record as soon as it is read: a large index never exists as one document in memory, and
+    // the entries before a syntax error are still read. An entry nested too deep or too large to be one of ours
+    // is skipped as it is read.
+    const JsonBoundedReader::Options options{.shape = JsonBoundedReader::Shape::streamedArray,
+                                             .maxDepth = Json::maxParseDepth,
+                                             .maxBuiltBytes = maxEntryBuiltBytes};
+    const auto result = JsonBoundedReader::read(
+        bytes, options, [&](std::string_view, nlohmann::json&& element, JsonBoundedReader::ElementProblem problem) {
+            std::string error;
+            if (problem == JsonBoundedReader::ElementProblem::tooDeep) {
+                contents.condition = Condition::damaged;
+                contents.problems.push_back("entry " + std::to_string(index) + ": nested deeper than " +
+                                            std::to_string(Json::maxParseDepth) + " levels");
+            } else if (problem == JsonBoundedReader::ElementProblem::tooLarge) {
+                contents.condition = Condition::damaged;
+                contents.problems.push_back("entry " + std::to_string(index) + ": larger than any recording's entry");
+            } else if (auto entry = RecordingMetadata::fromJSON(element, &error)) {
+                contents.entries.push_back(std::move(*entry));
+            } else {
+                contents.condition = Condition::damaged;
+                contents.problems.push_back("entry " + std::to_string(index) + ": " + error);
+            }
+            ++index;
+            return true;
+        });
+    if (result.failure) {
         contents.condition = Condition::damaged;
-        contents.problems.push_back(!reader.syntaxError().empty() ? reader.syntaxError()
-                                                                  : std::string("the index is not a JSON array"));
+        contents.problems.push_back(result.failure == JsonBoundedReader::Failure::syntax
+                                        ? "the index is not valid JSON at byte " + std::to_string(result.syntaxPosition) +
+                                              " (" + result.syntaxMessage + ")"
+                                        : std::string("the index is not a JSON array"));
     }
     if (contents.condition == Condition::damaged) contents.originalBytes = std::move(bytes);
     return contents;
@@ -212,6 +124,10 @@ std::optional<FileError> RecordingIndexFile::save(const std::filesystem::path& f
     if (!bytes) {
         return FileError{std::make_error_code(std::errc::invalid_argument),
                          "an entry holds a number that JSON cannot represent"};
+    }
+    // An index its own reader would refuse is never written: the one on disk stays readable.
+    if (bytes->size() > maxBytes) {
+        return FileError{std::make_error_code(std::errc::file_too_large), "the index would be larger than it is read"};
     }
     if (previous.condition == Condition::damaged) {
         const auto aside = freeAsidePath(file, now);

@@ -15,9 +15,11 @@ namespace lumenvale {
 // read, and a file that did not read cleanly is kept aside before it is first replaced.
 class RecordingIndexFile {
 public:
-    // The most an index or a kept-aside copy is read: an entry is a few hundred bytes, so room for far more
-    // recordings than anyone keeps, and still a bounded read.
-    static constexpr std::uint64_t maxBytes = 256ull * 1024 * 1024;
+    // The most an index or a kept-aside copy is read or written: an entry is under a kilobyte, so room for ten
+    // recordings a day for twenty years, and a read that stays small in memory.
+    static constexpr std::uint64_t maxBytes = 64ull * 1024 * 1024;
+    // The most memory one entry may take while it is read: a long note and every field at once fit many times.
+    static constexpr std::size_t maxEntryBuiltBytes = 1u << 20;
 
     enum class Condition {
         missing,     // no file: an empty index

@@ -43,6 +43,22 @@ std::vector<fs::path> pathsBelow(const fs::path& base, const fs::path& target) {
 
 }  // namespace
 
+std::string cause(std::error_code error) {
+    if (error == std::errc::no_space_on_device || error.value() == EDQUOT) return localized("磁盘已满");
+    if (error == std::errc::read_only_file_system) return localized("磁盘是只读的");
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
+        return localized("没有写入权限");
+    }
+    if (error == std::errc::filename_too_long) return localized("路径太长");
+    if (error == std::errc::file_too_large) return localized("文件太大");
+    if (error == std::errc::io_error) return localized("磁盘读写出错");
+    if (error == std::errc::no_such_file_or_directory) return localized("文件或文件夹已不存在");
+    if (error == std::errc::not_a_directory || error == std::errc::is_a_directory) return localized("路径被占用");
+    std::string text = localized("系统错误，代码 %1");
+    if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(error.value()));
+    return text;
+}
+
 std::string shortenedPath(std::string_view path, std::size_t maxCharacters) {
     const auto characters = UnicodeText::characters(path);
     if (characters.size() <= maxCharacters || maxCharacters < 3) return std::string(path);
@@ -93,7 +109,10 @@ std::string explain(const fs::path& base, const fs::path& target, std::error_cod
     if (error == std::errc::not_a_directory) {
         return refusalWith("无法写入“%1”：它不是一个文件夹。请移走挡在这里的文件。", target);
     }
-    return refusalWith("无法写入“%1”（%2）。请检查这个文件夹。", target, error.message());
+    if (error == std::errc::file_too_large) {
+        return refusalWith("无法写入“%1”：文件太大，超过了程序能读回的大小。原来的文件保持不变。", target);
+    }
+    return refusalWith("无法写入“%1”（%2）。请检查这个文件夹。", target, cause(error));
 }
 
 std::string unreadableIndex(const fs::path& index, std::error_code error) {
@@ -105,7 +124,10 @@ std::string unreadableIndex(const fs::path& index, std::error_code error) {
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
         return refusalWith("没有读取录音列表“%1”的权限。录音仍保存在磁盘上；请给这个文件读写权限。", index);
     }
-    return refusalWith("无法读取录音列表“%1”（%2）。录音仍保存在磁盘上。", index, error.message());
+    if (error == std::errc::file_too_large) {
+        return refusalWith("录音列表“%1”太大，无法读取，已原样保留。录音仍保存在磁盘上；请移走这个文件，下次启动时会重建列表。", index);
+    }
+    return refusalWith("无法读取录音列表“%1”（%2）。录音仍保存在磁盘上。", index, cause(error));
 }
 
 }  // namespace lumenvale::StorageRefusal

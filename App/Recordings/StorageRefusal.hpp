@@ -16,6 +16,10 @@ namespace StorageRefusal {
 // the cause the error code alone does not tell (which folder is a link).
 std::string explain(const std::filesystem::path& base, const std::filesystem::path& target, std::error_code error);
 
+// The cause alone, as a short phrase without a full stop, for a sentence that names the place itself
+// ("磁盘已满"); a code without words of its own is given by its number.
+std::string cause(std::error_code error);
+
 // The recording index exists but cannot be read (`error` from the read).
 std::string unreadableIndex(const std::filesystem::path& index, std::error_code error);
 

@@ -19,8 +19,9 @@ namespace lumenvale {
 
 namespace {
 
-// Ten thousand words make a few hundred kilobytes; anything this large is not ours.
-constexpr std::uint64_t kMaximumFileSize = 64u << 20;
+// Ten thousand words make a few hundred kilobytes; anything this large is not ours. Nothing larger is written
+// either: the next start could not read it.
+constexpr std::uint64_t kMaximumFileSize = 8u << 20;
 
 bool isSpaceOrNewline(UChar32 c) {
     return c == 0x09 || (c >= 0x0A && c <= 0x0D) || c == 0x85 || (U_GET_GC_MASK(c) & U_GC_Z_MASK) != 0;
@@ -251,6 +252,10 @@ void VocabularyStore::writePending() {
         pendingText_.reset();
     }
     const auto& path = options_.fileURL;
+    if (text.size() > kMaximumFileSize) {
+        LumenvaleLog::app().error([&] { return "Vocabulary save refused: the list would not read back"; });
+        return;
+    }
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     if (error) {

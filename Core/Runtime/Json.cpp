@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "Core/Runtime/JsonBoundedReader.hpp"
+
 namespace lumenvale::Json {
 
 namespace {
@@ -288,34 +290,9 @@ std::optional<std::string> encodeCompact(const nlohmann::ordered_json& value, Js
     return Writer<nlohmann::ordered_json>(options, false, false).encode(value);
 }
 
-std::optional<nlohmann::json> parse(std::string_view text) {
-    // Measured on the text before parsing: the library's callback parser, the other way to stop at a depth, scans
-    // the parent container each time an object ends, which makes a long list of objects quadratic.
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : text) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxParseDepth) return std::nullopt;
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+std::optional<nlohmann::json> parse(std::string_view text, std::size_t maxBuiltBytes) {
+    auto result = JsonBoundedReader::read(text, {.maxDepth = maxParseDepth, .maxBuiltBytes = maxBuiltBytes});
+    return std::move(result.document);
 }
 
 std::string asString(const nlohmann::json& value, std::string_view what) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "Core/Runtime/JsonBoundedReader.hpp"
 #include "Core/Runtime/JsonDecodeError.hpp"
 #include "Core/Runtime/JsonOptions.hpp"
 
@@ -44,8 +45,10 @@ void appendNumber(std::string& out, std::int64_t number);
 // walks recurse once per level, so a document nested without end could exhaust the stack; ours nest a few levels.
 inline constexpr int maxParseDepth = 64;
 
-// Parses a whole document; nullopt on a syntax error, trailing garbage or nesting deeper than maxParseDepth.
-std::optional<nlohmann::json> parse(std::string_view text);
+// Parses a whole document; nullopt on a syntax error, trailing garbage, nesting deeper than maxParseDepth or a
+// document whose values would take more than `maxBuiltBytes` of memory (see JsonBoundedReader).
+std::optional<nlohmann::json> parse(std::string_view text,
+                                    std::size_t maxBuiltBytes = JsonBoundedReader::defaultMaxBuiltBytes);
 
 // Value readers: throw JsonDecodeError naming `what` when the value has another type.
 std::string asString(const nlohmann::json& value, std::string_view what = "value");

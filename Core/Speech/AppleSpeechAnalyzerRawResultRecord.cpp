@@ -2,9 +2,9 @@
 
 namespace lumenvale {
 
-using Record = AppleSpeechAnalyzerRawResultRecord;
+using RawResult = AppleSpeechAnalyzerRawResultRecord;
 
-const JsonFieldMap<Record::Run>& Record::Run::jsonFields() {
+const JsonFieldMap<RawResult::Run>& RawResult::Run::jsonFields() {
     static const JsonFieldMap<Run> fields(
         Json::field("index", &Run::index), Json::field("text", &Run::text),
         Json::field("characterStart", &Run::characterStart), Json::field("characterEnd", &Run::characterEnd),
@@ -26,7 +26,7 @@ const JsonFieldMap<Record::Run>& Record::Run::jsonFields() {
     return fields;
 }
 
-const JsonFieldMap<Record::Alternative>& Record::Alternative::jsonFields() {
+const JsonFieldMap<RawResult::Alternative>& RawResult::Alternative::jsonFields() {
     static const JsonFieldMap<Alternative> fields(
         Json::field("index", &Alternative::index), Json::field("text", &Alternative::text),
         Json::field("characterCount", &Alternative::characterCount), Json::field("wordCount", &Alternative::wordCount),
@@ -35,14 +35,14 @@ const JsonFieldMap<Record::Alternative>& Record::Alternative::jsonFields() {
     return fields;
 }
 
-const JsonFieldMap<Record::MirrorChild>& Record::MirrorChild::jsonFields() {
+const JsonFieldMap<RawResult::MirrorChild>& RawResult::MirrorChild::jsonFields() {
     static const JsonFieldMap<MirrorChild> fields(Json::field("label", &MirrorChild::label),
                                                   Json::field("type", &MirrorChild::type),
                                                   Json::field("valuePreview", &MirrorChild::valuePreview));
     return fields;
 }
 
-const JsonFieldMap<Record::EngineState>& Record::EngineState::jsonFields() {
+const JsonFieldMap<RawResult::EngineState>& RawResult::EngineState::jsonFields() {
     static const JsonFieldMap<EngineState> fields(
         Json::field("generation", &EngineState::generation),
         Json::field("audioEpochSeconds", &EngineState::audioEpochSeconds),
@@ -55,25 +55,25 @@ const JsonFieldMap<Record::EngineState>& Record::EngineState::jsonFields() {
     return fields;
 }
 
-const JsonFieldMap<Record>& Record::jsonFields() {
-    static const JsonFieldMap<Record> fields(
-        Json::field("schemaVersion", &Record::schemaVersion), Json::field("kind", &Record::kind),
-        Json::field("sequence", &Record::sequence), Json::field("receivedAt", &Record::receivedAt),
-        Json::field("localeIdentifier", &Record::localeIdentifier), Json::field("resultType", &Record::resultType),
-        Json::field("resultDebugDescription", &Record::resultDebugDescription),
-        Json::field("resultMirrorChildren", &Record::resultMirrorChildren), Json::field("textType", &Record::textType),
-        Json::field("textDebugDescription", &Record::textDebugDescription), Json::field("isFinal", &Record::isFinal),
-        Json::field("text", &Record::text), Json::field("characterCount", &Record::characterCount),
-        Json::field("utf8Count", &Record::utf8Count), Json::field("wordCount", &Record::wordCount),
-        Json::field("runCount", &Record::runCount), Json::field("timedRunCount", &Record::timedRunCount),
-        Json::field("runs", &Record::runs), Json::field("alternativeCount", &Record::alternativeCount),
-        Json::field("alternatives", &Record::alternatives), Json::field("engineState", &Record::engineState),
-        Json::field("requestedSpeechOptions", &Record::requestedSpeechOptions), Json::field("note", &Record::note));
+const JsonFieldMap<RawResult>& RawResult::jsonFields() {
+    static const JsonFieldMap<RawResult> fields(
+        Json::field("schemaVersion", &RawResult::schemaVersion), Json::field("kind", &RawResult::kind),
+        Json::field("sequence", &RawResult::sequence), Json::field("receivedAt", &RawResult::receivedAt),
+        Json::field("localeIdentifier", &RawResult::localeIdentifier), Json::field("resultType", &RawResult::resultType),
+        Json::field("resultDebugDescription", &RawResult::resultDebugDescription),
+        Json::field("resultMirrorChildren", &RawResult::resultMirrorChildren), Json::field("textType", &RawResult::textType),
+        Json::field("textDebugDescription", &RawResult::textDebugDescription), Json::field("isFinal", &RawResult::isFinal),
+        Json::field("text", &RawResult::text), Json::field("characterCount", &RawResult::characterCount),
+        Json::field("utf8Count", &RawResult::utf8Count), Json::field("wordCount", &RawResult::wordCount),
+        Json::field("runCount", &RawResult::runCount), Json::field("timedRunCount", &RawResult::timedRunCount),
+        Json::field("runs", &RawResult::runs), Json::field("alternativeCount", &RawResult::alternativeCount),
+        Json::field("alternatives", &RawResult::alternatives), Json::field("engineState", &RawResult::engineState),
+        Json::field("requestedSpeechOptions", &RawResult::requestedSpeechOptions), Json::field("note", &RawResult::note));
     return fields;
 }
 
-nlohmann::ordered_json Record::toJSON() const { return jsonFields().encode(*this); }
+nlohmann::ordered_json RawResult::toJSON() const { return jsonFields().encode(*this); }
 
-std::optional<Record> Record::fromJSON(const nlohmann::json& object) { return jsonFields().tryDecode(object); }
+std::optional<RawResult> RawResult::fromJSON(const nlohmann::json& object) { return jsonFields().tryDecode(object); }
 
 }  // namespace lumenvale

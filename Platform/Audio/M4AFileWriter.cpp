@@ -128,7 +128,11 @@ void M4AFileWriter::close() {
 }
 
 bool M4AFileWriter::fail(int code, const char* step) {
-    if (errorMessage_.empty()) errorMessage_ = std::string(step) + ": " + FFmpegSupport::errorText(code);
+    if (errorMessage_.empty()) {
+        errorMessage_ = std::string(step) + ": " + FFmpegSupport::errorText(code);
+        // The library passes a system error on as its negated errno; its own codes are tags far below.
+        if (code < 0 && code > -4096) systemError_ = {-code, std::generic_category()};
+    }
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 struct AVFormatContext;
@@ -41,6 +42,8 @@ public:
     bool finish();
 
     const std::string& errorMessage() const { return errorMessage_; }
+    // The system's error behind the first failure (a full disk, say); empty when the library failed on its own.
+    std::error_code systemError() const { return systemError_; }
     std::int64_t framesWritten() const { return framesEncoded_; }
 
 private:
@@ -67,6 +70,7 @@ private:
     bool headerWritten_ = false;
     bool finished_ = false;
     std::string errorMessage_;
+    std::error_code systemError_;
 };
 
 }  // namespace lumenvale

@@ -7,16 +7,15 @@
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Text/WallClockText.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
 namespace {
-
-// Settings files are a few kilobytes; anything this large is not ours.
-constexpr std::uint64_t kMaximumFileSize = 64u << 20;
 
 std::string utcStamp() { return WallClockText::utc(SystemClock::shared().wallNow(), "%Y%m%dT%H%M%SZ"); }
 
@@ -72,8 +71,8 @@ void JsonDefaultsStore::open() {
     std::error_code error;
     if (!std::filesystem::exists(std::filesystem::symlink_status(path_, error))) return;
     std::string bytes;
-    if (auto failure = readWholeFile(path_, kMaximumFileSize, bytes)) {
-        setAside(failure->description());
+    if (auto failure = readWholeFile(path_, maxFileBytes, bytes)) {
+        setAside(failure->description(), failure->kind == ReadFileError::Kind::tooLarge);
         return;
     }
     auto parsed = Json::parse(bytes);
@@ -86,7 +85,9 @@ void JsonDefaultsStore::open() {
     }
 }
 
-void JsonDefaultsStore::setAside(const std::string& reason) {
+void JsonDefaultsStore::setAside(const std::string& reason, bool tooLarge) {
+    unreadable_ = true;
+    tooLarge_ = tooLarge;
     const std::string base = path_.filename().string() + ".unreadable-" + utcStamp();
     std::filesystem::path target = path_.parent_path() / base;
     for (int attempt = 2; std::filesystem::exists(std::filesystem::symlink_status(target)); ++attempt) {
@@ -117,6 +118,15 @@ void JsonDefaultsStore::setAside(const std::string& reason) {
     }
 }
 
+std::optional<std::string> JsonDefaultsStore::unreadableNotice() const {
+    if (!unreadable_) return std::nullopt;
+    const std::string what = tooLarge_ ? localized("设置文件太大，无法读取") : localized("设置文件已损坏，无法读取");
+    if (!setAsidePath_) {
+        return localizedFormat(localized("%@。它保持原样，本次的设置改动不会保存。"), {what});
+    }
+    return localizedFormat(localized("%@，已原样保留为“%@”。本次使用默认设置。"), {what, setAsidePath_->filename().string()});
+}
+
 std::optional<DefaultsValue> JsonDefaultsStore::value(std::string_view key) const {
     const auto found = document_.find(key);
     if (found == document_.end()) return std::nullopt;
@@ -128,11 +138,28 @@ void JsonDefaultsStore::set(std::string_view key, DefaultsValue value) {
         LumenvaleLog::app().error([&] { return "Lumenvale defaults refused a non-finite value for " + std::string(key); });
         return;
     }
-    document_[std::string(key)] = toJson(value);
+    const std::string name(key);
+    const auto found = document_.find(name);
+    std::optional<nlohmann::json> previous;
+    if (found != document_.end()) previous = *found;
+    document_[name] = toJson(value);
     if (!persists_) return;
     auto text = Json::encodePrettySorted(document_);
     if (!text) return;
     text->push_back('\n');
+    // The next start reads at most maxFileBytes: a larger file would be set aside with every setting in it.
+    if (text->size() > maxFileBytes) {
+        if (previous) {
+            document_[name] = std::move(*previous);
+        } else {
+            document_.erase(name);
+        }
+        LumenvaleLog::app().error([&] {
+            return "Lumenvale defaults refused " + name + ": the file would grow past " + std::to_string(maxFileBytes) +
+                   " bytes";
+        });
+        return;
+    }
     bool scheduled = false;
     {
         std::lock_guard lock(pendingMutex_);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -17,7 +18,7 @@ namespace lumenvale {
 //
 // Reads come from memory. Every set() replaces the file atomically on a private queue, so the main thread never
 // waits for the disk; a burst of assignments is written once with its last state. A file that is not a JSON object
-// is moved aside as "<name>.unreadable-<UTC stamp>" and the store starts empty; when it cannot be moved aside the
+// (or one too large to be ours) is moved aside as "<name>.unreadable-<UTC stamp>" and the store starts empty; when it cannot be moved aside the
 // store keeps its values in memory only, so the unread file is never overwritten.
 //
 // One instance per file and process: the application opens it once and hands it to every user of the defaults
@@ -27,6 +28,9 @@ public:
     // ${XDG_CONFIG_HOME:-~/.config}/Lumenvale/defaults.json
     static std::filesystem::path defaultPath();
 
+    // The largest file read or written: settings take a few kilobytes, and a file past this is not ours.
+    static constexpr std::uint64_t maxFileBytes = 4u << 20;
+
     explicit JsonDefaultsStore(std::filesystem::path path, RuntimeEventSink runtimeEvent = {});
     // Writes what is still pending.
     ~JsonDefaultsStore() override;
@@ -34,7 +38,8 @@ public:
     JsonDefaultsStore& operator=(const JsonDefaultsStore&) = delete;
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
-    // A double that is not finite has no JSON form: it is refused and the stored value stays.
+    // A double that is not finite has no JSON form, and a value that would make the file larger than maxFileBytes
+    // could not be read back: either is refused and the stored value stays.
     void set(std::string_view key, DefaultsValue value) override;
 
     // Returns when every earlier set() is on disk (or has failed and been logged).
@@ -42,12 +47,14 @@ public:
 
     // Where an unreadable file was moved when the store opened.
     const std::optional<std::filesystem::path>& setAsidePath() const { return setAsidePath_; }
+    // What the person is told when the file could not be read at the start (in Chinese); none when it was read.
+    std::optional<std::string> unreadableNotice() const;
     // False when an unreadable file could not be moved aside: nothing is written then.
     bool persists() const { return persists_; }
 
 private:
     void open();
-    void setAside(const std::string& reason);
+    void setAside(const std::string& reason, bool tooLarge = false);
     void writePending();
 
     const std::filesystem::path path_;
@@ -55,6 +62,8 @@ private:
     nlohmann::json document_ = nlohmann::json::object();
     std::optional<std::filesystem::path> setAsidePath_;
     bool persists_ = true;
+    bool unreadable_ = false;
+    bool tooLarge_ = false;
 
     std::mutex pendingMutex_;
     std::optional<std::string> pendingText_;

@@ -96,6 +96,7 @@ TEST_F(HistoryDetailTests, ReadsEachSidecarOnItsOwnAndDerivesTheViewFromTheTrimm
     sidecar(1, ".words.json", "{not json");
     auto detail = make(row(1));
     detail->appear();
+    settle();
     EXPECT_EQ(detail->transcriptPayload(), HistoryTranscriptPayload());
     EXPECT_TRUE(detail->showTranslation());
     EXPECT_EQ(detail->viewMode(), 0);
@@ -122,6 +123,7 @@ TEST_F(HistoryDetailTests, ReadsEachSidecarOnItsOwnAndDerivesTheViewFromTheTrimm
     sidecar(1, ".words.json", timeline.toJSON().dump());
     playbackDiagnostics = true;
     detail->loadTranscript("recordingTranscriptDidUpdate");
+    settle();
     EXPECT_EQ(detail->transcriptPayload().sourceText, "第一句。\n第二句。");
     EXPECT_EQ(detail->bilingualTranscript(), "");
     EXPECT_EQ(detail->copyText(), "第一句。\n第二句。");
@@ -136,6 +138,7 @@ TEST_F(HistoryDetailTests, ReadsEachSidecarOnItsOwnAndDerivesTheViewFromTheTrimm
     // A bilingual text switches the view until the toggle is turned off.
     sidecar(1, ".bilingual.txt", "第一句。\nFirst.\n");
     detail->loadTranscript("recordingTranscriptDidUpdate");
+    settle();
     EXPECT_EQ(detail->viewMode(), 1);
     EXPECT_EQ(detail->copyText(), "第一句。\nFirst.");
     detail->setShowTranslation(false);
@@ -159,6 +162,7 @@ TEST_F(HistoryDetailTests, ReloadsOnlyForItsOwnRecordingsTranscriptUpdate) {
     sidecar(1, ".txt", "旧的");
     auto detail = make(row(1));
     detail->appear();
+    settle();
     sidecar(1, ".txt", "新的");
     NotificationCenter::shared().post(std::string(recordingTranscriptDidUpdate), HistoryTestEnvironment::uuid(2));
     settle();
@@ -176,8 +180,38 @@ TEST_F(HistoryDetailTests, ReloadsOnlyForItsOwnRecordingsTranscriptUpdate) {
     // The live row was saved.
     live.live = false;
     detail->setRow(live);
+    settle();
     EXPECT_EQ(records("detail.liveFinished").size(), 1u);
     EXPECT_EQ(records("detail.transcriptLoaded").back()["reason"], "liveFinished");
+}
+
+// A day's word timeline takes a while to read: the main executor never waits on it, a read overtaken by a newer
+// one is never shown, and a pane closed meanwhile is not touched.
+TEST_F(HistoryDetailTests, ReadsTheSidecarsOnTheWorkerAndShowsOnlyTheLatestRead) {
+    HistoryWordTimeline timeline;
+    timeline.words = {{"a", 0.1, HistoryTestEnvironment::uuid(7)}};
+    sidecar(1, ".words.json", timeline.toJSON().dump());
+    sidecar(1, ".txt", "第一次");
+    auto detail = make(row(1));
+    detail->appear();
+    env.main.runUntilIdle();
+    EXPECT_FALSE(detail->wordTimeline());
+    EXPECT_TRUE(records("detail.transcriptLoaded").empty());
+    EXPECT_GT(worker.runUntilIdle(), 0u);
+
+    sidecar(1, ".txt", "第二次");
+    detail->loadTranscript("recordingTranscriptDidUpdate");
+    settle();
+    EXPECT_EQ(detail->transcript(), "第二次");
+    ASSERT_TRUE(detail->wordTimeline());
+    const auto loaded = records("detail.transcriptLoaded");
+    ASSERT_EQ(loaded.size(), 1u);
+    EXPECT_EQ(loaded[0]["reason"], "recordingTranscriptDidUpdate");
+
+    detail->loadTranscript("recordingTranscriptDidUpdate");
+    detail.reset();
+    settle();
+    EXPECT_EQ(records("detail.transcriptLoaded").size(), 1u);
 }
 
 TEST_F(HistoryDetailTests, SpaceTogglesOnlyForTheLoadedHistoryWindowWithoutCommandModifiers) {

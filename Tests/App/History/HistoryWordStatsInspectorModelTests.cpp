@@ -123,6 +123,7 @@ TEST_F(HistoryWordStatsInspectorModelTests, HidingBeforeTheBuildEndsDropsItsResu
     auto detail = make(row(1));
     detail->setWordStatsInspectorPresented(true);
     detail->appear();
+    worker.runUntilIdle();  // the sidecars are read; the build starts once they are shown
     env.main.runUntilIdle();
     HistoryWordStatsInspectorModel& stats = detail->wordStats();
     EXPECT_TRUE(stats.hasBuild());
@@ -151,6 +152,7 @@ TEST_F(HistoryWordStatsInspectorModelTests, HidingBeforeTheBuildEndsDropsItsResu
     auto again = make(row(1));
     again->setWordStatsInspectorPresented(true);
     again->appear();
+    settle();
     EXPECT_EQ(builds, 2);
     ASSERT_TRUE(again->wordStats().wordStats());
     EXPECT_FALSE(again->wordStats().hasBuild());

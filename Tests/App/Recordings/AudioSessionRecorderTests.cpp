@@ -36,16 +36,17 @@ std::vector<std::int16_t> samples(const std::vector<std::uint8_t>& bytes) {
 // Real file operations, with failures on demand and a count of header patches.
 class ScriptedFiles final : public AudioSessionRecorder::FileOperations {
 public:
-    std::optional<std::string> writeAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
+    std::optional<std::error_code> writeAt(int fd, std::span<const std::uint8_t> bytes,
+                                           std::uint64_t offset) override {
         std::lock_guard lock(mutex);
         if (offset == 0) {
             ++headerWrites;
             headerThreads.push_back(std::this_thread::get_id());
-            if (failHeaders) return "header refused";
+            if (failHeaders) return headerError;
         } else if (!failPCM.empty()) {
             const bool fail = failPCM.front();
             failPCM.erase(failPCM.begin());
-            if (fail) return "disk full";
+            if (fail) return std::make_error_code(std::errc::no_space_on_device);
         }
         return FileOperations::writeAt(fd, bytes, offset);
     }
@@ -54,6 +55,7 @@ public:
     int headerWrites = 0;
     std::vector<std::thread::id> headerThreads;
     bool failHeaders = false;
+    std::error_code headerError = std::make_error_code(std::errc::io_error);
     std::vector<bool> failPCM;  // one entry per PCM write, in order; true fails it
 };
 
@@ -110,6 +112,18 @@ TEST_F(AudioSessionRecorderTests, MixesChannelsToMonoSixteenBit) {
     EXPECT_EQ(samples(AudioSessionRecorder::pcm16MonoBytes(constant(16000, 1, 2, -0.5f))),
               (std::vector<std::int16_t>{-16383, -16383}));
     EXPECT_TRUE(AudioSessionRecorder::pcm16MonoBytes(constant(16000, 1, 0, 0.5f)).empty());
+}
+
+// A start on a full disk names the file and the cause in Chinese, as every other refusal to write does.
+TEST_F(AudioSessionRecorderTests, AStartOnAFullDiskSaysWhyInChinese) {
+    files->failHeaders = true;
+    files->headerError = std::make_error_code(std::errc::no_space_on_device);
+    const auto failure = start();
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->code, std::errc::no_space_on_device);
+    EXPECT_TRUE(failure->message.starts_with("无法开始录音。无法写入“")) << failure->message;
+    EXPECT_TRUE(failure->message.ends_with("”：磁盘已满。请清理磁盘空间后再试。")) << failure->message;
+    EXPECT_TRUE(started.empty());
 }
 
 TEST_F(AudioSessionRecorderTests, StartMakesTheFileOffTheAwaitingExecutorAndAnnouncesOnIt) {
@@ -254,7 +268,7 @@ TEST_F(AudioSessionRecorderTests, PatchesTheHeaderAfterTheFirstWriteAndThenEvery
     recorder.append(constant(16000, 1, 50, 0.1f));  // 220: patch fails
     recorder.append(constant(16000, 1, 1, 0.1f));   // 222: retried after the failure
     EXPECT_EQ(written(), 4);
-    EXPECT_EQ(errors, (std::vector<std::string>(2, "录音文件收尾失败：header refused")));
+    EXPECT_EQ(errors, (std::vector<std::string>(2, "录音文件收尾失败：磁盘读写出错")));
     {
         std::lock_guard lock(files->mutex);
         files->failHeaders = false;
@@ -272,7 +286,7 @@ TEST_F(AudioSessionRecorderTests, AlternatingWriteFailuresKeepWritingEnabled) {
     ASSERT_FALSE(start());
     for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
     finish();
-    EXPECT_EQ(errors, std::vector<std::string>{"录音写入失败：disk full"});
+    EXPECT_EQ(errors, std::vector<std::string>{"录音写入失败：磁盘已满"});
     EXPECT_TRUE(writeFailures.empty());
     const auto fields = stopFields();
     EXPECT_EQ(fields["writeFailureCount"], 4);
@@ -287,9 +301,9 @@ TEST_F(AudioSessionRecorderTests, ThreeFailuresInARowDisableWriting) {
     ASSERT_FALSE(start());
     for (int i = 0; i < 6; ++i) recorder.append(constant(16000, 1, 10, 0.1f));
     const auto stopped = finish();
-    EXPECT_EQ(errors, (std::vector<std::string>{"录音写入失败：disk full", "录音写入持续失败，已保留目前已写入的录音。"}));
+    EXPECT_EQ(errors, (std::vector<std::string>{"录音写入失败：磁盘已满", "录音写入持续失败，已保留目前已写入的录音。"}));
     // Only the failure that stops writing ends the session, once.
-    EXPECT_EQ(writeFailures, std::vector<std::string>{"录音写入失败：disk full。已保留目前已写入的录音。"});
+    EXPECT_EQ(writeFailures, std::vector<std::string>{"录音写入失败：磁盘已满。已保留目前已写入的录音。"});
     const auto fields = stopFields();
     EXPECT_EQ(fields["writeDisabled"], true);
     EXPECT_EQ(fields["writeFailureCount"], 3);

@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+#include "Core/Runtime/JsonBoundedReader.hpp"
+
 namespace lumenvale {
 namespace {
 
@@ -116,6 +118,23 @@ TEST(HistoryWordTimelineTests, RoundTripsAndDecodesStrictly) {
         {{"recognitionOptionID", "x"}, {"timingKind", "k"}, {"sentences", "none"}},
     };
     for (const auto& object : refused) EXPECT_FALSE(HistoryWordTimeline::fromJSON(object)) << object.dump();
+
+    // The sidecar's text reads to the same records, and refuses the same documents.
+    EXPECT_EQ(HistoryWordTimeline::fromJSONText(timeline.toJSON().dump(2)), timeline);
+    for (const auto& object : refused) EXPECT_FALSE(HistoryWordTimeline::fromJSONText(object.dump())) << object.dump();
+}
+
+// The sidecar is read with its nesting and memory bounded, whatever it holds: a nest of brackets, or a list far
+// larger than any timeline under a key nobody reads (built whole, it would take many times its size).
+TEST(HistoryWordTimelineTests, ReadsTheSidecarsTextWithinBounds) {
+    const std::string head = R"({"recognitionOptionID":"x","timingKind":"k","words":[{"w":"a","t":1}],)";
+    EXPECT_TRUE(HistoryWordTimeline::fromJSONText(head + R"("extra":[[1]]})"));
+    EXPECT_FALSE(HistoryWordTimeline::fromJSONText(std::string(1 << 20, '[')));
+    EXPECT_FALSE(HistoryWordTimeline::fromJSONText(head + R"("extra":)" + std::string(100, '[') + "1" +
+                                                   std::string(100, ']') + "}"));
+    std::string junk = "[0";
+    for (std::size_t i = 0; i < JsonBoundedReader::defaultMaxBuiltBytes / 32; ++i) junk += ",0";
+    EXPECT_FALSE(HistoryWordTimeline::fromJSONText(head + R"("extra":)" + junk + "]}"));
 }
 
 TEST(HistoryWordTimelineTests, DerivesSentencesFromRunsOfWordsAndFindsTheActiveOne) {

@@ -180,6 +180,36 @@ TEST_F(RecordingCatalogTests, AnEntryNestedTooDeeplyIsRefused) {
     EXPECT_EQ(ids(load()), std::vector{uuid(1)});
 }
 
+// Valid JSON of the wrong shape inside an entry: an unknown key holding far more than any entry of ours is skipped
+// as it is read (it would otherwise be built whole in memory, at many times its size) and costs only its entry.
+TEST_F(RecordingCatalogTests, AnEntryLargerThanAnyOfOursIsSkippedAsItIsRead) {
+    std::string junk = "[0";
+    for (std::size_t i = 0; i < RecordingIndexFile::maxEntryBuiltBytes / 16; ++i) junk += ",0";
+    junk += "]";
+    const auto text = nlohmann::ordered_json::array({entry(1, 100).toJSON(), entry(2, 200).toJSON()}).dump();
+    const auto second = text.find("},{") + 1;
+    env.write(index(), text.substr(0, second - 1) + ",\"extra\":" + junk + text.substr(second - 1));
+    const auto contents = RecordingIndexFile::read(index());
+    EXPECT_EQ(contents.condition, RecordingIndexFile::Condition::damaged);
+    EXPECT_EQ(ids(contents.entries), std::vector{uuid(2)});
+    ASSERT_EQ(contents.problems.size(), 1u);
+    EXPECT_EQ(contents.problems[0], "entry 0: larger than any recording's entry");
+}
+
+// An index larger than its reader takes is left as it is, and the history says why in Chinese.
+TEST_F(RecordingCatalogTests, AnIndexTooLargeToReadIsLeftAloneWithAChineseRefusal) {
+    run(catalog.upsert(entry(1, 100)));
+    fs::resize_file(index(), RecordingIndexFile::maxBytes + 1);
+    const auto contents = RecordingIndexFile::read(index());
+    EXPECT_EQ(contents.condition, RecordingIndexFile::Condition::unreadable);
+    EXPECT_EQ(contents.readError, std::errc::file_too_large);
+    run(catalog.upsert(entry(2, 200)));
+    EXPECT_EQ(fs::file_size(index()), RecordingIndexFile::maxBytes + 1);
+    const auto refusal = catalog.indexRefusal();
+    ASSERT_TRUE(refusal);
+    EXPECT_NE(refusal->find("太大"), std::string::npos) << *refusal;
+}
+
 TEST_F(RecordingCatalogTests, LoadingClearsTemporaryCopiesAKilledWriteLeftBehind) {
     run(catalog.upsert(entry(1, 100)));
     const auto stale = env.base() / ".recordings.json.tmp-0a1b2c3d4e";

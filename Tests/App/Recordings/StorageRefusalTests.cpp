@@ -12,12 +12,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t occurrences(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-    return count;
-}
-
 TEST(StorageRefusalTests, NamesTheTrueCauseThePlaceAndWhatToDo) {
     TemporaryFolder folder;
     const fs::path base = folder.path() / "Lumenvale";
@@ -57,9 +51,19 @@ TEST(StorageRefusalTests, NamesTheTrueCauseThePlaceAndWhatToDo) {
         EXPECT_EQ(text.find(c.error.message()), std::string::npos) << text;
         fs::remove_all(recordings);
     }
-    // A cause without a sentence of its own keeps the system's words, once.
-    const auto other = StorageRefusal::explain(base, recordings, std::make_error_code(std::errc::io_error));
-    EXPECT_EQ(occurrences(other, std::make_error_code(std::errc::io_error).message()), 1u) << other;
+    // A cause without a sentence of its own is still named in Chinese, never in the system's English words.
+    struct Cause {
+        std::error_code error;
+        const char* words;
+    };
+    for (const Cause& c : {Cause{std::make_error_code(std::errc::io_error), "（磁盘读写出错）"},
+                           Cause{std::make_error_code(std::errc::too_many_files_open), "（系统错误，代码 24）"}}) {
+        const auto text = StorageRefusal::explain(base, recordings, c.error);
+        EXPECT_NE(text.find(c.words), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.error.message()), std::string::npos) << text;
+    }
+    EXPECT_EQ(StorageRefusal::cause(std::make_error_code(std::errc::no_space_on_device)), "磁盘已满");
+    EXPECT_EQ(StorageRefusal::cause(std::error_code(EDQUOT, std::generic_category())), "磁盘已满");
 }
 
 TEST(StorageRefusalTests, APathFourKilobytesDeepIsTooLongAndShownShortenedInTheMiddle) {
@@ -84,6 +88,15 @@ TEST(StorageRefusalTests, AnIndexThatIsAFolderSaysSo) {
     const auto text = StorageRefusal::unreadableIndex(index, std::make_error_code(std::errc::is_a_directory));
     EXPECT_NE(text.find("是一个文件夹"), std::string::npos) << text;
     EXPECT_NE(text.find("录音仍保存在磁盘上"), std::string::npos) << text;
+}
+
+TEST(StorageRefusalTests, AnIndexTooLargeToReadIsKeptAndSaysSoInChinese) {
+    TemporaryFolder folder;
+    const auto index = folder.path() / "recordings.json";
+    const auto text = StorageRefusal::unreadableIndex(index, std::make_error_code(std::errc::file_too_large));
+    EXPECT_NE(text.find("太大"), std::string::npos) << text;
+    EXPECT_NE(text.find("已原样保留"), std::string::npos) << text;
+    EXPECT_EQ(text.find(std::make_error_code(std::errc::file_too_large).message()), std::string::npos) << text;
 }
 
 }  // namespace

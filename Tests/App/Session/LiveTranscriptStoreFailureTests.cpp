@@ -17,8 +17,9 @@ namespace fs = std::filesystem;
 // Real file operations whose PCM writes fail once the disk is full.
 class FillingDisk final : public AudioSessionRecorder::FileOperations {
 public:
-    std::optional<std::string> writeAt(int fd, std::span<const std::uint8_t> bytes, std::uint64_t offset) override {
-        if (offset != 0 && full) return "No space left on device";
+    std::optional<std::error_code> writeAt(int fd, std::span<const std::uint8_t> bytes,
+                                           std::uint64_t offset) override {
+        if (offset != 0 && full) return std::make_error_code(std::errc::no_space_on_device);
         auto failure = FileOperations::writeAt(fd, bytes, offset);
         if (offset != 0 && !failure) ++pcmWrites;
         return failure;
@@ -137,7 +138,7 @@ TEST_F(LiveTranscriptStoreFailureTests, AFullDiskEndsTheSessionAndShowsWhyWhatev
         ASSERT_TRUE(server->deliver(bufferFor(AudioSource::systemAudio())));
     ASSERT_TRUE(sessionEnded());
 
-    const std::string failure = "录音写入失败：No space left on device。已保留目前已写入的录音。";
+    const std::string failure = "录音写入失败：磁盘已满。已保留目前已写入的录音。";
     EXPECT_EQ(findEvent("listen.stop.requested")->fields["trigger"], "audio.pipeline.failure");
     EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], false);
     const std::string shown = failure + " 转写保存失败，请检查磁盘空间。";

@@ -134,6 +134,41 @@ TEST_F(JsonDefaultsStoreTests, SecondUnreadableFileInTheSameSecondGetsItsOwnName
     EXPECT_EQ(TemporaryFolder::readAll(*second->setAsidePath()), "second");
 }
 
+// A file larger than any settings of ours is kept aside whole and the person is told in Chinese; a value that
+// would make the file larger than its reader takes is never written, so the settings in the file survive.
+TEST_F(JsonDefaultsStoreTests, NeverWritesAFileItCouldNotReadBackAndKeepsATooLargeOneAside) {
+    auto store = open();
+    EXPECT_FALSE(store->unreadableNotice());
+    store->set("keepOnTop", true);
+    store->set("translationLanguage", std::string(JsonDefaultsStore::maxFileBytes, 'x'));
+    store->set("fontSize", std::int64_t{18});
+    store->flush();
+    EXPECT_FALSE(store->value("translationLanguage"));
+    EXPECT_LE(fs::file_size(file()), JsonDefaultsStore::maxFileBytes);
+    auto reopened = open();
+    EXPECT_FALSE(reopened->setAsidePath());
+    EXPECT_EQ(reopened->value("keepOnTop"), DefaultsValue(true));
+    EXPECT_EQ(reopened->value("fontSize"), DefaultsValue(std::int64_t{18}));
+    EXPECT_FALSE(reopened->value("translationLanguage"));
+    reopened.reset();
+    store.reset();
+
+    // Valid JSON, one byte over the limit: set aside unread, byte for byte, with a notice that says why.
+    std::string large = "{\"keepOnTop\": true, \"padding\": \"";
+    large += std::string(JsonDefaultsStore::maxFileBytes - large.size() - 1, ' ');
+    large += "\"}";
+    ASSERT_EQ(large.size(), JsonDefaultsStore::maxFileBytes + 1);
+    TemporaryFolder::writeAll(file(), large);
+    auto tooLarge = open();
+    ASSERT_TRUE(tooLarge->setAsidePath());
+    EXPECT_EQ(fs::file_size(*tooLarge->setAsidePath()), large.size());
+    EXPECT_FALSE(tooLarge->value("keepOnTop"));
+    const auto notice = tooLarge->unreadableNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(*notice, "设置文件太大，无法读取，已原样保留为“" + tooLarge->setAsidePath()->filename().string() +
+                           "”。本次使用默认设置。");
+}
+
 TEST_F(JsonDefaultsStoreTests, NonFiniteDoubleIsRefusedAndTheStoredValueKept) {
     auto store = open();
     store->set("freezeStableSeconds", 0.6);
