@@ -249,10 +249,13 @@ private:
     }
 
     // Clients of this process (and children it starts) reach this daemon only; nothing touches the user's own.
+    // A restarted daemon points them here again: what they held before the first start is what goes back.
     void pointClientsHere() {
-        for (const char* name : clientVariables) {
-            const char* value = std::getenv(name);
-            saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        if (saved_.empty()) {
+            for (const char* name : clientVariables) {
+                const char* value = std::getenv(name);
+                saved_.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+            }
         }
         setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
         setenv("PULSE_COOKIE", (root_ / "cookie").c_str(), 1);
