@@ -6,10 +6,12 @@
 # imported four times through its import button and file panel. The session is started with Space and stopped with
 # the toolbar's listening pill, as a person does; silence never stops it here ("audioInactivityAutoStopMinutes" 0).
 # Idle and after each import, once its transcription and translation are saved and the program has gone quiet, the
-# script prints the resident size (VmRSS, and its anonymous part), the allocator's heap in use (malloc_stats called
-# through gdb, read from the program's stderr) and the MB in Qt's pixmap cache; last, the same once malloc_trim has
-# run, to show what the allocator kept of freed memory. Where gdb cannot call into the process (no ptrace, as in
-# many containers), those two figures show "-" and the malloc_trim line is left out.
+# script prints the resident size (VmRSS, and its anonymous part), the heap in use and the part of the resident size
+# the allocator holds (jemalloc's "stats.allocated" and "stats.resident", read through gdb after an "epoch" refresh)
+# and the MB in Qt's pixmap cache; last, the same once every arena has been purged ("arena.<all>.purge"), to show
+# what the allocator kept of freed memory. Where gdb cannot call into the process (no ptrace, as in many containers),
+# or the program does not allocate through jemalloc (a sanitizer build), those figures show "-" and the purged line is
+# left out.
 # With SMAPS_OUT naming a folder, /proc/PID/smaps is also saved there at each point. With HEAPTRACK_OUT naming one,
 # heaptrack is attached after the idle figures (after import HEAPTRACK_AFTER when set) and the program killed after
 # the last import: what the imports allocated and still hold is then heaptrack's "leaked" (heaptrack_print -l
@@ -69,41 +71,49 @@ wait_until 120 open_history || fail "Ctrl+H in the subtitle window did not show 
 history=$(window_named "历史记录")
 
 status_mb() { awk -v key="$1:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
-# The allocator's own figures, written by malloc_stats to the program's stderr (the last "in use bytes" is the total
-# over the arenas, mapped blocks included), and the MB held by Qt's pixmap cache, which gdb prints: "<heap> <cache>"
-# (Qt counts its entries in KB and rounds their sum up to whole MB there).
-# gdb can call into the program only where it may trace it.
+# gdb can call into the program only where it may trace it, and the allocator's figures are jemalloc's.
 gdb_calls() {
   command -v gdb >/dev/null && timeout 60 gdb -p "$app_pid" -batch -nx -ex 'print 6*7' 2>/dev/null | grep -q '= 42'
 }
-if gdb_calls; then gdb_usable=1; else
+if ! grep -q libjemalloc "/proc/$app_pid/maps"; then
   gdb_usable=0
-  echo "gdb cannot call into the program here: no heap or pixmap cache figures, no malloc_trim"
+  echo "the program does not allocate through jemalloc: no heap or pixmap cache figures, no purge"
+elif gdb_calls; then gdb_usable=1; else
+  gdb_usable=0
+  echo "gdb cannot call into the program here: no heap or pixmap cache figures, no purge"
 fi
-heap_and_pixmap_cache() {
+# jemalloc's figures and the MB held by Qt's pixmap cache, as "<heap> <allocator resident> <arenas> <cache>" (MB, MB,
+# count, MB; Qt counts its entries in KB and rounds their sum up to whole MB there). mallctl writes into memory of
+# the program's: a string gdb places there serves as six 8-byte slots (three figures, the length, the epoch).
+allocator_figures() {
   [ "$gdb_usable" = 1 ] || return 1
-  local before answer
-  before=$(wc -l <"$app_log")
-  answer=$(timeout 60 gdb -p "$app_pid" -batch -nx -ex 'call (void)malloc_stats()' \
+  local answer
+  answer=$(timeout 60 gdb -p "$app_pid" -batch -nx \
+    -ex 'set $v = (unsigned long *) "0123456789abcdef0123456789abcdef0123456789abcde"' \
+    -ex 'set $v[5] = 1' -ex 'set $v[4] = 8' \
+    -ex 'set $e = (int) mallctl("epoch", 0, 0, &$v[5], 8)' \
+    -ex 'set $e = $e | (int) mallctl("stats.allocated", &$v[0], &$v[4], 0, 0)' \
+    -ex 'set $e = $e | (int) mallctl("stats.resident", &$v[1], &$v[4], 0, 0)' \
+    -ex 'set $v[2] = 0' -ex 'set $v[4] = 4' \
+    -ex 'set $e = $e | (int) mallctl("arenas.narenas", &$v[2], &$v[4], 0, 0)' \
+    -ex 'printf "jemalloc %d %lu %lu %u\n", $e, $v[0], $v[1], *(unsigned *) &$v[2]' \
     -ex "print (int)'QPixmapCache::totalUsed()'()" 2>/dev/null) || return 1
-  printf '%s %s\n' \
-    "$(tail -n "+$((before + 1))" "$app_log" | awk '/in use bytes/ { v = $NF } END { if (v != "") printf "%.1f", v / 1048576 }')" \
-    "$(awk '/^\$1 = / { print $3 }' <<<"$answer")"
-}
-# The arenas in the last malloc_stats report.
-arenas() {
-  [ "$gdb_usable" = 1 ] || { echo -; return; }
-  tac "$app_log" | awk '/^Total \(incl\. mmap\)/ { if (seen++) exit } /^Arena / { n++ } END { print n + 0 }'
+  awk '
+    /^jemalloc / { if ($2 == 0) jemalloc = sprintf("%.1f %.1f %d", $3 / 1048576, $4 / 1048576, $5) }
+    /^\$1 = / { cache = $3 }
+    END { if (jemalloc == "" || cache == "") exit 1; print jemalloc, cache }
+  ' <<<"$answer"
 }
 report() {
   quiet
-  local rss anon heap cache
+  local rss anon heap held arenas cache
   rss=$(status_mb VmRSS)
   anon=$(status_mb RssAnon)
-  read -r heap cache < <(heap_and_pixmap_cache || echo "- -")
+  read -r heap held arenas cache < <(allocator_figures || echo "- - - -")
   if [ -n "${SMAPS_OUT:-}" ]; then mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/${1// /-}.smaps"; fi
-  printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  pixmap cache %3s MB  (%s arenas)\n' "$1" "$rss" \
-    "$anon" "${heap:-?}" "${cache:-?}" "$(arenas)"
+  printf '%-9s rss %6.1f MB  anon %6.1f MB  heap in use %6s MB  allocator holds %6s MB  pixmap cache %3s MB' "$1" \
+    "$rss" "$anon" "$heap" "$held" "$cache"
+  printf '  (%s arenas)\n' "$arenas"
 }
 
 transcribed() {
@@ -142,11 +152,12 @@ for ((import = 1; import <= imports; import++)); do
   report "import $import"
   [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = "$import" ] && attach_heaptrack
 done
-# What the allocator still keeps of freed memory: the same figures once malloc_trim has run in the program.
+# What the allocator still keeps of freed memory: the same figures once every arena has given its unused pages back
+# (4096 is jemalloc's MALLCTL_ARENAS_ALL).
 if [ "$gdb_usable" = 1 ]; then
-  timeout 60 gdb -p "$app_pid" -batch -nx -ex 'call (int)malloc_trim(0)' >/dev/null 2>&1 ||
-    fail "gdb could not call malloc_trim"
-  report trimmed
+  timeout 60 gdb -p "$app_pid" -batch -nx -ex 'printf "purge %d\n", (int) mallctl("arena.4096.purge", 0, 0, 0, 0)' \
+    2>/dev/null | grep -qx 'purge 0' || fail "gdb could not have jemalloc purge its arenas"
+  report purged
 fi
 if [ -n "$heaptrack_pid" ]; then
   kill -KILL "$app_pid"
