@@ -16,7 +16,8 @@ namespace StorageRefusal {
 // the cause the error code alone does not tell (which folder is a link).
 std::string explain(const std::filesystem::path& base, const std::filesystem::path& target, std::error_code error);
 
-// The recording index exists but cannot be read (`error` from the read).
+// The recording index exists but cannot be read (`error` from the read): what is wrong and what to do. That the
+// recordings themselves are safe on disk is for the message around it to say, once.
 std::string unreadableIndex(const std::filesystem::path& index, std::error_code error);
 
 // A path cut to `maxCharacters` characters, its middle left out ("…"), so both the start and the name stay.
