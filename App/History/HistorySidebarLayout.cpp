@@ -56,4 +56,14 @@ std::optional<double> HistorySidebarLayout::rowTop(std::size_t item) const {
     return rowTops_[item];
 }
 
+std::optional<std::pair<double, double>> HistorySidebarLayout::revealSpan(std::size_t item) const {
+    const auto top = rowTop(item);
+    if (!top) return std::nullopt;
+    const Entry* row = entryAt(*top);
+    if (row == nullptr) return std::nullopt;
+    const Entry* header = row != entries_.data() ? row - 1 : nullptr;
+    const bool firstOfDay = header != nullptr && header->kind == Entry::Kind::header;
+    return std::pair(firstOfDay ? header->top : row->top, row->top + row->height);
+}
+
 }  // namespace lumenvale

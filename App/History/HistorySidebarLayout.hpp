@@ -41,6 +41,9 @@ public:
     std::optional<std::size_t> rowBodyAt(double x, double y, double width) const;
     // The top of the row of that list position, if it is laid out.
     std::optional<double> rowTop(std::size_t item) const;
+    // What must be in sight for a row that just came in, as (top, bottom): from its day's header when it is the
+    // day's first row (a new day), else from its own top, to its bottom.
+    std::optional<std::pair<double, double>> revealSpan(std::size_t item) const;
 
 private:
     const Entry* entryAt(double y) const;

@@ -256,7 +256,12 @@ void HistoryView::importSelected(const std::any& payload) {
     const auto* id = std::any_cast<Uuid>(&payload);
     if (id == nullptr) return;
     event("import.created", {{"recordingID", id->uuidString()}});
-    queueReload("import", [this, selected = *id] { setSel(selected); });
+    queueReload("import", [this, selected = *id] {
+        rowToReveal_ = selected;
+        const bool alreadySelected = sel_ == selected;
+        setSel(selected);
+        if (alreadySelected) changed.send();
+    });
 }
 
 // --- Window ---

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -91,6 +92,8 @@ public:
     const HistoryItem* detailRow() const;
     const HistoryItem* row(const std::optional<Uuid>& id) const;
     std::optional<std::size_t> indexOf(const Uuid& id) const;
+    // The row an import just added, once: the list scrolls it into sight with its day's header.
+    std::optional<Uuid> takeRowToReveal() { return std::exchange(rowToReveal_, std::nullopt); }
     bool isRowSelected(const HistoryItem& item) const { return selection_.isSelected(item.id, sel_); }
     bool hasContent() const { return !items_.empty(); }
     // Whether the index held an entry at the last read; the first-show frame's size.
@@ -222,6 +225,7 @@ private:
     bool windowVisible_ = false;
     bool isWindowFullscreen_ = false;
     std::optional<double> windowWidth_;
+    std::optional<Uuid> rowToReveal_;
     double sidebarWidth_;
     std::optional<double> sidebarDragStartWidth_;
     double wordStatsWidth_;

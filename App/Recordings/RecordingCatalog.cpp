@@ -89,6 +89,29 @@ void replaceEntry(RecordingMetadata& stored, RecordingMetadata record) {
     stored = std::move(record);
 }
 
+// Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
+void sortNewestFirst(std::vector<RecordingMetadata>& entries) {
+    const auto key = [](const RecordingMetadata& entry) {
+        return std::isfinite(entry.startedAt) ? entry.startedAt : 0.0;
+    };
+    std::stable_sort(entries.begin(), entries.end(),
+                     [&](const RecordingMetadata& a, const RecordingMetadata& b) { return key(a) > key(b); });
+}
+
+// Lays the entries the index could not take over `entries`: each replaces one of the same identifier or of the same
+// audio (a list made from the files names the recording being made by its file, under an identifier of its own).
+void layOverUnlisted(std::vector<RecordingMetadata>& entries, const std::vector<RecordingMetadata>& unlisted) {
+    if (unlisted.empty()) return;
+    const auto audio = [](const std::string& file) { return fs::path(file).replace_extension().string(); };
+    for (const auto& kept : unlisted) {
+        std::erase_if(entries, [&](const RecordingMetadata& entry) {
+            return entry.id == kept.id || audio(entry.filePath) == audio(kept.filePath);
+        });
+        entries.push_back(kept);
+    }
+    sortNewestFirst(entries);
+}
+
 }  // namespace
 
 RecordingCatalog::RuntimeLogDeletion RecordingCatalog::RuntimeLogDeletion::of(LumenvaleFileLogger& log) {
@@ -236,6 +259,8 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
     // A copy: the save looks up the dates as they were read for any it cannot write. A damaged index is made again
     // from the files first, so that the change never drops the entries that did not decode.
     auto entries = rebuilt != nullptr && !contents.knowsEveryEntry() ? *rebuilt : usableEntries(contents);
+    // What an earlier change could not save goes in with this one.
+    layOverUnlisted(entries, unlisted_);
     std::set<Uuid> madeAgain;
     if (!contents.knowsEveryEntry()) {
         for (const auto& entry : entries) madeAgain.insert(entry.id);
@@ -252,18 +277,14 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
             return madeAgain.contains(entry.id) && knownFiles.contains(entry.filePath);
         });
     }
-    // Newest first; a start that is not a number sorts as 1970 instead of breaking the ordering.
-    const auto key = [](const RecordingMetadata& entry) {
-        return std::isfinite(entry.startedAt) ? entry.startedAt : 0.0;
-    };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const RecordingMetadata& a, const RecordingMetadata& b) { return key(a) > key(b); });
+    sortNewestFirst(entries);
     if (auto failure = save(entries, contents)) {
         logFailure(failure->message);
         setIndexRefusal(StorageRefusal::explain(appSupportBase(), indexURL(), failure->code));
         return false;
     }
     setIndexRefusal(std::nullopt);
+    unlisted_.clear();
     return true;
 }
 
@@ -283,7 +304,14 @@ Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
     co_return co_await offload(queue_, [this] {
         // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
         AtomicFile::removeStaleTemporaries(indexURL());
-        return usableEntries(RecordingIndexFile::read(indexURL()));
+        auto entries = usableEntries(RecordingIndexFile::read(indexURL()));
+        // One whose audio went (a discarded empty recording) goes from the list with it.
+        std::erase_if(unlisted_, [](const RecordingMetadata& entry) {
+            std::error_code ignored;
+            return !fs::exists(entry.filePath, ignored);
+        });
+        layOverUnlisted(entries, unlisted_);
+        return entries;
     });
 }
 
@@ -299,30 +327,44 @@ RecordingCatalog::Change RecordingCatalog::upsertOnQueue(const RecordingMetadata
             entries.push_back(record);
         }
     });
+    // A record the index refused (a folder in its place, a full disk) is still listed for this run while its audio
+    // is on disk: the recording being made keeps its live row, and its stop ends that row.
+    std::error_code ignored;
+    if (!change.saved && fs::exists(record.filePath, ignored)) {
+        auto kept = std::find_if(unlisted_.begin(), unlisted_.end(),
+                                 [&](const RecordingMetadata& entry) { return entry.id == record.id; });
+        if (kept != unlisted_.end()) {
+            replaceEntry(*kept, record);
+            change.keptUnlisted = true;
+        } else if (mayAdd) {
+            unlisted_.push_back(record);
+            change.keptUnlisted = true;
+        }
+    }
     return change;
 }
 
 Task<bool> RecordingCatalog::upsert(RecordingMetadata record) {
     const auto change = co_await offload(queue_, [this, &record] { return upsertOnQueue(record, true); });
-    if (change.saved) postCatalogDidChange();
+    if (change.saved || change.keptUnlisted) postCatalogDidChange();
     co_return change.saved;
 }
 
 bool RecordingCatalog::upsertBlocking(const RecordingMetadata& record) {
     const auto change = runBlocking([&] { return upsertOnQueue(record, true); });
-    if (change.saved) postCatalogDidChange();
+    if (change.saved || change.keptUnlisted) postCatalogDidChange();
     return change.saved;
 }
 
 Task<bool> RecordingCatalog::updateExisting(RecordingMetadata record) {
     const auto change = co_await offload(queue_, [this, &record] { return upsertOnQueue(record, false); });
-    if (change.saved) postCatalogDidChange();
+    if (change.saved || change.keptUnlisted) postCatalogDidChange();
     co_return change.saved && change.found;
 }
 
 bool RecordingCatalog::updateExistingBlocking(const RecordingMetadata& record) {
     const auto change = runBlocking([&] { return upsertOnQueue(record, false); });
-    if (change.saved) postCatalogDidChange();
+    if (change.saved || change.keptUnlisted) postCatalogDidChange();
     return change.saved && change.found;
 }
 

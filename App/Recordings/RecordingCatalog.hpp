@@ -90,7 +90,7 @@ public:
     // --- The index ---
 
     // The entries as stored (not re-sorted). A missing or unreadable file gives an empty list; a damaged one gives
-    // the entries that decode.
+    // the entries that decode. Records a change could not save this run are laid over them, newest first.
     Task<std::vector<RecordingMetadata>> load();
 
     // Replaces the entry with the same id (keeping its note when the record has none) or appends the record. True
@@ -191,6 +191,8 @@ private:
     struct Change {
         bool saved = false;
         bool found = false;
+        // Not saved, but kept in `unlisted_`.
+        bool keptUnlisted = false;
     };
 
     // Runs `work` on the queue and waits; already on the queue, runs it inline.
@@ -251,6 +253,8 @@ private:
     std::optional<std::string> sidecarRefusal_;
     // Set by recoverIndex(); read on the queue only.
     bool foundDamagedIndex_ = false;
+    // Records the index could not take, listed by load() until a change saves them with it. On the queue only.
+    std::vector<RecordingMetadata> unlisted_;
     SerialQueue queue_{"Lumenvale.RecordingCatalog.index"};
 };
 

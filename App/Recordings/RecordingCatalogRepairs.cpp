@@ -388,6 +388,7 @@ Task<void> RecordingCatalog::deleteRecording(Uuid id) {
 }
 
 bool RecordingCatalog::deleteAllOnQueue() {
+    unlisted_.clear();
     std::error_code ignored;
     fs::remove_all(recordingsDirectory(), ignored);
     fs::remove_all(transcriptsDirectory(), ignored);

@@ -119,15 +119,15 @@ std::string unreadableIndex(const fs::path& index, std::error_code error) {
     std::error_code statusError;
     const auto type = fs::symlink_status(index, statusError).type();
     if (type == fs::file_type::directory || error == std::errc::is_a_directory) {
-        return refusalWith("录音列表“%1”是一个文件夹，无法读取或写入。录音仍保存在磁盘上；请移走这个文件夹，下次启动时会重建列表。", index);
+        return refusalWith("录音列表“%1”是一个文件夹，无法读取或写入。请移走这个文件夹，下次启动时会重建列表。", index);
     }
     if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted) {
-        return refusalWith("没有读取录音列表“%1”的权限。录音仍保存在磁盘上；请给这个文件读写权限。", index);
+        return refusalWith("没有读取录音列表“%1”的权限。请给这个文件读写权限。", index);
     }
     if (error == std::errc::file_too_large) {
-        return refusalWith("录音列表“%1”太大，无法读取，已原样保留。录音仍保存在磁盘上；请移走这个文件，下次启动时会重建列表。", index);
+        return refusalWith("录音列表“%1”太大，无法读取，已原样保留。请移走这个文件，下次启动时会重建列表。", index);
     }
-    return refusalWith("无法读取录音列表“%1”（%2）。录音仍保存在磁盘上。", index, cause(error));
+    return refusalWith("无法读取录音列表“%1”（%2）。", index, cause(error));
 }
 
 }  // namespace lumenvale::StorageRefusal

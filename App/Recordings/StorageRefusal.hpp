@@ -20,7 +20,8 @@ std::string explain(const std::filesystem::path& base, const std::filesystem::pa
 // ("磁盘已满"); a code without words of its own is given by its number.
 std::string cause(std::error_code error);
 
-// The recording index exists but cannot be read (`error` from the read).
+// The recording index exists but cannot be read (`error` from the read): what is wrong and what to do. That the
+// recordings themselves are safe on disk is for the message around it to say, once.
 std::string unreadableIndex(const std::filesystem::path& index, std::error_code error);
 
 // A path cut to `maxCharacters` characters, its middle left out ("…"), so both the start and the name stay.

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 #include "App/History/HistoryView.hpp"
 #include "App/History/Views/ExportPopover.hpp"
@@ -82,6 +84,9 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     auto* pane = new QHBoxLayout(this);
     pane->setContentsMargins(0, 0, 0, 0);
     pane->setSpacing(0);
+    // The columns share the width the window gives (layoutInspector); a minimum from them would hold the pane wider
+    // than that and push the inspector past the window's edge.
+    pane->setSizeConstraint(QLayout::SetNoConstraint);
 
     mainColumn_ = new QWidget(this);
     mainColumn_->setMinimumWidth(mainColumnMinimumWidth);
@@ -260,9 +265,18 @@ void HistoryDetailView::layoutInspector() {
     const bool presented = view.isWordStatsInspectorPresented();
     divider_->setVisible(rendered);
     inspector_->setVisible(rendered);
+    const int divider = rendered && presented ? PaneResizeDivider::stripWidth : 0;
     divider_->setFixedWidth(presented ? PaneResizeDivider::stripWidth : 0);
     divider_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
-    inspector_->setFixedWidth(static_cast<int>(std::lround(view.wordStatsWidth() * inspectorShown_)));
+    // A pane too narrow for the transcript's floor and the inspector beside it (a small screen, a scale factor of
+    // 2) splits what there is between them in that proportion, rather than letting one lie over the other.
+    const double wanted = rendered ? view.wordStatsWidth() * inspectorShown_ : 0;
+    const double room = std::max(0, width() - divider);
+    const double inspectorWidth =
+        room >= mainColumnMinimumWidth + wanted ? wanted : room * wanted / (mainColumnMinimumWidth + wanted);
+    const int inspectorPixels = static_cast<int>(std::lround(inspectorWidth));
+    mainColumn_->setMinimumWidth(std::min(mainColumnMinimumWidth, static_cast<int>(room) - inspectorPixels));
+    inspector_->setFixedWidth(inspectorPixels);
     inspector_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
 }
 

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QToolTip>
+#include <cmath>
 
 #include "App/History/HistoryView.hpp"
 #include "App/History/Views/HistoryDateHeader.hpp"
@@ -37,7 +38,25 @@ void HistorySidebarList::refresh() {
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
     if (hover_ && *hover_ >= view_.items().size()) hover_.reset();
+    if (viewport()->height() > 0) {
+        if (const auto id = view_.takeRowToReveal()) reveal(*id);
+    }
     viewport()->update();
+}
+
+// Scrolls as little as brings the row, and its day's header when the day is new, whole into sight.
+void HistorySidebarList::reveal(const Uuid& id) {
+    const auto index = view_.indexOf(id);
+    if (!index) return;
+    const auto span = view_.sidebarLayout().revealSpan(*index);
+    if (!span) return;
+    QScrollBar& bar = *verticalScrollBar();
+    const int top = static_cast<int>(std::floor(span->first));
+    const int bottom = static_cast<int>(std::ceil(span->second));
+    int value = bar.value();
+    if (bottom > value + viewport()->height()) value = bottom - viewport()->height();
+    if (top < value) value = top;
+    bar.setValue(value);
 }
 
 void HistorySidebarList::resizeEvent(QResizeEvent* event) {

@@ -42,6 +42,7 @@ protected:
 
 private:
     void setHover(std::optional<std::size_t> index);
+    void reveal(const Uuid& id);
 
     HistoryView& view_;
     double* liveRowRenders_;

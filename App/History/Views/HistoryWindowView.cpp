@@ -464,8 +464,10 @@ void HistoryWindowView::showAlertIfNeeded() {
     box->open();
 }
 
+// The notices are about the recording list (a repaired or unreadable index, a refused deletion); their text can run
+// to several sentences with a path, far too long for a window title.
 void HistoryWindowView::showNotice(const std::string& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, qt(text), qt(text), QMessageBox::NoButton, this);
+    auto* box = new QMessageBox(QMessageBox::Information, localText("录音列表"), qt(text), QMessageBox::NoButton, this);
     box->setDefaultButton(box->addButton(qt(localized("好")), QMessageBox::AcceptRole));
     box->setTextFormat(Qt::PlainText);
     fitMessageBoxToText(*box);

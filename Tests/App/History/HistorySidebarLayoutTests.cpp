@@ -37,6 +37,11 @@ TEST(HistorySidebarLayoutTests, StacksHeadersAndRowsAndHitsRowsByTheirBody) {
     const auto [first, last] = layout.visibleRange(90, 150);
     EXPECT_EQ(first, 1u);
     EXPECT_EQ(last, 3u);
+    // A row that came in shows with its day's header when it is the day's first, else alone.
+    EXPECT_EQ(layout.revealSpan(0), std::pair(0.0, 97.0));
+    EXPECT_EQ(layout.revealSpan(1), std::pair(98.0, 152.0));
+    EXPECT_EQ(layout.revealSpan(2), std::pair(153.0, 250.0));
+    EXPECT_EQ(layout.revealSpan(3), std::nullopt);
 }
 
 }  // namespace

@@ -340,8 +340,12 @@ TEST_F(AudioSessionRecorderTests, ARecordingTheStartCouldNotEnterIsEnteredAtTheS
     const auto index = env.base() / "recordings.json";
     fs::create_directories(index);  // an index that cannot be read is never replaced: the start's entry fails
     ASSERT_FALSE(start());
+    // Listed all the same while it is made, as a recording in progress.
+    const auto live = env.entries();
+    ASSERT_EQ(live.size(), 1u);
+    EXPECT_EQ(live[0].id, started[0].id);
+    EXPECT_FALSE(live[0].endedAt);
     fs::remove(index);
-    EXPECT_TRUE(env.entries().empty());
     recorder.append(constant(16000, 1, 100, 0.1f));
     const auto stopped = finish();
     const auto entries = env.entries();

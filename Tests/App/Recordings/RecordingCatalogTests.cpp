@@ -10,6 +10,7 @@
 #include "Core/Runtime/Json.hpp"
 #include "Tests/App/Support/CatalogTest.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
 namespace {
@@ -255,12 +256,40 @@ TEST_F(RecordingCatalogTests, ReadsWhatItCanOfACutOrOddlyShapedIndex) {
     EXPECT_EQ(RecordingIndexFile::read(index()).condition, RecordingIndexFile::Condition::intact);
 }
 
-TEST_F(RecordingCatalogTests, AnIndexThatCannotBeReadIsLeftAloneAndTheChangeFails) {
+// The change fails, but the recording stays listed for the run: the one being made keeps its live row, its stop
+// ends that row, and once the index can be written again the next change saves it too.
+TEST_F(RecordingCatalogTests, AnIndexThatCannotBeReadIsLeftAloneAndTheRefusedRecordStaysListed) {
     fs::create_directories(index());  // exists, but reading it fails
-    run(catalog.upsert(entry(1, 100)));
+    fs::create_directories(env.catalog.recordingsDirectory());
+    auto live = entry(1, 100);
+    live.filePath = (env.catalog.recordingsDirectory() / "20260307-100000-12345678.wav").string();
+    // Listed from the files too, under an identifier of the list's own: one row all the same.
+    testing::writeWav(live.filePath, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    EXPECT_FALSE(run(catalog.upsert(live)));
     EXPECT_TRUE(fs::is_directory(index()));
-    EXPECT_EQ(env.catalogChanges(), 0);
     EXPECT_TRUE(env.logged("Lumenvale failed to update recording catalog: "));
+    EXPECT_EQ(env.catalogChanges(), 1);
+    auto listed = load();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].id, live.id);
+    EXPECT_FALSE(listed[0].endedAt);
+
+    auto stopped = live;
+    stopped.endedAt = 160;
+    EXPECT_FALSE(run(catalog.updateExisting(stopped)));
+    EXPECT_EQ(env.catalogChanges(), 2);
+    listed = load();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].endedAt, 160);
+    // Another recording the index never had is not made up by an update.
+    EXPECT_FALSE(run(catalog.updateExisting(entry(2, 200))));
+    EXPECT_EQ(load().size(), 1u);
+
+    fs::remove_all(index());
+    EXPECT_TRUE(run(catalog.upsert(entry(3, 300))));
+    EXPECT_EQ(ids(load()), (std::vector<Uuid>{uuid(3), uuid(1)}));
+    const auto stored = RecordingIndexFile::read(index()).entries;
+    EXPECT_EQ(ids(stored), (std::vector<Uuid>{uuid(3), uuid(1)}));
 }
 
 TEST_F(RecordingCatalogTests, UpdateExistingNeverAddsARecording) {

@@ -87,7 +87,7 @@ TEST(StorageRefusalTests, AnIndexThatIsAFolderSaysSo) {
     fs::create_directories(index);
     const auto text = StorageRefusal::unreadableIndex(index, std::make_error_code(std::errc::is_a_directory));
     EXPECT_NE(text.find("是一个文件夹"), std::string::npos) << text;
-    EXPECT_NE(text.find("录音仍保存在磁盘上"), std::string::npos) << text;
+    EXPECT_NE(text.find("请移走这个文件夹"), std::string::npos) << text;
 }
 
 TEST(StorageRefusalTests, AnIndexTooLargeToReadIsKeptAndSaysSoInChinese) {

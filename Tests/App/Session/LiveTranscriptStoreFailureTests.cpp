@@ -174,6 +174,8 @@ TEST_F(LiveTranscriptStoreFailureTests, ARecordingTheListCannotTakeStaysOnDiskAn
     const auto status = store->statusMessage.get();
     EXPECT_NE(status.find("录音已保存在磁盘上，但没能记入录音列表。"), std::string::npos) << status;
     EXPECT_NE(status.find("是一个文件夹"), std::string::npos) << status;
+    // That the audio is safe is said once.
+    EXPECT_EQ(status.find("保存在磁盘上"), status.rfind("保存在磁盘上")) << status;
     EXPECT_EQ(display.frame.get().statusMessage, status);
     ASSERT_TRUE(findEvent("listen.stop.recordingNotListed"));
     EXPECT_TRUE(fs::is_directory(catalog.indexURL()));

@@ -8,10 +8,15 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWindow>
+#include <algorithm>
+#include <any>
+#include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -20,6 +25,7 @@
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
@@ -29,6 +35,7 @@
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
 namespace {
@@ -321,6 +328,100 @@ TEST_F(HistoryWindowViewTests, AnAudioExportCoversTheWindowWithItsNotice) {
     model->setExporting(false);
     settle();
     EXPECT_FALSE(window->showsExportNotice());
+}
+
+// A box about the recording list has a short title; its long message, with the index's path, is the box's text.
+TEST_F(HistoryWindowViewTests, TheRecordingListBoxesHaveAShortTitleAndTheirMessageAsText) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> spoil;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"damaged", [](const auto& index) { HistoryTestEnvironment::write(index, "[{\"id\": "); }, "已损坏"},
+        {"folder", [](const auto& index) { std::filesystem::create_directories(index / "inside"); }, "是一个文件夹"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.reset();
+        model.reset();
+        std::filesystem::remove_all(env.base() / "recordings.json");
+        std::filesystem::remove_all(env.catalog.recordingsDirectory());
+        std::filesystem::create_directories(env.catalog.recordingsDirectory());
+        testing::writeWav(env.catalog.recordingsDirectory() / "20260307-100000-12345678.wav",
+                          testing::sineAtLevel(-20, 1.0, 16000), 16000);
+        c.spoil(env.base() / "recordings.json");
+        env.run(env.catalog.recoverIndex());
+        makeWindow(QSize(1216, 940));
+        QMessageBox* box = nullptr;
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            box = window->findChild<QMessageBox*>();
+            return box != nullptr && box->isVisible();
+        }));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("录音列表"));
+        EXPECT_TRUE(box->text().contains(QString::fromUtf8(c.said))) << box->text().toStdString();
+        EXPECT_TRUE(box->text().contains(QStringLiteral("找回了 1 条录音")) ||
+                    box->text().contains(QStringLiteral("找到了 1 条录音")))
+            << box->text().toStdString();
+        EXPECT_TRUE(testing::saveScreenshots(*box, std::string("history-index-box-") + c.name));
+        box->close();
+    }
+}
+
+// An import selects its recording; the list scrolls so that the row and, on a day the list did not have, the day's
+// header are whole in sight, wherever the person had scrolled to.
+TEST_F(HistoryWindowViewTests, AnImportedRecordingOnANewDayShowsWithItsWholeDayHeader) {
+    for (int n = 1; n <= 12; ++n) record(n, 1741352645 - n * 43200, false, "", false);  // six days, two a day
+    makeWindow(QSize(1216, 640));
+    HistorySidebarList& list = window->sidebarList();
+    QScrollBar& bar = *list.verticalScrollBar();
+    struct Case {
+        const char* name;
+        int scrolledTo;  // before the import; -1: to the end
+        double startedAt;
+    };
+    const Case cases[] = {
+        {"newest-day-half-scrolled", 21, 1741352645 + 86400},
+        {"newest-day-scrolled-far", -1, 1741352645 + 2 * 86400},
+    };
+    int n = 40;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(bar.maximum(), 0);
+        bar.setValue(c.scrolledTo < 0 ? bar.maximum() : c.scrolledTo);
+        record(n, c.startedAt, false, "导入", false);
+        const auto id = HistoryTestEnvironment::uuid(n++);
+        NotificationCenter::shared().post(std::string(historyImportSelectRecording), std::any(id));
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            env.main.runUntilIdle();
+            return model->sel() == id;
+        }));
+        settle();
+        const auto index = model->indexOf(id);
+        ASSERT_TRUE(index);
+        const auto& entries = model->sidebarLayout().entries();
+        const auto row = std::find_if(entries.begin(), entries.end(), [&](const auto& entry) {
+            return entry.kind == HistorySidebarLayout::Entry::Kind::row && entry.item == *index;
+        });
+        ASSERT_NE(row, entries.end());
+        ASSERT_NE(row, entries.begin());
+        const auto& header = *(row - 1);
+        ASSERT_EQ(header.kind, HistorySidebarLayout::Entry::Kind::header);
+        const int offset = bar.value();
+        EXPECT_GE(header.top - offset, 0) << "the day's header is cut at the top";
+        EXPECT_LE(row->top + row->height - offset, list.viewport()->height());
+        // The grab: the header's title is drawn in its band, in sight.
+        const QImage image = list.viewport()->grab().toImage();
+        int ink = 0;
+        for (int y = static_cast<int>(header.top) - offset; y < static_cast<int>(header.top + header.height) - offset;
+             ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (y >= 0 && qGray(image.pixel(x, y)) > 90) ++ink;  // the grey title over the dark backdrop
+            }
+        }
+        EXPECT_GT(ink, 20);
+        EXPECT_TRUE(testing::saveScreenshots(*window, std::string("history-import-") + c.name));
+    }
 }
 
 TEST_F(HistoryWindowViewTests, ADoubleClickInTheTitleBandOverTheColumnsZoomsTheWindow) {

@@ -489,6 +489,39 @@ TEST_F(HistoryWordStatsPanelTests, APressOnARowStaysInTheList) {
     EXPECT_EQ(panel.currentArguments().activeNavigationKey, "vocabulary:river");
 }
 
+// At QT_SCALE_FACTOR=2 a 1600 × 1000 screen is 800 × 500 in the widgets' own units, and the window is kept on it at
+// that size: the transcript and the open inspector share the width there is, neither over the other nor past the edge.
+TEST_F(HistoryWordStatsPanelTests, AtScaleTwoOnA1600By1000ScreenTheInspectorSharesTheWidthThereIs) {
+    openPanel();
+    window->resize(800, 500);
+    settle();
+    HistoryDetailView& detail = pane();
+    ASSERT_TRUE(detail.inspectorColumn().isVisible());
+    const auto inWindow = [&](const QWidget& widget) {
+        return QRect(widget.mapTo(window.get(), QPoint(0, 0)), widget.size());
+    };
+    const QRect inspector = inWindow(detail.inspectorColumn());
+    const QRect exportButton = inWindow(detail.titleBar().exportButton());
+    const QRect rate = inWindow(detail.playerBar().rateButton());
+    EXPECT_FALSE(inspector.intersects(exportButton)) << "export button under the inspector";
+    EXPECT_FALSE(inspector.intersects(rate)) << "rate chip under the inspector";
+    EXPECT_LE(exportButton.right(), inspector.left());
+    EXPECT_LE(rate.right(), inspector.left());
+    EXPECT_LE(inWindow(detail).right(), window->rect().right());
+    EXPECT_LE(inspector.right(), window->rect().right());
+    EXPECT_GT(inspector.width(), 0);
+    // The grab: the export button's glyph is drawn where it is, not covered by the inspector's list.
+    const QImage image = window->grab().toImage();
+    int ink = 0;
+    for (int x = exportButton.left(); x <= exportButton.right(); ++x) {
+        for (int y = exportButton.top(); y <= exportButton.bottom(); ++y) {
+            if (qGray(image.pixel(x, y)) > 90) ++ink;  // the grey glyph over the dark backdrop
+        }
+    }
+    EXPECT_GT(ink, 10);
+    testing::saveScreenshots(*window, "history-inspector-800x500");
+}
+
 TEST(HistoryWordStatsOverviewTest, TheBarFillIsNeverThinnerThanItsRoundingOnceAboveZero) {
     EXPECT_EQ(HistoryWordStatsOverview::barFillWidth(200, 0), 0);
     EXPECT_EQ(HistoryWordStatsOverview::barFillWidth(200, 0.0001), 5);
