@@ -50,9 +50,7 @@ std::string_view chineseReason(int status) {
     }
 }
 
-// Each piece the server sends wakes the loop's thread. The recogniser takes its audio in batches of about 85 ms, so
-// pieces of that length make captions no later, while 25 ms pieces cost a wake-up 40 times a second in silence.
-constexpr double fragmentSeconds = 0.085;
+constexpr double minimumLatencySeconds = 0.025;
 
 }  // namespace
 
@@ -182,11 +180,11 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
-    // The source is asked for a latency of one piece, at least one buffer: a monitor's latency is its output's,
-    // and a very short one would make playback work harder too. Without a latency request a source may hold audio
+    // The source is asked for a latency of one buffer, but not below 25 ms: a monitor's latency is its output's,
+    // and a very short one would make playback work harder. Without a latency request a source may hold audio
     // back for seconds.
     const auto fragmentFrames =
-        std::max(framesPerBuffer_, static_cast<std::size_t>(format_.sampleRate * fragmentSeconds));
+        std::max(framesPerBuffer_, static_cast<std::size_t>(format_.sampleRate * minimumLatencySeconds));
     attributes.fragsize = static_cast<uint32_t>(fragmentFrames * frameBytes);
     int status = 0;
     if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes,

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
-#include <string>
 #include <vector>
 
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
@@ -132,33 +131,6 @@ TEST_F(PulseAudioCaptureBackendTests, HandsOnWholeBuffersInTheRequestedFormat) {
         EXPECT_NEAR(frequencyOf(firstChannel(steady), c.format.sampleRate), PulseAudioTestServer::microphoneFrequency,
                     15);
     }
-}
-
-// Each piece the server sends wakes the capture thread: a listening program asks for pieces of about 85 ms, not a
-// few milliseconds, so that hours of silence cost little; and not much more, so that captions come no later. Asked
-// for whatever each read gives, the buffers show the pieces' size.
-TEST_F(PulseAudioCaptureBackendTests, TheServerSendsAudioInPiecesOfAbout85Milliseconds) {
-    // The output's monitor, as when listening to what the computer plays (the test server's sine source renders in
-    // blocks of its own whatever a stream asks).
-    BufferSink sink;
-    ASSERT_EQ(backend.connect(), 0);
-    ASSERT_EQ(backend.createStream("Test", {48000, 1}, 0), 0);
-    ASSERT_EQ(backend.connectStream(server.monitorName(), sink.handler()), 0);
-    ASSERT_EQ(backend.startStream(), 0);
-    auto buffers = sink.waitFor(12);
-    backend.stopStream();
-    backend.disconnectStream();
-    ASSERT_GE(buffers.size(), 12u);
-    // The first pieces may be shorter while the stream starts.
-    std::vector<std::size_t> frames;
-    for (auto it = buffers.begin() + 4; it != buffers.end(); ++it) frames.push_back(it->frameLength());
-    std::sort(frames.begin(), frames.end());
-    const std::size_t median = frames[frames.size() / 2];
-    std::string sizes;
-    for (std::size_t n : frames) sizes += std::to_string(n) + " ";
-    // A server late on a loaded machine sends what it owes in one piece: only the usual piece is judged.
-    EXPECT_GE(median, 48000 * 0.075) << sizes;
-    EXPECT_LE(median, 48000 * 0.1) << sizes;
 }
 
 TEST_F(PulseAudioCaptureBackendTests, NothingArrivesAfterTheStreamIsDisconnected) {
