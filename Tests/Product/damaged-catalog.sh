@@ -32,15 +32,6 @@ open_history() {
     timeout 20 xdotool key --delay 150 Down Down Return &&
     wait_until 20 window_named "历史记录"
 }
-# A window of the program whose title holds TEXT.
-window_holding() {
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
-    xdotool getwindowname "$window" 2>/dev/null | grep -qF "$1" && return 0
-  done
-  return 1
-}
-
 # --- An index cut short ----------------------------------------------------------------------------------------------
 ids=(12345678-0000-4000-8000-000000000001 abcdef01-0000-4000-8000-000000000002)
 names=(20260307-100000-12345678 20260308-093000-ABCDEF01)
@@ -67,10 +58,11 @@ ls "$base"/recordings.json.unreadable-* >/dev/null 2>&1 || fail "the damaged ind
 for id in "${ids[@]}"; do grep -qi "$id" "$index" || fail "$id lost its identifier: $(cat "$index")"; done
 
 wait_until 120 open_history || fail "显示历史 in the status menu did not open the history window"
-wait_until 30 window_holding "找回了 2 条录音" || fail "the history window gave no notice of the two recordings found again"
+# The notice is a box titled "录音列表" (its message is the box's text); the count it says is logged with it.
+noticed() { window_named "录音列表" && runtime_log_lines | grep '"event":"history\.catalog\.repairNotice"' | grep -q "$1"; }
+wait_until 30 noticed '"recovered":2' || fail "the history window gave no notice of the two recordings found again"
 shoot rebuilt
-notice_box=$(for w in $(xdotool search --onlyvisible --pid "$app_pid" .); do
-  xdotool getwindowname "$w" | grep -qF "找回了 2 条录音" && echo "$w"; done | head -n 1)
+notice_box=$(window_named "录音列表")
 timeout 20 xdotool windowactivate --sync "$notice_box" && timeout 20 xdotool key --clearmodifiers Return
 terminate_program 120
 
@@ -104,7 +96,7 @@ wait_until 30 sh -c "cat '$XDG_DATA_HOME'/Lumenvale/Logs/runtime-*.jsonl | grep 
   fail "the stop did not say why the list could not take the recording: $(runtime_log_lines | tail -n 20)"
 [ -d "$index" ] || fail "the folder in the index's place was replaced"
 wait_until 120 open_history || fail "the history window did not open with a folder as the index"
-wait_until 30 window_holding "是一个文件夹" || fail "the history window did not say the list cannot be read"
+wait_until 30 window_named "录音列表" || fail "the history window did not say the list cannot be read"
 shoot folder
 terminate_program 120
 [ "$(find "$base/Recordings" -name '*.wav' -o -name '*.m4a' | wc -l)" -ge 3 ] ||

@@ -27,23 +27,6 @@ open_history() {
     timeout 20 xdotool key --delay 150 Down Down Return &&
     wait_until 20 window_named "历史记录"
 }
-window_holding() {
-  local window
-  for window in $(xdotool search --onlyvisible --pid "$app_pid" . 2>/dev/null); do
-    xdotool getwindowname "$window" 2>/dev/null | grep -qF "$1" && return 0
-  done
-  return 1
-}
-# <file>: one second of a tone as the recorder writes it.
-make_wav() {
-  python3 - "$1" <<'PY'
-import math, struct, sys, wave
-with wave.open(sys.argv[1], "wb") as out:
-    out.setnchannels(1); out.setsampwidth(2); out.setframerate(16000)
-    out.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i / 16000 * 2 * math.pi * 440))) for i in range(16000)))
-PY
-}
-
 # Three sessions, newest first, each with a note and no transcript that could tell its identifier.
 ids=(ABCDEF03-0000-4000-8000-000000000003 ABCDEF02-0000-4000-8000-000000000002 ABCDEF01-0000-4000-8000-000000000001)
 names=(20260309-100000-ABCDEF03 20260308-100000-ABCDEF02 20260307-100000-ABCDEF01)
@@ -75,11 +58,15 @@ echo "the subtitle window and the status icon came after $(($(date +%s) - starte
 shoot start
 wait_until 240 logged recording.index.rebuilt || fail "the start did not make the damaged index again"
 wait_until 120 open_history || fail "显示历史 in the status menu did not open the history window"
-wait_until 60 window_holding "找回了 $listed_files 条录音" ||
+# The notice is a box titled "录音列表" (its message is the box's text); the count it says is logged with it.
+noticed() {
+  window_named "录音列表" &&
+    runtime_log_lines | grep '"event":"history\.catalog\.repairNotice"' | grep -q "\"recovered\":$listed_files[,}]"
+}
+wait_until 60 noticed ||
   fail "the history window did not say that $listed_files recordings came back: $(runtime_log_lines | grep repairNotice)"
 shoot notice
-notice_box=$(for w in $(xdotool search --onlyvisible --pid "$app_pid" .); do
-  xdotool getwindowname "$w" | grep -qF "条录音" && echo "$w"; done | head -n 1)
+notice_box=$(window_named "录音列表")
 timeout 20 xdotool windowactivate --sync "$notice_box" && timeout 20 xdotool key --clearmodifiers Return
 shoot history
 
