@@ -3,12 +3,12 @@
 // asks the style to etch disabled text; the offscreen platform's does not, hence a check against a real X server.
 #include <QAction>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QMenu>
 #include <cstdio>
 
 #include "App/Launch/Views/AppDelegate.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -18,10 +18,7 @@ int main(int argc, char** argv) {
     QAction* dimmed = menu.addAction(QStringLiteral("日本語\t未安装"));
     dimmed->setEnabled(false);
     menu.popup(QPoint(40, 40));
-    QElapsedTimer timer;
-    timer.start();
-    while (!menu.isVisible() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    if (!menu.isVisible()) {
+    if (!lumenvale::testing::processEventsUntil([&] { return menu.isVisible(); }, 5000)) {
         std::printf("FAIL: the menu never showed\n");
         return 1;
     }
