@@ -234,6 +234,9 @@ TEST_F(LiveSystemAudioTranscriberTests, FailedRecogniserStartUndoesEverythingAnd
     EXPECT_EQ(pipeline->currentTranscriber(), nullptr);
     EXPECT_EQ(journalEntries().back(), "engine1.stop");
     EXPECT_EQ(server->openStreams(), 0);
+    // The recording opened before the failure goes on the recorder's own queue, after the start has returned.
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_TRUE(eventually([&] { return discarded.load() == 1; }));
     EXPECT_TRUE(testing::runToEnd(main, catalog.load()).empty());
 }
 
