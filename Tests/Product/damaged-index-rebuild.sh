@@ -27,12 +27,22 @@ open_history() {
     timeout 20 xdotool key --delay 150 Down Down Return &&
     wait_until 20 window_named "历史记录"
 }
+# <file>: one second of a tone as the recorder writes it.
+make_wav() {
+  python3 - "$1" <<'PY'
+import math, struct, sys, wave
+with wave.open(sys.argv[1], "wb") as out:
+    out.setnchannels(1); out.setsampwidth(2); out.setframerate(16000)
+    out.writeframes(b"".join(struct.pack("<h", int(8000 * math.sin(i / 16000 * 2 * math.pi * 440))) for i in range(16000)))
+PY
+}
+
 # Three sessions, newest first, each with a note and no transcript that could tell its identifier.
 ids=(ABCDEF03-0000-4000-8000-000000000003 ABCDEF02-0000-4000-8000-000000000002 ABCDEF01-0000-4000-8000-000000000001)
 names=(20260309-100000-ABCDEF03 20260308-100000-ABCDEF02 20260307-100000-ABCDEF01)
 notes=("第三次 周会" "第二次 周会" "第一次 周会")
 starts=(2026-03-09T02:00:07Z 2026-03-08T02:00:07Z 2026-03-07T02:00:07Z)
-for i in 0 1 2; do make_wav "$base/Recordings/${names[i]}.wav"; done
+for i in 0 1 2; do make_wav "$base/Recordings/${names[i]}.wav" || fail "could not write a WAV"; done
 python3 - "$index" "$base/Recordings" "${ids[@]}" "${names[@]}" "${notes[@]}" "${starts[@]}" <<'PY'
 import json, sys
 index, folder, rest = sys.argv[1], sys.argv[2], sys.argv[3:]
@@ -45,7 +55,7 @@ at = text.index("{") + 1
 with open(index, "w", encoding="utf-8") as out:
     out.write(text[:at] + "x" + text[at:])  # one stray byte inside the first entry
 PY
-for name in $'caf\xe9.wav' $'\xff\xfebytes.wav' $'line\nbreak.wav' $'\xe2\x80\x8fmark.wav'; do make_wav "$base/Recordings/$name"; done
+for name in $'caf\xe9.wav' $'\xff\xfebytes.wav' $'line\nbreak.wav' $'\xe2\x80\x8fmark.wav'; do make_wav "$base/Recordings/$name" || fail "could not write a WAV"; done
 # An MP3 that starts with a second of audio and goes on as a 4 GB hole.
 ffmpeg -v error -f lavfi -i "sine=f=440:d=1:r=22050" -c:a libmp3lame -q:a 2 "$base/Recordings/lecture.mp3" ||
   fail "ffmpeg could not write the MP3"
