@@ -77,6 +77,9 @@ LiveCaptionList::LiveCaptionList(Environment environment, QWidget* parent)
     tops_ = {0};
     // Rows sit at the top when they do not fill the viewport.
     layout_->addStretch(1);
+    // The document is as tall as its rows at its width: the minimum a layout adds up from its rows' one-line hints
+    // is measured at other widths and, near a row's wrap point, would leave a gap under the rows.
+    document_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     scrollArea_->setWidget(document_);
     // setWidget turns auto-fill on; the window body's own colour and opacity show behind the rows.
     document_->setAutoFillBackground(false);

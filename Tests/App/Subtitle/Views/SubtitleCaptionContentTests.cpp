@@ -6,7 +6,9 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QWheelEvent>
+#include <algorithm>
 #include <map>
+#include <optional>
 
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
 #include "App/Subtitle/Views/CaptionStatusRow.hpp"
@@ -721,6 +723,72 @@ TEST_F(SubtitleCaptionContentTest, TheLiveLineStaysShownWhileThePreviousSentence
     EXPECT_GT(shownTextPixels(*content, *liveLine()), 40);
     EXPECT_TRUE(liveLine()->plainText().startsWith(QStringLiteral("tonight the")));
     shoot(*content, "live-line-after-commit");
+}
+
+
+// A live line that grows word by word passes the point where it wraps at one width and not at another: rows move only
+// when a row comes, goes or changes height, and the band never shows a gap under its rows.
+TEST_F(SubtitleCaptionContentTest, ALyricsBandStaysStillWhileItsLiveLineGrowsWordByWord) {
+    auto content = make({900, 500});
+    content->show();
+    auto settings = testing::captionFixtureSettings(true);
+    settings.subtitleBottomPadding = 100;
+    settings.sourceFontSize = 24;
+    settings.translationFontSize = 20;
+    LiveCaptionDisplayFrame frame;
+    for (int i = 0; i < 8; ++i) {
+        frame.sourceTextTail.push_back(
+            captionFixtureSegment("Settled sentence number " + std::to_string(i) + " is here.", "Frase " + std::to_string(i)));
+    }
+    const Uuid liveID = Uuid::random();
+    struct Seen {
+        int liveHeight = -1;
+        std::vector<int> tops;  // every row's top on screen
+    };
+    const auto look = [&](LiveCaptionList& list) {
+        Seen seen;
+        QWidget* document = list.scrollArea()->widget();
+        for (QWidget* child : document->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            auto* row = dynamic_cast<CaptionRow*>(child);
+            if (row == nullptr || !row->isVisible()) continue;
+            seen.tops.push_back(row->mapTo(list.scrollArea()->viewport(), QPoint(0, 0)).y());
+            if (row == list.row("partial")) seen.liveHeight = row->height();
+        }
+        std::sort(seen.tops.begin(), seen.tops.end());
+        // Nothing but the room kept under the newest row lies below it.
+        int lowest = 0;
+        for (QWidget* child : document->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (child->isVisible()) lowest = std::max(lowest, child->geometry().bottom() + 1);
+        }
+        EXPECT_EQ(document->height(), std::max(lowest, list.scrollArea()->viewport()->height()));
+        return seen;
+    };
+    std::string text;
+    std::optional<Seen> before;
+    int grew = 0;
+    long long revision = 0;
+    for (const std::string word : {"and", "every", "stream", "finds", "its", "way", "home", "tonight", "while", "the",
+                                   "water", "keeps", "on", "running", "down", "to", "the", "old", "sea", "where",
+                                   "nobody", "waits", "for", "anything", "anymore", "at", "all"}) {
+        SCOPED_TRACE(word);
+        text += (text.empty() ? "" : " ") + word;
+        frame.livePartialRow = captionFixtureSegment(text, "", CaptionSegmentState::partial);
+        frame.livePartialRow->id = liveID;
+        render(*content, frame, settings, Shape::lyricsSourceOnTop, ++revision);
+        timers.advance(0.2);
+        settle();
+        const Seen seen = look(*content->sourceList());
+        ASSERT_GT(seen.liveHeight, 0);
+        if (before && before->liveHeight == seen.liveHeight) {
+            EXPECT_EQ(seen.tops, before->tops);
+        } else if (before) {
+            ++grew;
+        }
+        before = seen;
+    }
+    // The line wrapped on the way: the case where a row may move was met too.
+    EXPECT_GE(grew, 2);
+    shoot(*content, "lyrics-live-line-grown");
 }
 
 TEST_F(SubtitleCaptionContentTest, StatusRowsWithRetryAndChineseTranslations) {
