@@ -3,6 +3,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 
 #include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
@@ -110,14 +111,23 @@ void SubtitleCaptionContent::layoutLists() {
         place(sourceList_, all);
         return;
     }
-    // The two areas share the height left by the seam equally, whatever their content.
-    const int areaHeight = std::max(0, (all.height() - seamHeight) / 2);
-    const QRect upper(0, 0, all.width(), areaHeight);
-    const QRect lower(0, areaHeight + seamHeight, all.width(), all.height() - areaHeight - seamHeight);
-    seam_->setGeometry(seamHorizontalPadding, areaHeight, std::max(0, all.width() - 2 * seamHorizontalPadding),
+    // The two areas share the height the toolbar leaves, less the seam, equally, whatever their content: the upper
+    // one reaches under the toolbar, so both show as much.
+    const int covered = std::clamp(topObstruction_, 0, all.height());
+    const int shared = std::max(0, (all.height() - covered - seamHeight) / 2);
+    const QRect upper(0, 0, all.width(), covered + shared);
+    const QRect lower(0, upper.height() + seamHeight, all.width(), all.height() - upper.height() - seamHeight);
+    seam_->setGeometry(seamHorizontalPadding, upper.height(), std::max(0, all.width() - 2 * seamHorizontalPadding),
                        seamHeight);
-    const QRect upperList = upper.adjusted(0, topBlockTopPadding, 0, -topBlockBottomPadding);
-    const QRect lowerList = lower.adjusted(0, bottomBlockTopPadding, 0, -bottomBlockBottomPadding);
+    // In a short window the paddings give way, so each area keeps room for a line: they take a quarter of it at most.
+    const auto padded = [shared](const QRect& area, int top, int bottom) {
+        const double room = shared / 4.0;
+        const double scale = top + bottom > room ? room / (top + bottom) : 1.0;
+        return area.adjusted(0, static_cast<int>(std::lround(top * scale)), 0,
+                             -static_cast<int>(std::lround(bottom * scale)));
+    };
+    const QRect upperList = padded(upper, topBlockTopPadding, topBlockBottomPadding);
+    const QRect lowerList = padded(lower, bottomBlockTopPadding, bottomBlockBottomPadding);
     const bool sourceOnTop = shape_ == Shape::lyricsSourceOnTop;
     place(sourceList_, sourceOnTop ? upperList : lowerList);
     place(translationList_, sourceOnTop ? lowerList : upperList);

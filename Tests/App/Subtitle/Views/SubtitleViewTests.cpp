@@ -557,11 +557,11 @@ TEST_F(SubtitleViewTest, AtHugeFontsTheNewestCommittedRowAndItsTranslationStayIn
 }
 
 TEST_F(SubtitleViewTest, AShortWindowStillShowsTheLiveLine) {
-    // One column of captions: the room under the newest row gives way. (The lyrics layout splits the height in two
-    // bands with paddings of their own, which a window this short cannot hold.)
+    // The room under the newest row gives way, and so do the lyrics areas' paddings. (At 80 px the lyrics layout's
+    // two areas under the toolbar hold a sliver of a line each.)
     for (const LayoutCase& c : layoutCases()) {
-        if (c.mode == SubtitleLayoutMode::lyrics && c.translation) continue;
         for (const int height : {120, 80}) {
+            if (c.mode == SubtitleLayoutMode::lyrics && height < 120) continue;
             for (const bool band : {false, true}) {
                 SCOPED_TRACE(std::string(c.name) + " " + std::to_string(height) + (band ? " band" : ""));
                 settings->softTranslationEnabled = c.translation;
@@ -587,12 +587,12 @@ TEST_F(SubtitleViewTest, AShortWindowStillShowsTheLiveLine) {
                     if (list == nullptr || !list->isVisible()) continue;
                     QWidget* viewport = list->scrollArea()->viewport();
                     const QRect shown(viewport->mapTo(view.get(), QPoint()), viewport->size());
-                    for (const CaptionRow* row : list->orderedRows()) {
+                    if (const CaptionRow* row = list->row("partial")) {
                         const QRect at = QRect(row->mapTo(view.get(), QPoint()), row->size()) & shown;
                         if (!at.isEmpty()) livePixels += testing::captionTextPixels(seen, at);
                     }
                 }
-                EXPECT_GT(livePixels, 0) << "the window shows no caption text";
+                EXPECT_GT(livePixels, 0) << "the window does not show the live line";
                 EXPECT_TRUE(testing::saveScreenshots(*view, std::string("SubtitleView-short-") + c.name + "-" + std::to_string(height) + (band ? "-band" : "")));
             }
         }
