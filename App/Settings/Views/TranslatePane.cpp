@@ -45,7 +45,6 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
     // Drawn as list entries, which take each entry's own colour: the menu look of the platform style gives every
     // entry the list's one colour, so an entry without its pair would look pickable.
     targetMenu_->setItemDelegate(new QStyledItemDelegate(targetMenu_));
-    targetMenu_->view()->setStyleSheet(QStringLiteral("QAbstractItemView::item { padding: 4px 8px; }"));
     for (const TranslationTargetLanguage& language : TranslationSupport::targetLanguages()) {
         targetMenu_->addItem(qt(translationTargetDisplayName(language)), qt(language.id));
     }
@@ -56,6 +55,11 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
         scheduleRefresh();
     });
 
+    QWidget* targetControl = settingsMenuControl(targetMenu_, targetMenuWidth);
+    // After the menu's own sheet: a sheet set on the menu later keeps the list's rows where the unpadded ones lay,
+    // each covering the top of the next.
+    targetMenu_->view()->setStyleSheet(QStringLiteral("QAbstractItemView::item { padding: 4px 8px; }"));
+
     sampleValue_ = new TranslationRowValue(qt(std::string(TranslatePaneModel::sampleText)), false, valueWidth);
     testSlot_ = new SettingsRowSlot;
     resultValue_ = new TranslationRowValue(QString(), true, valueWidth);
@@ -65,7 +69,7 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
         {
             new SRow(text("源语言"), std::nullopt, false, false, sourceValue_),
             new RowDivider,
-            new SRow(text("目标语言"), std::nullopt, false, false, settingsMenuControl(targetMenu_, targetMenuWidth)),
+            new SRow(text("目标语言"), std::nullopt, false, false, targetControl),
             new RowDivider,
             new SControlRow(text("测试句子"), std::nullopt, valueWidth, sampleValue_),
             new RowDivider,

@@ -237,6 +237,37 @@ TEST_F(TranslatePaneTests, TargetsWithoutAnInstalledPairAreShownNotInstalledAndC
     EXPECT_EQ(settings->translationTargetLanguage.get(), "zh-Hans");
 }
 
+// The pairs found before the pane is made: its list is laid out once, with the program's look in place.
+TEST_F(TranslatePaneTests, EveryRowOfTheOpenTargetListShowsWhole) {
+    testing::ApplicationLook programLook;
+    settings->installedTranslationTargetsFound({"es", "ko"});
+    auto pane = makePane(fake);
+    QComboBox* menu = pane->targetMenu();
+    const auto* items = qobject_cast<QStandardItemModel*>(menu->model());
+    ASSERT_NE(items, nullptr);
+    menu->showPopup();
+    settle();
+    QAbstractItemView* list = menu->view();
+    ASSERT_TRUE(list->isVisible());
+    // Each row lies below the one before: none covers the next, whatever font draws it.
+    for (int row = 0; row + 1 < menu->count(); ++row) {
+        SCOPED_TRACE(menu->itemText(row).toStdString());
+        EXPECT_EQ(list->visualRect(items->index(row + 1, 0)).top(), list->visualRect(items->index(row, 0)).bottom() + 1);
+    }
+    // The Korean row's glyphs end above its lower edge.
+    const QImage look = list->viewport()->grab().toImage();
+    const QRect korean = list->visualRect(items->index(menu->findData(QStringLiteral("ko")), 0));
+    const int backdrop = qGray(look.pixel(korean.right() - 2, korean.center().y()));
+    int inked = 0;
+    for (int x = korean.left(); x <= korean.right(); ++x) {
+        inked += std::abs(qGray(look.pixel(x, korean.bottom())) - backdrop) > 40 ? 1 : 0;
+    }
+    EXPECT_EQ(inked, 0) << "text runs across the Korean row's lower edge";
+    EXPECT_TRUE(testing::saveScreenshots(*list, "translate-pane-target-list"));
+    menu->hidePopup();
+    settle();
+}
+
 TEST_F(TranslatePaneTests, ALongValueIsCutToTwoLines) {
     TranslationRowValue value(QString(), false, 320);
     QString longText;
