@@ -1,5 +1,6 @@
 #include "App/Views/MouseActivityTracker.hpp"
 
+#include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
 #include <QWindow>
@@ -41,6 +42,9 @@ bool MouseActivityTracker::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Enter: pointerAt(static_cast<QEnterEvent*>(event)->position(), true); break;
         case QEvent::MouseMove: pointerAt(static_cast<QMouseEvent*>(event)->position(), false); break;
         case QEvent::Leave: pointerLeft(); break;
+        // A move by the window manager ends with no enter of its own (X11 drops the one after its grab): where the
+        // pointer rests once the window has moved says whether it is inside.
+        case QEvent::Move: pointerAt(window()->mapFromGlobal(QCursor::pos()).toPointF(), true); break;
         default: break;
     }
     return false;

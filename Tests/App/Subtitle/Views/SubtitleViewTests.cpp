@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <QCursor>
+#include <QWindow>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -269,6 +271,43 @@ TEST_F(SubtitleViewTest, TheChromeHidesOnceThePointerIsOutsideHoweverItGotThere)
     timers.advance(5 * SubtitleChromeState::presenceCheckInterval);
     settle();
     EXPECT_TRUE(view->toolbarBand()->isPresented());
+}
+
+// A drag by the body hands the pointer to the window manager: the window sees it leave, and no enter comes when the
+// window manager lets go. The chrome comes back where the moved window finds the pointer resting, with no motion.
+TEST_F(SubtitleViewTest, TheChromeComesBackWhenAWindowManagerDragEndsWithThePointerInside) {
+    LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    auto owned = makeView();
+    SubtitleView* view = owned.get();
+    window.setRootView(owned.release());
+    window.show();
+    settle();
+    const QRect band(0, 0, view->width(), SubtitleView::topbarHeight);
+    WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
+    pointer.inside = false;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(window.windowHandle(), &leave);
+    timers.advance(SubtitleChromeState::hideDelay + SubtitleChromeState::presenceCheckInterval + 0.01);
+    settle();
+    ASSERT_FALSE(view->toolbarBand()->isPresented());
+    const QImage hidden = window.grab(band).toImage();
+
+    struct Case {
+        const char* name;
+        QPoint pointer;  // where it rests, in the window
+        bool shown;
+    };
+    for (const Case& c : {Case{"outside", QPoint(-40, 200), false}, Case{"inside", QPoint(450, 300), true}}) {
+        SCOPED_TRACE(c.name);
+        pointer.inside = c.shown;
+        QCursor::setPos(window.mapToGlobal(c.pointer));
+        QMoveEvent moved(window.pos() + QPoint(30, 20), window.pos());
+        QApplication::sendEvent(window.windowHandle(), &moved);
+        settle();
+        EXPECT_EQ(view->toolbarBand()->isPresented(), c.shown);
+        EXPECT_EQ(close->isVisible(), c.shown);
+        EXPECT_EQ(window.grab(band).toImage() != hidden, c.shown);
+    }
 }
 
 TEST_F(SubtitleViewTest, AClickOnTheIdleBadgeOrItsTextsStartsListening) {
