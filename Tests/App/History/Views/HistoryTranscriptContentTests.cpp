@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 #include <cmath>
 
 #include "App/Desktop/QtMainExecutor.hpp"
@@ -197,7 +199,12 @@ TEST_F(HistoryTranscriptContentTests, TheHighlightFollowsPlaybackAndAChipPlaysIt
     settle();
 
     // The chip of sentence 20 (41 s to 42.6 s) plays 40.85 s … 42.85 s and pauses there.
-    testing::processEventsUntil([] { return false; }, 300);
+    // The scroll to the played sentence runs out first, or it would take the list back from where it is put.
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        const auto animations = content->findChildren<QAbstractAnimation*>();
+        return std::none_of(animations.begin(), animations.end(),
+                            [](const QAbstractAnimation* a) { return a->state() == QAbstractAnimation::Running; });
+    }, 5000));
     content->verticalScrollBar()->setValue(content->verticalScrollBar()->maximum());
     settle();
     HistoryTranscriptRowView* twenty = content->builtRow(20);
