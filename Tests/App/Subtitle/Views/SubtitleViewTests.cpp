@@ -229,11 +229,7 @@ TEST_F(SubtitleViewTest, OnlyLeavingTheWindowForGoodStopsTheSession) {
 
 TEST_F(SubtitleViewTest, TheChromeHidesOnceThePointerIsOutsideHoweverItGotThere) {
     LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
-    auto owned = makeView();
-    SubtitleView* view = owned.get();
-    window.setRootView(owned.release());
-    window.show();
-    settle();
+    SubtitleView* view = showHosted(window);
     const QRect band(0, 0, view->width(), SubtitleView::topbarHeight);
     const auto bandLook = [&] { return window.grab(band).toImage(); };
     WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
@@ -277,11 +273,7 @@ TEST_F(SubtitleViewTest, TheChromeHidesOnceThePointerIsOutsideHoweverItGotThere)
 // window manager lets go. The chrome comes back where the moved window finds the pointer resting, with no motion.
 TEST_F(SubtitleViewTest, TheChromeComesBackWhenAWindowManagerDragEndsWithThePointerInside) {
     LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
-    auto owned = makeView();
-    SubtitleView* view = owned.get();
-    window.setRootView(owned.release());
-    window.show();
-    settle();
+    SubtitleView* view = showHosted(window);
     const QRect band(0, 0, view->width(), SubtitleView::topbarHeight);
     WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
     pointer.inside = false;
