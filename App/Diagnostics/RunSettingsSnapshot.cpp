@@ -1,5 +1,8 @@
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
 
+#include <type_traits>
+#include <variant>
+
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -128,12 +131,32 @@ nlohmann::json displaySettingsFields(const AppSettings& settings) {
     };
 }
 
-DiagnosticsFieldMap displaySnapshotFields(const AppSettings& settings) {
+DiagnosticsFieldMap displayRecordFields(const AppSettings& settings) {
     auto fields = diagnosticsFieldMap(displaySettingsFields(settings));
-    fields.emplace("bgOpacity", settings.bgOpacity.get());
-    fields.emplace("highlightChanges", settings.highlightChanges.get());
+    for (const AppSettings::OptionSlot* option : settings.options()) {
+        // The layout mode is there already, as configuredLayoutMode.
+        if (!option->readBy(OptionReader::captionDisplayLog) || option == &settings.subtitleLayoutMode) continue;
+        fields.emplace(std::string(option->key()), fieldValue(option->writtenForm()));
+    }
+    return fields;
+}
+
+DiagnosticsFieldMap displaySnapshotFields(const AppSettings& settings) {
+    auto fields = displayRecordFields(settings);
     fields.emplace("liveSubtitleWindowMaxSegments", liveSubtitleWindowMaxSegments);
     return fields;
+}
+
+DiagnosticsFieldValue fieldValue(const DefaultsValue& value) {
+    return std::visit(
+        [](const auto& stored) -> DiagnosticsFieldValue {
+            if constexpr (std::is_same_v<std::decay_t<decltype(stored)>, DefaultsValue::Other>) {
+                return DiagnosticsFieldValue();
+            } else {
+                return DiagnosticsFieldValue(stored);
+            }
+        },
+        value.storage());
 }
 
 }  // namespace lumenvale::RunSettingsSnapshot

@@ -9,6 +9,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
+#include "Platform/System/DefaultsValue.hpp"
 
 namespace lumenvale {
 
@@ -45,8 +46,16 @@ nlohmann::json appearanceFields(const AppSettings& settings);
 // The display settings that every display record of a run carries (12 fields).
 nlohmann::json displaySettingsFields(const AppSettings& settings);
 
-// The 15 display fields of the "diagnostics.start" live-caption event.
+// The settings fields of a "display.settingChanged" record: the display settings and every other option that the
+// caption display log reads (14 fields).
+DiagnosticsFieldMap displayRecordFields(const AppSettings& settings);
+
+// The 15 display fields of the "diagnostics.start" live-caption event: the record's fields and the window's segment
+// limit.
 DiagnosticsFieldMap displaySnapshotFields(const AppSettings& settings);
+
+// An option's written value as a diagnostics field keeps its kind: Boolean, integer, double or text.
+DiagnosticsFieldValue fieldValue(const DefaultsValue& value);
 
 }  // namespace RunSettingsSnapshot
 

@@ -324,6 +324,14 @@ QWidget* QtStartupWiring::makeSettingsRootView() {
 }
 
 QWidget* QtStartupWiring::makeSubtitleRootView() {
+    SubtitleChromeState& chrome = makeSubtitleStores();
+    // The session store comes before its window: the view and the menus act on it.
+    LiveTranscriptStore& store = makeLiveTranscriptStore(chrome);
+    makeMenuBridge(store);
+    return makeSubtitleView(chrome, store);
+}
+
+SubtitleChromeState& QtStartupWiring::makeSubtitleStores() {
     Services& s = *services_;
     AppSettings& appSettings = settings();
     NotificationCenter& notifications = NotificationCenter::shared();
@@ -333,9 +341,13 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
     SubtitleChromeState& chrome =
         SubtitleChromeState::createShared({s.main, s.guiTimers, s.subtitlePointer, notifications});
     s.menuTracking = std::make_unique<MenuTrackingMonitor>(notifications);
+    return chrome;
+}
 
-    // The session store comes before its window: the view and the menus act on it.
-    auto pipeline = LiveSystemAudioTranscriber::make(
+std::shared_ptr<LiveSystemAudioTranscriber> QtStartupWiring::makeLivePipeline() {
+    Services& s = *services_;
+    AppSettings& appSettings = settings();
+    return LiveSystemAudioTranscriber::make(
         nullptr,
         LiveSystemAudioTranscriber::Environment{
             .mainExecutor = s.main,
@@ -363,6 +375,13 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
             .recordingCatalog = RecordingCatalog::shared(),
             .recorderEvent = s.runtimeEvent,
         });
+}
+
+LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeState& chrome) {
+    Services& s = *services_;
+    AppSettings& appSettings = settings();
+    NotificationCenter& notifications = NotificationCenter::shared();
+    auto pipeline = makeLivePipeline();
     const auto windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem);
     auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
         .clock = SystemClock::shared(),
@@ -400,10 +419,15 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
     s.store = &store;
     // Settings that could not be read were kept aside: the subtitle window says so until the next session.
     if (auto notice = s.defaults.unreadableNotice()) store.showError(*notice);
+    return store;
+}
+
+void QtStartupWiring::makeMenuBridge(LiveTranscriptStore& store) {
+    Services& s = *services_;
     s.bridge = &MenuBridge::createShared({
-        .settings = appSettings,
+        .settings = settings(),
         .pasteboard = QtPasteboard::shared(),
-        .notifications = notifications,
+        .notifications = NotificationCenter::shared(),
         .presenter = s.delegate->presenter(),
         .visibleSegments = [&store] { return store.visibleSourceSegments(); },
         .clearLive = [&store] { store.clearLive(); },
@@ -414,7 +438,12 @@ QWidget* QtStartupWiring::makeSubtitleRootView() {
                 return key->windowTitle().toStdString();
             },
     });
+}
 
+QWidget* QtStartupWiring::makeSubtitleView(SubtitleChromeState& chrome, LiveTranscriptStore& store) {
+    Services& s = *services_;
+    AppSettings& appSettings = settings();
+    NotificationCenter& notifications = NotificationCenter::shared();
     Executor& main = s.main;
     return new SubtitleView({
         .root =

@@ -9,8 +9,11 @@
 namespace lumenvale {
 
 class AppSettings;
+class LiveSystemAudioTranscriber;
+class LiveTranscriptStore;
 class LumenvaleShell;
 class SpeechAnalyzerBackend;
+class SubtitleChromeState;
 
 // Builds the windowed application's long-lived services with their production collaborators, once, in the order
 // they depend on each other, and the application delegate over them. Made after the QApplication, on the GUI
@@ -54,6 +57,13 @@ private:
     // The subtitle window's content; makes the subtitle stores, the chrome state, the live session store and the
     // menu bridge first, in that order.
     QWidget* makeSubtitleRootView();
+    // Its steps, in the order they run: the settings stores of the subtitle window and its chrome state; the live
+    // session store over its capture-and-recogniser pipeline and its diagnostics recorder; the menu bridge; the view.
+    SubtitleChromeState& makeSubtitleStores();
+    std::shared_ptr<LiveSystemAudioTranscriber> makeLivePipeline();
+    LiveTranscriptStore& makeLiveTranscriptStore(SubtitleChromeState& chrome);
+    void makeMenuBridge(LiveTranscriptStore& store);
+    QWidget* makeSubtitleView(SubtitleChromeState& chrome, LiveTranscriptStore& store);
     // The history window's content over its model, and its first frame when it shows.
     QWidget* makeHistoryRootView();
     void applyHistoryFirstShowFrame(WindowSystem::Window& window);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/System/DefaultsStore.hpp"
 #include "Platform/System/DefaultsValue.hpp"
@@ -28,6 +30,27 @@ namespace lumenvale {
 
 // The reset an option belongs to.
 enum class OptionReset { none, subtitle, shortcuts };
+
+// What follows an option besides the store itself: each of these follows every option whose declaration names it,
+// so a declared option can never be left out of the snapshot that draws with it.
+enum class OptionReader : unsigned {
+    none = 0,
+    // The caption stage and its renderers (SubtitleCaptionSettingsStore).
+    subtitleCaption = 1u << 0,
+    // The subtitle toolbar and its menus (SubtitleToolbarSettingsStore).
+    subtitleToolbar = 1u << 1,
+    // The subtitle window's body (SubtitleWindowSettingsStore).
+    subtitleWindow = 1u << 2,
+    // The caption-display change records and display snapshot of a diagnostics run.
+    captionDisplayLog = 1u << 3,
+};
+
+constexpr OptionReader operator|(OptionReader a, OptionReader b) {
+    return static_cast<OptionReader>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool includesReader(OptionReader readers, OptionReader reader) {
+    return (static_cast<unsigned>(readers) & static_cast<unsigned>(reader)) != 0;
+}
 
 // The values a person can choose for an option, both ends included.
 template <class T>
@@ -70,6 +93,11 @@ public:
         virtual std::string_view key() const = 0;
         // The value as it is written to the defaults.
         virtual DefaultsValue writtenForm() const = 0;
+        // Whether `reader` follows this option.
+        virtual bool readBy(OptionReader reader) const = 0;
+        // Calls `changed` with the written form of each announced value that differs from the one announced before
+        // it; the first announcement always passes, since subscribing delivers no value to compare with.
+        virtual Subscription subscribeChanges(std::function<void(const DefaultsValue&)> changed) const = 0;
 
     private:
         friend class AppSettings;
@@ -105,6 +133,8 @@ public:
             int snapshotDecimals = 0;
             // Runs after every assignment.
             Effect effect = nullptr;
+            // The snapshots and logs that follow it.
+            OptionReader readBy = OptionReader::none;
         };
 
         Option(AppSettings* owner, Declaration declaration)
@@ -117,6 +147,8 @@ public:
         const T& get() const { return value_.get(); }
         std::string_view key() const override { return declaration_.key; }
         DefaultsValue writtenForm() const override;
+        bool readBy(OptionReader reader) const override { return includesReader(declaration_.readBy, reader); }
+        Subscription subscribeChanges(std::function<void(const DefaultsValue&)> changed) const override;
         const T& initial() const { return declaration_.initial; }
         const std::optional<OptionRange<T>>& range() const { return declaration_.range; }
         // Emits the new value before it is stored: a handler that reads get() still sees the old one.
@@ -175,7 +207,11 @@ public:
     Option<bool> showDockIcon{this, {.key = "showDockIcon", .initial = true, .effect = &AppSettings::applyDockIcon}};
     Option<bool> screenCaptureProtected{
         this, {.key = "screenCaptureProtected", .initial = false, .effect = &AppSettings::applyCaptureProtection}};
-    Option<bool> keepOnTop{this, {.key = "keepOnTop", .initial = true, .effect = &AppSettings::applyKeepOnTop}};
+    Option<bool> keepOnTop{this,
+                           {.key = "keepOnTop",
+                            .initial = true,
+                            .effect = &AppSettings::applyKeepOnTop,
+                            .readBy = OptionReader::subtitleToolbar | OptionReader::subtitleWindow}};
     Option<bool> dockClickTogglesRecord{this, {.key = "dockClickTogglesRecord", .initial = false}};
     // 0 means never; only the values of the inactivity slider are kept at load.
     Option<std::int64_t> audioInactivityAutoStopMinutes{this, {.key = "audioInactivityAutoStopMinutes", .initial = 1}};
@@ -185,15 +221,19 @@ public:
                                                      .initial = std::string(ModelCatalog::defaultRecognitionOptionID),
                                                      .snapshotName = "recognition",
                                                      .effect = &AppSettings::didSetSelectedRecognitionOption}};
-    Option<std::string> translationBackend{this,
-                                           {.key = "translationBackend",
-                                            .initial = TranslationSupport::defaultBackendName(),
-                                            .snapshotName = "translationBackend"}};
+    Option<std::string> translationBackend{
+        this,
+        {.key = "translationBackend",
+         .initial = TranslationSupport::defaultBackendName(),
+         .snapshotName = "translationBackend",
+         .readBy = OptionReader::subtitleCaption | OptionReader::subtitleToolbar | OptionReader::captionDisplayLog}};
     static constexpr std::string_view defaultTranslationTarget = "zh-Hans";
-    Option<std::string> translationTargetLanguage{this,
-                                                  {.key = "translationTargetLanguage",
-                                                   .initial = std::string(defaultTranslationTarget),
-                                                   .snapshotName = "translationTarget"}};
+    Option<std::string> translationTargetLanguage{
+        this,
+        {.key = "translationTargetLanguage",
+         .initial = std::string(defaultTranslationTarget),
+         .snapshotName = "translationTarget",
+         .readBy = OptionReader::subtitleToolbar | OptionReader::captionDisplayLog}};
     Option<bool> softTranslationEnabled{
         this, {.key = "softTranslationEnabled", .initial = false, .snapshotName = "softTranslationEnabled"}};
     Option<bool> sentenceSegmentation{
@@ -204,19 +244,30 @@ public:
         {.key = "freezeStableSeconds", .initial = 0.6, .snapshotName = "freezeStableSeconds", .snapshotDecimals = 2}};
     Option<bool> clauseLevelSegmentation{
         this, {.key = "clauseLevelSegmentation", .initial = true, .snapshotName = "clauseLevelSegmentation"}};
-    Option<bool> softCaptionEnabled{
-        this, {.key = "softCaptionEnabled", .initial = true, .snapshotName = "softCaptionEnabled"}};
+    Option<bool> softCaptionEnabled{this,
+                                    {.key = "softCaptionEnabled",
+                                     .initial = true,
+                                     .snapshotName = "softCaptionEnabled",
+                                     .readBy = OptionReader::captionDisplayLog}};
     Option<double> softCaptionStableSeconds{this,
                                             {.key = "softCaptionStableSeconds",
                                              .initial = 0.3,
                                              .snapshotName = "softCaptionStableSeconds",
-                                             .snapshotDecimals = 2}};
-    Option<SubtitleLayoutMode> subtitleLayoutMode{this,
-                                                  {.key = "subtitleLayoutMode",
-                                                   .initial = SubtitleLayoutMode::bilingualCompare,
-                                                   .reset = OptionReset::subtitle,
-                                                   .effect = &AppSettings::didSetSubtitleLayoutMode}};
-    Option<bool> swapCaptionOrder{this, {.key = "swapCaptionOrder", .initial = false, .reset = OptionReset::subtitle}};
+                                             .snapshotDecimals = 2,
+                                             .readBy = OptionReader::captionDisplayLog}};
+    Option<SubtitleLayoutMode> subtitleLayoutMode{
+        this,
+        {.key = "subtitleLayoutMode",
+         .initial = SubtitleLayoutMode::bilingualCompare,
+         .reset = OptionReset::subtitle,
+         .effect = &AppSettings::didSetSubtitleLayoutMode,
+         .readBy = OptionReader::subtitleCaption | OptionReader::subtitleToolbar | OptionReader::captionDisplayLog}};
+    Option<bool> swapCaptionOrder{
+        this,
+        {.key = "swapCaptionOrder",
+         .initial = false,
+         .reset = OptionReset::subtitle,
+         .readBy = OptionReader::subtitleCaption | OptionReader::subtitleToolbar | OptionReader::captionDisplayLog}};
     // Points.
     Option<std::int64_t> subtitleBottomPadding{this,
                                                {.key = "subtitleBottomPadding",
@@ -224,7 +275,8 @@ public:
                                                 .range = OptionRange<std::int64_t>{20, 300},
                                                 .clampsStored = true,
                                                 .reset = OptionReset::subtitle,
-                                                .snapshotName = "subtitleBottomPadding"}};
+                                                .snapshotName = "subtitleBottomPadding",
+                                                .readBy = OptionReader::subtitleCaption}};
     // Seconds.
     Option<std::int64_t> subtitleReviewAutoReturnSeconds{this,
                                                          {.key = "subtitleReviewAutoReturnSeconds",
@@ -232,7 +284,8 @@ public:
                                                           .range = OptionRange<std::int64_t>{1, 60},
                                                           .clampsStored = true,
                                                           .reset = OptionReset::subtitle,
-                                                          .snapshotName = "subtitleReviewAutoReturnSeconds"}};
+                                                          .snapshotName = "subtitleReviewAutoReturnSeconds",
+                                                          .readBy = OptionReader::subtitleCaption}};
     Option<bool> appleAnalyzerEarlyFinalize{
         this, {.key = "appleAnalyzerEarlyFinalize", .initial = true, .snapshotName = "appleAnalyzerEarlyFinalize"}};
     Option<bool> appleAnalyzerHistoryRefinement{
@@ -257,13 +310,18 @@ public:
                                                  .initial = 4.0,
                                                  .snapshotName = "duplicateCommitWindowSeconds",
                                                  .snapshotDecimals = 1}};
-    Option<bool> smoothStreaming{this, {.key = "smoothStreaming", .initial = true, .snapshotName = "smoothStreaming"}};
+    Option<bool> smoothStreaming{this,
+                                 {.key = "smoothStreaming",
+                                  .initial = true,
+                                  .snapshotName = "smoothStreaming",
+                                  .readBy = OptionReader::subtitleCaption | OptionReader::captionDisplayLog}};
     // Milliseconds a word.
     Option<std::int64_t> smoothPaceMS{this,
                                       {.key = "smoothPaceMS",
                                        .initial = 150,
                                        .range = OptionRange<std::int64_t>{80, 320},
-                                       .snapshotName = "smoothPaceMS"}};
+                                       .snapshotName = "smoothPaceMS",
+                                       .readBy = OptionReader::subtitleCaption | OptionReader::captionDisplayLog}};
     Option<bool> recordWhileCaptioning{
         this, {.key = "recordWhileCaptioning", .initial = true, .snapshotName = "recordWhileCaptioning"}};
     Option<bool> recordLosslessAudio{
@@ -280,44 +338,96 @@ public:
                                                    {.key = "historyPlaybackDiagnosticsEnabled",
                                                     .initial = false,
                                                     .effect = &AppSettings::didSetHistoryPlaybackDiagnostics}};
-    Option<bool> mergeBilingualRows{this, {.key = "mergeBilingualRows", .initial = false}};
-    Option<bool> compactToolbar{this, {.key = "compactToolbar", .initial = false}};
-    Option<bool> showLayoutModeInSubtitleToolbar{
-        this, {.key = "showLayoutModeInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
-    Option<bool> showSwapCaptionOrderInSubtitleToolbar{
-        this, {.key = "showSwapCaptionOrderInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
-    Option<bool> showCopyBilingualInSubtitleToolbar{
-        this, {.key = "showCopyBilingualInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
-    Option<bool> showCopyOriginalInSubtitleToolbar{
-        this, {.key = "showCopyOriginalInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
-    Option<bool> showClearSubtitlesInSubtitleToolbar{
-        this, {.key = "showClearSubtitlesInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
-    Option<bool> showPinWindowInSubtitleToolbar{
-        this, {.key = "showPinWindowInSubtitleToolbar", .initial = true, .reset = OptionReset::subtitle}};
-    Option<bool> showHistoryInSubtitleToolbar{
-        this, {.key = "showHistoryInSubtitleToolbar", .initial = false, .reset = OptionReset::subtitle}};
-    Option<bool> showSettingsInSubtitleToolbar{
-        this, {.key = "showSettingsInSubtitleToolbar", .initial = true, .reset = OptionReset::subtitle}};
-    Option<bool> highlightChanges{this, {.key = "highlightChanges", .initial = true, .reset = OptionReset::subtitle}};
+    Option<bool> mergeBilingualRows{
+        this, {.key = "mergeBilingualRows", .initial = false, .readBy = OptionReader::subtitleCaption}};
+    Option<bool> compactToolbar{this,
+                                {.key = "compactToolbar", .initial = false, .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showLayoutModeInSubtitleToolbar{this,
+                                                 {.key = "showLayoutModeInSubtitleToolbar",
+                                                  .initial = false,
+                                                  .reset = OptionReset::subtitle,
+                                                  .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showSwapCaptionOrderInSubtitleToolbar{this,
+                                                       {.key = "showSwapCaptionOrderInSubtitleToolbar",
+                                                        .initial = false,
+                                                        .reset = OptionReset::subtitle,
+                                                        .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showCopyBilingualInSubtitleToolbar{this,
+                                                    {.key = "showCopyBilingualInSubtitleToolbar",
+                                                     .initial = false,
+                                                     .reset = OptionReset::subtitle,
+                                                     .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showCopyOriginalInSubtitleToolbar{this,
+                                                   {.key = "showCopyOriginalInSubtitleToolbar",
+                                                    .initial = false,
+                                                    .reset = OptionReset::subtitle,
+                                                    .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showClearSubtitlesInSubtitleToolbar{this,
+                                                     {.key = "showClearSubtitlesInSubtitleToolbar",
+                                                      .initial = false,
+                                                      .reset = OptionReset::subtitle,
+                                                      .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showPinWindowInSubtitleToolbar{this,
+                                                {.key = "showPinWindowInSubtitleToolbar",
+                                                 .initial = true,
+                                                 .reset = OptionReset::subtitle,
+                                                 .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showHistoryInSubtitleToolbar{this,
+                                              {.key = "showHistoryInSubtitleToolbar",
+                                               .initial = false,
+                                               .reset = OptionReset::subtitle,
+                                               .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> showSettingsInSubtitleToolbar{this,
+                                               {.key = "showSettingsInSubtitleToolbar",
+                                                .initial = true,
+                                                .reset = OptionReset::subtitle,
+                                                .readBy = OptionReader::subtitleToolbar}};
+    Option<bool> highlightChanges{this,
+                                  {.key = "highlightChanges",
+                                   .initial = true,
+                                   .reset = OptionReset::subtitle,
+                                   .readBy = OptionReader::subtitleCaption | OptionReader::captionDisplayLog}};
     // Colours are 0xRRGGBB.
     static constexpr std::uint32_t defaultHighlightColorHex = 0x21BB54;
     static constexpr std::uint32_t defaultFontColorHex = 0xF2F2F4;
-    Option<std::uint32_t> highlightColorHex{
-        this, {.key = "highlightColorHex", .initial = defaultHighlightColorHex, .reset = OptionReset::subtitle}};
-    Option<std::int64_t> sourceFontSize{this, {.key = "sourceFontSize", .initial = 24, .reset = OptionReset::subtitle}};
+    Option<std::uint32_t> highlightColorHex{this,
+                                            {.key = "highlightColorHex",
+                                             .initial = defaultHighlightColorHex,
+                                             .reset = OptionReset::subtitle,
+                                             .readBy = OptionReader::subtitleCaption}};
+    Option<std::int64_t> sourceFontSize{this,
+                                        {.key = "sourceFontSize",
+                                         .initial = 24,
+                                         .reset = OptionReset::subtitle,
+                                         .readBy = OptionReader::subtitleCaption | OptionReader::captionDisplayLog}};
     Option<std::int64_t> translationFontSize{
-        this, {.key = "translationFontSize", .initial = 20, .reset = OptionReset::subtitle}};
-    Option<std::uint32_t> sourceFontColorHex{
-        this, {.key = "sourceFontColorHex", .initial = defaultFontColorHex, .reset = OptionReset::subtitle}};
-    Option<std::uint32_t> translationFontColorHex{
-        this, {.key = "translationFontColorHex", .initial = defaultFontColorHex, .reset = OptionReset::subtitle}};
-    Option<std::uint32_t> bgColorHex{this, {.key = "bgColorHex", .initial = 0x000000, .reset = OptionReset::subtitle}};
+        this,
+        {.key = "translationFontSize",
+         .initial = 20,
+         .reset = OptionReset::subtitle,
+         .readBy = OptionReader::subtitleCaption | OptionReader::captionDisplayLog}};
+    Option<std::uint32_t> sourceFontColorHex{this,
+                                             {.key = "sourceFontColorHex",
+                                              .initial = defaultFontColorHex,
+                                              .reset = OptionReset::subtitle,
+                                              .readBy = OptionReader::subtitleCaption}};
+    Option<std::uint32_t> translationFontColorHex{this,
+                                                  {.key = "translationFontColorHex",
+                                                   .initial = defaultFontColorHex,
+                                                   .reset = OptionReset::subtitle,
+                                                   .readBy = OptionReader::subtitleCaption}};
+    Option<std::uint32_t> bgColorHex{this,
+                                     {.key = "bgColorHex",
+                                      .initial = 0x000000,
+                                      .reset = OptionReset::subtitle,
+                                      .readBy = OptionReader::subtitleWindow}};
     // Percent.
     Option<std::int64_t> bgOpacity{this,
                                    {.key = "bgOpacity",
                                     .initial = 100,
                                     .range = OptionRange<std::int64_t>{0, 100},
-                                    .reset = OptionReset::subtitle}};
+                                    .reset = OptionReset::subtitle,
+                                    .readBy = OptionReader::subtitleWindow | OptionReader::captionDisplayLog}};
     Option<bool, false> screenshotEnabled{this, {.key = "screenshotEnabled", .initial = false}};
     Option<std::int64_t, false> screenshotIntervalMs{this, {.key = "screenshotIntervalMs", .initial = 50}};
 
@@ -495,6 +605,17 @@ void AppSettings::Option<T, Writable>::loadStored(const DefaultsStore& defaults)
 template <class T, bool Writable>
 DefaultsValue AppSettings::Option<T, Writable>::writtenForm() const {
     return storedForm(get());
+}
+
+template <class T, bool Writable>
+Subscription AppSettings::Option<T, Writable>::subscribeChanges(
+    std::function<void(const DefaultsValue&)> changed) const {
+    auto last = std::make_shared<std::optional<T>>();
+    return value_.subscribe([last, changed = std::move(changed)](const T& value) {
+        if (*last == value) return;
+        *last = value;
+        changed(storedForm(value));
+    });
 }
 
 template <class T, bool Writable>

@@ -23,6 +23,4 @@ Result prepare(LiveTranslationRuntime& runtime, const LiveTranslationSettingsSna
             localizedFormat(coreLocalized("%@翻译尚未接入，请切换到离线翻译。"), {name})};
 }
 
-Result prepare(LiveTranslationRuntime& runtime) { return prepare(runtime, LiveTranslationSettingsSnapshot::current()); }
-
 }  // namespace lumenvale::CommittedTranslationRunPreparer

@@ -23,7 +23,6 @@ struct Result {
 
 // Makes the runtime's translator when the run needs one and it has none.
 Result prepare(LiveTranslationRuntime& runtime, const LiveTranslationSettingsSnapshot& settings);
-Result prepare(LiveTranslationRuntime& runtime);
 
 }  // namespace CommittedTranslationRunPreparer
 

@@ -43,8 +43,9 @@ struct Options {
     // The wait before the automatic retry; throws CancellationError when the task is cancelled. Empty: a sleep
     // on the runtime's timers.
     std::function<Task<void>(std::uint64_t nanoseconds)> retrySleep;
-    // The translation settings as they are now; read again after every suspension.
-    std::function<LiveTranslationSettingsSnapshot()> settings = &LiveTranslationSettingsSnapshot::current;
+    // The translation settings as they are now, from the session's settings store; read again after every
+    // suspension.
+    std::function<LiveTranslationSettingsSnapshot()> settings;
 };
 
 CommittedTranslationFailureSeverity severity(TranslationFailureCategory category);

@@ -19,8 +19,8 @@ namespace GhostTranslationCandidateProcessor {
 struct Callbacks {
     std::function<void(const TranslationObservation&)> append;
     std::function<void(const std::string&)> setGhostTranslationText;
-    // The translation settings as they are now.
-    std::function<LiveTranslationSettingsSnapshot()> settings = &LiveTranslationSettingsSnapshot::current;
+    // The translation settings as they are now, from the session's settings store.
+    std::function<LiveTranslationSettingsSnapshot()> settings;
 };
 
 Task<void> process(std::string candidate, TranslationRunContext context, Uuid requestID,

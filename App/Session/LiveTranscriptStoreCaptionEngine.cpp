@@ -1,10 +1,10 @@
 #include <utility>
 
+#include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "App/Session/LiveBoundaryDecisionHandler.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
-#include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {
 
@@ -139,27 +139,9 @@ void LiveTranscriptStore::recordCaptionDisplaySettingChange(const std::string& s
     sequence_.check();
     // Settings announce before they store: the snapshot still holds the changed setting's previous value.
     const auto& settings = environment_.settings;
-    const bool translationEnabled = !TranslationSupport::isDisabledBackend(settings.translationBackend.get());
-    const auto modeName = [](SubtitleLayoutMode mode) {
-        return std::string(mode == SubtitleLayoutMode::bilingualCompare ? "bilingualCompare" : "lyrics");
-    };
-    DiagnosticsFieldMap fields;
+    DiagnosticsFieldMap fields = RunSettingsSnapshot::displayRecordFields(settings);
     fields["setting"] = setting;
     fields["value"] = value;
-    fields["configuredLayoutMode"] = modeName(settings.subtitleLayoutMode.get());
-    fields["effectiveLayoutMode"] = modeName(settings.effectiveSubtitleLayoutMode(translationEnabled));
-    fields["translationEnabled"] = translationEnabled;
-    fields["translationBackend"] = settings.translationBackend.get();
-    fields["translationTargetLanguage"] = settings.translationTargetLanguage.get();
-    fields["swapCaptionOrder"] = settings.swapCaptionOrder.get();
-    fields["smoothStreaming"] = settings.smoothStreaming.get();
-    fields["smoothPaceMS"] = settings.smoothPaceMS.get();
-    fields["sourceFontSize"] = settings.sourceFontSize.get();
-    fields["translationFontSize"] = settings.translationFontSize.get();
-    fields["bgOpacity"] = settings.bgOpacity.get();
-    fields["highlightChanges"] = settings.highlightChanges.get();
-    fields["softCaptionEnabled"] = settings.softCaptionEnabled.get();
-    fields["softCaptionStableSeconds"] = settings.softCaptionStableSeconds.get();
     if (auto* writer = recorder().liveCaptionWriter())
         writer->append("display.settingChanged", environment_.clock.wallNow(), std::move(fields));
     refreshPipelineProbe();

@@ -4,8 +4,6 @@
 
 namespace lumenvale {
 
-LiveTranslationSettingsSnapshot LiveTranslationSettingsSnapshot::current() { return of(AppSettings::shared()); }
-
 LiveTranslationSettingsSnapshot LiveTranslationSettingsSnapshot::of(const AppSettings& settings) {
     return {settings.translationBackend.get(), settings.translationTargetLanguage.get(),
             settings.softTranslationEnabled.get()};

@@ -12,8 +12,6 @@ struct LiveTranslationSettingsSnapshot {
     std::string target;
     bool softTranslationEnabled = false;
 
-    // From the shared settings, read now.
-    static LiveTranslationSettingsSnapshot current();
     static LiveTranslationSettingsSnapshot of(const AppSettings& settings);
 
     friend bool operator==(const LiveTranslationSettingsSnapshot&, const LiveTranslationSettingsSnapshot&) = default;

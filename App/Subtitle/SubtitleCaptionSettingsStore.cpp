@@ -14,20 +14,7 @@ std::unique_ptr<SubtitleCaptionSettingsStore>& sharedCaptionSettingsStoreInstanc
 
 SubtitleCaptionSettingsStore::SubtitleCaptionSettingsStore(const AppSettings& settings, Executor& mainExecutor)
     : SubtitleSettingsSnapshotStore(settings, mainExecutor) {
-    observe(settings.translationBackend);
-    observe(settings.subtitleLayoutMode);
-    observe(settings.swapCaptionOrder);
-    observe(settings.mergeBilingualRows);
-    observe(settings.subtitleBottomPadding);
-    observe(settings.subtitleReviewAutoReturnSeconds);
-    observe(settings.smoothStreaming);
-    observe(settings.smoothPaceMS);
-    observe(settings.highlightChanges);
-    observe(settings.highlightColorHex);
-    observe(settings.sourceFontSize);
-    observe(settings.translationFontSize);
-    observe(settings.sourceFontColorHex);
-    observe(settings.translationFontColorHex);
+    observeOptionsReadBy(OptionReader::subtitleCaption);
 }
 
 SubtitleCaptionSettingsStore& SubtitleCaptionSettingsStore::shared() {

@@ -1,5 +1,4 @@
 #pragma once
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Platform/System/DefaultsValue.hpp"
 
 namespace lumenvale {
 
@@ -32,15 +32,13 @@ protected:
     SubtitleSettingsSnapshotStore(const AppSettings& settings, Executor& mainExecutor)
         : state(State::capture(settings)), settings_(settings), mainExecutor_(mainExecutor), sequence_(mainExecutor) {}
 
-    // Follows one option: a value equal to the last one it announced queues nothing.
-    template <class T, bool Writable>
-    void observe(const AppSettings::Option<T, Writable>& option) {
-        auto last = std::make_shared<std::optional<T>>();
-        subscriptions_.push_back(option.publisher().subscribe([this, last](const T& value) {
-            if (*last == value) return;
-            *last = value;
-            scheduleRefresh();
-        }));
+    // Follows every option whose declaration names `reader`: a value equal to the last one it announced queues
+    // nothing.
+    void observeOptionsReadBy(OptionReader reader) {
+        for (const AppSettings::OptionSlot* option : settings_.options()) {
+            if (!option->readBy(reader)) continue;
+            subscriptions_.push_back(option->subscribeChanges([this](const DefaultsValue&) { scheduleRefresh(); }));
+        }
     }
 
     // Follows a published value of the store that is not an option.

@@ -14,21 +14,8 @@ std::unique_ptr<SubtitleToolbarSettingsStore>& sharedToolbarSettingsStoreInstanc
 
 SubtitleToolbarSettingsStore::SubtitleToolbarSettingsStore(const AppSettings& settings, Executor& mainExecutor)
     : SubtitleSettingsSnapshotStore(settings, mainExecutor) {
-    observe(settings.translationBackend);
-    observe(settings.translationTargetLanguage);
+    observeOptionsReadBy(OptionReader::subtitleToolbar);
     observe(settings.installedTranslationTargets);
-    observe(settings.compactToolbar);
-    observe(settings.showLayoutModeInSubtitleToolbar);
-    observe(settings.showSwapCaptionOrderInSubtitleToolbar);
-    observe(settings.showCopyBilingualInSubtitleToolbar);
-    observe(settings.showCopyOriginalInSubtitleToolbar);
-    observe(settings.showClearSubtitlesInSubtitleToolbar);
-    observe(settings.showPinWindowInSubtitleToolbar);
-    observe(settings.showHistoryInSubtitleToolbar);
-    observe(settings.showSettingsInSubtitleToolbar);
-    observe(settings.subtitleLayoutMode);
-    observe(settings.swapCaptionOrder);
-    observe(settings.keepOnTop);
 }
 
 SubtitleToolbarSettingsStore& SubtitleToolbarSettingsStore::shared() {

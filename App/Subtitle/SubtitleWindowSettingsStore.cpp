@@ -14,9 +14,7 @@ std::unique_ptr<SubtitleWindowSettingsStore>& sharedWindowSettingsStoreInstance(
 
 SubtitleWindowSettingsStore::SubtitleWindowSettingsStore(const AppSettings& settings, Executor& mainExecutor)
     : SubtitleSettingsSnapshotStore(settings, mainExecutor) {
-    observe(settings.keepOnTop);
-    observe(settings.bgColorHex);
-    observe(settings.bgOpacity);
+    observeOptionsReadBy(OptionReader::subtitleWindow);
 }
 
 SubtitleWindowSettingsStore& SubtitleWindowSettingsStore::shared() {

@@ -16,35 +16,14 @@ void putIfPresent(nlohmann::ordered_json& line, const char* key, const std::opti
 }  // namespace
 
 TranslationObservationRecord::TranslationObservationRecord(const TranslationObservation& o)
-    : t(o.t),
+    : TranslationAttemptFields(o),
+      t(o.t),
       phase(toString(o.phase)),
       scope(toString(o.scope)),
       translationUnitID(uuidText(o.translationUnitID)),
       segmentID(o.segmentID.uuidString()),
       resultSegmentID(uuidText(o.resultSegmentID)),
-      segmentCount(static_cast<int>(o.segmentIDs.size())),
-      sourceText(o.sourceText),
-      targetLanguage(o.targetLanguage),
-      translatedText(o.translatedText),
-      error(o.error),
-      durationSeconds(o.durationSeconds),
-      queueDelaySeconds(o.queueDelaySeconds),
-      backend(o.backend),
-      sourceLanguage(o.sourceLanguage),
-      sourceCharacters(o.sourceCharacters),
-      translatedCharacters(o.translatedCharacters),
-      availabilitySeconds(o.availabilitySeconds),
-      translateCallSeconds(o.translateCallSeconds),
-      applySeconds(o.applySeconds),
-      preflightStatus(o.preflightStatus),
-      attemptCount(o.attemptCount),
-      automaticRetry(o.automaticRetry),
-      failureCategory(o.failureCategory),
-      failureDomain(o.failureDomain),
-      failureCode(o.failureCode),
-      failureReason(o.failureReason),
-      sessionGeneration(o.sessionGeneration),
-      recoveryAction(o.recoveryAction) {
+      segmentCount(static_cast<int>(o.segmentIDs.size())) {
     segmentIDs.reserve(o.segmentIDs.size());
     for (const auto& id : o.segmentIDs) segmentIDs.push_back(id.uuidString());
 }

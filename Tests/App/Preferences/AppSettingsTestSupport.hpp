@@ -1,8 +1,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,38 @@ struct RecordedRuntimeEvent {
 };
 
 using SeededDefaults = std::map<std::string, DefaultsValue, std::less<>>;
+
+// The stored file of today with every option away from its default, as seeded defaults.
+inline SeededDefaults everyOptionAwayFromDefault() {
+    std::ifstream file(LUMENVALE_FIXTURES_DIR "/settings/defaults-with-every-option.json");
+    const nlohmann::json stored = nlohmann::json::parse(file);
+    SeededDefaults seeded;
+    for (const auto& [key, value] : stored.items()) {
+        if (value.is_boolean()) seeded.emplace(key, value.get<bool>());
+        if (value.is_number_integer()) seeded.emplace(key, value.get<std::int64_t>());
+        if (value.is_number_float()) seeded.emplace(key, value.get<double>());
+        if (value.is_string()) seeded.emplace(key, value.get<std::string>());
+    }
+    return seeded;
+}
+
+template <class T>
+bool assignOptionOfType(AppSettings::OptionSlot& to, const AppSettings::OptionSlot& from) {
+    auto* target = dynamic_cast<AppSettings::Option<T>*>(&to);
+    const auto* source = dynamic_cast<const AppSettings::Option<T>*>(&from);
+    if (target == nullptr || source == nullptr) return false;
+    *target = source->get();
+    return true;
+}
+
+// Assigns `to` the value of `from`, the same declared option of another store. False for a read-only option.
+inline bool assignOptionFrom(AppSettings::OptionSlot& to, const AppSettings::OptionSlot& from) {
+    return assignOptionOfType<bool>(to, from) || assignOptionOfType<std::int64_t>(to, from) ||
+           assignOptionOfType<double>(to, from) || assignOptionOfType<std::string>(to, from) ||
+           assignOptionOfType<std::uint64_t>(to, from) || assignOptionOfType<std::uint32_t>(to, from) ||
+           assignOptionOfType<std::uint16_t>(to, from) || assignOptionOfType<SubtitleLayoutMode>(to, from) ||
+           assignOptionOfType<AppleAnalyzerDiagnosticsMode>(to, from) || assignOptionOfType<DiagnosticsLevel>(to, from);
+}
 
 // A fresh store over an in-memory defaults domain, fake window system, login item and preheater.
 class AppSettingsFixture : public ::testing::Test {

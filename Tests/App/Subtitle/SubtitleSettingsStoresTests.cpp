@@ -4,6 +4,7 @@
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
+#include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
@@ -92,6 +93,41 @@ TEST_F(SubtitleSettingsStoresTest, OneChangeReachesOnlyTheStoresThatHoldIt) {
     }
     EXPECT_EQ(toolbar->state.get().translationBackend, "Off");
     EXPECT_FALSE(caption->state.get().translationEnabled);
+}
+
+// Each declared option is assigned in turn, away from its default, on a fresh settings store: a store's snapshot
+// changes exactly when the option's declaration names that store, and the store then holds what a fresh capture
+// holds. An option a snapshot reads but its declaration leaves out, or a declared reader whose snapshot ignores the
+// option, fails here.
+TEST_F(SubtitleSettingsStoresTest, EachStoreFollowsExactlyTheOptionsDeclaredForIt) {
+    InMemoryDefaultsStore awayDefaults(everyOptionAwayFromDefault());
+    AppSettings away({awayDefaults, windowSystem, loginItem, preheater, {}});
+    subscriptions.clear();
+    for (std::size_t i = 0; i < away.options().size(); ++i) {
+        caption.reset();
+        toolbar.reset();
+        window.reset();
+        load();
+        caption = std::make_unique<SubtitleCaptionSettingsStore>(*settings, main);
+        toolbar = std::make_unique<SubtitleToolbarSettingsStore>(*settings, main);
+        window = std::make_unique<SubtitleWindowSettingsStore>(*settings, main);
+        AppSettings::OptionSlot& option = *settings->options()[i];
+        SCOPED_TRACE(std::string(option.key()));
+        const auto captionBefore = SubtitleCaptionSettingsViewState::capture(*settings);
+        const auto toolbarBefore = SubtitleToolbarSettingsViewState::capture(*settings);
+        const auto windowBefore = SubtitleWindowSettingsViewState::capture(*settings);
+        if (!assignOptionFrom(option, *away.options()[i])) continue;  // read-only
+        endTurn();
+        const auto captionNow = SubtitleCaptionSettingsViewState::capture(*settings);
+        const auto toolbarNow = SubtitleToolbarSettingsViewState::capture(*settings);
+        const auto windowNow = SubtitleWindowSettingsViewState::capture(*settings);
+        EXPECT_EQ(!(captionNow == captionBefore), option.readBy(OptionReader::subtitleCaption));
+        EXPECT_EQ(!(toolbarNow == toolbarBefore), option.readBy(OptionReader::subtitleToolbar));
+        EXPECT_EQ(!(windowNow == windowBefore), option.readBy(OptionReader::subtitleWindow));
+        EXPECT_TRUE(caption->state.get() == captionNow) << "the caption store went stale";
+        EXPECT_TRUE(toolbar->state.get() == toolbarNow) << "the toolbar store went stale";
+        EXPECT_TRUE(window->state.get() == windowNow) << "the window store went stale";
+    }
 }
 
 TEST(SubtitleToolbarSettingsViewState, VisibleActionCountCountsTheEightFlagsNotCompactToolbar) {
