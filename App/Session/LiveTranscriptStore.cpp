@@ -37,14 +37,15 @@ LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) 
 
 LiveTranscriptStore::LiveTranscriptStore(Environment environment)
     : environment_(std::move(environment)),
-      captionDisplay_(environment_.captionDisplay),
       liveTranscriber_(environment_.liveTranscriber),
       diagnosticsBridge_(std::make_unique<LiveSessionDiagnosticsCoordinator>(
           std::move(environment_.diagnosticsRecorder), environment_.settings)),
       recordingTracker_({environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent}),
       translationRuntime_({environment_.mainExecutor, environment_.timers, environment_.clock,
                            environment_.runtimeEvent, environment_.makeTranslator}),
-      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)) {
+      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
+      framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, pipelinePerf_,
+                       diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}) {
     sequence_.check();
     bridgeCoreChanges();
     bridgeDiagnosticsSetting();
@@ -77,7 +78,7 @@ void LiveTranscriptStore::applySessionTransition(const std::optional<LiveSession
     isListening.set(transition->isListening);
     isStarting_ = transition->isStarting;
     if (transition->statusMessage) statusMessage.set(*transition->statusMessage);
-    if (transition->audioLevel) audioLevel_ = *transition->audioLevel;
+    if (transition->audioLevel) inactivity_.setLevel(*transition->audioLevel);
     refreshCaptionDisplay("session.transition." + std::string(toString(transition->phase)));
 }
 
@@ -210,7 +211,7 @@ void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, Dia
 std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
     auto stats = liveTranscriber_->perfStats();
     pipelinePerf_.merge(stats);
-    const auto& display = captionDisplay_;
+    const auto& display = framePublisher_.display();
     stats["captionFrameUpdateRequests"] = display.updateRequests();
     stats["captionFramePublishes"] = display.publishedFrames();
     stats["captionFrameSkippedPublishes"] = display.skippedFramePublishes();
@@ -229,8 +230,7 @@ std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
     stats["captionStageLyricsRenders"] = display.captionStageLyricsRenders;
     stats["captionStageBilingualCompareRenders"] = display.captionStageBilingualCompareRenders;
     const auto timeout =
-        sessionAudioInactivityAutoStopConfiguration_ ? sessionAudioInactivityAutoStopConfiguration_->timeoutSeconds
-                                                     : std::nullopt;
+        inactivity_.sessionConfiguration() ? inactivity_.sessionConfiguration()->timeoutSeconds : std::nullopt;
     stats["audioInactivityAutoStopSeconds"] = timeout.value_or(0);
     stats["audioInactivityAutoStopEnabled"] = timeout ? 1 : 0;
     stats["audioInactivityActiveLevelThreshold"] = LiveAudioInactivityAutoStop::activeLevelThreshold;

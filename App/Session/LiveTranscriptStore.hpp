@@ -24,12 +24,10 @@
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
-#include "App/Session/LiveAudioInactivityAutoStop.hpp"
-#include "App/Session/LiveCaptionDisplayCache.hpp"
 #include "App/Session/LiveCaptionDisplaySettingsObserver.hpp"
+#include "App/Session/LiveCaptionFramePublisher.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveCaptionDisplayTranslationPatch.hpp"
-#include "App/Session/LiveCaptionDisplayUpdateResult.hpp"
 #include "App/Session/LiveCaptionPerfCounters.hpp"
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
@@ -37,6 +35,7 @@
 #include "App/Session/LiveRecordingTracker.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/LiveSessionInactivityWatch.hpp"
 #include "App/Session/LiveSessionPhase.hpp"
 #include "App/Session/LiveSessionStateMachine.hpp"
 #include "App/Session/LiveSessionTransition.hpp"
@@ -255,13 +254,13 @@ public:
     // --- Read-only views of the parts ---
     const CaptionCore& core() const { return *core_; }
     LiveSessionPhase machinePhase() const { return sessionState_.phase; }
-    double audioLevel() const { return audioLevel_; }
+    double audioLevel() const { return inactivity_.level(); }
     bool isStarting() const { return isStarting_; }
     const LiveCaptionPerfCounters& pipelinePerf() const { return pipelinePerf_; }
     const std::optional<LiveAudioInactivityAutoStopConfiguration>& sessionAudioInactivityAutoStopConfiguration() const {
-        return sessionAudioInactivityAutoStopConfiguration_;
+        return inactivity_.sessionConfiguration();
     }
-    const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return audioInactivityAutoStop_; }
+    const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return inactivity_.autoStop(); }
     const LiveRecordingTracker& recordingTracker() const { return recordingTracker_; }
     const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
     const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
@@ -388,7 +387,6 @@ private:
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
     void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
-    LiveAudioInactivityAutoStopConfiguration currentAudioInactivityAutoStopConfiguration() const;
 
     // --- Persistence ---
     // Saves the sidecars, then schedules the refinement over the recording's audio as it is now.
@@ -409,14 +407,6 @@ private:
     SessionDiagnosticsRecorder& recorder() const { return diagnosticsBridge_.coordinator().recorder(); }
 
     // --- Display ---
-    nlohmann::json captionFrameFields(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
-                                      int translationTailCount, bool ghostVisible,
-                                      const SubtitleTranslationStatusViewState& translationStatus,
-                                      const LiveCaptionDisplayUpdateResult& updateResult, double sourceElapsed,
-                                      double translationElapsed, double statusElapsed, double totalElapsed) const;
-    void recordDisplayUnitFrame(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
-                                int translationTailCount, const LiveCaptionDisplayUpdateResult& updateResult);
-    bool shouldRecordDisplayDiagnostics(std::string_view reason, double publishedFrameIndex, bool isPublished) const;
     void resyncVisibleSourceTextFlag();
 
     // --- Helpers ---
@@ -438,16 +428,12 @@ private:
     SequenceChecker sequence_{environment_.mainExecutor};
     Signal<> objectWillChange_;
 
-    double audioLevel_ = 0.08;
     // Counts the engine's change announcements; forwards none.
     std::vector<Subscription> coreChangeBridge_;
     std::optional<Subscription> diagnosticsSettingBridge_;
     std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
-    std::optional<LiveAudioInactivityAutoStopConfiguration> sessionAudioInactivityAutoStopConfiguration_;
-    LiveCaptionDisplayStore& captionDisplay_;
-    LiveCaptionDisplayCache captionDisplayCache_{environment_.clock};
     SessionDurationClock durationClock_{environment_.timers, environment_.clock};
-    LiveAudioInactivityAutoStop audioInactivityAutoStop_{environment_.timers, environment_.clock};
+    LiveSessionInactivityWatch inactivity_{environment_.timers, environment_.clock, environment_.settings};
     LiveCaptionPerfCounters pipelinePerf_;
     double liveHistoryTextLastUpdateWall_ = 0;
     LiveHistoryTextBuilder liveHistoryTextBuilder_;
@@ -460,6 +446,7 @@ private:
     LiveTranslationRuntime translationRuntime_;
     TranslationPreparationDisplayState translationPreparationDisplayState_;
     std::unique_ptr<CaptionCore> core_;
+    LiveCaptionFramePublisher framePublisher_;
 
     // The generation of the start that owns the session, none once a stop took it; the latest one handed out.
     std::optional<std::uint64_t> currentStartGeneration_;

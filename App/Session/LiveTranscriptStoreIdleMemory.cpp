@@ -45,7 +45,7 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
         {"failedCount", failed},
         {"inflightTasks", static_cast<std::int64_t>(committedTask) + static_cast<std::int64_t>(ghostTask)},
     };
-    const auto& display = captionDisplay_;
+    const auto& display = framePublisher_.display();
     DiagnosticsFieldMap captionDisplay{
         {"updateRequests", display.updateRequests()},
         {"publishedFrames", display.publishedFrames()},

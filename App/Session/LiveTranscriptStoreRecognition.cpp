@@ -78,7 +78,7 @@ void LiveTranscriptStore::applyRecognition(const ASREvent& event) {
 
     environment_.permissions.latch(&PermissionsManager::speech, PermissionsManager::speechKey,
                                    PermissionStatus::granted);
-    if (audioInactivityAutoStop_.hasTimer()) audioInactivityAutoStop_.noteActivity();
+    inactivity_.noteRecognition();
 
     const double ingestStarted = environment_.clock.monotonicNow();
     core_->ingest(event);

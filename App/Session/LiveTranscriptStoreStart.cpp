@@ -72,13 +72,12 @@ std::optional<AudioSource> LiveTranscriptStore::prepareForListeningStart(const L
     environment_.idleMemorySentinel.stop("listen.start");
     startDurationTimer();
     resetTranscriptForNewSession();
-    sessionAudioInactivityAutoStopConfiguration_ = LiveAudioInactivityAutoStopConfiguration::forMinutes(
-        environment_.settings.audioInactivityAutoStopMinutes.get());
+    inactivity_.freezeForSession();
     startDiagnostics(source);
     prewarmCurrentTranslationPair("listen.start");
 
     const auto& settings = environment_.settings;
-    const auto& configuration = *sessionAudioInactivityAutoStopConfiguration_;
+    const auto& configuration = *inactivity_.sessionConfiguration();
     const auto fields = trigger.mergedInto({
         {"source", source.logName()},
         {"optionID", settings.selectedRecognitionOptionID.get()},
@@ -114,9 +113,9 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
     recordingTracker_.reset();
     cancelGhostTranslation();
     latestBoundarySummary.set("—");
-    sessionAudioInactivityAutoStopConfiguration_.reset();
+    inactivity_.forgetSession();
     pipelinePerf_.reset();
-    captionDisplay_.resetPerfCounters();
+    framePublisher_.resetDisplayCounters();
     liveHistoryText.set(std::string());
     liveHistoryTextLastUpdateWall_ = 0;
     resyncVisibleSourceTextFlag();
@@ -124,7 +123,7 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
 }
 
 void LiveTranscriptStore::startDiagnostics(const AudioSource& source) {
-    const auto configuration = currentAudioInactivityAutoStopConfiguration();
+    const auto configuration = inactivity_.configuration();
     std::string sourceName = AudioSourceDisplayName::name(source, inputDevices.get());
     diagnosticsBridge_.coordinator().startIfNeeded(source, std::move(sourceName), configuration);
     objectWillChange_.send();
@@ -205,7 +204,7 @@ Task<void> LiveTranscriptStore::failStart(std::uint64_t generation, double start
     currentStartGeneration_.reset();
     const auto transition = sessionState_.startFailed();
     applySessionTransition(transition);
-    audioInactivityAutoStop_.stop();
+    inactivity_.disarm();
     if (transition.presentStartFailure) {
         durationClock_.stop();
         recorder().discardCurrentRun();

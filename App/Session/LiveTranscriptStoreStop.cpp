@@ -38,7 +38,7 @@ void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger
     lifecycle("listen.stop.requested", LifecyclePhase::instant, std::nullopt, fields);
 
     applySessionTransition(transition);
-    audioInactivityAutoStop_.stop();
+    inactivity_.disarm();
     core_->cancelPendingPartial();
     durationClock_.stop();
     resyncVisibleSourceTextFlag();

@@ -57,8 +57,8 @@ Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string&
     snapshot.hasCurrentPartial = !UnicodeText::trimmed(partial.sourceText).empty();
     snapshot.currentPartialID = partial.id.uuidString();
     snapshot.currentPartialRevision = partial.revision;
-    snapshot.captionFrameUpdateRequests = captionDisplay_.updateRequests();
-    snapshot.captionFramePublishes = captionDisplay_.publishedFrames();
+    snapshot.captionFrameUpdateRequests = framePublisher_.display().updateRequests();
+    snapshot.captionFramePublishes = framePublisher_.display().publishedFrames();
     snapshot.statusMessage = statusMessage.get();
     snapshot.translationStatusText = translationStatus.text;
     snapshot.translationStatusIncomplete = translationStatus.hasIncomplete;
