@@ -40,7 +40,10 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
       liveTranscriber_(environment_.liveTranscriber),
       diagnosticsBridge_(std::make_unique<LiveSessionDiagnosticsCoordinator>(
           std::move(environment_.diagnosticsRecorder), environment_.settings)),
-      recordingTracker_({environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent}),
+      persistence_({environment_.settings,
+                    {environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent},
+                    environment_.scheduleRefinement,
+                    environment_.runtimeEvent}),
       translationRuntime_({environment_.mainExecutor, environment_.timers, environment_.clock,
                            environment_.runtimeEvent, environment_.makeTranslator}),
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
@@ -83,7 +86,7 @@ void LiveTranscriptStore::applySessionTransition(const std::optional<LiveSession
 }
 
 std::optional<LiveSessionTransition> LiveTranscriptStore::requestStopTransition() {
-    auto transition = sessionState_.requestStop(recordingTracker_.hasCurrentRecording());
+    auto transition = sessionState_.requestStop(persistence_.recordings().hasCurrentRecording());
     if (transition) currentStartGeneration_.reset();
     return transition;
 }

@@ -32,13 +32,13 @@
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
 #include "App/Session/LiveHistoryTextBuilder.hpp"
-#include "App/Session/LiveRecordingTracker.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Session/LiveSessionInactivityWatch.hpp"
 #include "App/Session/LiveSessionPhase.hpp"
 #include "App/Session/LiveSessionStateMachine.hpp"
 #include "App/Session/LiveSessionTransition.hpp"
+#include "App/Session/LiveTranscriptPersistence.hpp"
 #include "App/Session/LiveTranslationRuntime.hpp"
 #include "App/Session/LiveTranslationSettingsSnapshot.hpp"
 #include "App/Session/SessionDurationClock.hpp"
@@ -261,7 +261,7 @@ public:
         return inactivity_.sessionConfiguration();
     }
     const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return inactivity_.autoStop(); }
-    const LiveRecordingTracker& recordingTracker() const { return recordingTracker_; }
+    const LiveRecordingTracker& recordingTracker() const { return persistence_.recordings(); }
     const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
     const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
     // The translation status the frame carries; empty while live translation has not reported one.
@@ -389,11 +389,9 @@ private:
     void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
 
     // --- Persistence ---
-    // Saves the sidecars, then schedules the refinement over the recording's audio as it is now.
-    Task<bool> persistTranscript();
-    // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
-    Task<bool> saveTranscriptSidecars();
-    Task<void> scheduleRefinementAfterSave(bool saved);
+    // The captions a save writes, read now.
+    LiveTranscriptPersistence::Captions transcriptCaptions() const;
+    Task<bool> persistTranscript() { return persistence_.persist(transcriptCaptions()); }
     Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
     // --- Diagnostics ---
@@ -440,7 +438,7 @@ private:
     static constexpr double liveHistoryTextMinInterval = 1.0;
     std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;
-    LiveRecordingTracker recordingTracker_;
+    LiveTranscriptPersistence persistence_;
     bool isStarting_ = false;
     LiveSessionStateMachine sessionState_;
     LiveTranslationRuntime translationRuntime_;
@@ -461,10 +459,6 @@ private:
     // The live line that showError() put up, while it is the current partial.
     std::optional<Uuid> errorLineID_;
     TaskHandle<void> stopTask_;
-    // The stop saved the transcripts early (before compressing); a translation landing after that is written
-    // again once the stop is idle.
-    bool stopSavedTranscripts_ = false;
-    bool transcriptChangedAfterStopSave_ = false;
     // The pipeline is starting: a stop drains it only after the start returned.
     bool pipelineStarting_ = false;
     // The failure ending the session, shown again once its stop has finished.

@@ -75,13 +75,13 @@ Task<void> LiveTranscriptStore::applyDiagnosticsLevel(DiagnosticsLevel level, Ta
 }
 
 Task<void> LiveTranscriptStore::finishDiagnosticsSnapshot() {
-    const auto audioPath = co_await recordingTracker_.currentAudioPath();
+    const auto audioPath = co_await persistence_.recordings().currentAudioPath();
     if (isCancelled()) co_return;
     finishDiagnosticsSnapshot(audioPath);
 }
 
 void LiveTranscriptStore::finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath) {
-    const auto recordingID = recordingTracker_.currentID();
+    const auto recordingID = persistence_.recordings().currentID();
     event("diagnostics.finish.request",
           {{"running", diagnosticsBridge_.coordinator().isRunning()},
            {"recordingID", recordingID ? recordingID->uuidString() : std::string()},

@@ -72,7 +72,7 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
         {"translationBackend", settings.translationBackend.get()},
         {"translationTargetLanguage", settings.translationTargetLanguage.get()},
     };
-    const auto recordingID = recordingTracker_.currentID();
+    const auto recordingID = persistence_.recordings().currentID();
     const bool chromePresented = environment_.isSubtitleChromePresented && environment_.isSubtitleChromePresented();
     return {
         {"isListening", isListening.get()},
@@ -89,7 +89,7 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
         {"liveHistoryTextCharacters", count(UnicodeText::characterCount(liveHistoryText.get()))},
         {"sessionDurationSeconds", sessionDuration.get()},
         {"recordingID", recordingID ? recordingID->uuidString() : std::string()},
-        {"recordingPath", recordingTracker_.currentFilePath().value_or(std::string())},
+        {"recordingPath", persistence_.recordings().currentFilePath().value_or(std::string())},
         {"translation", translation},
         {"captionDisplay", captionDisplay},
         {"subtitleChrome", DiagnosticsFieldMap{{"isPresented", chromePresented}}},

@@ -20,7 +20,7 @@ void LiveTranscriptStore::configureTranscriberCallbacks() {
     };
     // Posted before the draining stop resumes on the main executor, so the stop saves no transcripts for it.
     pipeline.onRecordingDiscarded = [this, postToMain](const RecordingMetadata& recording) {
-        postToMain([this, id = recording.id] { recordingTracker_.forget(id); });
+        postToMain([this, id = recording.id] { persistence_.recordings().forget(id); });
     };
     pipeline.onASREvent = [this, postToMain](const ASREvent& event) {
         postToMain([this, event] { handleASREvent(event); });

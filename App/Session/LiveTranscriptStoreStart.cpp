@@ -110,7 +110,7 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
     translationStatusMessage.set(std::string());
     translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
     core_->resetCounters();
-    recordingTracker_.reset();
+    persistence_.recordings().reset();
     cancelGhostTranslation();
     latestBoundarySummary.set("—");
     inactivity_.forgetSession();
@@ -210,7 +210,7 @@ Task<void> LiveTranscriptStore::failStart(std::uint64_t generation, double start
         recorder().discardCurrentRun();
         showError(error);
     }
-    co_await recordingTracker_.discardCurrentRecordingIfAny();
+    co_await persistence_.recordings().discardCurrentRecordingIfAny();
 }
 
 }  // namespace lumenvale

@@ -19,7 +19,7 @@ using LifecyclePhase = RunLifecycleObservation::Phase;
 
 void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger) {
     sequence_.check();
-    const bool hasRecording = recordingTracker_.hasCurrentRecording();
+    const bool hasRecording = persistence_.recordings().hasCurrentRecording();
     const auto phaseBefore = sessionPhase.get();
     const auto transition = requestStopTransition();
     if (!transition) return;
@@ -119,9 +119,8 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     const double persistStartedAt = now();
     lifecycle("listen.stop.persist", LifecyclePhase::start, std::nullopt);
     // The save reads the captions before its first await: a later change is written again at idle.
-    stopSavedTranscripts_ = true;
-    transcriptChangedAfterStopSave_ = false;
-    const bool saved = co_await saveTranscriptSidecars();
+    persistence_.beginStopSave();
+    const bool saved = co_await persistence_.saveSidecars(transcriptCaptions());
     if (isCancelled()) co_return;
     lifecycle("listen.stop.persist", LifecyclePhase::finish, now() - persistStartedAt, {{"transcriptPersisted", saved}});
     event("listen.stop.persist.done", {{"elapsedMS", elapsedMS(persistStartedAt)}, {"transcriptPersisted", saved}},
@@ -138,10 +137,10 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     event("listen.stop.diagnostics.done", {{"elapsedMS", elapsedMS(diagnosticsStartedAt)}}, false);
 
     // The refinement reads the audio as it is after the compression.
-    co_await scheduleRefinementAfterSave(saved);
+    co_await persistence_.scheduleRefinementAfterSave(saved);
     if (isCancelled()) co_return;
     // From here a stop between sessions no longer finds the recording.
-    recordingTracker_.releaseCurrent();
+    persistence_.recordings().releaseCurrent();
 
     const double cleanupStartedAt = now();
     lifecycle("listen.stop.cleanup", LifecyclePhase::start, std::nullopt);
@@ -150,8 +149,7 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     event("listen.stop.cleanup.done", {{"elapsedMS", elapsedMS(cleanupStartedAt)}}, false);
 
     enterIdleAfterStop();
-    stopSavedTranscripts_ = false;
-    if (std::exchange(transcriptChangedAfterStopSave_, false)) updatePersistedTranscriptIfStopped();
+    if (persistence_.endStopSave()) updatePersistedTranscriptIfStopped();
     std::string status = statusMessage.get();
     const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(
         saved, status, saved ? std::nullopt : environment_.recordingCatalog.sidecarRefusal());

@@ -83,7 +83,7 @@ Task<void> LiveTranscriptStore::compressStoppedRecordingIfNeeded() {
         skipped({{"reason", "recordLosslessAudio"}}, {{"reason", "recordLosslessAudio"}});
         co_return;
     }
-    const auto recording = co_await recordingTracker_.currentRecordingMetadata();
+    const auto recording = co_await persistence_.recordings().currentRecordingMetadata();
     if (isCancelled()) co_return;
     if (!recording) {
         skipped({{"reason", "missingRecording"}}, {{"reason", "missingRecording"}});

@@ -31,7 +31,7 @@ void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
 
     const bool wasDiagnosticsRunning = diagnosticsBridge_.coordinator().isRunning();
     // The captions so far go into the open run before they are emptied.
-    if (wasDiagnosticsRunning) finishDiagnosticsSnapshot(recordingTracker_.currentFilePath());
+    if (wasDiagnosticsRunning) finishDiagnosticsSnapshot(persistence_.recordings().currentFilePath());
     clearCaptionsForEngineSwap();
     track(runEngineSwap(wasDiagnosticsRunning));
 }
