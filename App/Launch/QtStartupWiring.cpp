@@ -377,24 +377,28 @@ std::shared_ptr<LiveSystemAudioTranscriber> QtStartupWiring::makeLivePipeline() 
         });
 }
 
+std::unique_ptr<SessionDiagnosticsRecorder> QtStartupWiring::makeDiagnosticsRecorder() {
+    Services& s = *services_;
+    return std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+        .clock = SystemClock::shared(),
+        .settings = settings(),
+        .appSupportBase = LumenvalePaths::appSupportBase(),
+        .notifications = NotificationCenter::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .makeUuid = Uuid::random,
+        .perfSampler = *s.perfSampler,
+        .windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
+        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
+        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
+    });
+}
+
 LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeState& chrome) {
     Services& s = *services_;
     AppSettings& appSettings = settings();
     NotificationCenter& notifications = NotificationCenter::shared();
     auto pipeline = makeLivePipeline();
-    const auto windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem);
-    auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
-        .clock = SystemClock::shared(),
-        .settings = appSettings,
-        .appSupportBase = LumenvalePaths::appSupportBase(),
-        .notifications = notifications,
-        .runtimeEvent = s.runtimeEvent,
-        .makeUuid = Uuid::random,
-        .perfSampler = *s.perfSampler,
-        .windowVisible = windowVisible,
-        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
-        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
-    });
+    auto recorder = makeDiagnosticsRecorder();
     LiveTranscriptStore& store = LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{
         .mainExecutor = s.main,
         .timers = s.guiTimers,
@@ -413,7 +417,7 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
         .makeTranslator = [&make = s.makeTranslator] { return make(ThreadPool::shared()); },
         .diagnosticsRecorder = std::move(recorder),
         .idleMemorySentinel = *s.idleMemorySentinel,
-        .isWindowVisible = windowVisible,
+        .isWindowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
         .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
     });
     s.store = &store;

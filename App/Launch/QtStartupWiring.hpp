@@ -12,6 +12,7 @@ class AppSettings;
 class LiveSystemAudioTranscriber;
 class LiveTranscriptStore;
 class LumenvaleShell;
+class SessionDiagnosticsRecorder;
 class SpeechAnalyzerBackend;
 class SubtitleChromeState;
 
@@ -61,6 +62,7 @@ private:
     // session store over its capture-and-recogniser pipeline and its diagnostics recorder; the menu bridge; the view.
     SubtitleChromeState& makeSubtitleStores();
     std::shared_ptr<LiveSystemAudioTranscriber> makeLivePipeline();
+    std::unique_ptr<SessionDiagnosticsRecorder> makeDiagnosticsRecorder();
     LiveTranscriptStore& makeLiveTranscriptStore(SubtitleChromeState& chrome);
     void makeMenuBridge(LiveTranscriptStore& store);
     QWidget* makeSubtitleView(SubtitleChromeState& chrome, LiveTranscriptStore& store);
