@@ -46,6 +46,13 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
                     environment_.runtimeEvent}),
       translationRuntime_({environment_.mainExecutor, environment_.timers, environment_.clock,
                            environment_.runtimeEvent, environment_.makeTranslator}),
+      ghost_(translationRuntime_,
+             {[this] { return translationSettings(); }, [this] { return !ghostTranslationText.get().empty(); },
+              [this](std::string text, std::string_view reason) {
+                  ghostTranslationText.set(std::move(text));
+                  refreshCaptionDisplay(reason);
+              },
+              [this](const TranslationObservation& observation) { appendTranslationObservation(observation); }}),
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
       framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, pipelinePerf_,
                        diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}) {
@@ -245,13 +252,14 @@ void LiveTranscriptStore::cancelCommittedTranslationTask() {
     translationRuntime_.cancelCommittedTask();
 }
 
+void LiveTranscriptStore::pumpGhostTranslation(const BoundaryObservation& observation) {
+    sequence_.check();
+    ghost_.pump(observation);
+}
+
 void LiveTranscriptStore::cancelGhostTranslation() {
     sequence_.check();
-    translationRuntime_.cancelGhostTask();
-    // The preview's text always matches itself, so this forgets its source and target.
-    translationRuntime_.clearGhostSourceIfMatches(std::string(translationRuntime_.ghostSource()));
-    ghostTranslationText.set(std::string());
-    refreshCaptionDisplay("translation.ghost.clear");
+    ghost_.withdraw();
 }
 
 // --- Helpers ---

@@ -31,6 +31,7 @@
 #include "App/Session/LiveCaptionPerfCounters.hpp"
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
+#include "App/Session/LiveGhostTranslation.hpp"
 #include "App/Session/LiveHistoryTextBuilder.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
@@ -326,8 +327,6 @@ private:
                                           const std::optional<std::string>& translatedText,
                                           const std::optional<std::string>& error);
     void surfaceTranslationRecoveryFailure(const std::string& error);
-    // Empties the preview when a committed result is for the text it shows.
-    void clearGhostIfCommitted(const std::string& sourceText);
     static std::string repeatedTranslationFailureMessage();
     void updateTranslationRetryBlockedStatus();
     // Keeps the queue running with the unfinished tail released until nothing is pending or the time is up;
@@ -348,9 +347,6 @@ private:
     void retranslateAfterSettingChange(const std::string& reason);
 
     // --- Preview translation ---
-    // Cancels the preview task only; the shown preview and its source stay.
-    void cancelGhostTranslationTask();
-    void startGhostTranslationTask(std::string candidate, TranslationRunContext context, const Uuid& requestID);
     void appendTranslationObservation(const TranslationObservation& observation);
 
     // --- Switching ---
@@ -443,6 +439,7 @@ private:
     LiveSessionStateMachine sessionState_;
     LiveTranslationRuntime translationRuntime_;
     TranslationPreparationDisplayState translationPreparationDisplayState_;
+    LiveGhostTranslation ghost_;
     std::unique_ptr<CaptionCore> core_;
     LiveCaptionFramePublisher framePublisher_;
 

@@ -71,7 +71,7 @@ void LiveTranscriptStore::appendTranslationObservation(const TranslationObservat
 // --- The kick ---
 
 void LiveTranscriptStore::kickCommittedTranslation() {
-    cancelGhostTranslationTask();
+    ghost_.cancelTask();
     if (const auto context = prepareCommittedTranslationRunContext()) startCommittedTranslationTask(*context, false);
 }
 
@@ -214,7 +214,7 @@ void LiveTranscriptStore::applyCommittedTranslationSuccess(const CommittedTransl
         }
     }
 
-    clearGhostIfCommitted(unit.sourceText);
+    ghost_.clearIfCommitted(unit.sourceText);
     translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
     translationStatusMessage.set(std::string());
     refreshCaptionDisplay("translation.committed.success", committedTranslationPatch(unit, translatedText));
@@ -226,7 +226,7 @@ void LiveTranscriptStore::applyCommittedTranslationFailure(const CommittedTransl
                                                            double startedAt, CommittedTranslationFailureAction action,
                                                            const TranslationAttemptDiagnostics& diagnostics) {
     writeCommittedTranslationOutcome(unit, target, startedAt, diagnostics, std::nullopt, error);
-    clearGhostIfCommitted(unit.sourceText);
+    ghost_.clearIfCommitted(unit.sourceText);
 
     switch (action) {
         case CommittedTranslationFailureAction::continueSilently:
@@ -244,12 +244,6 @@ void LiveTranscriptStore::applyCommittedTranslationFailure(const CommittedTransl
     }
     refreshCaptionDisplay("translation.committed.failure", committedTranslationPatch(unit, std::nullopt));
     updatePersistedTranscriptIfStopped();
-}
-
-void LiveTranscriptStore::clearGhostIfCommitted(const std::string& sourceText) {
-    if (!translationRuntime_.clearGhostSourceIfMatches(sourceText)) return;
-    ghostTranslationText.set(std::string());
-    refreshCaptionDisplay("translation.ghost.clearMatched");
 }
 
 void LiveTranscriptStore::surfaceTranslationRecoveryFailure(const std::string& error) {
@@ -314,7 +308,7 @@ Task<bool> LiveTranscriptStore::drainCommittedTranslationsBeforePersist(double t
     while (clock.monotonicNow() < deadline) {
         if (hasPendingTranslations()) {
             // The tail may lack its closing punctuation: it is released as a unit of its own.
-            cancelGhostTranslationTask();
+            ghost_.cancelTask();
             const auto prepared = CommittedTranslationRunPreparer::prepare(translationRuntime_, translationSettings());
             using Kind = CommittedTranslationRunPreparer::Result::Kind;
             if (prepared.kind == Kind::ready) {
