@@ -320,8 +320,8 @@ void PulseAudioCaptureBackend::followSilence(const float* samples, std::size_t f
     } else if (!longFragments_ &&
                static_cast<double>(silentFrames_) >= format_.sampleRate * silenceBeforeLongFragmentsSeconds) {
         longFragments_ = true;
-        requestFragments(std::max(soundFragmentFrames_,
-                                  static_cast<std::size_t>(format_.sampleRate * silentFragmentSeconds)));
+        requestFragments(
+            std::max(soundFragmentFrames_, static_cast<std::size_t>(format_.sampleRate * silentFragmentSeconds)));
     }
 }
 

@@ -674,7 +674,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         std::optional<std::vector<PocketSphinxWordPaths::Word>> searched;
         if (configuration.withoutDeadline) searched = PocketSphinxWordPaths::searchPath(ps);
         ps_end_utt(ps);
-        if (searched && configuration.transcriptionConfidence) PocketSphinxWordPaths::addLatticePosteriors(ps, *searched);
+        if (searched && configuration.transcriptionConfidence)
+            PocketSphinxWordPaths::addLatticePosteriors(ps, *searched);
         auto result = resultOf(searchWords(seconds(utteranceAudioStart), &passedOn, searched ? &*searched : nullptr),
                                true, endsAtPause, std::numeric_limits<double>::infinity());
         if (!result.runs.empty()) heardMean = PocketSphinxFeatureState::capture(ps).mean();

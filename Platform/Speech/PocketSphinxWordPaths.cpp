@@ -96,7 +96,7 @@ private:
         int end;
         double posterior;
     };
-    std::vector<Node> nodes_;  // in the lattice's order
+    std::vector<Node> nodes_;                         // in the lattice's order
     std::map<std::string, std::vector<Link>> links_;  // by base word
 };
 

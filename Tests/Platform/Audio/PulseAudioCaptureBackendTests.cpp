@@ -33,7 +33,8 @@ public:
         return buffers_;
     }
     // Waits until the buffers hold `frames` frames in all.
-    std::vector<AudioPCMBuffer> waitForFrames(std::size_t frames, std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::vector<AudioPCMBuffer> waitForFrames(std::size_t frames,
+                                              std::chrono::seconds limit = std::chrono::seconds(20)) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, limit, [&] {
             std::size_t total = 0;
@@ -158,7 +159,8 @@ TEST_F(PulseAudioCaptureBackendTests, ALongSilenceComesInLongPiecesAndSoundInSho
     // A second of a tone, then the output plays nothing again.
     TemporaryFolder folder;
     std::vector<float> tone(static_cast<std::size_t>(rate));
-    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.5f * static_cast<float>(std::sin(i * 2 * M_PI * 440 / rate));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(i * 2 * M_PI * 440 / rate));
     PulseAudioTestServer::writeWav(folder / "tone.wav", tone, static_cast<int>(rate));
     ASSERT_TRUE(server.play(folder / "tone.wav"));
     std::size_t before = 0;
@@ -181,7 +183,8 @@ TEST_F(PulseAudioCaptureBackendTests, ALongSilenceComesInLongPiecesAndSoundInSho
         // The first loud piece may be a long one that the sound ended.
         if (loud && soundHeard) sounding.push_back(buffer.frameLength());
         soundHeard = soundHeard || loud;
-        if (!soundHeard && at >= rate * 2.5 && at + buffer.frameLength() < before) silent.push_back(buffer.frameLength());
+        if (!soundHeard && at >= rate * 2.5 && at + buffer.frameLength() < before)
+            silent.push_back(buffer.frameLength());
         at += buffer.frameLength();
     }
     ASSERT_GE(silent.size(), 3u);

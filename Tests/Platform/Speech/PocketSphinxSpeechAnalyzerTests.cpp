@@ -108,11 +108,10 @@ void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, 
 
 // One whole session over the samples fed in `chunk`-sample batches, on a decoder of `pool`: every result.
 // `beforeFeeding` acts on the started analyser before any audio goes in.
-std::vector<SpeechTranscriptionResult> sessionResults(PocketSphinxDecoderPool& pool,
-                                                      const std::vector<std::int16_t>& samples, std::size_t chunk,
-                                                      const std::function<void(SpeechAnalyzer&)>& beforeFeeding = {},
-                                                      const SpeechTranscriberConfiguration& configuration =
-                                                          fullConfiguration()) {
+std::vector<SpeechTranscriptionResult> sessionResults(
+    PocketSphinxDecoderPool& pool, const std::vector<std::int16_t>& samples, std::size_t chunk,
+    const std::function<void(SpeechAnalyzer&)>& beforeFeeding = {},
+    const SpeechTranscriberConfiguration& configuration = fullConfiguration()) {
     ResultCollector collector;
     PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"), pool);
     collector.collect(analyzer.results());

@@ -1,5 +1,3 @@
-#include "Platform/Speech/PocketSphinxWordPaths.hpp"
-
 #include <gtest/gtest.h>
 #include <pocketsphinx.h>
 
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
+#include "Platform/Speech/PocketSphinxWordPaths.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 
@@ -44,8 +43,8 @@ TEST(PocketSphinxWordPaths, TheSearchsOwnWordsGetTheConfidencesOfTheLatticeOnceT
             int start = 0, end = 0;
             ps_seg_frames(seg, &start, &end);
             std::int32_t acoustic = 0, language = 0, backoff = 0;
-            best.push_back({ps_seg_word(seg), start,
-                            logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff))});
+            best.push_back(
+                {ps_seg_word(seg), start, logmath_exp(logmath, ps_seg_prob(seg, &acoustic, &language, &backoff))});
         }
         std::size_t spoken = 0;
         for (const auto& word : words) {
