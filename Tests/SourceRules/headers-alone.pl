@@ -148,20 +148,7 @@ my %flags;
 }
 
 # The target whose flags a header is compiled with: the library or test program its sources join.
-sub targetOf {
-    my ($file) = @_;
-    return 'LumenvaleCore' if $file =~ m{^Core/};
-    return $file =~ $testDoubles ? 'LumenvaleTestSupport' : 'LumenvalePlatform' if $file =~ m{^Platform/};
-    return $file =~ $qtFiles ? 'LumenvaleQt' : 'LumenvaleApp' if $file =~ m{^App/};
-    return 'LumenvaleCoreTests' if $file =~ m{^Tests/Core/};
-    return 'LumenvalePlatformTests' if $file =~ m{^Tests/Platform/};
-    return 'LumenvaleEndToEndTests' if $file =~ m{^Tests/App/EndToEnd/};
-    return 'LumenvaleQtTests' if $file =~ m{^Tests/App/} && $file =~ $qtFiles;
-    return 'LumenvaleAppTests' if $file =~ m{^Tests/App/};
-    # Shared test helpers and the Qt checks: the Qt test program sees every include path the tests use.
-    return 'LumenvaleQtTests' if $file =~ m{^Tests/};
-    return;
-}
+sub targetOf { return SourcePaths::targetOf($_[0], $qtFiles, $testDoubles); }
 
 my @headers;
 find({ no_chdir => 1, wanted => sub {
