@@ -9,7 +9,7 @@ scratch=$(mktemp -d)
 trap '[ -n "${LAYERING_KEEP:-}" ] || rm -rf "$scratch"' EXIT
 tree=$scratch/tree
 mkdir -p "$tree"
-tar -C "$root" --exclude=./out --exclude=./.git --exclude=./Tests/Fixtures --exclude=./compile_commands.json -cf - . |
+tar -C "$root" --exclude=./out --exclude=./build --exclude=./.git --exclude=./Tests/Fixtures --exclude=./compile_commands.json -cf - . |
   tar -C "$tree" -xf -
 
 failures=0
