@@ -272,7 +272,8 @@ sub scanReads {
 
 # Each header may use a prefix of library includes whose every file it reads anyway (those that fit it). Prefixes are
 # chosen per set of flags, greedily: each next one is the set of fitting includes of some header that saves the most
-# parsing (files a header no longer parses, less the files of the prefix itself, which is parsed once to build it),
+# parsing (files a header no longer parses, less twice the files of the prefix itself: building one costs about two
+# parses),
 # and each header uses the largest chosen prefix that fits it.
 my (%prefixOf, %prefixFiles);
 {
@@ -324,7 +325,7 @@ my (%prefixOf, %prefixFiles);
             my ($best, $gain) = (undef, 0);
             for my $set (keys %pool) {
                 my $weight = $weigh->($set);
-                my $total = -$weight;
+                my $total = -2 * $weight;
                 for my $header (keys %fits) {
                     next unless ($set & $fits{$header}) eq $set;
                     $total += $weight - $saved{$header} if $weight > $saved{$header};
