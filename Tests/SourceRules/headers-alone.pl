@@ -34,7 +34,8 @@ my ($compiler, $scanner, $cache, $builtFrom, $jobs);
 GetOptions('compiler=s' => \$compiler, 'scanner=s' => \$scanner, 'cache=s' => \$cache, 'built-from=s' => \$builtFrom,
     'jobs=i' => \$jobs) or exit 2;
 my ($root, $database, $qtFiles, $testDoubles) = @ARGV;
-die "usage: $0 --compiler=CLANG++ [--scanner=CLANG-SCAN-DEPS] [--cache=DIR] [--built-from=DIR] [--jobs=N] <source root> "
+die "usage: $0 --compiler=CLANG++ [--scanner=CLANG-SCAN-DEPS] [--cache=DIR] [--built-from=DIR] [--jobs=N] "
+    . "<source root> "
     . "<compile_commands.json> <Qt file pattern> <test double pattern>\n"
     unless defined $testDoubles && defined $compiler;
 die "$compiler: no such compiler; the header check parses with clang 16 (scripts/debian-packages.txt)\n"

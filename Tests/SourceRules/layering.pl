@@ -123,8 +123,9 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
         my %allowed = map { $_ => 1 } @{ $mayLink{$library} };
         for my $linked (sort keys %{ $directLinks{$library} }) {
             next if $allowed{$linked} || $linked eq $library;
+            my @allowed = @{ $mayLink{$library} };
             push @hits, "CMakeLists.txt: $library links $linked: $library links "
-                . (@{ $mayLink{$library} } ? 'only ' . join(', ', @{ $mayLink{$library} }) : 'no library of the project');
+                . (@allowed ? 'only ' . join(', ', @allowed) : 'no library of the project');
         }
     }
     # A layer's tests link only what the layer may use.
