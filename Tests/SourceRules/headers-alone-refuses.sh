@@ -192,7 +192,7 @@ plant Platform/Plant/Pulse.hpp <<'EOF'
 
 namespace plant {
 struct Pulse {
-    pa_sample_spec spec;
+    pa_sample_spec format;
 };
 }  // namespace plant
 EOF
@@ -201,7 +201,7 @@ plant Platform/Plant/PulseWithoutInclude.hpp <<'EOF'
 
 namespace plant {
 struct PulseBare {
-    pa_sample_spec spec;
+    pa_sample_spec format;
 };
 }  // namespace plant
 EOF
