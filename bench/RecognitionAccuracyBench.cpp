@@ -1,6 +1,7 @@
 // Word error rate and speed of recognition on the five librivox clips of Debian's pocketsphinx test data, each clip
 // one session, against the reader's text:
-//   batchYardstick  pocketsphinx decoding each whole clip at once, as its own batch tool does;
+//   batchYardstick  pocketsphinx decoding each whole clip at once, as its own batch tool does; its words are the
+//                   best path through the word lattice (argument 1) or the search's own (0);
 //   fileMode        the file-mode transcriber over each clip's WAV file;
 //   fileModeRepeatedClips  the file-mode transcriber over one file of the clips said three times over;
 //   liveRoadReconciled  the live road with the app's diagnostics on, so confidences reach the final-result
@@ -37,8 +38,10 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/MonoResampler.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Speech/PocketSphinxWordPaths.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Platform/Speech/SpokenText.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
@@ -97,23 +100,27 @@ RoadTally runRoad(const std::function<std::string(const testing::LibrivoxClip&)>
 
 void batchYardstick(benchmark::State& state) {
     PocketSphinxDecoderPool pool(1);
-    const auto decodeWhole = [&pool](const testing::LibrivoxClip& clip) -> std::string {
+    const bool latticePath = state.range(0) != 0;
+    const auto decodeWhole = [&pool, latticePath](const testing::LibrivoxClip& clip) -> std::string {
         auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
         ps_decoder_t* decoder = lease->decoder();
         ps_start_stream(decoder);
         ps_start_utt(decoder);
         ps_process_raw(decoder, clip.samples.data(), clip.samples.size(), FALSE, TRUE);
+        // Before the end, the search's own words; after it, the lattice's best path.
+        const auto searched = PocketSphinxWordPaths::searchPath(decoder);
         ps_end_utt(decoder);
+        if (!latticePath) return testing::spokenText(searched);
         std::int32_t score = 0;
         const char* hypothesis = ps_get_hyp(decoder, &score);
-        return hypothesis ? hypothesis : "";
+        return std::string(hypothesis ? hypothesis : "");
     };
     pool.warm(*SpeechModelTable::modelFor("en-US"));
     RoadTally tally;
     for (auto _ : state) tally = runRoad(decodeWhole);
     tally.report(state);
 }
-BENCHMARK(batchYardstick)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(batchYardstick)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
 SpeechAnalyzerFileTranscriptionResult transcribeFile(const std::string& path) {
     ManualExecutor tasks;

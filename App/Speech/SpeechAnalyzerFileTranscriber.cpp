@@ -124,6 +124,7 @@ Task<SpeechAnalyzerFileTranscriptionResult> transcribe(Environment environment, 
     configuration.fastResults = true;
     configuration.audioTimeRange = true;
     configuration.yieldsToLiveRecognition = environment.yieldsToLiveRecognition;
+    configuration.withoutDeadline = true;
     auto format = environment.backend.bestAvailableAudioFormat(configuration);
     if (!format || !format->isValid()) format = fallbackAnalyzerFormat;
 

@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,14 @@ std::string_view chineseReason(int status) {
 }
 
 constexpr double minimumLatencySeconds = 0.025;
+// Each piece the server sends wakes the loop's thread: in a silence that has lasted this long the pieces grow to the
+// longer length, and shrink again with the first sound, which then reaches the recogniser at most that much later.
+// Sound never waits for a long piece to end once it has begun, so the end of what was played is heard as soon as
+// ever, and the output the source monitors keeps its short latency while it plays.
+constexpr double silenceBeforeLongFragmentsSeconds = 2.0;
+constexpr double silentFragmentSeconds = 0.2;
+// Samples this close to zero are silence: what a sink's monitor gives while nothing plays.
+constexpr float silenceLevel = 1.0f / 32768.0f;
 
 }  // namespace
 
@@ -186,6 +195,9 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     const auto fragmentFrames =
         std::max(framesPerBuffer_, static_cast<std::size_t>(format_.sampleRate * minimumLatencySeconds));
     attributes.fragsize = static_cast<uint32_t>(fragmentFrames * frameBytes);
+    soundFragmentFrames_ = fragmentFrames;
+    silentFrames_ = 0;
+    longFragments_ = false;
     int status = 0;
     if (pa_stream_connect_record(stream_, sourceName.c_str(), &attributes,
                                  static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY)) <
@@ -290,8 +302,37 @@ void PulseAudioCaptureBackend::onRead(pa_stream* stream, std::size_t, void* self
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-        if (data && backend->onBuffer_) backend->append(static_cast<const float*>(data), bytes / frameBytes);
+        if (data && backend->onBuffer_) {
+            backend->followSilence(static_cast<const float*>(data), bytes / frameBytes);
+            backend->append(static_cast<const float*>(data), bytes / frameBytes);
+        }
         pa_stream_drop(stream);
+    }
+}
+
+void PulseAudioCaptureBackend::followSilence(const float* samples, std::size_t frames) {
+    const std::size_t count = frames * static_cast<std::size_t>(format_.channelCount);
+    const bool silent = std::all_of(samples, samples + count, [](float s) { return std::fabs(s) <= silenceLevel; });
+    silentFrames_ = silent ? silentFrames_ + frames : 0;
+    if (!silent && longFragments_) {
+        longFragments_ = false;
+        requestFragments(soundFragmentFrames_);
+    } else if (!longFragments_ &&
+               static_cast<double>(silentFrames_) >= format_.sampleRate * silenceBeforeLongFragmentsSeconds) {
+        longFragments_ = true;
+        requestFragments(
+            std::max(soundFragmentFrames_, static_cast<std::size_t>(format_.sampleRate * silentFragmentSeconds)));
+    }
+}
+
+void PulseAudioCaptureBackend::requestFragments(std::size_t frames) {
+    const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(format_.channelCount);
+    pa_buffer_attr attributes{};
+    attributes.maxlength = static_cast<uint32_t>(-1);
+    attributes.tlength = attributes.prebuf = attributes.minreq = static_cast<uint32_t>(-1);
+    attributes.fragsize = static_cast<uint32_t>(frames * frameBytes);
+    if (pa_operation* operation = pa_stream_set_buffer_attr(stream_, &attributes, nullptr, nullptr)) {
+        pa_operation_unref(operation);
     }
 }
 

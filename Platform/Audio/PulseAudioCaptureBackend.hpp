@@ -41,6 +41,10 @@ private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
     void append(const float* samples, std::size_t frames);
+    // On the loop's thread: asks for long pieces once the audio has been silent a while, short ones again at the
+    // first sound.
+    void followSilence(const float* samples, std::size_t frames);
+    void requestFragments(std::size_t frames);
     // With the loop locked: stops the stream's callbacks and disconnects it.
     void detachStream();
 
@@ -55,6 +59,9 @@ private:
     StreamLostHandler onLost_;
     AudioPCMBuffer pending_;
     std::size_t pendingFrames_ = 0;
+    std::size_t soundFragmentFrames_ = 0;
+    std::size_t silentFrames_ = 0;  // in a row, up to now
+    bool longFragments_ = false;
 };
 
 }  // namespace lumenvale

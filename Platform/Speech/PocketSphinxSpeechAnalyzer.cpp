@@ -14,6 +14,7 @@
 
 #include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/PocketSphinxFeatureState.hpp"
+#include "Platform/Speech/PocketSphinxWordPaths.hpp"
 #include "Platform/Speech/RecognisedSentenceMarks.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 
@@ -318,7 +319,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         } else {
             if (!speechHeard) {
                 keepOnlyLeadingAudio();
-            } else if (!runningFromHeardMean && PocketSphinxFeatureState::framesGathered(ps) >= settledMeanFrames) {
+            } else if (!runningFromHeardMean && !configuration.withoutDeadline &&
+                       PocketSphinxFeatureState::framesGathered(ps) >= settledMeanFrames) {
                 restartFromSettledMean();
             }
             if (last && configuration.volatileResults) reportVolatile();
@@ -552,7 +554,10 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                                         utteranceAudio.end());
         utteranceAudio.resize(kept);
         if (speechHeard) {
-            auto result = runningFromHeardMean ? runningDecodeResult(cut) : decodeUtteranceAsWhole(cut.atPause);
+            // With no deadline every utterance is heard again as a whole: its own mean and the search's own words
+            // of its whole audio erred least on the clips.
+            auto result = runningFromHeardMean && !configuration.withoutDeadline ? runningDecodeResult(cut)
+                                                                                 : decodeUtteranceAsWhole(cut.atPause);
             if (!result.runs.empty()) results->yield(std::move(result));
         }
         lastVolatileHypothesis.clear();
@@ -665,9 +670,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         streamGoesOnAt.reset();
         ps_start_utt(ps);
         ps_process_raw(ps, utteranceAudio.data(), utteranceAudio.size(), FALSE, TRUE);
+        // Read before the end, the search's own words; after it, the best path through the word lattice.
+        std::optional<std::vector<PocketSphinxWordPaths::Word>> searched;
+        if (configuration.withoutDeadline) searched = PocketSphinxWordPaths::searchPath(ps);
         ps_end_utt(ps);
-        auto result = resultOf(searchWords(seconds(utteranceAudioStart), &passedOn), true, endsAtPause,
-                               std::numeric_limits<double>::infinity());
+        if (searched && configuration.transcriptionConfidence)
+            PocketSphinxWordPaths::addLatticePosteriors(ps, *searched);
+        auto result = resultOf(searchWords(seconds(utteranceAudioStart), &passedOn, searched ? &*searched : nullptr),
+                               true, endsAtPause, std::numeric_limits<double>::infinity());
         if (!result.runs.empty()) heardMean = PocketSphinxFeatureState::capture(ps).mean();
         return result;
     }
@@ -730,9 +740,11 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         std::optional<double> posterior;
     };
 
-    // The decoder's current words: an ended utterance's best path, else the running search's. Their frames count
-    // from `origin` seconds of the session's audio; a search of a whole utterance's first go through `passedOn`.
-    std::vector<DecodedWord> searchWords(double origin, const std::vector<PassedOnRun>* passedOn = nullptr) const {
+    // The decoder's current words (an ended utterance's best path, else the running search's), or the words `read`
+    // from it before. Their frames count from `origin` seconds of the session's audio; a search of a whole
+    // utterance's first go through `passedOn`.
+    std::vector<DecodedWord> searchWords(double origin, const std::vector<PassedOnRun>* passedOn = nullptr,
+                                         const std::vector<PocketSphinxWordPaths::Word>* read = nullptr) const {
         const auto heardFrame = [passedOn](int frame) {
             if (!passedOn) return frame;
             const auto run = std::upper_bound(passedOn->begin(), passedOn->end(), frame,
@@ -740,6 +752,13 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             return run == passedOn->begin() ? frame : (run - 1)->heard + (frame - (run - 1)->searched);
         };
         std::vector<DecodedWord> words;
+        if (read) {
+            for (const auto& word : *read) {
+                words.push_back({word.text, origin + heardFrame(word.startFrame) / frameRate,
+                                 origin + (heardFrame(word.endFrame) + 1) / frameRate, word.posterior});
+            }
+            return words;
+        }
         logmath_t* logmath = ps_get_logmath(ps);
         for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
             const char* raw = ps_seg_word(seg);

@@ -2,7 +2,7 @@
 # Shows that headers-alone.pl refuses each kind of header that does not stand alone: it runs the check on a scratch
 # tree of a few planted headers, with the build's flags, and expects each bad one named with its first error, and no
 # good one. Next to each bad header a good one includes what the bad one lacks, so the library include it misses is
-# in the precompiled prefix: the check must not be fooled by it.
+# in a precompiled prefix of the same flags: the check must not be fooled by it.
 # Usage: headers-alone-refuses.sh <source root> <compile_commands.json> <clang++> <Qt file pattern> <test double pattern>
 set -euo pipefail
 root=$1 database=$2 compiler=$3 qtFiles=$4 testDoubles=$5
@@ -106,6 +106,136 @@ class UntimedView : public QWidget {
 }  // namespace plant
 EOF
 
+# Names of the C library, the JSON and Unicode libraries, the sound server and Qt, used without an include that
+# brings them; beside each a header that does include it.
+plant Core/Plant/Sized.hpp <<'EOF'
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+namespace plant {
+struct Sized {
+    std::size_t size;
+    std::uint8_t byte;
+};
+}  // namespace plant
+EOF
+plant Core/Plant/SizedWithoutInclude.hpp <<'EOF'
+#pragma once
+
+namespace plant {
+struct UnsizedSize {
+    size_t size;
+    uint8_t byte;
+};
+}  // namespace plant
+EOF
+plant Core/Plant/Copies.hpp <<'EOF'
+#pragma once
+#include <cstring>
+
+namespace plant {
+inline void copy(void* to, const void* from, unsigned long count) { std::memcpy(to, from, count); }
+}  // namespace plant
+EOF
+plant Core/Plant/CopiesWithoutInclude.hpp <<'EOF'
+#pragma once
+
+namespace plant {
+inline void copyBare(void* to, const void* from, unsigned long count) { memcpy(to, from, count); }
+}  // namespace plant
+EOF
+plant Core/Plant/Json.hpp <<'EOF'
+#pragma once
+#include <string>
+#include <nlohmann/json.hpp>
+
+namespace plant {
+struct Json {
+    nlohmann::json value;
+};
+}  // namespace plant
+EOF
+# Includes <string> as Json.hpp does, and shares a precompiled prefix of it with MissingStandardInclude.hpp.
+plant Core/Plant/JsonWithoutInclude.hpp <<'EOF'
+#pragma once
+#include <string>
+
+namespace plant {
+struct JsonBare {
+    nlohmann::json value;
+};
+}  // namespace plant
+EOF
+plant Core/Plant/Unicode.hpp <<'EOF'
+#pragma once
+#include <unicode/unistr.h>
+
+namespace plant {
+struct Unicode {
+    icu::UnicodeString text;
+};
+}  // namespace plant
+EOF
+plant Core/Plant/UnicodeWithoutInclude.hpp <<'EOF'
+#pragma once
+
+namespace plant {
+struct UnicodeBare {
+    icu::UnicodeString text;
+};
+}  // namespace plant
+EOF
+plant Platform/Plant/Pulse.hpp <<'EOF'
+#pragma once
+#include <pulse/sample.h>
+
+namespace plant {
+struct Pulse {
+    pa_sample_spec format;
+};
+}  // namespace plant
+EOF
+plant Platform/Plant/PulseWithoutInclude.hpp <<'EOF'
+#pragma once
+
+namespace plant {
+struct PulseBare {
+    pa_sample_spec format;
+};
+}  // namespace plant
+EOF
+plant App/Plant/Views/QtNumbers.hpp <<'EOF'
+#pragma once
+#include <QtGlobal>
+
+namespace plant {
+struct QtNumbers {
+    qint64 count;
+    qreal scale;
+};
+}  // namespace plant
+EOF
+plant App/Plant/Views/QtNumbersWithoutInclude.hpp <<'EOF'
+#pragma once
+
+namespace plant {
+struct QtNumbersBare {
+    qint64 count;
+    qreal scale;
+};
+}  // namespace plant
+EOF
+# Stands alone: <tuple> declares the std::get it uses.
+plant Core/Plant/TupleFirst.hpp <<'EOF'
+#pragma once
+#include <tuple>
+
+namespace plant {
+inline int first(const std::tuple<int, int>& pair) { return std::get<0>(pair); }
+}  // namespace plant
+EOF
+
 status=0
 perl "$(dirname "$0")/headers-alone.pl" --compiler="$compiler" --built-from="$root" --jobs=2 "$tree" "$database" \
   "$qtFiles" "$testDoubles" >"$scratch/out" 2>&1 || status=$?
@@ -121,13 +251,23 @@ expect() {
     failures=1
   fi
 }
-expect "^Core/Plant/MissingStandardInclude\.hpp: does not name its own includes: uses std::vector but includes none of <vector>$"
+expect "^Core/Plant/MissingStandardInclude\.hpp: does not compile on its own: .*/Core/Plant/MissingStandardInclude\.hpp:6:10: error: no (template|member) named 'vector' in namespace 'std'"
 expect "^Core/Plant/MissingProjectInclude\.hpp: does not compile on its own: .*/Core/Plant/MissingProjectInclude\.hpp:6:5: error: unknown type name 'Widget'"
 expect "^App/Plant/Views/WellBound\.hpp: does not compile on its own: .*error: .*Popover"
-expect "^App/Plant/Views/MissingQtInclude\.hpp: does not name its own includes: uses QTimer but does not include <QTimer> \(needed whole"
-expect "^4 of 8 headers do not compile on their own$"
+expect "^App/Plant/Views/MissingQtInclude\.hpp: does not compile on its own: .*MissingQtInclude\.hpp:6:.*error: .*QTimer"
+expect "^Core/Plant/SizedWithoutInclude\.hpp: does not compile on its own: .*SizedWithoutInclude\.hpp:5:5: error: unknown type name 'size_t'"
+expect "^Core/Plant/CopiesWithoutInclude\.hpp: does not compile on its own: .*CopiesWithoutInclude\.hpp:4:.*error: .*'memcpy'"
+expect "^Core/Plant/JsonWithoutInclude\.hpp: does not compile on its own: .*JsonWithoutInclude\.hpp:6:5: error: .*'nlohmann'"
+expect "^Core/Plant/UnicodeWithoutInclude\.hpp: does not compile on its own: .*UnicodeWithoutInclude\.hpp:5:5: error: .*'icu'"
+expect "^Platform/Plant/PulseWithoutInclude\.hpp: does not compile on its own: .*PulseWithoutInclude\.hpp:5:5: error: unknown type name 'pa_sample_spec'"
+expect "^App/Plant/Views/QtNumbersWithoutInclude\.hpp: does not compile on its own: .*QtNumbersWithoutInclude\.hpp:5:5: error: unknown type name 'qint64'"
+expect "^10 of 21 headers do not compile on their own \(21 parsed, [1-9][0-9]* precompiled prefix(es)?\)$"
 named=$(grep -oE '^[A-Za-z]+/[^: ]+\.hpp: does not' "$scratch/out" | cut -d: -f1 | sort -u | tr '\n' ' ')
-if [ "$named" != "App/Plant/Views/MissingQtInclude.hpp App/Plant/Views/WellBound.hpp Core/Plant/MissingProjectInclude.hpp Core/Plant/MissingStandardInclude.hpp " ]; then
+wanted="App/Plant/Views/MissingQtInclude.hpp App/Plant/Views/QtNumbersWithoutInclude.hpp App/Plant/Views/WellBound.hpp \
+Core/Plant/CopiesWithoutInclude.hpp Core/Plant/JsonWithoutInclude.hpp Core/Plant/MissingProjectInclude.hpp \
+Core/Plant/MissingStandardInclude.hpp Core/Plant/SizedWithoutInclude.hpp Core/Plant/UnicodeWithoutInclude.hpp \
+Platform/Plant/PulseWithoutInclude.hpp "
+if [ "$named" != "$wanted" ]; then
   echo "headers named: $named"
   failures=1
 fi

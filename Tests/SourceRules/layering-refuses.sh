@@ -1,71 +1,134 @@
 #!/usr/bin/env bash
-# Shows that every rule of layering.pl still bites: plants one offending include per rule in a scratch copy of the
-# tree and expects each to be reported with its file, line and rule, and nothing else.
-# Usage: layering-refuses.sh <source root> <Qt file pattern> <test double pattern>
+# Shows that layering.pl judges what the compiler really reads and what the build really links: plants, in a scratch
+# copy of the tree, each way an include or a link can break a floor (however it is written), configures that copy as
+# the build tree is configured, and expects each refused with its file, line and rule, and nothing else.
+# Usage: layering-refuses.sh <source root> <build tree> <clang-scan-deps> <Qt file pattern> <test double pattern>
 set -euo pipefail
-root=$1 qtFiles=$2 testDoubles=$3
+root=$1 build=$2 scanner=$3 qtFiles=$4 testDoubles=$5
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-tar -C "$root" --exclude=Tests/Fixtures -cf - Core Platform App Tests bench docs | tar -C "$scratch" -xf -
+trap '[ -n "${LAYERING_KEEP:-}" ] || rm -rf "$scratch"' EXIT
+tree=$scratch/tree
+mkdir -p "$tree"
+tar -C "$root" --exclude=./out --exclude=./build --exclude=./.git --exclude=./Tests/Fixtures --exclude=./compile_commands.json -cf - . |
+  tar -C "$tree" -xf -
 
 failures=0
 expected=()
-# plant FILE INCLUDE RULE: appends the include to FILE and expects "FILE:LINE: includes HEADER: …RULE…".
+# plant FILE TEXT REACHED RULE [LINE]: appends TEXT to FILE and expects "FILE:N: includes REACHED: RULE", N being the
+# LINEth line of TEXT (its first by default).
 plant() {
-  local file=$1 include=$2 rule=$3
-  mkdir -p "$(dirname "$scratch/$file")"
-  touch "$scratch/$file"
-  printf '%s\n' "$include" >>"$scratch/$file"
-  local line
-  line=$(wc -l <"$scratch/$file")
-  local header=${include#*[\"<]}
-  header=${header%[\">]*}
-  expected+=("$file:$line: includes $header: $rule")
+  local file=$1 text=$2 reached=$3 rule=$4 line=${5:-1}
+  mkdir -p "$(dirname "$tree/$file")"
+  touch "$tree/$file"
+  local before
+  before=$(wc -l <"$tree/$file")
+  printf '%s\n' "$text" >>"$tree/$file"
+  expected+=("$file:$((before + line)): includes $reached: $rule")
 }
-# plant_file FILE INCLUDE RULE: creates FILE with the include and expects "FILE: …RULE…" for the file's place.
+# plant_file FILE TEXT RULE: creates FILE with TEXT and expects "FILE: RULE" for the file's place.
 plant_file() {
-  local file=$1 include=$2 rule=$3
-  mkdir -p "$(dirname "$scratch/$file")"
-  printf '%s\n' "$include" >"$scratch/$file"
+  local file=$1 text=$2 rule=$3
+  mkdir -p "$(dirname "$tree/$file")"
+  printf '%s\n' "$text" >"$tree/$file"
   expected+=("$file: $rule")
 }
-first() { (cd "$scratch" && find "$1" -name "$2" | LC_ALL=C sort | head -n 1); }
+first() { (cd "$tree" && find "$1" -name "$2" | LC_ALL=C sort | head -n 1); }
+core='Core includes nothing of Platform, App or Tests'
+desktopToLaunch='App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
+wiring=App/Launch/LumenvaleMenuItem.hpp
+store=App/Session/LiveTranscriptStore.hpp
 
+# Includes as the rules always knew them.
 fake=$(first Platform 'Fake[A-Z]*.hpp')
-plant "$(first Core '*.hpp')" '#include "App/Session/LiveTranscriptStore.hpp"' \
-  'Core includes nothing of Platform, App or Tests'
-plant "$(first Platform/Audio '*.cpp')" '#include "App/Preferences/AppSettings.hpp"' \
+plant "$(first Core/Audio '*.cpp')" "#include \"$store\"" $store "$core"
+plant "$(first Platform/Audio '*.cpp')" '#include "App/Preferences/AppSettings.hpp"' App/Preferences/AppSettings.hpp \
   'Platform includes nothing of App or Tests'
-plant App/Recordings/RecordingCatalog.cpp '#include "App/Session/LiveTranscriptStore.hpp"' \
+plant App/Recordings/RecordingCatalog.cpp "#include \"$store\"" $store \
   'App/Recordings (floor 3) includes only lower floors, not App/Session (floor 8)'
-plant App/History/HistoryView.cpp '#include "App/Settings/AboutProductInfo.hpp"' \
+plant App/History/HistoryView.cpp '#include "App/Settings/AboutProductInfo.hpp"' App/Settings/AboutProductInfo.hpp \
   'App/History (floor 12) and App/Settings share a floor and never include each other'
-plant App/Desktop/WorkspaceOpener.hpp '#include "App/Launch/QtStartupWiring.hpp"' \
-  'App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
-plant App/Desktop/Pasteboard.hpp '#include <App/Launch/QtStartupWiring.hpp>' \
-  'App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
-plant App/Desktop/FilePanel.hpp '#include "../Launch/QtStartupWiring.hpp"' \
-  'App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
-plant "$(first Core/Runtime '*.cpp')" '#include <Platform/Audio/AudioOutput.hpp>' \
-  'Core includes nothing of Platform, App or Tests'
-plant Core/Log/LumenvaleLog.cpp '#include "../Caption/CaptionSegment.hpp"' \
+plant App/Desktop/WorkspaceOpener.hpp "#include \"$wiring\"" $wiring "$desktopToLaunch"
+plant App/Desktop/Pasteboard.hpp "#include <$wiring>" $wiring "$desktopToLaunch"
+plant App/Desktop/FilePanel.hpp '#include "../Launch/LumenvaleMenuItem.hpp"' $wiring "$desktopToLaunch"
+plant "$(first Core/Runtime '*.cpp')" '#include <Platform/Audio/AudioOutput.hpp>' Platform/Audio/AudioOutput.hpp "$core"
+plant Core/Log/LumenvaleLog.cpp '#include "../Caption/CaptionSegment.hpp"' Core/Caption/CaptionSegment.hpp \
   'Core/Log (floor 4) includes only lower floors, not Core/Caption (floor 6)'
 plant Core/Replay/CaptionReplay.cpp '#include <Core/Translation/TranslationSupport.hpp>' \
+  Core/Translation/TranslationSupport.hpp \
   'Core/Replay (floor 7) and Core/Translation share a floor and never include each other'
 plant_file App/Unlisted/Thing.cpp '#include "Core/Runtime/Json.hpp"' \
   "App/Unlisted is not in the table of App's floors (docs/CONTRIBUTING.md)"
 plant_file Core/Unlisted/Thing.hpp '#include <Core/Runtime/Json.hpp>' \
   "Core/Unlisted is not in the table of Core's floors (docs/CONTRIBUTING.md)"
-plant App/Speech/SpeechAnalyzerTranscriber.cpp "#include \"$fake\"" 'product code includes no test double'
-plant App/Session/LiveTranscriptStore.cpp '#include "Tests/Support/TemporaryFolder.hpp"' \
+plant_file Platform/Unlisted/Thing.hpp '#include <Core/Runtime/Json.hpp>' \
+  "Platform/Unlisted is not in the table of Platform's floors (docs/CONTRIBUTING.md)"
+plant App/Speech/SpeechAnalyzerTranscriber.cpp "#include \"$fake\"" "$fake" 'product code includes no test double'
+plant App/Session/LiveTranscriptStore.cpp '#include "Tests/Support/TemporaryFolder.hpp"' Tests/Support/TemporaryFolder.hpp \
   'product code includes nothing of Tests'
-plant App/Session/LiveTranscriptStore.hpp '#include <QWidget>' \
-  "Qt belongs in the Qt library's files (named Qt*, or in a Views folder)"
 plant App/Session/LiveTranscriptStoreDisplay.cpp '#include "App/Desktop/QtMainExecutor.hpp"' \
-  'the Qt-free App library includes nothing of the Qt library'
+  App/Desktop/QtMainExecutor.hpp 'the Qt-free App library includes nothing of the Qt library'
+plant App/Session/LiveTranscriptStore.hpp '#include <QWidget>' 'Qt (QtWidgets/QWidget)' \
+  "Qt belongs in the Qt library's files (named Qt*, or in a Views folder)"
+
+# Ways of writing an include that reading the text of include lines misses: the compiler reaches the file all the same.
+# Each in a file of its own, so no plant hides another.
+# A bare name, found through an include folder the build adds.
+printf '%s\n' 'target_include_directories(LumenvaleCore PRIVATE ${CMAKE_SOURCE_DIR}/App/Session)' >>"$tree/CMakeLists.txt"
+plant Core/Text/PlantedBareName.cpp '#include "LiveTranscriptStore.hpp"' $store "$core"
+plant App/Look/PlantedMacro.hpp "$(printf '#define LUMENVALE_PLANTED_HEADER "%s"\n#include LUMENVALE_PLANTED_HEADER' $wiring)" \
+  $wiring 'App/Look (floor 1) includes only lower floors, not App/Launch (floor 13)'
+plant App/Desktop/PlantedContinued.hpp "$(printf '#include \\\n"%s"' $wiring)" $wiring "$desktopToLaunch" 2
+plant App/Preferences/PlantedDigraph.hpp "%:include \"$store\"" $store \
+  'App/Preferences (floor 2) includes only lower floors, not App/Session (floor 8)'
+plant Core/Speech/PlantedIncludeNext.cpp "#include_next <$store>" $store "$core"
+plant App/Recordings/PlantedAbsolute.hpp "#include \"$tree/$wiring\"" $wiring \
+  'App/Recordings (floor 3) includes only lower floors, not App/Launch (floor 13)'
+printf '\xef\xbb\xbf#include "%s"\n' $store >"$tree/Core/Audio/PlantedBom.hpp"
+expected+=("Core/Audio/PlantedBom.hpp:1: includes $store: $core")
+printf '#pragma once\n#include "Core/Caption/PlantedDetail.ipp"\n' >"$tree/Core/Caption/PlantedWithDetail.hpp"
+plant Core/Caption/PlantedDetail.ipp "#include \"$store\"" $store "$core"
+printf '#pragma once\n#include "Platform/Speech/PlantedDetail.inl"\n' >"$tree/Platform/Speech/PlantedWithDetail.hpp"
+plant Platform/Speech/PlantedDetail.inl "#include \"$wiring\"" $wiring 'Platform includes nothing of App or Tests'
+ln -s ../../$wiring "$tree/Core/Runtime/PlantedLink.hpp"
+plant Core/Runtime/PlantedLinkUser.hpp '#include "Core/Runtime/PlantedLink.hpp"' $wiring "$core"
+ln -s ../../App/Session "$tree/Core/Text/PlantedFolder"
+plant Core/Text/PlantedFolderUser.hpp '#include "Core/Text/PlantedFolder/LiveTranscriptStore.hpp"' $store "$core"
+plant App/Window/PlantedComment.hpp "$(printf '// Logs/*.jsonl\n#include "%s"' $wiring)" $wiring \
+  'App/Window (floor 9) includes only lower floors, not App/Launch (floor 13)' 2
+
+# Platform's floors: System is below Audio, and Audio and Speech share a floor.
+plant "$(first Platform/System '*.cpp')" '#include "Platform/Audio/AudioOutput.hpp"' Platform/Audio/AudioOutput.hpp \
+  'Platform/System (floor 1) includes only lower floors, not Platform/Audio (floor 2)'
+plant "$(first Platform/Audio '*.hpp')" "#include \"$(first Platform/Speech '*.hpp')\"" "$(first Platform/Speech '*.hpp')" \
+  'Platform/Audio (floor 2) and Platform/Speech share a floor and never include each other'
+
+# The tests, fuzz harnesses and tools of a layer obey that layer.
+plant "$(first Tests/Core/Runtime '*Tests.cpp')" "#include \"$store\"" $store \
+  'a file of LumenvaleCoreTests, which links Core and what it uses, includes nothing of the Qt-free App library'
+plant fuzz/ReplayFuzz.cpp "#include \"$store\"" $store \
+  'a file of ReplayFuzzReplay, which links Core and what it uses, includes nothing of the Qt-free App library'
+plant tools/MakeCoreWordList.cpp "#include \"$store\"" $store \
+  'a file of MakeCoreWordList, which links Platform and what it uses, includes nothing of the Qt-free App library'
+
+# A library linking a layer above it.
+printf '%s\n' 'target_link_libraries(LumenvaleCore PUBLIC LumenvaleApp)' >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvaleCore links LumenvaleApp: LumenvaleCore links no library of the project")
+
+# Configured as the build tree is, without building anything.
+options=()
+for name in CMAKE_BUILD_TYPE LUMENVALE_SANITIZE LUMENVALE_BUILD_BENCH LUMENVALE_BUILD_TESTS LUMENVALE_UNITY_BUILD; do
+  value=$(sed -n "s/^$name:[A-Z]*=//p" "$build/CMakeCache.txt")
+  [ -n "$value" ] && options+=("-D$name=$value")
+done
+if ! cmake -S "$tree" -B "$scratch/build" -G Ninja "${options[@]}" >"$scratch/configure.log" 2>&1; then
+  echo "the planted tree does not configure:"
+  cat "$scratch/configure.log"
+  exit 1
+fi
 
 status=0
-report=$(perl "$(dirname "${BASH_SOURCE[0]}")/layering.pl" "$scratch" "$qtFiles" "$testDoubles") || status=$?
+report=$(perl "$(dirname "${BASH_SOURCE[0]}")/layering.pl" --scanner="$scanner" --jobs=2 "$tree" "$scratch/build" \
+  "$qtFiles" "$testDoubles") || status=$?
 if [ "$status" -ne 1 ]; then
   echo "layering.pl exited $status over the planted tree, not 1"
   failures=1
@@ -76,10 +139,10 @@ for line in "${expected[@]}"; do
     failures=1
   fi
 done
-reported=$(grep -c . <<<"$report" || true)
-if [ "$reported" -ne "${#expected[@]}" ]; then
-  echo "expected ${#expected[@]} refusals, layering.pl printed $reported:"
-  printf '%s\n' "$report"
+unexpected=$(grep -vxF -f <(printf '%s\n' "${expected[@]}") <<<"$report" || true)
+if [ -n "$unexpected" ]; then
+  echo "refused beyond the planted:"
+  printf '%s\n' "$unexpected"
   failures=1
 fi
 exit "$failures"

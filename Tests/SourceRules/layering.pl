@@ -1,25 +1,50 @@
 #!/usr/bin/perl
-# Keeps the libraries layered: Core includes nothing of Platform, App or Qt; Platform nothing of App or Qt; an App or
-# Core folder only the floors below its own (the tables "App's floors" and "Core's floors" in docs/CONTRIBUTING.md),
-# and every file of App and Core lies in a folder of its table. An include counts however it is written: angled or
-# quoted, from the repository root or relative to the including file. Qt only in the Qt library's files (and the
-# program entry, which starts the application); the product none of the test doubles or of Tests/. The file patterns
-# come from CMakeLists.txt, so this check and the build always agree on which file belongs where. Prints each
-# offending include as file:line with the rule it breaks.
+# Keeps the libraries layered, judged by what the compiler really reads and what the build really links, never by the
+# text of include lines: however an include is written (a macro, a digraph, a continued line, a folder the build adds,
+# a link), the file it reaches counts.
+#
+# 1. Every C++ file of Core, Platform, App, Tests, bench, fuzz and tools is handed to clang's dependency scanner
+#    (clang-scan-deps, the compiler's own preprocessor) with the flags of the target it is built in, taken from the
+#    build's compile_commands.json. Each file reached is resolved through symbolic links to where it really lies.
+# 2. A file may reach only what its place allows: Core nothing of Platform, App or Qt; Platform nothing of App or Qt;
+#    the product none of the test doubles and nothing of Tests, bench, fuzz or tools; the Qt-free App library none of
+#    the Qt files; an App, Core or Platform folder only its own folder and the floors below it (the tables of
+#    docs/CONTRIBUTING.md); a file of a test program, bench, fuzz harness or tool only what its program links (from
+#    what CMake resolved, lumenvale-targets.tsv), and Qt only where its program links Qt; a test of Core or Platform
+#    only that layer, whatever its program links. Every file of App, Core and Platform lies in a
+#    folder of its table.
+# 3. Each file reached that the place forbids is blamed on the deepest file on the way that may not reach it, so one
+#    wrong include is reported once, at the file that makes it, with the line that names it.
+# 4. The libraries link only the layers below them, and a layer's tests only what the layer may use.
+# 5. Where the build tree holds ninja's record of what each compiled unit read, every project file it names must be
+#    among what the scan found for that unit's sources, so the scan and the build cannot disagree.
+# The file patterns come from CMakeLists.txt, so this check and the build agree on which file belongs where.
+# Usage: layering.pl [--scanner=CLANG-SCAN-DEPS] [--jobs=N] <source root> <build tree> <Qt file pattern>
+#        <test double pattern>
 use strict;
 use warnings;
 use FindBin;
 use lib $FindBin::Bin;
-use SourcePaths qw(normalize);
+use SourcePaths qw(normalize targetOf compileCommands);
+use Cwd qw(realpath);
 use File::Find;
+use File::Temp qw(tempdir);
+use Getopt::Long;
+use JSON::PP;
 
-my ($root, $qtFiles, $testDoubles) = @ARGV;
-die "usage: $0 <source root> <Qt file pattern> <test double pattern>\n" unless defined $testDoubles;
+my ($scanner, $jobs) = ('clang-scan-deps-16', 2);
+GetOptions('scanner=s' => \$scanner, 'jobs=i' => \$jobs) or exit 2;
+my ($root, $build, $qtFiles, $testDoubles) = @ARGV;
+die "usage: $0 [--scanner=CLANG-SCAN-DEPS] [--jobs=N] <source root> <build tree> <Qt file pattern> "
+    . "<test double pattern>\n" unless defined $testDoubles;
+$root = realpath($root) // die "$ARGV[0]: no such folder\n";
+$build = realpath($build) // die "$ARGV[1]: no such folder\n";
 $qtFiles = qr/$qtFiles/;
 $testDoubles = qr/$testDoubles/;
+my $scratch = tempdir('layering.XXXXXX', TMPDIR => 1, CLEANUP => 1);
+my @hits;
 
-# The floors of App's and of Core's folders, read from the tables a newcomer reads too ("## App's floors",
-# "## Core's floors"): layer => folder name => floor ("main.cpp" stands for the file at App's root).
+# ---- The floors of App's, Core's and Platform's folders, read from the tables a newcomer reads too.
 my %floor;
 {
     my $table = "$root/docs/CONTRIBUTING.md";
@@ -27,7 +52,7 @@ my %floor;
     my $layer;
     while (my $line = <$fh>) {
         if ($line =~ /^## /) {
-            $layer = $line =~ /^## (App|Core)'s floors/ ? $1 : undef;
+            $layer = $line =~ /^## (App|Core|Platform)'s floors/ ? $1 : undef;
             next;
         }
         next unless defined $layer && $line =~ /^\|\s*(\d+)\s*\|\s*([^|]+?)\s*\|/;
@@ -35,66 +60,159 @@ my %floor;
         $floor{$layer}{$_} = $rank for split /\s*,\s*/, $2;
     }
     close $fh;
-    for my $layer (qw(App Core)) {
+    for my $layer (qw(App Core Platform)) {
         die "$table: no table of $layer\'s floors\n" unless $floor{$layer};
     }
 }
 
-# The layer and floor folder of a path: its first folder below App/ or Core/ (for a file at App's root, its name).
+# ---- What the build links: the project's libraries by rank, and each target's project libraries and Qt.
+my %rank = (LumenvaleFuzzSupport => 0, LumenvaleCore => 1, LumenvalePlatform => 2, LumenvaleTestSupport => 3,
+    LumenvaleApp => 4, LumenvaleQt => 5, lumenvale => 6);
+my %layerName = (0 => 'nothing of the product', 1 => 'Core', 2 => 'Platform', 3 => 'the test doubles',
+    4 => 'the Qt-free App library', 5 => 'the Qt library', 6 => 'the program entry');
+# What each library of the product may link.
+my %mayLink = (
+    LumenvaleFuzzSupport => [], LumenvaleCore => [], LumenvalePlatform => [qw(LumenvaleCore)],
+    LumenvaleTestSupport => [qw(LumenvaleCore LumenvalePlatform)],
+    LumenvaleApp => [qw(LumenvaleCore LumenvalePlatform)],
+    LumenvaleQt => [qw(LumenvaleCore LumenvalePlatform LumenvaleApp)],
+    lumenvale => [qw(LumenvaleCore LumenvalePlatform LumenvaleApp LumenvaleQt)],
+);
+my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
+{
+    # CMakeLists.txt writes what CMake resolved for each target: name, type, source folder, sources, link libraries
+    # and link interface.
+    my $described = "$build/lumenvale-targets.tsv";
+    open(my $fh, '<', $described) or die "$described: $! (CMakeLists.txt writes it when the tree is configured)\n";
+    my (%direct, %interface);
+    while (my $line = <$fh>) {
+        chomp $line;
+        my ($name, $type, $folder, $sources, $linked, $exported) = split /\t/, $line, -1;
+        next unless defined $exported;
+        my $items = sub {
+            return grep { $_ ne '' && !/^\$</ } map { s/^\$<LINK_ONLY:(.*)>$/$1/r } split /;/, $_[0];
+        };
+        $direct{$name} = [$items->($linked)];
+        $interface{$name} = [$items->($exported)];
+        for my $source (split /;/, $sources) {
+            $source = "$folder/$source" unless $source =~ m{^/};
+            my $path = normalize($source);
+            $path =~ s{^\Q$root\E/}{} or next;
+            push @{ $targetsOf{$path} }, $name;
+            push @{ $sourcesOf{$name} }, $path;
+        }
+    }
+    close $fh;
+    # What a target links, its own libraries and what their link interfaces bring; a library's link to a layer above
+    # it is refused below and brings nothing here, so it cannot widen what a program's files may include.
+    for my $name (keys %direct) {
+        my (%linked, @todo);
+        @todo = @{ $direct{$name} };
+        while (defined(my $item = shift @todo)) {
+            next if $linked{$item}++;
+            my %allowed = map { $_ => 1 } @{ $mayLink{$item} // [] };
+            push @todo, grep { !exists $rank{$_} || !$mayLink{$item} || $allowed{$_} } @{ $interface{$item} // [] };
+        }
+        $links{$name} = { map { exists $rank{$_} && $_ ne 'lumenvale' ? ($_ => 1) : () } keys %linked };
+        $directLinks{$name} = { map { exists $rank{$_} ? ($_ => 1) : () } @{ $direct{$name} } };
+        $linksQt{$name} = (grep { /^Qt6::/ } keys %linked) ? 1 : 0;
+    }
+    # A library is judged by what it names itself; what that brings along is judged where it is named.
+    for my $library (sort keys %mayLink) {
+        next unless $directLinks{$library};
+        my %allowed = map { $_ => 1 } @{ $mayLink{$library} };
+        for my $linked (sort keys %{ $directLinks{$library} }) {
+            next if $allowed{$linked} || $linked eq $library;
+            my @allowed = @{ $mayLink{$library} };
+            push @hits, "CMakeLists.txt: $library links $linked: $library links "
+                . (@allowed ? 'only ' . join(', ', @allowed) : 'no library of the project');
+        }
+    }
+    # A layer's tests link only what the layer may use.
+    for my $name (sort keys %links) {
+        my @sources = grep { !m{^Tests/Support/} } @{ $sourcesOf{$name} // [] };
+        next unless @sources;
+        my $layer;
+        $layer = 'LumenvaleCore' unless grep { !m{^Tests/Core/} } @sources;
+        $layer = 'LumenvaleTestSupport' unless grep { !m{^Tests/Platform/} } @sources;
+        next unless defined $layer;
+        for my $linked (sort keys %{ $links{$name} }) {
+            next if $rank{$linked} <= $rank{$layer};
+            push @hits, "CMakeLists.txt: $name links $linked: the tests of a layer link only what the layer may use";
+        }
+    }
+}
+
+# ---- Where each file stands.
+sub isTestSide { return $_[0] =~ m{^(Tests|bench|fuzz|tools)/}; }
+sub isProject { return $_[0] =~ m{^(Core|Platform|App|Tests|bench|fuzz|tools)/}; }
+
+# The layer and floor folder of a product file: its first folder below App/, Core/ or Platform/ (for a file at App's
+# root, its name).
 sub floorFolder {
     my ($path) = @_;
-    return ($1, $2) if $path =~ m{^(App|Core)/([^/]+)/};
+    return ($1, $2) if $path =~ m{^(App|Core|Platform)/([^/]+)/};
     return ($1, $2) if $path =~ m{^(App|Core)/([^/]+)$};
     return;
 }
 
-# The project file an include names, as the compiler finds it: a quoted include beside the including file first, then
-# from the repository root, which is on every include path. A path into the project's folders counts even when the
-# file is missing, so a misspelt include cannot slip past the rules. Nothing for a system or library header.
-sub resolve {
-    my ($file, $header, $angled) = @_;
-    if (!$angled) {
-        (my $dir = $file) =~ s{/?[^/]*$}{};
-        my $beside = normalize($dir eq '' ? $header : "$dir/$header");
-        return $beside if defined $beside && -f "$root/$beside";
-    }
-    my $fromRoot = normalize($header);
-    return unless defined $fromRoot;
-    return $fromRoot if -f "$root/$fromRoot" || $fromRoot =~ m{^(Core|Platform|App|Tests)/};
-    return;
+# The rank of a product file's library.
+sub productRank {
+    my ($file) = @_;
+    return 1 if $file =~ m{^Core/};
+    return $file =~ $testDoubles ? 3 : 2 if $file =~ m{^Platform/};
+    return 6 if $file eq 'App/main.cpp';
+    return $file =~ $qtFiles ? 5 : 4;
 }
 
-# Includes that break a rule today and are about to go, each with the reason. An entry that no longer matches is
-# reported too, so the list cannot outlive its reason.
-my %allowed = (
-);
-
-sub isQtHeader {
-    my ($header) = @_;
-    return $header =~ m{^Q[A-Za-z]} || $header =~ m{^q\w+\.h$};
+# What a file of a test program, bench, fuzz harness or tool may reach: the highest rank of the libraries its
+# programs link, whether they link Qt, and what to call it. A file built into several programs obeys the narrowest. A
+# file no program of this build compiles (a header, a bench of another build) goes by its folder.
+my %testSide;
+sub testSide {
+    my ($file) = @_;
+    return @{ $testSide{$file} } if $testSide{$file};
+    my @programs = grep { $links{$_} } @{ $targetsOf{$file} // [] };
+    my ($limit, $qt, $owner);
+    if (@programs) {
+        for my $program (@programs) {
+            my $highest = 0;
+            $highest = $rank{$_} > $highest ? $rank{$_} : $highest for keys %{ $links{$program} };
+            ($limit, $owner) = ($highest, $program) if !defined $limit || $highest < $limit;
+            $qt = defined $qt ? $qt && $linksQt{$program} : $linksQt{$program};
+        }
+        $owner = "a file of $owner";
+        # A test of a layer stays within the layer, whatever its program links.
+        my $layerLimit = $file =~ m{^Tests/Core/} ? 1 : $file =~ m{^Tests/Platform/} ? 3 : $limit;
+        $limit = $layerLimit if $layerLimit < $limit;
+    } elsif ($file =~ m{^Tests/Core/}) {
+        ($limit, $qt, $owner) = (1, 0, "a test of Core");
+    } elsif ($file =~ m{^Tests/(Platform|Support)/}) {
+        ($limit, $qt, $owner) = (3, 0, $1 eq 'Support' ? "a shared test helper" : "a test of Platform");
+    } elsif ($file =~ m{^Tests/App/EndToEnd/} || $file =~ m{^Tests/Qt/} || ($file =~ m{^Tests/App/} && $file =~ $qtFiles)) {
+        ($limit, $qt, $owner) = (5, 1, "a test of the Qt library");
+    } elsif ($file =~ m{^Tests/}) {
+        ($limit, $qt, $owner) = (4, 0, "a test of App");
+    } elsif ($file =~ m{^bench/}) {
+        # A bench links the Qt library when it includes a file of it (bench/CMakeLists.txt).
+        ($limit, $qt, $owner) = (5, 1, "a bench");
+    } elsif ($file =~ m{^fuzz/}) {
+        # The harnesses read with the Qt-free libraries (fuzz/CMakeLists.txt).
+        ($limit, $qt, $owner) = (4, 0, "a fuzz harness");
+    } else {
+        ($limit, $qt, $owner) = (0, 0, "a file of $1/ that no program of this build compiles") if $file =~ m{^(\w+)/};
+    }
+    $testSide{$file} = [$limit, $qt, $owner];
+    return ($limit, $qt, $owner);
 }
 
 sub mayUseQt {
     my ($file) = @_;
-    return 1 if $file eq 'App/main.cpp';
-    # The checks of the Qt library under a real X server and the benches that start the windowed application or draw
-    # its windows and views: all link the Qt library (Tests/CMakeLists.txt, bench/CMakeLists.txt).
-    return 1 if $file =~ m{^Tests/Qt/};
-    # The end-to-end tests run the whole windowed application (their own program, linking the Qt library).
-    return 1 if $file =~ m{^Tests/App/EndToEnd/};
-    my %qtBenches = map { ("bench/$_.cpp" => 1) } qw(AppStartupBench HistoryWindowBench SettingsWindowBench
-        DiagnosticsStorageBench HistoryTranscriptBench VocabularyPaneBench WordStatsPanelBench
-        ScreenshotCaptureBench SubtitleCaptionsBench);
-    return 1 if $qtBenches{$file};
-    return $file =~ m{^(App|Tests/App)/} && $file =~ $qtFiles;
+    return (testSide($file))[1] if isTestSide($file);
+    return productRank($file) >= 5;
 }
 
-sub isProduct {
-    my ($file) = @_;
-    return $file =~ m{^(Core|Platform|App)/} && $file !~ $testDoubles;
-}
-
-# The rule a file's place breaks, or nothing: every file of App and Core lies in a folder of its layer's table.
+# The rule a file's place breaks, or nothing: every file of App, Core and Platform lies in a folder of its table.
 sub unplaced {
     my ($file) = @_;
     my ($layer, $folder) = floorFolder($file) or return;
@@ -102,21 +220,29 @@ sub unplaced {
     return "$layer/$folder is not in the table of $layer\'s floors (docs/CONTRIBUTING.md)";
 }
 
-# The rule an include breaks, or nothing. $header is the project file it resolves to, or the name as written when it
-# names no project file.
+# The rule file breaks by reaching the project file target, or nothing.
 sub violation {
-    my ($file, $header, $inProject) = @_;
-    if (!$inProject) {
-        return unless isQtHeader($header);
-        return 'Core never includes Qt' if $file =~ m{^Core/};
-        return 'Platform never includes Qt' if $file =~ m{^Platform/};
-        return 'Qt belongs in the Qt library\'s files (named Qt*, or in a Views folder)' unless mayUseQt($file);
-        return;
+    my ($file, $target) = @_;
+    if (isTestSide($target)) {
+        return if isTestSide($file);
+        return 'product code includes nothing of Tests' if $target =~ m{^Tests/};
+        return 'product code includes nothing of bench, fuzz or tools';
     }
-    return 'Core includes nothing of Platform, App or Tests' if $file =~ m{^Core/} && $header =~ m{^(Platform|App|Tests)/};
-    return 'Platform includes nothing of App or Tests' if $file =~ m{^Platform/} && $header =~ m{^(App|Tests)/};
+    if (isTestSide($file)) {
+        my ($limit, undef, $owner) = testSide($file);
+        my $reached = productRank($target);
+        return if $reached <= $limit;
+        # A program may compile a file of a higher library itself (a harness of one Qt file): its header is its own.
+        (my $source = $target) =~ s{\.\w+$}{.cpp};
+        return if grep { my $program = $_; grep { $_ eq $source } @{ $sourcesOf{$program} // [] } }
+            @{ $targetsOf{$file} // [] };
+        return "$owner, which links " . ($limit ? $layerName{$limit} . ' and what it uses' : 'no library of the '
+            . 'project') . ", includes nothing of $layerName{$reached}";
+    }
+    return 'Core includes nothing of Platform, App or Tests' if $file =~ m{^Core/} && $target !~ m{^Core/};
+    return 'Platform includes nothing of App or Tests' if $file =~ m{^Platform/} && $target =~ m{^App/};
     my ($layer, $from) = floorFolder($file);
-    my ($toLayer, $to) = floorFolder($header);
+    my ($toLayer, $to) = floorFolder($target);
     if (defined $layer && defined $toLayer && $layer eq $toLayer) {
         my $floors = $floor{$layer};
         return "$layer/$to is not in the table of $layer\'s floors (docs/CONTRIBUTING.md)" unless exists $floors->{$to};
@@ -128,51 +254,356 @@ sub violation {
                 if $floors->{$to} > $floors->{$from};
         }
     }
-    return 'product code includes no test double' if isProduct($file) && $header =~ $testDoubles;
-    return 'product code includes nothing of Tests' if isProduct($file) && $header =~ m{^Tests/};
+    return 'product code includes no test double' if $file !~ $testDoubles && $target =~ $testDoubles;
     return 'the Qt-free App library includes nothing of the Qt library'
-        if $file =~ m{^App/} && !mayUseQt($file) && $header =~ m{^App/} && $header =~ $qtFiles;
+        if productRank($file) == 4 && productRank($target) >= 5;
     return;
 }
 
-my @hits;
+sub qtViolation {
+    my ($file) = @_;
+    return if mayUseQt($file);
+    return 'Core never includes Qt' if $file =~ m{^Core/};
+    return 'Platform never includes Qt' if $file =~ m{^Platform/};
+    return "Qt belongs in the Qt library's files (named Qt*, or in a Views folder)" unless isTestSide($file);
+    my (undef, undef, $owner) = testSide($file);
+    return "$owner, which links no Qt library, includes no Qt header";
+}
+
+# ---- The files to scan, each with the command of the target it is built in.
+my %command;    # target => argument list without what makes an object file
+my %commandOf;  # file => argument list it is compiled with
+for my $entry (compileCommands("$build/compile_commands.json")) {
+    my ($target, $source, $words) = @$entry;
+    my @words = @$words;
+    my @kept = (shift @words);
+    while (@words) {
+        my $word = shift @words;
+        if ($word =~ /^-(o|c|MF|MT|MQ|include)$/) {
+            shift @words;
+            next;
+        }
+        next if $word =~ /^-(MD|MMD|Winvalid-pch|Werror)$/ || $word eq $source;
+        push @kept, $word;
+    }
+    $command{$target} //= \@kept;
+    # A unit of batched sources names each source it compiles.
+    my @sources = ($source);
+    if ($source =~ m{/Unity/unity_\w+\.cxx$} && open(my $fh, '<', $source)) {
+        @sources = map { m{^#include "(.*)"$} ? ($1) : () } <$fh>;
+        close $fh;
+    }
+    for my $path (@sources) {
+        (my $file = $path) =~ s{^\Q$root\E/}{} or next;
+        $commandOf{$file} //= \@kept;
+    }
+}
+
+my @roots;
 find({ no_chdir => 1, wanted => sub {
     my $path = $File::Find::name;
-    if (-d $path && $path =~ m{/(out|build|\.git)$}) {
+    if (-d $path && $path =~ m{/(out|build|\.git|Fixtures|SourceRules)$}) {
         $File::Find::prune = 1;
         return;
     }
-    return unless $path =~ /\.(cpp|hpp|h)$/;
+    return if -l $path || !-f $path;
+    return unless $path =~ /\.(cpp|cc|cxx|c|hpp|hh|hxx|h|inl|ipp|tpp|inc)$/;
     (my $file = $path) =~ s{^\Q$root\E/}{};
     if (my $rule = unplaced($file)) {
         push @hits, "$file: $rule";
     }
-    open(my $fh, '<', $path) or die "$path: $!\n";
-    my $inComment = 0;
-    while (my $line = <$fh>) {
-        if ($inComment) {
-            next unless $line =~ s{^.*?\*/}{};
-            $inComment = 0;
+    push @roots, $file;
+}}, map { "$root/$_" } grep { -d "$root/$_" } qw(Core Platform App Tests bench fuzz tools));
+@roots = sort @roots;
+
+# The command a file is scanned with: its own, or that of the target its folder's sources join.
+sub commandFor {
+    my ($file) = @_;
+    return $commandOf{$file} if $commandOf{$file};
+    my $target = targetOf($file, $qtFiles, $testDoubles);
+    return $command{$target} if defined $target && $command{$target};
+    return $command{LumenvaleQtTests} // $command{LumenvaleQt};
+}
+
+my $clang = $scanner =~ m{(.*)clang-scan-deps(-\d+)?$} ? "$1clang++" . ($2 // '') : 'clang++';
+$clang = "/usr/bin/$clang" unless $clang =~ m{/};
+$clang = 'clang++' unless -x $clang;
+
+# A file's command with the include folders of the program that sees them all added after its own: a model file that
+# reaches a Qt header, which its target has no path to, is read all the same, so what it reaches is judged.
+sub widened {
+    my ($file) = @_;
+    my $own = commandFor($file);
+    my $everything = $command{LumenvaleQtTests} // $command{LumenvaleQt} // [];
+    my %seen = map { $_ => 1 } @$own;
+    my @more;
+    for my $index (1 .. $#$everything) {
+        my $word = $everything->[$index];
+        if ($word eq '-isystem' && $index < $#$everything) {
+            push @more, $word, $everything->[$index + 1] unless $seen{ $everything->[$index + 1] };
+        } elsif ($word =~ /^-I/ && !$seen{$word}) {
+            push @more, $word;
         }
-        $line =~ s{/\*.*?\*/}{}g;
-        $inComment = 1 if $line =~ s{/\*.*$}{};
-        next unless $line =~ m{^\s*#\s*include\s*([<"])([^>"]+)[>"]};
-        my ($angled, $header) = ($1 eq '<', $2);
-        my $resolved = resolve($file, $header, $angled);
-        my $rule = violation($file, $resolved // $header, defined $resolved) or next;
-        my $key = "$file -> $header";
-        if (exists $allowed{$key}) {
-            $allowed{$key} = 1;
+    }
+    return [@$own, @more];
+}
+
+# Runs the scanner over files, each with its own command or the one given; returns file => [the files it reads, in
+# the order first read] and file => where and why it could not be read.
+sub scan {
+    my ($files, $override) = @_;
+    my @files = @$files;
+    my @database;
+    for my $index (0 .. $#files) {
+        my $file = $files[$index];
+        my $command = $override ? $override->($file) : commandFor($file) or next;
+        my @arguments = ($clang, @{$command}[1 .. $#$command], '-Wno-unknown-warning-option');
+        push @arguments, '-x', 'c++' unless $file =~ /\.(cpp|cc|cxx)$/;
+        push @database, { directory => $root, file => "$root/$file",
+            arguments => [@arguments, '-c', "$root/$file", '-o', "$scratch/$index.o"] };
+    }
+    my $list = "$scratch/compile_commands.json";
+    open(my $out, '>', $list) or die "$list: $!\n";
+    print $out encode_json(\@database);
+    close $out;
+    my $output = `$scanner --compilation-database=$list -j $jobs --format=make 2>$scratch/errors`;
+    my $status = $?;
+    die "$scanner: cannot run it (clang-tools-16, scripts/debian-packages.txt)\n" if $status == -1 || $status >> 8 == 127;
+    my (%reads, %errors);
+    $output =~ s/\\\n/ /g;
+    for my $rule (split /\n/, $output) {
+        my ($object, $list) = $rule =~ m{^\Q$scratch\E/(\d+)\.o:\s*(.*)$} or next;
+        $reads{ $files[$object] } = [split ' ', $list];
+    }
+    my $errors = '';
+    if (open(my $fh, '<', "$scratch/errors")) {
+        local $/;
+        $errors = <$fh> // '';
+        close $fh;
+    }
+    # Each failed file: "Error while scanning dependencies for FILE:" and the compiler's messages.
+    while ($errors =~ m{^Error while scanning dependencies for \Q$root\E/(\S+?):\n(?:.*\n)*?(\S+?):(\d+):\d+: (?:fatal )?error: (.*)$}mg) {
+        my ($file, $at, $line, $error) = ($1, $2, $3, $4);
+        $at =~ s{^\Q$root\E/}{};
+        # What moc makes exists once the build ran; a tree only configured lacks it.
+        $error = '' if $error =~ /^'[^']*\.moc' file not found$/ && !-f "$build/.ninja_deps";
+        $errors{$file} //= [$error eq '' ? '' : "$at:$line", $error];
+    }
+    return (\%reads, \%errors);
+}
+
+# Where a path as the compiler found it really lies: a project file (relative to the root), a Qt header
+# ("qt:QtWidgets/QWidget"), or nothing for anything else.
+my %lies;
+sub liesAt {
+    my ($path) = @_;
+    return $lies{$path} if exists $lies{$path};
+    my $real = realpath($path);
+    my $where;
+    if (defined $real) {
+        if ($real =~ m{^\Q$root\E/(.*)$} && isProject($1)) {
+            $where = $1;
+        } elsif ($real =~ m{/qt6/(Qt\w+/.*)$} || $real =~ m{/(Qt(?:Core|Gui|Widgets|Network|Svg|Test)\w*/[^/]+)$}) {
+            $where = "qt:$1";
+        }
+    }
+    return $lies{$path} = $where;
+}
+
+my (%reaches, %named);  # file => [places it reaches, in order]; "file\0place" => the names the compiler found it by
+sub record {
+    my ($reads) = @_;
+    for my $file (keys %$reads) {
+        my (%seen, @places);
+        for my $path (@{ $reads->{$file} }) {
+            my $place = liesAt($path) // next;
+            next if $place eq $file;
+            push @{ $named{"$file\0$place"} }, $path;
+            push @places, $place unless $seen{$place}++;
+        }
+        $reaches{$file} = \@places;
+    }
+}
+
+# The files the compiler opens for file, each under the file that opened it (clang -H), and whether it read them all.
+sub includeTree {
+    my ($file, $command) = @_;
+    my @arguments = ($clang, @{$command}[1 .. $#$command], '-Wno-unknown-warning-option', '-w');
+    push @arguments, '-x', 'c++' unless $file =~ /\.(cpp|cc|cxx)$/;
+    my $pid = open(my $fh, '-|') // die "fork: $!\n";
+    if ($pid == 0) {
+        open(STDERR, '>&', \*STDOUT) or die "stderr: $!\n";
+        open(STDOUT, '>', '/dev/null') or die "/dev/null: $!\n";
+        chdir $root or die "$root: $!\n";
+        exec(@arguments, '-E', '-H', '-o', '/dev/null', "$root/$file") or die "exec $clang: $!\n";
+    }
+    my @lines = <$fh>;
+    close $fh;
+    return ($? == 0, @lines);
+}
+# The scanner's quick reading of directives does not know the digraph spelling "%:include": a file that holds "%:" is
+# read by the whole preprocessor instead.
+sub readWhole {
+    my ($file) = @_;
+    my ($ok, @lines) = includeTree($file, commandFor($file));
+    ($ok, @lines) = includeTree($file, widened($file)) unless $ok;
+    my (%seen, @places);
+    for my $line (@lines) {
+        my (undef, $path) = $line =~ /^(\.+) (\S.*)$/ or next;
+        $path = "$root/$path" unless $path =~ m{^/};
+        my $place = liesAt($path) // next;
+        next if $place eq $file;
+        push @{ $named{"$file\0$place"} }, $path;
+        push @places, $place unless $seen{$place}++;
+    }
+    $reaches{$file} = \@places;
+}
+
+my ($reads, $errors) = scan(\@roots);
+record($reads);
+# A file its own target cannot read is read again with more include folders (widened).
+{
+    my @again = grep { !$reads->{$_} && $errors->{$_} && $errors->{$_}[0] ne '' } @roots;
+    if (@again) {
+        my ($againReads, $againErrors) = scan(\@again, \&widened);
+        record($againReads);
+        $errors = { %$errors, map { $_ => $againErrors->{$_} } grep { !$againReads->{$_} } @again };
+        delete $errors->{$_} for keys %$againReads;
+    }
+    my %where;
+    for my $file (@roots) {
+        next if $reaches{$file} || !$errors->{$file} || $errors->{$file}[0] eq '';
+        next unless $file =~ /\.(cpp|hpp|h)$/;
+        my ($at, $error) = @{ $errors->{$file} };
+        push @hits, "$at: the compiler cannot read what it includes: $error" unless $where{$at}++;
+    }
+}
+for my $file (@roots) {
+    open(my $fh, '<', "$root/$file") or next;
+    my $text = do { local $/; <$fh> // '' };
+    close $fh;
+    readWhole($file) if index($text, '%:') >= 0;
+}
+# Files reached that are not among the scanned (another extension, a folder outside the scan) get scanned too, so
+# what they include is judged at them.
+{
+    my %scanned = map { $_ => 1 } @roots;
+    my @more = grep { !/^qt:/ && !$scanned{$_} && -f "$root/$_" } map { @$_ } values %reaches;
+    my %unique = map { $_ => 1 } @more;
+    if (%unique) {
+        my ($moreReads) = scan([sort keys %unique]);
+        record($moreReads);
+    }
+}
+my %reachSet = map { my $file = $_; ($file => { map { $_ => 1 } @{ $reaches{$file} } }) } keys %reaches;
+
+sub ruleFor {
+    my ($file, $place) = @_;
+    return $place =~ /^qt:/ ? qtViolation($file) : violation($file, $place);
+}
+
+# The line of file that names place (or the file it comes through): the first directive naming it, else any line.
+my %lines;
+sub lineNaming {
+    my ($file, @names) = @_;
+    my $lines = $lines{$file} //= do {
+        open(my $fh, '<', "$root/$file") or return;
+        [<$fh>];
+    };
+    my @bases = map { m{([^/\\]+)$} ? $1 : () } @names;
+    return unless @bases;
+    my $fallback;
+    for my $index (0 .. $#$lines) {
+        my $line = $lines->[$index];
+        next unless grep { index($line, $_) >= 0 } @bases;
+        my $previous = $index ? $lines->[$index - 1] : '';
+        return $index + 1 if $line =~ /#|%:/ || $previous =~ /\\\s*$/;
+        $fallback //= $index + 1;
+    }
+    return $fallback;
+}
+
+# A file reaching what its place forbids, unless a file on the way below it explains that: one that may not be
+# reached itself, or that may not reach it either (the rule is then judged there).
+my @suspects;
+for my $file (sort keys %reaches) {
+    next unless isProject($file);
+    my $reached = $reaches{$file};
+    for my $place (@$reached) {
+        next unless defined ruleFor($file, $place);
+        my $explained = 0;
+        for my $via (@$reached) {
+            next if $via eq $place || $via =~ /^qt:/ || !$reachSet{$via} || !$reachSet{$via}{$place};
+            # Files that reach each other lie on a circle: the compiler's tree tells which comes first.
+            next if $reachSet{$via}{$file} || ($reachSet{$place} && $reachSet{$place}{$via});
+            if (defined ruleFor($via, $place) || defined violation($file, $via)) {
+                $explained = 1;
+                last;
+            }
+        }
+        next if $explained;
+        push @suspects, $file;
+        last;
+    }
+}
+
+# For each suspect, the compiler's own include tree (clang -H): each file it opened, under the file that opened it.
+# A forbidden file is blamed on the suspect when no file on its way there may not be reached, nor may not reach it.
+for my $file (@suspects) {
+    my ($ok, @lines) = includeTree($file, commandFor($file));
+    ($ok, @lines) = includeTree($file, widened($file)) unless $ok;
+    my @way = ($file);
+    my (%blamed, $qtReported);
+    for my $line (@lines) {
+        my ($dots, $path) = $line =~ /^(\.+) (\S.*)$/ or next;
+        my $depth = length $dots;
+        my $place = liesAt($path =~ m{^/} ? $path : "$root/$path");
+        $#way = $depth - 1;
+        $way[$depth] = $place // '';
+        next unless defined $place && $place ne $file;
+        my $rule = ruleFor($file, $place) // next;
+        my @between = grep { $_ ne '' } @way[1 .. $depth - 1];
+        next if grep { $_ !~ /^qt:/ && (defined ruleFor($_, $place) || defined violation($file, $_)) } @between;
+        next if $place =~ /^qt:/ && grep { /^qt:/ } @between;
+        next if $blamed{$place}++;
+        my $through = $between[0];
+        my $named = defined $through ? $through : $place;
+        my $line = lineNaming($file, @{ $named{"$file\0$named"} // [] }, $named =~ s/^qt://r);
+        if ($place =~ /^qt:(.*)$/) {
+            next if $qtReported++;
+            push @hits, "$file" . (defined $line ? ":$line" : '') . ": includes Qt ($1): $rule";
             next;
         }
-        push @hits, "$file:$.: includes $header: $rule";
+        push @hits, "$file" . (defined $line ? ":$line" : '') . ": includes $place: $rule"
+            . (defined $through ? " (through $through)" : '');
     }
-    close $fh;
-}}, map { "$root/$_" } grep { -d "$root/$_" } qw(Core Platform App Tests bench));
-
-for my $key (sort keys %allowed) {
-    push @hits, "Tests/SourceRules/layering.pl: the allowed include $key no longer occurs; remove it from the list"
-        unless $allowed{$key};
 }
+
+# ---- What the build read for each unit it compiled (ninja's record) lies among what the scan found for its sources.
+if (-f "$build/.ninja_deps" && -f "$build/build.ninja") {
+    my $deps = `ninja -C '$build' -t deps 2>/dev/null`;
+    my %sourcesOf;
+    for my $unit (glob("$build/*/CMakeFiles/*.dir/Unity/*.cxx $build/CMakeFiles/*.dir/Unity/*.cxx")) {
+        open(my $fh, '<', $unit) or next;
+        (my $object = $unit) =~ s{^\Q$build\E/}{};
+        $sourcesOf{"$object.o"} = [map { m{^#include "\Q$root\E/(.*)"$} ? ($1) : () } <$fh>];
+        close $fh;
+    }
+    for my $record (split /\n(?=\S)/, $deps) {
+        my ($object, @paths) = split /\n\s*/, $record;
+        next unless defined $object && $object =~ /^(\S+\.o): #deps \d+, deps mtime \d+ \(VALID\)/;
+        $object = $1;
+        (my $relative = $object) =~ s{^\Q$build\E/}{};
+        my @sources = @{ $sourcesOf{$relative} // [] };
+        next unless @sources;
+        my %found = map { $_ => 1 } @sources, map { @{ $reaches{$_} // [] } } @sources;
+        for my $path (@paths) {
+            my $place = liesAt($path =~ m{^/} ? $path : "$build/$path") // next;
+            next if $place =~ /^qt:/ || $found{$place};
+            push @hits, "$relative: the build read $place, which the scan of its sources never reached";
+        }
+    }
+}
+
 print "$_\n" for @hits;
 exit(@hits ? 1 : 0);

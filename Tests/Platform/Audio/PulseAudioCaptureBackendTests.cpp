@@ -10,6 +10,7 @@
 
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
@@ -29,6 +30,17 @@ public:
     std::vector<AudioPCMBuffer> waitFor(std::size_t count, std::chrono::seconds limit = std::chrono::seconds(10)) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, limit, [&] { return buffers_.size() >= count; });
+        return buffers_;
+    }
+    // Waits until the buffers hold `frames` frames in all.
+    std::vector<AudioPCMBuffer> waitForFrames(std::size_t frames,
+                                              std::chrono::seconds limit = std::chrono::seconds(20)) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, limit, [&] {
+            std::size_t total = 0;
+            for (const auto& buffer : buffers_) total += buffer.frameLength();
+            return total >= frames;
+        });
         return buffers_;
     }
 
@@ -131,6 +143,54 @@ TEST_F(PulseAudioCaptureBackendTests, HandsOnWholeBuffersInTheRequestedFormat) {
         EXPECT_NEAR(frequencyOf(firstChannel(steady), c.format.sampleRate), PulseAudioTestServer::microphoneFrequency,
                     15);
     }
+}
+
+// Each piece the server sends wakes the capture thread. Listening to what the computer plays, the monitor of an
+// output that plays nothing sends pieces of 0.2 s once it has been silent for 2 s, and short pieces again as soon as
+// sound comes, so that the end of what is played reaches the recogniser as soon as ever.
+TEST_F(PulseAudioCaptureBackendTests, ALongSilenceComesInLongPiecesAndSoundInShortOnes) {
+    constexpr double rate = 16000;
+    BufferSink sink;
+    ASSERT_EQ(backend.connect(), 0);
+    ASSERT_EQ(backend.createStream("Test", {rate, 1}, 0), 0);
+    ASSERT_EQ(backend.connectStream(server.monitorName(), sink.handler()), 0);
+    ASSERT_EQ(backend.startStream(), 0);
+    const auto quiet = sink.waitForFrames(static_cast<std::size_t>(rate * 4));
+    // A second of a tone, then the output plays nothing again.
+    TemporaryFolder folder;
+    std::vector<float> tone(static_cast<std::size_t>(rate));
+    for (std::size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.5f * static_cast<float>(std::sin(i * 2 * M_PI * 440 / rate));
+    PulseAudioTestServer::writeWav(folder / "tone.wav", tone, static_cast<int>(rate));
+    ASSERT_TRUE(server.play(folder / "tone.wav"));
+    std::size_t before = 0;
+    for (const auto& buffer : quiet) before += buffer.frameLength();
+    const auto all = sink.waitForFrames(before + static_cast<std::size_t>(rate * 1.5));
+    backend.stopStream();
+    backend.disconnectStream();
+
+    const auto median = [](std::vector<std::size_t> sizes) {
+        std::sort(sizes.begin(), sizes.end());
+        return sizes.empty() ? std::size_t{0} : sizes[sizes.size() / 2];
+    };
+    // The pieces after the first 2.5 s of silence; the last may be cut short by the sound that follows.
+    std::vector<std::size_t> silent, sounding;
+    std::size_t at = 0;
+    bool soundHeard = false;
+    for (const auto& buffer : all) {
+        const auto samples = buffer.channel(0);
+        const bool loud = std::any_of(samples.begin(), samples.end(), [](float s) { return std::fabs(s) > 0.1f; });
+        // The first loud piece may be a long one that the sound ended.
+        if (loud && soundHeard) sounding.push_back(buffer.frameLength());
+        soundHeard = soundHeard || loud;
+        if (!soundHeard && at >= rate * 2.5 && at + buffer.frameLength() < before)
+            silent.push_back(buffer.frameLength());
+        at += buffer.frameLength();
+    }
+    ASSERT_GE(silent.size(), 3u);
+    ASSERT_GE(sounding.size(), 5u);
+    EXPECT_GE(median(silent), rate * 0.15);
+    EXPECT_LE(median(sounding), rate * 0.05);
 }
 
 TEST_F(PulseAudioCaptureBackendTests, NothingArrivesAfterTheStreamIsDisconnected) {

@@ -18,10 +18,12 @@
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Speech/PocketSphinxWordPaths.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Platform/Speech/SpokenText.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
 
@@ -106,11 +108,12 @@ void feed(AnalyzerInputStream& input, const std::vector<std::int16_t>& samples, 
 
 // One whole session over the samples fed in `chunk`-sample batches, on a decoder of `pool`: every result.
 // `beforeFeeding` acts on the started analyser before any audio goes in.
-std::vector<SpeechTranscriptionResult> sessionResults(PocketSphinxDecoderPool& pool,
-                                                      const std::vector<std::int16_t>& samples, std::size_t chunk,
-                                                      const std::function<void(SpeechAnalyzer&)>& beforeFeeding = {}) {
+std::vector<SpeechTranscriptionResult> sessionResults(
+    PocketSphinxDecoderPool& pool, const std::vector<std::int16_t>& samples, std::size_t chunk,
+    const std::function<void(SpeechAnalyzer&)>& beforeFeeding = {},
+    const SpeechTranscriberConfiguration& configuration = fullConfiguration()) {
     ResultCollector collector;
-    PocketSphinxSpeechAnalyzer analyzer(fullConfiguration(), *SpeechModelTable::modelFor("en-US"), pool);
+    PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"), pool);
     collector.collect(analyzer.results());
     auto input = std::make_shared<AnalyzerInputStream>();
     EXPECT_EQ(await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); }), nullptr);
@@ -609,6 +612,34 @@ TEST(PocketSphinxSpeechAnalyzer, ResultsDependNeitherOnEarlierSessionsNorFinalsO
     ASSERT_GE(twoFinals.size(), 2u);
     EXPECT_EQ(finalsOf(sessionResults(pool, twoUtterances, 160)), twoFinals);
     EXPECT_EQ(finalsOf(sessionResults(pool, twoUtterances, 16000)), twoFinals);
+}
+
+// A recording transcribed with no deadline is read as the search's own words of each whole utterance, which erred
+// least on the clips (the lattice's best path, which live finals read, erred more), with their confidences.
+TEST(PocketSphinxSpeechAnalyzer, ARecordingWithNoDeadlineIsReadAsTheSearchsOwnWordsOfEachWholeUtterance) {
+    PocketSphinxDecoderPool pool(1);
+    auto configuration = fullConfiguration();
+    configuration.withoutDeadline = true;
+    for (const auto& clip : testing::librivoxClips()) {
+        SCOPED_TRACE(clip.id);
+        std::string expected;
+        {
+            auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+            ps_start_stream(lease->decoder());
+            ps_start_utt(lease->decoder());
+            ps_process_raw(lease->decoder(), clip.samples.data(), clip.samples.size(), FALSE, TRUE);
+            expected = testing::spokenText(PocketSphinxWordPaths::searchPath(lease->decoder()));
+            ps_end_utt(lease->decoder());
+        }
+        const auto finals = finalsOf(sessionResults(pool, clip.samples, 16000, {}, configuration));
+        ASSERT_FALSE(finals.empty());
+        std::string heard;
+        for (const auto& final : finals) {
+            heard += final.plainText() + " ";
+            for (const auto& run : final.runs) EXPECT_TRUE(run.confidence) << run.text;
+        }
+        EXPECT_EQ(testing::lowerCasedWords(heard), testing::lowerCasedWords(expected));
+    }
 }
 
 // Each decoder holds ~90 MB: overlapping loans (a session while the last recording is transcribed again) each get
