@@ -55,7 +55,10 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
               [this](const TranslationObservation& observation) { appendTranslationObservation(observation); }}),
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
       framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, pipelinePerf_,
-                       diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}) {
+                       diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}),
+      control_({environment_.mainExecutor, environment_.timers, environment_.clock, environment_.settings,
+                environment_.runtimeEvent},
+               controlSteps()) {
     sequence_.check();
     bridgeCoreChanges();
     bridgeDiagnosticsSetting();
@@ -70,6 +73,31 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
     refreshCaptionDisplay("store.init");
 }
 
+LiveSessionControl::Steps LiveTranscriptStore::controlSteps() {
+    return {
+        .track = [this](Task<void> task) { return track(std::move(task)); },
+        .publish = [this](const LiveSessionTransition& transition) { publishTransition(transition); },
+        .publishedPhase = [this] { return sessionPhase.get(); },
+        .isListening = [this] { return isListening.get(); },
+        .forgetFailure = [this] { failureLine_.reset(); },
+        .refuseStartWhileStopping = [this](const LiveSessionControlTrigger&) { refuseStartWhileStopping(); },
+        .prepareSession = [this](const LiveSessionControlTrigger& trigger) { return prepareListeningSession(trigger); },
+        .requestPermissions = [this](const AudioSource& source) { return requestStartPermissions(source); },
+        .startPipeline = [this](const AudioSource& source) { return liveTranscriber_->start(source); },
+        .stopPipeline = [this] { liveTranscriber_->stop(); },
+        .drainPipeline = [this] { return liveTranscriber_->finishDrainingAndStop(); },
+        .listening = [this] { startAudioInactivityAutoStop(); },
+        .startFailed = [this](const std::string& error, bool present) { return handleFailedStart(error, present); },
+        .stopRequestFields = [this] { return stopRequestFields(); },
+        .stopping = [this] { enterStopping(); },
+        .hasRecording = [this] { return persistence_.recordings().hasCurrentRecording(); },
+        .finalize = [this] { return finalizeStoppedSession(); },
+        .lifecycle = [this](std::string_view name, LiveSessionControl::LifecyclePhase phase,
+                            std::optional<double> elapsed,
+                            const nlohmann::json& fields) { lifecycle(name, phase, elapsed, fields); },
+    };
+}
+
 LiveTranscriptStore::~LiveTranscriptStore() {
     // Cancelled tasks resume only to end, never touching the store again.
     for (const auto& task : tasks_) task.cancel();
@@ -82,27 +110,12 @@ void LiveTranscriptStore::setInputDevices(std::vector<AudioInputDevices::Device>
 
 // --- Phases ---
 
-void LiveTranscriptStore::applySessionTransition(const std::optional<LiveSessionTransition>& transition) {
-    if (!transition) return;
-    sessionPhase.set(transition->phase);
-    isListening.set(transition->isListening);
-    isStarting_ = transition->isStarting;
-    if (transition->statusMessage) statusMessage.set(*transition->statusMessage);
-    if (transition->audioLevel) inactivity_.setLevel(*transition->audioLevel);
-    refreshCaptionDisplay("session.transition." + std::string(toString(transition->phase)));
-}
-
-std::optional<LiveSessionTransition> LiveTranscriptStore::requestStopTransition() {
-    auto transition = sessionState_.requestStop(persistence_.recordings().hasCurrentRecording());
-    if (transition) currentStartGeneration_.reset();
-    return transition;
-}
-
-void LiveTranscriptStore::enterIdleAfterStop() {
-    sessionState_.phase = LiveSessionPhase::idle;
-    applySessionTransition(LiveSessionTransition{.phase = LiveSessionPhase::idle,
-                                                 .statusMessage = LiveCaptionUserMessages::idleTitle(),
-                                                 .audioLevel = 0.08});
+void LiveTranscriptStore::publishTransition(const LiveSessionTransition& transition) {
+    sessionPhase.set(transition.phase);
+    isListening.set(transition.isListening);
+    if (transition.statusMessage) statusMessage.set(*transition.statusMessage);
+    if (transition.audioLevel) inactivity_.setLevel(*transition.audioLevel);
+    refreshCaptionDisplay("session.transition." + std::string(toString(transition.phase)));
 }
 
 // --- Small operations ---
@@ -128,15 +141,9 @@ void LiveTranscriptStore::showError(const std::string& message) {
 
 void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
     sequence_.check();
-    const auto phase = sessionPhase.get();
-    event("listen.pipeline.failed",
-          {{"phase", std::string(toString(phase))}, {"error", message}, {"alreadyFailed", sessionFailure_.has_value()}},
-          true);
-    // A session that already ended has nothing to stop; the first failure of a session is the one shown.
-    if (phase == LiveSessionPhase::idle || phase == LiveSessionPhase::failed || sessionFailure_) return;
-    sessionFailure_ = message;
+    if (!control_.pipelineFailed(message)) return;
     withdrawErrorLine();
-    stopListening(LiveSessionControlTrigger::pipelineFailure());
+    control_.stop(LiveSessionControlTrigger::pipelineFailure());
     presentSessionFailure(message);
 }
 

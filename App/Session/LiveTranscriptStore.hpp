@@ -34,11 +34,10 @@
 #include "App/Session/LiveGhostTranslation.hpp"
 #include "App/Session/LiveHistoryTextBuilder.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
+#include "App/Session/LiveSessionControl.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Session/LiveSessionInactivityWatch.hpp"
 #include "App/Session/LiveSessionPhase.hpp"
-#include "App/Session/LiveSessionStateMachine.hpp"
-#include "App/Session/LiveSessionTransition.hpp"
 #include "App/Session/LiveTranscriptPersistence.hpp"
 #include "App/Session/LiveTranslationRuntime.hpp"
 #include "App/Session/LiveTranslationSettingsSnapshot.hpp"
@@ -79,10 +78,8 @@ class LiveTranscriptStoreTestAccess;
 // translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
 // state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and are
 // cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
-// regardless, so it never touches a store that is gone.
-//
-// A start is tied to a generation: a stop of its session or a newer start ends it, and after every await the start
-// goes on only while its generation is current, so a late start never revives or touches a session it does not own.
+// regardless, so it never touches a store that is gone. Starts, stops and which start owns the session are
+// LiveSessionControl's.
 class LiveTranscriptStore final : public ScreenshotLiveState {
 public:
     using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementService::Request>)>;
@@ -155,8 +152,8 @@ public:
     // The listening pill: starts when not listening, stops when listening; while a stop finishes it is only logged.
     void toggleListening(const LiveSessionControlTrigger& trigger);
     // A stop is in progress from its accepted request until its task has ended; quitting waits for it.
-    bool hasStopTask() const { return stopTask_.isValid(); }
-    const TaskHandle<void>& stopTask() const { return stopTask_; }
+    bool hasStopTask() const { return control_.hasStopTask(); }
+    const TaskHandle<void>& stopTask() const { return control_.stopTask(); }
     // A new source: while a session starts or runs it is stopped and saved, and a session with the new source
     // starts when the stop has finished. Otherwise the next start uses it.
     void selectSource(const AudioSource& source);
@@ -254,9 +251,9 @@ public:
 
     // --- Read-only views of the parts ---
     const CaptionCore& core() const { return *core_; }
-    LiveSessionPhase machinePhase() const { return sessionState_.phase; }
+    LiveSessionPhase machinePhase() const { return control_.machinePhase(); }
     double audioLevel() const { return inactivity_.level(); }
-    bool isStarting() const { return isStarting_; }
+    bool isStarting() const { return control_.isStarting(); }
     const LiveCaptionPerfCounters& pipelinePerf() const { return pipelinePerf_; }
     const std::optional<LiveAudioInactivityAutoStopConfiguration>& sessionAudioInactivityAutoStopConfiguration() const {
         return inactivity_.sessionConfiguration();
@@ -272,11 +269,9 @@ private:
     friend class LiveTranscriptStoreTestAccess;
 
     // --- Phases ---
-    void applySessionTransition(const std::optional<LiveSessionTransition>& transition);
-    // The stop request's decision: the stopping transition, which also ends the running start's generation.
-    std::optional<LiveSessionTransition> requestStopTransition();
-    // The end of a stop: the machine and the published state return to idle.
-    void enterIdleAfterStop();
+    LiveSessionControl::Steps controlSteps();
+    // The published phase, listening flag, status line and level follow a transition.
+    void publishTransition(const LiveSessionTransition& transition);
 
     // The live partial as the session's record reads it: empty while an error line is shown.
     const CaptionSegment& transcriptPartial() const;
@@ -284,9 +279,9 @@ private:
     void withdrawErrorLine();
 
     // --- Stop ---
-    Task<void> runStopTask(double requestedAt);
-    // True when the start the stop overtook returned within the time, false when it is left behind.
-    Task<bool> waitForStartToReturn(double timeoutSeconds);
+    // The stop request's log fields, and the visible state as the stop begins.
+    nlohmann::json stopRequestFields() const;
+    void enterStopping();
     Task<void> finalizeStoppedSession();
     // Turns the live text into committed segments; true when something was sealed.
     bool sealLiveIntoCommittedForStop();
@@ -298,8 +293,6 @@ private:
     void startIdleMemorySentinel(const std::string& reason);
     // Some committed segment has neither a translation nor a translation error.
     bool hasPendingTranslations() const;
-    // The stop trigger's log fields (the programmatic trigger's without one) after the given fields.
-    nlohmann::json withStopTriggerFields(nlohmann::json fields) const;
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
 
@@ -354,14 +347,13 @@ private:
     void clearCaptionsForEngineSwap();
 
     // --- Start ---
-    std::optional<AudioSource> prepareForListeningStart(const LiveSessionControlTrigger& trigger);
+    void refuseStartWhileStopping();
+    // A new session's state, diagnostics and translation warm-up; the source it listens to.
+    AudioSource prepareListeningSession(const LiveSessionControlTrigger& trigger);
     void resetTranscriptForNewSession();
     void startDiagnostics(const AudioSource& source);
-    Task<void> runStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
-                        TaskHandle<void> previousStart);
-    Task<void> failStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
-                         std::string error);
-    bool isCurrentStart(std::uint64_t generation) const { return currentStartGeneration_ == generation; }
+    Task<std::optional<std::string>> requestStartPermissions(AudioSource source);
+    Task<void> handleFailedStart(std::string error, bool present);
 
     // --- Wiring (construction) ---
     void bridgeCoreChanges();
@@ -435,31 +427,17 @@ private:
     std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;
     LiveTranscriptPersistence persistence_;
-    bool isStarting_ = false;
-    LiveSessionStateMachine sessionState_;
     LiveTranslationRuntime translationRuntime_;
     TranslationPreparationDisplayState translationPreparationDisplayState_;
     LiveGhostTranslation ghost_;
     std::unique_ptr<CaptionCore> core_;
     LiveCaptionFramePublisher framePublisher_;
+    LiveSessionControl control_;
 
-    // The generation of the start that owns the session, none once a stop took it; the latest one handed out.
-    std::optional<std::uint64_t> currentStartGeneration_;
-    std::uint64_t latestStartGeneration_ = 0;
-    // The start that last started the pipeline: the recordings the pipeline reports are its.
-    std::optional<std::uint64_t> pipelineStartGeneration_;
-    TaskHandle<void> lastStartTask_;
     std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
     TaskHandle<void> lastDiagnosticsLevelChange_;
-    std::optional<LiveSessionControlTrigger> currentStopTrigger_;
-    bool pendingStartAfterStop_ = false;
     // The live line that showError() put up, while it is the current partial.
     std::optional<Uuid> errorLineID_;
-    TaskHandle<void> stopTask_;
-    // The pipeline is starting: a stop drains it only after the start returned.
-    bool pipelineStarting_ = false;
-    // The failure ending the session, shown again once its stop has finished.
-    std::optional<std::string> sessionFailure_;
     // The shown failure's caption line; only the display holds it.
     std::optional<CaptionSegment> failureLine_;
     std::vector<TaskHandle<void>> tasks_;

@@ -77,7 +77,7 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
     return {
         {"isListening", isListening.get()},
         {"sessionPhase", std::string(toString(sessionPhase.get()))},
-        {"pendingStartAfterStop", pendingStartAfterStop_},
+        {"pendingStartAfterStop", control_.hasPendingStart()},
         {"statusMessage", statusMessage.get()},
         {"translationStatusMessage", translationStatusMessage.get()},
         {"committedCount", count(committed.size())},

@@ -17,7 +17,7 @@ LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() co
 
 void LiveTranscriptStore::handleRecordingStarted(const RecordingMetadata& recording) {
     sequence_.check();
-    const bool ownsSession = currentStartGeneration_.has_value() && pipelineStartGeneration_ == currentStartGeneration_;
+    const bool ownsSession = control_.pipelineBelongsToSession();
     if (auto deletion = persistence_.recordings().handleStarted(recording, isListening.get() && ownsSession))
         track(std::move(*deletion));
 }

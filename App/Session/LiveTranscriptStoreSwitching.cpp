@@ -16,8 +16,7 @@ void LiveTranscriptStore::selectSource(const AudioSource& source) {
     selectedSource.set(source);
     if (!wasListening) return;
     // A new source needs a new capture: the session is saved, and the new one starts when the stop has finished.
-    stopListening(LiveSessionControlTrigger::sourceSwitch());
-    pendingStartAfterStop_ = true;
+    control_.restartAfterStop(LiveSessionControlTrigger::sourceSwitch());
 }
 
 void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {

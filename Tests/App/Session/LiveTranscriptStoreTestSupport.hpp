@@ -52,16 +52,16 @@ namespace lumenvale {
 // Reaches the parts of the store that the stop path and the engine wiring, built later, drive.
 class LiveTranscriptStoreTestAccess {
 public:
-    static LiveSessionPhase machinePhase(const LiveTranscriptStore& store) { return store.sessionState_.phase; }
+    static LiveSessionPhase machinePhase(const LiveTranscriptStore& store) { return store.control_.machinePhase(); }
     // The stop request's synchronous part: the machine's decision, applied.
     static std::optional<LiveSessionTransition> requestStop(LiveTranscriptStore& store) {
-        auto transition = store.requestStopTransition();
-        store.applySessionTransition(transition);
+        auto transition = store.control_.requestStopTransition();
+        store.control_.apply(transition);
         return transition;
     }
-    static void enterIdleAfterStop(LiveTranscriptStore& store) { store.enterIdleAfterStop(); }
+    static void enterIdleAfterStop(LiveTranscriptStore& store) { store.control_.enterIdle(); }
     static void apply(LiveTranscriptStore& store, const std::optional<LiveSessionTransition>& transition) {
-        store.applySessionTransition(transition);
+        store.control_.apply(transition);
     }
     static void selectSource(LiveTranscriptStore& store, AudioSource source) { LiveTranscriptStore::assign(store.selectedSource, source); }
     static void setStatusMessage(LiveTranscriptStore& store, std::string text) { LiveTranscriptStore::assign(store.statusMessage, std::move(text)); }
