@@ -32,7 +32,6 @@
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
 #include "App/Session/LiveGhostTranslation.hpp"
-#include "App/Session/LiveHistoryTextBuilder.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Session/LiveSessionInactivityWatch.hpp"
@@ -47,7 +46,6 @@
 #include "App/Session/TranslationLanguagePreparationResult.hpp"
 #include "App/Session/TranslationPreparationDisplayState.hpp"
 #include "App/Session/TranslationRunContext.hpp"
-#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Translation/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
@@ -73,6 +71,8 @@
 
 namespace lumenvale {
 
+class LiveRecognitionFeed;
+class LiveSystemAudioTranscriber;
 class LiveTranscriptStoreTestAccess;
 
 // The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
@@ -128,12 +128,13 @@ public:
     Published<std::string, LiveTranscriptStore> statusMessage{LiveCaptionUserMessages::idleTitle()};
     Published<std::string, LiveTranscriptStore> translationStatusMessage;
     Published<std::string, LiveTranscriptStore> ghostTranslationText;
-    Published<std::string, LiveTranscriptStore> latestBoundarySummary{"—"};
+    Published<std::string, LiveRecognitionFeed> latestBoundarySummary{"—"};
     Published<std::vector<AudioInputDevices::Device>, LiveTranscriptStore> inputDevices;
     Published<AudioSource, LiveTranscriptStore> selectedSource{AudioSource::systemAudio()};
-    Published<std::unordered_set<Uuid>, LiveTranscriptStore> clearedSegmentIDs;
-    Published<bool, LiveTranscriptStore> hasVisibleSourceTextFlag{false};
-    Published<std::string, LiveTranscriptStore> liveHistoryText;
+    // Set by the recognition feed.
+    Published<std::unordered_set<Uuid>, LiveRecognitionFeed> clearedSegmentIDs;
+    Published<bool, LiveRecognitionFeed> hasVisibleSourceTextFlag{false};
+    Published<std::string, LiveRecognitionFeed> liveHistoryText;
     Published<double, LiveTranscriptStore> sessionDuration{0};
     // Announced before changes that no single published field carries (a diagnostics run opened or closed).
     Signal<>& objectWillChange() { return objectWillChange_; }
@@ -278,11 +279,6 @@ private:
     // The end of a stop: the machine and the published state return to idle.
     void enterIdleAfterStop();
 
-    // The live partial as the session's record reads it: empty while an error line is shown.
-    const CaptionSegment& transcriptPartial() const;
-    // Takes an error line off the live line, so that sealing the live text leaves it out.
-    void withdrawErrorLine();
-
     // --- Stop ---
     Task<void> runStopTask(double requestedAt);
     // True when the start the stop overtook returned within the time, false when it is left behind.
@@ -363,22 +359,10 @@ private:
                          std::string error);
     bool isCurrentStart(std::uint64_t generation) const { return currentStartGeneration_ == generation; }
 
-    // --- Wiring (construction) ---
-    void bridgeCoreChanges();
-    void configureCoreCallbacks();
-    void configureTranscriberCallbacks();
-
-    // --- Recogniser events ---
-    void handleASREvent(const ASREvent& event);
-    void handleLevelReport(double level);
+    // --- Recognition ---
+    std::unique_ptr<LiveRecognitionFeed> makeRecognitionFeed();
     // Replaces the pipeline probe's metrics while a diagnostics run is open.
     void refreshPipelineProbe();
-
-    // --- Caption engine callbacks ---
-    void handleCoreCommit();
-    void handleCoreActivity(CaptionCore::Activity activity);
-    void handleBoundaryDecision(const BoundaryObservation& observation);
-    void recordSoftCaptionObservation(const SoftCaptionObservation& observation);
 
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
@@ -422,17 +406,11 @@ private:
     SequenceChecker sequence_{environment_.mainExecutor};
     Signal<> objectWillChange_;
 
-    // Counts the engine's change announcements; forwards none.
-    std::vector<Subscription> coreChangeBridge_;
     std::optional<Subscription> diagnosticsSettingBridge_;
     std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
     SessionDurationClock durationClock_{environment_.timers, environment_.clock};
     LiveSessionInactivityWatch inactivity_{environment_.timers, environment_.clock, environment_.settings};
     LiveCaptionPerfCounters pipelinePerf_;
-    double liveHistoryTextLastUpdateWall_ = 0;
-    LiveHistoryTextBuilder liveHistoryTextBuilder_;
-    static constexpr double liveHistoryTextMinInterval = 1.0;
-    std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;
     LiveTranscriptPersistence persistence_;
     bool isStarting_ = false;
@@ -442,6 +420,8 @@ private:
     LiveGhostTranslation ghost_;
     std::unique_ptr<CaptionCore> core_;
     LiveCaptionFramePublisher framePublisher_;
+    // The recogniser's road into the caption engine.
+    std::unique_ptr<LiveRecognitionFeed> recognition_;
 
     // The generation of the start that owns the session, none once a stop took it; the latest one handed out.
     std::optional<std::uint64_t> currentStartGeneration_;
@@ -453,8 +433,6 @@ private:
     TaskHandle<void> lastDiagnosticsLevelChange_;
     std::optional<LiveSessionControlTrigger> currentStopTrigger_;
     bool pendingStartAfterStop_ = false;
-    // The live line that showError() put up, while it is the current partial.
-    std::optional<Uuid> errorLineID_;
     TaskHandle<void> stopTask_;
     // The pipeline is starting: a stop drains it only after the start returned.
     bool pipelineStarting_ = false;

@@ -2,8 +2,10 @@
 #include <exception>
 
 #include "App/Session/AudioSourceDisplayName.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/RecognitionPermissionGate.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
@@ -105,19 +107,16 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
     translationRuntime_.committedHealth.reset();
     translationRuntime_.hasCommittedLanguageResourceFailures = false;
     core_->reset(environment_.clock.wallNow());
-    clearedSegmentIDs.set({});
+    recognition_->resetForNewSession();
     isTranslationVisible.set(false);
     translationStatusMessage.set(std::string());
     translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
     core_->resetCounters();
     persistence_.recordings().reset();
     cancelGhostTranslation();
-    latestBoundarySummary.set("—");
     inactivity_.forgetSession();
     pipelinePerf_.reset();
     framePublisher_.resetDisplayCounters();
-    liveHistoryText.set(std::string());
-    liveHistoryTextLastUpdateWall_ = 0;
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay("session.reset");
 }
@@ -164,7 +163,7 @@ Task<void> LiveTranscriptStore::runStart(std::uint64_t generation, double starte
     std::exception_ptr failure;
     pipelineStarting_ = true;
     try {
-        co_await liveTranscriber_->start(source);
+        co_await recognition_->pipeline().start(source);
     } catch (const CancellationError&) {
         throw;
     } catch (...) {
@@ -183,7 +182,7 @@ Task<void> LiveTranscriptStore::runStart(std::uint64_t generation, double starte
         // The session was stopped while the pipeline came up: the stop keeps the phase, the recording and the
         // diagnostics run, and only the pipeline this start brought up goes. After a newer start, that start
         // owns the pipeline and replaces what is left of this one.
-        if (latestStartGeneration_ == generation) liveTranscriber_->stop();
+        if (latestStartGeneration_ == generation) recognition_->pipeline().stop();
         co_return;
     }
     sessionState_.phase = LiveSessionPhase::listening;

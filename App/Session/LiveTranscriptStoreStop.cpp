@@ -5,7 +5,9 @@
 #include <utility>
 
 #include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -57,7 +59,7 @@ Task<void> LiveTranscriptStore::runStopTask(double requestedAt) {
         if (isCancelled()) co_return;
         if (!returned) event("listen.stop.startAbandoned", {{"timeoutSeconds", timeout}}, true);
     }
-    co_await liveTranscriber_->finishDrainingAndStop();
+    co_await recognition_->pipeline().finishDrainingAndStop();
     if (isCancelled()) co_return;
     lifecycle("listen.stop.engineDrain", LifecyclePhase::finish, environment_.clock.wallNow() - drainStartedAt);
     event("listen.stop.engineDrain.done", {{"elapsedMS", elapsedMS(drainStartedAt)}}, false);
@@ -224,7 +226,7 @@ Task<bool> LiveTranscriptStore::waitForStartToReturn(double timeoutSeconds) {
 }
 
 bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
-    withdrawErrorLine();
+    recognition_->withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
     kickCommittedTranslation();
