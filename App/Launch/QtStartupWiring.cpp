@@ -40,6 +40,7 @@
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerAssetStore.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "App/Speech/SpeechModelPreheater.hpp"

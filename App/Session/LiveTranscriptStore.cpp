@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "App/Session/LiveCaptionCoreFactory.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
@@ -37,7 +39,6 @@ LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) 
 
 LiveTranscriptStore::LiveTranscriptStore(Environment environment)
     : environment_(std::move(environment)),
-      liveTranscriber_(environment_.liveTranscriber),
       diagnosticsBridge_(std::make_unique<LiveSessionDiagnosticsCoordinator>(
           std::move(environment_.diagnosticsRecorder), environment_.settings)),
       persistence_({environment_.settings,
@@ -56,19 +57,17 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
       framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, pipelinePerf_,
                        diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}),
+      recognition_(makeRecognitionFeed()),
       control_({environment_.mainExecutor, environment_.timers, environment_.clock, environment_.settings,
                 environment_.runtimeEvent},
                controlSteps()) {
     sequence_.check();
-    bridgeCoreChanges();
     bridgeDiagnosticsSetting();
     captionDisplaySettingsObserver_ = std::make_unique<LiveCaptionDisplaySettingsObserver>(
         environment_.settings,
         [this](const std::string& setting, const DiagnosticsFieldValue& value) {
             recordCaptionDisplaySettingChange(setting, value);
         });
-    configureCoreCallbacks();
-    configureTranscriberCallbacks();
     // The first frame exists before any session.
     refreshCaptionDisplay("store.init");
 }
@@ -83,9 +82,9 @@ LiveSessionControl::Steps LiveTranscriptStore::controlSteps() {
         .refuseStartWhileStopping = [this](const LiveSessionControlTrigger&) { refuseStartWhileStopping(); },
         .prepareSession = [this](const LiveSessionControlTrigger& trigger) { return prepareListeningSession(trigger); },
         .requestPermissions = [this](const AudioSource& source) { return requestStartPermissions(source); },
-        .startPipeline = [this](const AudioSource& source) { return liveTranscriber_->start(source); },
-        .stopPipeline = [this] { liveTranscriber_->stop(); },
-        .drainPipeline = [this] { return liveTranscriber_->finishDrainingAndStop(); },
+        .startPipeline = [this](const AudioSource& source) { return recognition_->pipeline().start(source); },
+        .stopPipeline = [this] { recognition_->pipeline().stop(); },
+        .drainPipeline = [this] { return recognition_->pipeline().finishDrainingAndStop(); },
         .listening = [this] { startAudioInactivityAutoStop(); },
         .startFailed = [this](const std::string& error, bool present) { return handleFailedStart(error, present); },
         .stopRequestFields = [this] { return stopRequestFields(); },
@@ -126,23 +125,10 @@ void LiveTranscriptStore::startDurationTimer() {
     sessionDuration.set(0);
 }
 
-void LiveTranscriptStore::showError(const std::string& message) {
-    sequence_.check();
-    statusMessage.set(message);
-    isTranslationVisible.set(false);
-    CaptionSegment line;
-    line.sourceText = message;
-    line.state = CaptionSegmentState::final;
-    line.startedAt = environment_.clock.wallNow();
-    errorLineID_ = line.id;
-    core_->setCurrentPartial(std::move(line));
-    refreshCaptionDisplay("error.presentation");
-}
-
 void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
     sequence_.check();
     if (!control_.pipelineFailed(message)) return;
-    withdrawErrorLine();
+    recognition_->withdrawErrorLine();
     control_.stop(LiveSessionControlTrigger::pipelineFailure());
     presentSessionFailure(message);
 }
@@ -156,43 +142,6 @@ void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
     failureLine_ = std::move(line);
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay("session.failure");
-}
-
-const CaptionSegment& LiveTranscriptStore::transcriptPartial() const {
-    static const CaptionSegment none;
-    const auto& partial = core_->currentPartial.get();
-    return errorLineID_ == partial.id ? none : partial;
-}
-
-void LiveTranscriptStore::withdrawErrorLine() {
-    const auto shown = std::exchange(errorLineID_, std::nullopt);
-    if (!shown || core_->currentPartial.get().id != *shown) return;
-    CaptionSegment empty;
-    empty.startedAt = environment_.clock.wallNow();
-    core_->setCurrentPartial(std::move(empty));
-}
-
-bool LiveTranscriptStore::hasVisibleSourceText() const {
-    const auto& cleared = clearedSegmentIDs.get();
-    const auto visible = [&cleared](const CaptionSegment& segment) {
-        return !cleared.contains(segment.id) && !UnicodeText::trimmed(segment.sourceText).empty();
-    };
-    if (failureLine_ || visible(core_->currentPartial.get())) return true;
-    const auto& leading = core_->liveLeadingSentences.get();
-    if (std::any_of(leading.begin(), leading.end(), visible)) return true;
-    const auto& soft = core_->softCaptionSegments.get();
-    if (std::any_of(soft.begin(), soft.end(), visible)) return true;
-    for (const auto& segment : core_->committedSegments.get()) {
-        if (visible(segment)) return true;
-    }
-    return false;
-}
-
-void LiveTranscriptStore::resyncVisibleSourceTextFlag() {
-    const bool visible = hasVisibleSourceText();
-    if (visible == hasVisibleSourceTextFlag.get()) return;
-    hasVisibleSourceTextFlag.set(visible);
-    pipelinePerf_.toolbarTextFlagUpdates += 1;
 }
 
 std::string LiveTranscriptStore::committedTranslationQueueSummary() const {
@@ -226,7 +175,7 @@ void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, Dia
 }
 
 std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
-    auto stats = liveTranscriber_->perfStats();
+    auto stats = recognition_->pipeline().perfStats();
     pipelinePerf_.merge(stats);
     const auto& display = framePublisher_.display();
     stats["captionFrameUpdateRequests"] = display.updateRequests();

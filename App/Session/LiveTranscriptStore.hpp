@@ -32,7 +32,6 @@
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
 #include "App/Session/LiveGhostTranslation.hpp"
-#include "App/Session/LiveHistoryTextBuilder.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControl.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
@@ -46,7 +45,6 @@
 #include "App/Session/TranslationLanguagePreparationResult.hpp"
 #include "App/Session/TranslationPreparationDisplayState.hpp"
 #include "App/Session/TranslationRunContext.hpp"
-#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Translation/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
@@ -72,6 +70,8 @@
 
 namespace lumenvale {
 
+class LiveRecognitionFeed;
+class LiveSystemAudioTranscriber;
 class LiveTranscriptStoreTestAccess;
 
 // The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
@@ -125,12 +125,13 @@ public:
     Published<std::string, LiveTranscriptStore> statusMessage{LiveCaptionUserMessages::idleTitle()};
     Published<std::string, LiveTranscriptStore> translationStatusMessage;
     Published<std::string, LiveTranscriptStore> ghostTranslationText;
-    Published<std::string, LiveTranscriptStore> latestBoundarySummary{"—"};
+    Published<std::string, LiveRecognitionFeed> latestBoundarySummary{"—"};
     Published<std::vector<AudioInputDevices::Device>, LiveTranscriptStore> inputDevices;
     Published<AudioSource, LiveTranscriptStore> selectedSource{AudioSource::systemAudio()};
-    Published<std::unordered_set<Uuid>, LiveTranscriptStore> clearedSegmentIDs;
-    Published<bool, LiveTranscriptStore> hasVisibleSourceTextFlag{false};
-    Published<std::string, LiveTranscriptStore> liveHistoryText;
+    // Set by the recognition feed.
+    Published<std::unordered_set<Uuid>, LiveRecognitionFeed> clearedSegmentIDs;
+    Published<bool, LiveRecognitionFeed> hasVisibleSourceTextFlag{false};
+    Published<std::string, LiveRecognitionFeed> liveHistoryText;
     Published<double, LiveTranscriptStore> sessionDuration{0};
     // Announced before changes that no single published field carries (a diagnostics run opened or closed).
     Signal<>& objectWillChange() { return objectWillChange_; }
@@ -273,11 +274,6 @@ private:
     // The published phase, listening flag, status line and level follow a transition.
     void publishTransition(const LiveSessionTransition& transition);
 
-    // The live partial as the session's record reads it: empty while an error line is shown.
-    const CaptionSegment& transcriptPartial() const;
-    // Takes an error line off the live line, so that sealing the live text leaves it out.
-    void withdrawErrorLine();
-
     // --- Stop ---
     // The stop request's log fields, and the visible state as the stop begins.
     nlohmann::json stopRequestFields() const;
@@ -355,22 +351,10 @@ private:
     Task<std::optional<std::string>> requestStartPermissions(AudioSource source);
     Task<void> handleFailedStart(std::string error, bool present);
 
-    // --- Wiring (construction) ---
-    void bridgeCoreChanges();
-    void configureCoreCallbacks();
-    void configureTranscriberCallbacks();
-
-    // --- Recogniser events ---
-    void handleASREvent(const ASREvent& event);
-    void handleLevelReport(double level);
+    // --- Recognition ---
+    std::unique_ptr<LiveRecognitionFeed> makeRecognitionFeed();
     // Replaces the pipeline probe's metrics while a diagnostics run is open.
     void refreshPipelineProbe();
-
-    // --- Caption engine callbacks ---
-    void handleCoreCommit();
-    void handleCoreActivity(CaptionCore::Activity activity);
-    void handleBoundaryDecision(const BoundaryObservation& observation);
-    void recordSoftCaptionObservation(const SoftCaptionObservation& observation);
 
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
@@ -414,17 +398,11 @@ private:
     SequenceChecker sequence_{environment_.mainExecutor};
     Signal<> objectWillChange_;
 
-    // Counts the engine's change announcements; forwards none.
-    std::vector<Subscription> coreChangeBridge_;
     std::optional<Subscription> diagnosticsSettingBridge_;
     std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
     SessionDurationClock durationClock_{environment_.timers, environment_.clock};
     LiveSessionInactivityWatch inactivity_{environment_.timers, environment_.clock, environment_.settings};
     LiveCaptionPerfCounters pipelinePerf_;
-    double liveHistoryTextLastUpdateWall_ = 0;
-    LiveHistoryTextBuilder liveHistoryTextBuilder_;
-    static constexpr double liveHistoryTextMinInterval = 1.0;
-    std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;
     LiveTranscriptPersistence persistence_;
     LiveTranslationRuntime translationRuntime_;
@@ -432,12 +410,12 @@ private:
     LiveGhostTranslation ghost_;
     std::unique_ptr<CaptionCore> core_;
     LiveCaptionFramePublisher framePublisher_;
+    // The recogniser's road into the caption engine.
+    std::unique_ptr<LiveRecognitionFeed> recognition_;
     LiveSessionControl control_;
 
     std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
     TaskHandle<void> lastDiagnosticsLevelChange_;
-    // The live line that showError() put up, while it is the current partial.
-    std::optional<Uuid> errorLineID_;
     // The shown failure's caption line; only the display holds it.
     std::optional<CaptionSegment> failureLine_;
     std::vector<TaskHandle<void>> tasks_;

@@ -1,7 +1,7 @@
 // The session store's caption display refresh: the session's and the translation's state handed to the frame
 // publisher.
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "Core/Translation/SessionTranscriptBuilder.hpp"
 #include "Core/Translation/TranslationPresentationBuilder.hpp"
 
 namespace lumenvale {
@@ -20,10 +20,7 @@ void LiveTranscriptStore::refreshCaptionDisplay(std::string_view reason,
 }
 
 std::vector<CaptionSegment> LiveTranscriptStore::liveCaptionSourceSegments() const {
-    return SessionTranscriptBuilder::visibleSourceSegments(core_->committedSegments.get(),
-                                                           core_->liveLeadingSentences.get(),
-                                                           core_->softCaptionSegments.get(),
-                                                           core_->currentPartial.get(), clearedSegmentIDs.get());
+    return recognition_->visibleSourceSegments();
 }
 
 }  // namespace lumenvale

@@ -1,5 +1,6 @@
 // The session store's side of persistence: the captions a save reads, the recording the pipeline made, and
 // rewrites of a stopped session's saved transcripts.
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 
@@ -7,12 +8,12 @@ namespace lumenvale {
 
 LiveTranscriptPersistence::Captions LiveTranscriptStore::transcriptCaptions() const {
     return {core_->committedSegments.get(), core_->liveLeadingSentences.get(), core_->softCaptionSegments.get(),
-            transcriptPartial(), core_->sharedWordEvents()};
+            recognition_->transcriptPartial(), core_->sharedWordEvents()};
 }
 
 LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() const {
     return LiveTranscriptPersistence::snapshotOf(core_->committedSegments.get(), core_->liveLeadingSentences.get(),
-                                                 core_->softCaptionSegments.get(), transcriptPartial());
+                                                 core_->softCaptionSegments.get(), recognition_->transcriptPartial());
 }
 
 void LiveTranscriptStore::handleRecordingStarted(const RecordingMetadata& recording) {

@@ -1,6 +1,7 @@
 // The session store's side of a start: a new session's state, diagnostics and translation warm-up, and what a failed
 // start leaves.
 #include "App/Session/AudioSourceDisplayName.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/RecognitionPermissionGate.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -60,19 +61,16 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
     translationRuntime_.committedHealth.reset();
     translationRuntime_.hasCommittedLanguageResourceFailures = false;
     core_->reset(environment_.clock.wallNow());
-    clearedSegmentIDs.set({});
+    recognition_->resetForNewSession();
     isTranslationVisible.set(false);
     translationStatusMessage.set(std::string());
     translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
     core_->resetCounters();
     persistence_.recordings().reset();
     cancelGhostTranslation();
-    latestBoundarySummary.set("—");
     inactivity_.forgetSession();
     pipelinePerf_.reset();
     framePublisher_.resetDisplayCounters();
-    liveHistoryText.set(std::string());
-    liveHistoryTextLastUpdateWall_ = 0;
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay("session.reset");
 }

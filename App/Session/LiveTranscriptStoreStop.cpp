@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
@@ -152,7 +153,7 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
 }
 
 bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
-    withdrawErrorLine();
+    recognition_->withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
     kickCommittedTranslation();

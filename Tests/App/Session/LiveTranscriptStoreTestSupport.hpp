@@ -160,7 +160,8 @@ protected:
         main.runUntilIdle();
     }
 
-    LiveTranscriptStore& make() {
+    // The audio pipeline over the fake sound server and recognisers.
+    void makePipeline() {
         pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
                          main, timers, clock, [this] { return pipelineSettings(); },
@@ -177,11 +178,19 @@ protected:
                              return made;
                          },
                          server->factory(), [] {}, sink(), catalog, nullptr, recorderOptions});
-        auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+    }
+
+    // A diagnostics recorder in the temporary base.
+    std::unique_ptr<SessionDiagnosticsRecorder> makeRecorder() {
+        return std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random, sampler,
             DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
             [this](const Uuid& id) { return catalog.transcriptURL(id); },
             [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
+    }
+
+    LiveTranscriptStore& make() {
+        makePipeline();
         store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
             main, timers, clock, *settings, *permissions, pipeline, display, catalog,
             [this](std::optional<HistoryRefinementService::Request> request) {
@@ -192,7 +201,7 @@ protected:
                 ++translatorsMade;
                 return AppleTranslator::make(main, translationPlatform);
             },
-            std::move(recorder), sentinel,
+            makeRecorder(), sentinel,
             [this] { ++idleResourceReleases; }, DiagnosticsRunContext::windowVisibilityLookup(windowSystem)});
         return *store;
     }
