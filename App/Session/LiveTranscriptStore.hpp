@@ -31,7 +31,6 @@
 #include "App/Session/LiveCaptionPerfCounters.hpp"
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
-#include "App/Session/LiveGhostTranslation.hpp"
 #include "App/Session/LiveHistoryTextBuilder.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
@@ -40,20 +39,11 @@
 #include "App/Session/LiveSessionStateMachine.hpp"
 #include "App/Session/LiveSessionTransition.hpp"
 #include "App/Session/LiveTranscriptPersistence.hpp"
-#include "App/Session/LiveTranslationRuntime.hpp"
-#include "App/Session/LiveTranslationSettingsSnapshot.hpp"
 #include "App/Session/SessionDurationClock.hpp"
-#include "App/Session/SubtitleTranslationStatusViewState.hpp"
-#include "App/Session/TranslationLanguagePreparationResult.hpp"
-#include "App/Session/TranslationPreparationDisplayState.hpp"
-#include "App/Session/TranslationRunContext.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
-#include "App/Translation/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
-#include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
-#include "Core/Diagnostics/TranslationObservation.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -68,12 +58,15 @@
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
-#include "Core/Translation/CommittedTranslationFailureAction.hpp"
-#include "Core/Translation/CommittedTranslationUnit.hpp"
 
 namespace lumenvale {
 
+class LiveSessionTranslation;
 class LiveTranscriptStoreTestAccess;
+class LiveTranslationRuntime;
+class Translator;
+struct SubtitleTranslationStatusViewState;
+struct TranslationPreparationDisplayState;
 
 // The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
 // translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
@@ -204,9 +197,7 @@ public:
     // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
     // previews are on and no committed translation runs.
     void pumpGhostTranslation(const BoundaryObservation& observation);
-    const TranslationPreparationDisplayState& translationPreparationDisplayState() const {
-        return translationPreparationDisplayState_;
-    }
+    const TranslationPreparationDisplayState& translationPreparationDisplayState() const;
 
     // --- Audio level and inactivity ---
     // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
@@ -264,7 +255,7 @@ public:
     const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return inactivity_.autoStop(); }
     const LiveRecordingTracker& recordingTracker() const { return persistence_.recordings(); }
     const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
-    const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
+    const LiveTranslationRuntime& translationRuntime() const;
     // The translation status the frame carries; empty while live translation has not reported one.
     SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
 
@@ -296,58 +287,10 @@ private:
     Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
     void startIdleMemorySentinel(const std::string& reason);
-    // Some committed segment has neither a translation nor a translation error.
-    bool hasPendingTranslations() const;
     // The stop trigger's log fields (the programmatic trigger's without one) after the given fields.
     nlohmann::json withStopTriggerFields(nlohmann::json fields) const;
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
-
-    // --- Committed translation ---
-    // Every place that may have made new committed work: withdraw the preview task, then run the queue.
-    void kickCommittedTranslation();
-    std::optional<TranslationRunContext> prepareCommittedTranslationRunContext();
-    // Shows why the queue cannot run with these settings.
-    void showBlockedTranslationRun(const std::string& translationText, const std::string& statusText);
-    void startCommittedTranslationTask(const TranslationRunContext& context, bool forceTail);
-    Task<bool> processCommittedTranslationUnit(CommittedTranslationUnit unit, TranslationRunContext context);
-    void recordCommittedTranslationStart(const CommittedTranslationUnit& unit, const std::string& target,
-                                         double startedAt, const TranslationAttemptDiagnostics& diagnostics);
-    void applyCommittedTranslationSuccess(const CommittedTranslationUnit& unit, const std::string& target,
-                                          const std::string& translatedText, double startedAt,
-                                          const TranslationAttemptDiagnostics& diagnostics);
-    void applyCommittedTranslationFailure(const CommittedTranslationUnit& unit, const std::string& target,
-                                          const std::string& error, double startedAt,
-                                          CommittedTranslationFailureAction action,
-                                          const TranslationAttemptDiagnostics& diagnostics);
-    // Writes a unit's translation (or, without one, its error) into the committed segments and its observation
-    // into the open run.
-    void writeCommittedTranslationOutcome(const CommittedTranslationUnit& unit, const std::string& target,
-                                          double startedAt, TranslationAttemptDiagnostics diagnostics,
-                                          const std::optional<std::string>& translatedText,
-                                          const std::optional<std::string>& error);
-    void surfaceTranslationRecoveryFailure(const std::string& error);
-    static std::string repeatedTranslationFailureMessage();
-    void updateTranslationRetryBlockedStatus();
-    // Keeps the queue running with the unfinished tail released until nothing is pending or the time is up;
-    // true when every sentence has its translation or error (or there is no live translator to wait for).
-    Task<bool> drainCommittedTranslationsBeforePersist(double timeoutSeconds);
-    LiveTranslationSettingsSnapshot translationSettings() const;
-
-    // --- Language preparation ---
-    void prewarmCurrentTranslationPair(const std::string& reason);
-    void setTranslationPreparationStatus(const std::string& source, const std::string& target);
-    void clearTranslationPreparationStatus(const std::string& source, const std::string& target);
-    void handleTranslationLanguagePreparationFinished(const std::string& source, const std::string& target,
-                                                      const TranslationLanguagePreparationResult& result,
-                                                      const std::string& reason);
-    // A translation setting changed: the running work, the health of the old pair and the status line go.
-    void withdrawTranslationWork();
-    // The backend or the target changed (stored already): every result goes and the session is translated again.
-    void retranslateAfterSettingChange(const std::string& reason);
-
-    // --- Preview translation ---
-    void appendTranslationObservation(const TranslationObservation& observation);
 
     // --- Switching ---
     Task<void> runEngineSwap(bool wasDiagnosticsRunning);
@@ -437,10 +380,8 @@ private:
     LiveTranscriptPersistence persistence_;
     bool isStarting_ = false;
     LiveSessionStateMachine sessionState_;
-    LiveTranslationRuntime translationRuntime_;
-    TranslationPreparationDisplayState translationPreparationDisplayState_;
-    LiveGhostTranslation ghost_;
     std::unique_ptr<CaptionCore> core_;
+    std::unique_ptr<LiveSessionTranslation> translation_;
     LiveCaptionFramePublisher framePublisher_;
 
     // The generation of the start that owns the session, none once a stop took it; the latest one handed out.

@@ -2,6 +2,7 @@
 
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "App/Session/LiveBoundaryDecisionHandler.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
@@ -63,7 +64,7 @@ void LiveTranscriptStore::configureCoreCallbacks() {
     };
 }
 
-void LiveTranscriptStore::handleCoreCommit() { kickCommittedTranslation(); }
+void LiveTranscriptStore::handleCoreCommit() { translation_->kick(); }
 
 void LiveTranscriptStore::handleCoreActivity(CaptionCore::Activity activity) {
     statusMessage.set(std::string());

@@ -2,6 +2,7 @@
 #include <exception>
 
 #include "App/Session/AudioSourceDisplayName.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/RecognitionPermissionGate.hpp"
 #include "Core/Runtime/CancellationError.hpp"
@@ -74,7 +75,7 @@ std::optional<AudioSource> LiveTranscriptStore::prepareForListeningStart(const L
     resetTranscriptForNewSession();
     inactivity_.freezeForSession();
     startDiagnostics(source);
-    prewarmCurrentTranslationPair("listen.start");
+    translation_->prepareLanguages("listen.start");
 
     const auto& settings = environment_.settings;
     const auto& configuration = *inactivity_.sessionConfiguration();
@@ -100,15 +101,10 @@ std::optional<AudioSource> LiveTranscriptStore::prepareForListeningStart(const L
 }
 
 void LiveTranscriptStore::resetTranscriptForNewSession() {
-    cancelCommittedTranslationTask();
-    translationRuntime_.committedHealthPairKey.reset();
-    translationRuntime_.committedHealth.reset();
-    translationRuntime_.hasCommittedLanguageResourceFailures = false;
+    translation_->sessionStarts();
     core_->reset(environment_.clock.wallNow());
     clearedSegmentIDs.set({});
     isTranslationVisible.set(false);
-    translationStatusMessage.set(std::string());
-    translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
     core_->resetCounters();
     persistence_.recordings().reset();
     cancelGhostTranslation();

@@ -165,7 +165,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheFifthFailureInARowWarnsAndTheNext
 TEST_F(LiveTranscriptStoreTranslationTests, ASilentFailureClearsOnlyItsOwnPairsPreparationText) {
     listening();
     for (const auto& [target, cleared] : std::vector<std::pair<std::string, bool>>{{"fr", false}, {"es", true}}) {
-        Access::setTranslationPreparationStatus(*store, "en", target);
+        Access::translation(*store).showPreparing("en", target);
         failNext({ErrorKind::internalError, ErrorKind::internalError});
         commit("A sentence for " + target + ".");
         ASSERT_TRUE(advanceUntil([&] { return !store->translationRuntime().hasCommittedTask(); }));
@@ -203,7 +203,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ADrainWithNothingPendingOrNoTimeStar
     listening();
     commit("Hello there.");
     const int calls = translationPlatform->totalCalls(Op::translate);
-    auto drained = spawn(main, Access::drainTranslations(*store, 4.0));
+    auto drained = spawn(main, Access::translation(*store).drainBeforeSave(4.0));
     main.runUntilIdle();
     ASSERT_TRUE(drained.isDone());
     EXPECT_TRUE(drained.result());
@@ -211,7 +211,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ADrainWithNothingPendingOrNoTimeStar
 
     commit("An unfinished tail");
     for (const double timeout : {0.0, -1.0}) {
-        auto noTime = spawn(main, Access::drainTranslations(*store, timeout));
+        auto noTime = spawn(main, Access::translation(*store).drainBeforeSave(timeout));
         main.runUntilIdle();
         ASSERT_TRUE(noTime.isDone());
         EXPECT_FALSE(noTime.result()) << timeout;
@@ -241,7 +241,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ADrainEndsAboutOnePollAfterTheLastRe
     gate.close();
     commit("Hello there.");
     const double start = clock.monotonicNow();
-    auto drained = spawn(main, Access::drainTranslations(*store, 2.0));
+    auto drained = spawn(main, Access::translation(*store).drainBeforeSave(2.0));
     ASSERT_TRUE(advanceUntil([&] { return clock.monotonicNow() - start >= 1.0; }, 2.0));
     EXPECT_FALSE(drained.isDone());
     gate.open();
@@ -325,17 +325,17 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheFrameNoLongerReportsIncompleteOnc
 TEST_F(LiveTranscriptStoreTranslationTests, APairIsPreparedOnceAndOnlyItsOwnCompletionCounts) {
     settings->translationTargetLanguage = std::string("en");
     make();
-    Access::prewarm(*store, "test");
+    Access::translation(*store).prepareLanguages("test");
     EXPECT_TRUE(eventNames("translation.languagePreparation").empty());
     EXPECT_EQ(store->translationStatusMessage.get(), "");
 
     settings->translationTargetLanguage = std::string("es");
     auto& gate = translationPlatform->gate(Op::status);
     gate.close();
-    Access::prewarm(*store, "test");
+    Access::translation(*store).prepareLanguages("test");
     EXPECT_EQ(store->translationStatusMessage.get(), preparingText);
     EXPECT_EQ(store->translationPreparationDisplayState(), TranslationPreparationDisplayState::preparing("en", "es"));
-    Access::prewarm(*store, "test");
+    Access::translation(*store).prepareLanguages("test");
     EXPECT_EQ(eventNames("translation.languagePreparation.start").size(), 1u);
     EXPECT_EQ(store->translationStatusMessage.get(), preparingText);
 
@@ -350,7 +350,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, APairIsPreparedOnceAndOnlyItsOwnComp
 TEST_F(LiveTranscriptStoreTranslationTests, TheUnsupportedDefaultTargetIsShownAtOnce) {
     settings->translationTargetLanguage = std::string("zh-Hans");
     make();
-    Access::prewarm(*store, "listen.start");
+    Access::translation(*store).prepareLanguages("listen.start");
     main.runUntilIdle();
     EXPECT_EQ(store->translationStatusMessage.get(), "翻译失败：不支持的翻译方向: en → zh-Hans");
 }
