@@ -64,7 +64,6 @@ public:
     void setPreviewEnabled(bool enabled);
     // Makes failed sentences pending again and restarts the queue, or says why that cannot help.
     void retryIncomplete();
-    bool selectedBackendCanRun() const;
 
     // --- The session's moments ---
     // New committed work may be there: the preview task gives way, then the queue runs.
@@ -130,6 +129,7 @@ private:
                       TranslationAttemptDiagnostics diagnostics, const std::optional<std::string>& translatedText,
                       const std::optional<std::string>& error);
     void surfaceRecoveryFailure(const std::string& error);
+    bool selectedBackendCanRun() const;
     static std::string repeatedFailureMessage();
     void updateRetryBlockedStatus();
     // Forgets the current pair's health, so the next unit judges it afresh.

@@ -275,18 +275,12 @@ void LiveTranscriptStore::retryIncompleteTranslations() {
     translation_->retryIncomplete();
 }
 
-bool LiveTranscriptStore::selectedTranslationBackendCanRun() const { return translation_->selectedBackendCanRun(); }
-
 std::string LiveTranscriptStore::translationStatusText() const { return translation_->statusText(); }
 
 std::string LiveTranscriptStore::committedTranslationQueueSummary() const { return translation_->queueSummary(); }
 
 SubtitleTranslationStatusViewState LiveTranscriptStore::subtitleTranslationStatusViewState() const {
     return translation_->subtitleStatus();
-}
-
-const TranslationPreparationDisplayState& LiveTranscriptStore::translationPreparationDisplayState() const {
-    return translation_->preparationDisplayState();
 }
 
 const LiveTranslationRuntime& LiveTranscriptStore::translationRuntime() const { return translation_->runtime(); }

@@ -66,7 +66,6 @@ class LiveTranscriptStoreTestAccess;
 class LiveTranslationRuntime;
 class Translator;
 struct SubtitleTranslationStatusViewState;
-struct TranslationPreparationDisplayState;
 
 // The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
 // translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
@@ -193,11 +192,9 @@ public:
     void retryIncompleteTranslations();
     // The settings pane's line for the translation queue.
     std::string translationStatusText() const;
-    bool selectedTranslationBackendCanRun() const;
     // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
     // previews are on and no committed translation runs.
     void pumpGhostTranslation(const BoundaryObservation& observation);
-    const TranslationPreparationDisplayState& translationPreparationDisplayState() const;
 
     // --- Audio level and inactivity ---
     // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
