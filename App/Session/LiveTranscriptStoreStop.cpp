@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
-#include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
+#include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
