@@ -6,11 +6,10 @@
 #include "App/Session/LiveCaptionCoreFactory.hpp"
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
-#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
-#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
@@ -45,16 +44,21 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
                     {environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent},
                     environment_.scheduleRefinement,
                     environment_.runtimeEvent}),
-      translationRuntime_({environment_.mainExecutor, environment_.timers, environment_.clock,
-                           environment_.runtimeEvent, environment_.makeTranslator}),
-      ghost_(translationRuntime_,
-             {[this] { return translationSettings(); }, [this] { return !ghostTranslationText.get().empty(); },
-              [this](std::string text, std::string_view reason) {
-                  ghostTranslationText.set(std::move(text));
-                  refreshCaptionDisplay(reason);
-              },
-              [this](const TranslationObservation& observation) { appendTranslationObservation(observation); }}),
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
+      translation_(std::make_unique<LiveSessionTranslation>(
+          LiveTranslationRuntime::Environment{environment_.mainExecutor, environment_.timers, environment_.clock,
+                                              environment_.runtimeEvent, environment_.makeTranslator},
+          LiveSessionTranslation::Wiring{
+              environment_.settings, *core_, [this]() -> const std::string& { return translationStatusMessage.get(); },
+              [this](std::string text) { translationStatusMessage.set(std::move(text)); },
+              [this](std::string text) { statusMessage.set(std::move(text)); },
+              [this]() -> const std::string& { return ghostTranslationText.get(); },
+              [this](std::string text) { ghostTranslationText.set(std::move(text)); },
+              [this](std::string_view reason, const std::optional<LiveCaptionDisplayTranslationPatch>& patch) {
+                  refreshCaptionDisplay(reason, patch);
+              },
+              [this] { updatePersistedTranscriptIfStopped(); },
+              [this] { return recorder().translationWriter(); }})),
       framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, pipelinePerf_,
                        diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}),
       recognition_(makeRecognitionFeed()),
@@ -144,17 +148,6 @@ void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
     refreshCaptionDisplay("session.failure");
 }
 
-std::string LiveTranscriptStore::committedTranslationQueueSummary() const {
-    long long pending = 0;
-    long long done = 0;
-    long long failed = 0;
-    for (const auto& segment : core_->committedSegments.get()) {
-        if (!segment.translatedText && !segment.translationError) ++pending;
-        if (segment.translatedText && !segment.translatedText->empty()) ++done;
-        if (segment.translationError && !segment.translationError->empty()) ++failed;
-    }
-    const std::string state = translationRuntime_.hasCommittedTask() ? localized("进行中") : localized("空闲");
-    return localizedFormat(localized("%@ · 待 %lld 已 %lld 失败 %lld"), {state, pending, done, failed});
 }
 
 void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
@@ -203,20 +196,52 @@ std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
     return stats;
 }
 
+// --- Translation ---
+
 void LiveTranscriptStore::cancelCommittedTranslationTask() {
     sequence_.check();
-    translationRuntime_.cancelCommittedTask();
+    translation_->cancelCommittedTask();
 }
 
 void LiveTranscriptStore::pumpGhostTranslation(const BoundaryObservation& observation) {
     sequence_.check();
-    ghost_.pump(observation);
+    translation_->pumpPreview(observation);
 }
 
 void LiveTranscriptStore::cancelGhostTranslation() {
     sequence_.check();
-    ghost_.withdraw();
+    translation_->withdrawPreview();
 }
+
+void LiveTranscriptStore::setTranslationBackend(const std::string& backend) {
+    sequence_.check();
+    translation_->setBackend(backend);
+}
+
+void LiveTranscriptStore::setTranslationTarget(const std::string& target) {
+    sequence_.check();
+    translation_->setTarget(target);
+}
+
+void LiveTranscriptStore::setSoftTranslationEnabled(bool enabled) {
+    sequence_.check();
+    translation_->setPreviewEnabled(enabled);
+}
+
+void LiveTranscriptStore::retryIncompleteTranslations() {
+    sequence_.check();
+    translation_->retryIncomplete();
+}
+
+std::string LiveTranscriptStore::translationStatusText() const { return translation_->statusText(); }
+
+std::string LiveTranscriptStore::committedTranslationQueueSummary() const { return translation_->queueSummary(); }
+
+SubtitleTranslationStatusViewState LiveTranscriptStore::subtitleTranslationStatusViewState() const {
+    return translation_->subtitleStatus();
+}
+
+const LiveTranslationRuntime& LiveTranscriptStore::translationRuntime() const { return translation_->runtime(); }
 
 // --- Helpers ---
 

@@ -31,26 +31,16 @@
 #include "App/Session/LiveCaptionPerfCounters.hpp"
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
-#include "App/Session/LiveGhostTranslation.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControl.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Session/LiveSessionInactivityWatch.hpp"
 #include "App/Session/LiveSessionPhase.hpp"
 #include "App/Session/LiveTranscriptPersistence.hpp"
-#include "App/Session/LiveTranslationRuntime.hpp"
-#include "App/Session/LiveTranslationSettingsSnapshot.hpp"
 #include "App/Session/SessionDurationClock.hpp"
-#include "App/Session/SubtitleTranslationStatusViewState.hpp"
-#include "App/Session/TranslationLanguagePreparationResult.hpp"
-#include "App/Session/TranslationPreparationDisplayState.hpp"
-#include "App/Session/TranslationRunContext.hpp"
-#include "App/Translation/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
-#include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
-#include "Core/Diagnostics/TranslationObservation.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -65,14 +55,16 @@
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
-#include "Core/Translation/CommittedTranslationFailureAction.hpp"
-#include "Core/Translation/CommittedTranslationUnit.hpp"
 
 namespace lumenvale {
 
 class LiveRecognitionFeed;
 class LiveSystemAudioTranscriber;
+class LiveSessionTranslation;
 class LiveTranscriptStoreTestAccess;
+class LiveTranslationRuntime;
+class Translator;
+struct SubtitleTranslationStatusViewState;
 
 // The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
 // translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
@@ -198,13 +190,9 @@ public:
     void retryIncompleteTranslations();
     // The settings pane's line for the translation queue.
     std::string translationStatusText() const;
-    bool selectedTranslationBackendCanRun() const;
     // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
     // previews are on and no committed translation runs.
     void pumpGhostTranslation(const BoundaryObservation& observation);
-    const TranslationPreparationDisplayState& translationPreparationDisplayState() const {
-        return translationPreparationDisplayState_;
-    }
 
     // --- Audio level and inactivity ---
     // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
@@ -262,7 +250,7 @@ public:
     const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return inactivity_.autoStop(); }
     const LiveRecordingTracker& recordingTracker() const { return persistence_.recordings(); }
     const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
-    const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
+    const LiveTranslationRuntime& translationRuntime() const;
     // The translation status the frame carries; empty while live translation has not reported one.
     SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
 
@@ -287,56 +275,8 @@ private:
     Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
     void startIdleMemorySentinel(const std::string& reason);
-    // Some committed segment has neither a translation nor a translation error.
-    bool hasPendingTranslations() const;
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
-
-    // --- Committed translation ---
-    // Every place that may have made new committed work: withdraw the preview task, then run the queue.
-    void kickCommittedTranslation();
-    std::optional<TranslationRunContext> prepareCommittedTranslationRunContext();
-    // Shows why the queue cannot run with these settings.
-    void showBlockedTranslationRun(const std::string& translationText, const std::string& statusText);
-    void startCommittedTranslationTask(const TranslationRunContext& context, bool forceTail);
-    Task<bool> processCommittedTranslationUnit(CommittedTranslationUnit unit, TranslationRunContext context);
-    void recordCommittedTranslationStart(const CommittedTranslationUnit& unit, const std::string& target,
-                                         double startedAt, const TranslationAttemptDiagnostics& diagnostics);
-    void applyCommittedTranslationSuccess(const CommittedTranslationUnit& unit, const std::string& target,
-                                          const std::string& translatedText, double startedAt,
-                                          const TranslationAttemptDiagnostics& diagnostics);
-    void applyCommittedTranslationFailure(const CommittedTranslationUnit& unit, const std::string& target,
-                                          const std::string& error, double startedAt,
-                                          CommittedTranslationFailureAction action,
-                                          const TranslationAttemptDiagnostics& diagnostics);
-    // Writes a unit's translation (or, without one, its error) into the committed segments and its observation
-    // into the open run.
-    void writeCommittedTranslationOutcome(const CommittedTranslationUnit& unit, const std::string& target,
-                                          double startedAt, TranslationAttemptDiagnostics diagnostics,
-                                          const std::optional<std::string>& translatedText,
-                                          const std::optional<std::string>& error);
-    void surfaceTranslationRecoveryFailure(const std::string& error);
-    static std::string repeatedTranslationFailureMessage();
-    void updateTranslationRetryBlockedStatus();
-    // Keeps the queue running with the unfinished tail released until nothing is pending or the time is up;
-    // true when every sentence has its translation or error (or there is no live translator to wait for).
-    Task<bool> drainCommittedTranslationsBeforePersist(double timeoutSeconds);
-    LiveTranslationSettingsSnapshot translationSettings() const;
-
-    // --- Language preparation ---
-    void prewarmCurrentTranslationPair(const std::string& reason);
-    void setTranslationPreparationStatus(const std::string& source, const std::string& target);
-    void clearTranslationPreparationStatus(const std::string& source, const std::string& target);
-    void handleTranslationLanguagePreparationFinished(const std::string& source, const std::string& target,
-                                                      const TranslationLanguagePreparationResult& result,
-                                                      const std::string& reason);
-    // A translation setting changed: the running work, the health of the old pair and the status line go.
-    void withdrawTranslationWork();
-    // The backend or the target changed (stored already): every result goes and the session is translated again.
-    void retranslateAfterSettingChange(const std::string& reason);
-
-    // --- Preview translation ---
-    void appendTranslationObservation(const TranslationObservation& observation);
 
     // --- Switching ---
     Task<void> runEngineSwap(bool wasDiagnosticsRunning);
@@ -405,10 +345,8 @@ private:
     LiveCaptionPerfCounters pipelinePerf_;
     LiveDiagnosticsBridge diagnosticsBridge_;
     LiveTranscriptPersistence persistence_;
-    LiveTranslationRuntime translationRuntime_;
-    TranslationPreparationDisplayState translationPreparationDisplayState_;
-    LiveGhostTranslation ghost_;
     std::unique_ptr<CaptionCore> core_;
+    std::unique_ptr<LiveSessionTranslation> translation_;
     LiveCaptionFramePublisher framePublisher_;
     // The recogniser's road into the caption engine.
     std::unique_ptr<LiveRecognitionFeed> recognition_;

@@ -1,6 +1,7 @@
 // The session store's caption display refresh: the session's and the translation's state handed to the frame
 // publisher.
 #include "App/Session/LiveRecognitionFeed.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Translation/TranslationPresentationBuilder.hpp"
 
@@ -15,7 +16,7 @@ void LiveTranscriptStore::refreshCaptionDisplay(std::string_view reason,
         return LiveCaptionFramePublisher::TranslationState{
             TranslationPresentationBuilder::visibleGhostText(ghostTranslationText.get(),
                                                              environment_.settings.softTranslationEnabled.get()),
-            translationRuntime_.ghostSource(), subtitleTranslationStatusViewState()};
+            translation_->runtime().ghostSource(), subtitleTranslationStatusViewState()};
     });
 }
 

@@ -1,6 +1,7 @@
 // The session store's part in the idle-memory watch: starting it between sessions and the live state it samples.
 #include <algorithm>
 
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
@@ -34,13 +35,13 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
         if (!segment.translatedText && !segment.translationError) ++pending;
         if (segment.translationError) ++failed;
     }
-    const bool committedTask = translationRuntime_.hasCommittedTask();
-    const bool ghostTask = translationRuntime_.hasGhostTask();
+    const bool committedTask = translation_->runtime().hasCommittedTask();
+    const bool ghostTask = translation_->runtime().hasGhostTask();
     DiagnosticsFieldMap translation{
-        {"pendingCommittedTranslation", hasPendingTranslations()},
+        {"pendingCommittedTranslation", translation_->hasPending()},
         {"isCommittedTranslating", committedTask},
         {"isGhostTranslating", ghostTask},
-        {"ghostSourceCharacters", count(UnicodeText::characterCount(translationRuntime_.ghostSource()))},
+        {"ghostSourceCharacters", count(UnicodeText::characterCount(translation_->runtime().ghostSource()))},
         {"pendingCount", pending},
         {"failedCount", failed},
         {"inflightTasks", static_cast<std::int64_t>(committedTask) + static_cast<std::int64_t>(ghostTask)},

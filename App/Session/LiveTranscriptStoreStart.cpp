@@ -2,6 +2,7 @@
 // start leaves.
 #include "App/Session/AudioSourceDisplayName.hpp"
 #include "App/Session/LiveRecognitionFeed.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/RecognitionPermissionGate.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -30,7 +31,7 @@ AudioSource LiveTranscriptStore::prepareListeningSession(const LiveSessionContro
     resetTranscriptForNewSession();
     inactivity_.freezeForSession();
     startDiagnostics(source);
-    prewarmCurrentTranslationPair("listen.start");
+    translation_->prepareLanguages("listen.start");
 
     const auto& settings = environment_.settings;
     const auto& configuration = *inactivity_.sessionConfiguration();
@@ -56,15 +57,10 @@ AudioSource LiveTranscriptStore::prepareListeningSession(const LiveSessionContro
 }
 
 void LiveTranscriptStore::resetTranscriptForNewSession() {
-    cancelCommittedTranslationTask();
-    translationRuntime_.committedHealthPairKey.reset();
-    translationRuntime_.committedHealth.reset();
-    translationRuntime_.hasCommittedLanguageResourceFailures = false;
+    translation_->sessionStarts();
     core_->reset(environment_.clock.wallNow());
     recognition_->resetForNewSession();
     isTranslationVisible.set(false);
-    translationStatusMessage.set(std::string());
-    translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
     core_->resetCounters();
     persistence_.recordings().reset();
     cancelGhostTranslation();

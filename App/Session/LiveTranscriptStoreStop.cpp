@@ -2,13 +2,13 @@
 // stopped session once its pipeline drained.
 #include <utility>
 
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskContext.hpp"
-#include "Core/Translation/TranslationSegmentMutator.hpp"
 
 namespace lumenvale {
 
@@ -24,7 +24,7 @@ nlohmann::json LiveTranscriptStore::stopRequestFields() const {
         {"committedSegments", core_->committedSegments.get().size()},
         {"liveLeadingSentences", core_->liveLeadingSentences.get().size()},
         {"hasPartial", !core_->currentPartial.get().sourceText.empty()},
-        {"pendingTranslations", hasPendingTranslations()},
+        {"pendingTranslations", translation_->hasPending()},
     };
 }
 
@@ -52,30 +52,27 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     updateLiveHistoryTextIfNeeded(true);
     const auto committedCount = core_->committedSegments.get().size();
     lifecycle("listen.stop.seal", LifecyclePhase::finish, now() - sealStartedAt,
-              {{"committedSegments", committedCount}, {"pendingTranslations", hasPendingTranslations()}});
+              {{"committedSegments", committedCount}, {"pendingTranslations", translation_->hasPending()}});
     event("listen.stop.seal.done",
           {{"elapsedMS", elapsedMS(sealStartedAt)},
            {"committedSegments", committedCount},
-           {"pendingTranslations", hasPendingTranslations()}},
+           {"pendingTranslations", translation_->hasPending()}},
           false);
 
     const double drainStartedAt = now();
     const double drainTimeout = environment_.settings.translationDrainTimeoutSeconds.get();
     lifecycle("listen.stop.translationDrain", LifecyclePhase::start, std::nullopt,
-              {{"timeoutSeconds", drainTimeout}, {"pendingTranslations", hasPendingTranslations()}});
-    const bool drained = co_await drainCommittedTranslationsBeforePersist(drainTimeout);
+              {{"timeoutSeconds", drainTimeout}, {"pendingTranslations", translation_->hasPending()}});
+    const bool drained = co_await translation_->drainBeforeSave(drainTimeout);
     if (isCancelled()) co_return;
     const nlohmann::json drainFields = {{"completed", drained},
-                                        {"pendingTranslations", hasPendingTranslations()},
-                                        {"isCommittedTranslating", translationRuntime_.hasCommittedTask()}};
+                                        {"pendingTranslations", translation_->hasPending()},
+                                        {"isCommittedTranslating", translation_->runtime().hasCommittedTask()}};
     lifecycle("listen.stop.translationDrain", LifecyclePhase::finish, now() - drainStartedAt, drainFields);
     auto drainEvent = drainFields;
     drainEvent["elapsedMS"] = elapsedMS(drainStartedAt);
     event("listen.stop.translationDrain.done", drainEvent, false);
-    if (!drained) {
-        translationPreparationDisplayState_ = TranslationPreparationDisplayState::idle();
-        translationStatusMessage.set(localized("部分译文未完成，已保存当前可用结果"));
-    }
+    if (!drained) translation_->savedWithUnfinished();
     refreshCaptionDisplay(drained ? "listen.stop.translationDrain.complete" : "listen.stop.translationDrain.degraded");
 
     co_await recordLiveCaptionStopSnapshot("listen.stop.afterTranslationDrain", drained);
@@ -156,25 +153,16 @@ bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
     recognition_->withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
-    kickCommittedTranslation();
+    translation_->kick();
     return true;
 }
 
 void LiveTranscriptStore::bigCleanup() {
-    cancelCommittedTranslationTask();
-    cancelGhostTranslation();
-    translationRuntime_.cancelLanguagePreparation();
-    translationRuntime_.preparedLanguagePairKeys.clear();
-    translationRuntime_.committedHealthPairKey.reset();
-    translationRuntime_.committedHealth.reset();
-    translationRuntime_.hasCommittedLanguageResourceFailures = false;
-    translationRuntime_.cachedTranslator.reset();
+    translation_->sessionStopped();
     core_->clearDebugEvents();
     core_->resetCounters();
 }
 
-bool LiveTranscriptStore::hasPendingTranslations() const {
-    return TranslationSegmentMutator::nextPendingIndex(core_->committedSegments.get()).has_value();
 }
 
 void LiveTranscriptStore::lifecycle(std::string_view name, RunLifecycleObservation::Phase phase,

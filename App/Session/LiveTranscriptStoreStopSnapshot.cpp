@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "App/Recordings/RecordingAudioCompressor.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -42,8 +43,8 @@ Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string&
     snapshot.capturedAt = environment_.clock.wallNow();
     snapshot.reason = reason;
     snapshot.completedTranslations = completedTranslations;
-    snapshot.pendingTranslations = hasPendingTranslations();
-    snapshot.isCommittedTranslating = translationRuntime_.hasCommittedTask();
+    snapshot.pendingTranslations = translation_->hasPending();
+    snapshot.isCommittedTranslating = translation_->runtime().hasCommittedTask();
     snapshot.sessionPhase = std::string(toString(sessionPhase.get()));
     snapshot.configuredLayoutMode = std::string(toString(settings.subtitleLayoutMode.get()));
     snapshot.effectiveLayoutMode = std::string(toString(settings.effectiveSubtitleLayoutMode(translationEnabled)));

@@ -16,6 +16,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Translation/AppleTranslator.hpp"
@@ -74,17 +75,7 @@ public:
     static void setTranslationVisible(LiveTranscriptStore& store, bool visible) {
         LiveTranscriptStore::assign(store.isTranslationVisible, visible);
     }
-    static Task<bool> drainTranslations(LiveTranscriptStore& store, double timeoutSeconds) {
-        return store.drainCommittedTranslationsBeforePersist(timeoutSeconds);
-    }
-    static void prewarm(LiveTranscriptStore& store, const std::string& reason) {
-        store.prewarmCurrentTranslationPair(reason);
-    }
-    static void setTranslationPreparationStatus(LiveTranscriptStore& store, const std::string& source,
-                                                const std::string& target) {
-        store.setTranslationPreparationStatus(source, target);
-    }
-    static LiveTranslationRuntime& translationRuntime(LiveTranscriptStore& store) { return store.translationRuntime_; }
+    static LiveSessionTranslation& translation(LiveTranscriptStore& store) { return *store.translation_; }
 };
 
 // An idle-memory sentinel that only records its calls.
