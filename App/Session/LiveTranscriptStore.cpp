@@ -148,8 +148,6 @@ void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
     refreshCaptionDisplay("session.failure");
 }
 
-}
-
 void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
     sequence_.check();
     if (!diagnosticsBridge_.coordinator().isRunning()) return;

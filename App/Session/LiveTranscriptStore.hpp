@@ -66,12 +66,13 @@ class LiveTranslationRuntime;
 class Translator;
 struct SubtitleTranslationStatusViewState;
 
-// The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
-// translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
-// state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and are
-// cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
-// regardless, so it never touches a store that is gone. Starts, stops and which start owns the session are
-// LiveSessionControl's.
+// Live captioning as its callers see it: a façade over the session's parts — LiveSessionControl (starts, stops and
+// which start owns the session), LiveRecognitionFeed (the recogniser's road into the caption engine),
+// LiveSessionTranslation, LiveCaptionFramePublisher, LiveTranscriptPersistence and the inactivity watch — which it
+// wires at construction and meets in the stop's finalisation; it keeps the caption engine, the diagnostics chain and
+// the state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and
+// are cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
+// regardless, so it never touches a store that is gone.
 class LiveTranscriptStore final : public ScreenshotLiveState {
 public:
     using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementService::Request>)>;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "App/Session/LiveRecognitionFeed.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 
@@ -25,7 +26,7 @@ std::unique_ptr<LiveRecognitionFeed> LiveTranscriptStore::makeRecognitionFeed() 
             .setStatus = [this](std::string text) { statusMessage.set(std::move(text)); },
             .hideTranslation = [this] { isTranslationVisible.set(false); },
             .refreshDisplay = [this](std::string_view reason) { refreshCaptionDisplay(reason); },
-            .committed = [this] { kickCommittedTranslation(); },
+            .committed = [this] { translation_->kick(); },
             .boundaryDecided = [this](const BoundaryObservation& observation) { pumpGhostTranslation(observation); },
             .withdrawPreview = [this] { cancelGhostTranslation(); },
             .heard = [this] { inactivity_.noteRecognition(); },

@@ -163,8 +163,6 @@ void LiveTranscriptStore::bigCleanup() {
     core_->resetCounters();
 }
 
-}
-
 void LiveTranscriptStore::lifecycle(std::string_view name, RunLifecycleObservation::Phase phase,
                                     std::optional<double> elapsedSeconds, const nlohmann::json& fields) {
     recorder().recordLifecycle(std::string(name), phase, elapsedSeconds, diagnosticsFieldMap(fields));
