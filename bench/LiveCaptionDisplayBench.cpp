@@ -112,15 +112,7 @@ struct GeneratedSession {
 };
 
 LiveCaptionDisplayFrame assemble(const LiveCaptionDisplayCache& cache) {
-    LiveCaptionDisplayFrame frame;
-    frame.sourceRevision = cache.sourceRevision();
-    frame.translationRevision = cache.translationRevision();
-    frame.sourceTextTail = cache.sourceTextRows();
-    frame.liveTailRows = cache.liveTailRows();
-    frame.mergedBilingualSourceTail = cache.mergedBilingualRows();
-    frame.mergedBilingualLiveTailRows = cache.mergedBilingualLiveTailRows();
-    frame.livePartialRow = cache.livePartialRow();
-    frame.translationTail = cache.translationRows();
+    LiveCaptionDisplayFrame frame = cache.frameRows();
     frame.statusMessage = "正在听";
     frame.sessionPhase = LiveSessionPhase::listening;
     return frame;

@@ -40,6 +40,7 @@
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerAssetStore.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "App/Speech/SpeechModelPreheater.hpp"
@@ -103,6 +104,12 @@ Task<void> offerInstalledTranslationTargets(std::shared_ptr<Translator> translat
     main.post([&settings, targets = std::move(targets)]() mutable {
         settings.installedTranslationTargetsFound(std::move(targets));
     });
+}
+
+// A step a test filled in stays the test's.
+template <class Slot, class Step>
+void plug(Slot& slot, Step step) {
+    if (!slot) slot = std::move(step);
 }
 
 void showRefusal(const std::string& message) {
@@ -223,105 +230,115 @@ QtStartupWiring::QtStartupWiring(Overrides overrides) : services_(std::make_uniq
 
 QtStartupWiring::~QtStartupWiring() = default;
 
-QWidget* QtStartupWiring::makeHistoryRootView() {
+// --- The start-up services' first use: the settings and the services that read them ---
+
+AppSettings& QtStartupWiring::settings() {
     Services& s = *services_;
-    s.historyEvents = std::make_unique<HistoryEventLog>(HistoryEventLog::Environment{
-        .fileEvent = s.runtimeEvent,
-        // The subtitle window, built first, made the session store.
-        .recordHistoryRuntimeEvent =
-            [](std::string_view name, const nlohmann::json& fields) {
-                LiveTranscriptStore::shared().recordHistoryRuntimeEvent(std::string(name),
-                                                                        diagnosticsFieldMap(fields));
-            },
-        .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
+    if (s.settings != nullptr) return *s.settings;
+    s.settings = &AppSettings::createShared(
+        {s.defaults, s.windowSystem, s.loginItem, *s.preheater, s.runtimeEvent});
+    spawn(ThreadPool::shared(),
+          offerInstalledTranslationTargets(s.makeTranslator(ThreadPool::shared()), s.main, *s.settings));
+    makeSettingsReaders();
+    return *s.settings;
+}
+
+// The services that read settings come after the store.
+void QtStartupWiring::makeSettingsReaders() {
+    Services& s = *services_;
+    PermissionsManager::createShared({s.defaults, s.main, s.speechAuthorization, s.microphoneAuthorization,
+                                      *s.systemAudioProber, s.settingsOpener});
+    VocabularyPreferences::createShared(s.defaults);
+    makeRefinementService();
+    makeImportCoordinator();
+}
+
+void QtStartupWiring::makeRefinementService() {
+    Services& s = *services_;
+    HistoryRefinementService::createShared({
+        .speech = s.speech,
+        .tasks = *s.refinementPool,
+        .blockingWork = ThreadPool::shared(),
+        .clock = SystemClock::shared(),
+        .notifications = NotificationCenter::shared(),
+        .catalog = RecordingCatalog::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
+        .returnFreeMemory = [] { LiveResourceCleanup::shared().returnFreeMemory(); },
     });
-    s.history = std::make_unique<HistoryView>(HistoryView::Environment{
+}
+
+void QtStartupWiring::makeImportCoordinator() {
+    Services& s = *services_;
+    HistoryImportCoordinator::createShared({
+        .panel = s.filePanel,
         .mainExecutor = s.main,
         .worker = ThreadPool::shared(),
+        .clock = SystemClock::shared(),
+        .notifications = NotificationCenter::shared(),
+        .settings =
+            [] {
+                const AppSettings& current = AppSettings::shared();
+                return HistoryImportCoordinator::Settings{current.selectedRecognitionOptionID.get(),
+                                                          current.translationBackend.get(),
+                                                          current.translationTargetLanguage.get()};
+            },
+        .scheduleRefinement =
+            [](const HistoryRefinementService::Request& request) {
+                HistoryRefinementService::shared().schedule(request);
+            },
+        .reportFailure = showRefusal,
+        .catalog = RecordingCatalog::shared(),
+        .runtimeEvent = s.runtimeEvent,
+    });
+}
+
+// --- Started with the start-up services: the subtitle window's screenshots ---
+
+void QtStartupWiring::startScreenshotObserver() {
+    Services& s = *services_;
+    ScreenshotService::Environment environment{
+        .mainExecutor = s.main,
         .timers = s.guiTimers,
         .clock = SystemClock::shared(),
-        .catalog = RecordingCatalog::shared(),
-        .notifications = NotificationCenter::shared(),
-        .defaults = s.defaults,
-        .events = *s.historyEvents,
-        .workspace = QtWorkspaceOpener::shared(),
-        .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
-        .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
-        .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
-    });
-    s.historyTitleBarPreference = std::make_unique<QtGnomeTitleBarDoubleClickPreference>();
-    return new HistoryWindowView({
-        .view = *s.history,
-        .makeDetail =
-            [this, &s](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
-            return new HistoryDetailView(
-                {
-                    .detail =
-                        {
-                            .mainExecutor = s.main,
-                            .timers = s.guiTimers,
-                            .clock = SystemClock::shared(),
-                            .outputs = PulseAudioOutput::factory(),
-                            .worker = ThreadPool::shared(),
-                            .catalog = RecordingCatalog::shared(),
-                            .notifications = NotificationCenter::shared(),
-                            .events = *s.historyEvents,
-                            .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
-                            .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
-                            .installKeyMonitor = &HistorySpaceKeyFilter::install,
-                            .filePanel = &s.filePanel,
-                        },
-                    .view = view,
-                    // Made when a row is chosen, long after the subtitle view created the session store.
-                    .makeTranscriptContent =
-                        [&s](HistoryDetail& detail, QWidget* area) -> QWidget* {
-                        return HistoryTranscriptContent::forDetail(
-                            detail,
-                            {
-                                .model = {.mainExecutor = s.main,
-                                          .clock = SystemClock::shared(),
-                                          .events = *s.historyEvents,
-                                          .audio = detail.audio(),
-                                          .translationBackend =
-                                              [] { return AppSettings::shared().translationBackend.get(); }},
-                                .timers = s.guiTimers,
-                                .live = &LiveTranscriptStore::shared(),
-                                .captionDisplay = &LiveCaptionDisplayStore::shared(),
-                                .settings = &AppSettings::shared(),
-                            },
-                            area);
-                    },
-                    .makeWordStatsPanel =
-                        [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
-                        (void)settings();  // the vocabulary preferences are made with the settings
-                        return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
-                                                                area);
-                    },
-                },
-                row, parent);
-        },
-        .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
-        .titleBarPreference = s.historyTitleBarPreference.get(),
-        .liveRowRenders = &LiveCaptionDisplayStore::shared().historySidebarLiveRowRenders,
-    });
+        .observeSettings = ScreenshotService::observing(settings()),
+        // The subtitle view makes the store after the start-up services have run.
+        .liveState = []() -> const ScreenshotLiveState* { return LiveTranscriptStore::sharedIfCreated(); },
+        .capture = s.screenshotCapture,
+        .writer = s.screenshotWriter,
+        .appSupportBase = LumenvalePaths::appSupportBase(),
+    };
+    ScreenshotService::createShared(std::move(environment)).startObserving();
 }
 
-void QtStartupWiring::applyHistoryFirstShowFrame(WindowSystem::Window& window) {
-    Services& s = *services_;
-    AppDelegate* app = delegate();
-    if (app == nullptr || app->historyWindow() == nullptr || &app->historyWindow()->handle() != &window) return;
-    QtHistoryWindowLayout::applyFirstShowFrame(*app->historyWindow(), s.history != nullptr && s.history->hasRecordings());
-}
+// --- The menus and the status item ---
 
-QWidget* QtStartupWiring::makeSettingsRootView() {
+LumenvaleShell& QtStartupWiring::makeShell() {
     Services& s = *services_;
-    return new SettingsView({
+    s.shell = std::make_unique<LumenvaleShell>(LumenvaleShell::Environment{
+        .windowSystem = s.windowSystem,
         .mainExecutor = s.main,
-        .notifications = NotificationCenter::shared(),
-        .presenter = s.delegate->presenter(),
-        .panes = standardSettingsPanes(),
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .delegate = [this] { return delegate(); },
+        .settings = [this]() -> AppSettings& { return settings(); },
+        .store = [&s] { return s.store; },
+        .bridge = [&s] { return s.bridge; },
+        .checkForUpdates = [] { SoftwareUpdateController::shared().checkForUpdates(); },
+        .terminate =
+            [] {
+                if (auto* application = qobject_cast<LumenvaleApplication*>(qApp)) {
+                    application->finishQuit();
+                } else {
+                    QCoreApplication::exit(0);
+                }
+            },
     });
+    return *s.shell;
 }
+
+// --- The subtitle window and the live session ---
 
 QWidget* QtStartupWiring::makeSubtitleRootView() {
     SubtitleChromeState& chrome = makeSubtitleStores();
@@ -377,24 +394,28 @@ std::shared_ptr<LiveSystemAudioTranscriber> QtStartupWiring::makeLivePipeline() 
         });
 }
 
+std::unique_ptr<SessionDiagnosticsRecorder> QtStartupWiring::makeDiagnosticsRecorder() {
+    Services& s = *services_;
+    return std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+        .clock = SystemClock::shared(),
+        .settings = settings(),
+        .appSupportBase = LumenvalePaths::appSupportBase(),
+        .notifications = NotificationCenter::shared(),
+        .runtimeEvent = s.runtimeEvent,
+        .makeUuid = Uuid::random,
+        .perfSampler = *s.perfSampler,
+        .windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
+        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
+        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
+    });
+}
+
 LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeState& chrome) {
     Services& s = *services_;
     AppSettings& appSettings = settings();
     NotificationCenter& notifications = NotificationCenter::shared();
     auto pipeline = makeLivePipeline();
-    const auto windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem);
-    auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
-        .clock = SystemClock::shared(),
-        .settings = appSettings,
-        .appSupportBase = LumenvalePaths::appSupportBase(),
-        .notifications = notifications,
-        .runtimeEvent = s.runtimeEvent,
-        .makeUuid = Uuid::random,
-        .perfSampler = *s.perfSampler,
-        .windowVisible = windowVisible,
-        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
-        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
-    });
+    auto recorder = makeDiagnosticsRecorder();
     LiveTranscriptStore& store = LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{
         .mainExecutor = s.main,
         .timers = s.guiTimers,
@@ -413,7 +434,7 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
         .makeTranslator = [&make = s.makeTranslator] { return make(ThreadPool::shared()); },
         .diagnosticsRecorder = std::move(recorder),
         .idleMemorySentinel = *s.idleMemorySentinel,
-        .isWindowVisible = windowVisible,
+        .isWindowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
         .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
     });
     s.store = &store;
@@ -507,130 +528,141 @@ QWidget* QtStartupWiring::makeSubtitleView(SubtitleChromeState& chrome, LiveTran
     });
 }
 
-AppSettings& QtStartupWiring::settings() {
+// --- The history window ---
+
+QWidget* QtStartupWiring::makeHistoryRootView() {
     Services& s = *services_;
-    if (s.settings != nullptr) return *s.settings;
-    s.settings = &AppSettings::createShared(
-        {s.defaults, s.windowSystem, s.loginItem, *s.preheater, s.runtimeEvent});
-    spawn(ThreadPool::shared(),
-          offerInstalledTranslationTargets(s.makeTranslator(ThreadPool::shared()), s.main, *s.settings));
-    // The services that read settings come after the store.
-    PermissionsManager::createShared({s.defaults, s.main, s.speechAuthorization, s.microphoneAuthorization,
-                                      *s.systemAudioProber, s.settingsOpener});
-    VocabularyPreferences::createShared(s.defaults);
-    HistoryRefinementService::createShared({
-        .speech = s.speech,
-        .tasks = *s.refinementPool,
-        .blockingWork = ThreadPool::shared(),
-        .clock = SystemClock::shared(),
-        .notifications = NotificationCenter::shared(),
-        .catalog = RecordingCatalog::shared(),
-        .runtimeEvent = s.runtimeEvent,
-        .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
-        .returnFreeMemory = [] { LiveResourceCleanup::shared().returnFreeMemory(); },
+    makeHistoryModel();
+    s.historyTitleBarPreference = std::make_unique<QtGnomeTitleBarDoubleClickPreference>();
+    return new HistoryWindowView({
+        .view = *s.history,
+        .makeDetail = [this](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+            return makeHistoryDetailView(row, view, parent);
+        },
+        .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
+        .titleBarPreference = s.historyTitleBarPreference.get(),
+        .liveRowRenders = &LiveCaptionDisplayStore::shared().historySidebarLiveRowRenders,
     });
-    HistoryImportCoordinator::createShared({
-        .panel = s.filePanel,
+}
+
+void QtStartupWiring::makeHistoryModel() {
+    Services& s = *services_;
+    s.historyEvents = std::make_unique<HistoryEventLog>(HistoryEventLog::Environment{
+        .fileEvent = s.runtimeEvent,
+        // The subtitle window, built first, made the session store.
+        .recordHistoryRuntimeEvent =
+            [](std::string_view name, const nlohmann::json& fields) {
+                LiveTranscriptStore::shared().recordHistoryRuntimeEvent(std::string(name),
+                                                                        diagnosticsFieldMap(fields));
+            },
+        .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
+    });
+    s.history = std::make_unique<HistoryView>(HistoryView::Environment{
         .mainExecutor = s.main,
         .worker = ThreadPool::shared(),
+        .timers = s.guiTimers,
         .clock = SystemClock::shared(),
-        .notifications = NotificationCenter::shared(),
-        .settings =
-            [] {
-                const AppSettings& current = AppSettings::shared();
-                return HistoryImportCoordinator::Settings{current.selectedRecognitionOptionID.get(),
-                                                          current.translationBackend.get(),
-                                                          current.translationTargetLanguage.get()};
-            },
-        .scheduleRefinement =
-            [](const HistoryRefinementService::Request& request) {
-                HistoryRefinementService::shared().schedule(request);
-            },
-        .reportFailure = showRefusal,
         .catalog = RecordingCatalog::shared(),
-        .runtimeEvent = s.runtimeEvent,
+        .notifications = NotificationCenter::shared(),
+        .defaults = s.defaults,
+        .events = *s.historyEvents,
+        .workspace = QtWorkspaceOpener::shared(),
+        .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
+        .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
+        .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
     });
-    return *s.settings;
 }
 
-AppDelegate::Collaborators& QtStartupWiring::collaborators() { return services_->collaborators; }
-
-AppDelegate* QtStartupWiring::delegate() const { return services_->delegate.get(); }
-
-LumenvaleShell& QtStartupWiring::shell() { return *services_->shell; }
-
-void QtStartupWiring::flushBeforeExit() {
-    services_->defaults.flush();
-    services_->runtimeLog.waitUntilWritten();
+QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryView& view, QWidget* parent) {
+    Services& s = *services_;
+    return new HistoryDetailView(
+        {
+            .detail =
+                {
+                    .mainExecutor = s.main,
+                    .timers = s.guiTimers,
+                    .clock = SystemClock::shared(),
+                    .outputs = PulseAudioOutput::factory(),
+                    .worker = ThreadPool::shared(),
+                    .catalog = RecordingCatalog::shared(),
+                    .notifications = NotificationCenter::shared(),
+                    .events = *s.historyEvents,
+                    .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
+                    .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
+                    .installKeyMonitor = &HistorySpaceKeyFilter::install,
+                    .filePanel = &s.filePanel,
+                },
+            .view = view,
+            // Made when a row is chosen, long after the subtitle view created the session store.
+            .makeTranscriptContent =
+                [&s](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                return HistoryTranscriptContent::forDetail(
+                    detail,
+                    {
+                        .model = {.mainExecutor = s.main,
+                                  .clock = SystemClock::shared(),
+                                  .events = *s.historyEvents,
+                                  .audio = detail.audio(),
+                                  .translationBackend =
+                                      [] { return AppSettings::shared().translationBackend.get(); }},
+                        .timers = s.guiTimers,
+                        .live = &LiveTranscriptStore::shared(),
+                        .captionDisplay = &LiveCaptionDisplayStore::shared(),
+                        .settings = &AppSettings::shared(),
+                    },
+                    area);
+            },
+            .makeWordStatsPanel =
+                [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                (void)settings();  // the vocabulary preferences are made with the settings
+                return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
+                                                        area);
+            },
+        },
+        row, parent);
 }
 
-const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { return services_->captionScheduler; }
+void QtStartupWiring::applyHistoryFirstShowFrame(WindowSystem::Window& window) {
+    Services& s = *services_;
+    AppDelegate* app = delegate();
+    if (app == nullptr || app->historyWindow() == nullptr || &app->historyWindow()->handle() != &window) return;
+    QtHistoryWindowLayout::applyFirstShowFrame(*app->historyWindow(), s.history != nullptr && s.history->hasRecordings());
+}
+
+// --- The settings window ---
+
+QWidget* QtStartupWiring::makeSettingsRootView() {
+    Services& s = *services_;
+    return new SettingsView({
+        .mainExecutor = s.main,
+        .notifications = NotificationCenter::shared(),
+        .presenter = s.delegate->presenter(),
+        .panes = standardSettingsPanes(),
+    });
+}
+
+// --- The launch: the steps above in the order the delegate runs them ---
+
+void QtStartupWiring::plugStartupSteps() {
+    AppDelegate::Collaborators& steps = services_->collaborators;
+    plug(steps.startScreenshotObserver, [this] { startScreenshotObserver(); });
+    LumenvaleShell& shell = makeShell();
+    plug(steps.buildMainMenu, [&shell] { shell.buildMainMenu(); });
+    plug(steps.buildStatusItem, [&shell] { shell.buildStatusItem(); });
+    plug(steps.makeSubtitleRootView, [this] { return makeSubtitleRootView(); });
+    plug(steps.makeHistoryRootView, [this] { return makeHistoryRootView(); });
+    plug(steps.applyHistoryFirstShowFrame, [this](WindowSystem::Window& window) { applyHistoryFirstShowFrame(window); });
+    plug(steps.makeSettingsRootView, [this] { return makeSettingsRootView(); });
+    plug(steps.startResidentMemorySentinel, [](const std::string& reason) {
+        LiveTranscriptStore::shared().startResidentMemorySentinel(reason);
+    });
+    plug(steps.stopListening, [&shell](const std::string&) { shell.lifecycle().subtitleWindowCloseRequested(); });
+    plug(steps.applicationWillTerminate, [&shell] { shell.lifecycle().handleApplicationWillTerminate(); });
+}
 
 AppDelegate& QtStartupWiring::launch() {
     Services& s = *services_;
-    if (!s.collaborators.makeSubtitleRootView) {
-        s.collaborators.makeSubtitleRootView = [this] { return makeSubtitleRootView(); };
-    }
-    if (!s.collaborators.startResidentMemorySentinel) {
-        s.collaborators.startResidentMemorySentinel = [](const std::string& reason) {
-            LiveTranscriptStore::shared().startResidentMemorySentinel(reason);
-        };
-    }
-    if (!s.collaborators.startScreenshotObserver) {
-        s.collaborators.startScreenshotObserver = [this] {
-            Services& services = *services_;
-            ScreenshotService::Environment environment{
-                .mainExecutor = services.main,
-                .timers = services.guiTimers,
-                .clock = SystemClock::shared(),
-                .observeSettings = ScreenshotService::observing(settings()),
-                // The subtitle view makes the store after the start-up services have run.
-                .liveState = []() -> const ScreenshotLiveState* { return LiveTranscriptStore::sharedIfCreated(); },
-                .capture = services.screenshotCapture,
-                .writer = services.screenshotWriter,
-                .appSupportBase = LumenvalePaths::appSupportBase(),
-            };
-            ScreenshotService::createShared(std::move(environment)).startObserving();
-        };
-    }
-    if (!s.collaborators.makeHistoryRootView) s.collaborators.makeHistoryRootView = [this] { return makeHistoryRootView(); };
-    if (!s.collaborators.makeSettingsRootView) {
-        s.collaborators.makeSettingsRootView = [this] { return makeSettingsRootView(); };
-    }
-    if (!s.collaborators.applyHistoryFirstShowFrame) {
-        s.collaborators.applyHistoryFirstShowFrame = [this](WindowSystem::Window& window) {
-            applyHistoryFirstShowFrame(window);
-        };
-    }
-    s.shell = std::make_unique<LumenvaleShell>(LumenvaleShell::Environment{
-        .windowSystem = s.windowSystem,
-        .mainExecutor = s.main,
-        .timers = s.guiTimers,
-        .clock = SystemClock::shared(),
-        .runtimeEvent = s.runtimeEvent,
-        .delegate = [this] { return delegate(); },
-        .settings = [this]() -> AppSettings& { return settings(); },
-        .store = [&s] { return s.store; },
-        .bridge = [&s] { return s.bridge; },
-        .checkForUpdates = [] { SoftwareUpdateController::shared().checkForUpdates(); },
-        .terminate =
-            [] {
-                if (auto* application = qobject_cast<LumenvaleApplication*>(qApp)) {
-                    application->finishQuit();
-                } else {
-                    QCoreApplication::exit(0);
-                }
-            },
-    });
-    LumenvaleShell& shell = *s.shell;
-    if (!s.collaborators.buildMainMenu) s.collaborators.buildMainMenu = [&shell] { shell.buildMainMenu(); };
-    if (!s.collaborators.buildStatusItem) s.collaborators.buildStatusItem = [&shell] { shell.buildStatusItem(); };
-    if (!s.collaborators.stopListening) {
-        s.collaborators.stopListening = [&shell](const std::string&) { shell.lifecycle().subtitleWindowCloseRequested(); };
-    }
-    if (!s.collaborators.applicationWillTerminate) {
-        s.collaborators.applicationWillTerminate = [&shell] { shell.lifecycle().handleApplicationWillTerminate(); };
-    }
+    plugStartupSteps();
     s.delegate = std::make_unique<AppDelegate>(
         AppDelegate::Environment{
             .windowSystem = s.windowSystem,
@@ -647,5 +679,18 @@ AppDelegate& QtStartupWiring::launch() {
     spawn(s.main, s.delegate->launch());
     return *s.delegate;
 }
+
+AppDelegate::Collaborators& QtStartupWiring::collaborators() { return services_->collaborators; }
+
+AppDelegate* QtStartupWiring::delegate() const { return services_->delegate.get(); }
+
+LumenvaleShell& QtStartupWiring::shell() { return *services_->shell; }
+
+void QtStartupWiring::flushBeforeExit() {
+    services_->defaults.flush();
+    services_->runtimeLog.waitUntilWritten();
+}
+
+const CaptionCore::FlushScheduler& QtStartupWiring::captionScheduler() const { return services_->captionScheduler; }
 
 }  // namespace lumenvale

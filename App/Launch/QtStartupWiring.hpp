@@ -9,9 +9,12 @@
 namespace lumenvale {
 
 class AppSettings;
+class HistoryView;
+struct HistoryItem;
 class LiveSystemAudioTranscriber;
 class LiveTranscriptStore;
 class LumenvaleShell;
+class SessionDiagnosticsRecorder;
 class SpeechAnalyzerBackend;
 class SubtitleChromeState;
 
@@ -54,21 +57,34 @@ public:
     const CaptionCore::FlushScheduler& captionScheduler() const;
 
 private:
-    // The subtitle window's content; makes the subtitle stores, the chrome state, the live session store and the
-    // menu bridge first, in that order.
+    // In the order the start-up runs them. First use of the settings: the services that read them — permissions,
+    // the vocabulary preferences, the refinement and the import coordinator.
+    void makeSettingsReaders();
+    void makeRefinementService();
+    void makeImportCoordinator();
+    // A start-up service: the subtitle window's screenshots while that setting is on.
+    void startScreenshotObserver();
+    // The menus, the status item and the shell's commands.
+    LumenvaleShell& makeShell();
+    // The subtitle window's content, through its steps in the order they run: the settings stores of the subtitle
+    // window and its chrome state; the live session store over its capture-and-recogniser pipeline and its
+    // diagnostics recorder; the menu bridge (the menus' commands on the session); the view.
     QWidget* makeSubtitleRootView();
-    // Its steps, in the order they run: the settings stores of the subtitle window and its chrome state; the live
-    // session store over its capture-and-recogniser pipeline and its diagnostics recorder; the menu bridge; the view.
     SubtitleChromeState& makeSubtitleStores();
     std::shared_ptr<LiveSystemAudioTranscriber> makeLivePipeline();
+    std::unique_ptr<SessionDiagnosticsRecorder> makeDiagnosticsRecorder();
     LiveTranscriptStore& makeLiveTranscriptStore(SubtitleChromeState& chrome);
     void makeMenuBridge(LiveTranscriptStore& store);
     QWidget* makeSubtitleView(SubtitleChromeState& chrome, LiveTranscriptStore& store);
-    // The history window's content over its model, and its first frame when it shows.
+    // The history window's content over its model; a recording's detail when a row is chosen; its first frame.
     QWidget* makeHistoryRootView();
+    void makeHistoryModel();
+    QWidget* makeHistoryDetailView(const HistoryItem& row, HistoryView& view, QWidget* parent);
     void applyHistoryFirstShowFrame(WindowSystem::Window& window);
     // The settings window's content: the sidebar, the header and the panes of the sections.
     QWidget* makeSettingsRootView();
+    // Hands the delegate each step above that a test did not fill in.
+    void plugStartupSteps();
 
     struct Services;
     std::unique_ptr<Services> services_;

@@ -498,4 +498,17 @@ std::size_t LiveCaptionDisplayCache::sourceSegmentCount() const {
     return stableSourceSegments_.size() + liveTailSegments_.size() + (livePartialSegment_ ? 1 : 0);
 }
 
+LiveCaptionDisplayFrame LiveCaptionDisplayCache::frameRows() const {
+    LiveCaptionDisplayFrame frame;
+    frame.sourceRevision = sourceRevision_;
+    frame.translationRevision = translationRevision_;
+    frame.sourceTextTail = sourceTextRows_;
+    frame.liveTailRows = liveTailRows_;
+    frame.mergedBilingualSourceTail = mergedBilingualRows_;
+    frame.mergedBilingualLiveTailRows = mergedBilingualLiveTailRows_;
+    frame.livePartialRow = livePartialRow_;
+    frame.translationTail = translationRows_;
+    return frame;
+}
+
 }  // namespace lumenvale

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/Session/IndexRange.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
 #include "App/Session/LiveCaptionDisplaySegment.hpp"
 #include "App/Session/LiveCaptionDisplayTranslationPatch.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
@@ -93,6 +94,8 @@ public:
     }
     const std::optional<LiveCaptionDisplaySegment>& livePartialRow() const { return livePartialRow_; }
     const ChunkedList<std::string>& translationRows() const { return translationRows_; }
+    // A frame holding the rows and revisions as they are now; the caller adds the status and the preview.
+    LiveCaptionDisplayFrame frameRows() const;
     const std::unordered_map<Uuid, int>& stableSourceSegmentIndexByID() const { return stableSourceSegmentIndexByID_; }
     const std::unordered_map<Uuid, int>& sourceRowIndexByID() const { return sourceRowIndexByID_; }
     const std::unordered_map<Uuid, int>& translationRowIndexByResultSegmentID() const {

@@ -4,11 +4,12 @@
 #include <stdexcept>
 
 #include "App/Session/LiveCaptionCoreFactory.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
-#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
-#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
@@ -37,26 +38,67 @@ LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) 
 
 LiveTranscriptStore::LiveTranscriptStore(Environment environment)
     : environment_(std::move(environment)),
-      captionDisplay_(environment_.captionDisplay),
-      liveTranscriber_(environment_.liveTranscriber),
       diagnosticsBridge_(std::make_unique<LiveSessionDiagnosticsCoordinator>(
           std::move(environment_.diagnosticsRecorder), environment_.settings)),
-      recordingTracker_({environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent}),
-      translationRuntime_({environment_.mainExecutor, environment_.timers, environment_.clock,
-                           environment_.runtimeEvent, environment_.makeTranslator}),
-      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)) {
+      persistence_({environment_.settings,
+                    {environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent},
+                    environment_.scheduleRefinement,
+                    environment_.runtimeEvent}),
+      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
+      translation_(std::make_unique<LiveSessionTranslation>(
+          LiveTranslationRuntime::Environment{environment_.mainExecutor, environment_.timers, environment_.clock,
+                                              environment_.runtimeEvent, environment_.makeTranslator},
+          LiveSessionTranslation::Wiring{
+              environment_.settings, *core_, [this]() -> const std::string& { return translationStatusMessage.get(); },
+              [this](std::string text) { translationStatusMessage.set(std::move(text)); },
+              [this](std::string text) { statusMessage.set(std::move(text)); },
+              [this]() -> const std::string& { return ghostTranslationText.get(); },
+              [this](std::string text) { ghostTranslationText.set(std::move(text)); },
+              [this](std::string_view reason, const std::optional<LiveCaptionDisplayTranslationPatch>& patch) {
+                  refreshCaptionDisplay(reason, patch);
+              },
+              [this] { updatePersistedTranscriptIfStopped(); },
+              [this] { return recorder().translationWriter(); }})),
+      framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, pipelinePerf_,
+                       diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}),
+      recognition_(makeRecognitionFeed()),
+      control_({environment_.mainExecutor, environment_.timers, environment_.clock, environment_.settings,
+                environment_.runtimeEvent},
+               controlSteps()) {
     sequence_.check();
-    bridgeCoreChanges();
     bridgeDiagnosticsSetting();
     captionDisplaySettingsObserver_ = std::make_unique<LiveCaptionDisplaySettingsObserver>(
         environment_.settings,
         [this](const std::string& setting, const DiagnosticsFieldValue& value) {
             recordCaptionDisplaySettingChange(setting, value);
         });
-    configureCoreCallbacks();
-    configureTranscriberCallbacks();
     // The first frame exists before any session.
     refreshCaptionDisplay("store.init");
+}
+
+LiveSessionControl::Steps LiveTranscriptStore::controlSteps() {
+    return {
+        .track = [this](Task<void> task) { return track(std::move(task)); },
+        .publish = [this](const LiveSessionTransition& transition) { publishTransition(transition); },
+        .publishedPhase = [this] { return sessionPhase.get(); },
+        .isListening = [this] { return isListening.get(); },
+        .forgetFailure = [this] { failureLine_.reset(); },
+        .refuseStartWhileStopping = [this](const LiveSessionControlTrigger&) { refuseStartWhileStopping(); },
+        .prepareSession = [this](const LiveSessionControlTrigger& trigger) { return prepareListeningSession(trigger); },
+        .requestPermissions = [this](const AudioSource& source) { return requestStartPermissions(source); },
+        .startPipeline = [this](const AudioSource& source) { return recognition_->pipeline().start(source); },
+        .stopPipeline = [this] { recognition_->pipeline().stop(); },
+        .drainPipeline = [this] { return recognition_->pipeline().finishDrainingAndStop(); },
+        .listening = [this] { startAudioInactivityAutoStop(); },
+        .startFailed = [this](const std::string& error, bool present) { return handleFailedStart(error, present); },
+        .stopRequestFields = [this] { return stopRequestFields(); },
+        .stopping = [this] { enterStopping(); },
+        .hasRecording = [this] { return persistence_.recordings().hasCurrentRecording(); },
+        .finalize = [this] { return finalizeStoppedSession(); },
+        .lifecycle = [this](std::string_view name, LiveSessionControl::LifecyclePhase phase,
+                            std::optional<double> elapsed,
+                            const nlohmann::json& fields) { lifecycle(name, phase, elapsed, fields); },
+    };
 }
 
 LiveTranscriptStore::~LiveTranscriptStore() {
@@ -71,27 +113,12 @@ void LiveTranscriptStore::setInputDevices(std::vector<AudioInputDevices::Device>
 
 // --- Phases ---
 
-void LiveTranscriptStore::applySessionTransition(const std::optional<LiveSessionTransition>& transition) {
-    if (!transition) return;
-    sessionPhase.set(transition->phase);
-    isListening.set(transition->isListening);
-    isStarting_ = transition->isStarting;
-    if (transition->statusMessage) statusMessage.set(*transition->statusMessage);
-    if (transition->audioLevel) audioLevel_ = *transition->audioLevel;
-    refreshCaptionDisplay("session.transition." + std::string(toString(transition->phase)));
-}
-
-std::optional<LiveSessionTransition> LiveTranscriptStore::requestStopTransition() {
-    auto transition = sessionState_.requestStop(recordingTracker_.hasCurrentRecording());
-    if (transition) currentStartGeneration_.reset();
-    return transition;
-}
-
-void LiveTranscriptStore::enterIdleAfterStop() {
-    sessionState_.phase = LiveSessionPhase::idle;
-    applySessionTransition(LiveSessionTransition{.phase = LiveSessionPhase::idle,
-                                                 .statusMessage = LiveCaptionUserMessages::idleTitle(),
-                                                 .audioLevel = 0.08});
+void LiveTranscriptStore::publishTransition(const LiveSessionTransition& transition) {
+    sessionPhase.set(transition.phase);
+    isListening.set(transition.isListening);
+    if (transition.statusMessage) statusMessage.set(*transition.statusMessage);
+    if (transition.audioLevel) inactivity_.setLevel(*transition.audioLevel);
+    refreshCaptionDisplay("session.transition." + std::string(toString(transition.phase)));
 }
 
 // --- Small operations ---
@@ -102,30 +129,11 @@ void LiveTranscriptStore::startDurationTimer() {
     sessionDuration.set(0);
 }
 
-void LiveTranscriptStore::showError(const std::string& message) {
-    sequence_.check();
-    statusMessage.set(message);
-    isTranslationVisible.set(false);
-    CaptionSegment line;
-    line.sourceText = message;
-    line.state = CaptionSegmentState::final;
-    line.startedAt = environment_.clock.wallNow();
-    errorLineID_ = line.id;
-    core_->setCurrentPartial(std::move(line));
-    refreshCaptionDisplay("error.presentation");
-}
-
 void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
     sequence_.check();
-    const auto phase = sessionPhase.get();
-    event("listen.pipeline.failed",
-          {{"phase", std::string(toString(phase))}, {"error", message}, {"alreadyFailed", sessionFailure_.has_value()}},
-          true);
-    // A session that already ended has nothing to stop; the first failure of a session is the one shown.
-    if (phase == LiveSessionPhase::idle || phase == LiveSessionPhase::failed || sessionFailure_) return;
-    sessionFailure_ = message;
-    withdrawErrorLine();
-    stopListening(LiveSessionControlTrigger::pipelineFailure());
+    if (!control_.pipelineFailed(message)) return;
+    recognition_->withdrawErrorLine();
+    control_.stop(LiveSessionControlTrigger::pipelineFailure());
     presentSessionFailure(message);
 }
 
@@ -138,56 +146,6 @@ void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
     failureLine_ = std::move(line);
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay("session.failure");
-}
-
-const CaptionSegment& LiveTranscriptStore::transcriptPartial() const {
-    static const CaptionSegment none;
-    const auto& partial = core_->currentPartial.get();
-    return errorLineID_ == partial.id ? none : partial;
-}
-
-void LiveTranscriptStore::withdrawErrorLine() {
-    const auto shown = std::exchange(errorLineID_, std::nullopt);
-    if (!shown || core_->currentPartial.get().id != *shown) return;
-    CaptionSegment empty;
-    empty.startedAt = environment_.clock.wallNow();
-    core_->setCurrentPartial(std::move(empty));
-}
-
-bool LiveTranscriptStore::hasVisibleSourceText() const {
-    const auto& cleared = clearedSegmentIDs.get();
-    const auto visible = [&cleared](const CaptionSegment& segment) {
-        return !cleared.contains(segment.id) && !UnicodeText::trimmed(segment.sourceText).empty();
-    };
-    if (failureLine_ || visible(core_->currentPartial.get())) return true;
-    const auto& leading = core_->liveLeadingSentences.get();
-    if (std::any_of(leading.begin(), leading.end(), visible)) return true;
-    const auto& soft = core_->softCaptionSegments.get();
-    if (std::any_of(soft.begin(), soft.end(), visible)) return true;
-    for (const auto& segment : core_->committedSegments.get()) {
-        if (visible(segment)) return true;
-    }
-    return false;
-}
-
-void LiveTranscriptStore::resyncVisibleSourceTextFlag() {
-    const bool visible = hasVisibleSourceText();
-    if (visible == hasVisibleSourceTextFlag.get()) return;
-    hasVisibleSourceTextFlag.set(visible);
-    pipelinePerf_.toolbarTextFlagUpdates += 1;
-}
-
-std::string LiveTranscriptStore::committedTranslationQueueSummary() const {
-    long long pending = 0;
-    long long done = 0;
-    long long failed = 0;
-    for (const auto& segment : core_->committedSegments.get()) {
-        if (!segment.translatedText && !segment.translationError) ++pending;
-        if (segment.translatedText && !segment.translatedText->empty()) ++done;
-        if (segment.translationError && !segment.translationError->empty()) ++failed;
-    }
-    const std::string state = translationRuntime_.hasCommittedTask() ? localized("进行中") : localized("空闲");
-    return localizedFormat(localized("%@ · 待 %lld 已 %lld 失败 %lld"), {state, pending, done, failed});
 }
 
 void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
@@ -208,9 +166,9 @@ void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, Dia
 }
 
 std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
-    auto stats = liveTranscriber_->perfStats();
+    auto stats = recognition_->pipeline().perfStats();
     pipelinePerf_.merge(stats);
-    const auto& display = captionDisplay_;
+    const auto& display = framePublisher_.display();
     stats["captionFrameUpdateRequests"] = display.updateRequests();
     stats["captionFramePublishes"] = display.publishedFrames();
     stats["captionFrameSkippedPublishes"] = display.skippedFramePublishes();
@@ -229,27 +187,59 @@ std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
     stats["captionStageLyricsRenders"] = display.captionStageLyricsRenders;
     stats["captionStageBilingualCompareRenders"] = display.captionStageBilingualCompareRenders;
     const auto timeout =
-        sessionAudioInactivityAutoStopConfiguration_ ? sessionAudioInactivityAutoStopConfiguration_->timeoutSeconds
-                                                     : std::nullopt;
+        inactivity_.sessionConfiguration() ? inactivity_.sessionConfiguration()->timeoutSeconds : std::nullopt;
     stats["audioInactivityAutoStopSeconds"] = timeout.value_or(0);
     stats["audioInactivityAutoStopEnabled"] = timeout ? 1 : 0;
     stats["audioInactivityActiveLevelThreshold"] = LiveAudioInactivityAutoStop::activeLevelThreshold;
     return stats;
 }
 
+// --- Translation ---
+
 void LiveTranscriptStore::cancelCommittedTranslationTask() {
     sequence_.check();
-    translationRuntime_.cancelCommittedTask();
+    translation_->cancelCommittedTask();
+}
+
+void LiveTranscriptStore::pumpGhostTranslation(const BoundaryObservation& observation) {
+    sequence_.check();
+    translation_->pumpPreview(observation);
 }
 
 void LiveTranscriptStore::cancelGhostTranslation() {
     sequence_.check();
-    translationRuntime_.cancelGhostTask();
-    // The preview's text always matches itself, so this forgets its source and target.
-    translationRuntime_.clearGhostSourceIfMatches(std::string(translationRuntime_.ghostSource()));
-    ghostTranslationText.set(std::string());
-    refreshCaptionDisplay("translation.ghost.clear");
+    translation_->withdrawPreview();
 }
+
+void LiveTranscriptStore::setTranslationBackend(const std::string& backend) {
+    sequence_.check();
+    translation_->setBackend(backend);
+}
+
+void LiveTranscriptStore::setTranslationTarget(const std::string& target) {
+    sequence_.check();
+    translation_->setTarget(target);
+}
+
+void LiveTranscriptStore::setSoftTranslationEnabled(bool enabled) {
+    sequence_.check();
+    translation_->setPreviewEnabled(enabled);
+}
+
+void LiveTranscriptStore::retryIncompleteTranslations() {
+    sequence_.check();
+    translation_->retryIncomplete();
+}
+
+std::string LiveTranscriptStore::translationStatusText() const { return translation_->statusText(); }
+
+std::string LiveTranscriptStore::committedTranslationQueueSummary() const { return translation_->queueSummary(); }
+
+SubtitleTranslationStatusViewState LiveTranscriptStore::subtitleTranslationStatusViewState() const {
+    return translation_->subtitleStatus();
+}
+
+const LiveTranslationRuntime& LiveTranscriptStore::translationRuntime() const { return translation_->runtime(); }
 
 // --- Helpers ---
 

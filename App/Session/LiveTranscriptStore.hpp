@@ -24,36 +24,23 @@
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
-#include "App/Session/LiveAudioInactivityAutoStop.hpp"
-#include "App/Session/LiveCaptionDisplayCache.hpp"
 #include "App/Session/LiveCaptionDisplaySettingsObserver.hpp"
+#include "App/Session/LiveCaptionFramePublisher.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveCaptionDisplayTranslationPatch.hpp"
-#include "App/Session/LiveCaptionDisplayUpdateResult.hpp"
 #include "App/Session/LiveCaptionPerfCounters.hpp"
 #include "App/Session/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveDiagnosticsBridge.hpp"
-#include "App/Session/LiveHistoryTextBuilder.hpp"
-#include "App/Session/LiveRecordingTracker.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
+#include "App/Session/LiveSessionControl.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/LiveSessionInactivityWatch.hpp"
 #include "App/Session/LiveSessionPhase.hpp"
-#include "App/Session/LiveSessionStateMachine.hpp"
-#include "App/Session/LiveSessionTransition.hpp"
-#include "App/Session/LiveTranslationRuntime.hpp"
-#include "App/Session/LiveTranslationSettingsSnapshot.hpp"
+#include "App/Session/LiveTranscriptPersistence.hpp"
 #include "App/Session/SessionDurationClock.hpp"
-#include "App/Session/SubtitleTranslationStatusViewState.hpp"
-#include "App/Session/TranslationLanguagePreparationResult.hpp"
-#include "App/Session/TranslationPreparationDisplayState.hpp"
-#include "App/Session/TranslationRunContext.hpp"
-#include "App/Speech/LiveSystemAudioTranscriber.hpp"
-#include "App/Translation/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
-#include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
-#include "Core/Diagnostics/TranslationObservation.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -68,21 +55,24 @@
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
-#include "Core/Translation/CommittedTranslationFailureAction.hpp"
-#include "Core/Translation/CommittedTranslationUnit.hpp"
 
 namespace lumenvale {
 
+class LiveRecognitionFeed;
+class LiveSystemAudioTranscriber;
+class LiveSessionTranslation;
 class LiveTranscriptStoreTestAccess;
+class LiveTranslationRuntime;
+class Translator;
+struct SubtitleTranslationStatusViewState;
 
-// The one object that runs live captioning: the caption engine, the audio pipeline, the recording bookkeeping, the
-// translation runtime, the display cache, the diagnostics chain, the session clocks and the phase machine, with the
-// state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and are
-// cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
+// Live captioning as its callers see it: a façade over the session's parts — LiveSessionControl (starts, stops and
+// which start owns the session), LiveRecognitionFeed (the recogniser's road into the caption engine),
+// LiveSessionTranslation, LiveCaptionFramePublisher, LiveTranscriptPersistence and the inactivity watch — which it
+// wires at construction and meets in the stop's finalisation; it keeps the caption engine, the diagnostics chain and
+// the state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and
+// are cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
 // regardless, so it never touches a store that is gone.
-//
-// A start is tied to a generation: a stop of its session or a newer start ends it, and after every await the start
-// goes on only while its generation is current, so a late start never revives or touches a session it does not own.
 class LiveTranscriptStore final : public ScreenshotLiveState {
 public:
     using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementService::Request>)>;
@@ -128,12 +118,13 @@ public:
     Published<std::string, LiveTranscriptStore> statusMessage{LiveCaptionUserMessages::idleTitle()};
     Published<std::string, LiveTranscriptStore> translationStatusMessage;
     Published<std::string, LiveTranscriptStore> ghostTranslationText;
-    Published<std::string, LiveTranscriptStore> latestBoundarySummary{"—"};
+    Published<std::string, LiveRecognitionFeed> latestBoundarySummary{"—"};
     Published<std::vector<AudioInputDevices::Device>, LiveTranscriptStore> inputDevices;
     Published<AudioSource, LiveTranscriptStore> selectedSource{AudioSource::systemAudio()};
-    Published<std::unordered_set<Uuid>, LiveTranscriptStore> clearedSegmentIDs;
-    Published<bool, LiveTranscriptStore> hasVisibleSourceTextFlag{false};
-    Published<std::string, LiveTranscriptStore> liveHistoryText;
+    // Set by the recognition feed.
+    Published<std::unordered_set<Uuid>, LiveRecognitionFeed> clearedSegmentIDs;
+    Published<bool, LiveRecognitionFeed> hasVisibleSourceTextFlag{false};
+    Published<std::string, LiveRecognitionFeed> liveHistoryText;
     Published<double, LiveTranscriptStore> sessionDuration{0};
     // Announced before changes that no single published field carries (a diagnostics run opened or closed).
     Signal<>& objectWillChange() { return objectWillChange_; }
@@ -155,8 +146,8 @@ public:
     // The listening pill: starts when not listening, stops when listening; while a stop finishes it is only logged.
     void toggleListening(const LiveSessionControlTrigger& trigger);
     // A stop is in progress from its accepted request until its task has ended; quitting waits for it.
-    bool hasStopTask() const { return stopTask_.isValid(); }
-    const TaskHandle<void>& stopTask() const { return stopTask_; }
+    bool hasStopTask() const { return control_.hasStopTask(); }
+    const TaskHandle<void>& stopTask() const { return control_.stopTask(); }
     // A new source: while a session starts or runs it is stopped and saved, and a session with the new source
     // starts when the stop has finished. Otherwise the next start uses it.
     void selectSource(const AudioSource& source);
@@ -200,13 +191,9 @@ public:
     void retryIncompleteTranslations();
     // The settings pane's line for the translation queue.
     std::string translationStatusText() const;
-    bool selectedTranslationBackendCanRun() const;
     // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
     // previews are on and no committed translation runs.
     void pumpGhostTranslation(const BoundaryObservation& observation);
-    const TranslationPreparationDisplayState& translationPreparationDisplayState() const {
-        return translationPreparationDisplayState_;
-    }
 
     // --- Audio level and inactivity ---
     // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
@@ -254,17 +241,17 @@ public:
 
     // --- Read-only views of the parts ---
     const CaptionCore& core() const { return *core_; }
-    LiveSessionPhase machinePhase() const { return sessionState_.phase; }
-    double audioLevel() const { return audioLevel_; }
-    bool isStarting() const { return isStarting_; }
+    LiveSessionPhase machinePhase() const { return control_.machinePhase(); }
+    double audioLevel() const { return inactivity_.level(); }
+    bool isStarting() const { return control_.isStarting(); }
     const LiveCaptionPerfCounters& pipelinePerf() const { return pipelinePerf_; }
     const std::optional<LiveAudioInactivityAutoStopConfiguration>& sessionAudioInactivityAutoStopConfiguration() const {
-        return sessionAudioInactivityAutoStopConfiguration_;
+        return inactivity_.sessionConfiguration();
     }
-    const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return audioInactivityAutoStop_; }
-    const LiveRecordingTracker& recordingTracker() const { return recordingTracker_; }
+    const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return inactivity_.autoStop(); }
+    const LiveRecordingTracker& recordingTracker() const { return persistence_.recordings(); }
     const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
-    const LiveTranslationRuntime& translationRuntime() const { return translationRuntime_; }
+    const LiveTranslationRuntime& translationRuntime() const;
     // The translation status the frame carries; empty while live translation has not reported one.
     SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
 
@@ -272,21 +259,14 @@ private:
     friend class LiveTranscriptStoreTestAccess;
 
     // --- Phases ---
-    void applySessionTransition(const std::optional<LiveSessionTransition>& transition);
-    // The stop request's decision: the stopping transition, which also ends the running start's generation.
-    std::optional<LiveSessionTransition> requestStopTransition();
-    // The end of a stop: the machine and the published state return to idle.
-    void enterIdleAfterStop();
-
-    // The live partial as the session's record reads it: empty while an error line is shown.
-    const CaptionSegment& transcriptPartial() const;
-    // Takes an error line off the live line, so that sealing the live text leaves it out.
-    void withdrawErrorLine();
+    LiveSessionControl::Steps controlSteps();
+    // The published phase, listening flag, status line and level follow a transition.
+    void publishTransition(const LiveSessionTransition& transition);
 
     // --- Stop ---
-    Task<void> runStopTask(double requestedAt);
-    // True when the start the stop overtook returned within the time, false when it is left behind.
-    Task<bool> waitForStartToReturn(double timeoutSeconds);
+    // The stop request's log fields, and the visible state as the stop begins.
+    nlohmann::json stopRequestFields() const;
+    void enterStopping();
     Task<void> finalizeStoppedSession();
     // Turns the live text into committed segments; true when something was sealed.
     bool sealLiveIntoCommittedForStop();
@@ -296,106 +276,35 @@ private:
     Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
     void startIdleMemorySentinel(const std::string& reason);
-    // Some committed segment has neither a translation nor a translation error.
-    bool hasPendingTranslations() const;
-    // The stop trigger's log fields (the programmatic trigger's without one) after the given fields.
-    nlohmann::json withStopTriggerFields(nlohmann::json fields) const;
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
-
-    // --- Committed translation ---
-    // Every place that may have made new committed work: withdraw the preview task, then run the queue.
-    void kickCommittedTranslation();
-    std::optional<TranslationRunContext> prepareCommittedTranslationRunContext();
-    // Shows why the queue cannot run with these settings.
-    void showBlockedTranslationRun(const std::string& translationText, const std::string& statusText);
-    void startCommittedTranslationTask(const TranslationRunContext& context, bool forceTail);
-    Task<bool> processCommittedTranslationUnit(CommittedTranslationUnit unit, TranslationRunContext context);
-    void recordCommittedTranslationStart(const CommittedTranslationUnit& unit, const std::string& target,
-                                         double startedAt, const TranslationAttemptDiagnostics& diagnostics);
-    void applyCommittedTranslationSuccess(const CommittedTranslationUnit& unit, const std::string& target,
-                                          const std::string& translatedText, double startedAt,
-                                          const TranslationAttemptDiagnostics& diagnostics);
-    void applyCommittedTranslationFailure(const CommittedTranslationUnit& unit, const std::string& target,
-                                          const std::string& error, double startedAt,
-                                          CommittedTranslationFailureAction action,
-                                          const TranslationAttemptDiagnostics& diagnostics);
-    // Writes a unit's translation (or, without one, its error) into the committed segments and its observation
-    // into the open run.
-    void writeCommittedTranslationOutcome(const CommittedTranslationUnit& unit, const std::string& target,
-                                          double startedAt, TranslationAttemptDiagnostics diagnostics,
-                                          const std::optional<std::string>& translatedText,
-                                          const std::optional<std::string>& error);
-    void surfaceTranslationRecoveryFailure(const std::string& error);
-    // Empties the preview when a committed result is for the text it shows.
-    void clearGhostIfCommitted(const std::string& sourceText);
-    static std::string repeatedTranslationFailureMessage();
-    void updateTranslationRetryBlockedStatus();
-    // Keeps the queue running with the unfinished tail released until nothing is pending or the time is up;
-    // true when every sentence has its translation or error (or there is no live translator to wait for).
-    Task<bool> drainCommittedTranslationsBeforePersist(double timeoutSeconds);
-    LiveTranslationSettingsSnapshot translationSettings() const;
-
-    // --- Language preparation ---
-    void prewarmCurrentTranslationPair(const std::string& reason);
-    void setTranslationPreparationStatus(const std::string& source, const std::string& target);
-    void clearTranslationPreparationStatus(const std::string& source, const std::string& target);
-    void handleTranslationLanguagePreparationFinished(const std::string& source, const std::string& target,
-                                                      const TranslationLanguagePreparationResult& result,
-                                                      const std::string& reason);
-    // A translation setting changed: the running work, the health of the old pair and the status line go.
-    void withdrawTranslationWork();
-    // The backend or the target changed (stored already): every result goes and the session is translated again.
-    void retranslateAfterSettingChange(const std::string& reason);
-
-    // --- Preview translation ---
-    // Cancels the preview task only; the shown preview and its source stay.
-    void cancelGhostTranslationTask();
-    void startGhostTranslationTask(std::string candidate, TranslationRunContext context, const Uuid& requestID);
-    void appendTranslationObservation(const TranslationObservation& observation);
 
     // --- Switching ---
     Task<void> runEngineSwap(bool wasDiagnosticsRunning);
     void clearCaptionsForEngineSwap();
 
     // --- Start ---
-    std::optional<AudioSource> prepareForListeningStart(const LiveSessionControlTrigger& trigger);
+    void refuseStartWhileStopping();
+    // A new session's state, diagnostics and translation warm-up; the source it listens to.
+    AudioSource prepareListeningSession(const LiveSessionControlTrigger& trigger);
     void resetTranscriptForNewSession();
     void startDiagnostics(const AudioSource& source);
-    Task<void> runStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
-                        TaskHandle<void> previousStart);
-    Task<void> failStart(std::uint64_t generation, double startedAt, AudioSource source, std::string optionID,
-                         std::string error);
-    bool isCurrentStart(std::uint64_t generation) const { return currentStartGeneration_ == generation; }
+    Task<std::optional<std::string>> requestStartPermissions(AudioSource source);
+    Task<void> handleFailedStart(std::string error, bool present);
 
-    // --- Wiring (construction) ---
-    void bridgeCoreChanges();
-    void configureCoreCallbacks();
-    void configureTranscriberCallbacks();
-
-    // --- Recogniser events ---
-    void handleASREvent(const ASREvent& event);
-    void handleLevelReport(double level);
+    // --- Recognition ---
+    std::unique_ptr<LiveRecognitionFeed> makeRecognitionFeed();
     // Replaces the pipeline probe's metrics while a diagnostics run is open.
     void refreshPipelineProbe();
-
-    // --- Caption engine callbacks ---
-    void handleCoreCommit();
-    void handleCoreActivity(CaptionCore::Activity activity);
-    void handleBoundaryDecision(const BoundaryObservation& observation);
-    void recordSoftCaptionObservation(const SoftCaptionObservation& observation);
 
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
     void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
-    LiveAudioInactivityAutoStopConfiguration currentAudioInactivityAutoStopConfiguration() const;
 
     // --- Persistence ---
-    // Saves the sidecars, then schedules the refinement over the recording's audio as it is now.
-    Task<bool> persistTranscript();
-    // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
-    Task<bool> saveTranscriptSidecars();
-    Task<void> scheduleRefinementAfterSave(bool saved);
+    // The captions a save writes, read now.
+    LiveTranscriptPersistence::Captions transcriptCaptions() const;
+    Task<bool> persistTranscript() { return persistence_.persist(transcriptCaptions()); }
     Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
     // --- Diagnostics ---
@@ -409,14 +318,6 @@ private:
     SessionDiagnosticsRecorder& recorder() const { return diagnosticsBridge_.coordinator().recorder(); }
 
     // --- Display ---
-    nlohmann::json captionFrameFields(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
-                                      int translationTailCount, bool ghostVisible,
-                                      const SubtitleTranslationStatusViewState& translationStatus,
-                                      const LiveCaptionDisplayUpdateResult& updateResult, double sourceElapsed,
-                                      double translationElapsed, double statusElapsed, double totalElapsed) const;
-    void recordDisplayUnitFrame(std::string_view reason, const std::vector<CaptionSegment>& sourceTail,
-                                int translationTailCount, const LiveCaptionDisplayUpdateResult& updateResult);
-    bool shouldRecordDisplayDiagnostics(std::string_view reason, double publishedFrameIndex, bool isPublished) const;
     void resyncVisibleSourceTextFlag();
 
     // --- Helpers ---
@@ -438,50 +339,22 @@ private:
     SequenceChecker sequence_{environment_.mainExecutor};
     Signal<> objectWillChange_;
 
-    double audioLevel_ = 0.08;
-    // Counts the engine's change announcements; forwards none.
-    std::vector<Subscription> coreChangeBridge_;
     std::optional<Subscription> diagnosticsSettingBridge_;
     std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
-    std::optional<LiveAudioInactivityAutoStopConfiguration> sessionAudioInactivityAutoStopConfiguration_;
-    LiveCaptionDisplayStore& captionDisplay_;
-    LiveCaptionDisplayCache captionDisplayCache_{environment_.clock};
     SessionDurationClock durationClock_{environment_.timers, environment_.clock};
-    LiveAudioInactivityAutoStop audioInactivityAutoStop_{environment_.timers, environment_.clock};
+    LiveSessionInactivityWatch inactivity_{environment_.timers, environment_.clock, environment_.settings};
     LiveCaptionPerfCounters pipelinePerf_;
-    double liveHistoryTextLastUpdateWall_ = 0;
-    LiveHistoryTextBuilder liveHistoryTextBuilder_;
-    static constexpr double liveHistoryTextMinInterval = 1.0;
-    std::shared_ptr<LiveSystemAudioTranscriber> liveTranscriber_;
     LiveDiagnosticsBridge diagnosticsBridge_;
-    LiveRecordingTracker recordingTracker_;
-    bool isStarting_ = false;
-    LiveSessionStateMachine sessionState_;
-    LiveTranslationRuntime translationRuntime_;
-    TranslationPreparationDisplayState translationPreparationDisplayState_;
+    LiveTranscriptPersistence persistence_;
     std::unique_ptr<CaptionCore> core_;
+    std::unique_ptr<LiveSessionTranslation> translation_;
+    LiveCaptionFramePublisher framePublisher_;
+    // The recogniser's road into the caption engine.
+    std::unique_ptr<LiveRecognitionFeed> recognition_;
+    LiveSessionControl control_;
 
-    // The generation of the start that owns the session, none once a stop took it; the latest one handed out.
-    std::optional<std::uint64_t> currentStartGeneration_;
-    std::uint64_t latestStartGeneration_ = 0;
-    // The start that last started the pipeline: the recordings the pipeline reports are its.
-    std::optional<std::uint64_t> pipelineStartGeneration_;
-    TaskHandle<void> lastStartTask_;
     std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
     TaskHandle<void> lastDiagnosticsLevelChange_;
-    std::optional<LiveSessionControlTrigger> currentStopTrigger_;
-    bool pendingStartAfterStop_ = false;
-    // The live line that showError() put up, while it is the current partial.
-    std::optional<Uuid> errorLineID_;
-    TaskHandle<void> stopTask_;
-    // The stop saved the transcripts early (before compressing); a translation landing after that is written
-    // again once the stop is idle.
-    bool stopSavedTranscripts_ = false;
-    bool transcriptChangedAfterStopSave_ = false;
-    // The pipeline is starting: a stop drains it only after the start returned.
-    bool pipelineStarting_ = false;
-    // The failure ending the session, shown again once its stop has finished.
-    std::optional<std::string> sessionFailure_;
     // The shown failure's caption line; only the display holds it.
     std::optional<CaptionSegment> failureLine_;
     std::vector<TaskHandle<void>> tasks_;

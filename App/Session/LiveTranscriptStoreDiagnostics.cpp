@@ -1,4 +1,5 @@
 // The session store's diagnostics: the level setting, and finishing the open run.
+#include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -75,13 +76,13 @@ Task<void> LiveTranscriptStore::applyDiagnosticsLevel(DiagnosticsLevel level, Ta
 }
 
 Task<void> LiveTranscriptStore::finishDiagnosticsSnapshot() {
-    const auto audioPath = co_await recordingTracker_.currentAudioPath();
+    const auto audioPath = co_await persistence_.recordings().currentAudioPath();
     if (isCancelled()) co_return;
     finishDiagnosticsSnapshot(audioPath);
 }
 
 void LiveTranscriptStore::finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath) {
-    const auto recordingID = recordingTracker_.currentID();
+    const auto recordingID = persistence_.recordings().currentID();
     event("diagnostics.finish.request",
           {{"running", diagnosticsBridge_.coordinator().isRunning()},
            {"recordingID", recordingID ? recordingID->uuidString() : std::string()},
@@ -89,6 +90,23 @@ void LiveTranscriptStore::finishDiagnosticsSnapshot(const std::optional<std::str
           false);
     recorder().finish(*core_, recordingID, audioPath, exportTranscriptSnapshot(), mergedLivePerfStats());
     objectWillChange_.send();
+}
+
+void LiveTranscriptStore::refreshPipelineProbe() {
+    if (diagnosticsBridge_.coordinator().isRunning()) recorder().updatePipelineMetrics(mergedLivePerfStats());
+}
+
+void LiveTranscriptStore::recordCaptionDisplaySettingChange(const std::string& setting,
+                                                            const DiagnosticsFieldValue& value) {
+    sequence_.check();
+    // Settings announce before they store: the snapshot still holds the changed setting's previous value.
+    const auto& settings = environment_.settings;
+    DiagnosticsFieldMap fields = RunSettingsSnapshot::displayRecordFields(settings);
+    fields["setting"] = setting;
+    fields["value"] = value;
+    if (auto* writer = recorder().liveCaptionWriter())
+        writer->append("display.settingChanged", environment_.clock.wallNow(), std::move(fields));
+    refreshPipelineProbe();
 }
 
 }  // namespace lumenvale

@@ -1,6 +1,7 @@
 // The session store's part in the idle-memory watch: starting it between sessions and the live state it samples.
 #include <algorithm>
 
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
@@ -34,18 +35,18 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
         if (!segment.translatedText && !segment.translationError) ++pending;
         if (segment.translationError) ++failed;
     }
-    const bool committedTask = translationRuntime_.hasCommittedTask();
-    const bool ghostTask = translationRuntime_.hasGhostTask();
+    const bool committedTask = translation_->runtime().hasCommittedTask();
+    const bool ghostTask = translation_->runtime().hasGhostTask();
     DiagnosticsFieldMap translation{
-        {"pendingCommittedTranslation", hasPendingTranslations()},
+        {"pendingCommittedTranslation", translation_->hasPending()},
         {"isCommittedTranslating", committedTask},
         {"isGhostTranslating", ghostTask},
-        {"ghostSourceCharacters", count(UnicodeText::characterCount(translationRuntime_.ghostSource()))},
+        {"ghostSourceCharacters", count(UnicodeText::characterCount(translation_->runtime().ghostSource()))},
         {"pendingCount", pending},
         {"failedCount", failed},
         {"inflightTasks", static_cast<std::int64_t>(committedTask) + static_cast<std::int64_t>(ghostTask)},
     };
-    const auto& display = captionDisplay_;
+    const auto& display = framePublisher_.display();
     DiagnosticsFieldMap captionDisplay{
         {"updateRequests", display.updateRequests()},
         {"publishedFrames", display.publishedFrames()},
@@ -72,12 +73,12 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
         {"translationBackend", settings.translationBackend.get()},
         {"translationTargetLanguage", settings.translationTargetLanguage.get()},
     };
-    const auto recordingID = recordingTracker_.currentID();
+    const auto recordingID = persistence_.recordings().currentID();
     const bool chromePresented = environment_.isSubtitleChromePresented && environment_.isSubtitleChromePresented();
     return {
         {"isListening", isListening.get()},
         {"sessionPhase", std::string(toString(sessionPhase.get()))},
-        {"pendingStartAfterStop", pendingStartAfterStop_},
+        {"pendingStartAfterStop", control_.hasPendingStart()},
         {"statusMessage", statusMessage.get()},
         {"translationStatusMessage", translationStatusMessage.get()},
         {"committedCount", count(committed.size())},
@@ -89,7 +90,7 @@ DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
         {"liveHistoryTextCharacters", count(UnicodeText::characterCount(liveHistoryText.get()))},
         {"sessionDurationSeconds", sessionDuration.get()},
         {"recordingID", recordingID ? recordingID->uuidString() : std::string()},
-        {"recordingPath", recordingTracker_.currentFilePath().value_or(std::string())},
+        {"recordingPath", persistence_.recordings().currentFilePath().value_or(std::string())},
         {"translation", translation},
         {"captionDisplay", captionDisplay},
         {"subtitleChrome", DiagnosticsFieldMap{{"isPresented", chromePresented}}},

@@ -1,40 +1,28 @@
-// The session store's inactivity watchdog and audio level.
+// The session store's side of the inactivity watch: arming it as listening begins, its log lines, and the stop
+// its time-out asks for.
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 
-LiveAudioInactivityAutoStopConfiguration LiveTranscriptStore::currentAudioInactivityAutoStopConfiguration() const {
-    if (sessionAudioInactivityAutoStopConfiguration_) return *sessionAudioInactivityAutoStopConfiguration_;
-    return LiveAudioInactivityAutoStopConfiguration::forMinutes(
-        environment_.settings.audioInactivityAutoStopMinutes.get());
-}
-
 void LiveTranscriptStore::startAudioInactivityAutoStop() {
-    const auto configuration = currentAudioInactivityAutoStopConfiguration();
-    sessionAudioInactivityAutoStopConfiguration_ = configuration;
+    const auto configuration = inactivity_.arm([this](double idleSeconds, double timeoutSeconds) {
+        handleAudioInactivityTimeout(idleSeconds, timeoutSeconds);
+    });
     if (configuration.timeoutSeconds) {
-        audioInactivityAutoStop_.start(configuration.timeoutSeconds, [this](double idleSeconds, double timeoutSeconds) {
-            handleAudioInactivityTimeout(idleSeconds, timeoutSeconds);
-        });
         breadcrumb("listen.audioInactivityAutoStop.started",
                    {{"configuredMinutes", configuration.minutes},
                     {"timeoutSeconds", *configuration.timeoutSeconds},
                     {"activeLevelThreshold", LiveAudioInactivityAutoStop::activeLevelThreshold}});
     } else {
-        audioInactivityAutoStop_.stop();
         breadcrumb("listen.audioInactivityAutoStop.disabled", {{"configuredMinutes", configuration.minutes}});
     }
 }
 
 void LiveTranscriptStore::handleAudioLevel(double level) {
     sequence_.check();
-    audioLevel_ = level;
-    // A level that is not a number fails the comparison and never counts as sound.
-    if (isListening.get() && sessionPhase.get() == LiveSessionPhase::listening &&
-        level >= LiveAudioInactivityAutoStop::activeLevelThreshold)
-        audioInactivityAutoStop_.noteActivity();
+    inactivity_.noteLevel(level, isListening.get() && sessionPhase.get() == LiveSessionPhase::listening);
 }
 
 void LiveTranscriptStore::handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds) {

@@ -4,6 +4,7 @@
 #include <variant>
 
 #include "App/Recordings/RecordingAudioCompressor.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -42,8 +43,8 @@ Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string&
     snapshot.capturedAt = environment_.clock.wallNow();
     snapshot.reason = reason;
     snapshot.completedTranslations = completedTranslations;
-    snapshot.pendingTranslations = hasPendingTranslations();
-    snapshot.isCommittedTranslating = translationRuntime_.hasCommittedTask();
+    snapshot.pendingTranslations = translation_->hasPending();
+    snapshot.isCommittedTranslating = translation_->runtime().hasCommittedTask();
     snapshot.sessionPhase = std::string(toString(sessionPhase.get()));
     snapshot.configuredLayoutMode = std::string(toString(settings.subtitleLayoutMode.get()));
     snapshot.effectiveLayoutMode = std::string(toString(settings.effectiveSubtitleLayoutMode(translationEnabled)));
@@ -57,8 +58,8 @@ Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string&
     snapshot.hasCurrentPartial = !UnicodeText::trimmed(partial.sourceText).empty();
     snapshot.currentPartialID = partial.id.uuidString();
     snapshot.currentPartialRevision = partial.revision;
-    snapshot.captionFrameUpdateRequests = captionDisplay_.updateRequests();
-    snapshot.captionFramePublishes = captionDisplay_.publishedFrames();
+    snapshot.captionFrameUpdateRequests = framePublisher_.display().updateRequests();
+    snapshot.captionFramePublishes = framePublisher_.display().publishedFrames();
     snapshot.statusMessage = statusMessage.get();
     snapshot.translationStatusText = translationStatus.text;
     snapshot.translationStatusIncomplete = translationStatus.hasIncomplete;
@@ -83,7 +84,7 @@ Task<void> LiveTranscriptStore::compressStoppedRecordingIfNeeded() {
         skipped({{"reason", "recordLosslessAudio"}}, {{"reason", "recordLosslessAudio"}});
         co_return;
     }
-    const auto recording = co_await recordingTracker_.currentRecordingMetadata();
+    const auto recording = co_await persistence_.recordings().currentRecordingMetadata();
     if (isCancelled()) co_return;
     if (!recording) {
         skipped({{"reason", "missingRecording"}}, {{"reason", "missingRecording"}});

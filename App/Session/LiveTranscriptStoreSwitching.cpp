@@ -1,7 +1,9 @@
 // The session store's source and recognition-option switching.
 #include <exception>
 
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -16,8 +18,7 @@ void LiveTranscriptStore::selectSource(const AudioSource& source) {
     selectedSource.set(source);
     if (!wasListening) return;
     // A new source needs a new capture: the session is saved, and the new one starts when the stop has finished.
-    stopListening(LiveSessionControlTrigger::sourceSwitch());
-    pendingStartAfterStop_ = true;
+    control_.restartAfterStop(LiveSessionControlTrigger::sourceSwitch());
 }
 
 void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
@@ -31,7 +32,7 @@ void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
 
     const bool wasDiagnosticsRunning = diagnosticsBridge_.coordinator().isRunning();
     // The captions so far go into the open run before they are emptied.
-    if (wasDiagnosticsRunning) finishDiagnosticsSnapshot(recordingTracker_.currentFilePath());
+    if (wasDiagnosticsRunning) finishDiagnosticsSnapshot(persistence_.recordings().currentFilePath());
     clearCaptionsForEngineSwap();
     track(runEngineSwap(wasDiagnosticsRunning));
 }
@@ -39,14 +40,11 @@ void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
 void LiveTranscriptStore::clearCaptionsForEngineSwap() {
     core_->setSoftCaptionSegments({});
     core_->setLiveLeadingSentences({});
-    liveHistoryText.set(std::string());
-    liveHistoryTextLastUpdateWall_ = 0;
+    recognition_->resetLiveHistoryText();
     core_->resetFreezeState();
     // The screen starts afresh; the session's record keeps what was committed before the swap (its translations
     // and word timings with it), hidden like cleared text.
-    auto cleared = clearedSegmentIDs.get();
-    for (const auto& segment : core_->committedSegments.get()) cleared.insert(segment.id);
-    clearedSegmentIDs.set(std::move(cleared));
+    recognition_->hideCommittedSegments();
     statusMessage.set(localized("正在切换识别模型…"));
     CaptionSegment partial;
     partial.state = CaptionSegmentState::partial;
@@ -61,7 +59,7 @@ void LiveTranscriptStore::clearCaptionsForEngineSwap() {
 Task<void> LiveTranscriptStore::runEngineSwap(bool wasDiagnosticsRunning) {
     std::string failure;
     try {
-        co_await liveTranscriber_->swapEngine();
+        co_await recognition_->pipeline().swapEngine();
     } catch (const CancellationError&) {
         throw;
     } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 
@@ -25,6 +26,18 @@ T runToEnd(ManualExecutor& main, const TaskHandle<T>& handle,
 template <class T>
 T runToEnd(ManualExecutor& main, Task<T> task) {
     return runToEnd(main, spawn(main, std::move(task)));
+}
+
+// Lets virtual time pass in 50 ms steps until `done` holds (at most `seconds`); main-executor work only.
+template <class F>
+bool advanceUntil(ManualExecutor& main, ManualTimerService& timers, F done, double seconds) {
+    for (double passed = 0; passed <= seconds; passed += 0.05) {
+        main.runUntilIdle();
+        if (done()) return true;
+        timers.advance(0.05);
+    }
+    main.runUntilIdle();
+    return done();
 }
 
 }  // namespace lumenvale::testing

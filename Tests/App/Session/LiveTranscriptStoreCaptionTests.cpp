@@ -140,37 +140,6 @@ TEST_F(LiveTranscriptStoreCaptionTests, AnEngineFlushAfterTheEventReachesTheDisp
     EXPECT_NE(frameText().find("first words and more"), std::string::npos);
 }
 
-TEST_F(LiveTranscriptStoreCaptionTests, TheBoundarySummaryCountsPiecesAndCutsALongSample) {
-    BoundaryObservation empty;
-    EXPECT_EQ(LiveTranscriptStore::boundarySummary(empty), "partial · soft 0 · hard 0 · lead 0 · reason -");
-
-    const std::string long100(100, 'a');
-    const std::string exact72(72, 'b');
-    BoundaryObservation cut;
-    cut.phase = BoundaryObservation::Phase::final;
-    cut.decision.softPieces = {"soft piece"};
-    cut.decision.hardPieces = {"x", "  " + long100 + "\n"};
-    cut.decision.reasons = {BoundaryReason::maxWords(12)};
-    const auto summary = LiveTranscriptStore::boundarySummary(cut);
-    EXPECT_EQ(summary, "final · soft 1 · hard 2 · lead 0 · " + cut.decision.reasons[0].diagnosticValue() + " · “" +
-                           std::string(72, 'a') + "...”");
-
-    BoundaryObservation whole;
-    whole.decision.leading = {exact72};
-    whole.decision.tail = "tail";
-    EXPECT_EQ(LiveTranscriptStore::boundarySummary(whole),
-              "partial · soft 0 · hard 0 · lead 1 · reason - · “" + exact72 + "”");
-
-    // Characters, not bytes: a cut never splits one.
-    BoundaryObservation wide;
-    std::string chinese;
-    for (int i = 0; i < 80; ++i) chinese += "字";
-    wide.decision.tail = chinese;
-    std::string expected;
-    for (int i = 0; i < 72; ++i) expected += "字";
-    EXPECT_NE(LiveTranscriptStore::boundarySummary(wide).find("“" + expected + "...”"), std::string::npos);
-}
-
 TEST_F(LiveTranscriptStoreCaptionTests, AWordCapDecisionAsksTheRecogniserToFinalise) {
     make();
     startListening();

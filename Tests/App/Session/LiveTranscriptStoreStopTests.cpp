@@ -177,8 +177,9 @@ TEST_F(LiveTranscriptStoreStopTests, EventsCarryTheLocationOfTheCodeThatReported
         const char* file;
         const char* function;
     };
-    for (const auto& c : {Case{"listen.start.task", "LiveTranscriptStoreStart.cpp", "startListening"},
-                          Case{"listen.stop.requested", "LiveTranscriptStoreStop.cpp", "stopListening"},
+    for (const auto& c : {Case{"listen.start.task", "LiveSessionControl.cpp", "LiveSessionControl::start"},
+                          Case{"listen.stop.requested", "LiveSessionControl.cpp", "LiveSessionControl::stop"},
+                          Case{"listen.stop.finalize.done", "LiveTranscriptStoreStop.cpp", "finalizeStoppedSession"},
                           Case{"recording.transcript.persist.degraded", "LiveRecordingTracker.cpp", "saveTranscripts"}}) {
         SCOPED_TRACE(c.event);
         const auto site = siteOf(c.event);

@@ -16,6 +16,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Translation/AppleTranslator.hpp"
@@ -52,16 +53,16 @@ namespace lumenvale {
 // Reaches the parts of the store that the stop path and the engine wiring, built later, drive.
 class LiveTranscriptStoreTestAccess {
 public:
-    static LiveSessionPhase machinePhase(const LiveTranscriptStore& store) { return store.sessionState_.phase; }
+    static LiveSessionPhase machinePhase(const LiveTranscriptStore& store) { return store.control_.machinePhase(); }
     // The stop request's synchronous part: the machine's decision, applied.
     static std::optional<LiveSessionTransition> requestStop(LiveTranscriptStore& store) {
-        auto transition = store.requestStopTransition();
-        store.applySessionTransition(transition);
+        auto transition = store.control_.requestStopTransition();
+        store.control_.apply(transition);
         return transition;
     }
-    static void enterIdleAfterStop(LiveTranscriptStore& store) { store.enterIdleAfterStop(); }
+    static void enterIdleAfterStop(LiveTranscriptStore& store) { store.control_.enterIdle(); }
     static void apply(LiveTranscriptStore& store, const std::optional<LiveSessionTransition>& transition) {
-        store.applySessionTransition(transition);
+        store.control_.apply(transition);
     }
     static void selectSource(LiveTranscriptStore& store, AudioSource source) { LiveTranscriptStore::assign(store.selectedSource, source); }
     static void setStatusMessage(LiveTranscriptStore& store, std::string text) { LiveTranscriptStore::assign(store.statusMessage, std::move(text)); }
@@ -74,17 +75,7 @@ public:
     static void setTranslationVisible(LiveTranscriptStore& store, bool visible) {
         LiveTranscriptStore::assign(store.isTranslationVisible, visible);
     }
-    static Task<bool> drainTranslations(LiveTranscriptStore& store, double timeoutSeconds) {
-        return store.drainCommittedTranslationsBeforePersist(timeoutSeconds);
-    }
-    static void prewarm(LiveTranscriptStore& store, const std::string& reason) {
-        store.prewarmCurrentTranslationPair(reason);
-    }
-    static void setTranslationPreparationStatus(LiveTranscriptStore& store, const std::string& source,
-                                                const std::string& target) {
-        store.setTranslationPreparationStatus(source, target);
-    }
-    static LiveTranslationRuntime& translationRuntime(LiveTranscriptStore& store) { return store.translationRuntime_; }
+    static LiveSessionTranslation& translation(LiveTranscriptStore& store) { return *store.translation_; }
 };
 
 // An idle-memory sentinel that only records its calls.
@@ -160,7 +151,8 @@ protected:
         main.runUntilIdle();
     }
 
-    LiveTranscriptStore& make() {
+    // The audio pipeline over the fake sound server and recognisers.
+    void makePipeline() {
         pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
                          main, timers, clock, [this] { return pipelineSettings(); },
@@ -177,11 +169,19 @@ protected:
                              return made;
                          },
                          server->factory(), [] {}, sink(), catalog, nullptr, recorderOptions});
-        auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
+    }
+
+    // A diagnostics recorder in the temporary base.
+    std::unique_ptr<SessionDiagnosticsRecorder> makeRecorder() {
+        return std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random, sampler,
             DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
             [this](const Uuid& id) { return catalog.transcriptURL(id); },
             [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
+    }
+
+    LiveTranscriptStore& make() {
+        makePipeline();
         store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
             main, timers, clock, *settings, *permissions, pipeline, display, catalog,
             [this](std::optional<HistoryRefinementService::Request> request) {
@@ -192,7 +192,7 @@ protected:
                 ++translatorsMade;
                 return AppleTranslator::make(main, translationPlatform);
             },
-            std::move(recorder), sentinel,
+            makeRecorder(), sentinel,
             [this] { ++idleResourceReleases; }, DiagnosticsRunContext::windowVisibilityLookup(windowSystem)});
         return *store;
     }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "App/Recordings/RecordingNotificationNames.hpp"
@@ -55,16 +56,9 @@ protected:
         }
         return found;
     }
-    // Lets virtual time pass in 50 ms steps until `done` holds (at most `seconds`); main-executor work only.
     template <class F>
     bool advanceUntil(F done, double seconds = 30) {
-        for (double passed = 0; passed <= seconds; passed += 0.05) {
-            main.runUntilIdle();
-            if (done()) return true;
-            timers.advance(0.05);
-        }
-        main.runUntilIdle();
-        return done();
+        return testing::advanceUntil(main, timers, std::move(done), seconds);
     }
     // The engine drain and the saves run on their own threads; the translation drain waits on virtual time.
     void stopAndFinish() {
@@ -165,12 +159,12 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheFifthFailureInARowWarnsAndTheNext
 TEST_F(LiveTranscriptStoreTranslationTests, ASilentFailureClearsOnlyItsOwnPairsPreparationText) {
     listening();
     for (const auto& [target, cleared] : std::vector<std::pair<std::string, bool>>{{"fr", false}, {"es", true}}) {
-        Access::setTranslationPreparationStatus(*store, "en", target);
+        Access::translation(*store).showPreparing("en", target);
         failNext({ErrorKind::internalError, ErrorKind::internalError});
         commit("A sentence for " + target + ".");
         ASSERT_TRUE(advanceUntil([&] { return !store->translationRuntime().hasCommittedTask(); }));
         EXPECT_EQ(store->translationStatusMessage.get(), cleared ? "" : preparingText) << target;
-        EXPECT_EQ(store->translationPreparationDisplayState().isPreparing, !cleared) << target;
+        EXPECT_EQ(Access::translation(*store).preparationDisplayState().isPreparing, !cleared) << target;
     }
     // With the status line empty a failed last sentence is incomplete but offers no retry.
     EXPECT_EQ(store->subtitleTranslationStatusViewState(), (SubtitleTranslationStatusViewState{"", true, false}));
@@ -199,26 +193,6 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheStopTranslatesAnUnpunctuatedTailA
     EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["outcome"], "complete");
 }
 
-TEST_F(LiveTranscriptStoreTranslationTests, ADrainWithNothingPendingOrNoTimeStartsNothing) {
-    listening();
-    commit("Hello there.");
-    const int calls = translationPlatform->totalCalls(Op::translate);
-    auto drained = spawn(main, Access::drainTranslations(*store, 4.0));
-    main.runUntilIdle();
-    ASSERT_TRUE(drained.isDone());
-    EXPECT_TRUE(drained.result());
-    EXPECT_EQ(translationPlatform->totalCalls(Op::translate), calls);
-
-    commit("An unfinished tail");
-    for (const double timeout : {0.0, -1.0}) {
-        auto noTime = spawn(main, Access::drainTranslations(*store, timeout));
-        main.runUntilIdle();
-        ASSERT_TRUE(noTime.isDone());
-        EXPECT_FALSE(noTime.result()) << timeout;
-        EXPECT_EQ(translationPlatform->totalCalls(Op::translate), calls) << timeout;
-    }
-}
-
 TEST_F(LiveTranscriptStoreTranslationTests, ATranslatorThatNeverAnswersDegradesTheStopAtTheTimeOut) {
     listening();
     translationPlatform->gate(Op::translate).close();
@@ -233,22 +207,6 @@ TEST_F(LiveTranscriptStoreTranslationTests, ATranslatorThatNeverAnswersDegradesT
     EXPECT_EQ(store->translationStatusMessage.get(), "部分译文未完成，已保存当前可用结果");
     EXPECT_FALSE(store->translationRuntime().hasCommittedTask());
     EXPECT_EQ(translations(), std::vector<std::string>{""});
-}
-
-TEST_F(LiveTranscriptStoreTranslationTests, ADrainEndsAboutOnePollAfterTheLastResult) {
-    listening();
-    auto& gate = translationPlatform->gate(Op::translate);
-    gate.close();
-    commit("Hello there.");
-    const double start = clock.monotonicNow();
-    auto drained = spawn(main, Access::drainTranslations(*store, 2.0));
-    ASSERT_TRUE(advanceUntil([&] { return clock.monotonicNow() - start >= 1.0; }, 2.0));
-    EXPECT_FALSE(drained.isDone());
-    gate.open();
-    const double answeredAt = clock.monotonicNow();
-    ASSERT_TRUE(advanceUntil([&] { return drained.isDone(); }, 1.0));
-    EXPECT_TRUE(drained.result());
-    EXPECT_LE(clock.monotonicNow() - answeredAt, 0.05 + 1e-9);
 }
 
 TEST_F(LiveTranscriptStoreTranslationTests, ATranslationLandingAfterTheStopSavedIsWrittenOnceItIsIdle) {
@@ -321,39 +279,6 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheFrameNoLongerReportsIncompleteOnc
 }
 
 // --- Language preparation and settings ---
-
-TEST_F(LiveTranscriptStoreTranslationTests, APairIsPreparedOnceAndOnlyItsOwnCompletionCounts) {
-    settings->translationTargetLanguage = std::string("en");
-    make();
-    Access::prewarm(*store, "test");
-    EXPECT_TRUE(eventNames("translation.languagePreparation").empty());
-    EXPECT_EQ(store->translationStatusMessage.get(), "");
-
-    settings->translationTargetLanguage = std::string("es");
-    auto& gate = translationPlatform->gate(Op::status);
-    gate.close();
-    Access::prewarm(*store, "test");
-    EXPECT_EQ(store->translationStatusMessage.get(), preparingText);
-    EXPECT_EQ(store->translationPreparationDisplayState(), TranslationPreparationDisplayState::preparing("en", "es"));
-    Access::prewarm(*store, "test");
-    EXPECT_EQ(eventNames("translation.languagePreparation.start").size(), 1u);
-    EXPECT_EQ(store->translationStatusMessage.get(), preparingText);
-
-    // The target moved to the source language without a new preparation: the old pair's result is ignored.
-    settings->translationTargetLanguage = std::string("en");
-    gate.open();
-    main.runUntilIdle();
-    EXPECT_EQ(eventNames("translation.languagePreparation.done").size(), 1u);
-    EXPECT_EQ(store->translationStatusMessage.get(), preparingText);
-}
-
-TEST_F(LiveTranscriptStoreTranslationTests, TheUnsupportedDefaultTargetIsShownAtOnce) {
-    settings->translationTargetLanguage = std::string("zh-Hans");
-    make();
-    Access::prewarm(*store, "listen.start");
-    main.runUntilIdle();
-    EXPECT_EQ(store->translationStatusMessage.get(), "翻译失败：不支持的翻译方向: en → zh-Hans");
-}
 
 TEST_F(LiveTranscriptStoreTranslationTests, SwitchingOffKeepsTheTranslationsAndANewTargetRetranslatesFromTheStart) {
     settings->softTranslationEnabled = true;

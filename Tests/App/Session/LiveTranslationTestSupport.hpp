@@ -22,20 +22,24 @@ class LiveTranslationTestBed {
 public:
     explicit LiveTranslationTestBed(std::shared_ptr<TranslationPlatform> translationPlatform = nullptr)
         : platform(std::make_shared<FakeTranslationPlatform>()),
-          runtime(std::make_unique<LiveTranslationRuntime>(LiveTranslationRuntime::Environment{
-              main, timers, clock,
-              [this](std::string_view name, const nlohmann::json& fields, bool important, std::source_location) {
-                  std::lock_guard lock(mutex_);
-                  events_.push_back({std::string(name), fields, important});
-              },
-              [this, translationPlatform] {
-                  ++translatorsMade;
-                  return AppleTranslator::make(main, translationPlatform ? translationPlatform : platform);
-              }})) {}
+          runtime(std::make_unique<LiveTranslationRuntime>(runtimeEnvironment(std::move(translationPlatform)))) {}
 
     ~LiveTranslationTestBed() {
         runtime.reset();
         main.runUntilIdle();
+    }
+
+    // What a runtime here is made with: events kept, translators counted.
+    LiveTranslationRuntime::Environment runtimeEnvironment(std::shared_ptr<TranslationPlatform> translationPlatform = nullptr) {
+        return {main, timers, clock,
+                [this](std::string_view name, const nlohmann::json& fields, bool important, std::source_location) {
+                    std::lock_guard lock(mutex_);
+                    events_.push_back({std::string(name), fields, important});
+                },
+                [this, translationPlatform] {
+                    ++translatorsMade;
+                    return AppleTranslator::make(main, translationPlatform ? translationPlatform : platform);
+                }};
     }
 
     std::vector<RecordedEvent> events(const std::string& name) const {

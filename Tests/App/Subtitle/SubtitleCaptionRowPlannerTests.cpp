@@ -13,7 +13,7 @@
 namespace lumenvale {
 namespace {
 
-using Kind = CaptionRowPlan::Kind;
+using RowKind = CaptionRowPlan::Kind;
 
 SubtitleCaptionSettingsViewState plannerSettings() {
     SubtitleCaptionSettingsViewState settings;
@@ -42,7 +42,7 @@ struct RowShape {
 std::vector<RowShape> shapesOf(const std::vector<CaptionRowPlan>& rows) {
     std::vector<RowShape> shapes;
     for (const CaptionRowPlan& row : rows) {
-        if (row.kind != Kind::striped) continue;
+        if (row.kind != RowKind::striped) continue;
         shapes.push_back({row.lines.front().text, row.isCurrent, row.bottomSpacing, row.lines.front().opacity,
                           row.lines.front().streaming});
     }
@@ -81,7 +81,7 @@ std::vector<CaptionRowPlan> translationRows(const std::vector<std::string>& line
 std::vector<std::string> translationLines(const LiveCaptionDisplayFrame& frame) {
     std::vector<std::string> lines;
     for (const CaptionRowPlan& row : CaptionRowPlanList::planned(Column::translation, frame, plannerSettings())) {
-        if (row.kind == Kind::striped) lines.push_back(row.lines.front().text);
+        if (row.kind == RowKind::striped) lines.push_back(row.lines.front().text);
     }
     return lines;
 }
@@ -105,7 +105,7 @@ TEST(SubtitleCaptionRowPlannerTest, SourceColumn) {
     frame.statusMessage = "正在聆听";
     auto rows = sourceRows(frame, settings);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].kind, Kind::message);
+    EXPECT_EQ(rows[0].kind, RowKind::message);
     EXPECT_EQ(rows[0].lines[0].text, "正在聆听");
     EXPECT_EQ(rows[0].lines[0].color, (SrgbColor{1, 1, 1}));
     EXPECT_EQ(rows[0].bottomSpacing, 16);
@@ -143,7 +143,7 @@ TEST(SubtitleCaptionRowPlannerTest, TranslationColumn) {
     // Nothing yet: one full status row, drawn even when empty.
     auto rows = translationRows({}, "", status, settings);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].kind, Kind::fullStatus);
+    EXPECT_EQ(rows[0].kind, RowKind::fullStatus);
     EXPECT_EQ(rows[0].bottomSpacing, 16);
 
     struct Case {
@@ -171,7 +171,7 @@ TEST(SubtitleCaptionRowPlannerTest, TranslationColumn) {
         SCOPED_TRACE(test.translations.back());
         rows = translationRows(test.translations, test.ghost, test.status, settings);
         expectShapes(rows, test.shapes);
-        EXPECT_EQ(rows.back().kind, Kind::compactStatus);
+        EXPECT_EQ(rows.back().kind, RowKind::compactStatus);
         EXPECT_EQ(rows.back().reserve, test.reserve);
         EXPECT_EQ(rows.back().bottomSpacing, 0);
         EXPECT_EQ(rows[0].key, "i:0");
@@ -246,7 +246,7 @@ TEST(SubtitleCaptionRowPlannerTest, BilingualGhostMatchingAndColours) {
     frame.translationStatus = {"翻译暂停", false, true};
     rows = bilingualRows(frame, settings);
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[1].kind, Kind::fullStatus);
+    EXPECT_EQ(rows[1].kind, RowKind::fullStatus);
     frame.translationStatus = {};
 
     const auto translated = plannerSegment("Good morning.", CaptionSegmentState::final, "早上好。");
