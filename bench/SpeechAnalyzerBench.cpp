@@ -9,6 +9,8 @@
 // mean over the runs) and their ratio, the audio each searched, each one's WER, how many utterances the detector
 // heard, and how long after each clip's speech ends it leaves speech (median and largest, in seconds of audio): the
 // soonest a final can come.
+// pacedAgainstUnpaced: what hearing the audio in real time costs over hearing it at once, for the bare engine by the
+// size of the bursts it is given and for the analyser as the live transcriber feeds it.
 #include <benchmark/benchmark.h>
 #include <pocketsphinx.h>
 #include <sys/resource.h>
@@ -20,6 +22,7 @@
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -35,6 +38,11 @@ namespace {
 const std::vector<testing::LibrivoxClip>& clips() {
     static const auto all = testing::librivoxClips();
     return all;
+}
+
+std::chrono::steady_clock::duration audioDuration(std::size_t samples) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(static_cast<double>(samples) / PocketSphinxSpeechAnalyzer::sampleRate));
 }
 
 std::exception_ptr await(const std::function<void(SpeechAnalyzer::Completion)>& call) {
@@ -56,10 +64,10 @@ SpeechTranscriberConfiguration liveConfiguration(bool confidences) {
 
 // Feeds the samples in buffers of `chunk` samples as capture would, with an early finalisation every
 // `finalizeEvery` seconds of audio (0: none) as the live session asks at sentence ends, and returns the text of
-// every final result.
+// every final result. `paced`: each buffer comes when capture would have it, on the wall clock.
 std::string streamFinals(const std::vector<std::int16_t>& samples, std::size_t chunk,
                          const SpeechTranscriberConfiguration& configuration, PocketSphinxDecoderPool& pool,
-                         double finalizeEvery = 0) {
+                         double finalizeEvery = 0, bool paced = false) {
     PocketSphinxSpeechAnalyzer analyzer(configuration, *SpeechModelTable::modelFor("en-US"), pool);
     auto input = std::make_shared<AnalyzerInputStream>();
     auto results = analyzer.results();
@@ -79,10 +87,12 @@ std::string streamFinals(const std::vector<std::int16_t>& samples, std::size_t c
     await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); });
     await([&](auto done) { analyzer.start(input, done); });
     double nextFinalization = finalizeEvery;
+    const auto began = std::chrono::steady_clock::now();
     for (std::size_t offset = 0; offset < samples.size(); offset += chunk) {
         AnalyzerInput batch;
         batch.format = PocketSphinxSpeechAnalyzer::audioFormat();
         const auto end = std::min(samples.size(), offset + chunk);
+        if (paced) std::this_thread::sleep_until(began + audioDuration(end));
         batch.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(offset),
                              samples.begin() + static_cast<std::ptrdiff_t>(end));
         input->yield(std::move(batch));
@@ -257,6 +267,61 @@ BENCHMARK(analyserAgainstEngine)
     ->Args({0, 35, 1, 3})
     ->Unit(benchmark::kSecond)
     ->Iterations(5);
+
+// The clips as one stream heard in real time, as capture hands it on, against the same audio at once, back to back:
+// the bare engine given a burst of the argument's milliseconds when that much audio has been captured (road 0), or
+// the analyser fed as the live transcriber feeds it (road 1; its batches are the argument's milliseconds). Reports
+// each one's CPU seconds per second of audio and their ratio (the median over the runs).
+void pacedAgainstUnpaced(benchmark::State& state) {
+    const bool analyser = state.range(0) != 0;
+    const auto burst = static_cast<std::size_t>(state.range(1)) * 16;
+    const auto stream = clipsInOneStream(1);
+    PocketSphinxDecoderPool pool;
+    pool.warm(*SpeechModelTable::modelFor("en-US"));
+    const auto heard = [&](bool paced) {
+        if (analyser) {
+            const double processBegan = processCPUSeconds();
+            const double began = threadCPUSeconds();
+            benchmark::DoNotOptimize(streamFinals(stream.samples, burst, liveConfiguration(false), pool, 0, paced));
+            return (processCPUSeconds() - processBegan) - (threadCPUSeconds() - began);
+        }
+        auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
+        const auto wallBegan = std::chrono::steady_clock::now();
+        const auto pace = [&](std::size_t offset) {
+            if (paced && offset % burst == 0) {
+                std::this_thread::sleep_until(wallBegan +
+                                              audioDuration(std::min(offset + burst, stream.samples.size())));
+            }
+        };
+        const double began = threadCPUSeconds();
+        benchmark::DoNotOptimize(testing::bareEngineDecode(lease->decoder(), stream.samples, pace));
+        return threadCPUSeconds() - began;
+    };
+    const double audioSeconds = static_cast<double>(stream.samples.size()) / PocketSphinxSpeechAnalyzer::sampleRate;
+    double pacedCPU = 0, unpacedCPU = 0;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        const double unpaced = heard(false);
+        const double paced = heard(true);
+        unpacedCPU += unpaced;
+        pacedCPU += paced;
+        ratios.push_back(paced / unpaced);
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["unpaced_cpu_per_audio_s"] = unpacedCPU / runs / audioSeconds;
+    state.counters["paced_cpu_per_audio_s"] = pacedCPU / runs / audioSeconds;
+    std::sort(ratios.begin(), ratios.end());
+    state.counters["paced_per_unpaced"] = ratios[ratios.size() / 2];
+}
+BENCHMARK(pacedAgainstUnpaced)
+    ->ArgNames({"analyser", "burst_ms"})
+    ->Args({0, 10})
+    ->Args({0, 80})
+    ->Args({0, 160})
+    ->Args({0, 320})
+    ->Args({1, 85})
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3);
 
 }  // namespace
 }  // namespace lumenvale

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,8 +19,11 @@ struct BareEngineUtterance {
 };
 
 // The engine's own streaming decode of 16 kHz audio, what listening costs at the least: 10 ms steps into one stream,
-// an utterance ended where its detector leaves speech, and the last one at the audio's end.
-inline std::vector<BareEngineUtterance> bareEngineDecode(ps_decoder_t* decoder, const std::vector<std::int16_t>& samples) {
+// an utterance ended where its detector leaves speech, and the last one at the audio's end. `beforeStep`, when given,
+// is called with each step's first sample before the step is heard (a bench paces the audio with it).
+inline std::vector<BareEngineUtterance> bareEngineDecode(ps_decoder_t* decoder,
+                                                         const std::vector<std::int16_t>& samples,
+                                                         const std::function<void(std::size_t)>& beforeStep = {}) {
     constexpr std::size_t step = 160;
     std::vector<BareEngineUtterance> utterances;
     const auto endUtterance = [&](std::size_t at) {
@@ -37,6 +41,7 @@ inline std::vector<BareEngineUtterance> bareEngineDecode(ps_decoder_t* decoder, 
     bool wasInSpeech = false;
     for (std::size_t offset = 0; offset < samples.size(); offset += step) {
         const auto count = std::min(step, samples.size() - offset);
+        if (beforeStep) beforeStep(offset);
         ps_process_raw(decoder, samples.data() + offset, count, FALSE, FALSE);
         const bool inSpeech = ps_get_in_speech(decoder) != 0;
         if (wasInSpeech && !inSpeech) {
