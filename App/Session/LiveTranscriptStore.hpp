@@ -62,9 +62,10 @@ struct SubtitleTranslationStatusViewState;
 
 // Live captioning as its callers see it: a façade over the session's parts — LiveSessionControl (starts, stops and
 // which start owns the session), LiveRecognitionFeed (the recogniser's road into the caption engine),
-// LiveSessionTranslation, LiveCaptionFramePublisher, LiveTranscriptPersistence and the inactivity watch — which it
-// wires at construction and meets in the stop's finalisation; it keeps the caption engine, the diagnostics chain and
-// the state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and
+// LiveSessionTranslation, LiveCaptionFramePublisher, LiveTranscriptPersistence, LiveSessionDiagnostics (the
+// diagnostics chain, its counters and the idle-memory samples) and the inactivity watch — which it wires at
+// construction and meets in the stop's finalisation; it keeps the caption engine and the state the windows draw
+// published. Main executor only (checked in debug builds); its tasks run there too and
 // are cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
 // regardless, so it never touches a store that is gone.
 class LiveTranscriptStore final : public ScreenshotLiveState {
