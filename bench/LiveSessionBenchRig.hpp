@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"

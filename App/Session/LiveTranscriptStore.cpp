@@ -38,8 +38,7 @@ LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) 
 
 LiveTranscriptStore::LiveTranscriptStore(Environment environment)
     : environment_(std::move(environment)),
-      diagnosticsBridge_(std::make_unique<LiveSessionDiagnosticsCoordinator>(
-          std::move(environment_.diagnosticsRecorder), environment_.settings)),
+      diagnostics_(diagnosticsWiring(), std::move(environment_.diagnosticsRecorder)),
       persistence_({environment_.settings,
                     {environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent},
                     environment_.scheduleRefinement,
@@ -59,19 +58,14 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
               },
               [this] { updatePersistedTranscriptIfStopped(); },
               [this] { return recorder().translationWriter(); }})),
-      framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, pipelinePerf_,
-                       diagnosticsBridge_, [this] { return mergedLivePerfStats(); }}),
+      framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, diagnostics_.perf(),
+                       diagnostics_.bridge(), [this] { return mergedLivePerfStats(); }}),
       recognition_(makeRecognitionFeed()),
       control_({environment_.mainExecutor, environment_.timers, environment_.clock, environment_.settings,
                 environment_.runtimeEvent},
                controlSteps()) {
     sequence_.check();
-    bridgeDiagnosticsSetting();
-    captionDisplaySettingsObserver_ = std::make_unique<LiveCaptionDisplaySettingsObserver>(
-        environment_.settings,
-        [this](const std::string& setting, const DiagnosticsFieldValue& value) {
-            recordCaptionDisplaySettingChange(setting, value);
-        });
+    diagnostics_.follow();
     // The first frame exists before any session.
     refreshCaptionDisplay("store.init");
 }
@@ -146,52 +140,6 @@ void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
     failureLine_ = std::move(line);
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay("session.failure");
-}
-
-void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
-    sequence_.check();
-    if (!diagnosticsBridge_.coordinator().isRunning()) return;
-    fields["isListening"] = isListening.get();
-    fields["sessionPhase"] = std::string(toString(sessionPhase.get()));
-    fields["committedCount"] = static_cast<std::int64_t>(core_->committedSegments.get().size());
-    fields["liveLeadingCount"] = static_cast<std::int64_t>(core_->liveLeadingSentences.get().size());
-    fields["softCaptionCount"] = static_cast<std::int64_t>(core_->softCaptionSegments.get().size());
-    fields["hasCurrentPartial"] = !UnicodeText::trimmed(core_->currentPartial.get().sourceText).empty();
-    fields["liveHistoryTextCharacters"] = pipelinePerf_.liveHistoryTextCharacters;
-    fields["captionLayoutMode"] = std::string(toString(environment_.settings.subtitleLayoutMode.get()));
-    fields["translationBackend"] = environment_.settings.translationBackend.get();
-    if (auto* writer = recorder().liveCaptionWriter())
-        writer->append("history." + name, environment_.clock.wallNow(), std::move(fields));
-    recorder().updatePipelineMetrics(mergedLivePerfStats());
-}
-
-std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
-    auto stats = recognition_->pipeline().perfStats();
-    pipelinePerf_.merge(stats);
-    const auto& display = framePublisher_.display();
-    stats["captionFrameUpdateRequests"] = display.updateRequests();
-    stats["captionFramePublishes"] = display.publishedFrames();
-    stats["captionFrameSkippedPublishes"] = display.skippedFramePublishes();
-    stats["captionFrameCompareSeconds"] = display.frameCompareSeconds();
-    stats["captionFrameCompareMaxMS"] = display.frameCompareMaxMS();
-    stats["historyLiveRenders"] = display.historyLiveRenders;
-    stats["historyLiveSourceRenders"] = display.historyLiveSourceRenders;
-    stats["historyLiveBilingualRenders"] = display.historyLiveBilingualRenders;
-    stats["historyLiveLatestRowCount"] = display.historyLiveLatestRowCount;
-    stats["historyLiveLatestMode"] = display.historyLiveLatestMode;
-    stats["historySidebarLiveRowRenders"] = display.historySidebarLiveRowRenders;
-    stats["historySidebarLiveActiveRowRenders"] = display.historySidebarLiveActiveRowRenders;
-    stats["captionStageRenders"] = display.captionStageRenders;
-    stats["captionStageSourceOnlyRenders"] = display.captionStageSourceOnlyRenders;
-    stats["captionStageStandardRenders"] = display.captionStageStandardRenders;
-    stats["captionStageLyricsRenders"] = display.captionStageLyricsRenders;
-    stats["captionStageBilingualCompareRenders"] = display.captionStageBilingualCompareRenders;
-    const auto timeout =
-        inactivity_.sessionConfiguration() ? inactivity_.sessionConfiguration()->timeoutSeconds : std::nullopt;
-    stats["audioInactivityAutoStopSeconds"] = timeout.value_or(0);
-    stats["audioInactivityAutoStopEnabled"] = timeout ? 1 : 0;
-    stats["audioInactivityActiveLevelThreshold"] = LiveAudioInactivityAutoStop::activeLevelThreshold;
-    return stats;
 }
 
 // --- Translation ---

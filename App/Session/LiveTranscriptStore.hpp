@@ -14,26 +14,21 @@
 
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/AudioSource.hpp"
-#include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
-#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
 #include "App/Diagnostics/ScreenshotLiveState.hpp"
-#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
-#include "App/Session/LiveCaptionDisplaySettingsObserver.hpp"
 #include "App/Session/LiveCaptionFramePublisher.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveCaptionDisplayTranslationPatch.hpp"
-#include "App/Session/LiveCaptionPerfCounters.hpp"
 #include "App/Session/LiveCaptionUserMessages.hpp"
-#include "App/Session/LiveDiagnosticsBridge.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveSessionControl.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/LiveSessionDiagnostics.hpp"
 #include "App/Session/LiveSessionInactivityWatch.hpp"
 #include "App/Session/LiveSessionPhase.hpp"
 #include "App/Session/LiveTranscriptPersistence.hpp"
@@ -41,7 +36,6 @@
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
-#include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"
@@ -49,7 +43,6 @@
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
@@ -58,6 +51,7 @@
 
 namespace lumenvale {
 
+class IdleMemorySentinel;
 class LiveRecognitionFeed;
 class LiveSystemAudioTranscriber;
 class LiveSessionTranslation;
@@ -68,9 +62,10 @@ struct SubtitleTranslationStatusViewState;
 
 // Live captioning as its callers see it: a façade over the session's parts — LiveSessionControl (starts, stops and
 // which start owns the session), LiveRecognitionFeed (the recogniser's road into the caption engine),
-// LiveSessionTranslation, LiveCaptionFramePublisher, LiveTranscriptPersistence and the inactivity watch — which it
-// wires at construction and meets in the stop's finalisation; it keeps the caption engine, the diagnostics chain and
-// the state the windows draw published. Main executor only (checked in debug builds); its tasks run there too and
+// LiveSessionTranslation, LiveCaptionFramePublisher, LiveTranscriptPersistence, LiveSessionDiagnostics (the
+// diagnostics chain, its counters and the idle-memory samples) and the inactivity watch — which it wires at
+// construction and meets in the stop's finalisation; it keeps the caption engine and the state the windows draw
+// published. Main executor only (checked in debug builds); its tasks run there too and
 // are cancelled with it: a cancelled task does not begin, and checks isCancelled() after every await that may finish
 // regardless, so it never touches a store that is gone.
 class LiveTranscriptStore final : public ScreenshotLiveState {
@@ -244,13 +239,13 @@ public:
     LiveSessionPhase machinePhase() const { return control_.machinePhase(); }
     double audioLevel() const { return inactivity_.level(); }
     bool isStarting() const { return control_.isStarting(); }
-    const LiveCaptionPerfCounters& pipelinePerf() const { return pipelinePerf_; }
+    const LiveCaptionPerfCounters& pipelinePerf() const { return diagnostics_.perf(); }
     const std::optional<LiveAudioInactivityAutoStopConfiguration>& sessionAudioInactivityAutoStopConfiguration() const {
         return inactivity_.sessionConfiguration();
     }
     const LiveAudioInactivityAutoStop& audioInactivityAutoStop() const { return inactivity_.autoStop(); }
     const LiveRecordingTracker& recordingTracker() const { return persistence_.recordings(); }
-    const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnosticsBridge_; }
+    const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnostics_.bridge(); }
     const LiveTranslationRuntime& translationRuntime() const;
     // The translation status the frame carries; empty while live translation has not reported one.
     SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
@@ -275,7 +270,7 @@ private:
     void bigCleanup();
     Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
-    void startIdleMemorySentinel(const std::string& reason);
+    void startIdleMemorySentinel(const std::string& reason) { diagnostics_.startIdleMemorySentinel(reason); }
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
 
@@ -294,8 +289,7 @@ private:
 
     // --- Recognition ---
     std::unique_ptr<LiveRecognitionFeed> makeRecognitionFeed();
-    // Replaces the pipeline probe's metrics while a diagnostics run is open.
-    void refreshPipelineProbe();
+    void refreshPipelineProbe() { diagnostics_.refreshPipelineProbe(); }
 
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
@@ -308,14 +302,14 @@ private:
     Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
     // --- Diagnostics ---
-    void bridgeDiagnosticsSetting();
-    void deliverDiagnosticsLevel(DiagnosticsLevel level);
-    Task<void> applyDiagnosticsLevel(DiagnosticsLevel level, TaskHandle<void> previousChange);
-    // Writes and closes the open run with the captions so far.
-    Task<void> finishDiagnosticsSnapshot();
-    // The same with the recording's audio path already known.
-    void finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath);
-    SessionDiagnosticsRecorder& recorder() const { return diagnosticsBridge_.coordinator().recorder(); }
+    LiveSessionDiagnostics::Wiring diagnosticsWiring();
+    // The live state an idle-memory sample carries.
+    DiagnosticsFieldMap idleSessionState() const;
+    Task<void> finishDiagnosticsSnapshot() { return diagnostics_.finishSnapshot(); }
+    void finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath) {
+        diagnostics_.finishSnapshot(audioPath);
+    }
+    SessionDiagnosticsRecorder& recorder() const { return diagnostics_.recorder(); }
 
     // --- Display ---
     void resyncVisibleSourceTextFlag();
@@ -339,12 +333,10 @@ private:
     SequenceChecker sequence_{environment_.mainExecutor};
     Signal<> objectWillChange_;
 
-    std::optional<Subscription> diagnosticsSettingBridge_;
-    std::unique_ptr<LiveCaptionDisplaySettingsObserver> captionDisplaySettingsObserver_;
     SessionDurationClock durationClock_{environment_.timers, environment_.clock};
     LiveSessionInactivityWatch inactivity_{environment_.timers, environment_.clock, environment_.settings};
-    LiveCaptionPerfCounters pipelinePerf_;
-    LiveDiagnosticsBridge diagnosticsBridge_;
+    // Before the frame publisher and the recognition feed, which hold its bridge and counters.
+    LiveSessionDiagnostics diagnostics_;
     LiveTranscriptPersistence persistence_;
     std::unique_ptr<CaptionCore> core_;
     std::unique_ptr<LiveSessionTranslation> translation_;
@@ -353,8 +345,6 @@ private:
     std::unique_ptr<LiveRecognitionFeed> recognition_;
     LiveSessionControl control_;
 
-    std::optional<DiagnosticsLevel> deliveredDiagnosticsLevel_;
-    TaskHandle<void> lastDiagnosticsLevelChange_;
     // The shown failure's caption line; only the display holds it.
     std::optional<CaptionSegment> failureLine_;
     std::vector<TaskHandle<void>> tasks_;

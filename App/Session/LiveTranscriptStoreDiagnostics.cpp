@@ -1,112 +1,151 @@
-// The session store's diagnostics: the level setting, and finishing the open run.
-#include "App/Diagnostics/RunSettingsSnapshot.hpp"
+// The session store's side of its diagnostics: wiring the part and handing on to it.
+#include "App/Diagnostics/IdleMemorySentinel.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
+#include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
+#include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 
-void LiveTranscriptStore::bridgeDiagnosticsSetting() {
-    diagnosticsSettingBridge_ = environment_.settings.diagnosticsLevel.publisher().subscribe(
-        [this](const DiagnosticsLevel& level) { deliverDiagnosticsLevel(level); });
-    // The setting announces assignments only; the level it holds now is delivered here.
-    deliverDiagnosticsLevel(environment_.settings.diagnosticsLevel.get());
+LiveSessionDiagnostics::Wiring LiveTranscriptStore::diagnosticsWiring() {
+    return {
+        .clock = environment_.clock,
+        .settings = environment_.settings,
+        .idleMemorySentinel = environment_.idleMemorySentinel,
+        .runtimeEvent = environment_.runtimeEvent,
+        .isWindowVisible = environment_.isWindowVisible,
+        .isSubtitleChromePresented = environment_.isSubtitleChromePresented,
+        .track = [this](Task<void> task) { return track(std::move(task)); },
+        .aliveToken = [this] { return alive_.token(); },
+        .isListening = [this] { return isListening.get(); },
+        .startRun = [this] { startDiagnostics(selectedSource.get()); },
+        .announce = [this] { objectWillChange_.send(); },
+        .showStatus = [this](std::string text) { statusMessage.set(std::move(text)); },
+        .refreshDisplay = [this](std::string_view reason) { refreshCaptionDisplay(reason); },
+        .currentAudioPath = [this] { return persistence_.recordings().currentAudioPath(); },
+        .runEnd = [this]() -> LiveSessionDiagnostics::RunEnd {
+            return {*core_, persistence_.recordings().currentID(), exportTranscriptSnapshot()};
+        },
+        .pipelineStats = [this] { return recognition_->pipeline().perfStats(); },
+        .addSessionStats =
+            [this](std::map<std::string, double>& stats) {
+                const auto& display = framePublisher_.display();
+                stats["captionFrameUpdateRequests"] = display.updateRequests();
+                stats["captionFramePublishes"] = display.publishedFrames();
+                stats["captionFrameSkippedPublishes"] = display.skippedFramePublishes();
+                stats["captionFrameCompareSeconds"] = display.frameCompareSeconds();
+                stats["captionFrameCompareMaxMS"] = display.frameCompareMaxMS();
+                stats["historyLiveRenders"] = display.historyLiveRenders;
+                stats["historyLiveSourceRenders"] = display.historyLiveSourceRenders;
+                stats["historyLiveBilingualRenders"] = display.historyLiveBilingualRenders;
+                stats["historyLiveLatestRowCount"] = display.historyLiveLatestRowCount;
+                stats["historyLiveLatestMode"] = display.historyLiveLatestMode;
+                stats["historySidebarLiveRowRenders"] = display.historySidebarLiveRowRenders;
+                stats["historySidebarLiveActiveRowRenders"] = display.historySidebarLiveActiveRowRenders;
+                stats["captionStageRenders"] = display.captionStageRenders;
+                stats["captionStageSourceOnlyRenders"] = display.captionStageSourceOnlyRenders;
+                stats["captionStageStandardRenders"] = display.captionStageStandardRenders;
+                stats["captionStageLyricsRenders"] = display.captionStageLyricsRenders;
+                stats["captionStageBilingualCompareRenders"] = display.captionStageBilingualCompareRenders;
+                const auto timeout = inactivity_.sessionConfiguration()
+                                         ? inactivity_.sessionConfiguration()->timeoutSeconds
+                                         : std::nullopt;
+                stats["audioInactivityAutoStopSeconds"] = timeout.value_or(0);
+                stats["audioInactivityAutoStopEnabled"] = timeout ? 1 : 0;
+                stats["audioInactivityActiveLevelThreshold"] = LiveAudioInactivityAutoStop::activeLevelThreshold;
+            },
+        .addCaptionState =
+            [this](DiagnosticsFieldMap& fields) {
+                fields["isListening"] = isListening.get();
+                fields["sessionPhase"] = std::string(toString(sessionPhase.get()));
+                fields["committedCount"] = static_cast<std::int64_t>(core_->committedSegments.get().size());
+                fields["liveLeadingCount"] = static_cast<std::int64_t>(core_->liveLeadingSentences.get().size());
+                fields["softCaptionCount"] = static_cast<std::int64_t>(core_->softCaptionSegments.get().size());
+                fields["hasCurrentPartial"] = !UnicodeText::trimmed(core_->currentPartial.get().sourceText).empty();
+            },
+        .idleSessionState = [this] { return idleSessionState(); },
+    };
 }
 
-void LiveTranscriptStore::deliverDiagnosticsLevel(DiagnosticsLevel level) {
-    if (deliveredDiagnosticsLevel_ == level) return;
-    deliveredDiagnosticsLevel_ = level;
-    lastDiagnosticsLevelChange_ = track(applyDiagnosticsLevel(level, lastDiagnosticsLevelChange_));
-}
+DiagnosticsFieldMap LiveTranscriptStore::idleSessionState() const {
+    const auto count = [](std::size_t value) { return static_cast<std::int64_t>(value); };
+    const auto& committed = core_->committedSegments.get();
+    const std::string_view partial = UnicodeText::trimmed(core_->currentPartial.get().sourceText);
 
-Task<void> LiveTranscriptStore::applyDiagnosticsLevel(DiagnosticsLevel level, TaskHandle<void> previousChange) {
-    // Changes apply one after the other, each deciding on the state the one before left.
-    if (previousChange.isValid() && !previousChange.isDone()) {
-        try {
-            co_await previousChange.value();
-        } catch (const CancellationError&) {
-            throw;
-        } catch (...) {
-        }
+    std::int64_t pending = 0;
+    std::int64_t failed = 0;
+    for (const auto& segment : committed) {
+        if (!segment.translatedText && !segment.translationError) ++pending;
+        if (segment.translationError) ++failed;
     }
-    enum class Action { none, open, restart, close };
-    const bool listening = isListening.get();
-    const bool running = diagnosticsBridge_.coordinator().isRunning();
-    const bool full = recorder().isFullDiagnosticsRunning();
-    const bool wantsFull = writesSessionDiagnostics(level);
-
-    Action action = Action::none;
-    if (!writesCoreSessionRun(level)) {
-        action = running ? Action::close : Action::none;
-    } else if (listening) {
-        if (!running) {
-            action = Action::open;
-        } else if (full != wantsFull) {
-            action = Action::restart;
-        }
-    }
-
-    switch (action) {
-    case Action::none:
-        co_return;
-    case Action::open:
-        startDiagnostics(selectedSource.get());
-        objectWillChange_.send();
-        if (wantsFull) statusMessage.set(localized("会议分析数据采集中"));
-        refreshCaptionDisplay(wantsFull ? "diagnostics.enabled" : "diagnostics.core.enabled");
-        co_return;
-    case Action::restart:
-        co_await finishDiagnosticsSnapshot();
-        // A run is never opened outside a listening session.
-        if (isCancelled() || !isListening.get()) co_return;
-        startDiagnostics(selectedSource.get());
-        objectWillChange_.send();
-        if (wantsFull) statusMessage.set(localized("会议分析数据采集中"));
-        refreshCaptionDisplay(wantsFull ? "diagnostics.upgraded" : "diagnostics.downgraded");
-        co_return;
-    case Action::close:
-        co_await finishDiagnosticsSnapshot();
-        if (isCancelled()) co_return;
-        objectWillChange_.send();
-        if (isListening.get()) statusMessage.set(localized("会议分析数据已保存，继续接收中"));
-        refreshCaptionDisplay("diagnostics.disabled");
-        co_return;
-    }
-}
-
-Task<void> LiveTranscriptStore::finishDiagnosticsSnapshot() {
-    const auto audioPath = co_await persistence_.recordings().currentAudioPath();
-    if (isCancelled()) co_return;
-    finishDiagnosticsSnapshot(audioPath);
-}
-
-void LiveTranscriptStore::finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath) {
+    const bool committedTask = translation_->runtime().hasCommittedTask();
+    const bool ghostTask = translation_->runtime().hasGhostTask();
+    DiagnosticsFieldMap translation{
+        {"pendingCommittedTranslation", translation_->hasPending()},
+        {"isCommittedTranslating", committedTask},
+        {"isGhostTranslating", ghostTask},
+        {"ghostSourceCharacters", count(UnicodeText::characterCount(translation_->runtime().ghostSource()))},
+        {"pendingCount", pending},
+        {"failedCount", failed},
+        {"inflightTasks", static_cast<std::int64_t>(committedTask) + static_cast<std::int64_t>(ghostTask)},
+    };
+    const auto& display = framePublisher_.display();
+    DiagnosticsFieldMap captionDisplay{
+        {"updateRequests", display.updateRequests()},
+        {"publishedFrames", display.publishedFrames()},
+        {"skippedFramePublishes", display.skippedFramePublishes()},
+        {"captionStageRenders", display.captionStageRenders},
+        {"historyLiveRenders", display.historyLiveRenders},
+        {"historyLiveLatestRowCount", display.historyLiveLatestRowCount},
+        {"historySidebarLiveRowRenders", display.historySidebarLiveRowRenders},
+        {"historySidebarLiveActiveRowRenders", display.historySidebarLiveActiveRowRenders},
+    };
     const auto recordingID = persistence_.recordings().currentID();
-    event("diagnostics.finish.request",
-          {{"running", diagnosticsBridge_.coordinator().isRunning()},
-           {"recordingID", recordingID ? recordingID->uuidString() : std::string()},
-           {"recordingPath", audioPath.value_or(std::string())}},
-          false);
-    recorder().finish(*core_, recordingID, audioPath, exportTranscriptSnapshot(), mergedLivePerfStats());
-    objectWillChange_.send();
+    return {
+        {"isListening", isListening.get()},
+        {"sessionPhase", std::string(toString(sessionPhase.get()))},
+        {"pendingStartAfterStop", control_.hasPendingStart()},
+        {"statusMessage", statusMessage.get()},
+        {"translationStatusMessage", translationStatusMessage.get()},
+        {"committedCount", count(committed.size())},
+        {"liveLeadingCount", count(core_->liveLeadingSentences.get().size())},
+        {"softCaptionCount", count(core_->softCaptionSegments.get().size())},
+        {"clearedSegmentCount", count(clearedSegmentIDs.get().size())},
+        {"hasCurrentPartial", !partial.empty()},
+        {"currentPartialCharacters", count(UnicodeText::characterCount(partial))},
+        {"liveHistoryTextCharacters", count(UnicodeText::characterCount(liveHistoryText.get()))},
+        {"sessionDurationSeconds", sessionDuration.get()},
+        {"recordingID", recordingID ? recordingID->uuidString() : std::string()},
+        {"recordingPath", persistence_.recordings().currentFilePath().value_or(std::string())},
+        {"translation", translation},
+        {"captionDisplay", captionDisplay},
+    };
 }
 
-void LiveTranscriptStore::refreshPipelineProbe() {
-    if (diagnosticsBridge_.coordinator().isRunning()) recorder().updatePipelineMetrics(mergedLivePerfStats());
+void LiveTranscriptStore::startResidentMemorySentinel(const std::string& reason) {
+    sequence_.check();
+    if (isListening.get()) return;
+    diagnostics_.startIdleMemorySentinel(reason);
+}
+
+DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
+    return diagnostics_.idleMemorySentinelSnapshot();
+}
+
+void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
+    sequence_.check();
+    diagnostics_.recordHistoryRuntimeEvent(name, std::move(fields));
+}
+
+std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
+    return diagnostics_.mergedLivePerfStats();
 }
 
 void LiveTranscriptStore::recordCaptionDisplaySettingChange(const std::string& setting,
                                                             const DiagnosticsFieldValue& value) {
     sequence_.check();
-    // Settings announce before they store: the snapshot still holds the changed setting's previous value.
-    const auto& settings = environment_.settings;
-    DiagnosticsFieldMap fields = RunSettingsSnapshot::displayRecordFields(settings);
-    fields["setting"] = setting;
-    fields["value"] = value;
-    if (auto* writer = recorder().liveCaptionWriter())
-        writer->append("display.settingChanged", environment_.clock.wallNow(), std::move(fields));
-    refreshPipelineProbe();
+    diagnostics_.recordCaptionDisplaySettingChange(setting, value);
 }
 
 }  // namespace lumenvale

@@ -27,7 +27,7 @@ void LiveTranscriptStore::handleAudioLevel(double level) {
 
 void LiveTranscriptStore::handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds) {
     if (!isListening.get() || sessionPhase.get() != LiveSessionPhase::listening) return;
-    pipelinePerf_.audioInactivityAutoStops += 1;
+    diagnostics_.perf().audioInactivityAutoStops += 1;
     const auto minutes = static_cast<long long>(timeoutSeconds / 60.0);
     statusMessage.set(localizedFormat(localized("%lld 分钟未检测到声音，正在自动停止…"), {minutes}));
     refreshCaptionDisplay("audioInactivity.timeout");

@@ -39,7 +39,7 @@ Task<void> LiveTranscriptStore::runUpdatePersistedTranscript(Uuid recordingID, L
     const bool saved = co_await persistence_.updateSaved(recordingID, snapshot);
     if (isCancelled() || !saved) co_return;
     // A session started during the save has its own run by now.
-    if (sessionPhase.get() == LiveSessionPhase::idle) diagnosticsBridge_.updateFinishedSnapshot(snapshot);
+    if (sessionPhase.get() == LiveSessionPhase::idle) diagnostics_.bridge().updateFinishedSnapshot(snapshot);
 }
 
 }  // namespace lumenvale

@@ -13,7 +13,7 @@ std::unique_ptr<LiveRecognitionFeed> LiveTranscriptStore::makeRecognitionFeed() 
     return std::make_unique<LiveRecognitionFeed>(
         LiveRecognitionFeed::Environment{environment_.mainExecutor, environment_.clock, environment_.settings,
                                          environment_.permissions, environment_.liveTranscriber, *core_,
-                                         pipelinePerf_, diagnosticsBridge_},
+                                         diagnostics_.perf(), diagnostics_.bridge()},
         LiveRecognitionFeed::Outputs{clearedSegmentIDs, liveHistoryText, latestBoundarySummary,
                                      hasVisibleSourceTextFlag},
         LiveRecognitionFeed::Wiring{

@@ -1,5 +1,6 @@
 // The session store's side of a start: a new session's state, diagnostics and translation warm-up, and what a failed
 // start leaves.
+#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Session/AudioSourceDisplayName.hpp"
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
@@ -65,7 +66,7 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
     persistence_.recordings().reset();
     cancelGhostTranslation();
     inactivity_.forgetSession();
-    pipelinePerf_.reset();
+    diagnostics_.perf().reset();
     framePublisher_.resetDisplayCounters();
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay("session.reset");
@@ -74,7 +75,7 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
 void LiveTranscriptStore::startDiagnostics(const AudioSource& source) {
     const auto configuration = inactivity_.configuration();
     std::string sourceName = AudioSourceDisplayName::name(source, inputDevices.get());
-    diagnosticsBridge_.coordinator().startIfNeeded(source, std::move(sourceName), configuration);
+    diagnostics_.bridge().coordinator().startIfNeeded(source, std::move(sourceName), configuration);
     objectWillChange_.send();
 }
 

@@ -30,7 +30,7 @@ void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
     core_->logEvent("⇄", "切换引擎 → " + (option ? option->title : optionID));
     if (!isListening.get()) return;
 
-    const bool wasDiagnosticsRunning = diagnosticsBridge_.coordinator().isRunning();
+    const bool wasDiagnosticsRunning = diagnostics_.bridge().coordinator().isRunning();
     // The captions so far go into the open run before they are emptied.
     if (wasDiagnosticsRunning) finishDiagnosticsSnapshot(persistence_.recordings().currentFilePath());
     clearCaptionsForEngineSwap();

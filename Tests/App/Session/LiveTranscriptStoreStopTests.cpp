@@ -320,6 +320,16 @@ TEST_F(LiveTranscriptStoreStopTests, TheIdleWatchNeverNamesARunOfAnotherSession)
     EXPECT_EQ(std::count(sentinel.calls.begin(), sentinel.calls.end(), "start(app.launch)"), 1);
 }
 
+TEST_F(LiveTranscriptStoreStopTests, TheIdleWatchSamplesTheStoreOnlyWhileItLives) {
+    make();
+    store->startResidentMemorySentinel("app.launch");
+    ASSERT_TRUE(sentinel.provider);
+    EXPECT_EQ(sentinel.provider().at("sessionPhase"), DiagnosticsFieldValue("idle"));
+
+    store.reset();
+    EXPECT_TRUE(sentinel.provider().empty());
+}
+
 TEST_F(LiveTranscriptStoreStopTests, TheIdleSnapshotDescribesTheStoreAndItsWindows) {
     make();
     windowSystem.addWindow("历史记录", true);

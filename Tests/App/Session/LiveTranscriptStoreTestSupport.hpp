@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
@@ -81,12 +82,16 @@ public:
 // An idle-memory sentinel that only records its calls.
 class RecordingIdleMemorySentinel final : public IdleMemorySentinel {
 public:
-    void start(std::optional<std::filesystem::path> runDirectory, std::string reason, SnapshotProvider) override {
+    void start(std::optional<std::filesystem::path> runDirectory, std::string reason,
+               SnapshotProvider snapshotProvider) override {
         calls.push_back("start(" + reason + (runDirectory ? ", run" : "") + ")");
+        provider = std::move(snapshotProvider);
     }
     void stop(std::string reason) override { calls.push_back("stop(" + reason + ")"); }
 
     std::vector<std::string> calls;
+    // The last watch's sampler; a real watch may still call it after the store is gone.
+    SnapshotProvider provider;
 };
 
 // A recogniser whose start waits until the test answers its gate.

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"

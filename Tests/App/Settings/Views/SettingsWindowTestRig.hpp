@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Input/QtKeyboardLayout.hpp"
