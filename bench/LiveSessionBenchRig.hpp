@@ -12,10 +12,13 @@
 #include <thread>
 
 #include "App/Diagnostics/IdleMemorySentinel.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
@@ -89,7 +92,7 @@ struct LiveSessionBenchRig {
             [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
         store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
             main, timers, clock, *settings, *permissions, pipeline, display, catalog,
-            [](std::optional<HistoryRefinementService::Request>) {}, notifications, sink,
+            [](std::optional<HistoryRefinementRequest>) {}, notifications, sink,
             std::move(makeTranslator), std::move(recorder), sentinel});
     }
 

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 
 namespace lumenvale {

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveRecordingTracker.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/SystemClock.hpp"

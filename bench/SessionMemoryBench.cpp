@@ -21,6 +21,7 @@
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"

@@ -96,7 +96,7 @@ void refinementDiagnosticsOfTenMinutes(benchmark::State& state) {
     const fs::path run = base.path() / "Live-2026-03-07-21-04-00";
     fs::create_directories(run / "events");
     TemporaryFolder::writeAll(run / "manifest.json", R"({"capturesFullDiagnostics": true, "files": []})");
-    const HistoryRefinementService::Request request{Uuid::random(), "/home/user/talk.wav", "apple-analyzer-en",
+    const HistoryRefinementRequest request{Uuid::random(), "/home/user/talk.wav", "apple-analyzer-en",
                                                     "en-US", "苹果", "es"};
     SystemClock clock;
     std::vector<SpeechAnalyzerFileTranscriptionResult::Segment> segments;

@@ -19,6 +19,7 @@
 #include "App/Desktop/QtX11Compositor.hpp"
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Diagnostics/ScreenshotService.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryView.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"

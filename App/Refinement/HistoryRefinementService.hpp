@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Refinement/HistoryRefinementRequest.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriptionResult.hpp"
 #include "App/Translation/Translator.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
@@ -34,17 +35,7 @@ inline constexpr std::string_view recordingTranscriptionDidFail = "recordingTran
 // their transcriptions take the recogniser one at a time and make way for live sessions.
 class HistoryRefinementService {
 public:
-    // One refinement. The translation fields are the settings at scheduling time.
-    struct Request {
-        Uuid recordingID;
-        std::string audioPath;
-        std::string recognitionOptionID;
-        std::string localeIdentifier;
-        std::string translationBackend;
-        std::string translationTargetLanguage;
-
-        friend bool operator==(const Request&, const Request&) = default;
-    };
+    using Request = HistoryRefinementRequest;
 
     enum class Status { finished, skipped, failed };
 

@@ -64,7 +64,7 @@ Task<void> LiveTranscriptPersistence::scheduleRefinementAfterSave(bool saved) {
     const auto audioPath = co_await recordings_.currentAudioPath();
     if (isCancelled()) co_return;
 
-    std::optional<HistoryRefinementService::Request> request;
+    std::optional<HistoryRefinementRequest> request;
     if (settings.appleAnalyzerHistoryRefinement.get() && recordingID && audioPath && !audioPath->empty()) {
         if (const auto option = ModelCatalog::recognitionOption(optionID)) {
             auto existsAt = [path = *audioPath] {
@@ -74,7 +74,7 @@ Task<void> LiveTranscriptPersistence::scheduleRefinementAfterSave(bool saved) {
             const bool audioExists = co_await offload(std::move(existsAt));
             if (isCancelled()) co_return;
             if (audioExists) {
-                request = HistoryRefinementService::Request{*recordingID, *audioPath,
+                request = HistoryRefinementRequest{*recordingID, *audioPath,
                                                             optionID,     option->engine.localeIdentifier,
                                                             settings.translationBackend.get(),
                                                             settings.translationTargetLanguage.get()};

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
-#include "App/Refinement/HistoryRefinementService.hpp"
+#include "App/Refinement/HistoryRefinementRequest.hpp"
 #include "App/Session/LiveRecordingTracker.hpp"
 #include "App/Session/LiveSessionPhase.hpp"
 #include "Core/Caption/CaptionCore.hpp"
@@ -24,7 +24,7 @@ class AppSettings;
 // its tasks run there and check isCancelled() after every await.
 class LiveTranscriptPersistence {
 public:
-    using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementService::Request>)>;
+    using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementRequest>)>;
 
     struct Environment {
         const AppSettings& settings;

@@ -1,15 +1,9 @@
+// The façade: every call handed on to the Internals, which hold and wire the session's parts.
 #include "App/Session/LiveTranscriptStore.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
-#include "App/Session/LiveCaptionCoreFactory.hpp"
-#include "App/Session/LiveRecognitionFeed.hpp"
-#include "App/Speech/LiveSystemAudioTranscriber.hpp"
-#include "App/Session/LiveSessionTranslation.hpp"
-#include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
-#include "Core/Runtime/TaskContext.hpp"
-#include "Core/Text/UnicodeText.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 
 namespace lumenvale {
 
@@ -37,190 +31,68 @@ LiveTranscriptStore& LiveTranscriptStore::createShared(Environment environment) 
 }
 
 LiveTranscriptStore::LiveTranscriptStore(Environment environment)
-    : environment_(std::move(environment)),
-      diagnostics_(diagnosticsWiring(), std::move(environment_.diagnosticsRecorder)),
-      persistence_({environment_.settings,
-                    {environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent},
-                    environment_.scheduleRefinement,
-                    environment_.runtimeEvent}),
-      core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
-      translation_(std::make_unique<LiveSessionTranslation>(
-          LiveTranslationRuntime::Environment{environment_.mainExecutor, environment_.timers, environment_.clock,
-                                              environment_.runtimeEvent, environment_.makeTranslator},
-          LiveSessionTranslation::Wiring{
-              environment_.settings, *core_, [this]() -> const std::string& { return translationStatusMessage.get(); },
-              [this](std::string text) { translationStatusMessage.set(std::move(text)); },
-              [this](std::string text) { statusMessage.set(std::move(text)); },
-              [this]() -> const std::string& { return ghostTranslationText.get(); },
-              [this](std::string text) { ghostTranslationText.set(std::move(text)); },
-              [this](std::string_view reason, const std::optional<LiveCaptionDisplayTranslationPatch>& patch) {
-                  refreshCaptionDisplay(reason, patch);
-              },
-              [this] { updatePersistedTranscriptIfStopped(); },
-              [this] { return recorder().translationWriter(); }})),
-      framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, diagnostics_.perf(),
-                       diagnostics_.bridge(), [this] { return mergedLivePerfStats(); }}),
-      recognition_(makeRecognitionFeed()),
-      control_({environment_.mainExecutor, environment_.timers, environment_.clock, environment_.settings,
-                environment_.runtimeEvent},
-               controlSteps()) {
-    sequence_.check();
-    diagnostics_.follow();
-    // The first frame exists before any session.
-    refreshCaptionDisplay("store.init");
-}
+    : in_(std::make_unique<Internals>(*this, std::move(environment))) {}
 
-LiveSessionControl::Steps LiveTranscriptStore::controlSteps() {
-    return {
-        .track = [this](Task<void> task) { return track(std::move(task)); },
-        .publish = [this](const LiveSessionTransition& transition) { publishTransition(transition); },
-        .publishedPhase = [this] { return sessionPhase.get(); },
-        .isListening = [this] { return isListening.get(); },
-        .forgetFailure = [this] { failureLine_.reset(); },
-        .refuseStartWhileStopping = [this](const LiveSessionControlTrigger&) { refuseStartWhileStopping(); },
-        .prepareSession = [this](const LiveSessionControlTrigger& trigger) { return prepareListeningSession(trigger); },
-        .requestPermissions = [this](const AudioSource& source) { return requestStartPermissions(source); },
-        .startPipeline = [this](const AudioSource& source) { return recognition_->pipeline().start(source); },
-        .stopPipeline = [this] { recognition_->pipeline().stop(); },
-        .drainPipeline = [this] { return recognition_->pipeline().finishDrainingAndStop(); },
-        .listening = [this] { startAudioInactivityAutoStop(); },
-        .startFailed = [this](const std::string& error, bool present) { return handleFailedStart(error, present); },
-        .stopRequestFields = [this] { return stopRequestFields(); },
-        .stopping = [this] { enterStopping(); },
-        .hasRecording = [this] { return persistence_.recordings().hasCurrentRecording(); },
-        .finalize = [this] { return finalizeStoppedSession(); },
-        .lifecycle = [this](std::string_view name, LiveSessionControl::LifecyclePhase phase,
-                            std::optional<double> elapsed,
-                            const nlohmann::json& fields) { lifecycle(name, phase, elapsed, fields); },
-    };
-}
+LiveTranscriptStore::~LiveTranscriptStore() = default;
 
-LiveTranscriptStore::~LiveTranscriptStore() {
-    // Cancelled tasks resume only to end, never touching the store again.
-    for (const auto& task : tasks_) task.cancel();
-}
+std::optional<double> LiveTranscriptStore::sessionStartTime() const { return in_->sessionStartTime(); }
 
 void LiveTranscriptStore::setInputDevices(std::vector<AudioInputDevices::Device> devices) {
-    sequence_.check();
-    inputDevices.set(std::move(devices));
+    in_->setInputDevices(std::move(devices));
 }
 
-// --- Phases ---
+void LiveTranscriptStore::startListening(const LiveSessionControlTrigger& trigger) { in_->startListening(trigger); }
 
-void LiveTranscriptStore::publishTransition(const LiveSessionTransition& transition) {
-    sessionPhase.set(transition.phase);
-    isListening.set(transition.isListening);
-    if (transition.statusMessage) statusMessage.set(*transition.statusMessage);
-    if (transition.audioLevel) inactivity_.setLevel(*transition.audioLevel);
-    refreshCaptionDisplay("session.transition." + std::string(toString(transition.phase)));
+void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger) { in_->stopListening(trigger); }
+
+void LiveTranscriptStore::toggleListening(const LiveSessionControlTrigger& trigger) { in_->toggleListening(trigger); }
+
+bool LiveTranscriptStore::hasStopTask() const { return in_->hasStopTask(); }
+
+const TaskHandle<void>& LiveTranscriptStore::stopTask() const { return in_->stopTask(); }
+
+void LiveTranscriptStore::selectSource(const AudioSource& source) { in_->selectSource(source); }
+
+void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
+    in_->selectRecognitionOption(optionID);
 }
 
-// --- Small operations ---
-
-void LiveTranscriptStore::startDurationTimer() {
-    sequence_.check();
-    durationClock_.start([this](double elapsed) { sessionDuration.set(elapsed); });
-    sessionDuration.set(0);
+void LiveTranscriptStore::startResidentMemorySentinel(const std::string& reason) {
+    in_->startResidentMemorySentinel(reason);
 }
 
-void LiveTranscriptStore::handlePipelineFailure(const std::string& message) {
-    sequence_.check();
-    if (!control_.pipelineFailed(message)) return;
-    recognition_->withdrawErrorLine();
-    control_.stop(LiveSessionControlTrigger::pipelineFailure());
-    presentSessionFailure(message);
+void LiveTranscriptStore::showError(const std::string& message) { in_->showError(message); }
+
+void LiveTranscriptStore::clearLive() { in_->clearLive(); }
+
+std::vector<CaptionSegment> LiveTranscriptStore::visibleSourceSegments() const { return in_->visibleSourceSegments(); }
+
+void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
+    in_->recordHistoryRuntimeEvent(name, std::move(fields));
 }
 
-void LiveTranscriptStore::presentSessionFailure(const std::string& text) {
-    statusMessage.set(text);
-    CaptionSegment line;
-    line.sourceText = text;
-    line.state = CaptionSegmentState::final;
-    line.startedAt = environment_.clock.wallNow();
-    failureLine_ = std::move(line);
-    resyncVisibleSourceTextFlag();
-    refreshCaptionDisplay("session.failure");
+void LiveTranscriptStore::setTranslationBackend(const std::string& backend) { in_->setTranslationBackend(backend); }
+
+void LiveTranscriptStore::setTranslationTarget(const std::string& target) { in_->setTranslationTarget(target); }
+
+void LiveTranscriptStore::setSoftTranslationEnabled(bool enabled) { in_->setSoftTranslationEnabled(enabled); }
+
+void LiveTranscriptStore::retryIncompleteTranslations() { in_->retryIncompleteTranslations(); }
+
+std::string LiveTranscriptStore::translationStatusText() const { return in_->translationStatusText(); }
+
+std::string LiveTranscriptStore::committedTranslationQueueSummary() const {
+    return in_->committedTranslationQueueSummary();
 }
-
-// --- Translation ---
-
-void LiveTranscriptStore::cancelCommittedTranslationTask() {
-    sequence_.check();
-    translation_->cancelCommittedTask();
-}
-
-void LiveTranscriptStore::pumpGhostTranslation(const BoundaryObservation& observation) {
-    sequence_.check();
-    translation_->pumpPreview(observation);
-}
-
-void LiveTranscriptStore::cancelGhostTranslation() {
-    sequence_.check();
-    translation_->withdrawPreview();
-}
-
-void LiveTranscriptStore::setTranslationBackend(const std::string& backend) {
-    sequence_.check();
-    translation_->setBackend(backend);
-}
-
-void LiveTranscriptStore::setTranslationTarget(const std::string& target) {
-    sequence_.check();
-    translation_->setTarget(target);
-}
-
-void LiveTranscriptStore::setSoftTranslationEnabled(bool enabled) {
-    sequence_.check();
-    translation_->setPreviewEnabled(enabled);
-}
-
-void LiveTranscriptStore::retryIncompleteTranslations() {
-    sequence_.check();
-    translation_->retryIncomplete();
-}
-
-std::string LiveTranscriptStore::translationStatusText() const { return translation_->statusText(); }
-
-std::string LiveTranscriptStore::committedTranslationQueueSummary() const { return translation_->queueSummary(); }
 
 SubtitleTranslationStatusViewState LiveTranscriptStore::subtitleTranslationStatusViewState() const {
-    return translation_->subtitleStatus();
+    return in_->subtitleTranslationStatusViewState();
 }
 
-const LiveTranslationRuntime& LiveTranscriptStore::translationRuntime() const { return translation_->runtime(); }
+const CaptionCore& LiveTranscriptStore::core() const { return in_->core(); }
 
-// --- Helpers ---
+const LiveRecordingTracker& LiveTranscriptStore::recordingTracker() const { return in_->recordingTracker(); }
 
-void LiveTranscriptStore::event(std::string_view name, const nlohmann::json& fields, bool important,
-                                std::source_location site) const {
-    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
-}
-
-void LiveTranscriptStore::breadcrumb(std::string_view name, const nlohmann::json& fields, std::source_location site) {
-    event(name, fields, false, site);
-    recorder().recordLifecycle(std::string(name), RunLifecycleObservation::Phase::instant, std::nullopt,
-                               diagnosticsFieldMap(fields));
-}
-
-std::int64_t LiveTranscriptStore::elapsedMS(double since) const {
-    return static_cast<std::int64_t>((environment_.clock.wallNow() - since) * 1000.0);
-}
-
-namespace {
-
-// A task cancelled before its first step never begins: its owner is gone.
-Task<void> unlessCancelledFirst(Task<void> task) {
-    if (isCancelled()) co_return;
-    co_await std::move(task);
-}
-
-}  // namespace
-
-TaskHandle<void> LiveTranscriptStore::track(Task<void> task) {
-    std::erase_if(tasks_, [](const TaskHandle<void>& handle) { return handle.isDone(); });
-    auto handle = spawn(environment_.mainExecutor, unlessCancelledFirst(std::move(task)));
-    tasks_.push_back(handle);
-    return handle;
-}
+const LiveDiagnosticsBridge& LiveTranscriptStore::diagnosticsBridge() const { return in_->diagnosticsBridge(); }
 
 }  // namespace lumenvale

@@ -2,13 +2,13 @@
 #include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {
 
-LiveSessionDiagnostics::Wiring LiveTranscriptStore::diagnosticsWiring() {
+LiveSessionDiagnostics::Wiring LiveTranscriptStore::Internals::diagnosticsWiring() {
     return {
         .clock = environment_.clock,
         .settings = environment_.settings,
@@ -18,10 +18,10 @@ LiveSessionDiagnostics::Wiring LiveTranscriptStore::diagnosticsWiring() {
         .isSubtitleChromePresented = environment_.isSubtitleChromePresented,
         .track = [this](Task<void> task) { return track(std::move(task)); },
         .aliveToken = [this] { return alive_.token(); },
-        .isListening = [this] { return isListening.get(); },
-        .startRun = [this] { startDiagnostics(selectedSource.get()); },
-        .announce = [this] { objectWillChange_.send(); },
-        .showStatus = [this](std::string text) { statusMessage.set(std::move(text)); },
+        .isListening = [this] { return store_.isListening.get(); },
+        .startRun = [this] { startDiagnostics(store_.selectedSource.get()); },
+        .announce = [this] { store_.objectWillChange_.send(); },
+        .showStatus = [this](std::string text) { store_.statusMessage.set(std::move(text)); },
         .refreshDisplay = [this](std::string_view reason) { refreshCaptionDisplay(reason); },
         .currentAudioPath = [this] { return persistence_.recordings().currentAudioPath(); },
         .runEnd = [this]() -> LiveSessionDiagnostics::RunEnd {
@@ -57,8 +57,8 @@ LiveSessionDiagnostics::Wiring LiveTranscriptStore::diagnosticsWiring() {
             },
         .addCaptionState =
             [this](DiagnosticsFieldMap& fields) {
-                fields["isListening"] = isListening.get();
-                fields["sessionPhase"] = std::string(toString(sessionPhase.get()));
+                fields["isListening"] = store_.isListening.get();
+                fields["sessionPhase"] = std::string(toString(store_.sessionPhase.get()));
                 fields["committedCount"] = static_cast<std::int64_t>(core_->committedSegments.get().size());
                 fields["liveLeadingCount"] = static_cast<std::int64_t>(core_->liveLeadingSentences.get().size());
                 fields["softCaptionCount"] = static_cast<std::int64_t>(core_->softCaptionSegments.get().size());
@@ -68,7 +68,7 @@ LiveSessionDiagnostics::Wiring LiveTranscriptStore::diagnosticsWiring() {
     };
 }
 
-DiagnosticsFieldMap LiveTranscriptStore::idleSessionState() const {
+DiagnosticsFieldMap LiveTranscriptStore::Internals::idleSessionState() const {
     const auto count = [](std::size_t value) { return static_cast<std::int64_t>(value); };
     const auto& committed = core_->committedSegments.get();
     const std::string_view partial = UnicodeText::trimmed(core_->currentPartial.get().sourceText);
@@ -103,19 +103,19 @@ DiagnosticsFieldMap LiveTranscriptStore::idleSessionState() const {
     };
     const auto recordingID = persistence_.recordings().currentID();
     return {
-        {"isListening", isListening.get()},
-        {"sessionPhase", std::string(toString(sessionPhase.get()))},
+        {"isListening", store_.isListening.get()},
+        {"sessionPhase", std::string(toString(store_.sessionPhase.get()))},
         {"pendingStartAfterStop", control_.hasPendingStart()},
-        {"statusMessage", statusMessage.get()},
-        {"translationStatusMessage", translationStatusMessage.get()},
+        {"statusMessage", store_.statusMessage.get()},
+        {"translationStatusMessage", store_.translationStatusMessage.get()},
         {"committedCount", count(committed.size())},
         {"liveLeadingCount", count(core_->liveLeadingSentences.get().size())},
         {"softCaptionCount", count(core_->softCaptionSegments.get().size())},
-        {"clearedSegmentCount", count(clearedSegmentIDs.get().size())},
+        {"clearedSegmentCount", count(store_.clearedSegmentIDs.get().size())},
         {"hasCurrentPartial", !partial.empty()},
         {"currentPartialCharacters", count(UnicodeText::characterCount(partial))},
-        {"liveHistoryTextCharacters", count(UnicodeText::characterCount(liveHistoryText.get()))},
-        {"sessionDurationSeconds", sessionDuration.get()},
+        {"liveHistoryTextCharacters", count(UnicodeText::characterCount(store_.liveHistoryText.get()))},
+        {"sessionDurationSeconds", store_.sessionDuration.get()},
         {"recordingID", recordingID ? recordingID->uuidString() : std::string()},
         {"recordingPath", persistence_.recordings().currentFilePath().value_or(std::string())},
         {"translation", translation},
@@ -123,29 +123,23 @@ DiagnosticsFieldMap LiveTranscriptStore::idleSessionState() const {
     };
 }
 
-void LiveTranscriptStore::startResidentMemorySentinel(const std::string& reason) {
+void LiveTranscriptStore::Internals::startResidentMemorySentinel(const std::string& reason) {
     sequence_.check();
-    if (isListening.get()) return;
+    if (store_.isListening.get()) return;
     diagnostics_.startIdleMemorySentinel(reason);
 }
 
-DiagnosticsFieldMap LiveTranscriptStore::idleMemorySentinelSnapshot() const {
+DiagnosticsFieldMap LiveTranscriptStore::Internals::idleMemorySentinelSnapshot() const {
     return diagnostics_.idleMemorySentinelSnapshot();
 }
 
-void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
+void LiveTranscriptStore::Internals::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
     sequence_.check();
     diagnostics_.recordHistoryRuntimeEvent(name, std::move(fields));
 }
 
-std::map<std::string, double> LiveTranscriptStore::mergedLivePerfStats() const {
+std::map<std::string, double> LiveTranscriptStore::Internals::mergedLivePerfStats() const {
     return diagnostics_.mergedLivePerfStats();
-}
-
-void LiveTranscriptStore::recordCaptionDisplaySettingChange(const std::string& setting,
-                                                            const DiagnosticsFieldValue& value) {
-    sequence_.check();
-    diagnostics_.recordCaptionDisplaySettingChange(setting, value);
 }
 
 }  // namespace lumenvale

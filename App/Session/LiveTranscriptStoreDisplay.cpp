@@ -2,26 +2,26 @@
 // publisher.
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "Core/Translation/TranslationPresentationBuilder.hpp"
 
 namespace lumenvale {
 
-void LiveTranscriptStore::refreshCaptionDisplay(std::string_view reason,
-                                                const std::optional<LiveCaptionDisplayTranslationPatch>& translationPatch) {
+void LiveTranscriptStore::Internals::refreshCaptionDisplay(
+    std::string_view reason, const std::optional<LiveCaptionDisplayTranslationPatch>& translationPatch) {
     sequence_.check();
-    const LiveCaptionFramePublisher::SessionState session{*core_,          failureLine_,        clearedSegmentIDs.get(),
-                                                          statusMessage.get(), sessionPhase.get(), isListening.get()};
+    const LiveCaptionFramePublisher::SessionState session{*core_,
+                                                          failureLine_,
+                                                          store_.clearedSegmentIDs.get(),
+                                                          store_.statusMessage.get(),
+                                                          store_.sessionPhase.get(),
+                                                          store_.isListening.get()};
     framePublisher_.publish(reason, translationPatch, session, [this] {
         return LiveCaptionFramePublisher::TranslationState{
-            TranslationPresentationBuilder::visibleGhostText(ghostTranslationText.get(),
+            TranslationPresentationBuilder::visibleGhostText(store_.ghostTranslationText.get(),
                                                              environment_.settings.softTranslationEnabled.get()),
             translation_->runtime().ghostSource(), subtitleTranslationStatusViewState()};
     });
-}
-
-std::vector<CaptionSegment> LiveTranscriptStore::liveCaptionSourceSegments() const {
-    return recognition_->visibleSourceSegments();
 }
 
 }  // namespace lumenvale

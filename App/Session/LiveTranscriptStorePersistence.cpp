@@ -1,45 +1,46 @@
 // The session store's side of persistence: the captions a save reads, the recording the pipeline made, and
 // rewrites of a stopped session's saved transcripts.
 #include "App/Session/LiveRecognitionFeed.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 
 namespace lumenvale {
 
-LiveTranscriptPersistence::Captions LiveTranscriptStore::transcriptCaptions() const {
+LiveTranscriptPersistence::Captions LiveTranscriptStore::Internals::transcriptCaptions() const {
     return {core_->committedSegments.get(), core_->liveLeadingSentences.get(), core_->softCaptionSegments.get(),
             recognition_->transcriptPartial(), core_->sharedWordEvents()};
 }
 
-LiveSessionTranscriptSnapshot LiveTranscriptStore::exportTranscriptSnapshot() const {
+LiveSessionTranscriptSnapshot LiveTranscriptStore::Internals::exportTranscriptSnapshot() const {
     return LiveTranscriptPersistence::snapshotOf(core_->committedSegments.get(), core_->liveLeadingSentences.get(),
                                                  core_->softCaptionSegments.get(), recognition_->transcriptPartial());
 }
 
-void LiveTranscriptStore::handleRecordingStarted(const RecordingMetadata& recording) {
+void LiveTranscriptStore::Internals::handleRecordingStarted(const RecordingMetadata& recording) {
     sequence_.check();
     const bool ownsSession = control_.pipelineBelongsToSession();
-    if (auto deletion = persistence_.recordings().handleStarted(recording, isListening.get() && ownsSession))
+    if (auto deletion = persistence_.recordings().handleStarted(recording, store_.isListening.get() && ownsSession))
         track(std::move(*deletion));
 }
 
-TaskHandle<void> LiveTranscriptStore::updatePersistedTranscriptIfStopped() {
+TaskHandle<void> LiveTranscriptStore::Internals::updatePersistedTranscriptIfStopped() {
     sequence_.check();
     // Once the stop saved this session's transcripts, what changes before it ends is written when it is idle.
-    if (persistence_.deferChange(sessionPhase.get())) return {};
+    if (persistence_.deferChange(store_.sessionPhase.get())) return {};
     // Only a stopped session with a saved recording: while a stop drains, the last finished run and the last saved
     // recording still belong to an earlier session.
     const auto recordingID = persistence_.recordings().lastSavedID();
-    if (sessionPhase.get() != LiveSessionPhase::idle || !recordingID) return {};
+    if (store_.sessionPhase.get() != LiveSessionPhase::idle || !recordingID) return {};
     // Taken now: a session started before the task runs resets both.
     return track(runUpdatePersistedTranscript(*recordingID, exportTranscriptSnapshot()));
 }
 
-Task<void> LiveTranscriptStore::runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot) {
+Task<void> LiveTranscriptStore::Internals::runUpdatePersistedTranscript(Uuid recordingID,
+                                                                        LiveSessionTranscriptSnapshot snapshot) {
     const bool saved = co_await persistence_.updateSaved(recordingID, snapshot);
     if (isCancelled() || !saved) co_return;
     // A session started during the save has its own run by now.
-    if (sessionPhase.get() == LiveSessionPhase::idle) diagnostics_.bridge().updateFinishedSnapshot(snapshot);
+    if (store_.sessionPhase.get() == LiveSessionPhase::idle) diagnostics_.bridge().updateFinishedSnapshot(snapshot);
 }
 
 }  // namespace lumenvale

@@ -4,27 +4,27 @@
 
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 
 namespace lumenvale {
 
-std::unique_ptr<LiveRecognitionFeed> LiveTranscriptStore::makeRecognitionFeed() {
+std::unique_ptr<LiveRecognitionFeed> LiveTranscriptStore::Internals::makeRecognitionFeed() {
     return std::make_unique<LiveRecognitionFeed>(
         LiveRecognitionFeed::Environment{environment_.mainExecutor, environment_.clock, environment_.settings,
                                          environment_.permissions, environment_.liveTranscriber, *core_,
                                          diagnostics_.perf(), diagnostics_.bridge()},
-        LiveRecognitionFeed::Outputs{clearedSegmentIDs, liveHistoryText, latestBoundarySummary,
-                                     hasVisibleSourceTextFlag},
+        LiveRecognitionFeed::Outputs{store_.clearedSegmentIDs, store_.liveHistoryText, store_.latestBoundarySummary,
+                                     store_.hasVisibleSourceTextFlag},
         LiveRecognitionFeed::Wiring{
-            .isListening = [this] { return isListening.get(); },
-            .phase = [this] { return sessionPhase.get(); },
-            .selectedSource = [this] { return selectedSource.get(); },
-            .statusMessage = [this] { return statusMessage.get(); },
+            .isListening = [this] { return store_.isListening.get(); },
+            .phase = [this] { return store_.sessionPhase.get(); },
+            .selectedSource = [this] { return store_.selectedSource.get(); },
+            .statusMessage = [this] { return store_.statusMessage.get(); },
             .isFailureShown = [this] { return failureLine_.has_value(); },
             .forgetFailure = [this] { failureLine_.reset(); },
-            .setStatus = [this](std::string text) { statusMessage.set(std::move(text)); },
-            .hideTranslation = [this] { isTranslationVisible.set(false); },
+            .setStatus = [this](std::string text) { store_.statusMessage.set(std::move(text)); },
+            .hideTranslation = [this] { store_.isTranslationVisible.set(false); },
             .refreshDisplay = [this](std::string_view reason) { refreshCaptionDisplay(reason); },
             .committed = [this] { translation_->kick(); },
             .boundaryDecided = [this](const BoundaryObservation& observation) { pumpGhostTranslation(observation); },
@@ -38,41 +38,30 @@ std::unique_ptr<LiveRecognitionFeed> LiveTranscriptStore::makeRecognitionFeed() 
         });
 }
 
-void LiveTranscriptStore::applyRecognition(const ASREvent& event) {
-    sequence_.check();
-    recognition_->applyRecognition(event);
-}
-
-void LiveTranscriptStore::updateLiveHistoryTextIfNeeded(bool force) {
+void LiveTranscriptStore::Internals::updateLiveHistoryTextIfNeeded(bool force) {
     sequence_.check();
     recognition_->updateLiveHistoryTextIfNeeded(force);
 }
 
-void LiveTranscriptStore::handleSystemAudioSilent() {
+void LiveTranscriptStore::Internals::handleSystemAudioSilent() {
     sequence_.check();
     recognition_->handleSystemAudioSilent();
 }
 
-void LiveTranscriptStore::showError(const std::string& message) {
+void LiveTranscriptStore::Internals::showError(const std::string& message) {
     sequence_.check();
     recognition_->showError(message);
 }
 
-void LiveTranscriptStore::clearLive() {
+void LiveTranscriptStore::Internals::clearLive() {
     sequence_.check();
     recognition_->clearLive();
 }
 
-bool LiveTranscriptStore::hasVisibleSourceText() const { return recognition_->hasVisibleSourceText(); }
+void LiveTranscriptStore::Internals::resyncVisibleSourceTextFlag() { recognition_->resyncVisibleSourceText(); }
 
-void LiveTranscriptStore::resyncVisibleSourceTextFlag() { recognition_->resyncVisibleSourceText(); }
-
-std::vector<CaptionSegment> LiveTranscriptStore::visibleSourceSegments() const {
+std::vector<CaptionSegment> LiveTranscriptStore::Internals::visibleSourceSegments() const {
     return recognition_->visibleSourceSegments();
-}
-
-std::string LiveTranscriptStore::boundarySummary(const BoundaryObservation& observation) {
-    return LiveRecognitionFeed::boundarySummary(observation);
 }
 
 }  // namespace lumenvale

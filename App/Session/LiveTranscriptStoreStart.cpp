@@ -4,29 +4,29 @@
 #include "App/Session/AudioSourceDisplayName.hpp"
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "App/Session/RecognitionPermissionGate.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
-void LiveTranscriptStore::startListening(const LiveSessionControlTrigger& trigger) {
+void LiveTranscriptStore::Internals::startListening(const LiveSessionControlTrigger& trigger) {
     sequence_.check();
     control_.start(trigger);
 }
 
-void LiveTranscriptStore::toggleListening(const LiveSessionControlTrigger& trigger) {
+void LiveTranscriptStore::Internals::toggleListening(const LiveSessionControlTrigger& trigger) {
     sequence_.check();
     control_.toggle(trigger);
 }
 
-void LiveTranscriptStore::refuseStartWhileStopping() {
-    statusMessage.set(localized("正在收尾保存，请稍候…"));
+void LiveTranscriptStore::Internals::refuseStartWhileStopping() {
+    store_.statusMessage.set(localized("正在收尾保存，请稍候…"));
     refreshCaptionDisplay("listen.start.ignoredWhileStopping");
 }
 
-AudioSource LiveTranscriptStore::prepareListeningSession(const LiveSessionControlTrigger& trigger) {
-    const AudioSource source = selectedSource.get();
+AudioSource LiveTranscriptStore::Internals::prepareListeningSession(const LiveSessionControlTrigger& trigger) {
+    const AudioSource source = store_.selectedSource.get();
     environment_.idleMemorySentinel.stop("listen.start");
     startDurationTimer();
     resetTranscriptForNewSession();
@@ -57,11 +57,11 @@ AudioSource LiveTranscriptStore::prepareListeningSession(const LiveSessionContro
     return source;
 }
 
-void LiveTranscriptStore::resetTranscriptForNewSession() {
+void LiveTranscriptStore::Internals::resetTranscriptForNewSession() {
     translation_->sessionStarts();
     core_->reset(environment_.clock.wallNow());
     recognition_->resetForNewSession();
-    isTranslationVisible.set(false);
+    store_.isTranslationVisible.set(false);
     core_->resetCounters();
     persistence_.recordings().reset();
     cancelGhostTranslation();
@@ -72,21 +72,21 @@ void LiveTranscriptStore::resetTranscriptForNewSession() {
     refreshCaptionDisplay("session.reset");
 }
 
-void LiveTranscriptStore::startDiagnostics(const AudioSource& source) {
+void LiveTranscriptStore::Internals::startDiagnostics(const AudioSource& source) {
     const auto configuration = inactivity_.configuration();
-    std::string sourceName = AudioSourceDisplayName::name(source, inputDevices.get());
+    std::string sourceName = AudioSourceDisplayName::name(source, store_.inputDevices.get());
     diagnostics_.bridge().coordinator().startIfNeeded(source, std::move(sourceName), configuration);
-    objectWillChange_.send();
+    store_.objectWillChange_.send();
 }
 
-Task<std::optional<std::string>> LiveTranscriptStore::requestStartPermissions(AudioSource source) {
+Task<std::optional<std::string>> LiveTranscriptStore::Internals::requestStartPermissions(AudioSource source) {
     const auto refusal = co_await RecognitionPermissionGate::requestRequiredPermissions(
         environment_.permissions, source, environment_.settings.selectedRecognitionOptionID.get());
     if (!refusal) co_return std::nullopt;
     co_return refusal->localizedDescription();
 }
 
-Task<void> LiveTranscriptStore::handleFailedStart(std::string error, bool present) {
+Task<void> LiveTranscriptStore::Internals::handleFailedStart(std::string error, bool present) {
     inactivity_.disarm();
     if (present) {
         durationClock_.stop();

@@ -2,10 +2,10 @@
 // stopped session once its pipeline drained.
 #include <utility>
 
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
 #include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
-#include "App/Session/LiveRecognitionFeed.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskContext.hpp"
@@ -14,12 +14,12 @@ namespace lumenvale {
 
 using LifecyclePhase = RunLifecycleObservation::Phase;
 
-void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger) {
+void LiveTranscriptStore::Internals::stopListening(const LiveSessionControlTrigger& trigger) {
     sequence_.check();
     control_.stop(trigger);
 }
 
-nlohmann::json LiveTranscriptStore::stopRequestFields() const {
+nlohmann::json LiveTranscriptStore::Internals::stopRequestFields() const {
     return {
         {"committedSegments", core_->committedSegments.get().size()},
         {"liveLeadingSentences", core_->liveLeadingSentences.get().size()},
@@ -28,14 +28,14 @@ nlohmann::json LiveTranscriptStore::stopRequestFields() const {
     };
 }
 
-void LiveTranscriptStore::enterStopping() {
+void LiveTranscriptStore::Internals::enterStopping() {
     inactivity_.disarm();
     core_->cancelPendingPartial();
     durationClock_.stop();
     resyncVisibleSourceTextFlag();
 }
 
-Task<void> LiveTranscriptStore::finalizeStoppedSession() {
+Task<void> LiveTranscriptStore::Internals::finalizeStoppedSession() {
     const auto now = [this] { return environment_.clock.wallNow(); };
     const double startedAt = now();
     const auto startFields = control_.withStopTriggerFields({
@@ -86,7 +86,8 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     persistence_.beginStopSave();
     const bool saved = co_await persistence_.saveSidecars(transcriptCaptions());
     if (isCancelled()) co_return;
-    lifecycle("listen.stop.persist", LifecyclePhase::finish, now() - persistStartedAt, {{"transcriptPersisted", saved}});
+    lifecycle("listen.stop.persist", LifecyclePhase::finish, now() - persistStartedAt,
+              {{"transcriptPersisted", saved}});
     event("listen.stop.persist.done", {{"elapsedMS", elapsedMS(persistStartedAt)}, {"transcriptPersisted", saved}},
           false);
 
@@ -114,10 +115,10 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
 
     control_.enterIdle();
     if (persistence_.endStopSave()) updatePersistedTranscriptIfStopped();
-    std::string status = statusMessage.get();
+    std::string status = store_.statusMessage.get();
     const bool failurePresented = LiveTranscriptPersistencePresentationState::apply(
         saved, status, saved ? std::nullopt : environment_.recordingCatalog.sidecarRefusal());
-    if (failurePresented) statusMessage.set(std::move(status));
+    if (failurePresented) store_.statusMessage.set(std::move(status));
     resyncVisibleSourceTextFlag();
     refreshCaptionDisplay(failurePresented ? "listen.stop.transcriptPersist.failed" : "listen.stop.finished");
     // The recording is on disk whatever the list says; a list that could not take it is said, with why.
@@ -130,7 +131,7 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     const auto sessionFailure = control_.takeSessionFailure();
     if (sessionFailure || failurePresented || notListed) {
         std::string failure = sessionFailure.value_or(std::string());
-        if (failurePresented) failure += (failure.empty() ? "" : " ") + statusMessage.get();
+        if (failurePresented) failure += (failure.empty() ? "" : " ") + store_.statusMessage.get();
         if (notListed) failure += (failure.empty() ? "" : " ") + *notListed;
         presentSessionFailure(failure);
     }
@@ -149,7 +150,7 @@ Task<void> LiveTranscriptStore::finalizeStoppedSession() {
     if (environment_.releaseIdleResources) environment_.releaseIdleResources();
 }
 
-bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
+bool LiveTranscriptStore::Internals::sealLiveIntoCommittedForStop() {
     recognition_->withdrawErrorLine();
     const auto sealed = core_->sealLiveIntoHistory(environment_.clock.wallNow());
     if (sealed.empty()) return false;
@@ -157,14 +158,14 @@ bool LiveTranscriptStore::sealLiveIntoCommittedForStop() {
     return true;
 }
 
-void LiveTranscriptStore::bigCleanup() {
+void LiveTranscriptStore::Internals::bigCleanup() {
     translation_->sessionStopped();
     core_->clearDebugEvents();
     core_->resetCounters();
 }
 
-void LiveTranscriptStore::lifecycle(std::string_view name, RunLifecycleObservation::Phase phase,
-                                    std::optional<double> elapsedSeconds, const nlohmann::json& fields) {
+void LiveTranscriptStore::Internals::lifecycle(std::string_view name, RunLifecycleObservation::Phase phase,
+                                               std::optional<double> elapsedSeconds, const nlohmann::json& fields) {
     recorder().recordLifecycle(std::string(name), phase, elapsedSeconds, diagnosticsFieldMap(fields));
 }
 

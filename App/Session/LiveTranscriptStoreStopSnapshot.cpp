@@ -5,7 +5,7 @@
 
 #include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
@@ -28,7 +28,8 @@ bool endsWithWAVExtension(std::string path) {
 
 }  // namespace
 
-Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations) {
+Task<void> LiveTranscriptStore::Internals::recordLiveCaptionStopSnapshot(const std::string& reason,
+                                                                         bool completedTranslations) {
     if (!recorder().isFullDiagnosticsRunning()) co_return;
     const auto& settings = environment_.settings;
     const bool translationEnabled = !TranslationSupport::isDisabledBackend(settings.translationBackend.get());
@@ -45,7 +46,7 @@ Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string&
     snapshot.completedTranslations = completedTranslations;
     snapshot.pendingTranslations = translation_->hasPending();
     snapshot.isCommittedTranslating = translation_->runtime().hasCommittedTask();
-    snapshot.sessionPhase = std::string(toString(sessionPhase.get()));
+    snapshot.sessionPhase = std::string(toString(store_.sessionPhase.get()));
     snapshot.configuredLayoutMode = std::string(toString(settings.subtitleLayoutMode.get()));
     snapshot.effectiveLayoutMode = std::string(toString(settings.effectiveSubtitleLayoutMode(translationEnabled)));
     snapshot.translationEnabled = translationEnabled;
@@ -60,11 +61,11 @@ Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string&
     snapshot.currentPartialRevision = partial.revision;
     snapshot.captionFrameUpdateRequests = framePublisher_.display().updateRequests();
     snapshot.captionFramePublishes = framePublisher_.display().publishedFrames();
-    snapshot.statusMessage = statusMessage.get();
+    snapshot.statusMessage = store_.statusMessage.get();
     snapshot.translationStatusText = translationStatus.text;
     snapshot.translationStatusIncomplete = translationStatus.hasIncomplete;
     snapshot.translationRetryAvailable = translationStatus.canRetryIncomplete;
-    auto build = [owned, visible = liveCaptionSourceSegments(), write = recorder().liveCaptionStopSnapshotWriter(owned)] {
+    auto build = [owned, visible = visibleSourceSegments(), write = recorder().liveCaptionStopSnapshotWriter(owned)] {
         LiveCaptionStopSnapshotLog::fillUnits(*owned, visible);
         return write();
     };
@@ -74,7 +75,7 @@ Task<void> LiveTranscriptStore::recordLiveCaptionStopSnapshot(const std::string&
     recorder().updatePipelineMetrics(mergedLivePerfStats());
 }
 
-Task<void> LiveTranscriptStore::compressStoppedRecordingIfNeeded() {
+Task<void> LiveTranscriptStore::Internals::compressStoppedRecordingIfNeeded() {
     const auto skipped = [this](nlohmann::json eventFields, nlohmann::json breadcrumbFields) {
         event("listen.stop.audioCompress.skipped", eventFields, false);
         breadcrumbFields["skipped"] = true;
@@ -93,13 +94,15 @@ Task<void> LiveTranscriptStore::compressStoppedRecordingIfNeeded() {
     const std::string recordingID = recording->id.uuidString();
     if (!endsWithWAVExtension(recording->filePath)) {
         const std::string format = recording->audioFormat.value_or(std::string());
-        skipped({{"recordingID", recordingID}, {"reason", "notWAV"}, {"sourcePath", recording->filePath},
+        skipped({{"recordingID", recordingID},
+                 {"reason", "notWAV"},
+                 {"sourcePath", recording->filePath},
                  {"audioFormat", format}},
                 {{"recordingID", recordingID}, {"reason", "notWAV"}, {"audioFormat", format}});
         co_return;
     }
 
-    statusMessage.set(localized("正在压缩录音为 M4A…"));
+    store_.statusMessage.set(localized("正在压缩录音为 M4A…"));
     refreshCaptionDisplay("listen.stop.audioCompress.start");
     const double startedAt = environment_.clock.wallNow();
     const nlohmann::json startFields = {{"recordingID", recordingID},
@@ -117,7 +120,7 @@ Task<void> LiveTranscriptStore::compressStoppedRecordingIfNeeded() {
     if (isCancelled()) co_return;
     const double elapsed = environment_.clock.wallNow() - startedAt;
     if (const auto* compressed = std::get_if<RecordingMetadata>(&result)) {
-        statusMessage.set(localized("录音已压缩为 M4A"));
+        store_.statusMessage.set(localized("录音已压缩为 M4A"));
         refreshCaptionDisplay("listen.stop.audioCompress.done");
         nlohmann::json fields = {{"recordingID", recordingID},
                                  {"destinationPath", compressed->filePath},
@@ -133,7 +136,7 @@ Task<void> LiveTranscriptStore::compressStoppedRecordingIfNeeded() {
         co_return;
     }
     const std::string error = std::get<RecordingAudioCompressor::CompressionError>(result).localizedDescription();
-    statusMessage.set(localized("录音压缩失败，已保留 WAV"));
+    store_.statusMessage.set(localized("录音压缩失败，已保留 WAV"));
     refreshCaptionDisplay("listen.stop.audioCompress.failed");
     lifecycle("listen.stop.audioCompress", RunLifecycleObservation::Phase::finish, elapsed,
               {{"recordingID", recordingID}, {"failed", true}, {"error", error}});

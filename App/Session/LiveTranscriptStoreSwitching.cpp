@@ -2,7 +2,7 @@
 #include <exception>
 
 #include "App/Session/LiveRecognitionFeed.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/CancellationError.hpp"
@@ -11,24 +11,24 @@
 
 namespace lumenvale {
 
-void LiveTranscriptStore::selectSource(const AudioSource& source) {
+void LiveTranscriptStore::Internals::selectSource(const AudioSource& source) {
     sequence_.check();
-    if (source == selectedSource.get()) return;
-    const bool wasListening = isListening.get();
-    selectedSource.set(source);
+    if (source == store_.selectedSource.get()) return;
+    const bool wasListening = store_.isListening.get();
+    store_.selectedSource.set(source);
     if (!wasListening) return;
     // A new source needs a new capture: the session is saved, and the new one starts when the stop has finished.
     control_.restartAfterStop(LiveSessionControlTrigger::sourceSwitch());
 }
 
-void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
+void LiveTranscriptStore::Internals::selectRecognitionOption(const std::string& optionID) {
     sequence_.check();
     auto& setting = environment_.settings.selectedRecognitionOptionID;
     if (optionID == setting.get()) return;
     setting = optionID;
     const auto option = ModelCatalog::recognitionOption(optionID);
     core_->logEvent("⇄", "切换引擎 → " + (option ? option->title : optionID));
-    if (!isListening.get()) return;
+    if (!store_.isListening.get()) return;
 
     const bool wasDiagnosticsRunning = diagnostics_.bridge().coordinator().isRunning();
     // The captions so far go into the open run before they are emptied.
@@ -37,7 +37,7 @@ void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
     track(runEngineSwap(wasDiagnosticsRunning));
 }
 
-void LiveTranscriptStore::clearCaptionsForEngineSwap() {
+void LiveTranscriptStore::Internals::clearCaptionsForEngineSwap() {
     core_->setSoftCaptionSegments({});
     core_->setLiveLeadingSentences({});
     recognition_->resetLiveHistoryText();
@@ -45,7 +45,7 @@ void LiveTranscriptStore::clearCaptionsForEngineSwap() {
     // The screen starts afresh; the session's record keeps what was committed before the swap (its translations
     // and word timings with it), hidden like cleared text.
     recognition_->hideCommittedSegments();
-    statusMessage.set(localized("正在切换识别模型…"));
+    store_.statusMessage.set(localized("正在切换识别模型…"));
     CaptionSegment partial;
     partial.state = CaptionSegmentState::partial;
     partial.startedAt = environment_.clock.wallNow();
@@ -56,7 +56,7 @@ void LiveTranscriptStore::clearCaptionsForEngineSwap() {
     refreshCaptionDisplay("engine.swap.start");
 }
 
-Task<void> LiveTranscriptStore::runEngineSwap(bool wasDiagnosticsRunning) {
+Task<void> LiveTranscriptStore::Internals::runEngineSwap(bool wasDiagnosticsRunning) {
     std::string failure;
     try {
         co_await recognition_->pipeline().swapEngine();
@@ -73,8 +73,8 @@ Task<void> LiveTranscriptStore::runEngineSwap(bool wasDiagnosticsRunning) {
         co_return;
     }
     // A run opened after the session stopped would stay open with nothing to close it.
-    if (wasDiagnosticsRunning && isListening.get()) startDiagnostics(selectedSource.get());
-    if (isListening.get()) statusMessage.set(std::string());
+    if (wasDiagnosticsRunning && store_.isListening.get()) startDiagnostics(store_.selectedSource.get());
+    if (store_.isListening.get()) store_.statusMessage.set(std::string());
     refreshCaptionDisplay("engine.swap.done");
 }
 

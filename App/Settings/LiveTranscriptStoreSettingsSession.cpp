@@ -1,6 +1,8 @@
 #include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
 
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "Core/Caption/CaptionCore.hpp"
+#include "App/Session/LiveDiagnosticsBridge.hpp"
 
 namespace lumenvale {
 

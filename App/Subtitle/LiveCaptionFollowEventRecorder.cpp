@@ -1,6 +1,9 @@
 #include "App/Subtitle/LiveCaptionFollowEventRecorder.hpp"
 
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
+#include "App/Session/LiveSessionDiagnosticsCoordinator.hpp"
+#include "App/Session/LiveDiagnosticsBridge.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 
 namespace lumenvale {

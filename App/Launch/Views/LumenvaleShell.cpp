@@ -9,6 +9,7 @@
 #include "App/Input/QtShortcutKeyEvent.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Preferences/AppSettings.hpp"
+#include "App/Session/LiveRecordingTracker.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"

@@ -21,6 +21,8 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Session/LiveDiagnosticsBridge.hpp"
+#include "App/Session/LiveRecordingTracker.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/Views/ListeningPill.hpp"

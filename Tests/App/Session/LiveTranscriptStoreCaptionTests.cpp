@@ -54,16 +54,16 @@ TEST_F(LiveTranscriptStoreCaptionTests, TheGateCountsEveryEventAndPassesOnlyFina
 
     Access::requestStop(*store);
     ASSERT_EQ(store->sessionPhase.get(), LiveSessionPhase::stopping);
-    const auto before = store->pipelinePerf();
+    const auto before = Access::pipelinePerf(*store);
     const double requests = display.updateRequests();
     emitPartial("hello there again");  // dropped: counted only
     EXPECT_EQ(store->core().currentPartial.get().sourceText, "hello there");
     EXPECT_EQ(display.updateRequests(), requests);
-    EXPECT_EQ(store->pipelinePerf().asrPartialCount, before.asrPartialCount + 1);
+    EXPECT_EQ(Access::pipelinePerf(*store).asrPartialCount, before.asrPartialCount + 1);
 
     emitFinal("hello there friend.");  // the drain's final reaches the engine and the display
     EXPECT_EQ(store->core().committedSegments.get().size(), 1u);
-    EXPECT_EQ(store->pipelinePerf().asrFinalCount, before.asrFinalCount + 1);
+    EXPECT_EQ(Access::pipelinePerf(*store).asrFinalCount, before.asrFinalCount + 1);
     EXPECT_GT(display.updateRequests(), requests);
     EXPECT_NE(store->liveHistoryText.get().find("hello there friend."), std::string::npos);
 
@@ -72,13 +72,13 @@ TEST_F(LiveTranscriptStoreCaptionTests, TheGateCountsEveryEventAndPassesOnlyFina
     emitFinal("too late.");
     emitPartial("too late");
     EXPECT_EQ(store->core().committedSegments.get().size(), committed);
-    EXPECT_EQ(store->pipelinePerf().asrEventCount, before.asrEventCount + 4);
+    EXPECT_EQ(Access::pipelinePerf(*store).asrEventCount, before.asrEventCount + 4);
 }
 
 TEST_F(LiveTranscriptStoreCaptionTests, TheHistoryTextIsRebuiltAtMostOnceASecondUnlessAFinalForcesIt) {
     make();
     startListening();
-    const auto builds = [&] { return store->pipelinePerf().liveHistoryTextBuilds; };
+    const auto builds = [&] { return Access::pipelinePerf(*store).liveHistoryTextBuilds; };
     emitPartial("one");
     EXPECT_EQ(builds(), 1);  // empty text: built at once
     EXPECT_EQ(store->liveHistoryText.get(), "one");
@@ -100,7 +100,7 @@ TEST_F(LiveTranscriptStoreCaptionTests, TheHistoryTextIsRebuiltAtMostOnceASecond
 TEST_F(LiveTranscriptStoreCaptionTests, ALevelReportTakesTheSilentWarningOffTheScreen) {
     make();
     startListening();
-    store->handleSystemAudioSilent();
+    Access::handleSystemAudioSilent(*store);
     ASSERT_EQ(store->statusMessage.get(), LiveCaptionUserMessages::silentTitle());
     ASSERT_EQ(display.frame.get().statusMessage, LiveCaptionUserMessages::silentTitle());
     pipeline->onLevel(0.3);
@@ -123,7 +123,7 @@ TEST_F(LiveTranscriptStoreCaptionTests, ASilentStartWithAMicrophoneSelectedChang
     Access::selectSource(*store, AudioSource::microphone());
     const auto status = store->statusMessage.get();
     const double requests = display.updateRequests();
-    store->handleSystemAudioSilent();
+    Access::handleSystemAudioSilent(*store);
     EXPECT_EQ(store->statusMessage.get(), status);
     EXPECT_EQ(display.updateRequests(), requests);
 }
@@ -148,7 +148,7 @@ TEST_F(LiveTranscriptStoreCaptionTests, AWordCapDecisionAsksTheRecogniserToFinal
     observation.decision.reasons = {BoundaryReason::maxWords(4)};
     Access::core(*store).onBoundaryDecision(observation);
     EXPECT_EQ(journalEntries(".finalize(boundary.maxWords.4)").size(), 1u);
-    EXPECT_EQ(store->latestBoundarySummary.get(), LiveTranscriptStore::boundarySummary(observation));
+    EXPECT_EQ(store->latestBoundarySummary.get(), LiveRecognitionFeed::boundarySummary(observation));
 }
 
 TEST_F(LiveTranscriptStoreCaptionTests, ADeduplicatedPartialKeepsTheTranslationVisible) {
@@ -171,13 +171,13 @@ TEST_F(LiveTranscriptStoreCaptionTests, ClearingHidesEverythingButKeepsTheTransc
     emitPartial("a live tail");
     ASSERT_TRUE(store->hasVisibleSourceTextFlag.get());
     Access::setTranslationVisible(*store, true);
-    const double flagUpdates = store->pipelinePerf().toolbarTextFlagUpdates;
+    const double flagUpdates = Access::pipelinePerf(*store).toolbarTextFlagUpdates;
 
     store->clearLive();
     EXPECT_TRUE(store->visibleSourceSegments().empty());
     EXPECT_FALSE(store->hasVisibleSourceTextFlag.get());
     EXPECT_FALSE(store->isTranslationVisible.get());
-    EXPECT_EQ(store->pipelinePerf().toolbarTextFlagUpdates, flagUpdates + 1);
+    EXPECT_EQ(Access::pipelinePerf(*store).toolbarTextFlagUpdates, flagUpdates + 1);
     EXPECT_EQ(frameText().find("live tail"), std::string::npos);
     EXPECT_EQ(store->core().committedSegments.get().size(), 2u);
     EXPECT_NE(store->liveHistoryText.get().find("the first sentence."), std::string::npos);
@@ -188,7 +188,7 @@ TEST_F(LiveTranscriptStoreCaptionTests, ClearingHidesEverythingButKeepsTheTransc
     const auto cleared = store->clearedSegmentIDs.get();
     store->clearLive();
     EXPECT_EQ(store->clearedSegmentIDs.get(), cleared);
-    EXPECT_EQ(store->pipelinePerf().toolbarTextFlagUpdates, flagUpdates + 1);
+    EXPECT_EQ(Access::pipelinePerf(*store).toolbarTextFlagUpdates, flagUpdates + 1);
     emitFinal("a new sentence.");
     ASSERT_EQ(store->visibleSourceSegments().size(), 1u);
     EXPECT_EQ(store->visibleSourceSegments()[0].sourceText, "a new sentence.");

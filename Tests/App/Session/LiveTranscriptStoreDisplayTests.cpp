@@ -26,13 +26,13 @@ TEST_F(LiveTranscriptStoreDisplayTests, AnEqualFrameIsSkippedAndForcingReasonsRe
         const double published = display.publishedFrames();
         const double skipped = display.skippedFramePublishes();
         const int revision = display.frame.get().sourceRevision;
-        store->refreshCaptionDisplay(c.reason);
+        Access::refreshCaptionDisplay(*store, c.reason);
         EXPECT_EQ(display.publishedFrames(), published + (c.published ? 1 : 0));
         EXPECT_EQ(display.skippedFramePublishes(), skipped + (c.published ? 0 : 1));
         EXPECT_EQ(display.frame.get().sourceRevision > revision, c.published);
     }
-    EXPECT_EQ(store->pipelinePerf().captionFrameBuilds, 1 + std::size(cases));
-    EXPECT_EQ(store->pipelinePerf().captionFrameLatestConfiguredLayoutMode, 2);
+    EXPECT_EQ(Access::pipelinePerf(*store).captionFrameBuilds, 1 + std::size(cases));
+    EXPECT_EQ(Access::pipelinePerf(*store).captionFrameLatestConfiguredLayoutMode, 2);
 }
 
 TEST_F(LiveTranscriptStoreDisplayTests, FullRunsSampleFastFramesAndRecordEveryPublishedUnitFrame) {
@@ -46,13 +46,13 @@ TEST_F(LiveTranscriptStoreDisplayTests, FullRunsSampleFastFramesAndRecordEveryPu
     display.resetPerfCounters();
     for (int i = 0; i < 26; ++i) {
         Access::setStatusMessage(*store, "第 " + std::to_string(i) + " 行");
-        store->refreshCaptionDisplay("asr.partial");
+        Access::refreshCaptionDisplay(*store, "asr.partial");
     }
     ASSERT_EQ(display.publishedFrames(), 26);
-    store->refreshCaptionDisplay("asr.partial");  // unchanged: not published, not recorded
+    Access::refreshCaptionDisplay(*store, "asr.partial");  // unchanged: not published, not recorded
     store->showError("出错了");                    // a live line: the source tail is not empty
     settings->appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::fullRaw;
-    store->refreshCaptionDisplay("core.activity");  // unchanged, yet recorded in full raw mode
+    Access::refreshCaptionDisplay(*store, "core.activity");  // unchanged, yet recorded in full raw mode
 
     testing::runToEnd(main, Access::finishDiagnosticsSnapshot(*store));
     Access::recorder(*store).closeLifecycle();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Session/LiveSessionControlTrigger.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"

@@ -13,6 +13,7 @@ namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
+using Access = LiveTranscriptStoreTestAccess;
 
 // Real file operations whose PCM writes fail once the disk is full.
 class FillingDisk final : public AudioSessionRecorder::FileOperations {
@@ -116,7 +117,7 @@ TEST_F(LiveTranscriptStoreFailureTests, TheServerGoingAwayEndsTheSessionSavesWha
         EXPECT_EQ(transcript.find("中断"), std::string::npos);
 
         // A late report of the ended session changes nothing; the next start begins clean.
-        store->handlePipelineFailure("late");
+        Access::handlePipelineFailure(*store, "late");
         EXPECT_EQ(store->statusMessage.get(), c.message);
         startListening();
         EXPECT_TRUE(shownRows().empty());
@@ -147,7 +148,7 @@ TEST_F(LiveTranscriptStoreFailureTests, AFullDiskEndsTheSessionAndShowsWhyWhatev
     // The recorder's notices took the live line's place while the session ran (the recogniser's drain gives its
     // words back as a final); none of them was sealed into the session's text.
     EXPECT_EQ(shownRows(), (std::vector<std::string>{"Hello there.", shown}));
-    EXPECT_EQ(store->exportTranscriptSnapshot().sourceText.find("录音"), std::string::npos);
+    EXPECT_EQ(Access::exportTranscriptSnapshot(*store).sourceText.find("录音"), std::string::npos);
 
     // The recording keeps the sound written before the disk filled and is closed.
     const auto recording = entry();

@@ -59,7 +59,7 @@ TEST_F(LiveTranscriptStorePersistenceTests, SavesTheSidecarsAndSchedulesTheRefin
     ASSERT_EQ(refinements.size(), 1u);
     ASSERT_TRUE(refinements[0].has_value());
     const auto option = *ModelCatalog::recognitionOption(settings->selectedRecognitionOptionID.get());
-    EXPECT_EQ(*refinements[0], (HistoryRefinementService::Request{recording->id, recording->filePath, option.id,
+    EXPECT_EQ(*refinements[0], (HistoryRefinementRequest{recording->id, recording->filePath, option.id,
                                                                    option.engine.localeIdentifier,
                                                                    settings->translationBackend.get(),
                                                                    settings->translationTargetLanguage.get()}));
@@ -90,7 +90,7 @@ TEST_F(LiveTranscriptStorePersistenceTests, NoRefinementWithoutRecordingSettingO
 
         EXPECT_TRUE(persist());
         // The schedule is asked with no request, which does nothing.
-        EXPECT_EQ(refinements, (std::vector<std::optional<HistoryRefinementService::Request>>{std::nullopt}));
+        EXPECT_EQ(refinements, (std::vector<std::optional<HistoryRefinementRequest>>{std::nullopt}));
         if (recording) {
             EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recording->id)), "Hello there.");
             EXPECT_EQ(updatedRecordings.size(), 1u);
@@ -165,12 +165,12 @@ TEST_F(LiveTranscriptStorePersistenceTests, LaterUpdatesActOnlyOnceTheStopReache
 
     Access::core(*store).ingest(ASREvent::final("And more.", 1.5, 2.0, EndpointReason::silence));
     // Still stopping: nothing is rewritten.
-    EXPECT_FALSE(store->updatePersistedTranscriptIfStopped().isValid());
+    EXPECT_FALSE(Access::updatePersistedTranscriptIfStopped(*store).isValid());
     main.runUntilIdle();
     EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recording->id)), "Hello there.");
 
     Access::enterIdleAfterStop(*store);
-    const auto update = store->updatePersistedTranscriptIfStopped();
+    const auto update = Access::updatePersistedTranscriptIfStopped(*store);
     ASSERT_TRUE(update.isValid());
     testing::runToEnd(main, update);
     EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recording->id)), "Hello there.\nAnd more.");

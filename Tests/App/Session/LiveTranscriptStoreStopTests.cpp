@@ -70,7 +70,7 @@ TEST_F(LiveTranscriptStoreStopTests, AStopIsAcceptedOnlyWhenThereIsASessionToEnd
     store->stopListening(LiveSessionControlTrigger::toolbarPill());  // ignored: one stop per session
     EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::stopping);
     EXPECT_EQ(store->statusMessage.get(), "正在收尾保存…");
-    EXPECT_EQ(store->audioLevel(), 0.08);
+    EXPECT_EQ(Access::audioLevel(*store), 0.08);
     EXPECT_EQ(eventNames("listen.stop.requested").size(), 1u);
     const auto requested = findEvent("listen.stop.requested");
     EXPECT_TRUE(requested->important);
@@ -334,7 +334,7 @@ TEST_F(LiveTranscriptStoreStopTests, TheIdleSnapshotDescribesTheStoreAndItsWindo
     make();
     windowSystem.addWindow("历史记录", true);
     windowSystem.addWindow("设置", false);
-    const auto snapshot = store->idleMemorySentinelSnapshot();
+    const auto snapshot = Access::idleMemorySentinelSnapshot(*store);
     const auto nested = [&](const char* map, const char* key) {
         return std::get<DiagnosticsFieldMap>(snapshot.at(map).storage()).at(key);
     };
@@ -349,7 +349,7 @@ TEST_F(LiveTranscriptStoreStopTests, TheIdleSnapshotDescribesTheStoreAndItsWindo
     EXPECT_EQ(snapshot.size(), 20u);
 
     listeningSession();
-    const auto listening = store->idleMemorySentinelSnapshot();
+    const auto listening = Access::idleMemorySentinelSnapshot(*store);
     EXPECT_EQ(listening.at("recordingID"), DiagnosticsFieldValue(store->recordingTracker().currentID()->uuidString()));
     EXPECT_NE(listening.at("recordingPath"), DiagnosticsFieldValue(std::string()));
     EXPECT_EQ(listening.at("committedCount"), DiagnosticsFieldValue(std::int64_t{1}));
@@ -401,7 +401,7 @@ TEST_F(LiveTranscriptStoreStopTests, AStopBeforeAnySoundKeepsNoRecordingAndNoTra
     for (const auto& sidecar : {catalog.transcriptURL(id), catalog.bilingualTranscriptURL(id), catalog.wordTimelineURL(id)})
         EXPECT_FALSE(fs::exists(sidecar)) << sidecar;
     EXPECT_FALSE(store->recordingTracker().lastSavedID());
-    EXPECT_EQ(refinements, (std::vector<std::optional<HistoryRefinementService::Request>>{std::nullopt}));
+    EXPECT_EQ(refinements, (std::vector<std::optional<HistoryRefinementRequest>>{std::nullopt}));
 }
 
 TEST_F(LiveTranscriptStoreStopTests, AStopGivesUpOnAStartThatNeverReturnsAndReachesIdle) {

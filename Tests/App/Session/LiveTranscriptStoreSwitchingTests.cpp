@@ -59,7 +59,7 @@ TEST_F(LiveTranscriptStoreSwitchingTests, ASourceSwitchWhileListeningStopsThenSt
     const auto start = findEvent("listen.start.task");
     EXPECT_EQ(start->fields["trigger"], "session.pendingRestart");
     EXPECT_EQ(start->fields["source"], microphone.logName());
-    EXPECT_EQ(store->idleMemorySentinelSnapshot().at("pendingStartAfterStop"), DiagnosticsFieldValue(false));
+    EXPECT_EQ(Access::idleMemorySentinelSnapshot(*store).at("pendingStartAfterStop"), DiagnosticsFieldValue(false));
 }
 
 TEST_F(LiveTranscriptStoreSwitchingTests, AnOptionChosenBetweenSessionsIsOnlyStored) {

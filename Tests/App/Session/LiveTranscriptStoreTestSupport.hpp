@@ -18,7 +18,9 @@
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Session/LiveSessionTranslation.hpp"
+#include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Translation/AppleTranslator.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
@@ -51,32 +53,85 @@
 
 namespace lumenvale {
 
-// Reaches the parts of the store that the stop path and the engine wiring, built later, drive.
+// Reaches inside the store: the parts' state, and the handlers their wiring calls, driven directly.
 class LiveTranscriptStoreTestAccess {
 public:
-    static LiveSessionPhase machinePhase(const LiveTranscriptStore& store) { return store.control_.machinePhase(); }
+    static LiveSessionPhase machinePhase(const LiveTranscriptStore& store) {
+        return store.in_->control_.machinePhase();
+    }
+    static bool isStarting(const LiveTranscriptStore& store) { return store.in_->control_.isStarting(); }
     // The stop request's synchronous part: the machine's decision, applied.
     static std::optional<LiveSessionTransition> requestStop(LiveTranscriptStore& store) {
-        auto transition = store.control_.requestStopTransition();
-        store.control_.apply(transition);
+        auto transition = store.in_->control_.requestStopTransition();
+        store.in_->control_.apply(transition);
         return transition;
     }
-    static void enterIdleAfterStop(LiveTranscriptStore& store) { store.control_.enterIdle(); }
+    static void enterIdleAfterStop(LiveTranscriptStore& store) { store.in_->control_.enterIdle(); }
     static void apply(LiveTranscriptStore& store, const std::optional<LiveSessionTransition>& transition) {
-        store.control_.apply(transition);
+        store.in_->control_.apply(transition);
     }
-    static void selectSource(LiveTranscriptStore& store, AudioSource source) { LiveTranscriptStore::assign(store.selectedSource, source); }
-    static void setStatusMessage(LiveTranscriptStore& store, std::string text) { LiveTranscriptStore::assign(store.statusMessage, std::move(text)); }
-    static Task<bool> persistTranscript(LiveTranscriptStore& store) { return store.persistTranscript(); }
-    static Task<void> finishDiagnosticsSnapshot(LiveTranscriptStore& store) {
-        return store.finishDiagnosticsSnapshot();
+    static void handlePipelineFailure(LiveTranscriptStore& store, const std::string& message) {
+        store.in_->handlePipelineFailure(message);
     }
-    static SessionDiagnosticsRecorder& recorder(LiveTranscriptStore& store) { return store.recorder(); }
-    static CaptionCore& core(LiveTranscriptStore& store) { return *store.core_; }
+    static void selectSource(LiveTranscriptStore& store, AudioSource source) {
+        LiveTranscriptStore::Internals::assign(store.selectedSource, source);
+    }
+    static void setStatusMessage(LiveTranscriptStore& store, std::string text) {
+        LiveTranscriptStore::Internals::assign(store.statusMessage, std::move(text));
+    }
     static void setTranslationVisible(LiveTranscriptStore& store, bool visible) {
-        LiveTranscriptStore::assign(store.isTranslationVisible, visible);
+        LiveTranscriptStore::Internals::assign(store.isTranslationVisible, visible);
     }
-    static LiveSessionTranslation& translation(LiveTranscriptStore& store) { return *store.translation_; }
+    static void startDurationTimer(LiveTranscriptStore& store) { store.in_->startDurationTimer(); }
+
+    static CaptionCore& core(LiveTranscriptStore& store) { return *store.in_->core_; }
+    static bool hasVisibleSourceText(const LiveTranscriptStore& store) {
+        return store.in_->recognition_->hasVisibleSourceText();
+    }
+    static void handleSystemAudioSilent(LiveTranscriptStore& store) { store.in_->handleSystemAudioSilent(); }
+    static void refreshCaptionDisplay(LiveTranscriptStore& store, std::string_view reason) {
+        store.in_->refreshCaptionDisplay(reason);
+    }
+
+    static LiveSessionTranslation& translation(LiveTranscriptStore& store) { return *store.in_->translation_; }
+    static const LiveTranslationRuntime& translationRuntime(const LiveTranscriptStore& store) {
+        return store.in_->translationRuntime();
+    }
+    static void pumpGhostTranslation(LiveTranscriptStore& store, const BoundaryObservation& observation) {
+        store.in_->pumpGhostTranslation(observation);
+    }
+
+    static double audioLevel(const LiveTranscriptStore& store) { return store.in_->inactivity_.level(); }
+    static void handleAudioLevel(LiveTranscriptStore& store, double level) { store.in_->handleAudioLevel(level); }
+    static const LiveAudioInactivityAutoStop& audioInactivityAutoStop(const LiveTranscriptStore& store) {
+        return store.in_->inactivity_.autoStop();
+    }
+    static const std::optional<LiveAudioInactivityAutoStopConfiguration>& sessionAudioInactivityAutoStopConfiguration(
+        const LiveTranscriptStore& store) {
+        return store.in_->inactivity_.sessionConfiguration();
+    }
+
+    static Task<bool> persistTranscript(LiveTranscriptStore& store) { return store.in_->persistTranscript(); }
+    static LiveSessionTranscriptSnapshot exportTranscriptSnapshot(const LiveTranscriptStore& store) {
+        return store.in_->exportTranscriptSnapshot();
+    }
+    static TaskHandle<void> updatePersistedTranscriptIfStopped(LiveTranscriptStore& store) {
+        return store.in_->updatePersistedTranscriptIfStopped();
+    }
+
+    static Task<void> finishDiagnosticsSnapshot(LiveTranscriptStore& store) {
+        return store.in_->finishDiagnosticsSnapshot();
+    }
+    static SessionDiagnosticsRecorder& recorder(LiveTranscriptStore& store) { return store.in_->recorder(); }
+    static const LiveCaptionPerfCounters& pipelinePerf(const LiveTranscriptStore& store) {
+        return store.in_->diagnostics_.perf();
+    }
+    static std::map<std::string, double> mergedLivePerfStats(const LiveTranscriptStore& store) {
+        return store.in_->mergedLivePerfStats();
+    }
+    static DiagnosticsFieldMap idleMemorySentinelSnapshot(const LiveTranscriptStore& store) {
+        return store.in_->idleMemorySentinelSnapshot();
+    }
 };
 
 // An idle-memory sentinel that only records its calls.
@@ -189,7 +244,7 @@ protected:
         makePipeline();
         store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
             main, timers, clock, *settings, *permissions, pipeline, display, catalog,
-            [this](std::optional<HistoryRefinementService::Request> request) {
+            [this](std::optional<HistoryRefinementRequest> request) {
                 refinements.push_back(std::move(request));
             },
             notifications, sink(),
@@ -334,7 +389,7 @@ protected:
     FakePerfSampler sampler;
     RecordingIdleMemorySentinel sentinel;
     int idleResourceReleases = 0;
-    std::vector<std::optional<HistoryRefinementService::Request>> refinements;
+    std::vector<std::optional<HistoryRefinementRequest>> refinements;
     std::mutex eventsMutex;
     std::vector<RecordedRuntimeEvent> events;
     std::vector<std::pair<std::string, std::source_location>> eventSites;

@@ -36,11 +36,11 @@ TEST_F(LiveTranscriptStoreTests, AFreshStoreIsIdleWithOneInitialFrame) {
     EXPECT_EQ(store.latestBoundarySummary.get(), "—");
     EXPECT_EQ(store.selectedSource.get(), AudioSource::systemAudio());
     EXPECT_EQ(store.sessionDuration.get(), 0);
-    EXPECT_EQ(store.audioLevel(), 0.08);
+    EXPECT_EQ(Access::audioLevel(store), 0.08);
     EXPECT_EQ(display.updateRequests(), 1);
-    EXPECT_EQ(store.pipelinePerf().captionFrameBuilds, 1);
+    EXPECT_EQ(Access::pipelinePerf(store).captionFrameBuilds, 1);
     EXPECT_EQ(display.frame.get().statusMessage, "点击开始，或按空格");
-    EXPECT_FALSE(store.hasVisibleSourceText());
+    EXPECT_FALSE(Access::hasVisibleSourceText(store));
     EXPECT_EQ(store.committedTranslationQueueSummary(), "空闲 · 待 0 已 0 失败 0");
     // The level held at creation was delivered and, with no session, opened nothing.
     EXPECT_FALSE(store.diagnosticsBridge().coordinator().isRunning());
@@ -72,10 +72,10 @@ TEST_F(LiveTranscriptStoreTests, AStartPreparesAsksAndListensInOrder) {
     EXPECT_FALSE(findEvent("listen.start.permissions.request")->important);
 
     EXPECT_TRUE(store->isListening.get());
-    EXPECT_FALSE(store->isStarting());
+    EXPECT_FALSE(Access::isStarting(*store));
     EXPECT_EQ(store->statusMessage.get(), "");
     EXPECT_EQ(sentinel.calls, (std::vector<std::string>{"stop(listen.start)"}));
-    EXPECT_TRUE(store->audioInactivityAutoStop().hasTimer());
+    EXPECT_TRUE(Access::audioInactivityAutoStop(*store).hasTimer());
     // The core level opened a core run, whose lifecycle log holds the preparation.
     EXPECT_TRUE(store->diagnosticsBridge().coordinator().isRunning());
     EXPECT_FALSE(Access::recorder(*store).isFullDiagnosticsRunning());
@@ -103,7 +103,7 @@ TEST_F(LiveTranscriptStoreTests, AMicrophoneRefusalFailsTheStartAndShowsWhy) {
     const std::string text = RecognitionPermissionError(RecognitionPermissionError::Code::microphoneDenied)
                                  .localizedDescription();
     EXPECT_FALSE(store->isListening.get());
-    EXPECT_EQ(store->audioLevel(), 0.08);
+    EXPECT_EQ(Access::audioLevel(*store), 0.08);
     EXPECT_EQ(store->statusMessage.get(), text);
     EXPECT_EQ(store->core().currentPartial.get().sourceText, text);
     EXPECT_EQ(store->core().currentPartial.get().state, CaptionSegmentState::final);
@@ -177,7 +177,7 @@ TEST_F(LiveTranscriptStoreTests, AStartStoppedWhileAskingNeverStartsThePipeline)
     EXPECT_EQ(store->sessionPhase.get(), Phase::stopping);
     EXPECT_EQ(store->statusMessage.get(), "正在收尾保存…");
     EXPECT_EQ(Access::recorder(*store).runDir(), run);
-    EXPECT_FALSE(store->audioInactivityAutoStop().hasTimer());
+    EXPECT_FALSE(Access::audioInactivityAutoStop(*store).hasTimer());
 }
 
 TEST_F(LiveTranscriptStoreTests, APipelineThatComesUpAfterTheStopIsStoppedAndNothingElse) {
@@ -202,7 +202,7 @@ TEST_F(LiveTranscriptStoreTests, APipelineThatComesUpAfterTheStopIsStoppedAndNot
     EXPECT_FALSE(store->isListening.get());
     EXPECT_EQ(store->statusMessage.get(), "正在收尾保存…");
     EXPECT_EQ(Access::recorder(*store).runDir(), run);
-    EXPECT_FALSE(store->audioInactivityAutoStop().hasTimer());
+    EXPECT_FALSE(Access::audioInactivityAutoStop(*store).hasTimer());
     EXPECT_FALSE(findEvent("listen.audioInactivityAutoStop.started").has_value());
 
     // Only the stop's own end makes the session idle; then a new start is accepted.
@@ -236,7 +236,7 @@ TEST_F(LiveTranscriptStoreTests, AnOlderStartNeverTouchesTheNewerSession) {
     EXPECT_FALSE(findEvent("listen.start.failed").has_value());
     EXPECT_EQ(count("listen.start.transcriber.ready"), 2u);
     EXPECT_TRUE(store->diagnosticsBridge().coordinator().isRunning());
-    EXPECT_TRUE(store->audioInactivityAutoStop().hasTimer());
+    EXPECT_TRUE(Access::audioInactivityAutoStop(*store).hasTimer());
     // The recording the older pipeline made is gone; the session keeps its own.
     awaitCurrentRecording();
     ASSERT_TRUE(runUntil([&] {
@@ -250,17 +250,17 @@ TEST_F(LiveTranscriptStoreTests, SilenceStopsTheSessionAtTheFirstCheckPastTheTim
     startListening();
     clearEvents();
     timers.advance(30);
-    store->handleAudioLevel(0.0099);
-    EXPECT_EQ(store->audioLevel(), 0.0099);
+    Access::handleAudioLevel(*store, 0.0099);
+    EXPECT_EQ(Access::audioLevel(*store), 0.0099);
     timers.advance(10);
-    store->handleAudioLevel(0.01);  // 40 s after arming
+    Access::handleAudioLevel(*store, 0.01);  // 40 s after arming
     timers.advance(55);
-    EXPECT_EQ(store->pipelinePerf().audioInactivityAutoStops, 0);
+    EXPECT_EQ(Access::pipelinePerf(*store).audioInactivityAutoStops, 0);
     std::vector<std::string> shownStatuses;
     const auto frames = display.frame.subscribe(
         [&](const LiveCaptionDisplayFrame& frame) { shownStatuses.push_back(frame.statusMessage); });
     timers.advance(5);  // 60 s of silence since the last sound
-    EXPECT_EQ(store->pipelinePerf().audioInactivityAutoStops, 1);
+    EXPECT_EQ(Access::pipelinePerf(*store).audioInactivityAutoStops, 1);
     // The message is on screen until the stop it announces takes over the status line.
     EXPECT_EQ(shownStatuses, (std::vector<std::string>{"1 分钟未检测到声音，正在自动停止…", "正在收尾保存…"}));
     const auto timeout = findEvent("listen.audioInactivityAutoStop.timeout");
@@ -276,27 +276,27 @@ TEST_F(LiveTranscriptStoreTests, SilenceStopsTheSessionAtTheFirstCheckPastTheTim
     ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
     EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
     timers.advance(60);
-    EXPECT_EQ(store->pipelinePerf().audioInactivityAutoStops, 1);
+    EXPECT_EQ(Access::pipelinePerf(*store).audioInactivityAutoStops, 1);
 }
 
 TEST_F(LiveTranscriptStoreTests, LevelsOutsideListeningDoNotCountAndZeroMinutesDisarm) {
     settings->audioInactivityAutoStopMinutes = 0;
     make();
     startListening();
-    EXPECT_FALSE(store->audioInactivityAutoStop().hasTimer());
+    EXPECT_FALSE(Access::audioInactivityAutoStop(*store).hasTimer());
     const auto disabled = findEvent("listen.audioInactivityAutoStop.disabled");
     ASSERT_TRUE(disabled);
     EXPECT_EQ(disabled->fields["configuredMinutes"], 0);
     EXPECT_EQ(findEvent("listen.start.prepared")->fields["audioInactivityAutoStopSeconds"], 0.0);
-    EXPECT_EQ(store->mergedLivePerfStats().at("audioInactivityAutoStopEnabled"), 0);
-    EXPECT_EQ(store->mergedLivePerfStats().at("audioInactivityActiveLevelThreshold"), 0.01);
+    EXPECT_EQ(Access::mergedLivePerfStats(*store).at("audioInactivityAutoStopEnabled"), 0);
+    EXPECT_EQ(Access::mergedLivePerfStats(*store).at("audioInactivityActiveLevelThreshold"), 0.01);
 
     // The setting changed during the session leaves it alone.
     settings->audioInactivityAutoStopMinutes = 5;
-    EXPECT_EQ(store->sessionAudioInactivityAutoStopConfiguration()->minutes, 0);
+    EXPECT_EQ(Access::sessionAudioInactivityAutoStopConfiguration(*store)->minutes, 0);
     Access::requestStop(*store);
-    store->handleAudioLevel(0.5);
-    EXPECT_FALSE(store->audioInactivityAutoStop().lastActivityAt().has_value());
+    Access::handleAudioLevel(*store, 0.5);
+    EXPECT_FALSE(Access::audioInactivityAutoStop(*store).lastActivityAt().has_value());
 }
 
 }  // namespace

@@ -111,7 +111,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ACommitWhileTheTaskRunsStartsNoneBut
     auto& gate = translationPlatform->gate(Op::translate);
     gate.close();
     commit("First sentence.");
-    const auto& runtime = store->translationRuntime();
+    const auto& runtime = Access::translationRuntime(*store);
     ASSERT_TRUE(runtime.hasCommittedTask());
     const auto request = runtime.committedRequestID();
     commit("Second sentence.");
@@ -130,12 +130,12 @@ TEST_F(LiveTranscriptStoreTranslationTests, ResourceErrorsAreClearedAndTranslate
     ASSERT_EQ(translations().size(), 1u);
     EXPECT_TRUE(translations()[0].starts_with("!"));
     EXPECT_FALSE(store->translationStatusMessage.get().empty());
-    EXPECT_TRUE(store->translationRuntime().hasCommittedLanguageResourceFailures);
+    EXPECT_TRUE(Access::translationRuntime(*store).hasCommittedLanguageResourceFailures);
 
     commit("Second sentence.");
     EXPECT_EQ(translations(), (std::vector<std::string>{"[es-ES] First sentence.", "[es-ES] Second sentence."}));
-    EXPECT_FALSE(store->translationRuntime().hasCommittedLanguageResourceFailures);
-    EXPECT_FALSE(store->translationRuntime().committedHealth.hasUnresolvedUnits());
+    EXPECT_FALSE(Access::translationRuntime(*store).hasCommittedLanguageResourceFailures);
+    EXPECT_FALSE(Access::translationRuntime(*store).committedHealth.hasUnresolvedUnits());
     EXPECT_EQ(store->translationStatusMessage.get(), "");
 }
 
@@ -144,7 +144,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheFifthFailureInARowWarnsAndTheNext
     for (int i = 1; i <= 5; ++i) {
         failNext({ErrorKind::internalError, ErrorKind::internalError});
         commit("Sentence number " + std::to_string(i) + ".");
-        ASSERT_TRUE(advanceUntil([&] { return !store->translationRuntime().hasCommittedTask(); }));
+        ASSERT_TRUE(advanceUntil([&] { return !Access::translationRuntime(*store).hasCommittedTask(); }));
         const std::string expected = i < 5 ? "" : "连续 5 条译文未完成，离线翻译可能暂不可用";
         EXPECT_EQ(store->translationStatusMessage.get(), expected) << "failure " << i;
     }
@@ -162,7 +162,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ASilentFailureClearsOnlyItsOwnPairsP
         Access::translation(*store).showPreparing("en", target);
         failNext({ErrorKind::internalError, ErrorKind::internalError});
         commit("A sentence for " + target + ".");
-        ASSERT_TRUE(advanceUntil([&] { return !store->translationRuntime().hasCommittedTask(); }));
+        ASSERT_TRUE(advanceUntil([&] { return !Access::translationRuntime(*store).hasCommittedTask(); }));
         EXPECT_EQ(store->translationStatusMessage.get(), cleared ? "" : preparingText) << target;
         EXPECT_EQ(Access::translation(*store).preparationDisplayState().isPreparing, !cleared) << target;
     }
@@ -205,7 +205,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ATranslatorThatNeverAnswersDegradesT
     EXPECT_GE(clock.monotonicNow() - stopAt, 4.0);
     EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["outcome"], "degraded");
     EXPECT_EQ(store->translationStatusMessage.get(), "部分译文未完成，已保存当前可用结果");
-    EXPECT_FALSE(store->translationRuntime().hasCommittedTask());
+    EXPECT_FALSE(Access::translationRuntime(*store).hasCommittedTask());
     EXPECT_EQ(translations(), std::vector<std::string>{""});
 }
 
@@ -261,7 +261,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnErrorLineIsShownButNeverCommittedS
         EXPECT_EQ(store->core().committedSegments.get().size(), 1u);
         EXPECT_EQ(translationPlatform->receivedTexts("en-US", "es-ES").back(), "Hello there.");
         EXPECT_EQ(store->liveHistoryText.get(), "Hello there.");
-        EXPECT_EQ(store->pipelinePerf().liveHistoryTextCharacters, 12);
+        EXPECT_EQ(Access::pipelinePerf(*store).liveHistoryTextCharacters, 12);
     }
 }
 
@@ -273,7 +273,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, TheFrameNoLongerReportsIncompleteOnc
     EXPECT_TRUE(display.frame.get().translationStatus.hasIncomplete);
     gate.open();
     main.runUntilIdle();
-    ASSERT_FALSE(store->translationRuntime().hasCommittedTask());
+    ASSERT_FALSE(Access::translationRuntime(*store).hasCommittedTask());
     EXPECT_EQ(translations(), std::vector<std::string>{"[es-ES] Hello there."});
     EXPECT_FALSE(display.frame.get().translationStatus.hasIncomplete);
 }
@@ -285,7 +285,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, SwitchingOffKeepsTheTranslationsAndA
     listening();
     commit("First sentence.");
     commit("Second sentence.");
-    store->pumpGhostTranslation(boundary({"still speaking"}));
+    Access::pumpGhostTranslation(*store, boundary({"still speaking"}));
     main.runUntilIdle();
     ASSERT_FALSE(store->ghostTranslationText.get().empty());
 
@@ -360,16 +360,16 @@ TEST_F(LiveTranscriptStoreTranslationTests, ChoosingTheTargetInEffectStoresItAga
 TEST_F(LiveTranscriptStoreTranslationTests, APreviewNeedsTwoWordsAndANewKey) {
     settings->softTranslationEnabled = true;
     listening();
-    store->pumpGhostTranslation(boundary({"Hello"}));
+    Access::pumpGhostTranslation(*store, boundary({"Hello"}));
     main.runUntilIdle();
     EXPECT_EQ(store->ghostTranslationText.get(), "");
     EXPECT_EQ(translationPlatform->totalCalls(Op::translate), 0);
 
-    store->pumpGhostTranslation(boundary({"we went"}, {"Hello there."}));
+    Access::pumpGhostTranslation(*store, boundary({"we went"}, {"Hello there."}));
     main.runUntilIdle();
     EXPECT_EQ(store->ghostTranslationText.get(), "[es-ES] Hello there.");
     EXPECT_EQ(display.frame.get().ghostTranslationText, "[es-ES] Hello there.");
-    store->pumpGhostTranslation(boundary({"hello,   THERE"}));
+    Access::pumpGhostTranslation(*store, boundary({"hello,   THERE"}));
     main.runUntilIdle();
     EXPECT_EQ(translationPlatform->totalCalls(Op::translate), 1);
 
@@ -383,7 +383,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ASameLanguagePreviewShowsTheCandidat
     settings->softTranslationEnabled = true;
     settings->translationTargetLanguage = std::string("en");
     listening();
-    store->pumpGhostTranslation(boundary({"good morning"}));
+    Access::pumpGhostTranslation(*store, boundary({"good morning"}));
     main.runUntilIdle();
     EXPECT_EQ(store->ghostTranslationText.get(), "good morning");
     EXPECT_EQ(translatorsMade, 0);
@@ -394,9 +394,9 @@ TEST_F(LiveTranscriptStoreTranslationTests, ASlowPreviewOvertakenByANewerCandida
     listening();
     auto& gate = translationPlatform->gate(Op::translate);
     gate.close();
-    store->pumpGhostTranslation(boundary({"the first words"}));
+    Access::pumpGhostTranslation(*store, boundary({"the first words"}));
     main.runUntilIdle();
-    store->pumpGhostTranslation(boundary({"the first words and more"}));
+    Access::pumpGhostTranslation(*store, boundary({"the first words and more"}));
     main.runUntilIdle();
     std::vector<std::string> shown;
     Subscription watch = store->ghostTranslationText.subscribe([&](const std::string& text) { shown.push_back(text); });

@@ -19,10 +19,14 @@
 #include <vector>
 
 #include "App/Diagnostics/IdleMemorySentinel.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Translation/AppleTranslator.hpp"
@@ -177,7 +181,7 @@ public:
             .captionDisplay = *display,
             .recordingCatalog = *catalog,
             .scheduleRefinement =
-                [this](std::optional<HistoryRefinementService::Request> request) {
+                [this](std::optional<HistoryRefinementRequest> request) {
                     scheduleRefinement(std::move(request));
                 },
             .notifications = notifications,
@@ -295,8 +299,8 @@ public:
     // What the store runs once a stop is done (the program hands the allocator's free memory back); set before build.
     std::function<void()> releaseIdleResources = [] {};
     // What the store does with the refinement request a stop makes; may be set after build, before a start.
-    std::function<void(std::optional<HistoryRefinementService::Request>)> scheduleRefinement =
-        [](std::optional<HistoryRefinementService::Request>) {};
+    std::function<void(std::optional<HistoryRefinementRequest>)> scheduleRefinement =
+        [](std::optional<HistoryRefinementRequest>) {};
     std::unique_ptr<RecordingCatalog> catalog;
     std::unique_ptr<AppSettings> settings;
     std::unique_ptr<PermissionsManager> permissions;

@@ -34,7 +34,7 @@ TEST_F(SubtitleToolbarStateTest, OnlyRealChangesReachTheMirrorAndEachOnlyItsOwnV
     // The values the store already has, assigned again: nothing announced.
     store->setInputDevices({{1, "Built-in Microphone", true}});
     LiveTranscriptStoreTestAccess::selectSource(*store, AudioSource::systemAudio());
-    store->startDurationTimer();
+    LiveTranscriptStoreTestAccess::startDurationTimer(*store);
     EXPECT_EQ(announced, (std::array<int, 6>{}));
 
     // The session clock's tick changes only the duration, in the same call as the store.

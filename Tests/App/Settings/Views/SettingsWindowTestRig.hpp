@@ -10,11 +10,13 @@
 #include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
+#include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Input/QtKeyboardLayout.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Settings/Views/AdvancedPane.hpp"
 #include "App/Settings/Views/GeneralPane.hpp"
@@ -107,7 +109,7 @@ inline void makeSettingsWindowSharedLiveSession(InMemoryDefaultsStore& defaults,
     auto* sentinel = &settingsWindowKept<SettingsWindowRigSentinel>();
     LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{
         main, timers, clock, settings, *permissions, pipeline, *display, catalog,
-        [](std::optional<HistoryRefinementService::Request>) {}, notifications, noEvents,
+        [](std::optional<HistoryRefinementRequest>) {}, notifications, noEvents,
         [] { return std::shared_ptr<Translator>(); }, std::move(recorder), *sentinel});
 }
 

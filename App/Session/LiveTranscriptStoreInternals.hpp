@@ -1,0 +1,220 @@
+#pragma once
+// Only the live session's own files include this: what the façade's callers see is LiveTranscriptStore.hpp.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <source_location>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
+#include "App/Preferences/PermissionsManager.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/LiveCaptionDisplayTranslationPatch.hpp"
+#include "App/Session/LiveCaptionFramePublisher.hpp"
+#include "App/Session/LiveResourceCleanup.hpp"
+#include "App/Session/LiveSessionControl.hpp"
+#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/LiveSessionDiagnostics.hpp"
+#include "App/Session/LiveSessionInactivityWatch.hpp"
+#include "App/Session/LiveTranscriptPersistence.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/SessionDurationClock.hpp"
+#include "Core/Caption/CaptionCore.hpp"
+#include "Core/Diagnostics/RunLifecycleObservation.hpp"
+#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/WeakTokenOwner.hpp"
+
+namespace lumenvale {
+
+class LiveRecognitionFeed;
+class LiveSessionTranslation;
+class LiveTranslationRuntime;
+
+// The façade's inside: it holds the parts, wires them to one another at construction and meets them where a
+// concern spans several — a session's preparation and the stop's ordered finalisation (seal, translation drain,
+// snapshot, save, compression, diagnostics, refinement, cleanup). The façade hands every call on to it; its public
+// methods are the façade's, documented there.
+class LiveTranscriptStore::Internals {
+public:
+    Internals(LiveTranscriptStore& store, Environment environment);
+    ~Internals();
+    Internals(const Internals&) = delete;
+    Internals& operator=(const Internals&) = delete;
+
+    // What the façade hands on.
+    std::optional<double> sessionStartTime() const { return durationClock_.startTime(); }
+    void setInputDevices(std::vector<AudioInputDevices::Device> devices);
+    void startListening(const LiveSessionControlTrigger& trigger);
+    void stopListening(const LiveSessionControlTrigger& trigger);
+    void toggleListening(const LiveSessionControlTrigger& trigger);
+    bool hasStopTask() const { return control_.hasStopTask(); }
+    const TaskHandle<void>& stopTask() const { return control_.stopTask(); }
+    void selectSource(const AudioSource& source);
+    void selectRecognitionOption(const std::string& optionID);
+    void startResidentMemorySentinel(const std::string& reason);
+    void showError(const std::string& message);
+    void clearLive();
+    std::vector<CaptionSegment> visibleSourceSegments() const;
+    void recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields);
+    void setTranslationBackend(const std::string& backend);
+    void setTranslationTarget(const std::string& target);
+    void setSoftTranslationEnabled(bool enabled);
+    void retryIncompleteTranslations();
+    std::string translationStatusText() const;
+    std::string committedTranslationQueueSummary() const;
+    SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
+    const CaptionCore& core() const { return *core_; }
+    const LiveRecordingTracker& recordingTracker() const { return persistence_.recordings(); }
+    const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnostics_.bridge(); }
+
+private:
+    friend class LiveTranscriptStoreTestAccess;
+
+    // --- Phases ---
+    LiveSessionControl::Steps controlSteps();
+    // Starts the session clock: the published duration is 0 now and grows every second.
+    void startDurationTimer();
+    // The published phase, listening flag, status line and level follow a transition.
+    void publishTransition(const LiveSessionTransition& transition);
+
+    // --- Stop ---
+    // The stop request's log fields, and the visible state as the stop begins.
+    nlohmann::json stopRequestFields() const;
+    void enterStopping();
+    Task<void> finalizeStoppedSession();
+    // Turns the live text into committed segments; true when something was sealed.
+    bool sealLiveIntoCommittedForStop();
+    // The text on the status line and as the caption area's last line; only the display holds that line.
+    void presentSessionFailure(const std::string& text);
+    void bigCleanup();
+    Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
+    Task<void> compressStoppedRecordingIfNeeded();
+    void startIdleMemorySentinel(const std::string& reason) { diagnostics_.startIdleMemorySentinel(reason); }
+    void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
+                   const nlohmann::json& fields = nlohmann::json::object());
+
+    // --- Switching ---
+    Task<void> runEngineSwap(bool wasDiagnosticsRunning);
+    void clearCaptionsForEngineSwap();
+
+    // --- Start ---
+    void refuseStartWhileStopping();
+    // A new session's state, diagnostics and translation warm-up; the source it listens to.
+    AudioSource prepareListeningSession(const LiveSessionControlTrigger& trigger);
+    void resetTranscriptForNewSession();
+    void startDiagnostics(const AudioSource& source);
+    Task<std::optional<std::string>> requestStartPermissions(AudioSource source);
+    Task<void> handleFailedStart(std::string error, bool present);
+
+    // --- Recognition ---
+    std::unique_ptr<LiveRecognitionFeed> makeRecognitionFeed();
+    // The audio pipeline cannot go on (the sound server went away, the disk refused the recording): the session ends
+    // as any stop does, and the text stays on the status line and as the caption area's last line, whatever the
+    // area holds, until the next start or a clear.
+    void handlePipelineFailure(const std::string& message);
+    // Rebuilds the plain-text transcript of the whole session (cleared text included), unforced at most once a
+    // second; an empty transcript is always rebuilt.
+    void updateLiveHistoryTextIfNeeded(bool force);
+    void handleSystemAudioSilent();
+    void refreshPipelineProbe() { diagnostics_.refreshPipelineProbe(); }
+
+    // --- Inactivity ---
+    void startAudioInactivityAutoStop();
+    // A level report of the capture; 0.01 or more while listening counts as sound for the inactivity watchdog.
+    void handleAudioLevel(double level);
+    void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
+
+    // --- Persistence ---
+    // The recorder made a recording (delivered on the main executor). Only the start that owns the session keeps
+    // it; one made for a start that was stopped or superseded is deleted again.
+    void handleRecordingStarted(const RecordingMetadata& recording);
+    LiveSessionTranscriptSnapshot exportTranscriptSnapshot() const;
+    // After a stopped session's translations changed: rewrites the last saved recording's text sidecars and the
+    // last finished run's transcripts. Only in the idle phase; the task runs on the main executor.
+    TaskHandle<void> updatePersistedTranscriptIfStopped();
+    // The captions a save writes, read now.
+    LiveTranscriptPersistence::Captions transcriptCaptions() const;
+    Task<bool> persistTranscript() { return persistence_.persist(transcriptCaptions()); }
+    Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
+
+    // --- Diagnostics ---
+    LiveSessionDiagnostics::Wiring diagnosticsWiring();
+    std::map<std::string, double> mergedLivePerfStats() const;
+    DiagnosticsFieldMap idleMemorySentinelSnapshot() const;
+    // The live state an idle-memory sample carries.
+    DiagnosticsFieldMap idleSessionState() const;
+    Task<void> finishDiagnosticsSnapshot() { return diagnostics_.finishSnapshot(); }
+    void finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath) {
+        diagnostics_.finishSnapshot(audioPath);
+    }
+    SessionDiagnosticsRecorder& recorder() const { return diagnostics_.recorder(); }
+
+    // --- Display ---
+    // The one way the caption area changes: updates the display cache, offers a frame to the display store and
+    // records timings and, in full diagnostics runs, sampled frame records.
+    void refreshCaptionDisplay(
+        std::string_view reason,
+        const std::optional<LiveCaptionDisplayTranslationPatch>& translationPatch = std::nullopt);
+    void resyncVisibleSourceTextFlag();
+
+    // --- Translation ---
+    // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
+    // previews are on and no committed translation runs.
+    void pumpGhostTranslation(const BoundaryObservation& observation);
+    // Withdraws the preview translation and refreshes the display.
+    void cancelGhostTranslation();
+    const LiveTranslationRuntime& translationRuntime() const;
+
+    // --- Helpers ---
+    template <class T>
+    static void assign(Published<T, LiveTranscriptStore>& field, T value) {
+        field.set(std::move(value));
+    }
+    // Reported from the caller's line.
+    void event(std::string_view name, const nlohmann::json& fields, bool important,
+               std::source_location site = std::source_location::current()) const;
+    // A routine runtime event and the same instant breadcrumb in the open run.
+    void breadcrumb(std::string_view name, const nlohmann::json& fields,
+                    std::source_location site = std::source_location::current());
+    std::int64_t elapsedMS(double since) const;
+    // Keeps the handle so the task is cancelled with the store.
+    TaskHandle<void> track(Task<void> task);
+
+    // The façade, whose published state the parts' wiring reads and sets.
+    LiveTranscriptStore& store_;
+    Environment environment_;
+    SequenceChecker sequence_{environment_.mainExecutor};
+
+    SessionDurationClock durationClock_{environment_.timers, environment_.clock};
+    LiveSessionInactivityWatch inactivity_{environment_.timers, environment_.clock, environment_.settings};
+    // Before the frame publisher and the recognition feed, which hold its bridge and counters.
+    LiveSessionDiagnostics diagnostics_;
+    LiveTranscriptPersistence persistence_;
+    std::unique_ptr<CaptionCore> core_;
+    std::unique_ptr<LiveSessionTranslation> translation_;
+    LiveCaptionFramePublisher framePublisher_;
+    // The recogniser's road into the caption engine.
+    std::unique_ptr<LiveRecognitionFeed> recognition_;
+    LiveSessionControl control_;
+
+    // The shown failure's caption line; only the display holds it.
+    std::optional<CaptionSegment> failureLine_;
+    std::vector<TaskHandle<void>> tasks_;
+    // Last: the pipeline's reports posted to the main executor die with the store.
+    WeakTokenOwner alive_;
+};
+
+}  // namespace lumenvale
