@@ -1,6 +1,5 @@
 #include "App/Refinement/FileTranscriptionWordTimeline.hpp"
 
-#include <algorithm>
 #include <string>
 
 namespace lumenvale::FileTranscriptionWordTimeline {
@@ -9,19 +8,10 @@ std::optional<HistoryWordTimeline> build(const SpeechAnalyzerFileTranscriptionRe
                                          std::string_view recognitionOptionID) {
     const auto& segments = transcription.segments;
     if (segments.empty()) return std::nullopt;
-    double earliest = segments.front().start;
-    for (const auto& segment : segments) {
-        earliest = std::min(earliest, segment.start);
-        for (const auto& word : segment.words) earliest = std::min(earliest, word.start);
-    }
-    // A quiet recording has no onset to go by: its words stay where the recogniser heard them.
-    const double shift =
-        transcription.audioOnsetSeconds ? std::max(earliest - *transcription.audioOnsetSeconds, 0.0) : 0.0;
+    // The recogniser's times are on the file's clock already, wherever sound, speech and digital silence fall: a shift
+    // to the first audible sound would move every word early when something other than speech sounds first.
     // Also catches NaN: a time that is not at least 0 is stored as 0.
-    auto shifted = [shift](double time) {
-        const double value = time - shift;
-        return value >= 0 ? value : 0.0;
-    };
+    auto shifted = [](double time) { return time >= 0 ? time : 0.0; };
 
     HistoryWordTimeline timeline;
     timeline.schemaVersion = 2;

@@ -11,8 +11,6 @@
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
-#include "Platform/Speech/SpeechAnalyzerError.hpp"
-#include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -214,28 +212,20 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
 
 Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribeBesideLiveSessions(
     const Request& request, HistoryRefinementDiagnosticsSession* diagnostics) {
-    // A recogniser holds some 80 MB, so no two recognitions hold one each: the transcription waits while a live
-    // session or another transcription holds the recogniser, gives it up when a live session starts, and then
-    // starts again from the beginning.
+    // The transcription takes recognisers that make way for live sessions: a piece refused or asked back is heard
+    // again once the backend has a recogniser free, and the others go on meanwhile.
     SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
                                                              environment_.blockingWork, environment_.clock,
                                                              environment_.runtimeEvent, true};
-    while (true) {
-        std::function<void(std::function<void(bool)>)> recogniserFree = [this](auto done) {
-            environment_.speech.whenRecogniserFree([done] { done(true); });
-        };
-        co_await awaitCompletion<bool>(std::move(recogniserFree));
-        std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
-        if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
-        try {
-            co_return co_await SpeechAnalyzerFileTranscriber::transcribe(transcription, request.audioPath,
-                                                                         request.localeIdentifier, std::move(callbacks));
-        } catch (const SpeechAnalyzerError& error) {
-            if (error.code() != SpeechAnalyzerError::Code::recogniserBusy) throw;
-            event("history.refine.yielded", {{"recordingID", request.recordingID.uuidString()}}, false);
-            if (diagnostics) diagnostics->recordLifecycle("history.refine.yielded", "instant", std::nullopt, {});
-        }
-    }
+    const std::string id = request.recordingID.uuidString();
+    transcription.onYielded = [this, id, diagnostics] {
+        event("history.refine.yielded", {{"recordingID", id}}, false);
+        if (diagnostics) diagnostics->recordLifecycle("history.refine.yielded", "instant", std::nullopt, {});
+    };
+    std::optional<SpeechAnalyzerFileTranscriberDiagnostics> callbacks;
+    if (diagnostics) callbacks = diagnostics->fileTranscriberDiagnostics();
+    co_return co_await SpeechAnalyzerFileTranscriber::transcribe(std::move(transcription), request.audioPath,
+                                                                 request.localeIdentifier, std::move(callbacks));
 }
 
 Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result,

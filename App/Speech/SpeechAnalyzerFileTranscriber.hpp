@@ -1,12 +1,14 @@
 #pragma once
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "App/Speech/FileTranscriptionPieces.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberDiagnostics.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriptionResult.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
@@ -19,7 +21,8 @@
 namespace lumenvale {
 
 // Transcribes a whole audio file (anything FFmpeg decodes: a session WAV, its M4A, an imported MP3 …) with the
-// on-device analyser and cuts the results into sentence segments with word timings. Keeps nothing between calls.
+// on-device analyser and cuts the results into sentence segments with word timings. A long file is heard in pieces
+// on several analysers at once (FileTranscriptionPieces), joined on the file's clock. Keeps nothing between calls.
 namespace SpeechAnalyzerFileTranscriber {
 
 using Segment = SpeechAnalyzerFileTranscriptionResult::Segment;
@@ -33,8 +36,16 @@ struct Environment {
     Executor& blockingWork;  // model-asset checks, decoding and the onset scan
     const Clock& clock;
     RuntimeEventSink runtimeEvent;
-    // Fails as busy beside another recognition: see SpeechTranscriberConfiguration::yieldsToLiveRecognition.
+    // Takes recognisers that yield to live recognition (SpeechTranscriberConfiguration::yieldsToLiveRecognition): a
+    // piece refused or asked back waits until the backend has one free and is heard again from its start.
     bool yieldsToLiveRecognition = false;
+    // Analysers heard at once; 0: as many as the backend lets yielding work hold (one without yielding).
+    std::size_t decoders = 0;
+    FileTranscriptionPieces::Options pieces = {};
+    // Seconds of the file heard so far and its length, never less than before; called on `tasks`.
+    std::function<void(double heard, double total)> onProgress = {};
+    // A piece gave its recogniser to a live session and will be heard again.
+    std::function<void()> onYielded = {};
 };
 
 inline constexpr float onsetRMSThreshold = 0.012f;

@@ -87,28 +87,43 @@ bool AudioPauseMeter::holdsSentencePauseCentredIn(double from, double to) const 
     return sentencePauseMiddleIn(from, to).has_value();
 }
 
-std::optional<double> AudioPauseMeter::sentencePauseMiddleIn(double from, double to) const {
+std::vector<AudioPauseMeter::QuietRun> AudioPauseMeter::quietRunsCentredIn(double from, double to, double reachSeconds,
+                                                                           int minFrames) const {
+    std::vector<QuietRun> runs;
     const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
-    // A run centred in the span reaches at most its own length past either end; runs longer than the kept audio
-    // are no concern.
-    const auto reach = static_cast<std::int64_t>(loudReachSeconds * framesPerSecond);
+    // A run centred in the span reaches at most its own length past either end; runs longer than the reach are no
+    // concern.
+    const auto reach = static_cast<std::int64_t>(reachSeconds * framesPerSecond);
     const std::int64_t first = std::max(frameAt(from) - reach, firstFrame_);
     const std::int64_t last = std::min(frameAt(to) + reach, heardEnd);
-    if (last - first < minSentencePauseFrames) return std::nullopt;
+    if (last - first < minFrames) return runs;
     // Run middles are compared in half frames.
     const std::int64_t middleFrom = 2 * frameAt(from), middleTo = 2 * frameAt(to);
     const double below = quietBelow(frameAt(from), frameAt(to));
-    std::optional<double> latest;
     std::int64_t runStart = first;
     for (std::int64_t frame = first; frame <= last; ++frame) {
         if (frame < last && quietAt(frame, below)) continue;
         const std::int64_t middle = runStart + frame;  // twice the middle of [runStart, frame)
-        if (frame - runStart >= minSentencePauseFrames && middle >= middleFrom && middle < middleTo) {
-            latest = static_cast<double>(middle) / (2 * framesPerSecond);
+        if (frame - runStart >= minFrames && middle >= middleFrom && middle < middleTo) {
+            runs.push_back({static_cast<double>(runStart) / framesPerSecond, static_cast<double>(frame) / framesPerSecond});
         }
         runStart = frame + 1;
     }
-    return latest;
+    return runs;
+}
+
+std::optional<double> AudioPauseMeter::sentencePauseMiddleIn(double from, double to) const {
+    const auto runs = quietRunsCentredIn(from, to, loudReachSeconds, minSentencePauseFrames);
+    if (runs.empty()) return std::nullopt;
+    return runs.back().middle();
+}
+
+std::optional<AudioPauseMeter::QuietRun> AudioPauseMeter::longestQuietCentredIn(double from, double to) const {
+    std::optional<QuietRun> longest;
+    for (const auto& run : quietRunsCentredIn(from, to, floorReachSeconds, minPauseFrames)) {
+        if (!longest || run.seconds() > longest->seconds() + 0.5 / framesPerSecond) longest = run;
+    }
+    return longest;
 }
 
 bool AudioPauseMeter::endsInQuietAfterSound(double since, int frames) const {

@@ -49,10 +49,24 @@ public:
     // follow a frame that is not, heard at `since` (session seconds) or later: quiet that ends a sound.
     bool endsInQuietAfterSound(double since, int frames) const;
 
+    // A run of quiet frames, in session seconds.
+    struct QuietRun {
+        double start = 0;
+        double end = 0;
+        double middle() const { return (start + end) / 2; }
+        double seconds() const { return end - start; }
+    };
+    // The longest quiet run of at least minPauseFrames whose middle lies between `from` and `to`, judged against the
+    // speech and the floor around that span; the earliest of equally long ones. Only heard frames count.
+    std::optional<QuietRun> longestQuietCentredIn(double from, double to) const;
+
 private:
     // The level below which a frame counts as quiet, for the frames from `first` to `last`.
     double quietBelow(std::int64_t first, std::int64_t last) const;
     bool quietAt(std::int64_t frame, double below) const;
+    // The quiet runs of at least `minFrames` whose middle lies from `from` up to `to`, in order; runs reaching further
+    // than `reachSeconds` past the span are cut there.
+    std::vector<QuietRun> quietRunsCentredIn(double from, double to, double reachSeconds, int minFrames) const;
 
     std::deque<float> levels_;  // decibels
     std::int64_t firstFrame_ = 0;

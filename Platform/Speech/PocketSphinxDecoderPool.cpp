@@ -4,6 +4,8 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/ngram_model.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace lumenvale {
@@ -67,15 +70,24 @@ bool loadWordsAndLanguageModel(ps_decoder_t* decoder, const SpeechModelFiles& mo
 
 }  // namespace
 
+PocketSphinxDecoderPool::Background PocketSphinxDecoderPool::Background::forThisMachine() {
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t alone = std::max<std::size_t>(1, std::min(cores > 1 ? cores - 1 : 1, memoryBudgetBytes / decoderBytes));
+    return {alone, std::max<std::size_t>(1, alone / 2)};
+}
+
 PocketSphinxDecoderPool& PocketSphinxDecoderPool::shared() {
-    static PocketSphinxDecoderPool pool;
+    static PocketSphinxDecoderPool pool(1, Search{}, Background::forThisMachine());
     return pool;
 }
 
 PocketSphinxDecoderPool::PocketSphinxDecoderPool(std::size_t maxIdle) : PocketSphinxDecoderPool(maxIdle, Search{}) {}
 
 PocketSphinxDecoderPool::PocketSphinxDecoderPool(std::size_t maxIdle, Search search)
-    : maxIdle_(maxIdle), search_(search) {}
+    : PocketSphinxDecoderPool(maxIdle, search, Background{}) {}
+
+PocketSphinxDecoderPool::PocketSphinxDecoderPool(std::size_t maxIdle, Search search, Background background)
+    : maxIdle_(maxIdle), search_(search), limits_(background) {}
 
 PocketSphinxDecoderPool::~PocketSphinxDecoderPool() {
     for (auto& idle : idle_) ps_free(idle.decoder);
@@ -140,10 +152,14 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         // Counted from the request on, so no background loan starts meanwhile.
         ++liveLoans_;
         if (auto lease = takeIdle(model, true, 0)) return lease;
-        for (auto& loan : background_) {
-            if (!(loan.model == model)) continue;
+        // One decoder is needed: the newest background loan gives up the least work.
+        for (auto loan = background_.rbegin(); loan != background_.rend(); ++loan) {
+            if (!(loan->model == model)) continue;
             backgroundOut = true;
-            if (!std::exchange(loan.asked, true) && loan.askBack) askBacks.push_back(loan.askBack);
+            if (loan->asked) break;  // one already on its way back
+            loan->asked = true;
+            if (loan->askBack) askBacks.push_back(loan->askBack);
+            break;
         }
         // Before anyone is asked: a decoder given back from now on is kept for this loan.
         if (backgroundOut) ++liveWaiting_;
@@ -153,8 +169,9 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         std::unique_lock lock(mutex_);
         const auto backOrGone = [&] {
             const auto modelIs = [&](const auto& entry) { return entry.model == model; };
+            const auto askedOfModel = [&](const BackgroundLoan& loan) { return loan.asked && loan.model == model; };
             return std::any_of(idle_.begin(), idle_.end(), modelIs) ||
-                   std::none_of(background_.begin(), background_.end(), modelIs);
+                   std::none_of(background_.begin(), background_.end(), askedOfModel);
         };
         returned_.wait_for(lock, askBackWait, backOrGone);
         --liveWaiting_;
@@ -171,13 +188,17 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
     int id = 0;
     {
         std::lock_guard lock(mutex_);
-        if (liveLoans_ > 0 || !background_.empty()) {
+        if (!backgroundRoomLocked()) {
             if (refusal) *refusal = Refusal::busy;
             return nullptr;
         }
         id = nextBackgroundID_++;
         // Listed while it loads too, so a live loan asked meanwhile waits for it rather than loading another.
-        background_.push_back(Background{id, model, std::move(askBack)});
+        background_.push_back(BackgroundLoan{id, model, std::move(askBack)});
+    }
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), backgroundNice);
+    {
+        std::lock_guard lock(mutex_);
         if (auto lease = takeIdle(model, false, id)) return lease;
     }
     auto lease = loadLease(model, false, id);
@@ -188,10 +209,19 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
     return lease;
 }
 
+bool PocketSphinxDecoderPool::backgroundRoomLocked() const {
+    return background_.size() < (liveLoans_ > 0 ? limits_.besideLive : limits_.alone);
+}
+
+std::size_t PocketSphinxDecoderPool::backgroundLimit() {
+    std::lock_guard lock(mutex_);
+    return liveLoans_ > 0 ? limits_.besideLive : limits_.alone;
+}
+
 void PocketSphinxDecoderPool::whenFree(std::function<void()> then) {
     {
         std::lock_guard lock(mutex_);
-        if (liveLoans_ > 0 || !background_.empty()) {
+        if (!backgroundRoomLocked()) {
             freeWaiters_.push_back(std::move(then));
             return;
         }
@@ -206,9 +236,9 @@ void PocketSphinxDecoderPool::endLoan(bool live, int backgroundID) {
         if (live) {
             --liveLoans_;
         } else {
-            std::erase_if(background_, [backgroundID](const Background& loan) { return loan.id == backgroundID; });
+            std::erase_if(background_, [backgroundID](const BackgroundLoan& loan) { return loan.id == backgroundID; });
         }
-        if (liveLoans_ == 0 && background_.empty()) waiters = std::exchange(freeWaiters_, {});
+        if (backgroundRoomLocked()) waiters = std::exchange(freeWaiters_, {});
     }
     returned_.notify_all();
     for (auto& waiter : waiters) waiter();
@@ -243,15 +273,29 @@ std::size_t PocketSphinxDecoderPool::idleCount() {
 void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder,
                                        PocketSphinxFeatureState loaded, bool live, int backgroundID) {
     bool kept = false;
+    std::vector<ps_decoder_s*> freed;
     {
         std::lock_guard lock(mutex_);
-        // A background loan's decoder asked back waits for its live loan even past the idle limit.
-        if (decoder && (idle_.size() < maxIdle_ || (!live && liveWaiting_ > 0))) {
+        // A background loan's decoder asked back waits for its live loan even past the idle limit, and one given back
+        // while (other) background loans are out waits for the next piece of their work.
+        const bool othersOut = std::any_of(background_.begin(), background_.end(), [&](const BackgroundLoan& loan) {
+            return live || loan.id != backgroundID;
+        });
+        const std::size_t keep = maxIdle_ + (othersOut ? limits_.alone : 0);
+        if (decoder && (idle_.size() < keep || (!live && liveWaiting_ > 0))) {
             idle_.push_back(Idle{model, decoder, std::move(loaded)});
             kept = true;
         }
+        // The last background loan back: what waited for the next piece goes.
+        if (!live && !othersOut && liveWaiting_ == 0) {
+            while (idle_.size() > maxIdle_) {
+                freed.push_back(idle_.front().decoder);
+                idle_.erase(idle_.begin());
+            }
+        }
     }
     if (decoder && !kept) ps_free(decoder);
+    for (auto* extra : freed) ps_free(extra);
     endLoan(live, backgroundID);
 }
 

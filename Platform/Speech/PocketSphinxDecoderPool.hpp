@@ -16,10 +16,12 @@ namespace lumenvale {
 // Loaded pocketsphinx decoders kept for the life of the process, so a new session does not wait for the model to
 // load again. A decoder serves one session at a time, and each loan starts from the decoder's state right after
 // loading: the same audio gives the same words whatever the decoder heard before.
-// A decoder holds ~80 MB, so work that can wait never holds one beside another loan: a background loan
-// (acquireYielding) is refused while any other loan is out, and a live loan that finds no idle decoder asks the
-// background loan of its model back and takes its decoder. Only `maxIdle` decoders stay once they are back, the
-// rest are freed.
+// A decoder holds ~80 MB. Work that can wait (a recording transcribed again, in pieces on several decoders) takes
+// background loans (acquireYielding): at most `Background::alone` of them while no live loan is out and
+// `Background::besideLive` while one is, so memory stays bounded and the live road keeps its cores; a loan past the
+// limit is refused as busy. A live loan that finds no idle decoder asks one background loan of its model back and
+// takes its decoder. Only `maxIdle` decoders stay once every loan is back; while background loans are out, the
+// decoders given back wait for the next piece of their work.
 class PocketSphinxDecoderPool {
 public:
     class Lease;
@@ -45,6 +47,22 @@ public:
         bool bestPath = true;
     };
 
+    // How many background loans may be out at once.
+    struct Background {
+        std::size_t alone = 1;       // while no live loan is out
+        std::size_t besideLive = 0;  // while one is
+        // The program's: a decoder per core but one (the live road and the windows keep one), within
+        // memoryBudgetBytes of decoders; beside a live session half of that.
+        static Background forThisMachine();
+    };
+    // What background decoders may hold together, and what one holds (the model, its search and the dictionary cut
+    // to the language model's words; measured on Debian's US-English model).
+    static constexpr std::size_t memoryBudgetBytes = 400u << 20;
+    static constexpr std::size_t decoderBytes = 80u << 20;
+    // The nice value a thread that takes a background loan decodes at from then on: the live road's decoder, the
+    // capture and the windows go first.
+    static constexpr int backgroundNice = 10;
+
     // The name of the decoders' language-model search.
     static constexpr const char* searchName = "_default";
 
@@ -52,6 +70,7 @@ public:
 
     explicit PocketSphinxDecoderPool(std::size_t maxIdle = 1);
     PocketSphinxDecoderPool(std::size_t maxIdle, Search search);
+    PocketSphinxDecoderPool(std::size_t maxIdle, Search search, Background background);
     ~PocketSphinxDecoderPool();
     PocketSphinxDecoderPool(const PocketSphinxDecoderPool&) = delete;
     PocketSphinxDecoderPool& operator=(const PocketSphinxDecoderPool&) = delete;
@@ -60,13 +79,17 @@ public:
     // back (waiting up to `askBackWait` for it), or a newly loaded one; null when the model cannot be loaded.
     // Blocking.
     std::unique_ptr<Lease> acquire(const SpeechModelFiles& model);
-    // A background loan, refused (busy) while any other loan is out. `askBack` may be called once, on any thread,
-    // when a live loan needs the decoder: the holder then ends its work and lets the lease go.
+    // A background loan, refused (busy) while the background limit is reached. `askBack` may be called once, on any
+    // thread, when a live loan needs the decoder: the holder then ends its work and lets the lease go. The calling
+    // thread runs at backgroundNice from then on.
     std::unique_ptr<Lease> acquireYielding(const SpeechModelFiles& model, std::function<void()> askBack,
                                            Refusal* refusal = nullptr);
-    // Runs `then` at once when no loan is out, else once the last one is back (on the thread that returns it): when
-    // a background loan may be asked for again.
+    // Runs `then` at once when a background loan would be granted, else once a loan is back and one would be (on the
+    // thread that returns it): when a refused background loan may be asked for again.
     void whenFree(std::function<void()> then);
+    // How many background loans may be out now.
+    std::size_t backgroundLimit();
+    const Background& backgroundLimits() const { return limits_; }
     // Loads one decoder of the model into the idle list unless one is there. Blocking; false when loading failed.
     bool warm(const SpeechModelFiles& model);
     // How many loaded decoders wait for a loan.
@@ -83,7 +106,7 @@ private:
         ps_decoder_s* decoder;
         PocketSphinxFeatureState loaded;
     };
-    struct Background {
+    struct BackgroundLoan {
         int id;
         SpeechModelFiles model;
         std::function<void()> askBack;
@@ -95,6 +118,7 @@ private:
     void giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder, PocketSphinxFeatureState loaded, bool live,
                   int backgroundID);
     void endLoan(bool live, int backgroundID);
+    bool backgroundRoomLocked() const;
 
     std::mutex mutex_;
     std::mutex loadMutex_;  // the library's logging set-up is process-wide
@@ -105,7 +129,8 @@ private:
     int liveLoans_ = 0;
     int liveWaiting_ = 0;  // live loans waiting for a background loan's decoder
     int nextBackgroundID_ = 1;
-    std::vector<Background> background_;  // loans out or loading
+    std::vector<BackgroundLoan> background_;  // loans out or loading
+    Background limits_;
     std::vector<std::function<void()>> freeWaiters_;
 };
 

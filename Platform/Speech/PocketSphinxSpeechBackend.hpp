@@ -25,6 +25,7 @@ public:
         const SpeechTranscriberConfiguration& configuration) override;
     std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) override;
     void whenRecogniserFree(std::function<void()> then) override { pool_.whenFree(std::move(then)); }
+    std::size_t maxYieldingRecognisers() override { return pool_.backgroundLimits().alone; }
 
 private:
     PocketSphinxDecoderPool& pool_;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@ public:
     // Runs `then` once no recognition holds a recogniser (at once when none does), on any thread: when work that
     // yields to live recognition, refused as busy, may try again.
     virtual void whenRecogniserFree(std::function<void()> then) { then(); }
+    // How many recognisers work that yields to live recognition may hold at once, with no live session listening.
+    virtual std::size_t maxYieldingRecognisers() { return 1; }
 };
 
 }  // namespace lumenvale

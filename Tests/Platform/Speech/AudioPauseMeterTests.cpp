@@ -36,6 +36,34 @@ TEST(AudioPauseMeter, ASentencePauseIsFoundWhereverItFallsOnTheFrames) {
     }
 }
 
+// Where a long recording may be cut: the longest quiet centred in the span asked about, not a nearer short one, and
+// nothing centred outside it.
+TEST(AudioPauseMeter, TheLongestQuietCentredInASpanIsFound) {
+    std::vector<std::int16_t> samples;
+    const auto tone = [&](double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 16000); ++i) {
+            samples.push_back(static_cast<std::int16_t>(std::sin(static_cast<double>(samples.size()) * 0.3) * 8000));
+        }
+    };
+    const auto quiet = [&](double seconds) { samples.insert(samples.end(), static_cast<std::size_t>(seconds * 16000), 0); };
+    tone(2);
+    quiet(0.2);  // 2.0–2.2
+    tone(2);
+    quiet(0.6);  // 4.2–4.8
+    tone(2);
+    quiet(1.0);  // 6.8–7.8
+    tone(2);
+    AudioPauseMeter meter;
+    meter.add(samples);
+    const auto found = meter.longestQuietCentredIn(1, 6);
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(found->start, 4.2, 0.011);
+    EXPECT_NEAR(found->end, 4.8, 0.011);
+    EXPECT_NEAR(meter.longestQuietCentredIn(1, 9)->middle(), 7.3, 0.011);
+    EXPECT_NEAR(meter.longestQuietCentredIn(1.5, 3)->seconds(), 0.2, 0.011);
+    EXPECT_FALSE(meter.longestQuietCentredIn(8.5, 9.5));
+}
+
 TEST(AudioPauseMeter, SteadyNoiseWithoutSpeechHoldsNoPause) {
     AudioPauseMeter meter;
     std::vector<std::int16_t> samples;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -56,6 +57,63 @@ TEST(PocketSphinxDecoderPool, ALiveLoanTakesTheDecoderOfABackgroundLoanAskedBack
     EXPECT_FALSE(toldAgain);  // a background loan holds it
     again.reset();
     EXPECT_TRUE(toldAgain);
+}
+
+// Work in pieces holds several background loans up to its limit, and fewer beside a live loan: the live loan asks
+// only the newest background loan back and takes its decoder, the other piece goes on, and a refused piece is told
+// once a loan is back and there is room again. A decoder a piece gives back waits for the next piece while others
+// are out; once the last is back only `maxIdle` stay.
+TEST(PocketSphinxDecoderPool, PiecesShareTheBackgroundLimitAndMakeWayForALiveLoan) {
+    PocketSphinxDecoderPool pool(0, {}, {.alone = 2, .besideLive = 1});
+    const auto model = *SpeechModelTable::modelFor("en-US");
+    std::atomic<int> firstAsked = 0, secondAsked = 0;
+    std::promise<void> askedBack;
+    auto first = pool.acquireYielding(model, [&] { ++firstAsked; });
+    auto second = pool.acquireYielding(model, [&] {
+        if (secondAsked++ == 0) askedBack.set_value();
+    });
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(pool.backgroundLimit(), 2u);
+    auto refusal = PocketSphinxDecoderPool::Refusal::none;
+    EXPECT_EQ(pool.acquireYielding(model, {}, &refusal), nullptr);
+    EXPECT_EQ(refusal, PocketSphinxDecoderPool::Refusal::busy);
+
+    ps_decoder_s* const newest = second->decoder();
+    std::thread holder([&, future = askedBack.get_future()] {
+        future.wait();
+        second.reset();
+    });
+    auto live = pool.acquire(model);
+    holder.join();
+    ASSERT_NE(live, nullptr);
+    EXPECT_EQ(live->decoder(), newest);
+    EXPECT_EQ(firstAsked, 0);
+    EXPECT_EQ(secondAsked, 1);
+    EXPECT_EQ(pool.backgroundLimit(), 1u);
+    EXPECT_EQ(pool.acquireYielding(model, {}, &refusal), nullptr);  // the first piece fills the limit beside it
+    std::atomic<bool> told = false;
+    pool.whenFree([&] { told = true; });
+    EXPECT_FALSE(told);
+
+    live.reset();
+    EXPECT_TRUE(told);
+    auto again = pool.acquireYielding(model, {}, &refusal);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->decoder(), newest);  // it waited for the next piece, first still being out
+    again.reset();
+    EXPECT_EQ(pool.idleCount(), 1u);
+    first.reset();
+    EXPECT_EQ(pool.idleCount(), 0u);
+}
+
+TEST(PocketSphinxDecoderPool, BackgroundLimitsFollowTheMachine) {
+    const auto limits = PocketSphinxDecoderPool::Background::forThisMachine();
+    EXPECT_GE(limits.alone, 1u);
+    EXPECT_LE(limits.alone * PocketSphinxDecoderPool::decoderBytes, PocketSphinxDecoderPool::memoryBudgetBytes);
+    EXPECT_LE(limits.alone, std::max(1u, std::thread::hardware_concurrency()));
+    EXPECT_GE(limits.besideLive, 1u);
+    EXPECT_LE(limits.besideLive, limits.alone);
 }
 
 }  // namespace
