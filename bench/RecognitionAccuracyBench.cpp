@@ -122,11 +122,14 @@ void batchYardstick(benchmark::State& state) {
 }
 BENCHMARK(batchYardstick)->Arg(1)->Arg(0)->Unit(benchmark::kSecond)->Iterations(1);
 
-SpeechAnalyzerFileTranscriptionResult transcribeFile(const std::string& path) {
+SpeechAnalyzerFileTranscriptionResult transcribeFile(const std::string& path, std::size_t decoders = 1,
+                                                    FileTranscriptionPieces::Options pieces = {}) {
     ManualExecutor tasks;
     SystemClock clock;
     SpeechAnalyzerFileTranscriber::Environment environment{PocketSphinxSpeechBackend::shared(), tasks,
                                                            ThreadPool::shared(), clock, {}};
+    environment.decoders = decoders;
+    environment.pieces = pieces;
     return runToEnd(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, path, "en-US", std::nullopt));
 }
 
@@ -144,8 +147,15 @@ void fileMode(benchmark::State& state) {
 BENCHMARK(fileMode)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The five clips said three times over in one file, half a second of quiet after each: a sentence said again is
-// transcribed again.
+// transcribed again. Argument 0 hears the file as one piece; 1 in pieces of 20 s on four decoders, meeting in pauses.
 void fileModeRepeatedClips(benchmark::State& state) {
+    FileTranscriptionPieces::Options pieces;
+    if (state.range(0) == 0) {
+        pieces.pieceSeconds = 1e9;
+    } else {
+        pieces.pieceSeconds = 20;
+        pieces.minPieceSeconds = 10;
+    }
     TemporaryFolder folder;
     const auto audio = folder / "repeated.wav";
     std::vector<float> samples;
@@ -162,7 +172,7 @@ void fileModeRepeatedClips(benchmark::State& state) {
     testing::WordErrorTally words;
     std::size_t segments = 0;
     for (auto _ : state) {
-        const auto result = transcribeFile(audio.string());
+        const auto result = transcribeFile(audio.string(), state.range(0) == 0 ? 1 : 4, pieces);
         std::string text;
         for (const auto& segment : result.segments) text += segment.text + " ";
         segments = result.segments.size();
@@ -172,7 +182,7 @@ void fileModeRepeatedClips(benchmark::State& state) {
     state.counters["wer"] = words.percent();
     state.counters["segments"] = static_cast<double>(segments);
 }
-BENCHMARK(fileModeRepeatedClips)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(fileModeRepeatedClips)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // What one live session gave: the text of its final events, and the analyser's own finals before the
 // reconciler judged them.

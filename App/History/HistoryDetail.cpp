@@ -1,5 +1,7 @@
 #include "App/History/HistoryDetail.hpp"
 
+#include "App/Refinement/FileTranscriptionProgress.hpp"
+
 #include <algorithm>
 #include <any>
 
@@ -263,6 +265,21 @@ bool HistoryDetail::showsTranscribingOverlay() const {
     return row_.recordingID && environment_.transcribingIDs != nullptr &&
            environment_.transcribingIDs->get().contains(*row_.recordingID) &&
            UnicodeText::trimmed(transcript_).empty();
+}
+
+std::optional<std::string> HistoryDetail::transcriptionProgressLine() const {
+    if (!row_.recordingID || environment_.transcriptionProgress == nullptr) return std::nullopt;
+    const auto shown = environment_.transcriptionProgress->shown(*row_.recordingID);
+    if (!shown) return std::nullopt;
+    return FileTranscriptionProgress::line(*shown);
+}
+
+bool HistoryDetail::offersTranscriptionCancel() const {
+    return static_cast<bool>(environment_.cancelTranscription) && showsTranscribingOverlay();
+}
+
+void HistoryDetail::cancelTranscription() {
+    if (offersTranscriptionCancel()) environment_.cancelTranscription(*row_.recordingID);
 }
 
 bool HistoryDetail::showsTranscriptionFailure() const {

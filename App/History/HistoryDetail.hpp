@@ -25,6 +25,7 @@
 namespace lumenvale {
 
 class FilePanel;
+class FileTranscriptionProgress;
 class HistoryImportCoordinator;
 
 // The state and rules of the history window's detail pane for one recording: its sidecar texts and word timeline,
@@ -68,6 +69,11 @@ public:
         // The word statistics' computation (the standard one when empty) and their cache (the shared one when none).
         HistoryWordStatsInspectorModel::Builder buildWordStats;
         HistoryWordStatsMemoryCache* wordStatsCache = nullptr;
+        // How far transcriptions in flight have got (FileTranscriptionProgress::shared()); none shows no figures.
+        const FileTranscriptionProgress* transcriptionProgress = nullptr;
+        // Stops an imported recording's transcription in flight (HistoryImportCoordinator::cancelTranscription);
+        // none offers no cancel.
+        std::function<void(const Uuid&)> cancelTranscription = {};
     };
 
     HistoryDetail(Environment environment, HistoryItem row);
@@ -117,6 +123,11 @@ public:
     // While the live row is on screen: its length is shown again each second, and the paused player takes in the
     // audio written since it loaded once that is this much longer (a load reads the whole file).
     static constexpr double liveReloadLagSeconds = 10;
+    // "已转录 37% · 剩余约 3 分钟" while the recording's transcription is in flight; nothing otherwise.
+    std::optional<std::string> transcriptionProgressLine() const;
+    // Whether the transcribing overlay offers to cancel, and the cancel itself.
+    bool offersTranscriptionCancel() const;
+    void cancelTranscription();
     // "正在转录音频…" over the transcript area: an imported recording still being transcribed with nothing to show.
     // The recording's transcription failed in this run and no transcript is shown: the transcript area says so.
     bool showsTranscriptionFailure() const;

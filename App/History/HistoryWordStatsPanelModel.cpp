@@ -159,6 +159,7 @@ HistoryWordStatsPanelModel::DisplayState HistoryWordStatsPanelModel::displayStat
     if (inputs.isLive) return DisplayState::live;
     if (inputs.isLoading) return DisplayState::loading;
     if (inputs.stats && inputs.stats->tokenCount >= 1) return DisplayState::statistics;
+    if (!inputs.hasSourceText && inputs.transcriptionProgress) return DisplayState::transcribing;
     if (!inputs.hasSourceText) return DisplayState::noSourceText;
     return DisplayState::nothingCountable;
 }
@@ -176,10 +177,19 @@ std::optional<HistoryWordStatsPanelModel::Placeholder> HistoryWordStatsPanelMode
         case DisplayState::nothingCountable:
             return Placeholder{"text.magnifyingglass", localized("暂无可统计词汇"),
                                localized("当前原文可能不是可分词文本。")};
+        case DisplayState::transcribing:
         case DisplayState::loading:
         case DisplayState::statistics: return std::nullopt;
     }
     return std::nullopt;
+}
+
+std::optional<HistoryWordStatsPanelModel::Placeholder> HistoryWordStatsPanelModel::placeholder() const {
+    const auto state = displayState();
+    if (state == DisplayState::transcribing) {
+        return Placeholder{"waveform", localized("正在转录原文"), *inputs_.transcriptionProgress};
+    }
+    return placeholder(state);
 }
 
 // --- pipeline ---

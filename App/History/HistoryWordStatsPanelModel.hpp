@@ -54,6 +54,8 @@ public:
         bool isLoading = false;
         bool isLive = false;
         bool hasSourceText = false;
+        // "已转录 37% · 剩余约 3 分钟" while the recording's transcript is being made.
+        std::optional<std::string> transcriptionProgress;
         std::optional<std::string> activeNavigationKey;
         std::optional<int> activeNavigationCursor;
         std::function<void(const Entry&, HistoryWordStatsNavigationDirection)> onVocabularyNavigate;
@@ -68,7 +70,7 @@ public:
         HistoryMasteredMarkCommitter& committer;
     };
 
-    enum class DisplayState { live, loading, statistics, noSourceText, nothingCountable };
+    enum class DisplayState { live, loading, statistics, transcribing, noSourceText, nothingCountable };
 
     struct Placeholder {
         std::string systemImage;
@@ -107,6 +109,8 @@ public:
     static DisplayState displayState(const Inputs& inputs);
     // The placeholder of the live, no-source and nothing-countable states.
     static std::optional<Placeholder> placeholder(DisplayState state);
+    // The placeholder shown now, the transcribing one with its figures included.
+    std::optional<Placeholder> placeholder() const;
 
     // --- the list pipeline (over the held statistics) ---
     // Entries whose lemma has at least three letters.

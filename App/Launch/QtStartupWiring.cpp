@@ -35,6 +35,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
@@ -266,6 +267,7 @@ void QtStartupWiring::makeRefinementService() {
         .runtimeEvent = s.runtimeEvent,
         .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
         .returnFreeMemory = [] { LiveResourceCleanup::shared().returnFreeMemory(); },
+        .progress = &FileTranscriptionProgress::shared(),
     });
 }
 
@@ -291,6 +293,7 @@ void QtStartupWiring::makeImportCoordinator() {
         .reportFailure = showRefusal,
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
+        .cancelRefinement = [](const Uuid& id) { return HistoryRefinementService::shared().cancel(id); },
     });
 }
 
@@ -543,6 +546,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
         .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
         .titleBarPreference = s.historyTitleBarPreference.get(),
         .liveRowRenders = &LiveCaptionDisplayStore::shared().historySidebarLiveRowRenders,
+        .transcriptionProgress = &FileTranscriptionProgress::shared(),
     });
 }
 
@@ -592,6 +596,9 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryV
                     .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
                     .installKeyMonitor = &HistorySpaceKeyFilter::install,
                     .filePanel = &s.filePanel,
+                    .transcriptionProgress = &FileTranscriptionProgress::shared(),
+                    .cancelTranscription =
+                        [](const Uuid& id) { HistoryImportCoordinator::shared().cancelTranscription(id); },
                 },
             .view = view,
             // Made when a row is chosen, long after the subtitle view created the session store.

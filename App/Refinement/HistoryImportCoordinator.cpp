@@ -208,6 +208,13 @@ void HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const
     environment_.scheduleRefinement(request);
 }
 
+bool HistoryImportCoordinator::cancelTranscription(const Uuid& recordingID) {
+    if (!transcribingIDs_.get().contains(recordingID) || !environment_.cancelRefinement) return false;
+    if (!environment_.cancelRefinement(recordingID)) return false;
+    event("history.import.cancelled", {{"recordingID", recordingID.uuidString()}});
+    return true;
+}
+
 void HistoryImportCoordinator::markTranscribed(const Uuid& recordingID) {
     auto ids = transcribingIDs_.get();
     if (ids.erase(recordingID) == 0) return;

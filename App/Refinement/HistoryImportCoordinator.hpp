@@ -55,6 +55,9 @@ public:
         std::function<void(const std::string& message)> reportFailure;
         RecordingCatalog& catalog;
         RuntimeEventSink runtimeEvent;
+        // Stops a scheduled transcription in flight (production: HistoryRefinementService::shared().cancel); false
+        // when none was.
+        std::function<bool(const Uuid&)> cancelRefinement = {};
     };
 
     explicit HistoryImportCoordinator(Environment environment);
@@ -74,6 +77,9 @@ public:
 
     // Asks for one audio file and imports it; returns once the panel closed.
     void importAudio();
+    // The person stops an import's transcription in flight: the recording stays listed without a transcript, what was
+    // heard so far is dropped. False when it was not being transcribed.
+    bool cancelTranscription(const Uuid& recordingID);
 
     // The copy and its inspection, off the main thread: the new index entry, or why the file was refused (the
     // copy is gone then). `now` becomes the recording's start. `endedEarly` receives what to tell the person of a

@@ -11,6 +11,7 @@
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
+#include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -48,6 +49,8 @@ std::string_view toString(HistoryRefinementService::Status status) {
             return "skipped";
         case HistoryRefinementService::Status::failed:
             return "failed";
+        case HistoryRefinementService::Status::cancelled:
+            return "cancelled";
     }
     return "failed";
 }
@@ -127,13 +130,29 @@ void HistoryRefinementService::schedule(std::optional<Request> request, std::fun
            {"optionID", request->recognitionOptionID},
            {"locale", request->localeIdentifier}},
           false);
-    // Not kept: nothing waits for a refinement and nothing cancels it.
-    spawn(environment_.tasks, runScheduled(this, std::move(*request), std::move(finished)));
+    // Kept only so that the person can cancel it; nothing waits for it. Held under the lock until it is listed, so
+    // that it finds itself there when it ends.
+    const Uuid id = request->recordingID;
+    std::lock_guard lock(runningMutex_);
+    running_[id] = spawn(environment_.tasks, runScheduled(this, std::move(*request), std::move(finished)));
+}
+
+bool HistoryRefinementService::cancel(const Uuid& recordingID) {
+    std::lock_guard lock(runningMutex_);
+    const auto found = running_.find(recordingID);
+    if (found == running_.end() || found->second.isDone()) return false;
+    found->second.cancel();
+    return true;
 }
 
 Task<void> HistoryRefinementService::runScheduled(HistoryRefinementService* self, Request request,
                                                   std::function<void()> finished) {
+    const Uuid id = request.recordingID;
     co_await self->run(std::move(request));
+    {
+        std::lock_guard lock(self->runningMutex_);
+        self->running_.erase(id);
+    }
     if (self->environment_.returnFreeMemory) self->environment_.returnFreeMemory();
     if (finished) finished();
 }
@@ -150,8 +169,10 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
                                                                  {environment_.clock, environment_.runtimeEvent});
     if (diagnostics) recordStart(*diagnostics, request);
     bool nothingRecognised = false;
+    if (environment_.progress) environment_.progress->begin(request.recordingID);
     try {
         const auto result = co_await transcribeBesideLiveSessions(request, diagnostics.get());
+        if (environment_.progress) environment_.progress->end(request.recordingID);
         if (diagnostics) diagnostics->recordFinalSegments(result.segments);
         const std::string sourceText = result.sourceText();
         if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
@@ -174,9 +195,12 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     } catch (const SpeechAnalyzerFileTranscriberError&) {
         nothingRecognised = true;
         failure = std::current_exception();
+    } catch (const CancellationError&) {
+        status = Status::cancelled;
     } catch (...) {
         failure = std::current_exception();
     }
+    if (environment_.progress) environment_.progress->end(request.recordingID);
     if (failure) {
         // The transcript saved when the recording stopped stays as it was.
         status = Status::failed;
@@ -193,8 +217,12 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
                                          {{"error", error}, {"elapsedMS", elapsedMS(began)}});
         }
     }
+    if (status == Status::cancelled) {
+        event("history.refine.cancelled", {{"recordingID", id}, {"elapsedMS", elapsedMS(began)}}, false);
+        if (diagnostics) diagnostics->recordLifecycle("history.refine.cancelled", "instant", std::nullopt, {});
+    }
     if (diagnostics) {
-        const std::string closing = status == Status::failed ? "failed" : "finished";
+        const std::string closing = status == Status::failed ? "failed" : status == Status::cancelled ? "cancelled" : "finished";
         diagnostics->recordLifecycle("history.refine", status == Status::failed ? "failure" : "finish",
                                      environment_.clock.monotonicNow() - began,
                                      {{"status", closing}, {"elapsedMS", elapsedMS(began)}});
@@ -204,6 +232,10 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     // Silence is no failure: the recording simply has no text.
     if (status == Status::failed && !nothingRecognised) {
         environment_.notifications.post(std::string(recordingTranscriptionDidFail), request.recordingID);
+    }
+    if (status == Status::cancelled) {
+        if (environment_.progress) environment_.progress->markCancelled(request.recordingID);
+        environment_.notifications.post(std::string(recordingTranscriptionWasCancelled), request.recordingID);
     }
     if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),
                                                                     request.recordingID);
@@ -218,6 +250,11 @@ Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribe
                                                              environment_.blockingWork, environment_.clock,
                                                              environment_.runtimeEvent, true};
     const std::string id = request.recordingID.uuidString();
+    if (auto* progress = environment_.progress) {
+        transcription.onProgress = [progress, recording = request.recordingID](double heard, double total) {
+            progress->update(recording, heard, total);
+        };
+    }
     transcription.onYielded = [this, id, diagnostics] {
         event("history.refine.yielded", {{"recordingID", id}}, false);
         if (diagnostics) diagnostics->recordLifecycle("history.refine.yielded", "instant", std::nullopt, {});

@@ -1,5 +1,7 @@
 #pragma once
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryRefinementRequest.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriptionResult.hpp"
 #include "App/Translation/Translator.hpp"
@@ -16,6 +19,7 @@
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 
@@ -26,6 +30,8 @@ class HistoryRefinementDiagnosticsSession;
 // Posted with the recording's Uuid as payload when a refinement ends without saving a refined transcript (it
 // failed, or the recording was deleted meanwhile), so that the history stops showing it as being transcribed.
 inline constexpr std::string_view recordingRefinementDidFail = "recordingRefinementDidFail";
+// Posted with the recording's Uuid when the person cancelled its transcription: nothing of it was saved.
+inline constexpr std::string_view recordingTranscriptionWasCancelled = "recordingTranscriptionWasCancelled";
 // Posted with the recording's Uuid when its transcription failed (not when it was skipped): no text came of it.
 inline constexpr std::string_view recordingTranscriptionDidFail = "recordingTranscriptionDidFail";
 
@@ -37,7 +43,7 @@ class HistoryRefinementService {
 public:
     using Request = HistoryRefinementRequest;
 
-    enum class Status { finished, skipped, failed };
+    enum class Status { finished, skipped, failed, cancelled };
 
     struct Environment {
         SpeechAnalyzerBackend& speech;
@@ -53,6 +59,8 @@ public:
         // Run once each scheduled refinement has ended, however it ended: a whole-file decode leaves megabytes of
         // freed memory the allocator would otherwise keep (production: returns it to the system on a worker).
         std::function<void()> returnFreeMemory = {};
+        // Where each transcription in flight tells how far it has got; none keeps no record.
+        FileTranscriptionProgress* progress = nullptr;
     };
 
     explicit HistoryRefinementService(Environment environment);
@@ -69,6 +77,10 @@ public:
 
     // One refinement in the caller's task.
     Task<Status> run(Request request);
+
+    // Stops the scheduled refinement of a recording in flight (an import the person cancelled): what its pieces heard
+    // is dropped and nothing is saved; the recording stays as it was. False when none is in flight.
+    bool cancel(const Uuid& recordingID);
 
     // "zh…" → "zh-Hans", "ja…" → "ja", "ko…" → "ko", anything else "en" (case-insensitive).
     static std::string sourceLanguage(std::string_view localeIdentifier);
@@ -91,6 +103,8 @@ private:
     std::int64_t elapsedMS(double since) const;
 
     Environment environment_;
+    std::mutex runningMutex_;
+    std::map<Uuid, TaskHandle<void>> running_;
 };
 
 std::string_view toString(HistoryRefinementService::Status status);

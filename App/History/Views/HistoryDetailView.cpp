@@ -17,6 +17,7 @@
 #include "App/Views/FractionAnimation.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
 #include "App/Views/QtString.hpp"
+#include "App/Views/PushButton.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
@@ -134,10 +135,19 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     overlay->addWidget(detailLabel(detailText("正在转录音频…"), 13.5, Theme::Weight::semibold, Theme::txSecondary(),
                                    overlay_),
                        0, Qt::AlignHCenter);
+    progressLabel_ = detailLabel(QString(), 12.5, Theme::Weight::medium, Theme::txSecondary(), overlay_);
+    overlay->addWidget(progressLabel_, 0, Qt::AlignHCenter);
     overlay->addWidget(detailLabel(detailText("完成后自动生成字幕和翻译"), 11.5, Theme::Weight::medium,
                                    Theme::txTertiary(), overlay_),
                        0, Qt::AlignHCenter);
+    cancelButton_ = new PushButton(detailText("取消转录"), PushButton::Kind::normal, {},
+                                   [this] { detail_->cancelTranscription(); }, overlay_);
+    overlay->addSpacing(4);
+    overlay->addWidget(cancelButton_, 0, Qt::AlignHCenter);
     overlay->addStretch(1);
+    progressTimer_ = new QTimer(overlay_);
+    progressTimer_->setInterval(500);
+    QObject::connect(progressTimer_, &QTimer::timeout, this, [this] { showTranscriptionProgress(); });
     area->addWidget(overlay_, 0, 0);
     column->addWidget(transcriptArea_, 1);
 
@@ -224,6 +234,12 @@ void HistoryDetailView::followView() {
 
 bool HistoryDetailView::showsTranscribingOverlay() const { return !overlay_->isHidden(); }
 
+void HistoryDetailView::showTranscriptionProgress() {
+    const auto line = detail_->transcriptionProgressLine();
+    progressLabel_->setVisible(line.has_value());
+    if (line) progressLabel_->setText(QString::fromStdString(*line));
+}
+
 void HistoryDetailView::refresh() {
     HistoryView& view = environment_.view;
     const HistoryDetail& detail = *detail_;
@@ -243,6 +259,10 @@ void HistoryDetailView::refresh() {
     });
     const bool transcribing = detail.showsTranscribingOverlay();
     overlay_->setVisible(transcribing);
+    showTranscriptionProgress();
+    cancelButton_->setVisible(detail.offersTranscriptionCancel());
+    if (transcribing && !progressTimer_->isActive()) progressTimer_->start();
+    if (!transcribing) progressTimer_->stop();
     // Until the transcript exists, the spinner alone speaks: the content would say there is no text.
     if (transcriptContent_ != nullptr) transcriptContent_->setVisible(!transcribing);
     layoutInspector();

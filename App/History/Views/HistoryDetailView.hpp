@@ -1,5 +1,7 @@
 #pragma once
+#include <QLabel>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -8,6 +10,7 @@
 
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
+#include "App/Views/PushButton.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 class QLabel;
@@ -44,6 +47,8 @@ public:
     HistoryPlayerBar& playerBar() const { return *playerBar_; }
     QWidget& transcriptArea() const { return *transcriptArea_; }
     QWidget& transcribingOverlay() const { return *overlay_; }
+    const QLabel& transcriptionProgressLabel() const { return *progressLabel_; }
+    PushButton& transcriptionCancelButton() const { return *cancelButton_; }
     bool showsTranscribingOverlay() const;
     QWidget& inspectorColumn() const { return *inspector_; }
     PaneResizeDivider& inspectorDivider() const { return *divider_; }
@@ -61,6 +66,7 @@ protected:
 private:
     void followView();
     void refresh();
+    void showTranscriptionProgress();
     void layoutInspector();
     void followInspectorPresentation();
 
@@ -72,6 +78,10 @@ private:
     HistoryDetailTitleBar* titleBar_ = nullptr;
     QWidget* transcriptArea_ = nullptr;
     QWidget* overlay_ = nullptr;
+    // The transcription's figures under the overlay's spinner, read again every half second while it shows.
+    QLabel* progressLabel_ = nullptr;
+    PushButton* cancelButton_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
     QPointer<QWidget> transcriptContent_;
     HistoryPlayerBar* playerBar_ = nullptr;
     PaneResizeDivider* divider_ = nullptr;

@@ -56,7 +56,7 @@ QRectF translationMarkRect(const QRectF& rowRect) {
 }
 
 void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
-           LucideIconImageCache& icons) {
+           LucideIconImageCache& icons, const std::optional<QString>& status) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = bodyRect(rowRect);
@@ -100,10 +100,10 @@ void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bo
     painter.setFont(noteFont);
     QColor noteColor = Theme::txPrimary();
     noteColor.setAlphaF(static_cast<float>(noteOpacity(item)));
-    painter.setPen(noteColor);
+    painter.setPen(status ? Theme::accentHi() : noteColor);
     const double noteWidth = std::max(0.0, textRight - noteLeft);
     // One line: line breaks of the note are shown as spaces, the rest cut with an ellipsis.
-    const QString note = singleLine(noteText(item));
+    const QString note = status ? *status : singleLine(noteText(item));
     const QString elided = QFontMetricsF(noteFont).elidedText(note, Qt::ElideRight, noteWidth);
     painter.drawText(QRectF(noteLeft, mark.top(), noteWidth, mark.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      elided);

@@ -41,8 +41,10 @@ QRectF bodyRect(const QRectF& rowRect);
 QRectF translationMarkRect(const QRectF& rowRect);
 QRectF durationRect(const QRectF& rowRect);
 
+// `status`, when given, takes the note line's place in the accent colour: how far the recording's transcription in
+// flight has got.
 void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
-           LucideIconImageCache& icons);
+           LucideIconImageCache& icons, const std::optional<QString>& status = std::nullopt);
 
 }  // namespace HistoryRow
 

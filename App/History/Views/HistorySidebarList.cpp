@@ -12,6 +12,7 @@
 #include "App/History/HistoryView.hpp"
 #include "App/History/Views/HistoryDateHeader.hpp"
 #include "App/History/Views/HistoryRow.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/SymbolImages.hpp"
@@ -97,10 +98,35 @@ void HistorySidebarList::paintEvent(QPaintEvent*) {
         if (entry.item >= items.size()) continue;
         const HistoryItem& item = items[entry.item];
         HistoryRow::paint(painter, rect, item, view_.isRowSelected(item), hover_ == entry.item,
-                          LucideIconImageCache::shared());
+                          LucideIconImageCache::shared(), rowStatus(item));
         if (item.live && liveRowRenders_ != nullptr) *liveRowRenders_ += 1;
         ++lastPaintedRows_;
     }
+}
+
+void HistorySidebarList::setTranscriptionProgress(const FileTranscriptionProgress* progress) {
+    progress_ = progress;
+    if (progress_ == nullptr) {
+        progressTimer_.stop();
+        return;
+    }
+    if (!progressTimer_.isActive()) {
+        progressTimer_.setInterval(500);
+        QObject::connect(&progressTimer_, &QTimer::timeout, this, [this] {
+            if (progress_ == nullptr) return;
+            const bool any = progress_->any();
+            if (any || progressShown_) viewport()->update();
+            progressShown_ = any;
+        });
+    }
+    progressTimer_.start();
+}
+
+std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item) const {
+    if (progress_ == nullptr || !item.recordingID) return std::nullopt;
+    const auto shown = progress_->shown(*item.recordingID);
+    if (!shown) return std::nullopt;
+    return qt(FileTranscriptionProgress::line(*shown));
 }
 
 void HistorySidebarList::setHover(std::optional<std::size_t> index) {

@@ -1,11 +1,15 @@
 #pragma once
 #include <QAbstractScrollArea>
+#include <QString>
+#include <QTimer>
 #include <optional>
 
+#include "App/History/HistoryItem.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
 
+class FileTranscriptionProgress;
 class HistoryView;
 
 // The sidebar's scrolling list of day headers and rows. It paints only the entries in sight, from the view's
@@ -28,6 +32,12 @@ public:
     // How many row paints the last paint made: the rows in sight.
     int lastPaintedRows() const { return lastPaintedRows_; }
 
+    // Where the rows read how far their transcriptions in flight have got; the list repaints twice a second while
+    // any is in flight. None shows notes only.
+    void setTranscriptionProgress(const FileTranscriptionProgress* progress);
+    // The line a row shows in its note's place now, when it shows one.
+    std::optional<QString> rowStatus(const HistoryItem& item) const;
+
     // Opens the row menu ("打开日志", "删除此录音") for a list position at a global position.
     void showRowMenu(std::size_t index, const QPoint& global);
 
@@ -48,6 +58,9 @@ private:
     double* liveRowRenders_;
     std::optional<std::size_t> hover_;
     int lastPaintedRows_ = 0;
+    const FileTranscriptionProgress* progress_ = nullptr;
+    QTimer progressTimer_;
+    bool progressShown_ = false;
 };
 
 }  // namespace lumenvale

@@ -93,6 +93,7 @@ void HistoryWindowView::build() {
     sidebarLayout->setContentsMargins(0, titleBandHeight, 0, 0);
     sidebarLayout->setSpacing(0);
     list_ = new HistorySidebarList(view, environment_.liveRowRenders, sidebar_);
+    list_->setTranscriptionProgress(environment_.transcriptionProgress);
     sidebarLayout->addWidget(list_, 1);
     footer_ = new Footer(sidebar_);
     footer_->setFixedHeight(footerHeight);

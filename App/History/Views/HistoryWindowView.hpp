@@ -15,6 +15,8 @@ class QVariantAnimation;
 
 namespace lumenvale {
 
+class FileTranscriptionProgress;
+
 class ClearHistoryButton;
 class HistoryDetailPlaceholder;
 class HistoryEmpty;
@@ -45,6 +47,8 @@ public:
         const TitleBarDoubleClickPreference* titleBarPreference = nullptr;
         // The display store's historySidebarLiveRowRenders; none counts nothing.
         double* liveRowRenders = nullptr;
+        // How far transcriptions in flight have got, for the rows; none shows notes only.
+        const FileTranscriptionProgress* transcriptionProgress = nullptr;
     };
 
     explicit HistoryWindowView(Environment environment, QWidget* parent = nullptr);

@@ -949,7 +949,7 @@ void HistoryWordStatsPanel::scheduleRefresh() {
 
 void HistoryWordStatsPanel::refresh() {
     const auto state = model_.displayState();
-    if (const auto placeholder = HistoryWordStatsPanelModel::placeholder(state)) {
+    if (const auto placeholder = model_.placeholder()) {
         static_cast<wspv::PlaceholderView*>(placeholder_)->show(*placeholder);
         stack_->setCurrentWidget(placeholder_);
     } else if (state == HistoryWordStatsPanelModel::DisplayState::loading) {
@@ -1020,11 +1020,13 @@ void HistoryWordStatsPanel::paintEvent(QPaintEvent*) {
 void HistoryWordStatsPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.setShown(true);
+    if (pollProgress_) progressTimer_.start();
 }
 
 void HistoryWordStatsPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     model_.setShown(false);
+    progressTimer_.stop();
     // Closing the inspector (not minimising the window) discards the panel's own state.
     if (!event->spontaneous()) {
         model_.discardOwnState();
@@ -1063,6 +1065,7 @@ HistoryWordStatsPanel::Arguments HistoryWordStatsPanel::arguments(HistoryDetail&
         .isLoading = !live && hasSourceText && !model.wordStats(),
         .isLive = live,
         .hasSourceText = hasSourceText,
+        .transcriptionProgress = detail.transcriptionProgressLine(),
         .activeNavigationKey = model.activeWordJumpKey(),
         .activeNavigationCursor = model.activeNavigationCursor(),
         .onVocabularyNavigate =
@@ -1097,6 +1100,17 @@ HistoryWordStatsPanel* HistoryWordStatsPanel::forDetail(HistoryDetail& detail, E
     const auto refresh = [panel, current] { panel->setArguments(current()); };
     panel->subscriptions_.push_back(detail.changed.connect(refresh));
     panel->subscriptions_.push_back(detail.wordStats().changed.connect(refresh));
+    // A transcription's figures change without the pane changing: read again while the panel shows.
+    panel->pollProgress_ = [panel, &detail] {
+        if (detail.transcriptionProgressLine() != panel->currentArguments().transcriptionProgress) {
+            auto arguments = panel->currentArguments();
+            arguments.transcriptionProgress = detail.transcriptionProgressLine();
+            panel->setArguments(std::move(arguments));
+        }
+    };
+    panel->progressTimer_.setInterval(500);
+    QObject::connect(&panel->progressTimer_, &QTimer::timeout, panel, [panel] { panel->pollProgress_(); });
+    if (panel->isVisible()) panel->progressTimer_.start();
     return panel;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -162,6 +163,9 @@ private:
     QPointer<HistoryWordFormsPopover> popover_;
     std::string popoverKey_;
     bool refreshQueued_ = false;
+    // Reads a transcription's figures again every half second while the panel shows (a detail pane's panel only).
+    std::function<void()> pollProgress_;
+    QTimer progressTimer_;
     std::vector<Subscription> subscriptions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

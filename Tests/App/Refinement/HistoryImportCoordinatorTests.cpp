@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,6 +14,7 @@
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
@@ -69,7 +71,12 @@ protected:
                                           },
                                           [this](const Request& request) { scheduled.push_back(request); },
                                           [this](const std::string& message) { failures.push_back(message); },
-                                          environment.catalog, HistoryTestEnvironment::runtimeEvent()}};
+                                          environment.catalog, HistoryTestEnvironment::runtimeEvent(),
+                                          [this](const Uuid& id) {
+                                              cancelled.push_back(id);
+                                              return true;
+                                          }}};
+    std::vector<Uuid> cancelled;
 };
 
 TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTranscription) {
@@ -175,6 +182,26 @@ TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscr
     std::thread([&] { notifications.post(std::string(recordingRefinementDidFail), second); }).join();
     main.runUntilIdle();
     EXPECT_TRUE(coordinator.transcribingIDs().get().empty());
+}
+
+// Only an import being transcribed can be cancelled; the refinement's notice then clears its mark, and the
+// recording stays listed.
+TEST_F(HistoryImportCoordinatorTests, AnImportInFlightCanBeCancelledAndStaysListed) {
+    const auto a = outside.path() / "a.wav";
+    testing::writeWav(a, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    importFile(a);
+    ASSERT_EQ(scheduled.size(), 1u);
+    const Uuid id = scheduled[0].recordingID;
+    EXPECT_FALSE(coordinator.cancelTranscription(HistoryTestEnvironment::uuid(99)));
+    EXPECT_TRUE(cancelled.empty());
+    EXPECT_TRUE(coordinator.cancelTranscription(id));
+    EXPECT_EQ(cancelled, std::vector<Uuid>{id});
+    notifications.post(std::string(recordingRefinementDidFail), id);
+    main.runUntilIdle();
+    EXPECT_TRUE(coordinator.transcribingIDs().get().empty());
+    EXPECT_FALSE(coordinator.cancelTranscription(id));
+    const auto listed = testing::runToEnd(main, environment.catalog.load());
+    EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const RecordingMetadata& r) { return r.id == id; }));
 }
 
 TEST_F(HistoryImportCoordinatorTests, AFileWithoutExtensionIsStoredAsM4A) {

@@ -47,7 +47,8 @@ protected:
         record.filePath = audio_.string();
         record.duration = 2;
         catalog.upsertBlocking(record);
-        for (auto name : {recordingTranscriptDidUpdate, recordingTranscriptionDidFail, recordingRefinementDidFail}) {
+        for (auto name : {recordingTranscriptDidUpdate, recordingTranscriptionDidFail, recordingRefinementDidFail,
+                          recordingTranscriptionWasCancelled}) {
             observers_.push_back(NotificationCenter::shared().addObserver(
                 std::string(name), [this, name](const std::any& payload) {
                     notifications.emplace_back(std::string(name), std::any_cast<Uuid>(payload));
@@ -231,6 +232,36 @@ TEST_F(HistoryRefinementServiceTests, NothingRecognisedFailsAndLeavesTheLiveTran
     service.schedule(std::nullopt);
     tasks.runUntilIdle();
     EXPECT_TRUE(events.events.empty());
+}
+
+// A transcription the person cancels saves nothing, stops its analyser, says so, and the recording shows that what
+// was heard was dropped; a recording not in flight has nothing to cancel.
+TEST_F(HistoryRefinementServiceTests, ACancelledTranscriptionSavesNothingAndSaysSo) {
+    FileTranscriptionProgress progress(clock);
+    HistoryRefinementService withProgress{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
+                                           events.sink(), [this] { return AppleTranslator::make(tasks, translation); },
+                                           {}, &progress}};
+    backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHangsWhenFinishing(true); });
+    EXPECT_FALSE(withProgress.cancel(recordingID));
+    bool finished = false;
+    withProgress.schedule(request(), [&] { finished = true; });
+    tasks.runUntilIdle();
+    ASSERT_FALSE(finished);
+    ASSERT_TRUE(progress.shown(recordingID));
+    EXPECT_FALSE(progress.shown(recordingID)->cancelled);
+
+    EXPECT_TRUE(withProgress.cancel(recordingID));
+    tasks.runUntilIdle();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(fs::exists(source()));
+    EXPECT_FALSE(fs::exists(words()));
+    EXPECT_EQ(notifications, expectedNotifications({recordingTranscriptionWasCancelled, recordingRefinementDidFail}));
+    EXPECT_NE(events.find("history.refine.cancelled"), nullptr);
+    EXPECT_EQ(events.find("history.refine.failed"), nullptr);
+    ASSERT_TRUE(progress.shown(recordingID));
+    EXPECT_TRUE(progress.shown(recordingID)->cancelled);
+    EXPECT_FALSE(progress.any());
+    EXPECT_FALSE(withProgress.cancel(recordingID));
 }
 
 TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsItsOwnUpdates) {

@@ -14,13 +14,16 @@
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "App/Views/Theme.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
@@ -78,6 +81,7 @@ protected:
                                 .events = with.events,
                                 .transcribingIDs = &importer.transcribingIDs(),
                                 .installKeyMonitor = &HistorySpaceKeyFilter::install,
+                                .transcriptionProgress = &progress,
                             },
                         .view = view,
                         .makeTranscriptContent =
@@ -94,6 +98,7 @@ protected:
                     },
                     row, parent);
             },
+            .transcriptionProgress = &progress,
         });
         window->setWindowTitle(QStringLiteral("历史记录"));
         window->resize(1100, 640);
@@ -144,6 +149,8 @@ protected:
     HistoryViewCollaborators with;
     ManualExecutor audioWorker;
     VirtualClock playClock;
+    VirtualClock progressClock;
+    FileTranscriptionProgress progress{progressClock};
     ManualTimerService playTimers{playClock};
     QtTimerService qtTimers;
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
@@ -355,6 +362,47 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     // The spinner alone: the transcript that is not there yet is not called missing beside it.
     EXPECT_TRUE(shownTexts(second).contains(QStringLiteral("正在转录音频…")));
     EXPECT_FALSE(shownTexts(second).contains(noText)) << shownTexts(second).join(u'|').toStdString();
+    // How far it has got, read again within a second as the transcription goes on, under the spinner.
+    progress.begin(imported[1]);
+    progressClock.advance(240);
+    progress.update(imported[1], 3600 * 0.37, 3600);
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return shownTexts(second).contains(QStringLiteral("已转录 37% · 剩余约 7 分钟"));
+    })) << shownTexts(second).join(u'|').toStdString();
+    const QLabel& figures = second.transcriptionProgressLabel();
+    const QRect spinnerArea = second.transcribingOverlay().findChildren<QWidget*>().front()->geometry();
+    EXPECT_GT(figures.geometry().top(), spinnerArea.bottom());
+    EXPECT_TRUE(figures.isVisible());
+    EXPECT_GE(figures.width(), figures.fontMetrics().horizontalAdvance(figures.text()));
+    progressClock.advance(120);
+    progress.update(imported[1], 3600 * 0.5, 3600);
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return shownTexts(second).contains(QStringLiteral("已转录 50% · 剩余约 6 分钟"));
+    })) << shownTexts(second).join(u'|').toStdString();
+    // The row says it too, in the accent colour where its note was.
+    HistorySidebarList& list = window->sidebarList();
+    const auto row = std::find_if(model->items().begin(), model->items().end(),
+                                  [&](const HistoryItem& item) { return item.recordingID == imported[1]; });
+    ASSERT_NE(row, model->items().end());
+    EXPECT_EQ(list.rowStatus(*row), QStringLiteral("已转录 50% · 剩余约 6 分钟"));
+    const auto accentPixels = [&] {
+        const QImage shot = list.viewport()->grab().toImage();
+        const QColor accent = Theme::accentHi();
+        int count = 0;
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor pixel = shot.pixelColor(x, y);
+                if (std::abs(pixel.red() - accent.red()) + std::abs(pixel.green() - accent.green()) +
+                        std::abs(pixel.blue() - accent.blue()) < 60) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    };
+    const int withFigures = accentPixels();
+    EXPECT_GT(withFigures, 30);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcription-progress"));
     EXPECT_TRUE(second.detail().audio().isLoaded().get()) << second.detail().row().filePath.value_or("none");
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcribing"));
     HistoryTestEnvironment::write(env.catalog.transcriptURL(imported[1]), "Thanks for coming.\n");
@@ -362,6 +410,10 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     settle();
     EXPECT_FALSE(second.transcribingOverlay().isVisible());
     EXPECT_FALSE(shownTexts(second).contains(QStringLiteral("正在转录音频…")));
+    progress.end(imported[1]);
+    // The accent text goes; the selected row's own highlight stays.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return accentPixels() < withFigures - 30; }));
+    EXPECT_EQ(list.rowStatus(*row), std::nullopt);
 }
 
 TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {

@@ -245,6 +245,8 @@ TEST_F(HistoryWordStatsPanelTests, EachStateShowsItsViewAndOnlyVisibleRowsAreDra
         {"loading", {.isLoading = true, .hasSourceText = true}, "loading"},
         {"statistics", {.stats = counted, .hasSourceText = true}, "stats"},
         {"no-source", {.stats = none}, "没有原文"},
+        // The transcript being made is not called missing: how far it has got stands under the title.
+        {"transcribing", {.stats = none, .transcriptionProgress = "已转录 37% · 剩余约 3 分钟"}, "正在转录原文"},
         {"nothing-countable", {.stats = none, .hasSourceText = true}, "暂无可统计词汇"},
     };
     for (const auto& c : cases) {
@@ -272,6 +274,14 @@ TEST_F(HistoryWordStatsPanelTests, EachStateShowsItsViewAndOnlyVisibleRowsAreDra
             EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
                                     [&](QLabel* label) { return label->text() == QString::fromStdString(c.shown); }))
                 << c.name;
+            if (c.arguments.transcriptionProgress) {
+                EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](QLabel* label) {
+                    return label->isVisible() && label->text() == QStringLiteral("已转录 37% · 剩余约 3 分钟");
+                }));
+                EXPECT_FALSE(std::any_of(labels.begin(), labels.end(), [](QLabel* label) {
+                    return label->isVisible() && label->text() == QStringLiteral("没有原文");
+                }));
+            }
         }
         shoot(panel, "state-" + c.name);
     }

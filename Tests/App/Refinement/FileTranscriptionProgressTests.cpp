@@ -1,0 +1,59 @@
+#include "App/Refinement/FileTranscriptionProgress.hpp"
+
+#include <gtest/gtest.h>
+
+#include "Core/Runtime/VirtualClock.hpp"
+
+namespace lumenvale {
+namespace {
+
+// The share heard only grows, also when a piece given to a live session is heard again; the time left follows the
+// pace once enough is heard to judge it; a transcription that ended shows nothing.
+TEST(FileTranscriptionProgress, ShowsHowFarItGotAndHowLongIsLeftNeverGoingBack) {
+    VirtualClock clock;
+    FileTranscriptionProgress progress(clock);
+    const Uuid recording = Uuid::random();
+    EXPECT_EQ(progress.shown(recording), std::nullopt);
+    progress.update(recording, 10, 100);  // not begun: nothing kept
+    EXPECT_FALSE(progress.any());
+
+    progress.begin(recording);
+    EXPECT_TRUE(progress.any());
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "已转录 0% · 正在估算剩余时间…");
+    clock.advance(1);
+    progress.update(recording, 1, 3600);
+    EXPECT_EQ(progress.shown(recording)->secondsLeft, std::nullopt);  // too little heard to judge
+
+    clock.advance(59);
+    progress.update(recording, 900, 3600);
+    auto shown = *progress.shown(recording);
+    EXPECT_EQ(shown.percent, 25);
+    ASSERT_TRUE(shown.secondsLeft);
+    EXPECT_NEAR(*shown.secondsLeft, 180, 1e-6);
+    EXPECT_EQ(FileTranscriptionProgress::line(shown), "已转录 25% · 剩余约 3 分钟");
+
+    progress.update(recording, 500, 3600);  // a piece heard again
+    EXPECT_EQ(progress.shown(recording)->percent, 25);
+    clock.advance(150);
+    progress.update(recording, 3500, 3600);
+    shown = *progress.shown(recording);
+    EXPECT_EQ(shown.percent, 97);
+    EXPECT_EQ(FileTranscriptionProgress::timeLeftText(shown), "剩余不到 1 分钟");
+
+    progress.end(recording);
+    EXPECT_EQ(progress.shown(recording), std::nullopt);
+    EXPECT_FALSE(progress.any());
+
+    // A cancelled one says what became of it, and counts as in flight no more.
+    progress.begin(recording);
+    progress.markCancelled(recording);
+    ASSERT_TRUE(progress.shown(recording));
+    EXPECT_TRUE(progress.shown(recording)->cancelled);
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "已取消转录，已转出的部分文字没有保存");
+    EXPECT_FALSE(progress.any());
+    progress.begin(recording);
+    EXPECT_FALSE(progress.shown(recording)->cancelled);
+}
+
+}  // namespace
+}  // namespace lumenvale
