@@ -107,7 +107,7 @@ void scaling(benchmark::State& state) {
     }
     state.counters["decoders"] = static_cast<double>(programs);
 }
-BENCHMARK(scaling)->Arg(10)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(scaling)->Arg(5)->Arg(10)->Arg(60)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace lumenvale

@@ -269,8 +269,9 @@ bool HistoryDetail::showsTranscribingOverlay() const {
 
 std::optional<std::string> HistoryDetail::transcriptionProgressLine() const {
     if (!row_.recordingID || environment_.transcriptionProgress == nullptr) return std::nullopt;
+    // A cancelled one is no longer being made: the row alone says what became of it.
     const auto shown = environment_.transcriptionProgress->shown(*row_.recordingID);
-    if (!shown) return std::nullopt;
+    if (!shown || shown->cancelled) return std::nullopt;
     return FileTranscriptionProgress::line(*shown);
 }
 

@@ -77,7 +77,7 @@ std::string FileTranscriptionProgress::percentText(const Shown& shown) {
 }
 
 std::string FileTranscriptionProgress::timeLeftText(const Shown& shown) {
-    if (!shown.secondsLeft) return localized("正在估算剩余时间…");
+    if (!shown.secondsLeft) return localized("估算剩余时间…");
     const double left = *shown.secondsLeft;
     if (left < 60) return localized("剩余不到 1 分钟");
     const auto minutes = static_cast<long>(std::ceil(left / 60));
@@ -85,7 +85,7 @@ std::string FileTranscriptionProgress::timeLeftText(const Shown& shown) {
 }
 
 std::string FileTranscriptionProgress::line(const Shown& shown) {
-    if (shown.cancelled) return localized("已取消转录，已转出的部分文字没有保存");
+    if (shown.cancelled) return localized("已取消转录，部分文字未保存");
     return percentText(shown) + " · " + timeLeftText(shown);
 }
 

@@ -277,17 +277,19 @@ void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder
     {
         std::lock_guard lock(mutex_);
         // A background loan's decoder asked back waits for its live loan even past the idle limit, and one given back
-        // while (other) background loans are out waits for the next piece of their work.
-        const bool othersOut = std::any_of(background_.begin(), background_.end(), [&](const BackgroundLoan& loan) {
-            return live || loan.id != backgroundID;
-        });
-        const std::size_t keep = maxIdle_ + (othersOut ? limits_.alone : 0);
+        // while other loans are out waits for the next piece of their work: a decoder loaded for each piece and
+        // freed again left the allocator holding several decoders' worth of freed memory.
+        const bool othersOut = liveLoans_ > (live ? 1 : 0) ||
+                               std::any_of(background_.begin(), background_.end(), [&](const BackgroundLoan& loan) {
+                                   return live || loan.id != backgroundID;
+                               });
+        const std::size_t keep = othersOut ? idle_.size() + 1 : maxIdle_;
         if (decoder && (idle_.size() < keep || (!live && liveWaiting_ > 0))) {
             idle_.push_back(Idle{model, decoder, std::move(loaded)});
             kept = true;
         }
-        // The last background loan back: what waited for the next piece goes.
-        if (!live && !othersOut && liveWaiting_ == 0) {
+        // The last loan back: what waited for the next piece goes.
+        if (!othersOut && liveWaiting_ == 0) {
             while (idle_.size() > maxIdle_) {
                 freed.push_back(idle_.front().decoder);
                 idle_.erase(idle_.begin());

@@ -384,7 +384,8 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     const auto row = std::find_if(model->items().begin(), model->items().end(),
                                   [&](const HistoryItem& item) { return item.recordingID == imported[1]; });
     ASSERT_NE(row, model->items().end());
-    EXPECT_EQ(list.rowStatus(*row), QStringLiteral("已转录 50% · 剩余约 6 分钟"));
+    const HistoryItem rowItem = *row;
+    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已转录 50% · 剩余约 6 分钟"));
     const auto accentPixels = [&] {
         const QImage shot = list.viewport()->grab().toImage();
         const QColor accent = Theme::accentHi();
@@ -413,7 +414,11 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     progress.end(imported[1]);
     // The accent text goes; the selected row's own highlight stays.
     ASSERT_TRUE(testing::processEventsUntil([&] { return accentPixels() < withFigures - 30; }));
-    EXPECT_EQ(list.rowStatus(*row), std::nullopt);
+    EXPECT_EQ(list.rowStatus(rowItem), std::nullopt);
+    // A cancelled transcription: the row says the part heard was not saved; the pane no longer calls it in flight.
+    progress.markCancelled(imported[1]);
+    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已取消转录，部分文字未保存"));
+    EXPECT_EQ(second.detail().transcriptionProgressLine(), std::nullopt);
 }
 
 TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {
