@@ -441,6 +441,10 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
     s.store = &store;
     // Settings that could not be read were kept aside: the subtitle window says so until the next session.
     if (auto notice = s.defaults.unreadableNotice()) store.showError(*notice);
+    // A change that cannot be saved is said where the person is looking, not only in the journal.
+    s.defaults.onSaveRefused = [&main = s.main, &store](const std::string& text) {
+        main.post([&store, text] { store.showError(text); });
+    };
     return store;
 }
 
