@@ -64,6 +64,7 @@ void LiveTranscriptStore::Internals::resetTranscriptForNewSession() {
     store_.isTranslationVisible.set(false);
     core_->resetCounters();
     persistence_.recordings().reset();
+    persistence_.resetCheckpoints();
     cancelGhostTranslation();
     inactivity_.forgetSession();
     diagnostics_.perf().reset();
