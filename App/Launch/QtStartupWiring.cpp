@@ -662,6 +662,9 @@ void QtStartupWiring::plugStartupSteps() {
         LiveTranscriptStore::shared().startResidentMemorySentinel(reason);
     });
     plug(steps.stopListening, [&shell](const std::string&) { shell.lifecycle().subtitleWindowCloseRequested(); });
+    plug(steps.hasStatusIcon, [&shell] { return shell.hasStatusIcon(); });
+    plug(steps.offerStatusMenu, [&shell](QWidget& window) { shell.offerStatusMenuWithoutIcon(window); });
+    plug(steps.quit, [&shell] { shell.perform(LumenvaleMenuAction::terminate, std::nullopt); });
     plug(steps.applicationWillTerminate, [&shell] { shell.lifecycle().handleApplicationWillTerminate(); });
 }
 

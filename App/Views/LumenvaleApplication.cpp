@@ -121,15 +121,16 @@ DisplayPlatformChoice LumenvaleApplication::chooseDisplayPlatform() {
 
 bool LumenvaleApplication::isNativeWayland() { return QGuiApplication::platformName().startsWith(u"wayland"); }
 
-void LumenvaleApplication::showNativeWaylandNotice() {
+QMessageBox* LumenvaleApplication::showNativeWaylandNotice(QWidget* above) {
     const QString text = QString::fromUtf8(DisplayPlatformChoice::nativeWaylandNotice.data(),
                                            static_cast<qsizetype>(DisplayPlatformChoice::nativeWaylandNotice.size()));
     LumenvaleLog::app().notice("Lumenvale: running as a native Wayland client");
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumenvale"), text, QMessageBox::Ok);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumenvale"), text, QMessageBox::Ok, above);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+    return box;
 }
 
 void LumenvaleApplication::requestQuit() {

@@ -93,46 +93,46 @@ TEST_F(SystemAudioCaptureTests, AFailedStepIsUndoneNewestFirstAndChangesNothing)
         {[](FakeAudioServer& s) { s.failStep(Step::connect, 6); },
          CaptureErrorKind::failedToCreateTap,
          6,
-         "创建系统音频 Tap 失败：6 (fake error 6)。",
+         "无法连接声音服务器：fake error 6。",
          {}},
         {[](FakeAudioServer& s) { s.failStep(Step::serverInfo, 11); },
          CaptureErrorKind::failedToReadTapUID,
          11,
-         "读取系统音频 Tap 标识失败：11 (fake error 11)。",
+         "找不到电脑正在使用的声音输出：fake error 11。",
          {"disconnect"}},
         {[](FakeAudioServer& s) {
              s.setServerInfo({"", "mic"});
          },
          CaptureErrorKind::failedToReadTapUID,
          5,
-         "读取系统音频 Tap 标识失败：5 (fake error 5)。",
+         "找不到电脑正在使用的声音输出：fake error 5。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::sinkInfo, 5); },
          CaptureErrorKind::failedToReadTapFormat,
          5,
-         "读取系统音频格式失败：5 (fake error 5)。",
+         "无法读取声音输出的格式：fake error 5。",
          {"disconnect"}},
         {[](FakeAudioServer& s) {
              s.setSinks({{"speakers", "speakers.monitor", {0, 2}}});
          },
          CaptureErrorKind::unsupportedTapFormat,
          0,
-         "系统音频格式暂不支持。",
+         "声音输出的格式暂不支持。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::createStream, 0x21212121); },
          CaptureErrorKind::failedToCreateAggregateDevice,
          0x21212121,
-         "创建临时音频设备失败：555819297 (!!!!) (fake error 555819297)。",
+         "无法建立接收系统声音的音频流：fake error 555819297。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::connectStream, 3); },
          CaptureErrorKind::failedToCreateIOProc,
          3,
-         "创建系统音频回调失败：3 (fake error 3)。",
+         "无法把音频流接到声音输出上：fake error 3。",
          {"releaseStream", "disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::startStream, -50); },
          CaptureErrorKind::failedToStartDevice,
          -50,
-         "启动系统音频接收失败：-50 (fake error -50)。",
+         "无法开始接收系统声音：fake error -50。",
          {"disconnectStream", "releaseStream", "disconnect"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -200,7 +200,7 @@ TEST_F(SystemAudioCaptureTests, AStreamTheServerEndsIsReportedOnceAfterTheBuffer
     settle();
     std::lock_guard lock(delegate->mutex);
     EXPECT_EQ(delegate->failures,
-              (std::vector<std::pair<std::size_t, std::string>>{{2, "系统音频接收中断：6 (fake error 6)。"}}));
+              (std::vector<std::pair<std::size_t, std::string>>{{2, "系统声音的接收中断了：fake error 6。"}}));
 }
 
 TEST_F(SystemAudioCaptureTests, ReportsTheLevelOfTheFirstAndEveryEighthBuffer) {

@@ -83,7 +83,7 @@ TEST_F(LiveTranscriptStoreFailureTests, TheServerGoingAwayEndsTheSessionSavesWha
         std::string message;
     };
     const std::vector<Case> cases = {
-        {AudioSource::systemAudio(), "系统音频接收中断：6 (fake error 6)。"},
+        {AudioSource::systemAudio(), "系统声音的接收中断了：fake error 6。"},
         {AudioSource::microphone(), "麦克风接收中断：6 (fake error 6)。"},
     };
     for (const auto& c : cases) {
