@@ -21,6 +21,7 @@ std::shared_ptr<LiveSystemAudioTranscriber> LiveSystemAudioTranscriber::make(
         pipeline->attachCallbacks(*transcriber, AppleAnalyzerDiagnosticsMode::off);
     }
     pipeline->attachRecorderCallbacks();
+    pipeline->prepareNextCapture();
     return pipeline;
 }
 
@@ -241,7 +242,15 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     event("transcriber.start.ready", {{"source", source.logName()}});
 }
 
+void LiveSystemAudioTranscriber::prepareNextCapture() {
+    if (!environment_.prepareSystemAudioWhileIdle || lastSourceWasMicrophone_) return;
+    std::erase_if(captureTeardowns_, [](const TaskHandle<void>& task) { return task.isDone(); });
+    captureTeardowns_.push_back(spawn(environment_.mainExecutor, capture_->prepare()));
+}
+
 Task<void> LiveSystemAudioTranscriber::startCapture(AudioSource source, EngineCapabilities capabilities) {
+    lastSourceWasMicrophone_ = source.isMicrophone();
+    if (source.isMicrophone()) capture_->releasePrepared();
     if (!source.isMicrophone()) {
         event("transcriber.capture.systemAudio.start");
         co_await capture_->start();
@@ -320,7 +329,12 @@ void LiveSystemAudioTranscriber::stop() {
 Task<void> LiveSystemAudioTranscriber::deferredCaptureTeardown(std::weak_ptr<LiveSystemAudioTranscriber> weakSelf,
                                                                std::uint64_t captureGeneration,
                                                                std::shared_ptr<MicrophoneCapture> microphone) {
-    if (auto self = weakSelf.lock(); self && self->captureGeneration_ == captureGeneration) self->capture_->stopSync();
+    if (auto self = weakSelf.lock(); self && self->captureGeneration_ == captureGeneration) {
+        self->capture_->stopSync();
+        if (self->environment_.prepareSystemAudioWhileIdle && !self->lastSourceWasMicrophone_) {
+            co_await self->capture_->prepare();
+        }
+    }
     if (microphone) co_await microphone->stop();
 }
 
@@ -345,6 +359,7 @@ Task<void> LiveSystemAudioTranscriber::finishDrainingAndStop() {
           {{"elapsedMS", elapsed()},
            {"recordingID", recording ? recording->id.uuidString() : std::string()},
            {"byteCount", recording ? recording->byteCount : std::int64_t{0}}});
+    prepareNextCapture();
 }
 
 Task<void> LiveSystemAudioTranscriber::swapEngine() {

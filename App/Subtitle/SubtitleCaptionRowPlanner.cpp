@@ -63,6 +63,7 @@ CaptionRowPlan recognitionNoticeRow(const std::string& text, const SubtitleCapti
     line.lineSpacing = translationLineSpacing * line.fontSize;
     CaptionRowPlan row = messageRow(std::move(line));
     row.key = "recognitionNotice";
+    row.alignsWithCaptions = true;
     return row;
 }
 

@@ -175,6 +175,69 @@ TEST_F(SystemAudioCaptureTests, StatusTexts) {
     for (const auto& [status, text] : cases) EXPECT_EQ(SystemAudioCaptureError::describe(status), text) << status;
 }
 
+// Prepared ahead, the stream waits attached and paused; the start only checks the default output and lets it go.
+TEST_F(SystemAudioCaptureTests, APreparedCaptureStartsWithOneCheckAndTheStreamsStart) {
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_EQ(server->calls(),
+              (std::vector<std::string>{"connect", "serverInfo", "sinkInfo", "createStream", "connectStream"}));
+    EXPECT_TRUE(capture.isPrepared());
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_FALSE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    // Preparing again, or while prepared, takes no step.
+    server->clearCalls();
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_TRUE(server->calls().empty());
+
+    start();
+    EXPECT_EQ(server->calls(), (std::vector<std::string>{"serverInfo", "startStream"}));
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(capture.audioFormat(), (AudioFormat{44100, 1}));
+    EXPECT_EQ(server->openConnections(), 1);
+    ASSERT_TRUE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    {
+        std::lock_guard lock(delegate->mutex);
+        EXPECT_EQ(delegate->buffers.size(), 1u);
+    }
+    // The running stream reports its loss as one started from scratch does.
+    ASSERT_TRUE(server->loseStream(6));
+    settle();
+    {
+        std::lock_guard lock(delegate->mutex);
+        EXPECT_EQ(delegate->failures.size(), 1u);
+    }
+
+    // While running, preparing takes no step; stopping leaves nothing prepared.
+    server->clearCalls();
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_TRUE(server->calls().empty());
+    capture.stopSync();
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(server->openConnections(), 0);
+}
+
+TEST_F(SystemAudioCaptureTests, APreparedStreamOnAnOutputNoLongerTheDefaultIsReleasedAndTheStartWalksEveryStep) {
+    runToEnd(main, spawn(main, capture.prepare()));
+    server->setServerInfo({"headphones", "mic"});
+    server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}, {"headphones", "headphones.monitor", {48000, 2}}});
+    server->clearCalls();
+    start();
+    EXPECT_EQ(server->calls(),
+              (std::vector<std::string>{"serverInfo", "stopStream", "disconnectStream", "releaseStream", "disconnect",
+                                        "connect", "serverInfo", "sinkInfo", "createStream", "connectStream",
+                                        "startStream"}));
+    EXPECT_EQ(server->lastStream()->sourceName, "headphones.monitor");
+    EXPECT_EQ(capture.audioFormat(), (AudioFormat{48000, 1}));
+    EXPECT_EQ(server->openConnections(), 1);
+    EXPECT_EQ(server->openStreams(), 1);
+
+    // A preparation the server refuses leaves the start to walk every step and report its failure.
+    capture.stopSync();
+    server->failStep(FakeAudioServer::Step::connect, 6);
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(server->openConnections(), 0);
+}
+
 TEST_F(SystemAudioCaptureTests, TwoStartsLeaveOneStreamAndStopUndoesInOrder) {
     start();
     start();
