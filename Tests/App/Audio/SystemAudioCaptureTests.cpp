@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -344,6 +346,43 @@ TEST_F(SystemAudioCaptureTests, AFirstBufferBeforeTheDeadlineOrAStopCancelsTheCh
     settle();
     EXPECT_EQ(silentNotices(), 0u);
     EXPECT_EQ(timers.pendingCount(), 0u);
+}
+
+// On a real server a prepared stream waits paused: sound played meanwhile brings no buffer (and no wake-up), and
+// once started it hands over what is played.
+TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsStartThenWhatIsPlayed) {
+    testing::PulseAudioTestServer pulse;
+    ASSERT_TRUE(pulse.ready()) << pulse.error();
+    std::vector<float> tone(24000);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.4f * static_cast<float>(std::sin(0.05 * i));
+    const auto wav = pulse.folder() / "tone.wav";
+    testing::PulseAudioTestServer::writeWav(wav, tone, 48000);
+
+    ManualExecutor main;
+    VirtualClock clock;
+    ManualTimerService timers(clock);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    SystemAudioCapture capture(main, timers);
+    capture.setDelegate(delegate);
+    runToEnd(main, spawn(main, capture.prepare()));
+    ASSERT_TRUE(capture.isPrepared());
+    ASSERT_TRUE(pulse.play(wav));
+    {
+        std::lock_guard lock(delegate->mutex);
+        EXPECT_TRUE(delegate->buffers.empty());
+    }
+
+    runToEnd(main, spawn(main, capture.start()));
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(capture.audioFormat(), (AudioFormat{48000, 1}));
+    ASSERT_TRUE(pulse.play(wav));
+    capture.stopSync();
+    std::lock_guard lock(delegate->mutex);
+    float loudest = 0;
+    for (const auto& buffer : delegate->buffers) {
+        for (float sample : buffer.channel(0)) loudest = std::max(loudest, std::abs(sample));
+    }
+    EXPECT_GT(loudest, 0.3f);
 }
 
 // The system-audio road on a real server: a known signal played into the null sink comes back from its monitor.
