@@ -40,6 +40,7 @@
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Support/RunToEnd.hpp"
 
 namespace {
 
@@ -89,13 +90,9 @@ void niceEveryThread(int nice) {
     }
 }
 
-template <class T>
-void runOnMain(ManualExecutor& main, Task<T> task) {
-    auto handle = spawn(main, std::move(task));
-    while (!handle.isDone()) {
-        if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    handle.result();
+// A start or a stop on a machine this busy may take many seconds.
+void runOnMain(ManualExecutor& main, Task<void> task) {
+    testing::runToEnd(main, spawn(main, std::move(task)), std::chrono::minutes(5));
 }
 
 const std::vector<std::string>& clips() {

@@ -348,6 +348,18 @@ TEST_F(SystemAudioCaptureTests, AFirstBufferBeforeTheDeadlineOrAStopCancelsTheCh
     EXPECT_EQ(timers.pendingCount(), 0u);
 }
 
+// A capture on the real server the test started, its executor and timers manual.
+struct RealServerCapture {
+    RealServerCapture() { capture.setDelegate(delegate); }
+    void run(Task<void> task) { runToEnd(main, spawn(main, std::move(task))); }
+
+    ManualExecutor main;
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    SystemAudioCapture capture{main, timers};
+};
+
 // On a real server a prepared stream waits paused: sound played meanwhile brings no buffer (and no wake-up), and
 // once started it hands over what is played.
 TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsStartThenWhatIsPlayed) {
@@ -358,28 +370,23 @@ TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsSt
     const auto wav = pulse.folder() / "tone.wav";
     testing::PulseAudioTestServer::writeWav(wav, tone, 48000);
 
-    ManualExecutor main;
-    VirtualClock clock;
-    ManualTimerService timers(clock);
-    auto delegate = std::make_shared<RecordingDelegate>();
-    SystemAudioCapture capture(main, timers);
-    capture.setDelegate(delegate);
-    runToEnd(main, spawn(main, capture.prepare()));
-    ASSERT_TRUE(capture.isPrepared());
+    RealServerCapture real;
+    real.run(real.capture.prepare());
+    ASSERT_TRUE(real.capture.isPrepared());
     ASSERT_TRUE(pulse.play(wav));
     {
-        std::lock_guard lock(delegate->mutex);
-        EXPECT_TRUE(delegate->buffers.empty());
+        std::lock_guard lock(real.delegate->mutex);
+        EXPECT_TRUE(real.delegate->buffers.empty());
     }
 
-    runToEnd(main, spawn(main, capture.start()));
-    EXPECT_FALSE(capture.isPrepared());
-    EXPECT_EQ(capture.audioFormat(), (AudioFormat{48000, 1}));
+    real.run(real.capture.start());
+    EXPECT_FALSE(real.capture.isPrepared());
+    EXPECT_EQ(real.capture.audioFormat(), (AudioFormat{48000, 1}));
     ASSERT_TRUE(pulse.play(wav));
-    capture.stopSync();
-    std::lock_guard lock(delegate->mutex);
+    real.capture.stopSync();
+    std::lock_guard lock(real.delegate->mutex);
     float loudest = 0;
-    for (const auto& buffer : delegate->buffers) {
+    for (const auto& buffer : real.delegate->buffers) {
         for (float sample : buffer.channel(0)) loudest = std::max(loudest, std::abs(sample));
     }
     EXPECT_GT(loudest, 0.3f);
@@ -398,27 +405,22 @@ TEST(SystemAudioCapturePulseAudioTests, CapturesWhatIsPlayedIntoTheDefaultOutput
     const auto wav = pulse.folder() / "noise.wav";
     testing::PulseAudioTestServer::writeWav(wav, signal, 48000);
 
-    ManualExecutor main;
-    VirtualClock clock;
-    ManualTimerService timers(clock);
-    auto delegate = std::make_shared<RecordingDelegate>();
-    SystemAudioCapture capture(main, timers);
-    capture.setDelegate(delegate);
-    runToEnd(main, spawn(main, capture.start()));
-    EXPECT_EQ(capture.audioFormat(), (AudioFormat{48000, 1}));
+    RealServerCapture real;
+    real.run(real.capture.start());
+    EXPECT_EQ(real.capture.audioFormat(), (AudioFormat{48000, 1}));
     ASSERT_TRUE(pulse.play(wav));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    capture.stopSync();
+    real.capture.stopSync();
 
     std::vector<float> heard;
     {
-        std::lock_guard lock(delegate->mutex);
-        ASSERT_FALSE(delegate->buffers.empty());
-        for (const auto& b : delegate->buffers) {
+        std::lock_guard lock(real.delegate->mutex);
+        ASSERT_FALSE(real.delegate->buffers.empty());
+        for (const auto& b : real.delegate->buffers) {
             EXPECT_EQ(b.format(), (AudioFormat{48000, 1}));
             heard.insert(heard.end(), b.channel(0).begin(), b.channel(0).end());
         }
-        EXPECT_FALSE(delegate->levels.empty());
+        EXPECT_FALSE(real.delegate->levels.empty());
     }
     // A null sink that was idle starts its monitor a little late, so the recording may begin a few milliseconds
     // into the signal. Find where its first loud stretch sits in the signal, then compare sample by sample from
