@@ -1,9 +1,10 @@
 // The live pipeline on a machine whose CPU is taken by others: system-audio capture, the pocketsphinx recogniser and
 // the session WAV recorder on a private PulseAudio daemon, with busy child processes ("spinners") on every core.
 //
-// BM_CaptureStartUnderLoad/{0,1}: ten starts with the capture walked from scratch (0) or prepared while idle (1), the
-// pipeline's threads niced 19 under SPINNERS spinners at nice 0 (default 50); reports, per start, how long after the
-// start was asked the first captured buffer arrived (what the recording keeps from then on), and their max.
+// BM_CaptureStartUnderLoad/{0,1}: STARTS starts (default 10) with the capture walked from scratch (0) or prepared while
+// idle (1), the pipeline's threads at nice NICE (default 19) under SPINNERS spinners at nice 0 (default 50); reports,
+// per start, how long after the start was asked the first captured buffer arrived (what the recording keeps from
+// then on), and their max.
 // BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
 // spinners (default 40) at the pipeline's own priority; reports how far each final came after the end of its words
 // (p50, p99, max), the audio the recogniser skipped, the resident size at the end and its peak, and the recording's
@@ -195,9 +196,9 @@ void BM_CaptureStartUnderLoad(benchmark::State& state) {
         };
         rig.pump(std::chrono::milliseconds(1500));  // the preparation, when there is one, while idle
         Spinners spinners(envNumber("SPINNERS", 50));
-        niceEveryThread(19);
+        niceEveryThread(std::getenv("NICE") != nullptr ? std::atoi(std::getenv("NICE")) : 19);
         std::vector<double> delays;
-        for (int start = 0; start < 10; ++start) {
+        for (int start = 0; start < envNumber("STARTS", 10); ++start) {
             heard = false;
             askedAt = Clock::now().time_since_epoch().count();
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
