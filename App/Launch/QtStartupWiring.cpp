@@ -392,6 +392,7 @@ std::shared_ptr<LiveSystemAudioTranscriber> QtStartupWiring::makeLivePipeline() 
             .runtimeEvent = s.runtimeEvent,
             .recordingCatalog = RecordingCatalog::shared(),
             .recorderEvent = s.runtimeEvent,
+            .prepareSystemAudioWhileIdle = true,
         });
 }
 
