@@ -208,7 +208,7 @@ public:
     explicit ClearButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(16, 16);
         setCursor(Qt::ArrowCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(qt(localized("清空搜索")));
     }
 
