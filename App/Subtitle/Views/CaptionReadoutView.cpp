@@ -5,7 +5,8 @@
 
 namespace lumenvale {
 
-CaptionReadoutView::CaptionReadoutView(QWidget* parent) : QWidget(parent) {
+CaptionReadoutView::CaptionReadoutView(QWidget* parent, Announcer announce)
+    : QWidget(parent), announce_(std::move(announce)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -21,17 +22,17 @@ void CaptionReadoutView::render(const LiveCaptionDisplayFrame& frame) {
         case CaptionReadout::Change::none: return;
         case CaptionReadout::Change::sentence:
         case CaptionReadout::Change::cleared:
-            Accessibility::announceTextChange(this, 0, before, qt(readout_.text()));
+            announce_(this, 0, before, qt(readout_.text()));
             return;
         case CaptionReadout::Change::translation: {
             const QString sentence = qt(readout_.sentence());
             const QString translation = qt(readout_.translation());
             // The translation stands on its own line after the sentence.
             if (oldTranslation.isEmpty()) {
-                Accessibility::announceTextChange(this, static_cast<int>(sentence.size()), {},
+                announce_(this, static_cast<int>(sentence.size()), {},
                                                   QStringLiteral("\n") + translation);
             } else {
-                Accessibility::announceTextChange(this, static_cast<int>(sentence.size()) + 1, oldTranslation,
+                announce_(this, static_cast<int>(sentence.size()) + 1, oldTranslation,
                                                   translation);
             }
             return;

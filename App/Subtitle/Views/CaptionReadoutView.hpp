@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 
 #include "App/Session/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/CaptionReadout.hpp"
@@ -12,7 +13,10 @@ namespace lumenvale {
 // through; it lies over the caption stage so that a reader's review finds it there.
 class CaptionReadoutView final : public QWidget, public AccessibleControl {
 public:
-    explicit CaptionReadoutView(QWidget* parent = nullptr);
+    // Tells a screen reader of a change of the text: at a position, what went and what came.
+    using Announcer = std::function<void(QWidget*, int position, const QString& removed, const QString& inserted)>;
+
+    explicit CaptionReadoutView(QWidget* parent = nullptr, Announcer announce = Accessibility::announceTextChange);
 
     void render(const LiveCaptionDisplayFrame& frame);
     const CaptionReadout& readout() const { return readout_; }
@@ -24,6 +28,7 @@ public:
 
 private:
     CaptionReadout readout_;
+    Announcer announce_;
 };
 
 }  // namespace lumenvale
