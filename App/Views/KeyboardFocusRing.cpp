@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <vector>
 
 #include "App/Views/Theme.hpp"
 
@@ -12,11 +14,22 @@ namespace lumenvale {
 
 namespace {
 
-constexpr const char* ringObjectName = "lumenvaleKeyboardFocusRing";
 // Set on a window while its focus moves by the keyboard.
 constexpr const char* keyboardModeProperty = "lumenvaleKeyboardFocus";
 
 bool keyboardMode(const QWidget* window) { return window->property(keyboardModeProperty).toBool(); }
+
+// Every ring, so that one is found without walking a window's children (which may be half destroyed when a focus
+// event arrives during a window's destruction).
+std::vector<QPointer<KeyboardFocusRing>>& keyboardFocusRings() {
+    static std::vector<QPointer<KeyboardFocusRing>> rings;
+    return rings;
+}
+
+// A control that a click never focuses (Tab only): it holds the focus only by the keyboard.
+bool takesFocusOnlyByKeyboard(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) != 0 && (widget->focusPolicy() & Qt::ClickFocus) == 0;
+}
 
 }  // namespace
 
@@ -38,10 +51,22 @@ protected:
             }
             case QEvent::MouseButtonPress: {
                 QWidget* window = widget->window();
-                if (!keyboardMode(window)) break;
                 window->setProperty(keyboardModeProperty, false);
                 if (auto* ring = KeyboardFocusRing::of(window)) ring->hideRing();
+                // A Tab-only control keeps no focus once the pointer is used (the window gave it the focus when
+                // it was activated, or Tab did before): Space after a click never acts on it.
+                QWidget* focused = QApplication::focusWidget();
+                if (focused != nullptr && focused->window() == window && takesFocusOnlyByKeyboard(focused))
+                    focused->clearFocus();
                 break;
+            }
+            case QEvent::KeyPress: {
+                // The focus a window gave a Tab-only control when it was activated shows nowhere: the keys that
+                // would press it do nothing until Tab shows where the focus is.
+                const auto key = static_cast<QKeyEvent&>(*event).key();
+                const bool pressKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+                return pressKey && widget == QApplication::focusWidget() && takesFocusOnlyByKeyboard(widget) &&
+                       !KeyboardFocusRing::surrounds(widget);
             }
             default: break;
         }
@@ -74,14 +99,16 @@ void KeyboardFocusRing::install() {
 
 KeyboardFocusRing* KeyboardFocusRing::of(const QWidget* window) {
     if (window == nullptr) return nullptr;
-    for (QObject* child : window->children()) {
-        if (child->objectName() == QLatin1String(ringObjectName)) return dynamic_cast<KeyboardFocusRing*>(child);
+    auto& rings = keyboardFocusRings();
+    std::erase_if(rings, [](const QPointer<KeyboardFocusRing>& ring) { return ring.isNull(); });
+    for (const auto& ring : rings) {
+        if (ring->parentWidget() == window) return ring.data();
     }
     return nullptr;
 }
 
 KeyboardFocusRing::KeyboardFocusRing(QWidget* window) : QWidget(window) {
-    setObjectName(QLatin1String(ringObjectName));
+    keyboardFocusRings().emplace_back(this);
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -91,18 +91,31 @@ TEST_F(AccessibilityTests, ASegmentedControlReadsAsRadioButtonsThatTheKeysAndASc
     EXPECT_EQ(picked, (std::vector<int>{2, 0, 2}));
 }
 
-TEST_F(AccessibilityTests, ReturnAndSpacePressTheFocusedButton) {
+// Return and Space press the button Tab reached. The focus the window gave its first button when it was activated
+// shows nowhere, and a click leaves a Tab-only button without the focus: neither key presses it then.
+TEST_F(AccessibilityTests, ReturnAndSpacePressTheButtonTabReachedAndNoOtherFocusedOne) {
     int presses = 0;
     QWidget window;
     auto* button = new PushButton(QStringLiteral("导出"), PushButton::Kind::normal, {}, [&] { ++presses; }, &window);
     window.show();
     QApplication::setActiveWindow(&window);
-    button->setFocus(Qt::TabFocusReason);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return button->hasFocus(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    if (button->hasFocus()) {
+        QTest::keyClick(button, Qt::Key_Space);
+        QTest::keyClick(button, Qt::Key_Return);
+        EXPECT_EQ(presses, 0);
+    }
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(presses, 1);
+    EXPECT_FALSE(button->hasFocus());
+
+    QTest::keyClick(&window, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
     QTest::keyClick(button, Qt::Key_Return);
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_Enter);
-    EXPECT_EQ(presses, 3);
+    EXPECT_EQ(presses, 4);
 }
 
 // The share of ring-coloured pixels in the band of `band` pixels around `control` in `image`.
