@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/LumenvaleAppIcon.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -95,6 +96,7 @@ LumenvaleApplication::LumenvaleApplication(int& argc, char** argv) : QApplicatio
     setWindowIcon(LumenvaleAppIcon::icon());
     setQuitOnLastWindowClosed(false);
     eventHook_.setQuitRequest([this] { requestQuit(); });
+    Accessibility::install();
 }
 
 LumenvaleApplication::~LumenvaleApplication() = default;

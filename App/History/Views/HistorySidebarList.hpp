@@ -2,6 +2,7 @@
 #include <QAbstractScrollArea>
 #include <optional>
 
+#include "App/Views/Accessibility.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -10,8 +11,9 @@ class HistoryView;
 
 // The sidebar's scrolling list of day headers and rows. It paints only the entries in sight, from the view's
 // layout, so a list of ten thousand recordings costs what its visible rows cost; it reads no transcript.
-// A click selects through the view, a secondary click opens the row menu. GUI thread only.
-class HistorySidebarList final : public QAbstractScrollArea {
+// A click selects through the view, a secondary click opens the row menu. A screen reader finds each recording as a
+// list item named by its date, time, length and note. GUI thread only.
+class HistorySidebarList final : public QAbstractScrollArea, public AccessibleControl {
     Q_OBJECT
 
 public:
@@ -30,6 +32,11 @@ public:
 
     // Opens the row menu ("打开日志", "删除此录音") for a list position at a global position.
     void showRowMenu(std::size_t index, const QPoint& global);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessibleItemCount() const override;
+    Item accessibleItem(int index) const override;
+    void pressAccessibleItem(int index) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

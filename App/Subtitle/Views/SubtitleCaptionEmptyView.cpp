@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "App/Session/LiveCaptionUserMessages.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
@@ -68,6 +69,8 @@ protected:
 SubtitleCaptionEmptyView::SubtitleCaptionEmptyView(QWidget* parent)
     : QWidget(parent), startTarget_(new CaptionEmptyStartButton(this)) {
     startTarget_->hide();
+    // It lies over the idle title, which says what a press does.
+    Accessibility::name(startTarget_, qt(LiveCaptionUserMessages::idleTitle()));
     connect(startTarget_, &QAbstractButton::clicked, this, [this] {
         if (startAction_ && presentation_ == Presentation::idle) startAction_();
     });
