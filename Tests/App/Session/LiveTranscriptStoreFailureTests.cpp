@@ -84,7 +84,7 @@ TEST_F(LiveTranscriptStoreFailureTests, TheServerGoingAwayEndsTheSessionSavesWha
     };
     const std::vector<Case> cases = {
         {AudioSource::systemAudio(), "系统声音的接收中断了：fake error 6。"},
-        {AudioSource::microphone(), "麦克风接收中断：6 (fake error 6)。"},
+        {AudioSource::microphone(), "麦克风的接收中断了：fake error 6。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.logName());
@@ -135,7 +135,7 @@ TEST_F(LiveTranscriptStoreFailureTests, AFailureWhileTheRecogniserLoadsKeepsWhat
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"sound server", true, "系统音频接收中断：6 (fake error 6)。"},
+        {"sound server", true, "系统声音的接收中断了：fake error 6。"},
         {"recogniser", false, "语音识别模型加载失败。"},
     };
     for (const auto& c : cases) {
