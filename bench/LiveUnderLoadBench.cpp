@@ -4,7 +4,7 @@
 // BM_CaptureStartUnderLoad/{0,1}: STARTS starts (default 10) with the capture walked from scratch (0) or prepared while
 // idle (1), the pipeline's threads at nice NICE (default 19) under SPINNERS spinners at nice 0 (default 50); reports,
 // per start, how long after the start was asked the first captured buffer arrived (what the recording keeps from
-// then on), and their max.
+// then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners).
 // BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
 // spinners (default 40) at the pipeline's own priority; reports how far each final came after the end of its words
 // (p50, p99, max), the audio the recogniser skipped, the resident size at the end and its peak, and the recording's
@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -61,10 +62,37 @@ double residentMB() {
     return 0;
 }
 
-// Busy child processes at nice 0, each one a runnable thread as a build or a video call would add.
+// Busy child processes at nice 0, each one a runnable thread as a build or a video call would add. With
+// SPINNERS_SESSION=own they run in a session of their own, as a build started from another terminal does: the
+// kernel's autogroups then share the CPU between the sessions, and nice weighs only inside each.
 class Spinners {
 public:
     explicit Spinners(int count) {
+        const char* session = std::getenv("SPINNERS_SESSION");
+        if (session != nullptr && std::string_view(session) == "own") {
+            const pid_t leader = fork();
+            if (leader == 0) {
+                setsid();
+                spawn(count);
+                for (;;) pause();
+            }
+            if (leader > 0) group_ = leader;
+            return;
+        }
+        children_ = spawn(count);
+    }
+    ~Spinners() {
+        if (group_ > 0) {
+            kill(-group_, SIGKILL);
+            waitpid(group_, nullptr, 0);
+        }
+        for (const pid_t child : children_) kill(child, SIGKILL);
+        for (const pid_t child : children_) waitpid(child, nullptr, 0);
+    }
+
+private:
+    static std::vector<pid_t> spawn(int count) {
+        std::vector<pid_t> children;
         for (int i = 0; i < count; ++i) {
             const pid_t child = fork();
             if (child == 0) {
@@ -72,15 +100,12 @@ public:
                 volatile unsigned long spin = 0;
                 for (;;) spin = spin + 1;
             }
-            if (child > 0) children_.push_back(child);
+            if (child > 0) children.push_back(child);
         }
-    }
-    ~Spinners() {
-        for (const pid_t child : children_) kill(child, SIGKILL);
-        for (const pid_t child : children_) waitpid(child, nullptr, 0);
+        return children;
     }
 
-private:
+    pid_t group_ = 0;
     std::vector<pid_t> children_;
 };
 
