@@ -56,7 +56,6 @@ int main(int argc, char** argv) {
     }
 
     wiring = &QtApplicationBuilder::build(application);
-    if (display.nativeWayland) LumenvaleApplication::showNativeWaylandNotice();
     const int status = application.exec();
     // The quit waited for the session's stop and aboutToQuit has run. The services were made to live as long as
     // the process, and tearing them down after the application object would run them off their executor: write

@@ -17,9 +17,9 @@ MicrophoneCaptureError MicrophoneCaptureError::outputFormatUnusable() {
 }
 
 MicrophoneCaptureError MicrophoneCaptureError::interrupted(int status, const std::string& serverReason) {
-    std::string detail = std::to_string(status);
-    if (!serverReason.empty()) detail += " (" + serverReason + ")";
-    return {"PulseAudio", status, "麦克风接收中断：" + detail + "。"};
+    // The status code is for the logs; the person reads the server's reason in plain words.
+    const std::string detail = serverReason.empty() ? std::string("声音服务器没有说明原因") : serverReason;
+    return {"PulseAudio", status, "麦克风的接收中断了：" + detail + "。"};
 }
 
 }  // namespace lumenvale

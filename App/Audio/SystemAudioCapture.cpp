@@ -24,6 +24,7 @@ SystemAudioCapture::SystemAudioCapture(Executor& mainExecutor, TimerService& mai
 
 SystemAudioCapture::~SystemAudioCapture() {
     stopSync();
+    if (prepared_) releaseBlocking(*prepared_->backend);
     liveness_.invalidate();
 }
 
@@ -41,15 +42,58 @@ Task<void> SystemAudioCapture::start() {
     sequence_.check();
     stopSync();
     const std::uint64_t generation = ++generation_;
-    auto startSteps = [this, generation] { return startBlocking(generation); };
+    auto prepared = std::exchange(prepared_, nullptr);
+    auto startSteps = [this, generation, prepared]() -> Started {
+        if (prepared) {
+            if (auto started = startPreparedBlocking(std::move(*prepared), generation)) return std::move(*started);
+        }
+        Started fresh = prepareBlocking();
+        startStreamBlocking(fresh, generation);
+        return fresh;
+    };
     Started started = co_await offload(std::move(startSteps));
     backend_ = std::move(started.backend);
     audioFormat_ = started.format;
     scheduleSilentStartCheck();
 }
 
-// The six steps; on a worker. Each failure undoes the steps before it, newest first.
-SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t generation) {
+Task<void> SystemAudioCapture::prepare() {
+    sequence_.check();
+    if (backend_ || prepared_ || preparing_) co_return;
+    preparing_ = true;
+    std::shared_ptr<Started> made;
+    auto prepareSteps = [this]() -> std::shared_ptr<Started> {
+        try {
+            return std::make_shared<Started>(prepareBlocking());
+        } catch (const SystemAudioCaptureError&) {
+            return nullptr;
+        }
+    };
+    made = co_await offload(std::move(prepareSteps));
+    preparing_ = false;
+    if (!made) co_return;
+    // A start that came meanwhile walked the steps itself.
+    if (backend_ || prepared_) {
+        releaseBlocking(*made->backend);
+        co_return;
+    }
+    prepared_ = std::move(made);
+}
+
+void SystemAudioCapture::releasePrepared() {
+    sequence_.check();
+    if (auto prepared = std::exchange(prepared_, nullptr)) releaseBlocking(*prepared->backend);
+}
+
+void SystemAudioCapture::releaseBlocking(AudioCaptureBackend& backend) {
+    backend.stopStream();
+    backend.disconnectStream();
+    backend.releaseStream();
+    backend.disconnect();
+}
+
+// The first five steps; on a worker. Each failure undoes the steps before it, newest first.
+SystemAudioCapture::Started SystemAudioCapture::prepareBlocking() {
     using Kind = SystemAudioCaptureError::Kind;
     auto backend = makeBackend_();
 
@@ -88,10 +132,16 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
         throw failure(Kind::failedToCreateAggregateDevice, status);
     }
 
-    // The "IOProc": the stream attached to the monitor.
-    auto onBuffer = [this, generation](AudioPCMBuffer&& buffer) { handleInput(buffer, generation); };
+    // The "IOProc": the stream attached to the monitor, paused. Its buffers belong to the start that lets it go.
+    auto state = std::make_shared<StreamState>();
+    auto onBuffer = [this, state](AudioPCMBuffer&& buffer) { handleInput(buffer, state->generation.load()); };
     // A server that goes away mid-capture ends it; the delegate hears so after the buffers before, on the same thread.
-    backend->setStreamLostHandler([this, server = backend.get()](int status) {
+    // A paused stream it drops is only marked, for the start to leave alone.
+    backend->setStreamLostHandler([this, state, server = backend.get()](int status) {
+        if (!state->started) {
+            state->lost = true;
+            return;
+        }
         const std::string message =
             SystemAudioCaptureError(Kind::interrupted, status, server->errorText(status)).what();
         if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidFail(*this, message);
@@ -101,15 +151,35 @@ SystemAudioCapture::Started SystemAudioCapture::startBlocking(std::uint64_t gene
         backend->disconnect();
         throw failure(Kind::failedToCreateIOProc, status);
     }
+    return {std::move(backend), format, server.defaultSinkName, std::move(state)};
+}
 
-    // The start.
-    if (int status = backend->startStream()) {
-        backend->disconnectStream();
-        backend->releaseStream();
-        backend->disconnect();
-        throw failure(Kind::failedToStartDevice, status);
+void SystemAudioCapture::startStreamBlocking(Started& prepared, std::uint64_t generation) {
+    prepared.state->generation = generation;
+    prepared.state->started = true;
+    if (int status = prepared.backend->startStream()) {
+        const std::string reason = prepared.backend->errorText(status);
+        prepared.backend->disconnectStream();
+        prepared.backend->releaseStream();
+        prepared.backend->disconnect();
+        throw SystemAudioCaptureError(SystemAudioCaptureError::Kind::failedToStartDevice, status, reason);
     }
-    return {std::move(backend), format};
+}
+
+std::optional<SystemAudioCapture::Started> SystemAudioCapture::startPreparedBlocking(Started prepared,
+                                                                                    std::uint64_t generation) {
+    // The stream listens to the output that was the default when it was made: it must still be.
+    AudioServerInfo server;
+    const bool usable = !prepared.state->lost && prepared.backend->serverInfo(server) == 0 &&
+                        server.defaultSinkName == prepared.sinkName;
+    if (usable) {
+        prepared.state->generation = generation;
+        prepared.state->started = true;
+        if (prepared.backend->startStream() == 0) return prepared;
+        prepared.state->started = false;
+    }
+    releaseBlocking(*prepared.backend);
+    return std::nullopt;
 }
 
 void SystemAudioCapture::stopSync() {
@@ -119,10 +189,7 @@ void SystemAudioCapture::stopSync() {
         silentStartCheck_.reset();
     }
     if (backend_) {
-        backend_->stopStream();
-        backend_->disconnectStream();
-        backend_->releaseStream();
-        backend_->disconnect();
+        releaseBlocking(*backend_);
         backend_.reset();
     }
     audioFormat_.reset();

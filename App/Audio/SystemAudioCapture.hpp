@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 #include "App/Audio/SystemAudioCaptureDelegate.hpp"
 #include "Core/Audio/AudioFormat.hpp"
@@ -25,6 +26,11 @@ namespace lumenvale {
 // hop to a thread of our own for each one cost more, in wake-ups, than all the work done with them. If nothing at
 // all arrives within 10 seconds of a start, the delegate hears so on the main executor; if the server ends the
 // running capture, it hears so on the server's thread.
+//
+// The first five steps can be taken ahead (prepare()): the stream then waits attached and paused, costing no
+// wake-up, so that a start only has to check the default output and let the stream go, one round trip on a busy
+// machine instead of six. A prepared stream the server dropped, or one on an output that is no longer the default,
+// is released and the start walks every step.
 class SystemAudioCapture {
 public:
     static constexpr double silentStartTimeoutSeconds = 10.0;
@@ -45,8 +51,19 @@ public:
     // Stops what a previous start left, then starts. The server round trips run on a worker. Fails with a
     // SystemAudioCaptureError, leaving nothing behind.
     Task<void> start();
-    // Stops and releases everything and waits for a buffer still being handled. Never call it from a delegate call.
+    // Takes the first five steps now, while nothing runs, so that the next start only starts the stream. Does
+    // nothing while running or prepared; a failure leaves the start to walk every step and report it.
+    Task<void> prepare();
+    // Stops and releases the running capture and waits for a buffer still being handled; a prepared stream stays.
+    // Never call it from a delegate call.
     void stopSync();
+    // Releases a prepared stream too (the capture goes, or its source is not wanted any more).
+    void releasePrepared();
+
+    bool isPrepared() const {
+        sequence_.check();
+        return prepared_ != nullptr;
+    }
 
     bool isRunning() const {
         sequence_.check();
@@ -62,11 +79,25 @@ public:
     static double audioLevel(const AudioPCMBuffer& buffer);
 
 private:
+    // Shared with the server thread's handlers of one stream.
+    struct StreamState {
+        std::atomic<bool> started = false;
+        std::atomic<bool> lost = false;
+        std::atomic<std::uint64_t> generation = 0;
+    };
     struct Started {
         std::unique_ptr<AudioCaptureBackend> backend;
         AudioFormat format;
+        std::string sinkName;
+        std::shared_ptr<StreamState> state;
     };
-    Started startBlocking(std::uint64_t generation);
+    // The first five steps; the stream is attached and paused.
+    Started prepareBlocking();
+    // The last step; on failure everything is released and thrown.
+    void startStreamBlocking(Started& prepared, std::uint64_t generation);
+    // A prepared stream still on the default output, started; empty (and released) when it cannot be used.
+    std::optional<Started> startPreparedBlocking(Started prepared, std::uint64_t generation);
+    static void releaseBlocking(AudioCaptureBackend& backend);
     void handleInput(const AudioPCMBuffer& buffer, std::uint64_t generation);
     void scheduleSilentStartCheck();
     std::shared_ptr<SystemAudioCaptureDelegate> delegate() const;
@@ -81,6 +112,8 @@ private:
 
     // Main thread only.
     std::unique_ptr<AudioCaptureBackend> backend_;
+    std::shared_ptr<Started> prepared_;
+    bool preparing_ = false;
     std::optional<AudioFormat> audioFormat_;
     std::optional<TimerHandle> silentStartCheck_;
     std::uint64_t generation_ = 0;

@@ -9,31 +9,30 @@ std::string_view messageKey(SystemAudioCaptureError::Kind kind) {
     using Kind = SystemAudioCaptureError::Kind;
     switch (kind) {
         case Kind::failedToCreateTap:
-            return "创建系统音频 Tap 失败：%@。";
+            return "无法连接声音服务器：%@。";
         case Kind::failedToReadTapUID:
-            return "读取系统音频 Tap 标识失败：%@。";
+            return "找不到电脑正在使用的声音输出：%@。";
         case Kind::failedToReadTapFormat:
-            return "读取系统音频格式失败：%@。";
+            return "无法读取声音输出的格式：%@。";
         case Kind::failedToCreateAggregateDevice:
-            return "创建临时音频设备失败：%@。";
+            return "无法建立接收系统声音的音频流：%@。";
         case Kind::failedToCreateIOProc:
-            return "创建系统音频回调失败：%@。";
+            return "无法把音频流接到声音输出上：%@。";
         case Kind::failedToStartDevice:
-            return "启动系统音频接收失败：%@。";
+            return "无法开始接收系统声音：%@。";
         case Kind::unsupportedTapFormat:
-            return "系统音频格式暂不支持。";
+            return "声音输出的格式暂不支持。";
         case Kind::interrupted:
-            return "系统音频接收中断：%@。";
+            return "系统声音的接收中断了：%@。";
     }
-    return "系统音频格式暂不支持。";
+    return "声音输出的格式暂不支持。";
 }
 
-// The status text, followed by the server's reason in parentheses when it gave one.
-std::string message(SystemAudioCaptureError::Kind kind, std::int32_t status, const std::string& serverReason) {
+// What failed, then the server's reason in plain words; the status code is for the logs, never for the person.
+std::string message(SystemAudioCaptureError::Kind kind, const std::string& serverReason) {
     std::string text = std::string(messageKey(kind));
     if (kind == SystemAudioCaptureError::Kind::unsupportedTapFormat) return text;
-    std::string detail = SystemAudioCaptureError::describe(status);
-    if (!serverReason.empty()) detail += " (" + serverReason + ")";
+    const std::string detail = serverReason.empty() ? std::string("声音服务器没有说明原因") : serverReason;
     if (auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, detail);
     return text;
 }
@@ -41,7 +40,7 @@ std::string message(SystemAudioCaptureError::Kind kind, std::int32_t status, con
 }  // namespace
 
 SystemAudioCaptureError::SystemAudioCaptureError(Kind kind, std::int32_t status, std::string serverReason)
-    : std::runtime_error(message(kind, status, serverReason)),
+    : std::runtime_error(message(kind, serverReason)),
       kind_(kind),
       status_(kind == Kind::unsupportedTapFormat ? 0 : status),
       serverReason_(kind == Kind::unsupportedTapFormat ? std::string() : std::move(serverReason)) {}

@@ -302,7 +302,7 @@ void HistoryDetail::installSpaceKeyMonitor() {
 
 bool HistoryDetail::takesSpace(const KeyPress& press) const {
     return press.isSpace && audio_.isLoaded().get() && !isEditingNote_ && press.inHistoryWindow && !press.control &&
-           !press.alt && !press.meta;
+           !press.alt && !press.meta && !press.onKeyboardFocusedControl;
 }
 
 bool HistoryDetail::handleKey(const KeyPress& press) {

@@ -42,6 +42,8 @@ public:
         bool control = false;
         bool alt = false;
         bool meta = false;
+        // A control that Tab brought the focus to holds it: Space is that control's.
+        bool onKeyboardFocusedControl = false;
     };
     // Returns true to swallow the press.
     using KeyHandler = std::function<bool(const KeyPress&)>;

@@ -395,6 +395,7 @@ std::shared_ptr<LiveSystemAudioTranscriber> QtStartupWiring::makeLivePipeline() 
             .runtimeEvent = s.runtimeEvent,
             .recordingCatalog = RecordingCatalog::shared(),
             .recorderEvent = s.runtimeEvent,
+            .prepareSystemAudioWhileIdle = true,
         });
 }
 
@@ -444,6 +445,10 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
     s.store = &store;
     // Settings that could not be read were kept aside: the subtitle window says so until the next session.
     if (auto notice = s.defaults.unreadableNotice()) store.showError(*notice);
+    // A change that cannot be saved is said where the person is looking, not only in the journal.
+    s.defaults.onSaveRefused = [&main = s.main, &store](const std::string& text) {
+        main.post([&store, text] { store.showError(text); });
+    };
     return store;
 }
 
@@ -665,6 +670,9 @@ void QtStartupWiring::plugStartupSteps() {
         LiveTranscriptStore::shared().startResidentMemorySentinel(reason);
     });
     plug(steps.stopListening, [&shell](const std::string&) { shell.lifecycle().subtitleWindowCloseRequested(); });
+    plug(steps.hasStatusIcon, [&shell] { return shell.hasStatusIcon(); });
+    plug(steps.offerStatusMenu, [&shell](QWidget& window) { shell.offerStatusMenuWithoutIcon(window); });
+    plug(steps.quit, [&shell] { shell.perform(LumenvaleMenuAction::terminate, std::nullopt); });
     plug(steps.applicationWillTerminate, [&shell] { shell.lifecycle().handleApplicationWillTerminate(); });
 }
 

@@ -170,7 +170,9 @@ std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uui
     }
     const auto header = WavHeader{0, initialSampleRate, 1, 16}.bytes();
     if (auto failure = files_->writeAt(fd, header, 0)) {
+        // A file without its header is no recording, and nothing would ever list or remove it.
         (void)files_->close(fd);
+        fs::remove(path, error);
         return FileError{*failure,
                          localized("无法开始录音。") + StorageRefusal::explain(catalog_.appSupportBase(), path, *failure)};
     }

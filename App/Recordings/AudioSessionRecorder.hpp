@@ -49,7 +49,9 @@ public:
     };
 
     struct Options {
-        std::int64_t headerFlushIntervalBytes = 2'000'000;
+        // A second or two of audio at the rates a capture gives (0.7 s at 48 kHz, 2 s at 16 kHz): a crash leaves a
+        // header that misses little, even where the start-up cannot heal it. A 44-byte write, no sync.
+        std::int64_t headerFlushIntervalBytes = 64 * 1024;
         // Writing stops (and the outcome is "degraded") before the data would pass what the header can describe.
         std::uint64_t maxDataBytes = WavHeader::maxDataSize - WavHeader::maxDataSize % 2;
         std::shared_ptr<FileOperations> fileOperations;  // null: the real file system

@@ -15,6 +15,27 @@
 namespace lumenvale::RecordingAudioProbe {
 namespace {
 
+// The bytes of the file up to its first hole from `from` on: bytes past a hole were never written, so a file made
+// with a false length holds no audio there.
+std::uint64_t backedBytes(int fd, std::uint64_t size, std::uint64_t from) {
+    if (const off_t hole = ::lseek(fd, static_cast<off_t>(from), SEEK_HOLE); hole >= 0) {
+        return std::min<std::uint64_t>(size, static_cast<std::uint64_t>(hole));
+    }
+    return size;
+}
+
+std::optional<std::uint64_t> backedBytes(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return std::nullopt;
+    struct stat status {};
+    std::optional<std::uint64_t> backed;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        backed = backedBytes(fd, static_cast<std::uint64_t>(status.st_size), 0);
+    }
+    ::close(fd);
+    return backed;
+}
+
 std::optional<Measure> measureOpenWav(int fd, bool mayPatch) {
     // Only a regular file: a FIFO or device in its place could block the read or never end.
     struct stat status {};
@@ -23,11 +44,7 @@ std::optional<Measure> measureOpenWav(int fd, bool mayPatch) {
     auto header = WavHeader::read(fd);
     if (!header || header->blockAlign() == 0 || header->sampleRate == 0) return std::nullopt;
     const auto size = static_cast<std::uint64_t>(status.st_size);
-    // Bytes past a hole were never written: a file made with a false length, not a recording.
-    std::uint64_t backed = size;
-    if (const off_t hole = ::lseek(fd, static_cast<off_t>(WavHeader::byteSize), SEEK_HOLE); hole >= 0) {
-        backed = std::min<std::uint64_t>(backed, static_cast<std::uint64_t>(hole));
-    }
+    const std::uint64_t backed = backedBytes(fd, size, WavHeader::byteSize);
     std::uint64_t dataBytes = backed - WavHeader::byteSize;
     dataBytes = std::min<std::uint64_t>(dataBytes, WavHeader::maxDataSize);
     dataBytes -= dataBytes % header->blockAlign();
@@ -94,6 +111,13 @@ std::optional<Measure> measure(const std::filesystem::path& file, Decode decode,
         }
     }
     const auto size = std::filesystem::file_size(file, error);
+    // Uncompressed audio is only as long as the bytes written before the file's first hole, however it was read.
+    if (const std::int64_t held = reader->heldFrameCount(); held > 0 && !error && size > 0) {
+        if (const auto backed = backedBytes(file); backed && *backed < size) {
+            const auto backedFrames = static_cast<std::int64_t>(static_cast<long double>(held) * *backed / size);
+            frames = std::min(frames, backedFrames);
+        }
+    }
     double duration = static_cast<double>(frames) / reader->format().sampleRate;
     if (!std::isfinite(duration) || duration < 0) duration = 0;
     Measure measured{duration, error ? 0 : static_cast<std::int64_t>(size),

@@ -179,6 +179,8 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
 // --- Start-up repairs ---
 
 void RecordingCatalog::healStaleRecordingsOnQueue() {
+    // Before the index is read: an unreadable or rebuilt index no longer says which recordings a crash cut short.
+    RecordingIndexRebuild::completeSessionWavHeaders(recordingsDirectory());
     auto contents = readIndex();
     if (contents.condition == RecordingIndexFile::Condition::missing ||
         contents.condition == RecordingIndexFile::Condition::unreadable) {

@@ -242,6 +242,15 @@ std::size_t giveFilesNamesTheIndexCanHold(const fs::path& recordingsDirectory) {
     return renamed;
 }
 
+void completeSessionWavHeaders(const fs::path& recordingsDirectory) {
+    for (const auto& [stem, group] : audioFileGroups(recordingsDirectory)) {
+        if (!sessionName(stem)) continue;
+        for (const auto& file : group.files) {
+            if (hasExtension(file, ".wav")) (void)RecordingAudioProbe::sessionWav(file, true);
+        }
+    }
+}
+
 bool fileNameBelongsTo(std::string_view fileName, const Uuid& id) {
     const std::string stem = fs::path(fileName).stem().string();
     const std::string text = id.uuidString();

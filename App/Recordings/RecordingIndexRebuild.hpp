@@ -42,6 +42,10 @@ std::vector<RecordingMetadata> remembered(std::string_view bytes);
 // were renamed.
 std::size_t giveFilesNamesTheIndexCanHold(const std::filesystem::path& recordingsDirectory);
 
+// Completes the header of every session WAV of the Recordings folder that a crash left shorter than the audio it
+// holds, so the audio plays to its last sample whatever the index knows of it.
+void completeSessionWavHeaders(const std::filesystem::path& recordingsDirectory);
+
 // Whether a file of the Recordings folder belongs to the recording `id`: an import is named by the whole
 // identifier, a session by its start and the identifier's first eight digits.
 bool fileNameBelongsTo(std::string_view fileName, const Uuid& id);

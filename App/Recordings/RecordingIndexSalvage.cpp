@@ -87,6 +87,16 @@ public:
     }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
+    // Where the reading stopped inside entries (a file cut short, a spoilt byte), each keeps the members that were
+    // whole before that point.
+    void keepOpenObjects() {
+        while (!objects_.empty()) {
+            auto members = std::move(objects_.back().members);
+            objects_.pop_back();
+            keep(members);
+        }
+    }
+
 private:
     struct OpenObject {
         nlohmann::json members;
@@ -149,6 +159,7 @@ std::vector<RecordingMetadata> entries(std::string_view bytes) {
         const char* last = bytes.data() + bytes.size();
         const bool whole = nlohmann::json::sax_parse(CountingBytes(first, &taken), CountingBytes(last, &taken),
                                                      &finder, nlohmann::json::input_format_t::json, false);
+        if (!whole) finder.keepOpenObjects();
         // After an error the byte that stopped the reading may begin the next entry.
         const std::size_t next = whole ? taken : (taken > 1 ? taken - 1 : 1);
         start = bytes.find('{', start + next);

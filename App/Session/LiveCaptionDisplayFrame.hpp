@@ -28,6 +28,8 @@ struct LiveCaptionDisplayFrame {
     std::string ghostTranslationText;
     std::string ghostTranslationSourceText;
     std::string statusMessage;
+    // A notice below the captions while the session listens (the recogniser skipped ahead); empty otherwise.
+    std::string recognitionNotice;
     LiveSessionPhase sessionPhase = LiveSessionPhase::idle;
     SubtitleTranslationStatusViewState translationStatus;
 

@@ -49,6 +49,7 @@ public:
         const std::string& statusMessage;
         LiveSessionPhase phase;
         bool isListening;
+        const std::string& recognitionNotice;
     };
 
     // The translation's side of a frame; built inside the frame's timing.

@@ -33,6 +33,21 @@ const std::string& checkingSubtitle() {
     return text;
 }
 
+const std::string& preparingTitle() {
+    static const std::string text = localized("正在准备识别…");
+    return text;
+}
+
+const std::string& preparingSubtitle() {
+    static const std::string text = localized("声音已在接收，字幕稍后补上");
+    return text;
+}
+
+const std::string& recognitionBehindNotice() {
+    static const std::string text = localized("识别跟不上，字幕已跳到当前；录音完整保留，停止后补全文字稿");
+    return text;
+}
+
 const std::string& silentTitle() {
     static const std::string text = localized("没有听到系统声音");
     return text;

@@ -125,6 +125,9 @@ void LiveRecognitionFeed::configureTranscriberCallbacks() {
         postToMain([this, message] { showError(message); });
     };
     pipeline.onSystemAudioSilent = [this, postToMain] { postToMain([this] { handleSystemAudioSilent(); }); };
+    pipeline.onRecognitionLag = [this, postToMain](bool behind, double skippedSeconds) {
+        postToMain([this, behind, skippedSeconds] { handleRecognitionLag(behind, skippedSeconds); });
+    };
     pipeline.onFailure = [this, postToMain](const std::string& message) {
         postToMain([this, message] { wiring_.failed(message); });
     };
@@ -207,6 +210,15 @@ void LiveRecognitionFeed::handleSystemAudioSilent() {
     if (!message) return;
     wiring_.setStatus(std::move(*message));
     wiring_.refreshDisplay("systemAudio.silent");
+}
+
+void LiveRecognitionFeed::handleRecognitionLag(bool behind, double /*skippedSeconds*/) {
+    // Said once for a stretch of skipping, and only for the session that is listening.
+    std::string wanted =
+        behind && wiring_.isListening() ? LiveCaptionUserMessages::recognitionBehindNotice() : std::string();
+    if (wanted == recognitionNotice_) return;
+    recognitionNotice_ = wanted;
+    wiring_.refreshDisplay(behind ? "recognition.behind" : "recognition.caughtUp");
 }
 
 // --- Caption engine callbacks ---
@@ -320,6 +332,7 @@ void LiveRecognitionFeed::clearLive() {
 }
 
 void LiveRecognitionFeed::resetForNewSession() {
+    recognitionNotice_.clear();
     out_.clearedSegmentIDs.set({});
     out_.latestBoundarySummary.set("—");
     resetLiveHistoryText();

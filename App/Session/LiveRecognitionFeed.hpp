@@ -92,6 +92,10 @@ public:
     // second; an empty transcript is always rebuilt.
     void updateLiveHistoryTextIfNeeded(bool force);
     void handleSystemAudioSilent();
+    // The recogniser skipped ahead (behind) or keeps up again: the notice below the captions comes or goes.
+    void handleRecognitionLag(bool behind, double skippedSeconds);
+    // The notice shown below the captions while the recogniser is behind; empty otherwise.
+    const std::string& recognitionNotice() const { return recognitionNotice_; }
 
     // Shows the message on the status line and as the live caption line, for display only.
     void showError(const std::string& message);
@@ -137,6 +141,7 @@ private:
     std::vector<Subscription> coreChangeBridge_;
     // The live line that showError() put up, while it is the current partial.
     std::optional<Uuid> errorLineID_;
+    std::string recognitionNotice_;
     LiveHistoryTextBuilder liveHistoryTextBuilder_;
     double liveHistoryTextLastUpdateWall_ = 0;
     // Last: the pipeline's reports posted to the main executor die with the feed.

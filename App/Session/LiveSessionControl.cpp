@@ -56,7 +56,7 @@ void LiveSessionControl::start(const LiveSessionControlTrigger& trigger) {
     apply(LiveSessionTransition{.phase = LiveSessionPhase::preparing,
                                 .isListening = true,
                                 .isStarting = true,
-                                .statusMessage = LiveCaptionUserMessages::checkingTitle()});
+                                .statusMessage = LiveCaptionUserMessages::preparingTitle()});
     const AudioSource source = steps_.prepareSession(trigger);
     const double startedAt = environment_.clock.wallNow();
     std::string optionID = environment_.settings.selectedRecognitionOptionID.get();
@@ -96,7 +96,7 @@ Task<void> LiveSessionControl::runStart(std::uint64_t generation, double started
     apply(LiveSessionTransition{.phase = LiveSessionPhase::loading,
                                 .isListening = true,
                                 .isStarting = true,
-                                .statusMessage = LiveCaptionUserMessages::checkingTitle()});
+                                .statusMessage = LiveCaptionUserMessages::preparingTitle()});
 
     // An older start whose pipeline is still coming up finishes first: the pipeline takes one start at a time.
     if (previousStart.isValid() && !previousStart.isDone()) {

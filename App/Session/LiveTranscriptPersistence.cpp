@@ -84,6 +84,31 @@ Task<void> LiveTranscriptPersistence::scheduleRefinementAfterSave(bool saved) {
     if (environment_.scheduleRefinement) environment_.scheduleRefinement(std::move(request));
 }
 
+std::size_t LiveTranscriptPersistence::shownFingerprint(const Captions& captions) {
+    // Committed sentences only grow; the uncommitted tail is a few sentences, cheap to hash each second.
+    std::size_t fingerprint = captions.committed.size();
+    const auto mix = [&](const CaptionSegment& segment) {
+        fingerprint = fingerprint * 1'000'003u ^ std::hash<std::string>{}(segment.sourceText);
+    };
+    for (const auto& segment : captions.leading) mix(segment);
+    for (const auto& segment : captions.soft) mix(segment);
+    mix(captions.partial);
+    return fingerprint;
+}
+
+bool LiveTranscriptPersistence::takeCheckpointIfDue(double now, std::size_t shown) {
+    if (!recordings_.hasCurrentRecording() || shown == checkpointedShown_) return false;
+    if (lastCheckpointAt_ && now - *lastCheckpointAt_ < checkpointSeconds) return false;
+    lastCheckpointAt_ = now;
+    checkpointedShown_ = shown;
+    return true;
+}
+
+void LiveTranscriptPersistence::resetCheckpoints() {
+    lastCheckpointAt_.reset();
+    checkpointedShown_ = LiveTranscriptPersistence::shownFingerprint({});
+}
+
 void LiveTranscriptPersistence::beginStopSave() {
     stopSavedTranscripts_ = true;
     transcriptChangedAfterStopSave_ = false;

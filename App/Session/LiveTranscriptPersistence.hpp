@@ -69,6 +69,14 @@ public:
     bool endStopSave();
     // A stopped session's translations changed: true when the change waits for the stop's end instead.
     bool deferChange(LiveSessionPhase phase);
+    // While listening the words shown are saved beside the recording now and then, so that a crash keeps them: true
+    // when a checkpoint is due (the text shown changed since the last one, which is `checkpointSeconds` old), and
+    // then it counts as taken. `shown` is a fingerprint of that text. A new session starts counting afresh.
+    static constexpr double checkpointSeconds = 10;
+    bool takeCheckpointIfDue(double now, std::size_t shown);
+    static std::size_t shownFingerprint(const Captions& captions);
+    void resetCheckpoints();
+
     // Rewrites a saved recording's text sidecars; false (and logged) when the catalog refused.
     Task<bool> updateSaved(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
@@ -78,6 +86,8 @@ private:
 
     Environment environment_;
     LiveRecordingTracker recordings_;
+    std::optional<double> lastCheckpointAt_;
+    std::size_t checkpointedShown_ = 0;
     bool stopSavedTranscripts_ = false;
     bool transcriptChangedAfterStopSave_ = false;
 };

@@ -10,12 +10,14 @@ namespace lumenvale {
 void LiveTranscriptStore::Internals::refreshCaptionDisplay(
     std::string_view reason, const std::optional<LiveCaptionDisplayTranslationPatch>& translationPatch) {
     sequence_.check();
+    static const std::string noNotice;
     const LiveCaptionFramePublisher::SessionState session{*core_,
                                                           failureLine_,
                                                           store_.clearedSegmentIDs.get(),
                                                           store_.statusMessage.get(),
                                                           store_.sessionPhase.get(),
-                                                          store_.isListening.get()};
+                                                          store_.isListening.get(),
+                                                          recognition_ ? recognition_->recognitionNotice() : noNotice};
     framePublisher_.publish(reason, translationPatch, session, [this] {
         return LiveCaptionFramePublisher::TranslationState{
             TranslationPresentationBuilder::visibleGhostText(store_.ghostTranslationText.get(),

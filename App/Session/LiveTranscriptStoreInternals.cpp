@@ -98,7 +98,10 @@ void LiveTranscriptStore::Internals::publishTransition(const LiveSessionTransiti
 
 void LiveTranscriptStore::Internals::startDurationTimer() {
     sequence_.check();
-    durationClock_.start([this](double elapsed) { store_.sessionDuration.set(elapsed); });
+    durationClock_.start([this](double elapsed) {
+        store_.sessionDuration.set(elapsed);
+        checkpointTranscriptIfDue();
+    });
     store_.sessionDuration.set(0);
 }
 

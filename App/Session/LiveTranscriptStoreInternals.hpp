@@ -148,6 +148,8 @@ private:
     // The captions a save writes, read now.
     LiveTranscriptPersistence::Captions transcriptCaptions() const;
     Task<bool> persistTranscript() { return persistence_.persist(transcriptCaptions()); }
+    // Saves the words shown so far beside the recording when a checkpoint is due; at most one save at a time.
+    void checkpointTranscriptIfDue();
     Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
     // --- Diagnostics ---
@@ -212,6 +214,8 @@ private:
 
     // The shown failure's caption line; only the display holds it.
     std::optional<CaptionSegment> failureLine_;
+    // The save of the words shown while listening; the stop cancels it before its own save.
+    TaskHandle<void> checkpoint_;
     std::vector<TaskHandle<void>> tasks_;
     // Last: the pipeline's reports posted to the main executor die with the store.
     WeakTokenOwner alive_;

@@ -23,6 +23,18 @@ void LiveTranscriptStore::Internals::handleRecordingStarted(const RecordingMetad
         track(std::move(*deletion));
 }
 
+void LiveTranscriptStore::Internals::checkpointTranscriptIfDue() {
+    sequence_.check();
+    if (!store_.isListening.get() || (checkpoint_.isValid() && !checkpoint_.isDone())) return;
+    auto captions = transcriptCaptions();
+    const auto shown = LiveTranscriptPersistence::shownFingerprint(captions);
+    if (!persistence_.takeCheckpointIfDue(environment_.clock.monotonicNow(), shown)) return;
+    auto save = [](LiveTranscriptPersistence& persistence, LiveTranscriptPersistence::Captions captions) -> Task<void> {
+        (void)co_await persistence.saveSidecars(std::move(captions));
+    };
+    checkpoint_ = track(save(persistence_, std::move(captions)));
+}
+
 TaskHandle<void> LiveTranscriptStore::Internals::updatePersistedTranscriptIfStopped() {
     sequence_.check();
     // Once the stop saved this session's transcripts, what changes before it ends is written when it is idle.

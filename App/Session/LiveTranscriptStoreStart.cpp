@@ -64,6 +64,7 @@ void LiveTranscriptStore::Internals::resetTranscriptForNewSession() {
     store_.isTranslationVisible.set(false);
     core_->resetCounters();
     persistence_.recordings().reset();
+    persistence_.resetCheckpoints();
     cancelGhostTranslation();
     inactivity_.forgetSession();
     diagnostics_.perf().reset();
@@ -88,12 +89,19 @@ Task<std::optional<std::string>> LiveTranscriptStore::Internals::requestStartPer
 
 Task<void> LiveTranscriptStore::Internals::handleFailedStart(std::string error, bool present) {
     inactivity_.disarm();
-    if (present) {
-        durationClock_.stop();
-        recorder().discardCurrentRun();
-        showError(error);
+    if (!present) {
+        co_await persistence_.recordings().discardCurrentRecordingIfAny();
+        co_return;
     }
-    co_await persistence_.recordings().discardCurrentRecordingIfAny();
+    durationClock_.stop();
+    recorder().discardCurrentRun();
+    showError(error);
+    // The capture kept sound while the recogniser got ready: what was heard stays a recording of its own, listed
+    // and transcribed by the refinement. A recording that heard nothing was already discarded by the recorder.
+    auto& recordings = persistence_.recordings();
+    if (!recordings.hasCurrentRecording()) co_return;
+    event("listen.start.failed.recordingKept", {{"recordingID", recordings.currentID()->uuidString()}}, true);
+    co_await persistence_.persist(transcriptCaptions());
 }
 
 }  // namespace lumenvale

@@ -82,7 +82,9 @@ Task<void> LiveTranscriptStore::Internals::finalizeStoppedSession() {
     // crash meanwhile must not lose the text of a recording whose WAV survives.
     const double persistStartedAt = now();
     lifecycle("listen.stop.persist", LifecyclePhase::start, std::nullopt);
-    // The save reads the captions before its first await: a later change is written again at idle.
+    // The save reads the captions before its first await: a later change is written again at idle. A checkpoint
+    // still building its texts must not land after this save with fewer words.
+    checkpoint_.cancel();
     persistence_.beginStopSave();
     const bool saved = co_await persistence_.saveSidecars(transcriptCaptions());
     if (isCancelled()) co_return;

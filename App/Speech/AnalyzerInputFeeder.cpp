@@ -1,5 +1,6 @@
 #include "App/Speech/AnalyzerInputFeeder.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -52,6 +53,71 @@ void AnalyzerInputFeeder::feed(const AudioPCMBuffer& batch) {
     input->continuation->yield(std::move(*converted));
     const double yieldBusy = clock.monotonicNow() - yieldStart;
     session.locked([&](State& state) { state.perf.analyzerInputYieldBusySeconds += yieldBusy; });
+    keepUp(*input, convertedSeconds);
+}
+
+void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, double fedSeconds) {
+    const double maxLag = environment_.maxLagSeconds;
+    if (!(maxLag > 0)) return;
+    const auto duration = [](const AnalyzerInput& value) { return value.duration(); };
+    const double waiting = input.continuation->sumBuffered(duration);
+    // Below this much waiting the analyser counts as keeping up.
+    const double keptUpLag = maxLag / 3;
+    bool skip = false;
+    std::optional<double> caughtUpAfter;
+    {
+        std::lock_guard lock(lagLock_);
+        // The held audio has all gone in and the analyser has caught up with it: live audio alone counts now.
+        if (catchUpAllowance_ > 0) {
+            catchUpFed_ += fedSeconds;
+            if (catchUpFed_ >= catchUpAllowance_ && waiting <= keptUpLag) catchUpAllowance_ = 0;
+        }
+        if (waiting > maxLag + catchUpAllowance_) {
+            skip = true;
+        } else if (behind_) {
+            keptUpAudio_ = waiting <= keptUpLag ? keptUpAudio_ + fedSeconds : 0;
+            if (keptUpAudio_ >= environment_.caughtUpAudioSeconds) {
+                behind_ = false;
+                caughtUpAfter = std::exchange(skippedInStretch_, 0.0);
+            }
+        }
+    }
+    if (caughtUpAfter) {
+        SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.caughtUp",
+                                 {{"locale", environment_.localeIdentifier}, {"skippedSeconds", *caughtUpAfter}},
+                                 true);
+        if (environment_.lagChanged) environment_.lagChanged(false, *caughtUpAfter, waiting);
+        return;
+    }
+    if (!skip) return;
+
+    // Everything waiting goes, the newest batch too: the analyser goes on with what is heard next.
+    double skipped = 0;
+    for (const auto& value : input.continuation->takeBuffered()) skipped += value.duration();
+    if (!(skipped > 0)) return;
+    environment_.session.locked([&](State& state) { state.skipInput(skipped, input.generation); });
+    double stretch = 0;
+    {
+        std::lock_guard lock(lagLock_);
+        behind_ = true;
+        catchUpAllowance_ = 0;
+        keptUpAudio_ = 0;
+        skippedInStretch_ += skipped;
+        stretch = skippedInStretch_;
+    }
+    SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.skippedAhead",
+                             {{"locale", environment_.localeIdentifier},
+                              {"seconds", skipped},
+                              {"waitingSeconds", waiting},
+                              {"stretchSeconds", stretch}},
+                             true);
+    if (environment_.lagChanged) environment_.lagChanged(true, stretch, waiting);
+}
+
+void AnalyzerInputFeeder::allowCatchUp(double seconds) {
+    std::lock_guard lock(lagLock_);
+    catchUpAllowance_ = std::max(seconds, 0.0);
+    catchUpFed_ = 0;
 }
 
 std::optional<AnalyzerInput> AnalyzerInputFeeder::convert(const AudioPCMBuffer& batch,
@@ -81,8 +147,16 @@ void AnalyzerInputFeeder::flush(const std::string& reason) {
 }
 
 void AnalyzerInputFeeder::clearBatch() {
-    std::lock_guard lock(inputLock_);
-    batcher_.clear();
+    {
+        std::lock_guard lock(inputLock_);
+        batcher_.clear();
+    }
+    std::lock_guard lock(lagLock_);
+    catchUpAllowance_ = 0;
+    catchUpFed_ = 0;
+    behind_ = false;
+    skippedInStretch_ = 0;
+    keptUpAudio_ = 0;
 }
 
 void AnalyzerInputFeeder::forgetConverter() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,14 +21,27 @@ namespace lumenvale {
 // still current. Owns the input lock (the batch being filled; one batching decision at a time) and the converter
 // lock (one whole conversion at a time); takes the session's lock only for short reads and records, and never
 // two of the three together. Batches are fed in the order they became ready, after the input lock is released.
+//
+// Live captions are worth little once they trail the speech by seconds: when the analyser (starved of CPU) leaves
+// more than `maxLagSeconds` of audio waiting in its input, what waits is taken back and the analyser goes on from
+// the newest batch. Audio held for it while it got ready may wait longer, until it has caught up with that once.
+// A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
+// `caughtUpAudioSeconds` of audio. The lag lock guards that bookkeeping alone.
 class AnalyzerInputFeeder {
 public:
+    // Whether the analyser is behind, the seconds of audio skipped in this stretch and the audio waiting when it
+    // was last looked at.
+    using LagChange = std::function<void(bool behind, double skippedSeconds, double waitingSeconds)>;
+
     struct Environment {
         AnalyzerSession& session;
         const Clock& clock;
         RuntimeEventSink runtimeEvent;
         std::string localeIdentifier;  // for the flush event
         double chunkSeconds = 0;
+        double maxLagSeconds = 0;  // 0: never skips
+        double caughtUpAudioSeconds = 0;
+        LagChange lagChanged;
     };
 
     explicit AnalyzerInputFeeder(Environment environment);
@@ -40,11 +54,15 @@ public:
     void clearBatch();
     // Forgets the converter; the next batch builds a new one.
     void forgetConverter();
+    // The next `seconds` of audio were held while the analyser got ready: they may wait beyond the lag bound until
+    // the analyser has caught up with them once.
+    void allowCatchUp(double seconds);
 
 private:
     void enqueue(const AudioPCMBuffer& buffer);
     void feed(const AudioPCMBuffer& batch);
     std::optional<AnalyzerInput> convert(const AudioPCMBuffer& batch, const SpeechAnalyzerAudioFormat& format);
+    void keepUp(const AnalyzerSession::InputSession& input, double fedSeconds);
 
     Environment environment_;
 
@@ -53,6 +71,13 @@ private:
 
     std::mutex converterLock_;
     std::unique_ptr<AnalyzerAudioConverter> converter_;  // reused while the capture format stays the same
+
+    std::mutex lagLock_;
+    double catchUpAllowance_ = 0;
+    double catchUpFed_ = 0;  // fed since the allowance was given
+    bool behind_ = false;
+    double skippedInStretch_ = 0;
+    double keptUpAudio_ = 0;  // fed since the last skip while little waited
 };
 
 }  // namespace lumenvale

@@ -33,6 +33,8 @@ std::map<std::string, double> AnalyzerPerfCounters::stats(double analyzerInputCh
         {"analyzerInputBatchFrames", analyzerInputBatchFrames},
         {"analyzerInputFlushes", analyzerInputFlushes},
         {"analyzerInputYieldBusySeconds", analyzerInputYieldBusySeconds},
+        {"analyzerInputSkips", analyzerInputSkips},
+        {"analyzerInputSkippedSeconds", analyzerInputSkippedSeconds},
         {"fastResultsEnabled", 1.0},
     };
 }

@@ -34,6 +34,9 @@ struct AnalyzerPerfCounters {
     double analyzerInputBatchFrames = 0;
     double analyzerInputFlushes = 0;
     double analyzerInputYieldBusySeconds = 0;
+    // Audio the analyser never heard because it fell too far behind and was moved on to the present.
+    double analyzerInputSkips = 0;
+    double analyzerInputSkippedSeconds = 0;
 
     // Every counter under its statistics name, with the input batch length and the fast-results flag beside them.
     std::map<std::string, double> stats(double analyzerInputChunkSeconds) const;

@@ -1,5 +1,7 @@
 #include "App/Speech/AnalyzerSession.hpp"
 
+#include <algorithm>
+
 namespace lumenvale {
 
 AnalyzerEngineSnapshot AnalyzerSession::State::snapshot() const {
@@ -21,6 +23,14 @@ bool AnalyzerSession::State::recordInput(double convertedAudioSeconds, std::size
     perf.analyzerInputBatches += 1;
     perf.analyzerInputBatchFrames += static_cast<double>(sourceFrames);
     return true;
+}
+
+void AnalyzerSession::State::skipInput(double seconds, std::uint64_t batchGeneration) {
+    if (batchGeneration != generation || !(seconds > 0)) return;
+    latestAudioTime = std::max(latestAudioTime - seconds, 0.0);
+    if (audioEpoch > 0) audioEpoch += seconds;
+    perf.analyzerInputSkips += 1;
+    perf.analyzerInputSkippedSeconds += seconds;
 }
 
 std::uint64_t AnalyzerSession::State::begin(SpeechTranscriberConfiguration configuration,

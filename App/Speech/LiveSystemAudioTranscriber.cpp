@@ -21,6 +21,7 @@ std::shared_ptr<LiveSystemAudioTranscriber> LiveSystemAudioTranscriber::make(
         pipeline->attachCallbacks(*transcriber, AppleAnalyzerDiagnosticsMode::off);
     }
     pipeline->attachRecorderCallbacks();
+    pipeline->prepareNextCapture();
     return pipeline;
 }
 
@@ -95,6 +96,9 @@ void LiveSystemAudioTranscriber::attachCallbacks(AudioTranscriber& transcriber, 
     };
     auto* analyzer = dynamic_cast<SpeechAnalyzerTranscriber*>(&transcriber);
     if (!analyzer) return;
+    analyzer->onLagChange = [weak](bool behind, double skippedSeconds) {
+        if (auto self = weak.lock(); self && self->onRecognitionLag) self->onRecognitionLag(behind, skippedSeconds);
+    };
     analyzer->onReconcileDecision = [weak](const AppleFinalReconcileDecisionRecord& record) {
         if (auto self = weak.lock(); self && self->onAppleFinalReconcile) self->onAppleFinalReconcile(record);
     };
@@ -192,10 +196,12 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     // starts, and word times line up with the recording.
     const bool recording = settings.recordWhileCaptioning || settings.sessionDiagnosticsEnabled;
     const double audioRequestedAt = environment_.clock.wallNow();
-    std::optional<Task<std::optional<FileError>>> recorderStart;
+    // The recording is announced as soon as its file is open, not once the recogniser is ready: a stop or a
+    // failure while the recogniser loads must find the recording that holds what was heard meanwhile.
+    std::optional<TaskHandle<std::optional<FileError>>> recorderStart;
     if (recording) {
         event("transcriber.recorder.start");
-        recorderStart = recorder_->start(audioRequestedAt);
+        recorderStart = spawn(environment_.mainExecutor, recorder_->start(audioRequestedAt));
     }
     backlog_.hold();
     const double captureStartedAt = environment_.clock.monotonicNow();
@@ -223,7 +229,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     }
     // The recording's outcome is awaited even after a failure, so its owner learns of it and can discard it.
     if (recorderStart) {
-        auto error = co_await std::move(*recorderStart);
+        auto error = co_await recorderStart->value();
         if (error && !failure) failure = std::make_exception_ptr(std::runtime_error(error->message));  // a sentence
     }
     if (failure) {
@@ -236,7 +242,15 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     event("transcriber.start.ready", {{"source", source.logName()}});
 }
 
+void LiveSystemAudioTranscriber::prepareNextCapture() {
+    if (!environment_.prepareSystemAudioWhileIdle || lastSourceWasMicrophone_) return;
+    std::erase_if(captureTeardowns_, [](const TaskHandle<void>& task) { return task.isDone(); });
+    captureTeardowns_.push_back(spawn(environment_.mainExecutor, capture_->prepare()));
+}
+
 Task<void> LiveSystemAudioTranscriber::startCapture(AudioSource source, EngineCapabilities capabilities) {
+    lastSourceWasMicrophone_ = source.isMicrophone();
+    if (source.isMicrophone()) capture_->releasePrepared();
     if (!source.isMicrophone()) {
         event("transcriber.capture.systemAudio.start");
         co_await capture_->start();
@@ -293,8 +307,10 @@ Task<void> LiveSystemAudioTranscriber::undoStart(std::shared_ptr<AudioTranscribe
         std::lock_guard lock(transcriberLock_);
         transcriber_.reset();
     }
-    recorder_->stop();
+    // The capture first, then the recording is closed with everything it heard: what was said before the failure
+    // stays a recording of its own (one that heard nothing is discarded by the recorder).
     co_await stopCaptures();
+    co_await recorder_->finishAndStop();
 }
 
 void LiveSystemAudioTranscriber::stop() {
@@ -313,7 +329,12 @@ void LiveSystemAudioTranscriber::stop() {
 Task<void> LiveSystemAudioTranscriber::deferredCaptureTeardown(std::weak_ptr<LiveSystemAudioTranscriber> weakSelf,
                                                                std::uint64_t captureGeneration,
                                                                std::shared_ptr<MicrophoneCapture> microphone) {
-    if (auto self = weakSelf.lock(); self && self->captureGeneration_ == captureGeneration) self->capture_->stopSync();
+    if (auto self = weakSelf.lock(); self && self->captureGeneration_ == captureGeneration) {
+        self->capture_->stopSync();
+        if (self->environment_.prepareSystemAudioWhileIdle && !self->lastSourceWasMicrophone_) {
+            co_await self->capture_->prepare();
+        }
+    }
     if (microphone) co_await microphone->stop();
 }
 
@@ -338,6 +359,7 @@ Task<void> LiveSystemAudioTranscriber::finishDrainingAndStop() {
           {{"elapsedMS", elapsed()},
            {"recordingID", recording ? recording->id.uuidString() : std::string()},
            {"byteCount", recording ? recording->byteCount : std::int64_t{0}}});
+    prepareNextCapture();
 }
 
 Task<void> LiveSystemAudioTranscriber::swapEngine() {

@@ -84,6 +84,9 @@ public:
         RecordingCatalog& recordingCatalog;
         RuntimeEventSink recorderEvent;
         AudioSessionRecorder::Options recorderOptions = {};
+        // While no session runs, keep the system-audio capture prepared (connected, its stream attached and paused)
+        // so that a start only lets the stream go. Off for tests that count the server's steps.
+        bool prepareSystemAudioWhileIdle = false;
     };
 
     // `transcriber` may be empty; when given, its callbacks are attached with diagnostics off.
@@ -106,6 +109,9 @@ public:
     std::function<void(const AppleSpeechAnalyzerSummaryRecord&)> onAppleSummaryResult;
     std::function<void(const AppleFinalReconcileDecisionRecord&)> onAppleFinalReconcile;
     std::function<void()> onSystemAudioSilent;
+    // The recogniser fell behind and skipped ahead to the present (true, seconds skipped so far), or keeps up again
+    // (false); from the capture thread. The recording keeps the audio skipped.
+    std::function<void(bool behind, double skippedSeconds)> onRecognitionLag;
     // The session cannot go on: the server ended the capture, or the recording can no longer be written. Called with
     // the user-facing text on the thread that found out, after every buffer captured before.
     std::function<void(const std::string&)> onFailure;
@@ -161,6 +167,8 @@ private:
     Task<void> stopCaptures();
     Task<void> awaitCaptureTeardowns();
     Task<void> startCapture(AudioSource source, EngineCapabilities capabilities);
+    // Prepares the system-audio capture for the next start, when that is wanted; the next start waits for it.
+    void prepareNextCapture();
     // Puts the started recogniser in place and hands it the audio held for it; its audio clock starts at the
     // recording's start when there is a recording, else where the held audio was captured.
     void handOnHeldAudio(const std::shared_ptr<AudioTranscriber>& transcriber, std::optional<double> recordingStartedAt);
@@ -177,7 +185,8 @@ private:
     std::shared_ptr<MicrophoneCapture> micCapture_;  // main executor only
     // Bumped by every start and stop; a deferred teardown from stop() acts only while it still matches.
     std::uint64_t captureGeneration_ = 0;  // main executor only
-    std::vector<TaskHandle<void>> captureTeardowns_;  // main executor only
+    std::vector<TaskHandle<void>> captureTeardowns_;  // main executor only; preparations too
+    bool lastSourceWasMicrophone_ = false;            // main executor only
 
     mutable std::mutex transcriberLock_;
     std::shared_ptr<AudioTranscriber> transcriber_;

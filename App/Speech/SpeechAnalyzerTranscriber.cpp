@@ -115,7 +115,10 @@ SpeechAnalyzerTranscriber::SpeechAnalyzerTranscriber(std::string localeIdentifie
     : localeID_(std::move(localeIdentifier)),
       environment_(std::move(environment)),
       session_(environment_.clock.wallNow()),
-      input_({session_, environment_.clock, environment_.runtimeEvent, localeID_, analyzerInputChunkSeconds}) {}
+      input_({session_, environment_.clock, environment_.runtimeEvent, localeID_, analyzerInputChunkSeconds,
+              maxRecogniserLagSeconds, caughtUpAudioSeconds, [this](bool behind, double skipped, double) {
+                  if (onLagChange) onLagChange(behind, skipped);
+              }}) {}
 
 // Releasing the transcriber releases its fields only; an analyser still running is not stopped.
 SpeechAnalyzerTranscriber::~SpeechAnalyzerTranscriber() = default;
@@ -208,9 +211,13 @@ Task<void> SpeechAnalyzerTranscriber::start(std::string /*localeIdentifier*/) {
 void SpeechAnalyzerTranscriber::append(const AudioPCMBuffer& buffer) { input_.append(buffer); }
 
 void SpeechAnalyzerTranscriber::setAudioStartTime(double wallSeconds) {
-    session_.locked([wallSeconds](State& state) {
-        if (state.inputCont && state.audioEpoch == 0 && wallSeconds > 0) state.audioEpoch = wallSeconds;
+    const bool set = session_.locked([wallSeconds](State& state) {
+        if (!state.inputCont || state.audioEpoch != 0 || !(wallSeconds > 0)) return false;
+        state.audioEpoch = wallSeconds;
+        return true;
     });
+    // The audio heard since then comes at once: the analyser may take its time to catch up with it.
+    if (set) input_.allowCatchUp(environment_.clock.wallNow() - wallSeconds);
 }
 
 // MARK: - Finalisation and cancellation

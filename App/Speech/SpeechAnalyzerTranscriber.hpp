@@ -59,6 +59,12 @@ public:
     static constexpr double finalizeMinCutoffSeconds = 0.2;
     static constexpr double cancelMinCutoffSeconds = 0.5;
     static constexpr double drainTimeoutSeconds = 3.0;
+    // Audio that may wait for the analyser before it skips ahead to the present. Above the second or so a decoder
+    // that keeps up queues in a burst (a long utterance's lattice, a page-in), and low enough that a caption is
+    // at most about 3.5 s old: this, the finalisation's look-ahead (0.45 s) and a batch.
+    static constexpr double maxRecogniserLagSeconds = 3.0;
+    // After a skip, the analyser counts as caught up once this much audio went in while it kept up.
+    static constexpr double caughtUpAudioSeconds = 5.0;
 
     static std::shared_ptr<SpeechAnalyzerTranscriber> make(std::string localeIdentifier, Environment environment);
     ~SpeechAnalyzerTranscriber() override;
@@ -69,6 +75,10 @@ public:
     std::function<void(const AppleSpeechAnalyzerRawResultRecord&)> onRawResult;
     std::function<void(const AppleSpeechAnalyzerSummaryRecord&)> onSummaryResult;
     std::function<void(const AppleFinalReconcileDecisionRecord&)> onReconcileDecision;
+    // The analyser fell so far behind the audio that it skipped ahead to the present (`behind`, with the seconds
+    // skipped in this stretch so far), or keeps up again. Called on the capture thread; the audio skipped is not
+    // recognised.
+    std::function<void(bool behind, double skippedSeconds)> onLagChange;
 
     // Starts a new session for the construction locale (the argument is not consulted). Throws the asset, prepare
     // or start error of the analyser.

@@ -1,6 +1,7 @@
 #include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "Core/Text/UnicodeText.hpp"
@@ -50,6 +51,19 @@ CaptionRowPlan messageRow(CaptionLinePlan line) {
     row.key = "message";
     row.lines.push_back(std::move(line));
     row.bottomSpacing = SubtitleCaptionStageModel::captionRowSpacing;
+    return row;
+}
+
+// The recogniser's notice below the live line: smaller than the captions and in amber, so it reads as about them.
+CaptionRowPlan recognitionNoticeRow(const std::string& text, const SubtitleCaptionSettingsViewState& settings) {
+    CaptionLinePlan line;
+    line.text = text;
+    line.fontSize = std::max(12.0, std::round(static_cast<double>(settings.sourceFontSize) * 0.55));
+    line.color = SrgbColor{1.0, 0.76, 0.3};
+    line.lineSpacing = translationLineSpacing * line.fontSize;
+    CaptionRowPlan row = messageRow(std::move(line));
+    row.key = "recognitionNotice";
+    row.alignsWithCaptions = true;
     return row;
 }
 
@@ -277,6 +291,9 @@ void CaptionRowPlanList::appendTailPlans(const LiveCaptionDisplayFrame& frame) {
             line.color = SubtitleCaptionStageModel::sourcePrimaryColor(settings);
         }
         rows_.push_back(planner::messageRow(std::move(line)));
+        if (!frame.recognitionNotice.empty()) {
+            rows_.push_back(planner::recognitionNoticeRow(frame.recognitionNotice, settings));
+        }
         if (column_ == Column::bilingual && !status.text.empty()) {
             rows_.push_back(planner::statusRow(CaptionRowPlan::Kind::fullStatus, status, false, rowSpacing));
         }
@@ -301,6 +318,9 @@ void CaptionRowPlanList::appendTailPlans(const LiveCaptionDisplayFrame& frame) {
                             ? planner::sourceSegmentRow(*frame.livePartialRow, "partial", false, spacing, settings)
                             : planner::bilingualSegmentRow(*frame.livePartialRow, "partial", false, spacing,
                                                            ghost_.text, ghost_.key, settings));
+    }
+    if (!frame.recognitionNotice.empty()) {
+        rows_.push_back(planner::recognitionNoticeRow(frame.recognitionNotice, settings));
     }
     if (column_ == Column::bilingual) {
         rows_.push_back(planner::statusRow(CaptionRowPlan::Kind::compactStatus, status, compact_, 0));

@@ -36,6 +36,7 @@ struct CaptionRowPlan {
     bool isCurrent = false;   // the strong stripe
     double bottomSpacing = 0;
     bool reserve = false;     // a compact status row that takes room and shows
+    bool alignsWithCaptions = false;  // a message row whose text starts where the captions' text does
     SubtitleTranslationStatusViewState status;
 
     friend bool operator==(const CaptionRowPlan&, const CaptionRowPlan&) = default;

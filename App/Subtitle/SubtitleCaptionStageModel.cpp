@@ -36,7 +36,8 @@ private:
 
 bool SubtitleCaptionStageModel::hasCaptionOutput(const LiveCaptionDisplayFrame& frame) {
     return !frame.sourceTextTail.empty() || !frame.liveTailRows.empty() || frame.livePartialRow.has_value() ||
-           !frame.translationTail.empty() || !UnicodeText::trimmed(frame.ghostTranslationText).empty();
+           !frame.translationTail.empty() || !UnicodeText::trimmed(frame.ghostTranslationText).empty() ||
+           !frame.recognitionNotice.empty();
 }
 
 std::optional<SubtitleCaptionStageModel::CaptionEmptyPresentation> SubtitleCaptionStageModel::captionEmptyPresentation(
@@ -47,8 +48,10 @@ std::optional<SubtitleCaptionStageModel::CaptionEmptyPresentation> SubtitleCapti
         case LiveSessionPhase::idle:
         case LiveSessionPhase::failed:
             return CaptionEmptyPresentation::idle;
+        // The capture already keeps what is heard while the recogniser gets ready: asking for sound would be wrong.
         case LiveSessionPhase::preparing:
         case LiveSessionPhase::loading:
+            return CaptionEmptyPresentation::preparing;
         case LiveSessionPhase::listening:
             return CaptionEmptyPresentation::checking;
         case LiveSessionPhase::stopping:
@@ -64,6 +67,8 @@ std::string_view SubtitleCaptionStageModel::branchKey(const LiveCaptionDisplayFr
     switch (*presentation) {
         case CaptionEmptyPresentation::idle:
             return "empty-idle";
+        case CaptionEmptyPresentation::preparing:
+            return "empty-preparing";
         case CaptionEmptyPresentation::checking:
             return "empty-checking";
         case CaptionEmptyPresentation::silent:
@@ -117,6 +122,7 @@ std::uint64_t SubtitleCaptionStageModel::captionContentRevision(const LiveCaptio
     hasher.text(frame.ghostTranslationText);
     hasher.text(frame.ghostTranslationSourceText);
     hasher.text(frame.translationStatus.text);
+    hasher.text(frame.recognitionNotice);
     return hasher.value();
 }
 
@@ -159,7 +165,8 @@ void SubtitleCaptionStageModel::recordRender(const LiveCaptionDisplayFrame& fram
 void SubtitleCaptionStageModel::presentationShown(std::optional<CaptionEmptyPresentation> presentation) {
     if (lastPresentation_ && *lastPresentation_ == presentation) return;
     lastPresentation_ = presentation;
-    checkingPulse_ = presentation == CaptionEmptyPresentation::checking;
+    checkingPulse_ = presentation == CaptionEmptyPresentation::checking ||
+                     presentation == CaptionEmptyPresentation::preparing;
 }
 
 }  // namespace lumenvale

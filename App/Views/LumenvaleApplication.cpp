@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/LumenvaleAppIcon.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
@@ -95,6 +96,7 @@ LumenvaleApplication::LumenvaleApplication(int& argc, char** argv) : QApplicatio
     setWindowIcon(LumenvaleAppIcon::icon());
     setQuitOnLastWindowClosed(false);
     eventHook_.setQuitRequest([this] { requestQuit(); });
+    Accessibility::install();
 }
 
 LumenvaleApplication::~LumenvaleApplication() = default;
@@ -121,15 +123,16 @@ DisplayPlatformChoice LumenvaleApplication::chooseDisplayPlatform() {
 
 bool LumenvaleApplication::isNativeWayland() { return QGuiApplication::platformName().startsWith(u"wayland"); }
 
-void LumenvaleApplication::showNativeWaylandNotice() {
+QMessageBox* LumenvaleApplication::showNativeWaylandNotice(QWidget* above) {
     const QString text = QString::fromUtf8(DisplayPlatformChoice::nativeWaylandNotice.data(),
                                            static_cast<qsizetype>(DisplayPlatformChoice::nativeWaylandNotice.size()));
     LumenvaleLog::app().notice("Lumenvale: running as a native Wayland client");
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
-    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumenvale"), text, QMessageBox::Ok);
+    auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Lumenvale"), text, QMessageBox::Ok, above);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+    return box;
 }
 
 void LumenvaleApplication::requestQuit() {

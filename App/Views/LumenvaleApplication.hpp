@@ -5,7 +5,9 @@
 #include "App/Desktop/DisplayPlatformChoice.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
 
+class QMessageBox;
 class QSocketNotifier;
+class QWidget;
 
 namespace lumenvale {
 
@@ -28,8 +30,9 @@ public:
     static DisplayPlatformChoice chooseDisplayPlatform();
     // The windows are native Wayland ones (no keep-on-top, placement or screen reading).
     static bool isNativeWayland();
-    // Says, in a box of its own that nothing waits on, what a native Wayland window cannot do.
-    static void showNativeWaylandNotice();
+    // Says, in a box that nothing waits on, what a native Wayland window cannot do. The box belongs to `above` (the
+    // subtitle window, once shown), so that it opens over it rather than under it.
+    static QMessageBox* showNativeWaylandNotice(QWidget* above);
 
     // Runs before Qt delivers any event (the in-app shortcuts, the Quit event).
     LumenvaleEventHook& eventHook() { return eventHook_; }

@@ -15,8 +15,9 @@ PushButton::PushButton(const QString& title, Kind kind, Shape shape, std::functi
     setText(title);
     setFont(Theme::font(titleSize, Theme::Weight::medium));
     setAttribute(Qt::WA_Hover);
-    // Each button acts once: it never holds the keyboard, so Space after a click cannot repeat the act.
-    setFocusPolicy(Qt::NoFocus);
+    // Each button acts once: a click never gives it the keyboard, so Space after a click cannot repeat the act;
+    // Tab reaches it.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(shape_.fullWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     const int height = static_cast<int>(std::lround(frameHeight(shape_.height)));
     setFixedHeight(height);

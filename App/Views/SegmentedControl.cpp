@@ -1,9 +1,11 @@
 #include "App/Views/SegmentedControl.hpp"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "App/Views/Theme.hpp"
@@ -16,6 +18,8 @@ SegmentedControl::SegmentedControl(QStringList items, int selection, bool fillsW
       onSelect_(std::move(onSelect)) {
     setFont(Theme::font(12.5, Theme::Weight::medium));
     setSizePolicy(fillsWidth_ ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The keyboard reaches it by Tab; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
     // Close to a spring of response 0.24 s and damping 0.82: quick, with a trace of overshoot.
     slide_.setDuration(slideMilliseconds);
     QEasingCurve curve(QEasingCurve::OutBack);
@@ -111,6 +115,32 @@ void SegmentedControl::mousePressEvent(QMouseEvent* event) {
         }
     }
     event->accept();
+}
+
+void SegmentedControl::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int next = std::clamp(selection_ + step, 0, static_cast<int>(items_.size()) - 1);
+    if (next != selection_ && onSelect_) onSelect_(next);
+    event->accept();
+}
+
+AccessibleControl::Item SegmentedControl::accessibleItem(int index) const {
+    const auto frames = segmentFrames(width());
+    if (index < 0 || static_cast<std::size_t>(index) >= frames.size()) return {};
+    return {.name = items_[index],
+            .role = QAccessible::RadioButton,
+            .rect = frames[static_cast<std::size_t>(index)].toAlignedRect(),
+            .selected = index == selection_,
+            .checkable = true,
+            .checked = index == selection_};
+}
+
+void SegmentedControl::pressAccessibleItem(int index) {
+    if (index >= 0 && index < items_.size() && onSelect_) onSelect_(index);
 }
 
 void SegmentedControl::paintEvent(QPaintEvent*) {

@@ -7,11 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "App/Views/Accessibility.hpp"
+
 namespace lumenvale {
 
 // A picker of segments with a pill that slides to the selected one. The caller owns the selection: a tap reports
-// the segment's index through `onSelect`, and the caller sets it back with setSelection.
-class SegmentedControl final : public QWidget {
+// the segment's index through `onSelect`, and the caller sets it back with setSelection. Tab reaches it, Left and
+// Right pick the neighbouring segment; a screen reader reads its segments as radio buttons.
+class SegmentedControl final : public QWidget, public AccessibleControl {
 public:
     SegmentedControl(QStringList items, int selection, bool fillsWidth, std::function<void(int)> onSelect,
                      QWidget* parent = nullptr);
@@ -35,9 +38,15 @@ public:
     static constexpr double segmentVerticalPadding = 4;
     static constexpr int slideMilliseconds = 240;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+    int accessibleItemCount() const override { return static_cast<int>(items_.size()); }
+    Item accessibleItem(int index) const override;
+    void pressAccessibleItem(int index) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

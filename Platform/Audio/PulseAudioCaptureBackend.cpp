@@ -25,7 +25,7 @@ std::string_view chineseReason(int status) {
         case PA_ERR_ACCESS: return "声音服务器拒绝访问";
         case PA_ERR_COMMAND: return "声音服务器不认识这个命令";
         case PA_ERR_INVALID: return "参数无效";
-        case PA_ERR_EXIST: return "对象已存在";
+        case PA_ERR_EXIST: return "声音服务器上已有同名的设备或音频流";
         case PA_ERR_NOENTITY: return "找不到这个音频设备";
         case PA_ERR_CONNECTIONREFUSED: return "声音服务器拒绝连接";
         case PA_ERR_PROTOCOL: return "与声音服务器通信出错";
@@ -36,10 +36,10 @@ std::string_view chineseReason(int status) {
         case PA_ERR_KILLED: return "音频流被声音服务器终止";
         case PA_ERR_INVALIDSERVER: return "声音服务器地址无效";
         case PA_ERR_MODINITFAILED: return "声音服务器模块初始化失败";
-        case PA_ERR_BADSTATE: return "与声音服务器的连接状态不对";
-        case PA_ERR_NODATA: return "没有数据";
+        case PA_ERR_BADSTATE: return "与声音服务器的连接还没有准备好或已经关闭";
+        case PA_ERR_NODATA: return "声音服务器没有送来音频数据";
         case PA_ERR_VERSION: return "声音服务器的协议版本不兼容";
-        case PA_ERR_TOOLARGE: return "数据太大";
+        case PA_ERR_TOOLARGE: return "要交给声音服务器的数据超出了它能接受的大小";
         case PA_ERR_NOTSUPPORTED: return "声音服务器不支持此操作";
         case PA_ERR_NOEXTENSION: return "声音服务器缺少所需扩展";
         case PA_ERR_OBSOLETE: return "声音服务器已不再支持此功能";

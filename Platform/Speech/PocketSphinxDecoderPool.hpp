@@ -55,10 +55,11 @@ public:
         // memoryBudgetBytes of decoders; beside a live session half of that.
         static Background forThisMachine();
     };
-    // What background decoders may hold together, and what one holds (the model, its search and the dictionary cut
-    // to the language model's words; measured on Debian's US-English model).
-    static constexpr std::size_t memoryBudgetBytes = 400u << 20;
-    static constexpr std::size_t decoderBytes = 80u << 20;
+    // What background decoders may hold together, and what one costs the process while it decodes: the model, its
+    // search and the dictionary cut to the language model's words, with the buffers of the piece it hears (a
+    // transcription's peak rose by about 110 MB a decoder up to four, 467 MB in all, on Debian's US-English model).
+    static constexpr std::size_t memoryBudgetBytes = 460u << 20;
+    static constexpr std::size_t decoderBytes = 110u << 20;
     // The nice value a thread that takes a background loan decodes at from then on: the live road's decoder, the
     // capture and the windows go first.
     static constexpr int backgroundNice = 10;

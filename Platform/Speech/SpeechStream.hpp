@@ -78,6 +78,29 @@ public:
         if (room) room();
     }
 
+    // Takes out every value still buffered, leaving the sequence open: the consumer goes on with the next value
+    // yielded. A producer waiting for room is let go.
+    std::deque<T> takeBuffered() {
+        std::deque<T> taken;
+        std::function<void()> room;
+        {
+            std::lock_guard lock(mutex_);
+            taken = std::exchange(buffer_, {});
+            room = std::exchange(roomWaiter_, nullptr);
+        }
+        if (room) room();
+        return taken;
+    }
+
+    // The sum of `weight` over the values buffered now.
+    template <class F>
+    double sumBuffered(F weight) const {
+        std::lock_guard lock(mutex_);
+        double sum = 0;
+        for (const T& value : buffer_) sum += weight(value);
+        return sum;
+    }
+
     // Forgets a waiting consumer without calling it.
     void cancelWaiter() {
         Waiter dropped;

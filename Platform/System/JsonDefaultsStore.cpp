@@ -7,6 +7,7 @@
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/JsonBoundedReader.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -72,22 +73,29 @@ void JsonDefaultsStore::open() {
     if (!std::filesystem::exists(std::filesystem::symlink_status(path_, error))) return;
     std::string bytes;
     if (auto failure = readWholeFile(path_, maxFileBytes, bytes)) {
-        setAside(failure->description(), failure->kind == ReadFileError::Kind::tooLarge);
+        setAside(failure->description(), failure->kind == ReadFileError::Kind::tooLarge ? UnreadableCause::fileTooLarge
+                                                                                         : UnreadableCause::damaged);
         return;
     }
-    auto parsed = Json::parse(bytes);
-    if (!parsed) {
-        setAside("not valid JSON");
-    } else if (!parsed->is_object()) {
-        setAside("not a JSON object");
+    // Read as Json::parse reads, but keeping why it failed: a document too large to build or nested too deep is
+    // valid JSON, and calling it damaged would send the person looking for the wrong fault.
+    auto parsed = JsonBoundedReader::read(bytes, {.maxDepth = Json::maxParseDepth});
+    if (!parsed.document) {
+        const auto failure = parsed.failure.value_or(JsonBoundedReader::Failure::syntax);
+        const auto cause = failure == JsonBoundedReader::Failure::tooLarge  ? UnreadableCause::contentTooLarge
+                           : failure == JsonBoundedReader::Failure::tooDeep ? UnreadableCause::nestedTooDeep
+                                                                            : UnreadableCause::damaged;
+        setAside(JsonBoundedReader::describe(failure), cause);
+    } else if (!parsed.document->is_object()) {
+        setAside("not a JSON object", UnreadableCause::damaged);
     } else {
-        document_ = std::move(*parsed);
+        document_ = std::move(*parsed.document);
     }
 }
 
-void JsonDefaultsStore::setAside(const std::string& reason, bool tooLarge) {
+void JsonDefaultsStore::setAside(const std::string& reason, UnreadableCause cause) {
     unreadable_ = true;
-    tooLarge_ = tooLarge;
+    unreadableCause_ = cause;
     const std::string base = path_.filename().string() + ".unreadable-" + utcStamp();
     std::filesystem::path target = path_.parent_path() / base;
     for (int attempt = 2; std::filesystem::exists(std::filesystem::symlink_status(target)); ++attempt) {
@@ -120,9 +128,18 @@ void JsonDefaultsStore::setAside(const std::string& reason, bool tooLarge) {
 
 std::optional<std::string> JsonDefaultsStore::unreadableNotice() const {
     if (!unreadable_) return std::nullopt;
-    const std::string what = tooLarge_ ? localized("设置文件太大，无法读取") : localized("设置文件已损坏，无法读取");
+    const std::string what = [&] {
+        switch (unreadableCause_) {
+            case UnreadableCause::fileTooLarge: return localized("设置文件太大，无法读取");
+            case UnreadableCause::contentTooLarge: return localized("设置文件里的内容太多，无法读取");
+            case UnreadableCause::nestedTooDeep: return localized("设置文件的层次嵌套太深，无法读取");
+            case UnreadableCause::damaged: break;
+        }
+        return localized("设置文件已损坏，无法读取");
+    }();
     if (!setAsidePath_) {
-        return localizedFormat(localized("%@。它保持原样，本次的设置改动不会保存。"), {what});
+        return localizedFormat(localized("%@，也无法把它移到一旁。为了不覆盖它，本次的设置改动不会保存；请检查文件夹“%@”的写入权限。"),
+                               {what, path_.parent_path().string()});
     }
     return localizedFormat(localized("%@，已原样保留为“%@”。本次使用默认设置。"), {what, setAsidePath_->filename().string()});
 }
@@ -147,7 +164,10 @@ void JsonDefaultsStore::set(std::string_view key, DefaultsValue value) {
     auto text = Json::encodePrettySorted(document_);
     if (!text) return;
     text->push_back('\n');
-    // The next start reads at most maxFileBytes: a larger file would be set aside with every setting in it.
+    // The next start reads at most maxFileBytes: a larger file would be set aside with every setting in it. The
+    // indentation is the first thing to give up.
+    if (text->size() > maxFileBytes) text = Json::encodeCompactSorted(document_);
+    if (!text) return;
     if (text->size() > maxFileBytes) {
         if (previous) {
             document_[name] = std::move(*previous);
@@ -158,6 +178,11 @@ void JsonDefaultsStore::set(std::string_view key, DefaultsValue value) {
             return "Lumenvale defaults refused " + name + ": the file would grow past " + std::to_string(maxFileBytes) +
                    " bytes";
         });
+        if (onSaveRefused) {
+            onSaveRefused(localizedFormat(
+                localized("设置改动无法保存：设置文件“%@”会超过 4 MB 的上限。把它移到别处后重新启动 Lumenvale，设置会恢复为默认值。"),
+                {path_.string()}));
+        }
         return;
     }
     bool scheduled = false;

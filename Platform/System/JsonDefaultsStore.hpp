@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,8 +40,13 @@ public:
 
     std::optional<DefaultsValue> value(std::string_view key) const override;
     // A double that is not finite has no JSON form, and a value that would make the file larger than maxFileBytes
-    // could not be read back: either is refused and the stored value stays.
+    // could not be read back: either is refused and the stored value stays. The file is written indented while that
+    // fits maxFileBytes, else compact, which the reader takes all the same.
     void set(std::string_view key, DefaultsValue value) override;
+
+    // Told at once, on the thread of the set(), when a change is refused because the file would grow past
+    // maxFileBytes: what the person reads, in Chinese.
+    std::function<void(const std::string&)> onSaveRefused;
 
     // Returns when every earlier set() is on disk (or has failed and been logged).
     void flush();
@@ -54,7 +60,9 @@ public:
 
 private:
     void open();
-    void setAside(const std::string& reason, bool tooLarge = false);
+    // Why the file at the start could not be read, as the person is told.
+    enum class UnreadableCause { damaged, fileTooLarge, contentTooLarge, nestedTooDeep };
+    void setAside(const std::string& reason, UnreadableCause cause);
     void writePending();
 
     const std::filesystem::path path_;
@@ -63,7 +71,7 @@ private:
     std::optional<std::filesystem::path> setAsidePath_;
     bool persists_ = true;
     bool unreadable_ = false;
-    bool tooLarge_ = false;
+    UnreadableCause unreadableCause_ = UnreadableCause::damaged;
 
     std::mutex pendingMutex_;
     std::optional<std::string> pendingText_;

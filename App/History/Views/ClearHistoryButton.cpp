@@ -27,7 +27,7 @@ ClearHistoryButton::ClearHistoryButton(int count, std::function<void()> action, 
     : QAbstractButton(parent), count_(count) {
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(toolTipText(count_));
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();

@@ -39,7 +39,7 @@ class NoteTitleButton final : public QAbstractButton {
 public:
     explicit NoteTitleButton(QWidget* parent) : QAbstractButton(parent) {
         setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFont(Theme::font(15, Theme::Weight::semibold));
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }

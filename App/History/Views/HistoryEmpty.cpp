@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -47,7 +48,8 @@ HistoryEmpty::HistoryEmpty(std::function<void()> onStart, std::function<void()> 
     : QWidget(parent), button_(new StartButton(this)) {
     setAttribute(Qt::WA_TranslucentBackground);
     button_->setCursor(Qt::PointingHandCursor);
-    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setFocusPolicy(Qt::TabFocus);
+    Accessibility::name(button_, QString::fromStdString(localized("开始录音")));
     button_->setFixedSize(static_cast<int>(side), static_cast<int>(side));
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -9,9 +9,11 @@
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/Views/AudioProgressBar.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 
 namespace lumenvale {
@@ -32,8 +34,9 @@ public:
         : QAbstractButton(parent), paint_(std::move(paint)) {
         setFixedSize(size);
         setAttribute(Qt::WA_Hover);
-        // A focused button would take Space (and Ctrl+Space) for itself; the pane's key filter owns Space.
-        setFocusPolicy(Qt::NoFocus);
+        // Tab reaches it, a click never gives it the keyboard: the pane's key filter keeps Space (and Ctrl+Space)
+        // unless Tab brought the focus here.
+        setFocusPolicy(Qt::TabFocus);
     }
     // WA_Hover repaints on enter and leave.
     bool hovered() const { return underMouse() && isEnabled(); }
@@ -146,6 +149,8 @@ void HistoryPlayerBar::refresh() {
     const bool loaded = audio_.isLoaded().get();
     play_->setEnabled(loaded);
     rate_->setEnabled(loaded);
+    Accessibility::name(play_, qt(localized(audio_.isPlaying().get() ? "暂停" : "播放")));
+    Accessibility::name(rate_, qt(localized("播放速度")) + QLatin1Char(' ') + qt(audio_.rateLabel()));
     elapsed_->setText(qt(DurationTextFormatter::compact(audio_.currentTime().get())));
     const double loadedLength = loaded ? audio_.duration().get() : 0;
     total_->setText(qt(DurationTextFormatter::compact(liveLength_ ? std::max(*liveLength_, loadedLength) : loadedLength)));

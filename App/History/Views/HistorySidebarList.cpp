@@ -65,6 +65,30 @@ void HistorySidebarList::resizeEvent(QResizeEvent* event) {
     refresh();
 }
 
+int HistorySidebarList::accessibleItemCount() const { return static_cast<int>(view_.items().size()); }
+
+AccessibleControl::Item HistorySidebarList::accessibleItem(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= view_.items().size()) return {};
+    const HistoryItem& row = view_.items()[static_cast<std::size_t>(index)];
+    QStringList parts{qt(row.date + " " + row.time), row.live ? qt(localized("录音中")) : qt(row.dur)};
+    if (!row.note.empty()) parts << qt(row.note);
+    QRect rect;
+    if (const auto top = view_.sidebarLayout().rowTop(static_cast<std::size_t>(index))) {
+        const QPoint origin = viewport()->geometry().topLeft();
+        rect = QRect(origin.x(), origin.y() + static_cast<int>(std::floor(*top)) - verticalScrollBar()->value(),
+                     viewport()->width(), static_cast<int>(HistorySidebarLayout::rowHeight));
+    }
+    return {.name = parts.join(QStringLiteral("，")),
+            .role = QAccessible::ListItem,
+            .rect = rect,
+            .selected = view_.isRowSelected(row)};
+}
+
+void HistorySidebarList::pressAccessibleItem(int index) {
+    if (index >= 0 && static_cast<std::size_t>(index) < view_.items().size())
+        view_.rowClicked(view_.items()[static_cast<std::size_t>(index)].id);
+}
+
 std::optional<std::size_t> HistorySidebarList::rowAt(const QPoint& point) const {
     return view_.sidebarLayout().rowAt(point.x(), point.y() + verticalScrollBar()->value(), viewport()->width());
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "App/History/HistoryItem.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -14,8 +15,9 @@ class HistoryView;
 
 // The sidebar's scrolling list of day headers and rows. It paints only the entries in sight, from the view's
 // layout, so a list of ten thousand recordings costs what its visible rows cost; it reads no transcript.
-// A click selects through the view, a secondary click opens the row menu. GUI thread only.
-class HistorySidebarList final : public QAbstractScrollArea {
+// A click selects through the view, a secondary click opens the row menu. A screen reader finds each recording as a
+// list item named by its date, time, length and note. GUI thread only.
+class HistorySidebarList final : public QAbstractScrollArea, public AccessibleControl {
     Q_OBJECT
 
 public:
@@ -40,6 +42,11 @@ public:
 
     // Opens the row menu ("打开日志", "删除此录音") for a list position at a global position.
     void showRowMenu(std::size_t index, const QPoint& global);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessibleItemCount() const override;
+    Item accessibleItem(int index) const override;
+    void pressAccessibleItem(int index) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "App/Views/KeyboardFocusRing.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 
@@ -54,7 +55,9 @@ bool HistorySpaceKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress || !watched->isWindowType() || !handler_) return false;
     const QWidget* active = QApplication::activeWindow();
     const QString title = active != nullptr ? active->windowTitle() : QString();
-    return handler_(keyPress(*static_cast<QKeyEvent*>(event), title));
+    HistoryDetail::KeyPress press = keyPress(*static_cast<QKeyEvent*>(event), title);
+    press.onKeyboardFocusedControl = KeyboardFocusRing::surrounds(QApplication::focusWidget());
+    return handler_(press);
 }
 
 }  // namespace lumenvale

@@ -14,8 +14,8 @@ HistoryTitlebarIconButton::HistoryTitlebarIconButton(Icon icon, std::function<vo
     : QAbstractButton(parent), icon_(std::move(icon)) {
     setFixedSize(frameWidth, frameHeight);
     setAttribute(Qt::WA_Hover);
-    // Space belongs to the pane's playback; a focused button would take it.
-    setFocusPolicy(Qt::NoFocus);
+    // Space belongs to the pane's playback: a click never gives the button the keyboard, only Tab does.
+    setFocusPolicy(Qt::TabFocus);
     if (action) QObject::connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] { action(); });
 }
 

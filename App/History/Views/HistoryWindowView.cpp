@@ -19,6 +19,7 @@
 #include "App/History/Views/HistoryExportNotice.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/FractionAnimation.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
@@ -146,14 +147,18 @@ void HistoryWindowView::build() {
     inspectorToggle_ = new ToolbarIconButton(LucideIconKind::rightSidebarOpen, false, 19, toggleInspector, content_);
     inspectorClosedToggle_ =
         new ToolbarIconButton(LucideIconKind::rightSidebarClosed, false, 19, toggleInspector, content_);
+    Accessibility::name(settings, localText("设置"));
+    Accessibility::name(sidebarToggle_, localText("收起录音列表"));
+    Accessibility::name(sidebarClosedToggle_, localText("展开录音列表"));
     inspectorToggle_->setToolTip(localText("收起词汇拓展"));
     inspectorClosedToggle_->setToolTip(localText("展开词汇拓展"));
-    // Space plays the shown recording: a clicked button must not keep the keyboard and answer it instead.
+    // Space plays the shown recording: a clicked button must not keep the keyboard and answer it instead; Tab
+    // reaches each.
     for (QAbstractButton* button :
          {static_cast<QAbstractButton*>(settings), static_cast<QAbstractButton*>(sidebarToggle_),
           static_cast<QAbstractButton*>(sidebarClosedToggle_), static_cast<QAbstractButton*>(importButton),
           static_cast<QAbstractButton*>(inspectorToggle_), static_cast<QAbstractButton*>(inspectorClosedToggle_)}) {
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
     }
 
     // Above every column: while the list is made again it may still be empty, and the empty state shows.

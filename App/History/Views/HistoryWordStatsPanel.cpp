@@ -208,7 +208,7 @@ public:
     explicit ClearButton(QWidget* parent) : QAbstractButton(parent) {
         setFixedSize(16, 16);
         setCursor(Qt::ArrowCursor);
-        setFocusPolicy(Qt::NoFocus);
+        setFocusPolicy(Qt::TabFocus);
         setToolTip(qt(localized("清空搜索")));
     }
 
@@ -360,6 +360,41 @@ std::pair<int, HistoryVocabularyList::Part> HistoryVocabularyList::hit(QPointF p
         if (partRect(index, part).contains(point)) return {index, part};
     }
     return {index, Part::row};
+}
+
+namespace {
+// The row's buttons a screen reader lists as actions, left to right.
+constexpr HistoryVocabularyList::Part vocabularyRowActionParts[] = {
+    HistoryVocabularyList::Part::word, HistoryVocabularyList::Part::previous, HistoryVocabularyList::Part::next,
+    HistoryVocabularyList::Part::dictionary, HistoryVocabularyList::Part::favorite,
+    HistoryVocabularyList::Part::mastered};
+}  // namespace
+
+AccessibleControl::Item HistoryVocabularyList::accessibleItem(int index) const {
+    if (index < 0 || index >= rowCount()) return {};
+    const auto& entry = *model_.filtered()[static_cast<std::size_t>(index)];
+    const QRectF row = rowRect(index).translated(viewport()->geometry().topLeft());
+    return {.name = qt(entry.lemma) + QStringLiteral("，") + qt(HistoryWordStatsPanelModel::countText(entry.count)),
+            .role = QAccessible::ListItem,
+            .rect = row.toAlignedRect(),
+            .selected = model_.isSelected(HistoryWordStatsPanelModel::navigationKey(entry))};
+}
+
+QStringList HistoryVocabularyList::accessibleItemActions(int index) const {
+    QStringList titles;
+    for (const Part part : vocabularyRowActionParts) {
+        if (!partRect(index, part).isEmpty()) titles << qt(tooltip(index, part));
+    }
+    return titles;
+}
+
+void HistoryVocabularyList::performAccessibleItemAction(int index, const QString& action) {
+    for (const Part part : vocabularyRowActionParts) {
+        if (!partRect(index, part).isEmpty() && qt(tooltip(index, part)) == action) {
+            press(index, part);
+            return;
+        }
+    }
 }
 
 std::string HistoryVocabularyList::tooltip(int index, Part part) const {

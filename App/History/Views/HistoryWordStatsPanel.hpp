@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "App/Views/Accessibility.hpp"
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
 #include "App/History/HistoryWordStatsPanelModel.hpp"
 #include "Core/Runtime/Executor.hpp"
@@ -29,8 +30,9 @@ class HistoryVocabularySearchField;
 class HistoryWordFormsPopover;
 
 // The scrolling vocabulary list: draws only the rows in view and answers clicks, hovers and tooltips by the parts
-// of the row under the pointer. With nothing to list it shows the empty result.
-class HistoryVocabularyList final : public QAbstractScrollArea {
+// of the row under the pointer. With nothing to list it shows the empty result. A screen reader finds each word as a
+// list item whose press selects it and whose actions are the row's buttons, by their tooltips.
+class HistoryVocabularyList final : public QAbstractScrollArea, public AccessibleControl {
 public:
     enum class Part { none, row, word, count, previous, position, next, dictionary, favorite, mastered };
 
@@ -60,6 +62,13 @@ public:
     void press(int index, Part part);
     // The word button's rectangle in global coordinates (the popover hangs from its bottom edge).
     QRect wordButtonGlobalRect(int index) const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessibleItemCount() const override { return rowCount(); }
+    Item accessibleItem(int index) const override;
+    void pressAccessibleItem(int index) override { press(index, Part::row); }
+    QStringList accessibleItemActions(int index) const override;
+    void performAccessibleItemAction(int index, const QString& action) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 #include <QStyleFactory>
+#include <QTimer>
+#include <algorithm>
 #include <any>
 #include <charconv>
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "App/History/HistoryWindowLayout.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
+#include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
@@ -134,6 +137,13 @@ LumenvaleHostWindow* AppDelegate::build(const LumenvaleHostWindow::Recipe& recip
         if (window == subtitleWindow_ && collaborators_.stopListening) {
             collaborators_.stopListening("window.subtitle.close");
         }
+        if (collaborators_.hasStatusIcon && !collaborators_.hasStatusIcon() && collaborators_.quit &&
+            std::none_of(windows_.begin(), windows_.end(), [window](const QPointer<LumenvaleHostWindow>& other) {
+                return other != nullptr && other != window && other->isVisible();
+            })) {
+            // After the close is done: the quit stops and saves the session first, as 退出 does.
+            QTimer::singleShot(0, window, [quit = collaborators_.quit] { quit(); });
+        }
     };
     return window;
 }
@@ -162,6 +172,9 @@ Task<void> AppDelegate::launch() {
 
     subtitleWindow_->handle().center();
     subtitleWindow_->handle().makeKeyAndOrderFront();
+    if (collaborators_.offerStatusMenu) collaborators_.offerStatusMenu(*subtitleWindow_);
+    // Only now that the subtitle window is up: a notice shown before it would open beneath it.
+    if (LumenvaleApplication::isNativeWayland()) LumenvaleApplication::showNativeWaylandNotice(subtitleWindow_);
     windows_ = {subtitleWindow_};
     if (historyWindow_ != nullptr) windows_.push_back(historyWindow_);
     if (settingsWindow_ != nullptr) windows_.push_back(settingsWindow_);

@@ -49,6 +49,11 @@ public:
         std::function<void()> startScreenshotObserver;
         // Asked when the subtitle window is closed by the user, before it hides.
         std::function<void(const std::string& trigger)> stopListening;
+        // Whether a status icon shows. Without one the subtitle window is given its menu (offerStatusMenu), and
+        // closing the last window shown quits as its 退出 does: nothing else could bring a window back.
+        std::function<bool()> hasStatusIcon;
+        std::function<void(QWidget& window)> offerStatusMenu;
+        std::function<void()> quit;
         // The subtitle window's root view; making it makes the live session store. Without it the window is empty.
         std::function<QWidget*()> makeSubtitleRootView;
         std::function<void(const std::string& reason)> startResidentMemorySentinel;

@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QWidget>
 #include <QMenuBar>
 #include <QWindow>
 
 #include "App/Input/QtShortcutKeyEvent.hpp"
+#include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/LiveRecordingTracker.hpp"
@@ -61,6 +64,15 @@ void LumenvaleShell::attachWindowShortcuts() {
                             static_cast<QWidget*>(delegate->settingsWindow())}) {
         if (window != nullptr) menus_.addShortcutsTo(*window);
     }
+}
+
+void LumenvaleShell::offerStatusMenuWithoutIcon(QWidget& window) {
+    if (hasStatusIcon()) return;
+    auto* menu = new QMenu(&window);
+    menus_.fill(*menu, LumenvaleStatusMenuBuilder::makeMenu());
+    window.setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(&window, &QWidget::customContextMenuRequested, menu,
+                     [&window, menu](const QPoint& at) { menu->popup(window.mapToGlobal(at)); });
 }
 
 void LumenvaleShell::buildStatusItem() {

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 #include "App/Input/KeyboardLayout.hpp"
 #include "App/Input/ShortcutMatcher.hpp"
 #include "App/Launch/LumenvaleDockReopenHandler.hpp"
@@ -66,6 +68,10 @@ public:
     LumenvaleListeningLifecycleHandler& lifecycle() { return lifecycle_; }
     LumenvaleMenus& menus() { return menus_; }
     LumenvaleStatusItem* statusItem() { return statusItem_.get(); }
+    bool hasStatusIcon() const { return statusItem_ != nullptr && statusItem_->isShown(); }
+    // Without a status icon its menu's commands (the windows, the update check, quitting) would be out of reach:
+    // the window's context menu offers them then, where nothing inside it has a menu of its own.
+    void offerStatusMenuWithoutIcon(QWidget& window);
 
 private:
     LumenvaleDockReopenHandler::Environment reopenEnvironment();

@@ -111,4 +111,6 @@ LumenvaleStatusItem::LumenvaleStatusItem(LumenvaleMenus& menus, std::function<vo
 
 LumenvaleStatusItem::~LumenvaleStatusItem() = default;
 
+bool LumenvaleStatusItem::isShown() const { return icon_->isVisible(); }
+
 }  // namespace lumenvale

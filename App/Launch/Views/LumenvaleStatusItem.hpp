@@ -47,6 +47,8 @@ public:
 
     QSystemTrayIcon& icon() { return *icon_; }
     QMenu& menu() { return *menu_; }
+    // False on a desktop without a system tray (stock GNOME): then nothing shows the icon or its menu.
+    bool isShown() const;
 
 private:
     std::unique_ptr<QMenu> menu_;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "App/Settings/Views/SettingsSymbol.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -34,6 +35,7 @@ DeveloperTierHeader::DeveloperTierHeader(QWidget* parent)
       sub_(developer_tier_header::label(qt(localized("日志、采集、性能采样、引擎内部开关；一般用户无需调整")), 11,
                                         QFont::Normal, Theme::txTertiary())) {
     setCursor(Qt::PointingHandCursor);
+    Accessibility::name(this, title_->text(), sub_->text());
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, bottomSpace);
     outer->setSpacing(0);

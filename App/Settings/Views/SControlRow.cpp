@@ -5,6 +5,7 @@
 
 #include "App/Settings/Views/SRow.hpp"
 #include "App/Settings/Views/SettingsRowText.hpp"
+#include "App/Views/Accessibility.hpp"
 
 namespace lumenvale {
 
@@ -16,6 +17,7 @@ SControlRow::SControlRow(const QString& label, const std::optional<QString>& sub
     auto* slotLayout = new QHBoxLayout(slot_);
     slotLayout->setContentsMargins(0, 0, 0, 0);
     if (trailing) slotLayout->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
+    Accessibility::labelControls(trailing, label, sub.value_or(QString()));
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(SRow::horizontalPadding, SRow::verticalPadding, SRow::horizontalPadding,

@@ -7,6 +7,7 @@
 
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Settings/Views/SettingsRowText.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -84,6 +85,7 @@ SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasChec
     }
     if (trailing) cluster->addWidget(trailing, 0, Qt::AlignVCenter);
     row->addLayout(cluster);
+    Accessibility::labelControls(trailing, label, sub.value_or(QString()));
 }
 
 }  // namespace lumenvale

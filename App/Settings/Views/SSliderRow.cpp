@@ -10,6 +10,7 @@
 
 #include "App/Settings/Views/SettingsSlider.hpp"
 #include "App/Settings/Views/WrappingText.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/Theme.hpp"
 
 namespace lumenvale {
@@ -89,6 +90,7 @@ SSliderRow::SSliderRow(const QString& label, std::function<QString()> valueText,
         column->addWidget(sub_);
     }
     column->addWidget(slider_);
+    Accessibility::labelControls(slider_, label, sub.value_or(QString()));
     refresh();
 }
 

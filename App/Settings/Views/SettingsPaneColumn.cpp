@@ -10,6 +10,8 @@ namespace lumenvale::SettingsPaneColumn {
 QVBoxLayout* install(QScrollArea& area) {
     area.setFrameShape(QFrame::NoFrame);
     area.setWidgetResizable(true);
+    // Tab goes to the pane's controls, never to the pane itself; the area still scrolls to the one focused.
+    area.setFocusPolicy(Qt::NoFocus);
     installOverlayScrollBar(area);
     area.viewport()->setAutoFillBackground(false);
 

@@ -64,6 +64,7 @@ SettingsSidebar::SettingsSidebar(const std::string& activeSectionID, std::functi
 
     list_->setWidget(content);
     list_->setWidgetResizable(true);
+    list_->setFocusPolicy(Qt::NoFocus);
     list_->setFrameShape(QFrame::NoFrame);
     installOverlayScrollBar(*list_);
     list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

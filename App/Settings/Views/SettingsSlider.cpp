@@ -1,8 +1,10 @@
 #include "App/Settings/Views/SettingsSlider.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 #include "App/Settings/SettingsSliderGeometry.hpp"
@@ -18,6 +20,7 @@ SettingsSlider::SettingsSlider(DoubleBinding value, double lower, double upper, 
     setFixedHeight(static_cast<int>(Geometry::height));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAttribute(Qt::WA_Hover);
+    setFocusPolicy(Qt::StrongFocus);
     thumbAnimation_.setEasingCurve(QEasingCurve::OutCubic);
     QObject::connect(&thumbAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& scale) {
         thumbScale_ = scale.toDouble();
@@ -92,6 +95,40 @@ void SettingsSlider::paintEvent(QPaintEvent*) {
 void SettingsSlider::updateValue(double x) {
     value_.set(Geometry::value(x / trackWidth(), lower_, upper_, step_));
     update();
+    Accessibility::valueChanged(this, value_.get());
+}
+
+void SettingsSlider::writeValue(double value) {
+    value = std::clamp(value, std::min(lower_, upper_), std::max(lower_, upper_));
+    if (step_ > 0) value = std::clamp(lower_ + std::round((value - lower_) / step_) * step_, lower_, upper_);
+    value_.set(value);
+    update();
+    Accessibility::valueChanged(this, value);
+}
+
+std::optional<AccessibleControl::Range> SettingsSlider::accessibleRange() const {
+    return Range{value_.get(), lower_, upper_, step_};
+}
+
+void SettingsSlider::setAccessibleValue(double value) { writeValue(value); }
+
+void SettingsSlider::keyPressEvent(QKeyEvent* event) {
+    const double step = step_ > 0 ? step_ : (upper_ - lower_) / 100;
+    // A tenth of the range, in whole steps.
+    const double page = step * std::max(1.0, std::round((upper_ - lower_) / 10 / step));
+    const double now = value_.get();
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down: writeValue(now - step); break;
+        case Qt::Key_Right:
+        case Qt::Key_Up: writeValue(now + step); break;
+        case Qt::Key_PageDown: writeValue(now - page); break;
+        case Qt::Key_PageUp: writeValue(now + page); break;
+        case Qt::Key_Home: writeValue(lower_); break;
+        case Qt::Key_End: writeValue(upper_); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void SettingsSlider::mousePressEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "App/Settings/DoubleBinding.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/BackgroundDragQuery.hpp"
 
 namespace lumenvale {
@@ -10,8 +11,9 @@ namespace lumenvale {
 // The slider of every numeric setting: a thin track, an accent fill and a white thumb, 24 px high. A press anywhere
 // on it, and every move of the drag that follows, writes the value under the pointer through the binding (also when
 // it equals the current one); the release writes nothing. The value is read back from the binding whenever the
-// slider paints, so an outside change shows on the next repaint. A press on it never moves the window.
-class SettingsSlider final : public QWidget, public BackgroundDragQuery {
+// slider paints, so an outside change shows on the next repaint. A press on it never moves the window. Tab reaches
+// it; the arrow keys move it by a step, Page Up and Page Down by a tenth of the range, Home and End to its ends.
+class SettingsSlider final : public QWidget, public BackgroundDragQuery, public AccessibleControl {
 public:
     struct Dimensions {
         double trackHeight = 6;
@@ -36,16 +38,23 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
+    std::optional<Range> accessibleRange() const override;
+    void setAccessibleValue(double value) override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     void updateValue(double x);
+    // Writes `value` snapped to the step inside the range, and tells a screen reader.
+    void writeValue(double value);
     void setDragging(bool dragging);
     void animateThumb(int milliseconds);
 

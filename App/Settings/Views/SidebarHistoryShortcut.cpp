@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
@@ -16,6 +17,7 @@ public:
     explicit Label(SidebarHistoryShortcut& shortcut) : shortcut_(shortcut), title_(qt(localized("历史记录"))) {
         setMinimumHeight(minimumLabelHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        Accessibility::name(this, title_);
     }
 
     QSize sizeHint() const override { return {176, minimumLabelHeight}; }

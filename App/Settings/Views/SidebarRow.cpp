@@ -5,16 +5,19 @@
 #include <QPainterPath>
 
 #include "App/Settings/Views/SettingsSectionGlyph.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/GlyphSquare.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 
-class SidebarRow::Label final : public QAbstractButton {
+// Read out as a tab of the sidebar, selected while its pane is shown.
+class SidebarRow::Label final : public QAbstractButton, public AccessibleControl {
 public:
     explicit Label(SidebarRow& row) : row_(row) {
         glyph_ = new SettingsSectionGlyph(row.section_, glyphSize, this);
+        Accessibility::name(this, qt(row.section_.label));
         setMinimumHeight(minimumLabelHeight);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::ArrowCursor);
@@ -25,6 +28,14 @@ public:
         const int tile = static_cast<int>(glyphSize);
         return {innerHorizontalPadding * 2 + tile, std::max(minimumLabelHeight, tile + 2 * innerVerticalPadding)};
     }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTab; }
+    void addAccessibleStates(QAccessible::State& state) const override {
+        state.selectable = true;
+        state.selected = row_.active_;
+    }
+    bool hasAccessiblePress() const override { return true; }
+    void accessiblePress() override { click(); }
 
 protected:
     void resizeEvent(QResizeEvent*) override {
@@ -80,6 +91,9 @@ void SidebarRow::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
     label_->update();
+    QAccessible::State changed;
+    changed.selected = true;
+    Accessibility::stateChanged(label_, changed);
 }
 
 void SidebarRow::enterEvent(QEnterEvent*) {

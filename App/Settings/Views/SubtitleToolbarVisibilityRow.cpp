@@ -5,6 +5,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Views/SymbolIconView.hpp"
 #include "App/Views/Theme.hpp"
@@ -31,6 +32,7 @@ SubtitleToolbarVisibilityRow::SubtitleToolbarVisibilityRow(std::string icon, con
     row->addLayout(text_, 1);
     row->addWidget(toggle_, 0, Qt::AlignVCenter);
     setMinimumHeight(minimumHeight);
+    Accessibility::labelControls(toggle_, label);
     connect(toggle_, &SwitchToggle::clicked, this, [this](bool on) {
         isOn_.set(on);
         refresh();

@@ -30,6 +30,7 @@ UsagePaneView::UsagePaneView(UsagePane::Environment environment, QWidget* parent
     scroll_->setFrameShape(QFrame::NoFrame);
     installOverlayScrollBar(*scroll_);
     scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
 
     auto* column = new QWidget;

@@ -6,7 +6,10 @@
 #include <cmath>
 
 #include "App/Settings/Views/UsageStepperButton.hpp"
+#include "App/Views/Accessibility.hpp"
+#include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -15,6 +18,8 @@ UsageRangeStepper::UsageRangeStepper(std::function<void()> onPrevious, std::func
       previous_(new UsageStepperButton("chevron.left", std::move(onPrevious), this)),
       next_(new UsageStepperButton("chevron.right", std::move(onNext), this)) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Accessibility::name(previous_, qt(localized("上一个时段")));
+    Accessibility::name(next_, qt(localized("下一个时段")));
 }
 
 void UsageRangeStepper::setState(const QString& label, bool canStep, bool canStepForward) {

@@ -16,6 +16,10 @@ UsageRecordRow::UsageRecordRow(UsageStatsRecord record, QString dateText, QWidge
     : QWidget(parent), record_(std::move(record)), dateText_(std::move(dateText)) {
     setMinimumHeight(minimumHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QStringList said{dateText_ + QLatin1Char(' ') + qt(record_.start), qt(record_.title), qt(record_.source)};
+    if (record_.bilingual) said << qt(localized("已保存译文"));
+    said << qt(formatMinutes(record_.minutes));
+    Accessibility::name(this, said.join(QStringLiteral("，")));
 }
 
 void UsageRecordRow::paintEvent(QPaintEvent*) {

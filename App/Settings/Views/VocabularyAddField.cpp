@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "App/Settings/Views/VocabularyPaint.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/Theme.hpp"
 
 namespace lumenvale {
@@ -33,6 +34,8 @@ VocabularyAddField::VocabularyAddField(Actions actions, QWidget* parent)
 void VocabularyAddField::setContent(const QString& text, const QString& placeholder, bool canAdd) {
     if (field_->text() != text) field_->setText(text);
     field_->setPlaceholderText(placeholder);
+    // The field has no title beside it: its prompt says what it takes.
+    Accessibility::name(field_, placeholder);
     canAdd_ = canAdd;
     update();
 }

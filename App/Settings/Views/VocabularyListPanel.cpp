@@ -95,6 +95,7 @@ VocabularyListPanel::VocabularyListPanel(VocabularyPane& pane, QWidget* parent)
     : QWidget(parent), pane_(pane), searchField_(new QLineEdit(this)) {
     VocabularyPaint::styleField(*searchField_, Theme::font(12.5, Theme::Weight::medium));
     searchField_->setPlaceholderText(qt(localized("搜索单词")));
+    Accessibility::name(searchField_, searchField_->placeholderText());
     connect(searchField_, &QLineEdit::textEdited, this,
             [this](const QString& text) { pane_.setSearchText(text.toStdString()); });
 }
@@ -150,6 +151,30 @@ QRectF VocabularyListPanel::clearButtonRect() const {
     return {box.right() - 10 - 11.5 - (vocabulary_list_panel::kClearSide - 11.5) / 2,
             box.center().y() - vocabulary_list_panel::kClearSide / 2, vocabulary_list_panel::kClearSide,
             vocabulary_list_panel::kClearSide};
+}
+
+AccessibleControl::Item VocabularyListPanel::accessibleItem(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return {};
+    const auto at = static_cast<std::size_t>(index);
+    return {.name = qt(entries_[at].word), .role = QAccessible::ListItem, .rect = rowRect(at).toAlignedRect()};
+}
+
+QStringList VocabularyListPanel::accessibleItemActions(int index) const {
+    QStringList titles;
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return titles;
+    for (const auto& button : pane_.row(entries_[static_cast<std::size_t>(index)]).buttons()) titles << qt(button.title);
+    return titles;
+}
+
+void VocabularyListPanel::performAccessibleItemAction(int index, const QString& action) {
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+    const VocabularyWordRow row = pane_.row(entries_[static_cast<std::size_t>(index)]);
+    for (const auto& button : row.buttons()) {
+        if (qt(button.title) == action) {
+            pane_.perform(row, button.action);
+            return;
+        }
+    }
 }
 
 QRectF VocabularyListPanel::rowRect(std::size_t index) const {

@@ -5,6 +5,7 @@
 
 #include "App/Settings/VocabularyWordEntry.hpp"
 #include "App/Settings/VocabularyWordRow.hpp"
+#include "App/Views/Accessibility.hpp"
 
 class QLineEdit;
 
@@ -14,8 +15,9 @@ class VocabularyPane;
 
 // The vocabulary pane's word list: the header (title, description, count pill, search box), a divider, then the
 // rows or the empty state. The list scrolls with the pane, so the panel is as tall as all its rows; row values are
-// computed only for the rows a paint or a click reaches.
-class VocabularyListPanel final : public QWidget {
+// computed only for the rows a paint or a click reaches. A screen reader finds each word as a list item whose
+// actions are its row's buttons.
+class VocabularyListPanel final : public QWidget, public AccessibleControl {
 public:
     explicit VocabularyListPanel(VocabularyPane& pane, QWidget* parent = nullptr);
 
@@ -35,6 +37,12 @@ public:
     std::size_t rowsBuilt() const { return rowsBuilt_; }
 
     static constexpr double rowHeight = 58;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessibleItemCount() const override { return static_cast<int>(entries_.size()); }
+    Item accessibleItem(int index) const override;
+    QStringList accessibleItemActions(int index) const override;
+    void performAccessibleItemAction(int index, const QString& action) override;
 
 protected:
     bool event(QEvent* event) override;

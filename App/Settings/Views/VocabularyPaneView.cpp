@@ -24,6 +24,7 @@ VocabularyPaneView::VocabularyPaneView(VocabularyStore& store, VocabularyPrefere
     scroll_->setFrameShape(QFrame::NoFrame);
     installOverlayScrollBar(*scroll_);
     scroll_->setWidgetResizable(true);
+    scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->viewport()->setAutoFillBackground(false);
 
     VocabularyPane& pane = *pane_;

@@ -86,6 +86,8 @@ void CaptionStripedRow::apply(const CaptionRowPlan& plan, const CaptionRowContex
         }
     }
     QMargins margins = layout_->contentsMargins();
+    const bool indented = kind() == CaptionRowPlan::Kind::striped || plan.alignsWithCaptions;
+    margins.setLeft(indented ? static_cast<int>(SubtitleCaptionStageModel::captionRowLeadingPadding) : 0);
     margins.setBottom(static_cast<int>(std::lround(plan.bottomSpacing)));
     layout_->setContentsMargins(margins);
     if (isCurrent_ != plan.isCurrent) {

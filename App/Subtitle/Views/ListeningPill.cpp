@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
@@ -37,6 +38,7 @@ ListeningPill::ListeningPill(double pillWidth, double pillHeight, double pillCor
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
     setFocusPolicy(Qt::NoFocus);
+    Accessibility::name(this, labelText(false, false, std::nullopt));
     QObject::connect(this, &QAbstractButton::clicked, this, [this] {
         // The flag is read at the moment of the press: a stop that began since the last render ignores it too.
         if (!isStopping_ && action_) action_();
@@ -54,6 +56,8 @@ void ListeningPill::setState(bool isListening, bool isStopping, std::optional<st
     durationText_ = std::move(durationText);
     setEnabled(!isStopping_);
     if (isStopping_) hover_ = false;
+    // Named by its label without the running time, which would be read out anew every second.
+    Accessibility::name(this, labelText(isListening_, isStopping_, std::nullopt));
     update();
 }
 

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "App/Session/LiveCaptionUserMessages.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
@@ -31,6 +32,8 @@ CaptionEmptyTexts captionEmptyTexts(SubtitleCaptionEmptyView::Presentation prese
     switch (presentation) {
         case Presentation::idle:
             return {LiveCaptionUserMessages::idleTitle(), {LiveCaptionUserMessages::idleSubtitle()}};
+        case Presentation::preparing:
+            return {LiveCaptionUserMessages::preparingTitle(), {LiveCaptionUserMessages::preparingSubtitle()}};
         case Presentation::checking:
             return {LiveCaptionUserMessages::checkingTitle(), {LiveCaptionUserMessages::checkingSubtitle()}};
         case Presentation::silent:
@@ -66,6 +69,8 @@ protected:
 SubtitleCaptionEmptyView::SubtitleCaptionEmptyView(QWidget* parent)
     : QWidget(parent), startTarget_(new CaptionEmptyStartButton(this)) {
     startTarget_->hide();
+    // It lies over the idle title, which says what a press does.
+    Accessibility::name(startTarget_, qt(LiveCaptionUserMessages::idleTitle()));
     connect(startTarget_, &QAbstractButton::clicked, this, [this] {
         if (startAction_ && presentation_ == Presentation::idle) startAction_();
     });
@@ -92,7 +97,7 @@ void SubtitleCaptionEmptyView::setPresentation(Presentation presentation, bool p
         badge_ = {};
         symbol_ = {};
     }
-    pulsing_ = pulsing && presentation == Presentation::checking;
+    pulsing_ = pulsing && pulses(presentation);
     if (pulsing_ && !pulse_.isActive() && isVisible()) {
         startPulse();
     } else if (!pulsing_) {
@@ -131,6 +136,7 @@ QColor SubtitleCaptionEmptyView::tint(Presentation presentation) {
     switch (presentation) {
         case Presentation::idle:
             return Theme::accentHi();
+        case Presentation::preparing:
         case Presentation::checking:
             return Theme::rgb(100, 210, 255);
         case Presentation::silent:
@@ -143,6 +149,8 @@ const char* SubtitleCaptionEmptyView::symbol(Presentation presentation) {
     switch (presentation) {
         case Presentation::idle:
             return "play.circle";
+        case Presentation::preparing:
+            return "hourglass";
         case Presentation::checking:
             return "dot.radiowaves.left.and.right";
         case Presentation::silent:
@@ -152,12 +160,12 @@ const char* SubtitleCaptionEmptyView::symbol(Presentation presentation) {
 }
 
 double SubtitleCaptionEmptyView::iconScale(Presentation presentation, bool pulsing, double phase) {
-    if (presentation != Presentation::checking || !pulsing) return 0.96;
+    if (!pulses(presentation) || !pulsing) return 0.96;
     return 0.96 + 0.08 * phase;
 }
 
 double SubtitleCaptionEmptyView::iconOpacity(Presentation presentation, bool pulsing, double phase) {
-    if (presentation != Presentation::checking) return 1;
+    if (!pulses(presentation)) return 1;
     if (!pulsing) return 0.58;
     return 0.58 + 0.42 * phase;
 }

@@ -2,6 +2,7 @@
 
 #include <QVBoxLayout>
 
+#include "App/Subtitle/Views/CaptionReadoutView.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionEmptyView.hpp"
 #include "App/Subtitle/Views/SubtitleStoppingPill.hpp"
@@ -15,7 +16,8 @@ SubtitleCaptionStage::SubtitleCaptionStage(Environment environment, QWidget* par
       model_(environment.captionDisplay),
       content_(new QWidget(this)),
       emptyView_(new SubtitleCaptionEmptyView(this)),
-      pill_(new SubtitleStoppingPill(this)) {
+      pill_(new SubtitleStoppingPill(this)),
+      readout_(new CaptionReadoutView(this)) {
     if (environment_.timers != nullptr && environment_.notifications != nullptr) {
         const Clock& clock = environment_.clock != nullptr ? *environment_.clock : SystemClock::shared();
         captions_ = new SubtitleCaptionContent({environment_.mainExecutor, *environment_.timers, clock,
@@ -60,6 +62,7 @@ void SubtitleCaptionStage::render() {
     }
     pill_->setVisible(SubtitleCaptionStageModel::showsStoppingPill(frame));
     pill_->raise();
+    readout_->render(frame);
 }
 
 void SubtitleCaptionStage::setTopObstruction(int height) {
@@ -74,6 +77,7 @@ void SubtitleCaptionStage::resizeEvent(QResizeEvent* event) {
 void SubtitleCaptionStage::layoutChildren() {
     content_->setGeometry(rect());
     emptyView_->setGeometry(rect());
+    readout_->setGeometry(rect());
     pill_->move(width() - pillTrailingPadding - pill_->width(), pillTopPadding);
 }
 

@@ -16,6 +16,7 @@
 
 namespace lumenvale {
 
+class CaptionReadoutView;
 class SubtitleCaptionContent;
 class SubtitleCaptionEmptyView;
 class SubtitleStoppingPill;
@@ -53,6 +54,8 @@ public:
     SubtitleCaptionContent* captions() const { return captions_; }
     SubtitleCaptionEmptyView* emptyView() const { return emptyView_; }
     SubtitleStoppingPill* stoppingPill() const { return pill_; }
+    // The captions as a screen reader reads them.
+    CaptionReadoutView* readout() const { return readout_; }
 
     // The height at the stage's top that something lies over: no caption row is drawn there.
     void setTopObstruction(int height);
@@ -73,6 +76,7 @@ private:
     SubtitleCaptionContent* captions_ = nullptr;
     SubtitleCaptionEmptyView* emptyView_;
     SubtitleStoppingPill* pill_;
+    CaptionReadoutView* readout_;
     std::vector<Subscription> subscriptions_;
 };
 

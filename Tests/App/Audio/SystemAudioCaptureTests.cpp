@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -93,46 +95,46 @@ TEST_F(SystemAudioCaptureTests, AFailedStepIsUndoneNewestFirstAndChangesNothing)
         {[](FakeAudioServer& s) { s.failStep(Step::connect, 6); },
          CaptureErrorKind::failedToCreateTap,
          6,
-         "创建系统音频 Tap 失败：6 (fake error 6)。",
+         "无法连接声音服务器：fake error 6。",
          {}},
         {[](FakeAudioServer& s) { s.failStep(Step::serverInfo, 11); },
          CaptureErrorKind::failedToReadTapUID,
          11,
-         "读取系统音频 Tap 标识失败：11 (fake error 11)。",
+         "找不到电脑正在使用的声音输出：fake error 11。",
          {"disconnect"}},
         {[](FakeAudioServer& s) {
              s.setServerInfo({"", "mic"});
          },
          CaptureErrorKind::failedToReadTapUID,
          5,
-         "读取系统音频 Tap 标识失败：5 (fake error 5)。",
+         "找不到电脑正在使用的声音输出：fake error 5。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::sinkInfo, 5); },
          CaptureErrorKind::failedToReadTapFormat,
          5,
-         "读取系统音频格式失败：5 (fake error 5)。",
+         "无法读取声音输出的格式：fake error 5。",
          {"disconnect"}},
         {[](FakeAudioServer& s) {
              s.setSinks({{"speakers", "speakers.monitor", {0, 2}}});
          },
          CaptureErrorKind::unsupportedTapFormat,
          0,
-         "系统音频格式暂不支持。",
+         "声音输出的格式暂不支持。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::createStream, 0x21212121); },
          CaptureErrorKind::failedToCreateAggregateDevice,
          0x21212121,
-         "创建临时音频设备失败：555819297 (!!!!) (fake error 555819297)。",
+         "无法建立接收系统声音的音频流：fake error 555819297。",
          {"disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::connectStream, 3); },
          CaptureErrorKind::failedToCreateIOProc,
          3,
-         "创建系统音频回调失败：3 (fake error 3)。",
+         "无法把音频流接到声音输出上：fake error 3。",
          {"releaseStream", "disconnect"}},
         {[](FakeAudioServer& s) { s.failStep(Step::startStream, -50); },
          CaptureErrorKind::failedToStartDevice,
          -50,
-         "启动系统音频接收失败：-50 (fake error -50)。",
+         "无法开始接收系统声音：fake error -50。",
          {"disconnectStream", "releaseStream", "disconnect"}},
     };
     for (std::size_t i = 0; i < cases.size(); ++i) {
@@ -175,6 +177,69 @@ TEST_F(SystemAudioCaptureTests, StatusTexts) {
     for (const auto& [status, text] : cases) EXPECT_EQ(SystemAudioCaptureError::describe(status), text) << status;
 }
 
+// Prepared ahead, the stream waits attached and paused; the start only checks the default output and lets it go.
+TEST_F(SystemAudioCaptureTests, APreparedCaptureStartsWithOneCheckAndTheStreamsStart) {
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_EQ(server->calls(),
+              (std::vector<std::string>{"connect", "serverInfo", "sinkInfo", "createStream", "connectStream"}));
+    EXPECT_TRUE(capture.isPrepared());
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_FALSE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    // Preparing again, or while prepared, takes no step.
+    server->clearCalls();
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_TRUE(server->calls().empty());
+
+    start();
+    EXPECT_EQ(server->calls(), (std::vector<std::string>{"serverInfo", "startStream"}));
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(capture.audioFormat(), (AudioFormat{44100, 1}));
+    EXPECT_EQ(server->openConnections(), 1);
+    ASSERT_TRUE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    {
+        std::lock_guard lock(delegate->mutex);
+        EXPECT_EQ(delegate->buffers.size(), 1u);
+    }
+    // The running stream reports its loss as one started from scratch does.
+    ASSERT_TRUE(server->loseStream(6));
+    settle();
+    {
+        std::lock_guard lock(delegate->mutex);
+        EXPECT_EQ(delegate->failures.size(), 1u);
+    }
+
+    // While running, preparing takes no step; stopping leaves nothing prepared.
+    server->clearCalls();
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_TRUE(server->calls().empty());
+    capture.stopSync();
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(server->openConnections(), 0);
+}
+
+TEST_F(SystemAudioCaptureTests, APreparedStreamOnAnOutputNoLongerTheDefaultIsReleasedAndTheStartWalksEveryStep) {
+    runToEnd(main, spawn(main, capture.prepare()));
+    server->setServerInfo({"headphones", "mic"});
+    server->setSinks({{"speakers", "speakers.monitor", {44100, 2}}, {"headphones", "headphones.monitor", {48000, 2}}});
+    server->clearCalls();
+    start();
+    EXPECT_EQ(server->calls(),
+              (std::vector<std::string>{"serverInfo", "stopStream", "disconnectStream", "releaseStream", "disconnect",
+                                        "connect", "serverInfo", "sinkInfo", "createStream", "connectStream",
+                                        "startStream"}));
+    EXPECT_EQ(server->lastStream()->sourceName, "headphones.monitor");
+    EXPECT_EQ(capture.audioFormat(), (AudioFormat{48000, 1}));
+    EXPECT_EQ(server->openConnections(), 1);
+    EXPECT_EQ(server->openStreams(), 1);
+
+    // A preparation the server refuses leaves the start to walk every step and report its failure.
+    capture.stopSync();
+    server->failStep(FakeAudioServer::Step::connect, 6);
+    runToEnd(main, spawn(main, capture.prepare()));
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(server->openConnections(), 0);
+}
+
 TEST_F(SystemAudioCaptureTests, TwoStartsLeaveOneStreamAndStopUndoesInOrder) {
     start();
     start();
@@ -200,7 +265,7 @@ TEST_F(SystemAudioCaptureTests, AStreamTheServerEndsIsReportedOnceAfterTheBuffer
     settle();
     std::lock_guard lock(delegate->mutex);
     EXPECT_EQ(delegate->failures,
-              (std::vector<std::pair<std::size_t, std::string>>{{2, "系统音频接收中断：6 (fake error 6)。"}}));
+              (std::vector<std::pair<std::size_t, std::string>>{{2, "系统声音的接收中断了：fake error 6。"}}));
 }
 
 TEST_F(SystemAudioCaptureTests, ReportsTheLevelOfTheFirstAndEveryEighthBuffer) {
@@ -283,6 +348,50 @@ TEST_F(SystemAudioCaptureTests, AFirstBufferBeforeTheDeadlineOrAStopCancelsTheCh
     EXPECT_EQ(timers.pendingCount(), 0u);
 }
 
+// A capture on the real server the test started, its executor and timers manual.
+struct RealServerCapture {
+    RealServerCapture() { capture.setDelegate(delegate); }
+    void run(Task<void> task) { runToEnd(main, spawn(main, std::move(task))); }
+
+    ManualExecutor main;
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
+    SystemAudioCapture capture{main, timers};
+};
+
+// On a real server a prepared stream waits paused: sound played meanwhile brings no buffer (and no wake-up), and
+// once started it hands over what is played.
+TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsStartThenWhatIsPlayed) {
+    testing::PulseAudioTestServer pulse;
+    ASSERT_TRUE(pulse.ready()) << pulse.error();
+    std::vector<float> tone(24000);
+    for (std::size_t i = 0; i < tone.size(); ++i) tone[i] = 0.4f * static_cast<float>(std::sin(0.05 * i));
+    const auto wav = pulse.folder() / "tone.wav";
+    testing::PulseAudioTestServer::writeWav(wav, tone, 48000);
+
+    RealServerCapture real;
+    real.run(real.capture.prepare());
+    ASSERT_TRUE(real.capture.isPrepared());
+    ASSERT_TRUE(pulse.play(wav));
+    {
+        std::lock_guard lock(real.delegate->mutex);
+        EXPECT_TRUE(real.delegate->buffers.empty());
+    }
+
+    real.run(real.capture.start());
+    EXPECT_FALSE(real.capture.isPrepared());
+    EXPECT_EQ(real.capture.audioFormat(), (AudioFormat{48000, 1}));
+    ASSERT_TRUE(pulse.play(wav));
+    real.capture.stopSync();
+    std::lock_guard lock(real.delegate->mutex);
+    float loudest = 0;
+    for (const auto& buffer : real.delegate->buffers) {
+        for (float sample : buffer.channel(0)) loudest = std::max(loudest, std::abs(sample));
+    }
+    EXPECT_GT(loudest, 0.3f);
+}
+
 // The system-audio road on a real server: a known signal played into the null sink comes back from its monitor.
 TEST(SystemAudioCapturePulseAudioTests, CapturesWhatIsPlayedIntoTheDefaultOutput) {
     testing::PulseAudioTestServer pulse;
@@ -296,27 +405,22 @@ TEST(SystemAudioCapturePulseAudioTests, CapturesWhatIsPlayedIntoTheDefaultOutput
     const auto wav = pulse.folder() / "noise.wav";
     testing::PulseAudioTestServer::writeWav(wav, signal, 48000);
 
-    ManualExecutor main;
-    VirtualClock clock;
-    ManualTimerService timers(clock);
-    auto delegate = std::make_shared<RecordingDelegate>();
-    SystemAudioCapture capture(main, timers);
-    capture.setDelegate(delegate);
-    runToEnd(main, spawn(main, capture.start()));
-    EXPECT_EQ(capture.audioFormat(), (AudioFormat{48000, 1}));
+    RealServerCapture real;
+    real.run(real.capture.start());
+    EXPECT_EQ(real.capture.audioFormat(), (AudioFormat{48000, 1}));
     ASSERT_TRUE(pulse.play(wav));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    capture.stopSync();
+    real.capture.stopSync();
 
     std::vector<float> heard;
     {
-        std::lock_guard lock(delegate->mutex);
-        ASSERT_FALSE(delegate->buffers.empty());
-        for (const auto& b : delegate->buffers) {
+        std::lock_guard lock(real.delegate->mutex);
+        ASSERT_FALSE(real.delegate->buffers.empty());
+        for (const auto& b : real.delegate->buffers) {
             EXPECT_EQ(b.format(), (AudioFormat{48000, 1}));
             heard.insert(heard.end(), b.channel(0).begin(), b.channel(0).end());
         }
-        EXPECT_FALSE(delegate->levels.empty());
+        EXPECT_FALSE(real.delegate->levels.empty());
     }
     // A null sink that was idle starts its monitor a little late, so the recording may begin a few milliseconds
     // into the signal. Find where its first loud stretch sits in the signal, then compare sample by sample from

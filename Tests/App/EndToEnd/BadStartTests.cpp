@@ -173,7 +173,7 @@ TEST_F(BadStartWithoutSoundServer, FailsWithTheServersReasonAndLeavesNothingStar
     // Nobody listens on the socket the sound clients are pointed at.
     const std::string reason = PulseAudioCaptureBackend().errorText(PA_ERR_CONNECTIONREFUSED);
     ASSERT_FALSE(reason.empty());
-    expectFailedStart(*app, pill, "创建系统音频 Tap 失败：6 (" + reason + ")。");
+    expectFailedStart(*app, pill, "无法连接声音服务器：" + reason + "。");
     badStart::screenshotWithoutChrome(*app, "EndToEnd-BadStart-NoSoundServer");
 
     // The next press tries again, and fails the same way.
@@ -183,7 +183,7 @@ TEST_F(BadStartWithoutSoundServer, FailsWithTheServersReasonAndLeavesNothingStar
     ASSERT_TRUE(app->pressListeningPill());
     ASSERT_TRUE(EndToEndApp::waitUntil([&] { return phases.size() >= 2; }, 120));
     EXPECT_EQ(phases.front(), LiveSessionPhase::preparing);
-    expectFailedStart(*app, pill, "创建系统音频 Tap 失败：6 (" + reason + ")。");
+    expectFailedStart(*app, pill, "无法连接声音服务器：" + reason + "。");
 }
 
 // A speech service whose model folder is empty: the computer lacks the model package.

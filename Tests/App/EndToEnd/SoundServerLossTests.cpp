@@ -20,7 +20,7 @@ namespace lumenvale::testing {
 namespace {
 
 constexpr const char* lostClip = "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0870.wav";
-constexpr const char* interruptedPrefix = "系统音频接收中断：";
+constexpr const char* interruptedPrefix = "系统声音的接收中断了：";
 
 class SoundServerLoss : public ::testing::Test {
 protected:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -124,6 +125,8 @@ TEST_F(AudioSessionRecorderTests, AStartOnAFullDiskSaysWhyInChinese) {
     EXPECT_TRUE(failure->message.starts_with("无法开始录音。无法写入“")) << failure->message;
     EXPECT_TRUE(failure->message.ends_with("”：磁盘已满。请清理磁盘空间后再试。")) << failure->message;
     EXPECT_TRUE(started.empty());
+    // Nothing is left behind: a header-less file would never be listed nor removed.
+    EXPECT_TRUE(std::filesystem::is_empty(env.catalog.recordingsDirectory()));
 }
 
 TEST_F(AudioSessionRecorderTests, StartMakesTheFileOffTheAwaitingExecutorAndAnnouncesOnIt) {

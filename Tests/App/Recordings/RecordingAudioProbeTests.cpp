@@ -42,21 +42,38 @@ protected:
     TemporaryFolder folder;
 };
 
-TEST_F(RecordingAudioProbeTests, ASparseSessionWavIsAsLongAsTheAudioWrittenBeforeItsHole) {
-    // One second of audio under a header claiming four gigabytes, the rest of the four gigabytes a hole.
-    const auto file = folder.path() / "20260307-100000-12345678.wav";
-    const auto header = WavHeader{0xFFFFFF00u, 16000, 1, 16}.bytes();
-    TemporaryFolder::writeAll(file, std::string(header.begin(), header.end()) + std::string(32000, '\x01'));
-    fs::resize_file(file, 4ull * 1024 * 1024 * 1024);
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
-    ::close(fd);
-    if (hole >= static_cast<off_t>(fs::file_size(file))) GTEST_SKIP() << "this file system does not report holes";
+// One second of audio under a header claiming gigabytes, the rest of the file a hole: on the session WAV's road and
+// on the decoder's (a float WAV), whether the length is taken from the file's size or decoded.
+TEST_F(RecordingAudioProbeTests, ASparseWavIsAsLongAsTheAudioWrittenBeforeItsHoleOnEveryRoad) {
+    const auto session = WavHeader{0xFFFFFF00u, 16000, 1, 16}.bytes();
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::uint64_t size;
+        RecordingAudioProbe::Decode decode;
+    } cases[] = {
+        {"20260307-100000-12345678.wav", std::string(session.begin(), session.end()) + std::string(32000, '\x01'),
+         4ull << 30, RecordingAudioProbe::Decode::whenLengthUnknown},
+        {"float.wav", probeWavHeader(3, 32, 16000, 0xFFFFFF00u) + std::string(64000, '\0'), 2ull << 30,
+         RecordingAudioProbe::Decode::whenLengthUnknown},
+        {"decoded.wav", probeWavHeader(3, 32, 16000, 0xFFFFFF00u) + std::string(64000, '\0'), 64ull << 20,
+         RecordingAudioProbe::Decode::always},
+    };
+    for (const auto& sparse : cases) {
+        SCOPED_TRACE(sparse.name);
+        const auto file = folder.path() / sparse.name;
+        TemporaryFolder::writeAll(file, sparse.bytes);
+        fs::resize_file(file, sparse.size);
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        const off_t hole = ::lseek(fd, 0, SEEK_HOLE);
+        ::close(fd);
+        if (hole >= static_cast<off_t>(fs::file_size(file))) GTEST_SKIP() << "this file system does not report holes";
 
-    const auto measured = RecordingAudioProbe::measure(file);
-    ASSERT_TRUE(measured.has_value());
-    EXPECT_GE(measured->duration, 1.0);
-    EXPECT_LT(measured->duration, 1.3);  // the hole begins at the next block
+        const auto measured = RecordingAudioProbe::measure(file, sparse.decode);
+        ASSERT_TRUE(measured.has_value());
+        EXPECT_GE(measured->duration, 1.0);
+        EXPECT_LT(measured->duration, 1.3);  // the hole begins at the next block
+    }
 }
 
 TEST_F(RecordingAudioProbeTests, AWavStatingMoreThanItHoldsIsMeasuredFromItsBytesWithoutDecodingThem) {

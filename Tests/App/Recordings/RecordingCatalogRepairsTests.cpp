@@ -536,6 +536,37 @@ TEST_F(RecordingCatalogRecoveryTests, AnUnreadableIndexIsLeftAloneWhileTheFilesA
     EXPECT_NE(refusal->find("recordings.json"), std::string::npos) << *refusal;
 }
 
+// A crash leaves the header of the session it cut short behind its audio; the index may no longer say which one.
+TEST_F(RecordingCatalogRecoveryTests, ACrashedSessionPlaysToItsLastSampleWhateverStateTheIndexIsIn) {
+    struct IndexState {
+        const char* name;
+        std::function<void()> spoil;
+    };
+    const std::vector<IndexState> states = {
+        {"unreadable", [&] { fs::remove(index()), fs::create_directories(index()); }},
+        {"missing", [&] { fs::remove(index()); }},
+        {"cut short", [&] { env.write(index(), env.read(index()).substr(0, 40)); }},
+    };
+    for (const auto& state : states) {
+        SCOPED_TRACE(state.name);
+        fs::remove_all(index());
+        removeHistory();
+        recordThree();
+        auto crashed = repairEntry(4, recordings() / "20260309-080000-0000ABCD.wav", sessionStart(2026, 3, 9, 8));
+        crashed.endedAt.reset();
+        writeWav(crashed.filePath, 2048, 1828864);
+        writeWav(imported.filePath, 2048, 32000);  // not the recorder's: its header is never rewritten
+        writeIndex(env.base(), {sessionB, sessionA, imported, crashed});
+        state.spoil();
+
+        startRepairs();
+        EXPECT_EQ(WavHeader::read(crashed.filePath)->dataSize, 1828864u);
+        EXPECT_EQ(WavHeader::read(imported.filePath)->dataSize, 2048u);
+        EXPECT_EQ(WavHeader::read(sessionA.filePath)->dataSize, 32000u);
+    }
+    fs::remove_all(index());
+}
+
 TEST_F(RecordingCatalogRecoveryTests, ALostIndexIsMadeAgainAndASoundOneIsLeftAsItIs) {
     recordThree();
     startRepairs();

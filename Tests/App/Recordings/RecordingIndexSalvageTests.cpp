@@ -40,6 +40,18 @@ void expectWhole(const std::vector<RecordingMetadata>& found, const RecordingMet
     EXPECT_EQ(it->note, entry.note);
 }
 
+// An entry the damage falls inside keeps the fields that stand before it (the index writes them in key order).
+void expectKeptBefore(const std::vector<RecordingMetadata>& found, const RecordingMetadata& entry,
+                      const std::string& firstLost) {
+    const auto it = std::find_if(found.begin(), found.end(), [&](const auto& f) { return f.id == entry.id; });
+    ASSERT_NE(it, found.end()) << entry.id.uuidString();
+    EXPECT_EQ(it->filePath, entry.filePath);
+    EXPECT_EQ(it->duration, entry.duration);
+    EXPECT_EQ(it->endedAt, entry.endedAt);
+    EXPECT_EQ(it->note, firstLost > "note" ? entry.note : std::nullopt);
+    EXPECT_EQ(it->startedAt, firstLost > "startedAt" ? entry.startedAt : 0);
+}
+
 TEST(RecordingIndexSalvage, EveryWholeEntryKeepsItsFieldsWhereverTheDamageLies) {
     const std::vector<RecordingMetadata> stored = {salvageEntry(1), salvageEntry(2), salvageEntry(3)};
     const std::string sound = *RecordingIndexFile::encode(stored);
@@ -47,6 +59,8 @@ TEST(RecordingIndexSalvage, EveryWholeEntryKeepsItsFieldsWhereverTheDamageLies) 
         const char* name;
         std::function<std::string()> spoil;
         std::vector<int> whole;  // the entries that stay whole
+        int cut = -1;            // the entry the damage falls in, after its identifier and file path
+        std::string firstLost;   // the first of its fields the damage takes
     };
     const std::vector<Damage> damages = {
         {"cut inside the last entry",
@@ -65,7 +79,10 @@ TEST(RecordingIndexSalvage, EveryWholeEntryKeepsItsFieldsWhereverTheDamageLies) 
              bytes.replace(bytes.find("note 1"), 1, "\xFF");
              return bytes;
          },
-         {1, 2}},
+         {1, 2}, 0, "note"},
+        {"cut inside the last entry's start",
+         [&] { return sound.substr(0, sound.find("\"startedAt\"", entrySpan(sound, 2).first) + 16); },
+         {0, 1}, 2, "startedAt"},
         {"a NUL between the entries", [&] {
              std::string bytes = sound;
              bytes.insert(entrySpan(sound, 1).second + 1, std::string(1, '\0'));
@@ -73,13 +90,16 @@ TEST(RecordingIndexSalvage, EveryWholeEntryKeepsItsFieldsWhereverTheDamageLies) 
          },
          {0, 1, 2}},
         {"wrapped in an object", [&] { return "{\"recordings\": " + sound + "}"; }, {0, 1, 2}},
-        {"wrapped and cut", [&] { return "{\"recordings\": " + sound.substr(0, entrySpan(sound, 2).second); }, {0, 1}},
+        // Every field of the last entry stands before the cut ("~" sorts after every key).
+        {"wrapped and cut", [&] { return "{\"recordings\": " + sound.substr(0, entrySpan(sound, 2).second); },
+         {0, 1}, 2, "~"},
     };
     for (const auto& damage : damages) {
         SCOPED_TRACE(damage.name);
         const auto found = RecordingIndexSalvage::entries(damage.spoil());
-        EXPECT_EQ(found.size(), damage.whole.size());
+        EXPECT_EQ(found.size(), damage.whole.size() + (damage.cut >= 0 ? 1 : 0));
         for (const int n : damage.whole) expectWhole(found, stored[n]);
+        if (damage.cut >= 0) expectKeptBefore(found, stored[damage.cut], damage.firstLost);
     }
 }
 

@@ -64,6 +64,7 @@ TEST(StorageRefusalTests, NamesTheTrueCauseThePlaceAndWhatToDo) {
     }
     EXPECT_EQ(StorageRefusal::cause(std::make_error_code(std::errc::no_space_on_device)), "磁盘已满");
     EXPECT_EQ(StorageRefusal::cause(std::error_code(EDQUOT, std::generic_category())), "磁盘已满");
+    EXPECT_EQ(StorageRefusal::cause(std::make_error_code(std::errc::is_a_directory)), "那里已有同名的文件或文件夹");
 }
 
 TEST(StorageRefusalTests, APathFourKilobytesDeepIsTooLongAndShownShortenedInTheMiddle) {

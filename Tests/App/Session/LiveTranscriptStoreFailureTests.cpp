@@ -83,8 +83,8 @@ TEST_F(LiveTranscriptStoreFailureTests, TheServerGoingAwayEndsTheSessionSavesWha
         std::string message;
     };
     const std::vector<Case> cases = {
-        {AudioSource::systemAudio(), "系统音频接收中断：6 (fake error 6)。"},
-        {AudioSource::microphone(), "麦克风接收中断：6 (fake error 6)。"},
+        {AudioSource::systemAudio(), "系统声音的接收中断了：fake error 6。"},
+        {AudioSource::microphone(), "麦克风的接收中断了：fake error 6。"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.logName());
@@ -122,6 +122,57 @@ TEST_F(LiveTranscriptStoreFailureTests, TheServerGoingAwayEndsTheSessionSavesWha
         startListening();
         EXPECT_TRUE(shownRows().empty());
         EXPECT_EQ(store->statusMessage.get(), "");
+    }
+}
+
+// The capture keeps sound from the start while the recogniser still loads; a failure then, of the sound server or of
+// the recogniser, ends the start but keeps what was heard: a closed recording in the list, handed to the refinement,
+// and the window says what failed.
+TEST_F(LiveTranscriptStoreFailureTests, AFailureWhileTheRecogniserLoadsKeepsWhatWasHeardAndSaysWhatFailed) {
+    struct Case {
+        const char* name;
+        bool serverFails;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"sound server", true, "系统声音的接收中断了：fake error 6。"},
+        {"recogniser", false, "语音识别模型加载失败。"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        makeAgain();
+        refinements.clear();
+        auto held = std::make_shared<HeldAudioTranscriber>("held", journal);
+        heldStarts.push_back(held);
+        store->startListening(LiveSessionControlTrigger::toolbarPill());
+        ASSERT_TRUE(runUntil([&] { return held->gate.hasPending(); }));
+        EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::loading);
+        awaitCurrentRecording();
+        recordingID = *store->recordingTracker().currentID();
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(server->deliver(bufferFor(AudioSource::systemAudio())));
+
+        if (c.serverFails) {
+            ASSERT_TRUE(server->loseStream(6));
+            ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::stopping; }));
+            held->gate.answer(true);
+        } else {
+            held->gate.answer(false);
+        }
+        ASSERT_TRUE(runUntil([&] {
+            return !store->hasStopTask() && (store->sessionPhase.get() == LiveSessionPhase::idle ||
+                                              store->sessionPhase.get() == LiveSessionPhase::failed);
+        }));
+        ASSERT_TRUE(runUntil([&] { return entry() && entry()->endedAt; }));
+        EXPECT_NE(store->statusMessage.get().find(c.message), std::string::npos) << store->statusMessage.get();
+
+        // Listed, closed, with the three seconds heard, and its audio handed to the refinement.
+        const auto recording = entry();
+        EXPECT_NEAR(recording->duration, 3.0, 0.05);
+        EXPECT_TRUE(std::filesystem::exists(recording->filePath));
+        ASSERT_TRUE(runUntil([&] { return !refinements.empty(); }));
+        ASSERT_TRUE(refinements.back());
+        EXPECT_EQ(refinements.back()->recordingID, recordingID);
+        EXPECT_EQ(refinements.back()->audioPath, recording->filePath);
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "App/Recordings/RecordingNotificationNames.hpp"
@@ -68,6 +69,34 @@ TEST_F(LiveTranscriptStorePersistenceTests, SavesTheSidecarsAndSchedulesTheRefin
     // A second save in the same stop finds nothing to save.
     EXPECT_TRUE(persist());
     EXPECT_EQ(updatedRecordings.size(), 1u);
+}
+
+// A crash must not take the words shown with it: while listening they are saved beside the recording within
+// seconds of being committed, at most once per checkpoint interval, with no stop needed.
+TEST_F(LiveTranscriptStorePersistenceTests, TheWordsShownAreSavedWhileListening) {
+    makeAgain();
+    startListening();
+    awaitCurrentRecording();
+    feedAudio();
+    const auto id = *store->recordingTracker().currentID();
+    const auto transcript = [&] {
+        std::error_code error;
+        return std::filesystem::exists(catalog.transcriptURL(id), error) ? TemporaryFolder::readAll(catalog.transcriptURL(id))
+                                                                         : std::string();
+    };
+    Access::core(*store).ingest(ASREvent::final("Hello there.", 0, 1.2, EndpointReason::silence));
+    timers.advance(1);
+    ASSERT_TRUE(runUntil([&] { return updatedRecordings.size() == 1; }));
+    EXPECT_EQ(transcript(), "Hello there.");
+
+    Access::core(*store).ingest(ASREvent::final("General Kenobi.", 1.5, 2.6, EndpointReason::silence));
+    timers.advance(1);
+    main.runUntilIdle();
+    EXPECT_EQ(updatedRecordings.size(), 1u);  // the last checkpoint is a second old
+    timers.advance(LiveTranscriptPersistence::checkpointSeconds - 1);
+    ASSERT_TRUE(runUntil([&] { return updatedRecordings.size() == 2; }));
+    EXPECT_EQ(transcript(), "Hello there.\nGeneral Kenobi.");
+    EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::listening);
 }
 
 TEST_F(LiveTranscriptStorePersistenceTests, NoRefinementWithoutRecordingSettingOrAudio) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <optional>
 #include <source_location>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <utility>
@@ -149,7 +150,7 @@ public:
     SnapshotProvider provider;
 };
 
-// A recogniser whose start waits until the test answers its gate.
+// A recogniser whose start waits until the test answers its gate; an answer of false fails the start.
 class HeldAudioTranscriber final : public AudioTranscriber {
 public:
     HeldAudioTranscriber(std::string name, std::shared_ptr<testing::FakeAudioTranscriber::Journal> journal)
@@ -160,7 +161,7 @@ public:
         std::function<void(std::function<void(bool)>)> ask = [this](std::function<void(bool)> deliver) {
             gate.ask(std::move(deliver));
         };
-        co_await awaitCompletion<bool>(std::move(ask));
+        if (!co_await awaitCompletion<bool>(std::move(ask))) throw std::runtime_error("语音识别模型加载失败。");
     }
     void append(const AudioPCMBuffer&) override {}
     void stop() override { journal_->add(name_ + ".stop"); }
@@ -216,7 +217,8 @@ protected:
         pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
                          main, timers, clock, [this] { return pipelineSettings(); },
-                         [this](const RecognitionOption&) -> std::shared_ptr<AudioTranscriber> {
+                         [this](const RecognitionOption& option) -> std::shared_ptr<AudioTranscriber> {
+                             if (makeRecogniser) return makeRecogniser(option);
                              if (!heldStarts.empty()) {
                                  auto held = heldStarts.front();
                                  heldStarts.erase(heldStarts.begin());
@@ -377,6 +379,8 @@ protected:
     std::vector<std::shared_ptr<testing::FakeAudioTranscriber>> transcribers;
     // Handed out, in order, before any plain recogniser.
     std::vector<std::shared_ptr<HeldAudioTranscriber>> heldStarts;
+    // When set, makes every recogniser in place of the fakes above.
+    LiveSystemAudioTranscriber::TranscriberFactory makeRecogniser;
     // The start failure of the next plain recogniser.
     std::exception_ptr nextStartError;
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;

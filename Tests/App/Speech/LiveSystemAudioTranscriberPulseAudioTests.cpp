@@ -359,8 +359,7 @@ TEST_F(LiveSystemAudioTranscriberPulseAudio, WithoutASoundServerTheStartFailsWit
         const std::string reason = PulseAudioCaptureBackend().errorText(error.status());
         ASSERT_FALSE(reason.empty());
         EXPECT_EQ(error.serverReason(), reason);
-        EXPECT_EQ(std::string(error.what()),
-                  "创建系统音频 Tap 失败：" + SystemAudioCaptureError::describe(error.status()) + " (" + reason + ")。");
+        EXPECT_EQ(std::string(error.what()), "无法连接声音服务器：" + reason + "。");
     }
     // The recogniser that had started is gone again.
     EXPECT_EQ(pipeline->currentTranscriber(), nullptr);

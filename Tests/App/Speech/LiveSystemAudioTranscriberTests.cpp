@@ -68,7 +68,8 @@ protected:
                     madeFor.push_back(option.id);
                     return made;
                 },
-                server->factory(), [this] { ++permissionLatches; }, recorder.sink(), catalog, nullptr});
+                server->factory(), [this] { ++permissionLatches; }, recorder.sink(), catalog, nullptr, {},
+                prepareWhileIdle});
         pipeline->onASREvent = [this](const ASREvent& event) { asrEvents.push_back(event); };
         pipeline->onError = [this](const std::string& text) {
             std::lock_guard lock(mutex);
@@ -123,6 +124,7 @@ protected:
     std::vector<std::shared_ptr<FakeAudioTranscriber>> transcribers;
     std::vector<std::string> madeFor;
     std::exception_ptr nextStartError;
+    bool prepareWhileIdle = false;
     std::atomic<int> permissionLatches{0};
     std::atomic<int> levels{0};
     std::atomic<int> finished{0};
@@ -190,6 +192,47 @@ TEST_F(LiveSystemAudioTranscriberTests, StartsRecorderCaptureAndRecogniserInOrde
     // Every buffer reached the file: 4 × 512 frames at 44.1 kHz and 2 × 512 at 16 kHz, the latter converted to the
     // first rate.
     EXPECT_NEAR(index[0].duration, 4 * 512 / 44100.0 + 2 * 512 / 16000.0, 0.001);
+}
+
+// Between sessions the system-audio stream waits prepared and paused, so that a start only lets it go.
+TEST_F(LiveSystemAudioTranscriberTests, KeepsTheSystemAudioCapturePreparedBetweenSessions) {
+    const std::vector<std::string> prepared = {"connect", "serverInfo", "sinkInfo", "createStream", "connectStream"};
+    const auto preparedAgain = [&] {
+        return eventually([&] {
+            main.runUntilIdle();
+            return server->calls().size() >= prepared.size() && server->calls().back() == "connectStream";
+        });
+    };
+    prepareWhileIdle = true;
+    make();
+    ASSERT_TRUE(preparedAgain());
+    EXPECT_EQ(server->calls(), prepared);
+    EXPECT_EQ(server->openStreams(), 1);
+
+    server->clearCalls();
+    start();
+    EXPECT_EQ(server->calls(), (std::vector<std::string>{"serverInfo", "startStream"}));
+    deliver(3);
+    ASSERT_TRUE(eventually([&] { return transcribers[0]->appendedCount() == 3; }));
+
+    // The drain releases the stream that ran and prepares the next.
+    server->clearCalls();
+    drain();
+    ASSERT_TRUE(preparedAgain());
+    std::vector<std::string> expected = {"stopStream", "disconnectStream", "releaseStream", "disconnect"};
+    expected.insert(expected.end(), prepared.begin(), prepared.end());
+    EXPECT_EQ(server->calls(), expected);
+    EXPECT_EQ(server->openConnections(), 1);
+    const auto index = testing::runToEnd(main, catalog.load());
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_NEAR(index[0].duration, 3 * 512 / 44100.0, 0.001);
+
+    // A microphone session lets the prepared stream go, and none is prepared after it.
+    start(AudioSource::microphone());
+    EXPECT_EQ(server->lastStream()->sourceName, "builtin");
+    drain();
+    main.runUntilIdle();
+    EXPECT_EQ(server->openConnections(), 0);
 }
 
 TEST_F(LiveSystemAudioTranscriberTests, RecordsWhenEitherRecordingOrSessionDiagnosticsIsOn) {

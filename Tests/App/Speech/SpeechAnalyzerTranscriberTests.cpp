@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
@@ -184,15 +186,15 @@ TEST(SpeechAnalyzerTranscriber, AudioWithoutASessionIsDroppedUncounted) {
     EXPECT_EQ(noFormat.analyzer()->inputCount(), 0u);
 }
 
-TEST(SpeechAnalyzerTranscriber, PerfStatsHoldThirtyEntriesAndStartZeroesThem) {
+TEST(SpeechAnalyzerTranscriber, PerfStatsHoldThirtyTwoEntriesAndStartZeroesThem) {
     TranscriberHarness h;
-    EXPECT_EQ(h.transcriber->perfStats().size(), 30u);
+    EXPECT_EQ(h.transcriber->perfStats().size(), 32u);
     h.start();
     h.feed(1.0);
     h.transcriber->stop();
     h.tasks.runUntilIdle();
     EXPECT_DOUBLE_EQ(h.stat("fedAudioSeconds"), 1.0);  // a stop keeps the totals
-    EXPECT_EQ(h.transcriber->perfStats().size(), 30u);
+    EXPECT_EQ(h.transcriber->perfStats().size(), 32u);
     h.start();
     for (const auto& [key, value] : h.transcriber->perfStats()) {
         if (key == "analyzerInputChunkSeconds") {
@@ -203,6 +205,50 @@ TEST(SpeechAnalyzerTranscriber, PerfStatsHoldThirtyEntriesAndStartZeroesThem) {
             EXPECT_DOUBLE_EQ(value, 0) << key;
         }
     }
+}
+
+TEST(SpeechAnalyzerTranscriber, AnAnalyserTooFarBehindSkipsToThePresentAndItsClockFollows) {
+    TranscriberHarness h;
+    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
+    std::vector<std::pair<bool, double>> changes;
+    h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
+    h.start();
+    // Eight seconds were held for the analyser while it got ready: they may wait beyond the bound.
+    const double heardFrom = h.clock.wallNow() - 8;
+    h.transcriber->setAudioStartTime(heardFrom);
+    for (int i = 0; i < 16; ++i) h.feed(0.5);
+    EXPECT_TRUE(changes.empty());
+    EXPECT_EQ(h.analyzer()->inputBacklog(), 16u);
+
+    // Past the held audio and the bound, everything waiting goes, and the analyser's clock moves on by as much.
+    for (int i = 0; i < 7; ++i) h.feed(0.5);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].first);
+    EXPECT_DOUBLE_EQ(changes[0].second, 11.5);
+    EXPECT_EQ(h.analyzer()->inputBacklog(), 0u);
+    const auto snapshot = h.transcriber->engineSnapshot();
+    EXPECT_DOUBLE_EQ(snapshot.audioEpoch, heardFrom + 11.5);
+    EXPECT_DOUBLE_EQ(snapshot.latestAudioTime, 0.0);
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputSkippedSeconds"), 11.5);
+    const auto* skipped = h.recorder.find("speechAnalyzer.input.skippedAhead");
+    ASSERT_TRUE(skipped);
+    EXPECT_DOUBLE_EQ(skipped->fields["seconds"].get<double>(), 11.5);
+
+    // Once caught up with the held audio, live audio alone counts: past the bound it skips again.
+    for (int i = 0; i < 7; ++i) h.feed(0.5);
+    ASSERT_EQ(changes.size(), 2u);
+    EXPECT_DOUBLE_EQ(changes[1].second, 11.5 + 3.5);
+    EXPECT_LE(h.analyzer()->inputBacklog(), 1u);
+
+    // Fed while it keeps up, it is reported caught up after five seconds of audio.
+    h.analyzer()->setHoldsInput(false);
+    for (int i = 0; i < 9; ++i) h.feed(0.5);
+    EXPECT_EQ(changes.size(), 2u);
+    h.feed(0.5);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_FALSE(changes[2].first);
+    EXPECT_DOUBLE_EQ(changes[2].second, 15.0);
+    EXPECT_TRUE(h.recorder.find("speechAnalyzer.input.caughtUp"));
 }
 
 TEST(SpeechAnalyzerTranscriber, FinalizationCutoffFloorAndThrottle) {

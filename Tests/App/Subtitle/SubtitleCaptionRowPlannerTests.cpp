@@ -137,6 +137,36 @@ TEST(SubtitleCaptionRowPlannerTest, SourceColumn) {
     EXPECT_DOUBLE_EQ(rowsNow[2].lines[0].lineSpacing, 0.3 * 30);
 }
 
+// While the recogniser skips ahead its notice follows the live line, smaller and in amber, in the source and the
+// bilingual columns alike, and leaves with the notice.
+TEST(SubtitleCaptionRowPlannerTest, TheRecognitionNoticeFollowsTheLiveLine) {
+    const auto settings = plannerSettings();
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(plannerSegment("one", CaptionSegmentState::final, "uno"));
+    frame.livePartialRow = plannerSegment("hello there", CaptionSegmentState::partial);
+    frame.recognitionNotice = "识别跟不上";
+    for (const Column column : {Column::source, Column::bilingual}) {
+        SCOPED_TRACE(static_cast<int>(column));
+        CaptionRowPlanList list(column);
+        list.update(frame, settings);
+        std::vector<std::string> keys;
+        for (const auto& row : list.rows()) keys.push_back(row.key);
+        const auto notice = std::find(keys.begin(), keys.end(), "recognitionNotice");
+        ASSERT_NE(notice, keys.end());
+        EXPECT_EQ(notice - keys.begin(), 2);
+        const CaptionRowPlan& row = list.rows()[2];
+        EXPECT_EQ(row.kind, RowKind::message);
+        EXPECT_EQ(row.lines.front().text, "识别跟不上");
+        EXPECT_LT(row.lines.front().fontSize, 30);
+        EXPECT_EQ(row.lines.front().color, (SrgbColor{1.0, 0.76, 0.3}));
+
+        frame.recognitionNotice.clear();
+        list.update(frame, settings);
+        for (const auto& kept : list.rows()) EXPECT_NE(kept.key, "recognitionNotice");
+        frame.recognitionNotice = "识别跟不上";
+    }
+}
+
 TEST(SubtitleCaptionRowPlannerTest, TranslationColumn) {
     const auto settings = plannerSettings();
     SubtitleTranslationStatusViewState status;

@@ -36,10 +36,10 @@ TEST(SubtitleCaptionStageModel, PresentationMatrix) {
     };
     std::vector<Case> cases = {
         {"idle", captionStageFrame(LiveSessionPhase::idle), CaptionStagePresentation::idle, "empty-idle", false},
-        {"preparing", captionStageFrame(LiveSessionPhase::preparing), CaptionStagePresentation::checking,
-         "empty-checking", false},
-        {"loading", captionStageFrame(LiveSessionPhase::loading), CaptionStagePresentation::checking, "empty-checking",
-         false},
+        {"preparing", captionStageFrame(LiveSessionPhase::preparing), CaptionStagePresentation::preparing,
+         "empty-preparing", false},
+        {"loading", captionStageFrame(LiveSessionPhase::loading), CaptionStagePresentation::preparing,
+         "empty-preparing", false},
         {"listening", captionStageFrame(LiveSessionPhase::listening), CaptionStagePresentation::checking,
          "empty-checking", false},
         {"stopping", captionStageFrame(LiveSessionPhase::stopping), std::nullopt, "clear", true},
@@ -69,6 +69,11 @@ TEST(SubtitleCaptionStageModel, PresentationMatrix) {
     Case liveTail{"live tail only", captionStageFrame(LiveSessionPhase::listening), std::nullopt, "content", false};
     liveTail.frame.liveTailRows = {captionStageRow("tail")};
     cases.push_back(liveTail);
+    // A recogniser that skipped ahead says so below the captions, also before any caption came.
+    Case behind{"recognition notice only", captionStageFrame(LiveSessionPhase::listening), std::nullopt, "content",
+                false};
+    behind.frame.recognitionNotice = "识别跟不上";
+    cases.push_back(behind);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -3,11 +3,14 @@
 #include <QElapsedTimer>
 #include <functional>
 
+#include "App/Views/Accessibility.hpp"
+
 namespace lumenvale::testing {
 
 // The one QApplication of the Qt test program, on the offscreen platform with one 1920 × 1080 screen, a common
-// desktop's (windows are kept on their screen, and the platform's own is only 800 × 800). Never destroyed: at exit
-// Qt's own globals (the pointing devices) may already be gone.
+// desktop's (windows are kept on their screen, and the platform's own is only 800 × 800), with the kit's
+// accessibility installed as the program installs it. Never destroyed: at exit Qt's own globals (the pointing
+// devices) may already be gone.
 inline QApplication& qtTestApplication() {
     static int argc = 1;
     static char name[] = "LumenvaleQtTests";
@@ -17,7 +20,11 @@ inline QApplication& qtTestApplication() {
 #else
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
-    static auto* application = new QApplication(argc, argv);
+    static auto* application = [] {
+        auto* made = new QApplication(argc, argv);
+        Accessibility::install();
+        return made;
+    }();
     return *application;
 }
 

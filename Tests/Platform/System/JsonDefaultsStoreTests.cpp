@@ -169,6 +169,60 @@ TEST_F(JsonDefaultsStoreTests, NeverWritesAFileItCouldNotReadBackAndKeepsATooLar
                            "”。本次使用默认设置。");
 }
 
+// The writer holds the file to the size the reader takes, in whichever form fits: a file under the cap only when
+// compact keeps every later change, and a change that fits in neither form is told at once.
+TEST_F(JsonDefaultsStoreTests, ASettingThatFitsCompactIsSavedAndOneThatFitsNoFormIsToldAtOnce) {
+    std::string compact = "{\"junk\":[";
+    for (int i = 0; i < 1'000'000; ++i) compact += i == 0 ? "0" : ",0";
+    compact += "],\"translationEnabled\":true}";
+    ASSERT_LT(compact.size(), JsonDefaultsStore::maxFileBytes);
+    ASSERT_GT(Json::encodePrettySorted(*Json::parse(compact))->size(), JsonDefaultsStore::maxFileBytes);
+    TemporaryFolder::writeAll(file(), compact);
+
+    std::vector<std::string> refusals;
+    auto store = open();
+    store->onSaveRefused = [&](const std::string& text) { refusals.push_back(text); };
+    ASSERT_FALSE(store->setAsidePath());
+    store->set("translationEnabled", false);
+    store->flush();
+    EXPECT_TRUE(refusals.empty());
+    EXPECT_LE(fs::file_size(file()), JsonDefaultsStore::maxFileBytes);
+    auto reopened = open();
+    EXPECT_FALSE(reopened->setAsidePath());
+    EXPECT_EQ(reopened->value("translationEnabled"), DefaultsValue(false));
+
+    store->set("translationLanguage", std::string(JsonDefaultsStore::maxFileBytes, 'x'));
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_EQ(refusals[0], "设置改动无法保存：设置文件“" + file().string() +
+                               "”会超过 4 MB 的上限。把它移到别处后重新启动 Lumenvale，设置会恢复为默认值。");
+    EXPECT_FALSE(store->value("translationLanguage"));
+}
+
+// Valid JSON under the cap that the reader still refuses is set aside with the reason it was refused for.
+TEST_F(JsonDefaultsStoreTests, AFileRefusedForItsContentNamesThatCauseNotDamage) {
+    std::string many = "{\"junk\":[";
+    for (int i = 0; i < 1'000'000; ++i) many += i == 0 ? "{}" : ",{}";
+    many += "]}";
+    const std::string deep = "{\"junk\":" + std::string(100, '[') + std::string(100, ']') + "}";
+    const struct {
+        std::string text;
+        std::string said;
+    } cases[] = {
+        {many, "设置文件里的内容太多，无法读取"},
+        {deep, "设置文件的层次嵌套太深，无法读取"},
+        {"{\"keepOnTop\": tru", "设置文件已损坏，无法读取"},
+    };
+    for (const auto& refused : cases) {
+        SCOPED_TRACE(refused.said);
+        ASSERT_LT(refused.text.size(), JsonDefaultsStore::maxFileBytes);
+        TemporaryFolder::writeAll(file(), refused.text);
+        auto store = open();
+        ASSERT_TRUE(store->setAsidePath());
+        EXPECT_EQ(store->unreadableNotice(), refused.said + "，已原样保留为“" +
+                                                 store->setAsidePath()->filename().string() + "”。本次使用默认设置。");
+    }
+}
+
 TEST_F(JsonDefaultsStoreTests, NonFiniteDoubleIsRefusedAndTheStoredValueKept) {
     auto store = open();
     store->set("freezeStableSeconds", 0.6);

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
+#include <QTest>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -325,6 +328,33 @@ TEST_F(HistoryDetailTitleBarTests, TheExportAlertIsTitledByTheOutcome) {
 
     actions.dismiss();
     EXPECT_FALSE(bar->showsExport());
+}
+
+}  // namespace
+}  // namespace lumenvale
+
+namespace lumenvale {
+namespace {
+
+// The export popover opens by the keyboard too, a screen reader finds its button by name, and Escape closes it.
+TEST_F(HistoryDetailTitleBarTests, TheExportPopoverOpensFromItsNamedButtonAndEscapeClosesIt) {
+    auto bar = make({.row = row()});
+    bar->show();
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(&bar->exportButton());
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->text(QAccessible::Name).isEmpty());
+    EXPECT_NE(bar->exportButton().focusPolicy() & Qt::TabFocus, 0);
+    // A screen reader's press animates the click, as a button's press does.
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->showsExport(); }));
+    QWidget* popover = bar->exportPopover();
+    ASSERT_NE(popover, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return popover->isVisible(); }));
+    QWidget* target = QApplication::focusWidget() != nullptr && QApplication::focusWidget()->window() == popover
+                          ? QApplication::focusWidget()
+                          : popover;
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !popover->isVisible(); }));
 }
 
 }  // namespace

@@ -244,7 +244,9 @@ TEST_F(HistoryDetailViewTests, AClickedButtonKeepsNoKeyboardSoCtrlSpaceChangesNo
                                                            &detail.titleBar().copyButton(),
                                                            &detail.titleBar().exportButton(),
                                                            &detail.titleBar().titleButton()}) {
-        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+        // Only Tab gives it the keyboard.
+        EXPECT_EQ(button->focusPolicy() & Qt::ClickFocus, 0);
+        EXPECT_FALSE(button->hasFocus());
     }
     const QImage before = bar.rateButton().grab().toImage();
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +96,9 @@ protected:
         collaborators.makeHistoryRootView = [] { return shellTestRoot(nullptr); };
         collaborators.makeSettingsRootView = [this] { return shellTestRoot(&settingsEdit); };
         collaborators.stopListening = [this](const std::string& trigger) { closeStops.push_back(trigger); };
+        collaborators.hasStatusIcon = [this] { return shell->hasStatusIcon(); };
+        collaborators.offerStatusMenu = [this](QWidget& window) { shell->offerStatusMenuWithoutIcon(window); };
+        collaborators.quit = [this] { ++lastWindowQuits; };
         delegate = std::make_unique<AppDelegate>(
             AppDelegate::Environment{
                 .windowSystem = windowSystem,
@@ -164,6 +168,7 @@ protected:
     int updateChecks = 0;
     int terminations = 0;
     int quitRequests = 0;
+    int lastWindowQuits = 0;
     std::vector<std::string> closeStops;
     QLineEdit* subtitleEdit = nullptr;
     QLineEdit* settingsEdit = nullptr;
@@ -227,6 +232,36 @@ TEST_F(LumenvaleShellTests, MenusRenderWithOneOwnerPerKey) {
     ASSERT_TRUE(testing::processEventsUntil([&status] { return status.isVisible(); }));
     EXPECT_TRUE(testing::saveScreenshots(status, "menus-status"));
     status.hide();
+}
+
+// A desktop without a tray (the offscreen one, like stock GNOME) shows no status icon: its menu is the subtitle
+// window's context menu, and closing the last window shown quits instead of leaving a process nobody can reach.
+TEST_F(LumenvaleShellTests, WithoutATrayTheSubtitleWindowHoldsTheStatusMenuAndClosingTheLastWindowQuits) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
+    ASSERT_FALSE(shell->hasStatusIcon());
+    LumenvaleHostWindow* subtitle = delegate->subtitleWindow();
+    ASSERT_TRUE(activate(subtitle));
+    QWidget* root = subtitle->rootView();
+    const QPoint inside(root->width() / 2, 5);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, inside, root->mapToGlobal(inside));
+    QApplication::sendEvent(root, &request);
+    QMenu* menu = subtitle->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([menu] { return menu->isVisible(); }));
+    EXPECT_EQ(shellTestTexts(menu->actions()),
+              (std::vector<QString>{"实时字幕", "显示历史", "设置", "检查更新...", "-", "退出 Lumenvale\tCtrl+Q"}));
+    EXPECT_TRUE(subtitle->frameGeometry().contains(menu->geometry().topLeft()));
+    EXPECT_TRUE(testing::saveScreenshots(*menu, "menus-status-in-subtitle-window"));
+    menu->actions()[1]->trigger();
+    EXPECT_TRUE(delegate->historyWindow()->isVisible());
+    menu->hide();
+
+    // Another window still shown: closing the subtitle window only hides it.
+    subtitle->button(WindowTrafficLightButton::Kind::close)->click();
+    QApplication::processEvents();
+    EXPECT_EQ(lastWindowQuits, 0);
+    delegate->historyWindow()->button(WindowTrafficLightButton::Kind::close)->click();
+    ASSERT_TRUE(testing::processEventsUntil([this] { return lastWindowQuits == 1; }));
 }
 
 TEST_F(LumenvaleShellTests, EditItemsFollowTheFocusedWidget) {

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTest>
 #include <memory>
 #include <vector>
 
@@ -190,6 +193,45 @@ TEST_F(SSliderRowTests, ADragOnTheSliderNeverMovesTheWindow) {
     QApplication::processEvents();
     EXPECT_EQ(window.pos(), before);
     EXPECT_EQ(setting.writes, (std::vector<double>{2, 7}));
+}
+
+}  // namespace
+}  // namespace lumenvale
+
+namespace lumenvale {
+namespace {
+
+// A screen reader reads the slider by the row's title with its value and range, and can set it; the keys move it
+// by a step, a tenth of the range, or to its ends, always on the step.
+TEST_F(SSliderRowTests, TheSliderIsANamedValueThatTheKeysAndAScreenReaderMove) {
+    setting.value = 5;
+    auto row = makeRow(0, 100, 5);
+    SettingsSlider* slider = row->slider();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Slider);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("无声音自动结束"));
+    QAccessibleValueInterface* value = node->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 5);
+    EXPECT_DOUBLE_EQ(value->minimumValue().toDouble(), 0);
+    EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 100);
+    EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), 5);
+    EXPECT_NE(slider->focusPolicy() & Qt::TabFocus, 0);
+
+    struct Case {
+        Qt::Key key;
+        double expected;
+    };
+    for (const Case& c : {Case{Qt::Key_Right, 10}, Case{Qt::Key_Up, 15}, Case{Qt::Key_Left, 10},
+                          Case{Qt::Key_PageUp, 20}, Case{Qt::Key_PageDown, 10}, Case{Qt::Key_End, 100},
+                          Case{Qt::Key_Right, 100}, Case{Qt::Key_Home, 0}, Case{Qt::Key_Down, 0}}) {
+        QTest::keyClick(slider, c.key);
+        EXPECT_DOUBLE_EQ(setting.value, c.expected) << c.key;
+    }
+    value->setCurrentValue(23.0);
+    EXPECT_DOUBLE_EQ(setting.value, 25);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 25);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <QPointer>
@@ -7,11 +8,13 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <typeinfo>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -27,6 +30,7 @@
 #include "App/Settings/Views/SettingsSidebar.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Settings/Views/ShortcutRow.hpp"
+#include "App/Settings/Views/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/SidebarRow.hpp"
 #include "App/Settings/Views/SubtitlePane.hpp"
 #include "App/Settings/Views/TranslatePane.hpp"
@@ -34,11 +38,13 @@
 #include "App/Settings/Views/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/UsagePaneView.hpp"
 #include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Views/KeyboardFocusRing.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -280,6 +286,74 @@ TEST_F(SettingsWindowAllPanesTests, ASettingChangedInAPaneStaysChangedWhenItsSec
     EXPECT_EQ(recording->losslessToggle()->isChecked(), !lossless);
     EXPECT_EQ(AppSettings::shared().recordLosslessAudio.get(), !lossless);
     recording->losslessToggle()->click();
+}
+
+}  // namespace
+}  // namespace lumenvale
+
+namespace lumenvale {
+namespace {
+
+// A screen reader finds every control of every pane with a name, and the sidebar's sections as tabs, the shown one
+// selected.
+TEST_F(SettingsWindowAllPanesTests, EveryControlOfEveryPaneHasANameAScreenReaderReads) {
+    for (const SettingsSection& section : kSections()) {
+        SCOPED_TRACE(section.id);
+        if (section.id != "general") click(section.id);
+        settle();
+        EXPECT_EQ(testing::unnamedAccessibleControls(*view), "");
+        QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(row(section.id)->label());
+        ASSERT_NE(tab, nullptr);
+        EXPECT_EQ(tab->role(), QAccessible::PageTab);
+        EXPECT_EQ(tab->text(QAccessible::Name), QString::fromStdString(section.label));
+        EXPECT_TRUE(tab->state().selected);
+    }
+}
+
+// Tab goes round the sections top to bottom, then the general pane's controls top to bottom, each named, with the
+// focus ring around it.
+TEST_F(SettingsWindowAllPanesTests, TabWalksTheSidebarThenThePaneInReadingOrderWithTheRingAroundEachControl) {
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == view.get(); }));
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 60; ++step) {
+        QWidget* from = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view.get();
+        QTest::keyClick(from, Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!reached.empty() && focused == reached.front()) break;
+        reached.push_back(focused);
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focused);
+        ASSERT_NE(control, nullptr);
+        EXPECT_FALSE(control->text(QAccessible::Name).isEmpty()) << typeid(*focused).name() << " at step " << step;
+        const KeyboardFocusRing* ring = KeyboardFocusRing::of(view.get());
+        ASSERT_NE(ring, nullptr);
+        EXPECT_EQ(ring->target(), focused);
+        EXPECT_TRUE(ring->isVisible());
+    }
+    // The round, from the first section on.
+    const auto first = std::find(reached.begin(), reached.end(), view->sidebar()->rows().front()->label());
+    ASSERT_NE(first, reached.end());
+    std::rotate(reached.begin(), first, reached.end());
+    const std::size_t sections = view->sidebar()->rows().size();
+    ASSERT_GT(reached.size(), sections + 4);
+    for (std::size_t index = 0; index < sections; ++index) {
+        EXPECT_EQ(reached[index], view->sidebar()->rows()[index]->label()) << index;
+    }
+    int lastTop = -1;
+    bool sawSwitch = false;
+    for (std::size_t index = sections; index < reached.size(); ++index) {
+        const int top = reached[index]->mapTo(view.get(), QPoint(0, 0)).y();
+        if (reached[index] == view->sidebar()->historyShortcut()->label()) continue;
+        EXPECT_GE(top + 4, lastTop) << typeid(*reached[index]).name() << " comes after a control below it";
+        lastTop = std::max(lastTop, top);
+        sawSwitch = sawSwitch || dynamic_cast<SwitchToggle*>(reached[index]) != nullptr;
+    }
+    EXPECT_TRUE(sawSwitch) << "no switch of the general pane took the focus";
+
+    // A mouse press ends the keyboard's ring.
+    QTest::mouseClick(view->sidebar()->rows()[1]->label(), Qt::LeftButton);
+    EXPECT_FALSE(KeyboardFocusRing::of(view.get())->isVisible());
 }
 
 }  // namespace

@@ -791,6 +791,64 @@ TEST_F(SubtitleCaptionContentTest, ALyricsBandStaysStillWhileItsLiveLineGrowsWor
     shoot(*content, "lyrics-live-line-grown");
 }
 
+// A recogniser that skipped ahead: its notice stands in amber below the live line, in smaller type, and goes with the
+// notice.
+TEST_F(SubtitleCaptionContentTest, TheRecognitionNoticeStandsBelowTheLiveLineInAmber) {
+    auto content = make({760, 360});
+    content->show();
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(captionFixtureSegment("We begin with the weather."));
+    frame.livePartialRow = captionFixtureSegment("Rain is expected", "", CaptionSegmentState::partial);
+    frame.recognitionNotice = "识别跟不上，字幕已跳到当前；录音完整保留，停止后补全文字稿";
+    const auto settings = captionContentSettings();
+    render(*content, frame, settings, Shape::sourceOnly, 1);
+    shoot(*content, "recognition-notice");
+
+    LiveCaptionList& list = *content->sourceList();
+    CaptionRow* notice = list.row("recognitionNotice");
+    CaptionRow* partial = list.row("partial");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(partial, nullptr);
+    ASSERT_TRUE(notice->isVisible());
+    const QRect noticeArea(notice->mapTo(content.get(), QPoint(0, 0)), notice->size());
+    const QRect partialArea(partial->mapTo(content.get(), QPoint(0, 0)), partial->size());
+    EXPECT_GE(noticeArea.top(), partialArea.bottom());
+    EXPECT_LT(noticeArea.height(), partialArea.height());
+    // Its text starts where the captions' text does, clear of their stripe.
+    const QImage shown = content->grab().toImage();
+    int firstColumn = shown.width();
+    for (int y = noticeArea.top(); y <= noticeArea.bottom() && y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            if (qGray(shown.pixel(x, y)) > 90) {
+                firstColumn = std::min(firstColumn, x);
+                break;
+            }
+        }
+    }
+    EXPECT_GE(firstColumn, static_cast<int>(SubtitleCaptionStageModel::captionRowLeadingPadding));
+    // Amber pixels of the notice's colour in an area of a grab.
+    const auto amber = [](const QImage& image, QRect area) {
+        int count = 0;
+        area &= image.rect();
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                count += c.red() > 180 && c.green() > 110 && c.green() < 220 && c.blue() < 120;
+            }
+        }
+        return count;
+    };
+    const QImage image = content->grab().toImage();
+    EXPECT_GT(amber(image, noticeArea), 100);
+    EXPECT_EQ(amber(image, partialArea), 0);
+
+    frame.recognitionNotice.clear();
+    render(*content, frame, settings, Shape::sourceOnly, 2);
+    EXPECT_EQ(list.row("recognitionNotice"), nullptr);
+    const QImage after = content->grab().toImage();
+    EXPECT_EQ(amber(after, after.rect()), 0);
+}
+
 TEST_F(SubtitleCaptionContentTest, StatusRowsWithRetryAndChineseTranslations) {
     auto content = make({760, 360});
     content->show();

@@ -64,6 +64,31 @@ TEST(SubtitleCaptionEmptyView, ThePulseRepaintsOnlyTheBadgeAndTheBadgeBreathes) 
     EXPECT_FALSE(view.isPulsing());
 }
 
+// While the recogniser gets ready the capture already keeps what is heard: the view says it is getting ready, in
+// texts of its own, and does not ask for sound.
+TEST(SubtitleCaptionEmptyView, WhileTheRecogniserGetsReadyItSaysSoInsteadOfAskingForSound) {
+    testing::qtTestApplication();
+    SubtitleCaptionEmptyView view;
+    view.resize(640, 360);
+    view.show();
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::checking, false);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return view.isVisible(); }));
+    const QImage checking = view.grab().toImage();
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::preparing, true);
+    EXPECT_TRUE(view.isPulsing());
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::preparing, false);
+    const QImage preparing = view.grab().toImage();
+    testing::saveScreenshots(view, "subtitle-caption-empty-preparing");
+    // The texts beside the badge differ, not only its symbol.
+    int changedBeside = 0;
+    for (int y = 0; y < preparing.height(); ++y) {
+        for (int x = view.width() / 2; x < preparing.width(); ++x) {
+            changedBeside += checking.pixel(x, y) != preparing.pixel(x, y);
+        }
+    }
+    EXPECT_GT(changedBeside, 200);
+}
+
 // A pulse frame measures no text and draws no symbol again; the stage's render of the same presentation on each
 // display frame repaints nothing; a new size or presentation lays the texts out afresh.
 TEST(SubtitleCaptionEmptyView, PulseFramesAndRepeatedRendersReuseTheLayoutAndTheSymbol) {

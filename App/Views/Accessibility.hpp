@@ -1,0 +1,89 @@
+#pragma once
+#include <QAccessible>
+#include <QRect>
+#include <QStringList>
+#include <QString>
+#include <optional>
+
+class QWidget;
+
+namespace lumenvale {
+
+// What a painted control of the kit tells a screen reader about itself. A widget that derives from it gets an
+// accessible interface with this role (and a value or a text where it has one) once Accessibility::install ran;
+// its name comes from QWidget::accessibleName as for any widget.
+class AccessibleControl {
+public:
+    virtual ~AccessibleControl() = default;
+
+    virtual QAccessible::Role accessibleRole() const = 0;
+    // Extra states: checked, selected, …
+    virtual void addAccessibleStates(QAccessible::State&) const {}
+
+    // A control with a value (a slider): its range, value and step; a new value is set as the keys would set it.
+    struct Range {
+        double value = 0;
+        double minimum = 0;
+        double maximum = 1;
+        double step = 0;
+    };
+    virtual std::optional<Range> accessibleRange() const { return std::nullopt; }
+    virtual void setAccessibleValue(double) {}
+
+    // A view that paints text (the captions): the text a screen reader reads; null when it shows no text.
+    virtual std::optional<QString> accessibleText() const { return std::nullopt; }
+
+    // A painted list or picker exposes its rows or segments as children of its own: their count, each one's name,
+    // role, rectangle (in the control's coordinates) and states, and what pressing one does.
+    struct Item {
+        QString name;
+        QAccessible::Role role = QAccessible::ListItem;
+        QRect rect;
+        bool selected = false;
+        bool checkable = false;
+        bool checked = false;
+    };
+    virtual int accessibleItemCount() const { return 0; }
+    virtual Item accessibleItem(int) const { return {}; }
+    virtual void pressAccessibleItem(int) {}
+    // Further things an item does besides a press (a row's buttons), by their titles; asked for only when a screen
+    // reader lists them.
+    virtual QStringList accessibleItemActions(int) const { return {}; }
+    virtual void performAccessibleItemAction(int, const QString&) {}
+
+    // What the control's default action (Space, Return, a screen reader's "press") does; nothing by default.
+    virtual void accessiblePress() {}
+    virtual bool hasAccessiblePress() const { return false; }
+};
+
+namespace Accessibility {
+
+// Once per process, after the application object exists: the interfaces of the kit's painted controls, a name
+// from the tooltip for every control that shows no text of its own, Return acting like Space on a focused button,
+// and the ring that shows which control the keyboard reaches (KeyboardFocusRing).
+void install();
+
+// Names a control, with an optional longer description. Empty texts leave what was there.
+void name(QWidget* control, const QString& name, const QString& description = {});
+
+// The name a control of the kit is read out with: its accessible name, else its text (buttons, labels), else its
+// tooltip. Empty when it has none of them.
+QString nameOf(const QWidget* control);
+
+// Tells a screen reader that the states set in `changed` (selected, checked, …) changed on `control`.
+void stateChanged(QWidget* control, const QAccessible::State& changed);
+
+// Tells a screen reader that a control's value changed (a slider moved).
+void valueChanged(QWidget* control, double value);
+
+// Names every control in `area` (itself included) that shows no text and has no name of its own with `label`, the
+// visible title beside it, and `description`: the switch, slider or picker of a settings row.
+void labelControls(QWidget* area, const QString& label, const QString& description = {});
+
+// Tells a screen reader that the text `view` exposes changed at `position`: `removed` went, `inserted` came (a
+// text-changed event, which a screen reader reads out once).
+void announceTextChange(QWidget* view, int position, const QString& removed, const QString& inserted);
+
+}  // namespace Accessibility
+
+}  // namespace lumenvale

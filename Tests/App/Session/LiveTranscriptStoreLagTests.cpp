@@ -1,0 +1,107 @@
+// A recogniser starved of CPU: the live captions skip ahead to the present and say so, while the recording keeps
+// every sample for the refinement.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "App/Session/LiveCaptionUserMessages.hpp"
+#include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Speech/SpeechAnalyzerTranscriber.hpp"
+#include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
+#include "Tests/App/Audio/CaptureTestSupport.hpp"
+#include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
+
+namespace lumenvale {
+namespace {
+
+class LiveTranscriptStoreLagTests : public LiveTranscriptStoreFixture {
+protected:
+    LiveTranscriptStoreLagTests() {
+        settings->recordWhileCaptioning = true;
+        // The live recogniser over an analyser that takes no input while held, as one that gets no CPU.
+        backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
+        makeRecogniser = [this](const RecognitionOption& option) -> std::shared_ptr<AudioTranscriber> {
+            return SpeechAnalyzerTranscriber::make(
+                option.localeIdentifier,
+                SpeechAnalyzerTranscriber::Environment{main, timers, clock, backend, sink(), &main});
+        };
+    }
+
+    std::shared_ptr<FakeSpeechAnalyzer> analyzer() const {
+        const auto all = backend.analyzers();
+        return all.empty() ? nullptr : all.back();
+    }
+    double fedSeconds() const {
+        const auto transcriber = pipeline->currentTranscriber();
+        return transcriber ? transcriber->perfStats().at("fedAudioSeconds") : 0;
+    }
+    // One second of sound through the capture, run until the recogniser was given it.
+    void speakOneSecond() {
+        const double before = fedSeconds();
+        ASSERT_TRUE(server->deliver(testing::sineBuffer(0.5, {44100, 2}, 44100)));
+        ASSERT_TRUE(runUntil([&] { return fedSeconds() > before + 0.99; }));
+    }
+    // What waits for the analyser, in seconds of audio.
+    double waitingSeconds() const {
+        return static_cast<double>(analyzer()->inputBacklog()) * SpeechAnalyzerTranscriber::analyzerInputChunkSeconds;
+    }
+    std::optional<RecordingMetadata> entry(const Uuid& id) {
+        for (const auto& recording : catalogEntries()) {
+            if (recording.id == id) return recording;
+        }
+        return std::nullopt;
+    }
+
+    FakeSpeechAnalyzerBackend backend;
+};
+
+TEST_F(LiveTranscriptStoreLagTests, AStalledRecogniserSkipsAheadSaysSoOnceAndTheRecordingKeepsEverySample) {
+    make();
+    std::vector<std::string> notices;
+    auto watch = display.frame.subscribe([&](const LiveCaptionDisplayFrame& frame) {
+        if (notices.empty() || notices.back() != frame.recognitionNotice) notices.push_back(frame.recognitionNotice);
+    });
+    startListening();
+    awaitCurrentRecording();
+    const Uuid id = *store->recordingTracker().currentID();
+    ASSERT_TRUE(analyzer());
+
+    // Twelve seconds spoken while the analyser takes nothing: what waits for it never passes the bound.
+    for (int second = 0; second < 12; ++second) {
+        speakOneSecond();
+        EXPECT_LE(waitingSeconds(), SpeechAnalyzerTranscriber::maxRecogniserLagSeconds + 0.1) << second;
+    }
+    const auto stats = pipeline->currentTranscriber()->perfStats();
+    EXPECT_GE(stats.at("analyzerInputSkips"), 2.0);
+    EXPECT_GT(stats.at("analyzerInputSkippedSeconds"), 12 - 2 * SpeechAnalyzerTranscriber::maxRecogniserLagSeconds);
+    ASSERT_TRUE(findEvent("speechAnalyzer.input.skippedAhead"));
+    EXPECT_TRUE(findEvent("speechAnalyzer.input.skippedAhead")->important);
+    // Said once, below the captions, for the whole stretch of skipping.
+    EXPECT_EQ(display.frame.get().recognitionNotice, LiveCaptionUserMessages::recognitionBehindNotice());
+    EXPECT_EQ(notices, (std::vector<std::string>{"", LiveCaptionUserMessages::recognitionBehindNotice()}));
+
+    // The analyser gets its CPU back: once it has kept up for a while the notice goes.
+    analyzer()->setHoldsInput(false);
+    for (int second = 0; second < 7; ++second) speakOneSecond();
+    EXPECT_TRUE(findEvent("speechAnalyzer.input.caughtUp"));
+    EXPECT_EQ(display.frame.get().recognitionNotice, "");
+    EXPECT_EQ(notices, (std::vector<std::string>{"", LiveCaptionUserMessages::recognitionBehindNotice(), ""}));
+
+    // The recording holds all nineteen seconds, and the refinement is given the whole file: the transcript it saves
+    // covers what the live captions skipped.
+    store->stopListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
+    const auto recording = entry(id);
+    ASSERT_TRUE(recording);
+    EXPECT_NEAR(recording->duration, 19.0, 0.05);
+    ASSERT_FALSE(refinements.empty());
+    ASSERT_TRUE(refinements.back());
+    EXPECT_EQ(refinements.back()->recordingID, id);
+    EXPECT_EQ(refinements.back()->audioPath, recording->filePath);
+    EXPECT_TRUE(std::filesystem::exists(recording->filePath));
+}
+
+}  // namespace
+}  // namespace lumenvale

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Reads one program's accessibility tree over AT-SPI, as a screen reader does.
+
+Usage: accessibility-reader.py <pid> <command> [argument]
+  controls [window]   every control a person can reach (showing and visible), one a line:
+                      "named|unnamed<TAB>role<TAB>name<TAB>path"; only the window titled so when given
+  focused             the control holding the keyboard focus: "role<TAB>name<TAB>x y width height" (screen pixels)
+  text <name>         the text of the object called <name>
+  act <name>          runs the first action of the showing control called <name>
+  states <name>       the states of the showing object called <name>, space-separated (checked, selected, …)
+                      (where a control and a label share a name, these commands take the control)
+  listen <seconds>    prints each text insertion into the program's objects as "inserted<TAB>name<TAB>text" (a line
+                      break in the text as \n)
+                      until the time is up (flushed line by line, so a caller can wait on the output)
+Exits 3 when the program is not on the bus (yet), 4 when a named object is not found.
+"""
+import sys
+
+import pyatspi
+from gi.repository import GLib
+
+CONTROL_ROLES = {
+    pyatspi.ROLE_PUSH_BUTTON,
+    pyatspi.ROLE_TOGGLE_BUTTON,
+    pyatspi.ROLE_CHECK_BOX,
+    pyatspi.ROLE_RADIO_BUTTON,
+    pyatspi.ROLE_SLIDER,
+    pyatspi.ROLE_SPIN_BUTTON,
+    pyatspi.ROLE_LIST_ITEM,
+    pyatspi.ROLE_PAGE_TAB,
+    pyatspi.ROLE_COMBO_BOX,
+    pyatspi.ROLE_ENTRY,
+    pyatspi.ROLE_PASSWORD_TEXT,
+    pyatspi.ROLE_LINK,
+    pyatspi.ROLE_TABLE_CELL,
+    pyatspi.ROLE_TREE_ITEM,
+}
+
+
+def application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for index in range(desktop.childCount):
+        app = desktop.getChildAtIndex(index)
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except GLib.Error:
+            continue
+    return None
+
+
+def showing(accessible):
+    states = accessible.getState()
+    return states.contains(pyatspi.STATE_SHOWING) and states.contains(pyatspi.STATE_VISIBLE)
+
+
+def walk(accessible, path, depth=0):
+    """Yields (accessible, path) for everything showing below `accessible`; hidden branches are skipped."""
+    if depth > 60:
+        return
+    for index in range(accessible.childCount):
+        try:
+            child = accessible.getChildAtIndex(index)
+        except GLib.Error:
+            continue
+        if child is None or not showing(child):
+            continue
+        here = f"{path}/{child.getRoleName()}[{index}]"
+        yield child, here
+        yield from walk(child, here, depth + 1)
+
+
+def windows(app, title):
+    for index in range(app.childCount):
+        window = app.getChildAtIndex(index)
+        if window is None or not showing(window):
+            continue
+        if title is None or window.name == title:
+            yield window
+
+
+def control_lines(app, title):
+    for window in windows(app, title):
+        for accessible, path in walk(window, window.name or "(window)"):
+            if accessible.getRole() not in CONTROL_ROLES:
+                continue
+            if accessible.getRole() in (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TABLE_CELL) and not \
+                    accessible.getState().contains(pyatspi.STATE_FOCUSABLE):
+                continue
+            name = (accessible.name or "").strip()
+            yield f"{'named' if name else 'unnamed'}\t{accessible.getRoleName()}\t{name}\t{path}"
+
+
+def find(app, name):
+    """The showing object called `name`: a control before anything else so called (a row's title names its switch)."""
+    other = None
+    for window in windows(app, None):
+        if window.name == name and other is None:
+            other = window
+        for accessible, _ in walk(window, ""):
+            if accessible.name != name:
+                continue
+            if accessible.getRole() in CONTROL_ROLES:
+                return accessible
+            if other is None:
+                other = accessible
+    return other
+
+
+def focused(app):
+    for window in windows(app, None):
+        for accessible, _ in walk(window, ""):
+            if accessible.getState().contains(pyatspi.STATE_FOCUSED):
+                return accessible
+    return None
+
+
+def listen(pid, seconds):
+    def inserted(event):
+        try:
+            if event.source.get_process_id() != pid:
+                return
+            text = str(event.any_data).replace("\\", "\\\\").replace("\n", "\\n")
+            print(f"inserted\t{event.source.name}\t{text}", flush=True)
+        except GLib.Error:
+            pass
+
+    pyatspi.Registry.registerEventListener(inserted, "object:text-changed:insert")
+    print("listening", flush=True)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+
+
+def main():
+    pid = int(sys.argv[1])
+    command = sys.argv[2]
+    argument = sys.argv[3] if len(sys.argv) > 3 else None
+    if command == "listen":
+        listen(pid, float(argument))
+        return 0
+    app = application(pid)
+    if app is None:
+        return 3
+    if command == "controls":
+        for line in control_lines(app, argument):
+            print(line)
+        return 0
+    if command == "focused":
+        accessible = focused(app)
+        if accessible is None:
+            return 4
+        x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(f"{accessible.getRoleName()}\t{accessible.name or ''}\t{x} {y} {width} {height}")
+        return 0
+    accessible = find(app, argument)
+    if accessible is None:
+        return 4
+    if command == "text":
+        print(accessible.queryText().getText(0, -1))
+        return 0
+    if command == "states":
+        states = accessible.getState().getStates()
+        print(" ".join(sorted(pyatspi.stateToString(state) for state in states)))
+        return 0
+    if command == "act":
+        accessible.queryAction().doAction(0)
+        return 0
+    print(f"unknown command {command}", file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The program as a screen reader and a keyboard user meet it: `scripts/run`'s program on a private desktop, sound
+# server and D-Bus session bus carrying at-spi2-core's accessibility bus, read through AT-SPI
+# (Tests/Product/accessibility-reader.py).
+# - Every control a person can reach in the subtitle window, in each pane of the settings window and in the history
+#   window (with one recording listed) has a name.
+# - Tab walks the settings window in reading order (the sidebar top to bottom, then the pane); each control it
+#   reaches is named and shows the focus ring in a grab of the screen (product-a11y-focus-*.png), Shift+Tab walks
+#   back, and Space flips a focused switch.
+# - A spoken clip heard in a session shows up as the subtitle window's readable caption text, and each committed
+#   sentence is announced once on the bus (a text insertion), never word by word.
+# Usage: accessibility.sh <source tree> <build tree>
+repository=$1
+build=$2
+source "$(dirname "${BASH_SOURCE[0]}")/desktop.bash"
+reader_script="$(dirname "${BASH_SOURCE[0]}")/accessibility-reader.py"
+# The Debian python, whose modules python3-pyatspi extends (a python of the user's own may come first on PATH).
+python=/usr/bin/python3
+
+clip=/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0870.wav
+[ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"
+require_tools dbus-daemon convert
+[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed (scripts/install-deps installs it)"
+"$python" -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/install-deps installs it)"
+
+make_home
+mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
+# Spanish is a translation the machine has, so committed sentences get a translation; silence never stops a session.
+echo '{"diagnosticsLevel": "verbose", "translationTargetLanguage": "es", "audioInactivityAutoStopMinutes": 0}' \
+  >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
+start_screen
+start_sound_server
+
+# A session bus of our own: it starts at-spi2-core's bus launcher on demand, which runs the accessibility bus and
+# its registry. Everything under the bus daemon is stopped with it.
+bus_pid=""
+stop_bus() { [ -n "$bus_pid" ] && kill_tree "$bus_pid"; }
+trap 'stop_bus; stop_desktop' EXIT
+dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
+bus_pid=$!
+wait_until 60 test -s "$work/bus-address" || fail "the session bus did not start: $(cat "$work/bus.log")"
+DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+export DBUS_SESSION_BUS_ADDRESS
+export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+start_program
+wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
+window=$(subtitle_window)
+
+reader() { timeout 120 "$python" "$reader_script" "$app_pid" "$@"; }
+# (desktop.bash sets pipefail: a reader cut off by `grep -q` would count as failing, so answers are read whole.)
+on_bus() { [ -n "$(reader controls 实时字幕)" ]; }
+# A sanitizer build on a loaded machine answers its first questions over the bus slowly.
+wait_until 300 on_bus || fail "the program's subtitle window did not appear on the accessibility bus"
+shoot() { import -window root "$PWD/product-a11y-$1.png" || fail "import could not save the screen"; }
+
+# no_unnamed <window title> <where>: fails with the list of every unnamed control of the window.
+no_unnamed() {
+  local lines
+  lines=$(reader controls "$1") || fail "the controls of $2 could not be read"
+  [ -n "$lines" ] || fail "$2 shows no control on the accessibility bus"
+  echo "$2: $(grep -c '^named' <<<"$lines") named, $(grep -c '^unnamed' <<<"$lines") unnamed"
+  if grep -q '^unnamed' <<<"$lines"; then
+    fail "$2 has unnamed controls:
+$(grep '^unnamed' <<<"$lines")"
+  fi
+}
+
+no_unnamed 实时字幕 "the subtitle window"
+
+# --- Captions as text ----------------------------------------------------------------------------------------------
+announcements="$work/announcements.txt"
+timeout 600 "$python" "$reader_script" "$app_pid" listen 500 >"$announcements" 2>"$work/listener.log" &
+listener_pid=$!
+wait_until 60 grep -q '^listening' "$announcements" || fail "the bus listener did not start: $(cat "$work/listener.log")"
+
+press_space() { timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space; }
+logged_count() { runtime_log_lines | grep -c "\"event\":\"$1\""; }
+started() { [ "$(logged_count listen.start.transcriber.ready)" -gt 0 ]; }
+start_session() { press_space && wait_until 15 started; }
+wait_until 240 start_session || fail "Space in the subtitle window did not start a session"
+paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
+caption_announced() { grep -q $'^inserted\t最新字幕\t.' "$announcements"; }
+wait_until 180 caption_announced || fail "no committed sentence was announced on the bus; heard: $(cat "$announcements")"
+caption=$(reader text 最新字幕) || fail "the subtitle window has no readable caption 最新字幕"
+first=$(grep -m 1 $'^inserted\t最新字幕\t' "$announcements" | cut -f 3)
+# The sentence, without a translation that came in the same announcement.
+first=${first%%\\n*}
+grep -qF -- "$first" <<<"$caption" || fail "the caption text \"$caption\" lacks the announced sentence \"$first\""
+shoot caption
+# Stopped through the pill's accessible action, as a screen reader presses it (Space only starts). Stopping seals
+# the live text; every sentence is committed and announced by the time the session is idle.
+stopped() { [ "$(logged_count listen.stop.finalize.done)" -gt 0 ]; }
+reader act 接收中 || fail "the listening pill 接收中 could not be pressed through its action"
+wait_until 120 stopped || fail "the session did not stop; last events: $(runtime_log_lines | tail -n 5)"
+kill "$listener_pid" 2>/dev/null
+wait "$listener_pid" 2>/dev/null
+cp "$announcements" "$PWD/product-a11y-announcements.txt"
+"$python" - "$announcements" <<'EOF' || fail "the caption announcements repeat or grow word by word: $(cat "$announcements")"
+import sys
+texts = [line.rstrip("\n").split("\t", 2)[2] for line in open(sys.argv[1], encoding="utf-8")
+         if line.startswith("inserted\t最新字幕\t")]
+print(f"{len(texts)} caption announcements: {texts}")
+if not texts:
+    sys.exit(1)
+if len(set(texts)) != len(texts):
+    sys.exit("a text was announced twice")
+for a in texts:
+    for b in texts:
+        if a != b and b.startswith(a) and len(a.split()) < len(b.split()):
+            sys.exit(f"\"{a}\" was announced, then grew into \"{b}\"")
+EOF
+
+# --- The settings window ---------------------------------------------------------------------------------------------
+timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+comma ||
+  fail "Ctrl+, could not be sent"
+wait_until 60 window_named 设置 || fail "Ctrl+, did not show the settings window"
+settings=$(window_named 设置)
+settings_on_bus() { [ -n "$(reader controls 设置)" ]; }
+wait_until 60 settings_on_bus ||
+  fail "the settings window did not appear on the accessibility bus"
+# A section's tab is selected while its pane is shown.
+section_open() { [[ " $(reader states "$1") " == *" selected "* ]]; }
+sections=$(reader controls 设置 | awk -F '\t' '$2 == "page tab" { print $3 }')
+[ -n "$sections" ] || fail "the settings sidebar exposes no sections as page tabs: $(reader controls 设置)"
+while IFS= read -r section; do
+  reader act "$section" || fail "the sidebar section $section could not be opened through its action"
+  wait_until 30 section_open "$section" || fail "the action of the sidebar section $section did not open it"
+  no_unnamed 设置 "设置 › $section"
+done <<<"$sections"
+first_section=$(head -n 1 <<<"$sections")
+reader act "$first_section" && wait_until 30 section_open "$first_section" ||
+  fail "the first sidebar section could not be opened again"
+
+# The focus ring: pixels of the ring's colour in the 4 px band around the focused control's extents.
+ring_shown() {
+  local shot=$1 x y w h
+  read -r x y w h <<<"$2"
+  "$python" - "$shot" "$x" "$y" "$w" "$h" <<'EOF'
+import subprocess, sys
+shot, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:])
+band = 4
+left, top = max(0, x - band), max(0, y - band)
+dump = subprocess.run(["convert", shot, "-crop", f"{w + 2 * band}x{h + 2 * band}+{left}+{top}", "+repage", "txt:-"],
+                      check=True, capture_output=True, text=True).stdout
+ring = total = 0
+for line in dump.splitlines()[1:]:
+    place, _, rest = line.partition(":")
+    px, py = (int(v) for v in place.split(","))
+    gx, gy = px + left, py + top
+    if x <= gx < x + w and y <= gy < y + h:
+        continue
+    total += 1
+    colour = rest.split("(")[1].split(")")[0].split(",")[:3]
+    r, g, b = (float(v) for v in colour)
+    # The ring is the accent green: green well above red and blue.
+    if g > 150 and g - r > 80 and g - b > 50:
+        ring += 1
+print(f"{ring} of {total} band pixels in the ring colour")
+sys.exit(0 if total and ring * 3 >= total else 1)
+EOF
+}
+
+timeout 20 xdotool windowactivate --sync "$settings" || fail "the settings window could not be activated"
+focus_walk="$work/focus-walk.txt"
+: >"$focus_walk"
+previous=""
+for step in $(seq 1 60); do
+  timeout 20 xdotool key --clearmodifiers Tab || fail "Tab could not be sent"
+  moved() { now=$(reader focused) && [ "$now" != "$previous" ]; }
+  wait_until 20 moved || fail "Tab $step moved the focus to nothing the bus reports (still \"$previous\")"
+  now=$(reader focused)
+  IFS=$'\t' read -r role name extents <<<"$now"
+  [ -n "$name" ] || fail "Tab $step reached an unnamed $role at $extents"
+  shot="$work/focus-$step.png"
+  import -window root "$shot" || fail "import could not save the screen"
+  ring_shown "$shot" "$extents" >"$work/ring.txt" ||
+    { cp "$shot" "$PWD/product-a11y-focus-missing.png"; fail "Tab $step: $role $name shows no focus ring ($(cat "$work/ring.txt"))"; }
+  # Reaching the first control again closes the cycle.
+  grep -qxF -- "$now" "$focus_walk" && break
+  echo "$now" >>"$focus_walk"
+  if [ "$role" = "check box" ] || [ "$role" = "toggle button" ]; then
+    [ -e "$PWD/product-a11y-focus-switch.png" ] || cp "$shot" "$PWD/product-a11y-focus-switch.png"
+  fi
+  previous=$now
+done
+echo "Tab reached $(wc -l <"$focus_walk") controls of the settings window:"
+cat "$focus_walk"
+"$python" - "$focus_walk" <<'EOF' || fail "Tab does not walk the settings window in reading order: $(cat "$focus_walk")"
+import sys
+places = []
+for line in open(sys.argv[1], encoding="utf-8"):
+    role, name, extents = line.rstrip("\n").split("\t")
+    x, y, w, h = map(int, extents.split())
+    places.append((role, name, x, y, w))
+if len(places) < 8:
+    sys.exit(f"only {len(places)} controls took the focus")
+tabs = [p for p in places if p[0] == "page tab"]
+if not tabs:
+    sys.exit("no section of the sidebar took the focus")
+# The walk is a round: it is read from the topmost section on.
+start = places.index(min(tabs, key=lambda p: p[3]))
+places = places[start:] + places[:start]
+# The sidebar's column (its sections, then what lies under them) comes first, then the pane's; each top to bottom.
+sidebar_right = max(p[2] + p[4] for p in tabs)
+in_sidebar = [p[2] < sidebar_right for p in places]
+if in_sidebar != sorted(in_sidebar, reverse=True):
+    sys.exit("the sidebar's controls and the pane's are interleaved")
+if not any(in_sidebar) or all(in_sidebar):
+    sys.exit("the walk does not reach both the sidebar and the pane")
+for (a, a_side), (b, b_side) in zip(zip(places, in_sidebar), zip(places[1:], in_sidebar[1:])):
+    if a_side == b_side and b[3] + 4 < a[3]:
+        sys.exit(f"{b[1]} (y {b[3]}) comes after {a[1]} (y {a[3]}), which lies below it")
+EOF
+
+# tab_to <line>: Tab until the control of that line (as the reader reports it) has the focus.
+at() { [ "$(reader focused)" = "$1" ]; }
+tab_to() {
+  local step current
+  for step in $(seq 1 60); do
+    current=$(reader focused)
+    [ "$current" = "$1" ] && return 0
+    timeout 20 xdotool key --clearmodifiers Tab || return 1
+    wait_until 20 sh -c "[ \"\$(timeout 60 '$python' '$reader_script' $app_pid focused)\" != \"\$1\" ]" _ "$current" ||
+      return 1
+  done
+  return 1
+}
+
+# Shift+Tab walks back: from the second control it returns to the first.
+first_line=$(sed -n 1p "$focus_walk")
+second_line=$(sed -n 2p "$focus_walk")
+tab_to "$second_line" || fail "Tab never came back to $second_line"
+timeout 20 xdotool key --clearmodifiers shift+Tab || fail "Shift+Tab could not be sent"
+wait_until 20 at "$first_line" || fail "Shift+Tab from \"$second_line\" went to \"$(reader focused)\", not \"$first_line\""
+
+# Space flips the first switch Tab reaches.
+switch_line=$(grep -m 1 -P '^(check box|toggle button)\t' "$focus_walk") ||
+  fail "Tab reached no switch in the first pane: $(cat "$focus_walk")"
+tab_to "$switch_line" || fail "Tab never came back to $switch_line"
+switch_name=$(cut -f 2 <<<"$switch_line")
+checked() { [[ " $(reader states "$switch_name") " == *" checked "* ]]; }
+before=no
+checked && before=yes
+timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
+flipped() { if checked; then [ "$before" = no ]; else [ "$before" = yes ]; fi; }
+wait_until 20 flipped || fail "Space left the focused switch $switch_name as it was (checked: $before)"
+
+# --- The history window, with the session's recording listed -------------------------------------------------------
+reader act 历史记录 || fail "the settings window has no control 历史记录 to open the history"
+wait_until 60 window_named 历史记录 || fail "the settings window's 历史记录 did not show the history window"
+has_row() { [[ "$(reader controls 历史记录)" == *$'\tlist item\t'* ]]; }
+wait_until 60 has_row || fail "the history window exposes no recording as a list item: $(reader controls 历史记录)"
+no_unnamed 历史记录 "the history window"
+shoot history
+
+terminate_program 120

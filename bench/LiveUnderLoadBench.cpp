@@ -1,0 +1,298 @@
+// The live pipeline on a machine whose CPU is taken by others: system-audio capture, the pocketsphinx recogniser and
+// the session WAV recorder on a private PulseAudio daemon, with busy child processes ("spinners") on every core.
+//
+// BM_CaptureStartUnderLoad/{0,1}: STARTS starts (default 10) with the capture walked from scratch (0) or prepared while
+// idle (1), the pipeline's threads at nice NICE (default 19) under SPINNERS spinners at nice 0 (default 50); reports,
+// per start, how long after the start was asked the first captured buffer arrived (what the recording keeps from
+// then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners).
+// BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
+// spinners (default 40) at the pipeline's own priority; reports how far each final came after the end of its words
+// (p50, p99, max), the audio the recogniser skipped, the resident size at the end and its peak, and the recording's
+// length against the audio played.
+// Not run by CI: bench-build Release, then e.g. SPINNERS=50 ./LiveUnderLoadBench --benchmark_filter=CaptureStart
+#include <benchmark/benchmark.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "App/Speech/LiveSystemAudioTranscriber.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
+#include "Platform/Audio/PulseAudioCaptureBackend.hpp"
+#include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Tests/App/Support/ScopedAppSupportBase.hpp"
+#include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Support/RunToEnd.hpp"
+
+namespace {
+
+using namespace lumenvale;
+using Clock = std::chrono::steady_clock;
+
+int envNumber(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
+
+double residentMB() {
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
+    }
+    return 0;
+}
+
+// Busy child processes at nice 0, each one a runnable thread as a build or a video call would add. With
+// SPINNERS_SESSION=own they run in a session of their own, as a build started from another terminal does: the
+// kernel's autogroups then share the CPU between the sessions, and nice weighs only inside each.
+class Spinners {
+public:
+    explicit Spinners(int count) {
+        const char* session = std::getenv("SPINNERS_SESSION");
+        if (session != nullptr && std::string_view(session) == "own") {
+            const pid_t leader = fork();
+            if (leader == 0) {
+                setsid();
+                spawn(count);
+                for (;;) pause();
+            }
+            if (leader > 0) group_ = leader;
+            return;
+        }
+        children_ = spawn(count);
+    }
+    ~Spinners() {
+        if (group_ > 0) {
+            kill(-group_, SIGKILL);
+            waitpid(group_, nullptr, 0);
+        }
+        for (const pid_t child : children_) kill(child, SIGKILL);
+        for (const pid_t child : children_) waitpid(child, nullptr, 0);
+    }
+
+private:
+    static std::vector<pid_t> spawn(int count) {
+        std::vector<pid_t> children;
+        for (int i = 0; i < count; ++i) {
+            const pid_t child = fork();
+            if (child == 0) {
+                setpriority(PRIO_PROCESS, 0, 0);
+                volatile unsigned long spin = 0;
+                for (;;) spin = spin + 1;
+            }
+            if (child > 0) children.push_back(child);
+        }
+        return children;
+    }
+
+    pid_t group_ = 0;
+    std::vector<pid_t> children_;
+};
+
+// Every thread of this process at `nice`; threads made later inherit it from their makers.
+void niceEveryThread(int nice) {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(std::stoi(task.path().filename().string())), nice);
+    }
+}
+
+// A start or a stop on a machine this busy may take many seconds.
+void runOnMain(ManualExecutor& main, Task<void> task) {
+    testing::runToEnd(main, spawn(main, std::move(task)), std::chrono::minutes(5));
+}
+
+const std::vector<std::string>& clips() {
+    static const std::vector<std::string> list = {
+        "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0870.wav",
+        "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0880.wav",
+        "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0890.wav",
+        "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0920.wav",
+        "/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0930.wav"};
+    return list;
+}
+
+// The pipeline on real parts, as the program wires it.
+struct Rig {
+    explicit Rig(bool prepare) {
+        pipeline = LiveSystemAudioTranscriber::make(
+            nullptr, LiveSystemAudioTranscriber::Environment{
+                         .mainExecutor = main,
+                         .mainTimers = mainTimers,
+                         .clock = SystemClock::shared(),
+                         .settings = [] {
+                             return LiveSystemAudioTranscriber::Settings{
+                                 .selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID),
+                                 .recordWhileCaptioning = true};
+                         },
+                         .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
+                             SpeechAnalyzerTranscriber::Environment{tasks, timers, SystemClock::shared(), backend,
+                                                                    nullptr}),
+                         .makeCaptureBackend = PulseAudioCaptureBackend::factory(30.0),
+                         .latchSystemAudioGranted = [] {},
+                         .runtimeEvent = nullptr,
+                         .recordingCatalog = catalog,
+                         .recorderEvent = nullptr,
+                         .prepareSystemAudioWhileIdle = prepare,
+                     });
+    }
+    ~Rig() {
+        pipeline.reset();
+        tasks.close();
+    }
+    // Lets the main executor run for a while, as the program's event loop would.
+    void pump(std::chrono::milliseconds span) {
+        const auto until = Clock::now() + span;
+        while (Clock::now() < until) {
+            if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    testing::ScopedAppSupportBase base;
+    RecordingCatalog catalog{{LumenvalePaths::appSupportBase(), NotificationCenter::shared(), {}, {}}};
+    ManualExecutor main;
+    VirtualClock mainClock;
+    ManualTimerService mainTimers{mainClock};
+    SerialQueue tasks{"Lumenvale.bench.liveTranscriber"};
+    ThreadTimerService timers{tasks};
+    PocketSphinxSpeechBackend backend;
+    std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
+};
+
+// Plays the clips over and over on a thread of its own until told to stop; counts the seconds played.
+class Player {
+public:
+    explicit Player(const testing::PulseAudioTestServer& pulse) {
+        thread_ = std::thread([this, &pulse] {
+            while (!stop_) {
+                for (const auto& clip : clips()) {
+                    if (stop_) break;
+                    const auto begun = Clock::now();
+                    pulse.play(clip);
+                    played_ = played_ + std::chrono::duration<double>(Clock::now() - begun).count();
+                }
+            }
+        });
+    }
+    ~Player() {
+        stop_ = true;
+        thread_.join();
+    }
+    double played() const { return played_; }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::atomic<double> played_ = 0;
+    std::thread thread_;
+};
+
+void BM_CaptureStartUnderLoad(benchmark::State& state) {
+    testing::PulseAudioTestServer pulse;
+    if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
+    const bool prepare = state.range(0) != 0;
+    for (auto _ : state) {
+        Player player(pulse);  // sound plays throughout, so the monitor always has audio to hand over
+        Rig rig(prepare);
+        std::atomic<Clock::rep> askedAt = 0;
+        std::atomic<bool> heard = false;
+        std::atomic<Clock::rep> firstBufferNanos = 0;
+        // The first buffer of each start reports its rate.
+        rig.pipeline->onAudioBufferInfo = [&](double) {
+            if (!heard.exchange(true)) firstBufferNanos = Clock::now().time_since_epoch().count() - askedAt.load();
+        };
+        rig.pump(std::chrono::milliseconds(1500));  // the preparation, when there is one, while idle
+        Spinners spinners(envNumber("SPINNERS", 50));
+        niceEveryThread(std::getenv("NICE") != nullptr ? std::atoi(std::getenv("NICE")) : 19);
+        std::vector<double> delays;
+        for (int start = 0; start < envNumber("STARTS", 10); ++start) {
+            heard = false;
+            askedAt = Clock::now().time_since_epoch().count();
+            runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
+            while (!heard) rig.pump(std::chrono::milliseconds(5));
+            delays.push_back(std::chrono::duration<double>(Clock::duration(firstBufferNanos.load())).count());
+            rig.pump(std::chrono::milliseconds(500));
+            runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
+            rig.pump(std::chrono::milliseconds(1500));  // idle between sessions: the next preparation
+        }
+        niceEveryThread(0);
+        for (std::size_t i = 0; i < delays.size(); ++i) state.counters["start" + std::to_string(i) + "_s"] = delays[i];
+        state.counters["max_s"] = *std::max_element(delays.begin(), delays.end());
+        state.counters["within_0.3s"] =
+            static_cast<double>(std::count_if(delays.begin(), delays.end(), [](double d) { return d <= 0.3; }));
+    }
+}
+BENCHMARK(BM_CaptureStartUnderLoad)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
+    testing::PulseAudioTestServer pulse;
+    if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
+    const int seconds = envNumber("LAG_SECONDS", 600);
+    for (auto _ : state) {
+        Rig rig(false);
+        std::mutex mutex;
+        std::vector<double> lags;
+        rig.pipeline->onASREvent = [&](const ASREvent& event) {
+            const auto* final = std::get_if<ASREvent::Final>(&event.value);
+            if (final == nullptr || !(final->end > 0)) return;
+            std::lock_guard lock(mutex);
+            lags.push_back(SystemClock::shared().wallNow() - final->end);
+        };
+        std::optional<RecordingMetadata> recording;
+        rig.pipeline->onRecordingFinished = [&](const RecordingMetadata& item) {
+            std::lock_guard lock(mutex);
+            recording = item;
+        };
+        Spinners spinners(envNumber("SPINNERS", 40));
+        double played = 0;
+        double peakRSS = residentMB();
+        {
+            Player player(pulse);
+            runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
+            const auto until = Clock::now() + std::chrono::seconds(seconds);
+            while (Clock::now() < until) {
+                rig.pump(std::chrono::seconds(1));
+                peakRSS = std::max(peakRSS, residentMB());
+            }
+            played = player.played();
+        }
+        const auto stats = rig.pipeline->perfStats();
+        runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
+        rig.pump(std::chrono::milliseconds(500));
+
+        std::lock_guard lock(mutex);
+        std::sort(lags.begin(), lags.end());
+        const auto at = [&](double q) { return lags.empty() ? -1.0 : lags[static_cast<std::size_t>(q * (lags.size() - 1))]; };
+        state.counters["finals"] = static_cast<double>(lags.size());
+        state.counters["lag_p50_s"] = at(0.5);
+        state.counters["lag_p99_s"] = at(0.99);
+        state.counters["lag_max_s"] = lags.empty() ? -1.0 : lags.back();
+        const auto skipped = stats.find("analyzerInputSkippedSeconds");
+        state.counters["skipped_s"] = skipped == stats.end() ? 0.0 : skipped->second;
+        state.counters["rss_end_MB"] = residentMB();
+        state.counters["rss_peak_MB"] = peakRSS;
+        state.counters["played_s"] = played;
+        state.counters["recorded_s"] = recording ? recording->duration : -1.0;
+    }
+}
+BENCHMARK(BM_CaptionLagUnderSqueeze)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
