@@ -1,16 +1,22 @@
 #include "App/Views/QtWindowSystem.hpp"
 
 #include <QApplication>
+#include <QScreen>
 #include <QWindow>
 #include <algorithm>
 
 #include "App/Desktop/QtX11WindowStates.hpp"
 
 #include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/QtAskingScreen.hpp"
 
 namespace lumenvale {
 
+QtWindowSystem::QtWindowSystem() = default;
+QtWindowSystem::~QtWindowSystem() = default;
+
 void QtWindowSystem::addWindow(LumenvaleHostWindow& window) {
+    if (askingScreen_ == nullptr) askingScreen_ = std::make_unique<QtAskingScreen>();
     windows_.emplace_back(&window);
     window.setSkipTaskbar(policy_ == ActivationPolicy::accessory);
 }
@@ -75,6 +81,20 @@ bool QtWindowSystem::isCovered(const Window& window) {
         if (place(*other) > targetPlace && other->frameGeometry().intersects(target->frameGeometry())) return true;
     }
     return false;
+}
+
+void QtWindowSystem::moveToAskingScreen(Window& window) {
+    if (askingScreen_ == nullptr) return;
+    QScreen* target = askingScreen_->screen();
+    for (LumenvaleHostWindow* host : hostWindows()) {
+        if (&host->handle() != &window || target == nullptr || host->screen() == target) continue;
+        // Set before the move: a hidden window's screen would otherwise follow only when it maps.
+        host->setScreen(target);
+        QRect frame = host->frameGeometry();
+        frame.moveCenter(target->availableGeometry().center());
+        host->move(frame.topLeft());
+        host->fitIntoScreen();
+    }
 }
 
 std::vector<LumenvaleHostWindow*> QtWindowSystem::hostWindows() const {

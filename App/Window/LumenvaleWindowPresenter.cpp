@@ -26,6 +26,7 @@ void LumenvaleWindowPresenter::showSubtitleWindow(WindowSystem::Window* window) 
 void LumenvaleWindowPresenter::prepareHistoryWindow(WindowSystem::Window& window) {
     window.setCollectionBehavior(window.collectionBehavior() | WindowSystem::moveToActiveSpace);
     if (window.isVisible()) return;
+    environment_.windowSystem.moveToAskingScreen(window);
     if (environment_.applyHistoryFirstShowFrame) {
         environment_.applyHistoryFirstShowFrame(window);
     } else {
@@ -35,7 +36,9 @@ void LumenvaleWindowPresenter::prepareHistoryWindow(WindowSystem::Window& window
 
 void LumenvaleWindowPresenter::prepareSettingsWindow(WindowSystem::Window& window) {
     window.setCollectionBehavior(window.collectionBehavior() | WindowSystem::moveToActiveSpace);
-    if (!window.isVisible()) window.center();
+    if (window.isVisible()) return;
+    environment_.windowSystem.moveToAskingScreen(window);
+    window.center();
 }
 
 void LumenvaleWindowPresenter::showHistoryWindow() {

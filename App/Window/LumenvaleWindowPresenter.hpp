@@ -35,7 +35,8 @@ public:
     void toggleHistoryWindow();
     void toggleSettingsWindow();
 
-    // Prepares a window that is about to show: the move to the active workspace, and a frame when it is hidden.
+    // Prepares a window that is about to show: the move to the active workspace, and when it is hidden the screen
+    // it was asked from and a frame there.
     void prepareHistoryWindow(WindowSystem::Window& window);
     void prepareSettingsWindow(WindowSystem::Window& window);
 

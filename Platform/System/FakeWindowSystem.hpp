@@ -32,7 +32,10 @@ public:
             ++closeCount;
             visible_ = false;
         }
-        void center() override { ++centerCount; }
+        void center() override {
+            ++centerCount;
+            placements.emplace_back("center");
+        }
         Size minimumSize() const override { return minimum; }
         Size maximumSize() const override { return maximum; }
         void setMinimumSize(Size size) override { minimum = size; }
@@ -48,6 +51,8 @@ public:
         int orderFrontCount = 0;
         int closeCount = 0;
         int centerCount = 0;
+        // "asking screen" and "center", in the order they were asked.
+        std::vector<std::string> placements;
         bool onActiveWorkspace = true;
         // Another window lies over it; showing it in front uncovers it.
         bool covered = false;
@@ -78,6 +83,12 @@ public:
             if (own.get() == &window) return own->isVisible() && own->covered;
         }
         return false;
+    }
+
+    void moveToAskingScreen(Window& window) override {
+        for (auto& own : windows_) {
+            if (own.get() == &window) own->placements.emplace_back("asking screen");
+        }
     }
 
     std::vector<ActivationPolicy> activationPolicies;

@@ -61,6 +61,9 @@ public:
     // Whether another of the application's windows, stacked above `window`, lies over part of it. False when the
     // desktop does not tell the stacking order.
     virtual bool isCovered(const Window& window) = 0;
+    // Puts a window that is about to show on the screen the person asked for it from (the screen of the window they
+    // last pressed or typed in, else the one under the pointer). A window already on that screen stays where it is.
+    virtual void moveToAskingScreen(Window& window) = 0;
 };
 
 }  // namespace lumenvale

@@ -268,13 +268,23 @@ bool SubtitleToolbar::showsUtilitiesDivider() const {
     return utilitiesDivider_ != nullptr && !utilitiesDivider_->isHidden();
 }
 
-int SubtitleToolbar::expandedWidth() const {
+int SubtitleToolbar::rightGroupWidth(std::size_t utilityButtons) const {
     const int menus = sourceMenu_->sizeHint().width() + SubtitleToolbarDivider::width +
                       recognitionMenu_->sizeHint().width() + 2 * SubtitleToolbarChevron::width +
                       ToolbarUtilityIconButton::frameWidth + targetMenu_->sizeHint().width() + 6 * spacing;
     if (!content_.showsUtilities) return menus;
-    return menus + spacing + SubtitleToolbarDivider::width + spacing +
-           subtitleToolbarButtonsWidth(content_.expandedUtilities.size());
+    return menus + spacing + SubtitleToolbarDivider::width + spacing + subtitleToolbarButtonsWidth(utilityButtons);
+}
+
+int SubtitleToolbar::expandedWidth() const { return rightGroupWidth(content_.expandedUtilities.size()); }
+
+QSize SubtitleToolbar::minimumSizeHint() const {
+    const std::size_t folded =
+        content_.compact || content_.collapsedUtilities.size() < content_.expandedUtilities.size()
+            ? content_.collapsedUtilities.size()
+            : content_.expandedUtilities.size();
+    const int leading = leadingMargin + spacing + pill_->width() + spacing + minimumGap + spacing;
+    return {leading + rightGroupWidth(folded) + trailingPadding, height};
 }
 
 int SubtitleToolbar::availableRightWidth() const {

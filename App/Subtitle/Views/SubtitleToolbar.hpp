@@ -71,11 +71,14 @@ public:
     int contentRenders() const { return contentRenders_; }
     // The width the expanded right group needs.
     int expandedWidth() const;
+    // The least the whole toolbar needs: the pill and the right group with its buttons folded.
+    QSize minimumSizeHint() const override;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int rightGroupWidth(std::size_t utilityButtons) const;
     SubtitleToolbarModel::Inputs inputs() const;
     void render();
     void buildRightGroup();

@@ -37,7 +37,7 @@ QColor subtitleViewSolidColor(std::uint32_t hex) {
 
 SubtitleView::SubtitleView(Environment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)), trafficLights_(environment_.root.mainExecutor) {
-    setMinimumSize(650, topbarHeight);
+    setMinimumSize(0, topbarHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     SubtitleRootState::Environment root = environment_.root;
     if (!root.isFullScreen) {
@@ -107,6 +107,11 @@ void SubtitleView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // A window restored from the taskbar shows spontaneously; only the application's own show is an appearance.
     if (!event->spontaneous()) rootState_->viewAppeared();
+}
+
+QSize SubtitleView::minimumSizeHint() const {
+    const QWidget* toolbar = band_->toolbar();
+    return {toolbar != nullptr ? toolbar->minimumSizeHint().width() : 0, topbarHeight};
 }
 
 void SubtitleView::resizeEvent(QResizeEvent* event) {

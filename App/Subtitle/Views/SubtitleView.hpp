@@ -60,6 +60,9 @@ public:
     SubtitleToastView* toastView() const { return toast_; }
     RoundedWindow* body() const { return body_; }
     const WindowTrafficLightsChrome& trafficLights() const { return trafficLights_; }
+    // As narrow as the toolbar can fold: on a screen narrower than the window's own minimum the window gives way
+    // down to this before its content scrolls.
+    QSize minimumSizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;

@@ -7,8 +7,9 @@
 
 namespace lumenvale::testing {
 
-// The one QApplication of the Qt test program, on the offscreen platform with one 1920 × 1080 screen, a common
-// desktop's (windows are kept on their screen, and the platform's own is only 800 × 800), with the kit's
+// The one QApplication of the Qt test program, on the offscreen platform with a common desktop's 1920 × 1080
+// primary screen (windows are kept on their screen, and the platform's own is only 800 × 800), a 1600 × 1000
+// second monitor to its right and beyond it a 640 × 360 one (1280 × 720 at a scale factor of 2), with the kit's
 // accessibility installed as the program installs it. Never destroyed: at exit Qt's own globals (the pointing
 // devices) may already be gone.
 inline QApplication& qtTestApplication() {

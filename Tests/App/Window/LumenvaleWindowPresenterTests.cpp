@@ -106,5 +106,21 @@ TEST_F(LumenvaleWindowPresenterTests, AHistoryWindowOnAnotherWorkspaceComesHereI
     EXPECT_EQ(history.centerCount, 0);
 }
 
+TEST_F(LumenvaleWindowPresenterTests, AHiddenWindowOpensOnTheScreenItWasAskedFromAndAnOpenOneStaysWhereItIs) {
+    auto& settings = windows.addWindow("设置", false);
+    auto& history = windows.addWindow("历史记录", false);
+    presenter.showSettingsWindow();
+    presenter.toggleHistoryWindow();
+    // Moved first: the centring and the history frame are worked out on the screen it lands on.
+    EXPECT_EQ(settings.placements, (std::vector<std::string>{"asking screen", "center"}));
+    EXPECT_EQ(history.placements, (std::vector<std::string>{"asking screen", "center"}));
+
+    history.covered = true;
+    presenter.showSettingsWindow();
+    presenter.toggleHistoryWindow();
+    EXPECT_EQ(settings.placements.size(), 2u);
+    EXPECT_EQ(history.placements.size(), 2u);
+}
+
 }  // namespace
 }  // namespace lumenvale

@@ -259,6 +259,28 @@ protected:
     bool forwardToStore = false;
 };
 
+// The least width the toolbar asks for holds every control wholly, the buttons folded; a 640-point screen (1280 ×
+// 720 at a scale factor of 2) has room for it.
+TEST_F(SubtitleToolbarViewTest, AtTheLeastWidthItAsksForEveryControlIsWhollyShown) {
+    const int least = show().minimumSizeHint().width();
+    EXPECT_LE(least, 640);
+    for (const int width : {640, least}) {
+        SCOPED_TRACE(width);
+        SubtitleToolbar& shown = show(width);
+        std::vector<QWidget*> controls = {shown.pill(), shown.sourceMenu(), shown.recognitionMenu(),
+                                          shown.translationToggle(), shown.targetMenu()};
+        for (auto* button : shown.utilities()) controls.push_back(button);
+        for (QWidget* control : controls) {
+            ASSERT_TRUE(control->isVisibleTo(&shown));
+            const QRect at(control->mapTo(&shown, QPoint()), control->size());
+            EXPECT_TRUE(shown.rect().contains(at)) << control->metaObject()->className() << " at " << at.x() << ","
+                                                   << at.y() << " " << at.width() << "x" << at.height();
+        }
+        EXPECT_FALSE(shown.utilities().empty());
+        EXPECT_GE(shown.pill()->width(), 88);
+    }
+}
+
 TEST_F(SubtitleToolbarViewTest, ThePillStartsAndStopsARealSessionAndShowsItThroughTheMirror) {
     forwardToStore = true;
     show();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWindow>
 #include <QKeyEvent>
 #include <QMenu>
@@ -585,6 +587,29 @@ TEST_F(SubtitleViewTest, AtHugeFontsTheNewestCommittedRowAndItsTranslationStayIn
             EXPECT_TRUE(testing::saveScreenshots(*view, "SubtitleView-96pt-committed"));
         }
     }
+}
+
+// 1280 × 720 at a scale factor of 2 leaves 640 points, less than the window's 650: the window gives way and the
+// view fits it whole, with no scroll bar along its bottom.
+TEST_F(SubtitleViewTest, OnAScreenNarrowerThanTheWindowsMinimumTheViewFitsWithoutScrolling) {
+    QScreen* small = nullptr;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().width() < 650) small = screen;
+    }
+    ASSERT_NE(small, nullptr) << "the test desktop has a screen narrower than 650";
+    LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    window.setScreen(small);
+    window.move(small->availableGeometry().topLeft());
+    SubtitleView* view = makeView().release();
+    window.setRootView(view);
+    window.show();
+    window.fitIntoScreen();
+    settle();
+    ASSERT_EQ(window.screen(), small);
+    EXPECT_EQ(window.width(), small->availableGeometry().width());
+    EXPECT_TRUE(window.contentScrollBar(Qt::Horizontal)->isHidden());
+    EXPECT_EQ(view->width(), window.width());
+    EXPECT_EQ(window.contentScroll(), QPoint(0, 0));
 }
 
 TEST_F(SubtitleViewTest, AShortWindowStillShowsTheLiveLine) {
