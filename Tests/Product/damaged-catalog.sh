@@ -22,7 +22,6 @@ echo '{"diagnosticsLevel": "verbose", "audioInactivityAutoStopMinutes": 0, "dock
 
 logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
 shoot() { import -window root "$PWD/product-catalog-$1.png" || fail "import could not save the screen"; }
-capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
 # <file>: the number of entries of a recording index that reads as JSON (nothing when it does not).
 index_entries() { perl -MJSON::PP -e 'local $/; open my $f, "<", $ARGV[0] or exit 1; print scalar @{decode_json(<$f>)}' "$1"; }
 # The status menu: 实时字幕, 显示历史, ... The keys are sent again when the menu was not open yet.

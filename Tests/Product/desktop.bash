@@ -208,6 +208,10 @@ EOF
   wait_until 60 pactl info || fail "pulseaudio did not start: $(cat "$work/pulse/daemon.log")"
 }
 
+# A session's capture stream flows on the sound server. The program keeps one ready but corked between sessions,
+# so an open stream alone says nothing.
+capture_stream_open() { pactl list source-outputs 2>/dev/null | grep -q 'Corked: no'; }
+
 # Starts `scripts/run` against the build tree; app_pid is the program's process (the script execs it).
 app_log="$work/program.log"
 start_program() {

@@ -25,7 +25,6 @@ start_sound_server
 logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
 recent_events() { runtime_log_lines | tail -n 25 | grep -o '"event":"[^"]*"' | tr '\n' ' '; }
 stop_requests() { runtime_log_lines | grep '"event":"listen\.stop\.requested"'; }
-capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
 unmapped() { ! mapped "$1"; }
 shoot() { import -window root "$PWD/product-window-$1.png" || fail "import could not save the screen"; }

@@ -20,6 +20,7 @@
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
+#include "App/Views/ElidedLabel.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
@@ -123,8 +124,7 @@ HistoryDetailTitleBar::HistoryDetailTitleBar(Environment environment, Inputs inp
     connect(noteField_, &QLineEdit::returnPressed, this, [this] { commitNote(); });
     titleStack->addWidget(noteField_);
     column->addWidget(titleRow);
-    subtitle_ = new QLabel(titleColumn_);
-    subtitle_->setTextFormat(Qt::PlainText);
+    subtitle_ = new ElidedLabel(titleColumn_);
     subtitle_->setFont(Theme::font(11));
     QPalette subtitlePalette = subtitle_->palette();
     subtitlePalette.setColor(QPalette::WindowText, Theme::txTertiary());
@@ -330,6 +330,10 @@ void HistoryDetailTitleBar::showExportAlert(const std::string& message, bool suc
 
 QString HistoryDetailTitleBar::shownTitle() const { return titleButton_->text(); }
 QString HistoryDetailTitleBar::shownSubtitle() const { return subtitle_->text(); }
+
+QString HistoryDetailTitleBar::subtitleLine() const { return subtitle_->fullText(); }
+
+const QLabel& HistoryDetailTitleBar::subtitleLabel() const { return *subtitle_; }
 bool HistoryDetailTitleBar::showsNoteField() const { return inputs_.isEditingNote; }
 QAbstractButton& HistoryDetailTitleBar::titleButton() const { return *titleButton_; }
 
@@ -348,7 +352,7 @@ void HistoryDetailTitleBar::refresh() {
     title->setLive(row.live);
     static_cast<QStackedLayout*>(noteField_->parentWidget()->layout())
         ->setCurrentIndex(inputs_.isEditingNote ? 1 : 0);
-    subtitle_->setText(qt(subtitleText(row, inputs_.note)));
+    subtitle_->setFullText(qt(subtitleText(row, inputs_.note)));
 
     const bool bilingual = inputs_.hasBilingualTranscript;
     const bool showsBilingual = inputs_.showTranslation && bilingual;

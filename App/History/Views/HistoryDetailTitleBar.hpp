@@ -17,6 +17,7 @@ class QLineEdit;
 
 namespace lumenvale {
 
+class ElidedLabel;
 class HistoryEventLog;
 class HistoryTitlebarIconButton;
 class TimerService;
@@ -84,6 +85,9 @@ public:
     // --- What is on screen ---
     QString shownTitle() const;
     QString shownSubtitle() const;
+    // The whole date line, however much of it the width shows.
+    QString subtitleLine() const;
+    const QLabel& subtitleLabel() const;
     bool showsNoteField() const;
     QLineEdit& noteField() const { return *noteField_; }
     QAbstractButton& titleButton() const;
@@ -115,7 +119,7 @@ private:
     QWidget* titleColumn_ = nullptr;
     QAbstractButton* titleButton_ = nullptr;
     QLineEdit* noteField_ = nullptr;
-    QLabel* subtitle_ = nullptr;
+    ElidedLabel* subtitle_ = nullptr;
     HistoryTitlebarIconButton* translationButton_ = nullptr;
     HistoryTitlebarIconButton* copyButton_ = nullptr;
     HistoryTitlebarIconButton* exportButton_ = nullptr;

@@ -154,8 +154,29 @@ void HistoryPlayerBar::refresh() {
     elapsed_->setText(qt(DurationTextFormatter::compact(audio_.currentTime().get())));
     const double loadedLength = loaded ? audio_.duration().get() : 0;
     total_->setText(qt(DurationTextFormatter::compact(liveLength_ ? std::max(*liveLength_, loadedLength) : loadedLength)));
+    fitToWidth();
     play_->update();
     rate_->update();
+}
+
+void HistoryPlayerBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitToWidth();
+}
+
+void HistoryPlayerBar::fitToWidth() {
+    const bool roomy = width() >= roomyWidth;
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    const int margin = roomy ? 20 : 8;
+    row->setContentsMargins(margin, 0, margin, 0);
+    row->setSpacing(roomy ? 12 : 6);
+    // The total is the longer of the two times: both take its width, so the bar does not move as the time runs.
+    const int digits = elapsed_->fontMetrics().horizontalAdvance(total_->text()) + 2;
+    const int timeWidth = roomy ? 58 : std::min(58, digits);
+    if (elapsed_->width() != timeWidth || elapsed_->minimumWidth() != timeWidth) {
+        elapsed_->setFixedWidth(timeWidth);
+        total_->setFixedWidth(timeWidth);
+    }
 }
 
 void HistoryPlayerBar::paintEvent(QPaintEvent*) {

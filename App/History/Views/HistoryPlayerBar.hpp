@@ -34,12 +34,17 @@ public:
     static QColor rateBackground(float rate, bool hovered, bool loaded);
 
     static constexpr int barHeight = 56;
+    // Below this width the strip tightens (margins, gaps, the times as wide as their digits) so that the progress
+    // bar keeps room to be dragged.
+    static constexpr int roomyWidth = 360;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
+    void fitToWidth();
 
     AudioPlayer& audio_;
     QAbstractButton* play_ = nullptr;

@@ -21,6 +21,7 @@
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/History/HistoryDetail.hpp"
+#include "App/Views/ElidedLabel.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
@@ -766,9 +767,14 @@ HistoryVocabularySearchField::HistoryVocabularySearchField(HistoryWordStatsPanel
     auto* icon = new wspv::SymbolView("magnifyingglass", 11.5, Theme::txTertiary(), this);
     row->addWidget(icon, 0, Qt::AlignVCenter);
     const QFont font = Theme::font(12, wspv::W::medium);
-    label_ = wspv::plainLabel({}, font, Theme::txTertiary(), this);
-    label_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* placeholder = new ElidedLabel(this);
+    placeholder->setFont(font);
+    QPalette placeholderPalette = placeholder->palette();
+    placeholderPalette.setColor(QPalette::WindowText, Theme::txTertiary());
+    placeholder->setPalette(placeholderPalette);
+    placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    placeholder->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label_ = placeholder;
     row->addWidget(label_, 1);
     edit_ = new QLineEdit(this);
     edit_->setFrame(false);
@@ -801,7 +807,7 @@ HistoryVocabularySearchField::HistoryVocabularySearchField(HistoryWordStatsPanel
 void HistoryVocabularySearchField::refresh() {
     const QString placeholder = qt(model_.searchPlaceholder());
     const bool textField = model_.showsSearchTextField();
-    label_->setText(placeholder);
+    label_->setFullText(placeholder);
     label_->setVisible(!textField);
     edit_->setPlaceholderText(placeholder);
     edit_->setVisible(textField);

@@ -22,6 +22,7 @@ class QStackedLayout;
 
 namespace lumenvale {
 
+class ElidedLabel;
 class HistoryDetail;
 class SegmentedControl;
 class WorkspaceOpener;
@@ -220,7 +221,7 @@ public:
 
     void refresh();
     QLineEdit* textField() const { return edit_; }
-    QLabel* placeholderLabel() const { return label_; }
+    ElidedLabel* placeholderLabel() const { return label_; }
     QWidget* clearButton() const { return clear_; }
     QLabel* counter() const { return counter_; }
 
@@ -236,7 +237,7 @@ private:
 
     HistoryWordStatsPanelModel& model_;
     Executor& mainExecutor_;
-    QLabel* label_ = nullptr;
+    ElidedLabel* label_ = nullptr;
     QLineEdit* edit_ = nullptr;
     QWidget* clear_ = nullptr;
     QLabel* counter_ = nullptr;

@@ -10,9 +10,12 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
+#include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
+#include "App/Views/ElidedLabel.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PendingWindowMove.hpp"
 #include "App/Views/SegmentedControl.hpp"
@@ -427,7 +430,7 @@ TEST_F(HistoryWordStatsPanelTests, TheSearchFieldTakesFocusOneTurnLaterAndCounts
     HistoryWordStatsPanel& panel = openPanel();
     HistoryVocabularySearchField& search = *panel.searchField();
     EXPECT_TRUE(search.placeholderLabel()->isVisible());
-    EXPECT_EQ(search.placeholderLabel()->text(), "搜索 3 个高频词 · 选中看词形");
+    EXPECT_EQ(search.placeholderLabel()->fullText(), "搜索 3 个高频词 · 选中看词形");
     window->activateWindow();
     sendMouse(&search, QEvent::MouseButtonPress, {100, 19});
     EXPECT_TRUE(search.textField()->isVisible());
@@ -520,6 +523,22 @@ TEST_F(HistoryWordStatsPanelTests, AtScaleTwoOnA1600By1000ScreenTheInspectorShar
     EXPECT_LE(inWindow(detail).right(), window->rect().right());
     EXPECT_LE(inspector.right(), window->rect().right());
     EXPECT_GT(inspector.width(), 0);
+    // What does not fit is elided, never cut mid-glyph: the date line and the search field's placeholder.
+    const auto fitsWhole = [](const QLabel& label, const QString& whole) {
+        const QString shown = label.text();
+        EXPECT_LE(label.fontMetrics().horizontalAdvance(shown), label.contentsRect().width()) << shown.toStdString();
+        if (shown != whole) {
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            EXPECT_TRUE(whole.startsWith(shown.chopped(1))) << shown.toStdString();
+        }
+    };
+    fitsWhole(detail.titleBar().subtitleLabel(), detail.titleBar().subtitleLine());
+    HistoryVocabularySearchField& search = *detail.inspectorColumn().findChild<HistoryWordStatsPanel*>()->searchField();
+    fitsWhole(*search.placeholderLabel(), search.placeholderLabel()->fullText());
+    // The seek bar keeps room to be dragged beside the times and buttons of a column narrower than the roomy strip.
+    HistoryPlayerBar& bar = detail.playerBar();
+    EXPECT_LT(bar.width(), HistoryPlayerBar::roomyWidth);
+    EXPECT_GE(bar.progressBar().width(), 48);
     // The grab: the export button's glyph is drawn where it is, not covered by the inspector's list.
     const QImage image = window->grab().toImage();
     int ink = 0;
