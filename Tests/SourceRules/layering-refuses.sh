@@ -110,6 +110,33 @@ plant fuzz/ReplayFuzz.cpp "#include \"$store\"" $store \
 plant tools/MakeCoreWordList.cpp "#include \"$store\"" $store \
   'a file of MakeCoreWordList, which links Platform and what it uses, includes nothing of the Qt-free App library'
 
+# Files in folders whose names other trees use for build output or test data: CMake's globs compile them all.
+plant Core/Audio/build/PlantedInBuildFolder.cpp "#include \"$store\"" $store "$core"
+plant App/Recordings/Fixtures/PlantedFixture.cpp "#include \"$wiring\"" $wiring \
+  'App/Recordings (floor 3) includes only lower floors, not App/Launch (floor 13)'
+# A branch taken only where the includer's target can find Qt.
+plant Core/Text/PlantedHasInclude.hpp "$(printf '#if __has_include(<QWidget>)\n#include <QWidget>\n#endif')" \
+  'Qt (QtWidgets/QWidget)' 'Core never includes Qt'
+# A top-level folder of its own: compiled into a library, and included from one.
+mkdir -p "$tree/Extras"
+printf '#pragma once\n' >"$tree/Extras/Planted.hpp"
+printf '#include "Extras/Planted.hpp"\n' >"$tree/Extras/Planted.cpp"
+printf '%s\n' 'target_sources(LumenvaleCore PRIVATE ${CMAKE_SOURCE_DIR}/Extras/Planted.cpp)' >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvaleCore compiles Extras/Planted.cpp, which lies outside Core, Platform, App, Tests, bench, fuzz and tools")
+plant Core/Text/PlantedOutside.cpp '#include "Extras/Planted.hpp"' Extras/Planted.hpp \
+  'nothing includes a file outside Core, Platform, App, Tests, bench, fuzz and tools'
+# A test double handed to the product library, and a header forced into each unit of Core.
+printf '%s\n' 'target_sources(LumenvaleApp PRIVATE ${CMAKE_SOURCE_DIR}/Platform/Audio/FakeAudioOutput.cpp)' \
+  >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvaleApp compiles Platform/Audio/FakeAudioOutput.cpp, which is not a file of the Qt-free App library")
+printf '%s\n' "target_compile_options(LumenvaleCore PRIVATE -include \${CMAKE_SOURCE_DIR}/$store)" >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvaleCore forces $store into each file it compiles: $core")
+# A program made after everything else, whose file reaches beyond what it links.
+printf '%s\n' 'add_executable(PlantedLateTool ${CMAKE_SOURCE_DIR}/tools/PlantedLate.cpp)' \
+  'target_link_libraries(PlantedLateTool PRIVATE LumenvaleCore)' >>"$tree/CMakeLists.txt"
+plant tools/PlantedLate.cpp "#include \"$store\"" $store \
+  'a file of PlantedLateTool, which links Core and what it uses, includes nothing of the Qt-free App library'
+
 # A library linking a layer above it.
 printf '%s\n' 'target_link_libraries(LumenvaleCore PUBLIC LumenvaleApp)' >>"$tree/CMakeLists.txt"
 expected+=("CMakeLists.txt: LumenvaleCore links LumenvaleApp: LumenvaleCore links no library of the project")

@@ -3,9 +3,11 @@
 # text of include lines: however an include is written (a macro, a digraph, a continued line, a folder the build adds,
 # a link), the file it reaches counts.
 #
-# 1. Every C++ file of Core, Platform, App, Tests, bench, fuzz and tools is handed to clang's dependency scanner
-#    (clang-scan-deps, the compiler's own preprocessor) with the flags of the target it is built in, taken from the
-#    build's compile_commands.json. Each file reached is resolved through symbolic links to where it really lies.
+# 1. Every C++ file of Core, Platform, App, Tests, bench, fuzz and tools, and any other a target compiles, is handed
+#    to clang's dependency scanner (clang-scan-deps, the compiler's own preprocessor) with the flags of the target it
+#    is built in, taken from the build's compile_commands.json, and every include folder of the build after them.
+#    What a target forces into each unit (-include, a precompiled prefix) is read as a file of that target. Each
+#    file reached is resolved through symbolic links to where it really lies.
 # 2. A file may reach only what its place allows: Core nothing of Platform, App or Qt; Platform nothing of App or Qt;
 #    the product none of the test doubles and nothing of Tests, bench, fuzz or tools; the Qt-free App library none of
 #    the Qt files; an App, Core or Platform folder only its own folder and the floors below it (the tables of
@@ -15,7 +17,8 @@
 #    folder of its table.
 # 3. Each file reached that the place forbids is blamed on the deepest file on the way that may not reach it, so one
 #    wrong include is reported once, at the file that makes it, with the line that names it.
-# 4. The libraries link only the layers below them, and a layer's tests only what the layer may use.
+# 4. The libraries link only the layers below them and compile only files of their own layer, and a layer's tests
+#    link only what the layer may use.
 # 5. Where the build tree holds ninja's record of what each compiled unit read, every project file it names must be
 #    among what the scan found for that unit's sources, so the scan and the build cannot disagree.
 # The file patterns come from CMakeLists.txt, so this check and the build agree on which file belongs where.
@@ -97,6 +100,7 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
         for my $source (split /;/, $sources) {
             $source = "$folder/$source" unless $source =~ m{^/};
             my $path = normalize($source);
+            next if inBuildTree($path);
             $path =~ s{^\Q$root\E/}{} or next;
             push @{ $targetsOf{$path} }, $name;
             push @{ $sourcesOf{$name} }, $path;
@@ -128,6 +132,15 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
                 . (@allowed ? 'only ' . join(', ', @allowed) : 'no library of the project');
         }
     }
+    # A product library compiles only files of its own layer: a test double or a Qt file handed to a lower library
+    # by target_sources would bring its includes into it unjudged.
+    for my $library (sort keys %mayLink) {
+        next if $library eq 'LumenvaleFuzzSupport';
+        for my $source (@{ $sourcesOf{$library} // [] }) {
+            next if !isProject($source) || ($source =~ m{^(Core|Platform|App)/} && productRank($source) == $rank{$library});
+            push @hits, "CMakeLists.txt: $library compiles $source, which is not a file of $layerName{$rank{$library}}";
+        }
+    }
     # A layer's tests link only what the layer may use.
     for my $name (sort keys %links) {
         my @sources = grep { !m{^Tests/Support/} } @{ $sourcesOf{$name} // [] };
@@ -146,6 +159,11 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
 # ---- Where each file stands.
 sub isTestSide { return $_[0] =~ m{^(Tests|bench|fuzz|tools)/}; }
 sub isProject { return $_[0] =~ m{^(Core|Platform|App|Tests|bench|fuzz|tools)/}; }
+# What a build made (moc's output, a precompiled prefix), in this build tree or the usual ones inside the source tree.
+sub inBuildTree {
+    my ($path) = @_;
+    return $path =~ m{^\Q$build\E/} || $path =~ m{^\Q$root\E/(out|build|\.git)/};
+}
 
 # The layer and floor folder of a product file: its first folder below App/, Core/ or Platform/ (for a file at App's
 # root, its name).
@@ -223,6 +241,8 @@ sub unplaced {
 # The rule file breaks by reaching the project file target, or nothing.
 sub violation {
     my ($file, $target) = @_;
+    return 'nothing includes a file outside Core, Platform, App, Tests, bench, fuzz and tools'
+        unless isProject($target);
     if (isTestSide($target)) {
         return if isTestSide($file);
         return 'product code includes nothing of Tests' if $target =~ m{^Tests/};
@@ -273,6 +293,7 @@ sub qtViolation {
 # ---- The files to scan, each with the command of the target it is built in.
 my %command;    # target => argument list without what makes an object file
 my %commandOf;  # file => argument list it is compiled with
+my %forced;     # target => the files its commands force into each unit (-include: a precompiled prefix, …)
 for my $entry (compileCommands("$build/compile_commands.json")) {
     my ($target, $source, $words) = @$entry;
     my @words = @$words;
@@ -280,7 +301,8 @@ for my $entry (compileCommands("$build/compile_commands.json")) {
     while (@words) {
         my $word = shift @words;
         if ($word =~ /^-(o|c|MF|MT|MQ|include)$/) {
-            shift @words;
+            my $argument = shift @words;
+            $forced{$target}{$argument} = 1 if $word eq '-include' && defined $argument;
             next;
         }
         next if $word =~ /^-(MD|MMD|Winvalid-pch|Werror)$/ || $word eq $source;
@@ -299,10 +321,12 @@ for my $entry (compileCommands("$build/compile_commands.json")) {
     }
 }
 
+# Every file below the seven folders, whatever its folders are named (CMake's globs compile them all), but the
+# tests' data and these checks' own plants; and every other file a target of the build compiles.
 my @roots;
 find({ no_chdir => 1, wanted => sub {
     my $path = $File::Find::name;
-    if (-d $path && $path =~ m{/(out|build|\.git|Fixtures|SourceRules)$}) {
+    if (-d $path && ($path =~ m{/\.git$} || $path =~ m{^\Q$root\E/Tests/(Fixtures|SourceRules)$})) {
         $File::Find::prune = 1;
         return;
     }
@@ -314,6 +338,19 @@ find({ no_chdir => 1, wanted => sub {
     }
     push @roots, $file;
 }}, map { "$root/$_" } grep { -d "$root/$_" } qw(Core Platform App Tests bench fuzz tools));
+{
+    my %walked = map { $_ => 1 } @roots;
+    for my $file (sort keys %targetsOf) {
+        next if $walked{$file} || !-f "$root/$file" || inBuildTree("$root/$file");
+        next unless $file =~ /\.(cpp|cc|cxx|c|hpp|hh|hxx|h|inl|ipp|tpp|inc)$/;
+        if (!isProject($file)) {
+            push @hits, "CMakeLists.txt: " . join(', ', sort @{ $targetsOf{$file} }) . " compiles $file, which lies "
+                . "outside Core, Platform, App, Tests, bench, fuzz and tools";
+            next;
+        }
+        push @roots, $file;
+    }
+}
 @roots = sort @roots;
 
 # The command a file is scanned with: its own, or that of the target its folder's sources join.
@@ -401,7 +438,7 @@ sub liesAt {
     my $real = realpath($path);
     my $where;
     if (defined $real) {
-        if ($real =~ m{^\Q$root\E/(.*)$} && isProject($1)) {
+        if ($real =~ m{^\Q$root\E/(.*)$} && !inBuildTree($real)) {
             $where = $1;
         } elsif ($real =~ m{/qt6/(Qt\w+/.*)$} || $real =~ m{/(Qt(?:Core|Gui|Widgets|Network|Svg|Test)\w*/[^/]+)$}) {
             $where = "qt:$1";
@@ -445,8 +482,7 @@ sub includeTree {
 # read by the whole preprocessor instead.
 sub readWhole {
     my ($file) = @_;
-    my ($ok, @lines) = includeTree($file, commandFor($file));
-    ($ok, @lines) = includeTree($file, widened($file)) unless $ok;
+    my ($ok, @lines) = includeTree($file, widened($file));
     my (%seen, @places);
     for my $line (@lines) {
         my (undef, $path) = $line =~ /^(\.+) (\S.*)$/ or next;
@@ -459,7 +495,9 @@ sub readWhole {
     $reaches{$file} = \@places;
 }
 
-my ($reads, $errors) = scan(\@roots);
+# Read with every include folder the build has, after the file's own: a branch on what the includer's target can find
+# (__has_include(<QWidget>)) is taken here as in the widest includer, so what it reaches is judged at the file.
+my ($reads, $errors) = scan(\@roots, \&widened);
 record($reads);
 # A file its own target cannot read is read again with more include folders (widened).
 {
@@ -496,6 +534,42 @@ for my $file (@roots) {
     }
 }
 my %reachSet = map { my $file = $_; ($file => { map { $_ => 1 } @{ $reaches{$file} } }) } keys %reaches;
+
+# What a target forces into each unit it compiles (a precompiled prefix, an -include) is judged as a file of that
+# target would be: read alone with the target's flags, by the rules of the target's first source.
+{
+    my (@units, %unitTarget);
+    for my $target (sort keys %forced) {
+        my ($first) = grep { $commandOf{$_} } @{ $sourcesOf{$target} // [] } or next;
+        my $unit = "$scratch/forced-$target.cpp";
+        open(my $out, '>', $unit) or die "$unit: $!\n";
+        print $out map { "#include \"$_\"\n" } sort keys %{ $forced{$target} };
+        close $out;
+        push @units, $unit;
+        $unitTarget{$unit} = [$target, $first];
+    }
+    for my $unit (@units) {
+        my ($target, $first) = @{ $unitTarget{$unit} };
+        my @database = ({ directory => $root, file => $unit, arguments => [$clang,
+            @{ widened($first) }[1 .. $#{ widened($first) }], '-Wno-unknown-warning-option', '-c', $unit, '-o',
+            "$unit.o"] });
+        my $list = "$unit.json";
+        open(my $out, '>', $list) or die "$list: $!\n";
+        print $out encode_json(\@database);
+        close $out;
+        my $output = `$scanner --compilation-database=$list -j 1 --format=make 2>/dev/null`;
+        $output =~ s/\\\n/ /g;
+        my ($read) = $output =~ m{^\Q$unit\E\.o:\s*(.*)$}m or next;
+        # The first place read that the rules forbid: what it brings in turn goes with it.
+        for my $path (split ' ', $read) {
+            my $place = liesAt($path) // next;
+            my $rule = ruleFor($first, $place) // next;
+            push @hits, "CMakeLists.txt: $target forces " . ($place =~ /^qt:(.*)$/ ? "Qt ($1)" : $place)
+                . " into each file it compiles: $rule";
+            last;
+        }
+    }
+}
 
 sub ruleFor {
     my ($file, $place) = @_;
@@ -550,8 +624,8 @@ for my $file (sort keys %reaches) {
 # For each suspect, the compiler's own include tree (clang -H): each file it opened, under the file that opened it.
 # A forbidden file is blamed on the suspect when no file on its way there may not be reached, nor may not reach it.
 for my $file (@suspects) {
-    my ($ok, @lines) = includeTree($file, commandFor($file));
-    ($ok, @lines) = includeTree($file, widened($file)) unless $ok;
+    # Read as the scan read it, with every include folder after the file's own.
+    my ($ok, @lines) = includeTree($file, widened($file));
     my @way = ($file);
     my (%blamed, $qtReported);
     for my $line (@lines) {

@@ -103,7 +103,7 @@ TEST_F(HistoryDetailTitleBarTests, TheTitleIsTheNoteOrTheStartTimeAsPlainText) {
     for (const auto& c : cases) {
         auto bar = make({.row = row(), .note = c.note});
         EXPECT_EQ(bar->shownTitle().toStdString(), c.title);
-        EXPECT_EQ(bar->shownSubtitle().toStdString(), c.subtitle);
+        EXPECT_EQ(bar->subtitleLine().toStdString(), c.subtitle);
         EXPECT_EQ(bar->findChild<QLabel*>()->textFormat(), Qt::PlainText);
     }
     EXPECT_NE(HistoryDetailTitleBar::subtitleText(row(), "").find("\u00B7"), std::string::npos);
