@@ -226,6 +226,32 @@ struct QtNumbersBare {
 };
 }  // namespace plant
 EOF
+# Use std::map before their own include of it, itself or through a project header included after the use. The three
+# headers read only <map>, so a precompiled prefix of it serves them all; it must not bring <map> before the use.
+plant Core/Plant/Table.hpp <<'EOF'
+#pragma once
+#include <map>
+
+namespace plant {
+using Table = std::map<int, int>;
+}  // namespace plant
+EOF
+plant Core/Plant/UsesBeforeItsInclude.hpp <<'EOF'
+#pragma once
+
+namespace plant {
+inline int size(const std::map<int, int>& table) { return static_cast<int>(table.size()); }
+}  // namespace plant
+#include <map>
+EOF
+plant Core/Plant/UsesBeforeProjectInclude.hpp <<'EOF'
+#pragma once
+
+namespace plant {
+inline bool empty(const std::map<int, int>& table) { return table.empty(); }
+}  // namespace plant
+#include "Core/Plant/Table.hpp"
+EOF
 # Stands alone: <tuple> declares the std::get it uses.
 plant Core/Plant/TupleFirst.hpp <<'EOF'
 #pragma once
@@ -261,12 +287,14 @@ expect "^Core/Plant/JsonWithoutInclude\.hpp: does not compile on its own: .*Json
 expect "^Core/Plant/UnicodeWithoutInclude\.hpp: does not compile on its own: .*UnicodeWithoutInclude\.hpp:5:5: error: .*'icu'"
 expect "^Platform/Plant/PulseWithoutInclude\.hpp: does not compile on its own: .*PulseWithoutInclude\.hpp:5:5: error: unknown type name 'pa_sample_spec'"
 expect "^App/Plant/Views/QtNumbersWithoutInclude\.hpp: does not compile on its own: .*QtNumbersWithoutInclude\.hpp:5:5: error: unknown type name 'qint64'"
-expect "^10 of 21 headers do not compile on their own \(21 parsed, [1-9][0-9]* precompiled prefix(es)?\)$"
+expect "^Core/Plant/UsesBeforeItsInclude\.hpp: does not compile on its own: .*UsesBeforeItsInclude\.hpp:4:.*error: no (template|member) named 'map' in namespace 'std'"
+expect "^Core/Plant/UsesBeforeProjectInclude\.hpp: does not compile on its own: .*UsesBeforeProjectInclude\.hpp:4:.*error: no (template|member) named 'map' in namespace 'std'"
+expect "^12 of 24 headers do not compile on their own \(24 parsed, [1-9][0-9]* precompiled prefix(es)?\)$"
 named=$(grep -oE '^[A-Za-z]+/[^: ]+\.hpp: does not' "$scratch/out" | cut -d: -f1 | sort -u | tr '\n' ' ')
 wanted="App/Plant/Views/MissingQtInclude.hpp App/Plant/Views/QtNumbersWithoutInclude.hpp App/Plant/Views/WellBound.hpp \
 Core/Plant/CopiesWithoutInclude.hpp Core/Plant/JsonWithoutInclude.hpp Core/Plant/MissingProjectInclude.hpp \
 Core/Plant/MissingStandardInclude.hpp Core/Plant/SizedWithoutInclude.hpp Core/Plant/UnicodeWithoutInclude.hpp \
-Platform/Plant/PulseWithoutInclude.hpp "
+Core/Plant/UsesBeforeItsInclude.hpp Core/Plant/UsesBeforeProjectInclude.hpp Platform/Plant/PulseWithoutInclude.hpp "
 if [ "$named" != "$wanted" ]; then
   echo "headers named: $named"
   failures=1

@@ -108,13 +108,26 @@ sub slurp {
 # The includes a project file makes whatever the macros say (none inside #if): the project files it includes, and the
 # other includes as written ("<QWidget>"), which the compiler finds outside the project. A library include that
 # follows a #define of its file may be configured by it, so it never joins a prefix, which comes before any define.
+# An include that follows code (a forward declaration or an extern "C" wrapper is not code) is late: a prefix that
+# brought it, or what a late project include brings, before that code would hide a name used before its include, so
+# it never joins the prefix of a header that reaches it only late.
 my (%direct, %configured);
 sub includesOf {
     my ($file) = @_;
     return $direct{$file} if $direct{$file};
-    my (@project, @library);
-    my ($depth, $defines) = (0, 0);
+    my (@project, @library, %late);
+    my ($depth, $defines, $code, $comment) = (0, 0, 0, 0);
     for my $line (split /\n/, slurp("$root/$file")) {
+        # Code is whatever is left of a line outside comments and directives.
+        my $rest = $line;
+        if ($comment) {
+            next unless $rest =~ s{^.*?\*/}{};
+            $comment = 0;
+        }
+        $rest =~ s{/\*.*?\*/}{}g;
+        $comment = 1 if $rest =~ s{/\*.*$}{};
+        $rest =~ s{//.*$}{};
+        $code = 1 if $rest =~ /\S/ && $rest !~ /^\s*#/ && $rest !~ /^\s*(?:(?:class|struct)\s+\w+\s*;|extern\s+"C"\s*\{|\})\s*$/;
         if ($line =~ /^\s*#\s*if/) {
             $depth++;
         } elsif ($line =~ /^\s*#\s*endif/) {
@@ -133,33 +146,45 @@ sub includesOf {
             $found //= $fromRoot if defined $fromRoot && -f "$root/$fromRoot";
             if (defined $found) {
                 push @project, $found;
+                $late{$found} = 1 if $code;
             } else {
                 push @library, $angled ? "<$name>" : "\"$name\"";
                 $configured{ $library[-1] } = 1 if $defines;
+                $late{ $library[-1] } = 1 if $code;
             }
         }
     }
-    return $direct{$file} = { project => \@project, library => \@library };
+    return $direct{$file} = { project => \@project, library => \@library, late => \%late };
 }
 
-# The project files a header brings in (itself first) and the library includes they make.
+# The project files a header brings in (itself first), the library includes they make, and those of them it reaches
+# only late (after code, or through a project include after code).
 sub closureOf {
     my ($header) = @_;
-    my (%seen, %library, @files);
-    my @todo = ($header);
-    while (defined(my $file = shift @todo)) {
-        next if $seen{$file}++;
-        push @files, $file;
+    my (%seen, %library, %early, @files);
+    my @todo = ([$header, 0]);
+    while (defined(my $item = shift @todo)) {
+        my ($file, $late) = @$item;
+        # 2: seen on time; 1: seen only late. A file seen late is read again once it is reached on time.
+        my $had = $seen{$file} // 0;
+        next if $had == 2 || ($had == 1 && $late);
+        $seen{$file} = $late ? 1 : 2;
+        push @files, $file unless $had;
         my $includes = includesOf($file);
-        $library{$_} //= $file for @{ $includes->{library} };
-        push @todo, @{ $includes->{project} };
+        for my $include (@{ $includes->{library} }) {
+            $library{$include} //= $file;
+            $early{$include} = 1 unless $late || $includes->{late}{$include};
+        }
+        push @todo, map { [$_, $late || $includes->{late}{$_} ? 1 : 0] } @{ $includes->{project} };
     }
-    return (\@files, \%library);
+    my %lateOnly = map { $_ => 1 } grep { !$early{$_} } keys %library;
+    return (\@files, \%library, \%lateOnly);
 }
 
 my @failures;
 my %group;    # flags => headers compiled with them
 my %library;  # header => the library includes its project files make
+my %lateOf;   # header => the library includes it reaches only late
 for my $header (@headers) {
     my $target = targetOf($header);
     my $command = defined $target ? $flags{$target} : undef;
@@ -167,8 +192,9 @@ for my $header (@headers) {
         push @failures, "$header: no compile command of " . ($target // 'any target') . " in $database";
         next;
     }
-    my (undef, $library) = closureOf($header);
+    my (undef, $library, $lateOnly) = closureOf($header);
     $library{$header} = $library;
+    $lateOf{$header} = $lateOnly;
     push @{ $group{join("\x1f", @$command)} }, $header;
 }
 
@@ -207,15 +233,18 @@ sub remember {
     rename("$stamp.new", $stamp);
 }
 
-# Runs each [key, command, log] with at most $jobs at once; returns key => exit status.
+# Runs each [key, command, log] with at most $jobs at once; returns key => exit status. `finished`, when given, is
+# told each key and status as that command ends.
 sub runAll {
-    my (@work) = @_;
+    my ($finished, @work) = @_;
     my (%running, %status);
     my $reap = sub {
         my $pid = waitpid(-1, 0);
         return if $pid <= 0;
         my $key = delete $running{$pid};
-        $status{$key} = $? if defined $key;
+        return unless defined $key;
+        $status{$key} = $?;
+        $finished->($key, $?) if $finished;
     };
     for my $item (@work) {
         my ($key, $command, $log) = @$item;
@@ -306,6 +335,7 @@ my (%prefixOf, %prefixFiles);
             my $own = $reads->{$header} or next;
             my $bits = '';
             for my $bit (0 .. $#includes) {
+                next if $lateOf{$header}{ $includes[$bit] };
                 vec($bits, $bit, 1) = 1 unless grep { !$own->{$_} } @{ $brings{ $includes[$bit] } };
             }
             $fits{$header} = $bits;
@@ -365,7 +395,7 @@ my %built;
         push @work, [$name, [split(/\x1f/, $key), '-fpch-instantiate-templates', '-x', 'c++-header', "$base.hpp",
             '-o', "$base.pch"], "$base.log"];
     }
-    my %status = runAll(@work);
+    my %status = runAll(undef, @work);
     $built{$_} = "$base{$_}.pch" for grep { $status{$_} == 0 } keys %status;
 }
 
@@ -378,7 +408,13 @@ for my $index (0 .. $#due) {
     push @work, [$index, [split(/\x1f/, $key), @prefix, @dependencies, '-fsyntax-only', '-x', 'c++',
         '-include', "$root/$header", '/dev/null'], "$scratch/h$index.log"];
 }
-my %status = runAll(@work);
+# A header's stamp is written as soon as it passes: a run cut short (a time-out on a busy machine) keeps what it
+# did, and the next run goes on from there.
+my %status = runAll(sub {
+    my ($index, $status) = @_;
+    remember(stampOf($due[$index][0]), $signature{ $due[$index][0] }, "$scratch/h$index.d")
+        if $status == 0 && defined $cache;
+}, @work);
 for my $index (0 .. $#due) {
     my $header = $due[$index][0];
     if ($status{$index} != 0) {
@@ -387,8 +423,6 @@ for my $index (0 .. $#due) {
         $first //= (split /\n/, $output)[0] // "the compiler stopped with status $status{$index}";
         $output =~ s/^/    /mg;
         push @failures, "$header: does not compile on its own: $first\n$output";
-    } elsif (defined $cache) {
-        remember(stampOf($header), $signature{$header}, "$scratch/h$index.d");
     }
 }
 
