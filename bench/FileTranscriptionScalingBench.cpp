@@ -34,25 +34,10 @@
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/RepeatedClips.hpp"
 
 namespace lumenvale {
 namespace {
-
-// A field of /proc/self/status in MiB ("VmHWM:", "VmRSS:").
-double statusMiB(const std::string& field) {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(field, 0) == 0) return std::stod(line.substr(field.size())) / 1024.0;
-    }
-    return 0;
-}
-
-// Peak resident memory of the process during `work`, in MiB: the kernel's high-water mark is reset first.
-double peakResidentMiBDuring(const std::function<void()>& work) {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    work();
-    return statusMiB("VmHWM:");
-}
 
 struct Transcribed {
     SpeechAnalyzerFileTranscriptionResult result;
@@ -68,7 +53,7 @@ Transcribed transcribe(PocketSphinxSpeechBackend& backend, const std::string& pa
     SpeechAnalyzerFileTranscriber::Environment environment{backend, tasks, ThreadPool::shared(), clock, {}};
     environment.decoders = decoders;
     Transcribed made;
-    made.startMiB = statusMiB("VmRSS:");
+    made.startMiB = processStatusMiB("VmRSS:");
     const auto began = std::chrono::steady_clock::now();
     made.peakMiB = peakResidentMiBDuring([&] {
         auto handle = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, path, "en-US", std::nullopt));
@@ -110,19 +95,7 @@ void scaling(benchmark::State& state) {
     const auto clips = testing::librivoxClips();
     TemporaryFolder folder;
     const auto audio = folder / "long.wav";
-    std::string reference;
-    {
-        std::vector<float> samples;
-        const auto total = static_cast<std::size_t>(minutes * 60 * 16000);
-        while (samples.size() < total) {
-            for (const auto& clip : clips) {
-                for (auto sample : clip.samples) samples.push_back(static_cast<float>(sample) / 32768.0f);
-                samples.insert(samples.end(), 8000, 0.0f);
-                reference += clip.reference + " ";
-            }
-        }
-        testing::writeWav(audio, samples, 16000);
-    }
+    const std::string reference = writeRepeatedClips(audio, clips, 0, minutes * 60);
     PocketSphinxDecoderPool pool(1, {}, PocketSphinxDecoderPool::Background::forThisMachine());
     PocketSphinxSpeechBackend backend(pool);
     const std::size_t programs = pool.backgroundLimits().alone;

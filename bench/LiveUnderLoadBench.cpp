@@ -9,6 +9,10 @@
 // spinners (default 40) at the pipeline's own priority; reports how far each final came after the end of its words
 // (p50, p99, max), the audio the recogniser skipped, the resident size at the end and its peak, and the recording's
 // length against the audio played.
+// BM_CaptionLagBesideRefinement: the same speech for LAG_SECONDS (default 120) with no spinners, while a refinement of
+// REFINE_MINUTES (default 20) of the clips runs beside it as the program runs one (decoders that yield to the live
+// session, at their lower priority); reports the finals' lag (p50, p90, max), the seconds the refinement took and
+// whether it finished while the session listened.
 // Not run by CI: bench-build Release, then e.g. SPINNERS=50 ./LiveUnderLoadBench --benchmark_filter=CaptureStart
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -30,19 +34,24 @@
 #include <vector>
 
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/RunToEnd.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+#include "bench/RepeatedClips.hpp"
 
 namespace {
 
@@ -52,14 +61,6 @@ using Clock = std::chrono::steady_clock;
 int envNumber(const char* name, int fallback) {
     const char* text = std::getenv(name);
     return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
-}
-
-double residentMB() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
 }
 
 // Busy child processes at nice 0, each one a runnable thread as a build or a video call would add. With
@@ -205,6 +206,35 @@ private:
     std::thread thread_;
 };
 
+// How long after the end of its words each final of a pipeline came, on the wall clock.
+class FinalLags {
+public:
+    explicit FinalLags(LiveSystemAudioTranscriber& pipeline) {
+        pipeline.onASREvent = [this](const ASREvent& event) {
+            const auto* final = std::get_if<ASREvent::Final>(&event.value);
+            if (final == nullptr || !(final->end > 0)) return;
+            std::lock_guard lock(mutex_);
+            lags_.push_back(SystemClock::shared().wallNow() - final->end);
+        };
+    }
+    // The number of finals and their lag's median, `percentile` and max as counters.
+    void report(benchmark::State& state, int percentile) {
+        std::lock_guard lock(mutex_);
+        std::sort(lags_.begin(), lags_.end());
+        const auto at = [&](double q) {
+            return lags_.empty() ? -1.0 : lags_[static_cast<std::size_t>(q * static_cast<double>(lags_.size() - 1))];
+        };
+        state.counters["finals"] = static_cast<double>(lags_.size());
+        state.counters["lag_p50_s"] = at(0.5);
+        state.counters["lag_p" + std::to_string(percentile) + "_s"] = at(percentile / 100.0);
+        state.counters["lag_max_s"] = lags_.empty() ? -1.0 : lags_.back();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<double> lags_;
+};
+
 void BM_CaptureStartUnderLoad(benchmark::State& state) {
     testing::PulseAudioTestServer pulse;
     if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
@@ -248,14 +278,8 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
     const int seconds = envNumber("LAG_SECONDS", 600);
     for (auto _ : state) {
         Rig rig(false);
+        FinalLags lags(*rig.pipeline);
         std::mutex mutex;
-        std::vector<double> lags;
-        rig.pipeline->onASREvent = [&](const ASREvent& event) {
-            const auto* final = std::get_if<ASREvent::Final>(&event.value);
-            if (final == nullptr || !(final->end > 0)) return;
-            std::lock_guard lock(mutex);
-            lags.push_back(SystemClock::shared().wallNow() - final->end);
-        };
         std::optional<RecordingMetadata> recording;
         rig.pipeline->onRecordingFinished = [&](const RecordingMetadata& item) {
             std::lock_guard lock(mutex);
@@ -263,14 +287,14 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         };
         Spinners spinners(envNumber("SPINNERS", 40));
         double played = 0;
-        double peakRSS = residentMB();
+        double peakRSS = processStatusMiB("VmRSS:");
         {
             Player player(pulse);
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
             const auto until = Clock::now() + std::chrono::seconds(seconds);
             while (Clock::now() < until) {
                 rig.pump(std::chrono::seconds(1));
-                peakRSS = std::max(peakRSS, residentMB());
+                peakRSS = std::max(peakRSS, processStatusMiB("VmRSS:"));
             }
             played = player.played();
         }
@@ -278,21 +302,59 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
         rig.pump(std::chrono::milliseconds(500));
 
+        lags.report(state, 99);
         std::lock_guard lock(mutex);
-        std::sort(lags.begin(), lags.end());
-        const auto at = [&](double q) { return lags.empty() ? -1.0 : lags[static_cast<std::size_t>(q * (lags.size() - 1))]; };
-        state.counters["finals"] = static_cast<double>(lags.size());
-        state.counters["lag_p50_s"] = at(0.5);
-        state.counters["lag_p99_s"] = at(0.99);
-        state.counters["lag_max_s"] = lags.empty() ? -1.0 : lags.back();
         const auto skipped = stats.find("analyzerInputSkippedSeconds");
         state.counters["skipped_s"] = skipped == stats.end() ? 0.0 : skipped->second;
-        state.counters["rss_end_MB"] = residentMB();
+        state.counters["rss_end_MB"] = processStatusMiB("VmRSS:");
         state.counters["rss_peak_MB"] = peakRSS;
         state.counters["played_s"] = played;
         state.counters["recorded_s"] = recording ? recording->duration : -1.0;
     }
 }
 BENCHMARK(BM_CaptionLagUnderSqueeze)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_CaptionLagBesideRefinement(benchmark::State& state) {
+    testing::PulseAudioTestServer pulse;
+    if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
+    const int seconds = envNumber("LAG_SECONDS", 120);
+    TemporaryFolder folder;
+    const auto lecture = folder / "lecture.wav";
+    writeRepeatedClips(lecture, testing::librivoxClips(), 0, 60.0 * envNumber("REFINE_MINUTES", 20));
+    for (auto _ : state) {
+        Rig rig(false);
+        FinalLags lags(*rig.pipeline);
+        std::atomic<bool> refined = false;
+        std::atomic<double> refineSeconds = 0;
+        {
+            Player player(pulse);
+            runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
+            rig.pump(std::chrono::seconds(3));  // the session listens before the refinement asks for decoders
+            std::thread refinement([&] {
+                ManualExecutor tasks;
+                SpeechAnalyzerFileTranscriber::Environment environment{rig.backend, tasks, ThreadPool::shared(),
+                                                                       SystemClock::shared(), {}};
+                environment.yieldsToLiveRecognition = true;
+                const auto began = Clock::now();
+                auto handle = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, lecture, "en-US",
+                                                                                     std::nullopt));
+                while (!handle.isDone()) {
+                    if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                refineSeconds = std::chrono::duration<double>(Clock::now() - began).count();
+                refined = true;
+            });
+            const auto until = Clock::now() + std::chrono::seconds(seconds);
+            while (Clock::now() < until) rig.pump(std::chrono::seconds(1));
+            state.counters["refined_while_listening"] = refined ? 1 : 0;
+            runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
+            refinement.join();
+        }
+        rig.pump(std::chrono::milliseconds(500));
+        lags.report(state, 90);
+        state.counters["refine_s"] = refineSeconds.load();
+    }
+}
+BENCHMARK(BM_CaptionLagBesideRefinement)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
