@@ -122,7 +122,8 @@ void scaling(benchmark::State& state) {
         }
         const auto one = std::find_if(walls.begin(), walls.end(), [](const auto& wall) { return wall.first == 1; });
         if (one == walls.end()) continue;
-        for (const auto& [decoders, wall] : walls) state.counters["speedup" + std::to_string(decoders)] = one->second / wall;
+        for (const auto& [decoders, wall] : walls)
+            state.counters["speedup" + std::to_string(decoders)] = one->second / wall;
     }
     state.counters["decoders"] = static_cast<double>(programs);
 }

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "App/History/HistoryTranscriptExportDocument.hpp"
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {

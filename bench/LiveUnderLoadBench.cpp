@@ -4,15 +4,16 @@
 // BM_CaptureStartUnderLoad/{0,1}: STARTS starts (default 10) with the capture walked from scratch (0) or prepared while
 // idle (1), the pipeline's threads at nice NICE (default 19) under SPINNERS spinners at nice 0 (default 50); reports,
 // per start, how long after the start was asked the first captured buffer arrived (what the recording keeps from
-// then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners).
+// then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners);
+// SPINNER_NICE sets their nice (default 0).
 // BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
 // spinners (default 40) at the pipeline's own priority; reports how far each final came after the end of its words
 // (p50, p99, max), the audio the recogniser skipped, the resident size at the end and its peak, and the recording's
-// length against the audio played.
-// BM_CaptionLagBesideRefinement: the same speech for LAG_SECONDS (default 120) with no spinners, while a refinement of
-// REFINE_MINUTES (default 20) of the clips runs beside it as the program runs one (decoders that yield to the live
-// session, at their lower priority); reports the finals' lag (p50, p90, max), the seconds the refinement took and
-// whether it finished while the session listened.
+// length against the audio played, and the word error rate of the recording's refinement against the text played.
+// BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 120), no spinners, while a
+// refinement of REFINE_MINUTES (default 20) of the clips runs beside it as the program runs one (decoders that yield to
+// the live session, at their lower priority); reports the finals' lag (p50, p90, max), the seconds the refinement took
+// and whether it finished while the session listened.
 // Not run by CI: bench-build Release, then e.g. SPINNERS=50 ./LiveUnderLoadBench --benchmark_filter=CaptureStart
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -24,12 +25,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,7 @@
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/WordErrorRate.hpp"
 #include "bench/RepeatedClips.hpp"
 
 namespace {
@@ -63,8 +65,11 @@ int envNumber(const char* name, int fallback) {
     return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
-// Busy child processes at nice 0, each one a runnable thread as a build or a video call would add. With
-// SPINNERS_SESSION=own they run in a session of their own, as a build started from another terminal does: the
+// The spinners' nice: SPINNER_NICE in the environment (19 keeps them from the machine's other users), else 0.
+int spinnerNice() { return std::getenv("SPINNER_NICE") != nullptr ? std::atoi(std::getenv("SPINNER_NICE")) : 0; }
+
+// Busy child processes at nice 0 (or SPINNER_NICE), each one a runnable thread as a build or a video call would add.
+// With SPINNERS_SESSION=own they run in a session of their own, as a build started from another terminal does: the
 // kernel's autogroups then share the CPU between the sessions, and nice weighs only inside each.
 class Spinners {
 public:
@@ -97,7 +102,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const pid_t child = fork();
             if (child == 0) {
-                setpriority(PRIO_PROCESS, 0, 0);
+                setpriority(PRIO_PROCESS, 0, spinnerNice());
                 volatile unsigned long spin = 0;
                 for (;;) spin = spin + 1;
             }
@@ -179,30 +184,46 @@ struct Rig {
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
 };
 
-// Plays the clips over and over on a thread of its own until told to stop; counts the seconds played.
+// Plays the clips over and over on a thread of its own until told to stop, each to its end and `pause` of quiet
+// after it; counts the seconds played and keeps the text said.
 class Player {
 public:
-    explicit Player(const testing::PulseAudioTestServer& pulse) {
-        thread_ = std::thread([this, &pulse] {
+    explicit Player(const testing::PulseAudioTestServer& pulse, std::chrono::milliseconds pause = {}) {
+        thread_ = std::thread([this, &pulse, pause] {
+            const auto texts = testing::librivoxClips();
             while (!stop_) {
                 for (const auto& clip : clips()) {
                     if (stop_) break;
                     const auto begun = Clock::now();
                     pulse.play(clip);
                     played_ = played_ + std::chrono::duration<double>(Clock::now() - begun).count();
+                    const auto text =
+                        std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.path == clip; });
+                    {
+                        std::lock_guard lock(mutex_);
+                        if (text != texts.end()) said_ += text->reference + " ";
+                    }
+                    std::this_thread::sleep_for(pause);
                 }
             }
         });
     }
-    ~Player() {
+    ~Player() { stopAndWait(); }
+    void stopAndWait() {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     double played() const { return played_; }
+    std::string said() {
+        std::lock_guard lock(mutex_);
+        return said_;
+    }
 
 private:
     std::atomic<bool> stop_ = false;
     std::atomic<double> played_ = 0;
+    std::mutex mutex_;
+    std::string said_;
     std::thread thread_;
 };
 
@@ -285,22 +306,27 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             std::lock_guard lock(mutex);
             recording = item;
         };
-        Spinners spinners(envNumber("SPINNERS", 40));
+        std::optional<Spinners> spinners(std::in_place, envNumber("SPINNERS", 40));
         double played = 0;
+        std::string said;
         double peakRSS = processStatusMiB("VmRSS:");
         {
-            Player player(pulse);
+            // The session listens before the speech begins, so the recording holds every clip whole.
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
+            Player player(pulse);
             const auto until = Clock::now() + std::chrono::seconds(seconds);
             while (Clock::now() < until) {
                 rig.pump(std::chrono::seconds(1));
                 peakRSS = std::max(peakRSS, processStatusMiB("VmRSS:"));
             }
+            player.stopAndWait();
             played = player.played();
+            said = player.said();
         }
         const auto stats = rig.pipeline->perfStats();
         runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
         rig.pump(std::chrono::milliseconds(500));
+        spinners.reset();
 
         lags.report(state, 99);
         std::lock_guard lock(mutex);
@@ -310,6 +336,24 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         state.counters["rss_peak_MB"] = peakRSS;
         state.counters["played_s"] = played;
         state.counters["recorded_s"] = recording ? recording->duration : -1.0;
+        if (!recording) continue;
+        // The refinement hears the whole recording, the stretches the live road skipped too: its word error rate
+        // against what was played is the file mode's own when nothing is missing.
+        ManualExecutor tasks;
+        SpeechAnalyzerFileTranscriber::Environment environment{
+            rig.backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
+        environment.decoders = 4;
+        auto handle = spawn(
+            tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, recording->filePath, "en-US", std::nullopt));
+        while (!handle.isDone()) {
+            if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::string refined;
+        for (const auto& segment : handle.result().segments) refined += segment.text + " ";
+        testing::WordErrorTally words;
+        words.add(said, refined);
+        state.counters["refined_wer"] = words.percent();
+        state.counters["said_words"] = static_cast<double>(words.referenceWords);
     }
 }
 BENCHMARK(BM_CaptionLagUnderSqueeze)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -327,17 +371,18 @@ void BM_CaptionLagBesideRefinement(benchmark::State& state) {
         std::atomic<bool> refined = false;
         std::atomic<double> refineSeconds = 0;
         {
-            Player player(pulse);
+            // A sentence at a time, as a person speaks: each final is due once its pause has begun.
+            Player player(pulse, std::chrono::milliseconds(1500));
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
             rig.pump(std::chrono::seconds(3));  // the session listens before the refinement asks for decoders
             std::thread refinement([&] {
                 ManualExecutor tasks;
-                SpeechAnalyzerFileTranscriber::Environment environment{rig.backend, tasks, ThreadPool::shared(),
-                                                                       SystemClock::shared(), {}};
+                SpeechAnalyzerFileTranscriber::Environment environment{
+                    rig.backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
                 environment.yieldsToLiveRecognition = true;
                 const auto began = Clock::now();
-                auto handle = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, lecture, "en-US",
-                                                                                     std::nullopt));
+                auto handle = spawn(
+                    tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, lecture, "en-US", std::nullopt));
                 while (!handle.isDone()) {
                     if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 }
