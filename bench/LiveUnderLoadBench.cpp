@@ -5,11 +5,14 @@
 // idle (1), the pipeline's threads at nice NICE (default 19) under SPINNERS spinners at nice 0 (default 50); reports,
 // per start, how long after the start was asked the first captured buffer arrived (what the recording keeps from
 // then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners);
-// SPINNER_NICE sets their nice (default 0).
+// SPINNER_NICE sets their nice (default 0); PLAYER_LATENCY_MS the latency the player asks of the sound server
+// (default paplay's own, 2 s); IDLE_MS the idle time between two starts (default 1500); SETTLE_MS how long the sound
+// plays before the pipeline is made and prepares its capture (default: at once, while the output is still quiet).
 // BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
-// spinners (default 40) at the pipeline's own priority; reports how far each final came after the end of its words
-// (p50, p99, max), the audio the recogniser skipped, the resident size at the end and its peak, and the recording's
-// length against the audio played, and the word error rate of the recording's refinement against the text played.
+// spinners (default 40) at the pipeline's own priority (NICE for the pipeline, SPINNER_NICE for the spinners); reports
+// how far each final came after the end of its words (p50, p99, max), the audio the recogniser skipped, the resident
+// size at the end and its peak, and the recording's length against the audio played, and the word error rate of the
+// recording's refinement against the text played.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 120), no spinners, while a
 // refinement of REFINE_MINUTES (default 20) of the clips runs beside it as the program runs one (decoders that yield to
 // the live session, at their lower priority); reports the finals' lag (p50, p90, max), the seconds the refinement took
@@ -195,7 +198,7 @@ public:
                 for (const auto& clip : clips()) {
                     if (stop_) break;
                     const auto begun = Clock::now();
-                    pulse.play(clip);
+                    pulse.play(clip, envNumber("PLAYER_LATENCY_MS", 0));
                     played_ = played_ + std::chrono::duration<double>(Clock::now() - begun).count();
                     const auto text =
                         std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.path == clip; });
@@ -262,6 +265,9 @@ void BM_CaptureStartUnderLoad(benchmark::State& state) {
     const bool prepare = state.range(0) != 0;
     for (auto _ : state) {
         Player player(pulse);  // sound plays throughout, so the monitor always has audio to hand over
+        // The capture is prepared as the pipeline is made: at once (SETTLE_MS unset), while the output is still
+        // quiet, as at the program's start; or SETTLE_MS after the sound began.
+        std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("SETTLE_MS", 1)));
         Rig rig(prepare);
         std::atomic<Clock::rep> askedAt = 0;
         std::atomic<bool> heard = false;
@@ -282,7 +288,8 @@ void BM_CaptureStartUnderLoad(benchmark::State& state) {
             delays.push_back(std::chrono::duration<double>(Clock::duration(firstBufferNanos.load())).count());
             rig.pump(std::chrono::milliseconds(500));
             runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
-            rig.pump(std::chrono::milliseconds(1500));  // idle between sessions: the next preparation
+            // Idle between sessions (IDLE_MS, default 1500): the next preparation.
+            rig.pump(std::chrono::milliseconds(envNumber("IDLE_MS", 1500)));
         }
         niceEveryThread(0);
         for (std::size_t i = 0; i < delays.size(); ++i) state.counters["start" + std::to_string(i) + "_s"] = delays[i];
@@ -307,6 +314,8 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             recording = item;
         };
         std::optional<Spinners> spinners(std::in_place, envNumber("SPINNERS", 40));
+        // NICE puts the pipeline at the spinners' SPINNER_NICE, so both may be kind to the machine's other users.
+        niceEveryThread(std::getenv("NICE") != nullptr ? std::atoi(std::getenv("NICE")) : 0);
         double played = 0;
         std::string said;
         double peakRSS = processStatusMiB("VmRSS:");
@@ -327,6 +336,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
         rig.pump(std::chrono::milliseconds(500));
         spinners.reset();
+        niceEveryThread(0);
 
         lags.report(state, 99);
         std::lock_guard lock(mutex);
@@ -364,7 +374,10 @@ void BM_CaptionLagBesideRefinement(benchmark::State& state) {
     const int seconds = envNumber("LAG_SECONDS", 120);
     TemporaryFolder folder;
     const auto lecture = folder / "lecture.wav";
-    writeRepeatedClips(lecture, testing::librivoxClips(), 0, 60.0 * envNumber("REFINE_MINUTES", 20));
+    // REFINE_MINUTES=0: no refinement, the lag of the session alone.
+    const char* minutes = std::getenv("REFINE_MINUTES");
+    const int refineMinutes = minutes != nullptr ? std::atoi(minutes) : 20;
+    if (refineMinutes > 0) writeRepeatedClips(lecture, testing::librivoxClips(), 0, 60.0 * refineMinutes);
     for (auto _ : state) {
         Rig rig(false);
         FinalLags lags(*rig.pipeline);
@@ -376,6 +389,7 @@ void BM_CaptionLagBesideRefinement(benchmark::State& state) {
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
             rig.pump(std::chrono::seconds(3));  // the session listens before the refinement asks for decoders
             std::thread refinement([&] {
+                if (refineMinutes <= 0) return;
                 ManualExecutor tasks;
                 SpeechAnalyzerFileTranscriber::Environment environment{
                     rig.backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};

@@ -115,8 +115,8 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
                     if (panel == nullptr) return nullptr;
                     return new ExportPopover({environment_.detail.catalog, *panel, std::move(actions),
                                               environment_.detail.mainExecutor, environment_.detail.worker},
-                                             detail_->row(),
-                                             environment_.view.bindingNote(rowID_), detail_->wordTimeline(), parent);
+                                             detail_->row(), environment_.view.bindingNote(rowID_),
+                                             detail_->wordTimeline(), parent);
                 },
         },
         {}, mainColumn_);

@@ -59,7 +59,7 @@ void drawCanvas(QPainter& painter, const HistoryTranscriptPDFView& view,
 }  // namespace
 
 std::optional<std::string> HistoryTranscriptPDFWriter::render(const HistoryTranscriptPDFDocument& document,
-                                                             const Progress& progress) {
+                                                              const Progress& progress) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {

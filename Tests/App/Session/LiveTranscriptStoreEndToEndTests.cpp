@@ -50,8 +50,8 @@ struct EndToEndPlacedWord {
 
 // The pairs of a longest common run of spellings of the two lists, in order: the live decode may hear a word or two
 // differently from a file decode, and the words both heard are compared.
-std::vector<std::pair<EndToEndPlacedWord, EndToEndPlacedWord>> endToEndAlignedWords(const std::vector<EndToEndPlacedWord>& a,
-                                                            const std::vector<EndToEndPlacedWord>& b) {
+std::vector<std::pair<EndToEndPlacedWord, EndToEndPlacedWord>> endToEndAlignedWords(
+    const std::vector<EndToEndPlacedWord>& a, const std::vector<EndToEndPlacedWord>& b) {
     std::vector<std::vector<int>> longest(a.size() + 1, std::vector<int>(b.size() + 1, 0));
     for (std::size_t i = a.size(); i-- > 0;) {
         for (std::size_t j = b.size(); j-- > 0;) {
@@ -78,7 +78,8 @@ std::vector<float> endToEndRecordedSamples(const fs::path& file) {
     if (!reader) return {};
     std::vector<float> samples;
     std::vector<float> block(16000);
-    while (const std::size_t read = reader->read(block)) samples.insert(samples.end(), block.begin(), block.begin() + read);
+    while (const std::size_t read = reader->read(block))
+        samples.insert(samples.end(), block.begin(), block.begin() + read);
     return samples;
 }
 
@@ -355,10 +356,10 @@ TEST_F(LiveTranscriptStoreEndToEnd, LiveWordsStayOnTheRecordingsClockAcrossDigit
         const auto clipFile = pulse.folder() / ("alone-" + std::to_string(index) + ".wav");
         testing::writeWav(clipFile, clip, 16000);
         clipSeconds.push_back(static_cast<double>(clip.size()) / 16000.0);
-        SpeechAnalyzerFileTranscriber::Environment environment{backend, tasks, ThreadPool::shared(),
-                                                               SystemClock::shared(), {}};
-        auto decoding = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, clipFile.string(), "en-US",
-                                                                                std::nullopt));
+        SpeechAnalyzerFileTranscriber::Environment environment{
+            backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
+        auto decoding = spawn(
+            tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, clipFile.string(), "en-US", std::nullopt));
         ASSERT_TRUE(waitFor([&] {
             tasks.runUntilIdle();
             return decoding.isDone();

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/Views/SegmentedControl.hpp"
 #include "App/Views/Theme.hpp"
@@ -41,15 +40,16 @@ protected:
                                 .arg(Theme::bgElevated().name(QColor::HexArgb), Theme::lineStrong().name(QColor::HexArgb)));
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* popover = new ExportPopover({env.catalog, panel,
-                                           {.dismiss = [this] { steps.push_back("dismiss"); },
-                                            .alert =
-                                                [this](const std::string& message, bool saved) {
-                                                    steps.push_back((saved ? "saved: " : "failed: ") + message);
-                                                },
-                                            .exportAudio = [this] { steps.push_back("exportAudio"); }},
-                                           env.main, worker},
-                                          std::move(item), std::move(note), std::nullopt, host.get());
+        auto* popover = new ExportPopover(
+            {env.catalog,
+             panel,
+             {.dismiss = [this] { steps.push_back("dismiss"); },
+              .alert = [this](const std::string& message,
+                              bool saved) { steps.push_back((saved ? "saved: " : "failed: ") + message); },
+              .exportAudio = [this] { steps.push_back("exportAudio"); }},
+             env.main,
+             worker},
+            std::move(item), std::move(note), std::nullopt, host.get());
         layout->addWidget(popover);
         host->show();
         return *popover;
