@@ -1,12 +1,16 @@
 // The exports of a two-hour bilingual recording: about 2,000 timed rows, an English sentence and its Chinese
-// translation each. Goals: the HTML page in under 200 ms, the PDF (layout, drawing and the file's bytes) in under
-// 3 s. Both run on the GUI thread when the user exports, so this is the wait the user sees.
+// translation each; of an hour of speech transcribed from a file; and of a real transcript kept by
+// FileTranscriptionScalingBench. Goals: the HTML page in under 200 ms, the PDF (layout, drawing and the file's bytes)
+// in under 3 s.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "App/History/HistoryTranscriptExportDocument.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -55,9 +59,9 @@ void BM_HTML(benchmark::State& state) {
 }
 BENCHMARK(BM_HTML)->Unit(benchmark::kMillisecond);
 
-void BM_PDF(benchmark::State& state) {
+// The document's PDF drawn in each iteration; its size in bytes as a counter.
+void renderPDF(benchmark::State& state, const HistoryTranscriptExportDocument& document) {
     testing::qtTestApplication();
-    const auto document = twoHourDocument();
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto pdf = HistoryTranscriptPDFWriter::render(document.pdfDocument());
@@ -70,7 +74,55 @@ void BM_PDF(benchmark::State& state) {
     }
     state.counters["bytes"] = static_cast<double>(bytes);
 }
+
+void BM_PDF(benchmark::State& state) { renderPDF(state, twoHourDocument()); }
 BENCHMARK(BM_PDF)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// An hour of speech transcribed from a file, source only: a timed row per utterance (argument 0), or the hour's words
+// in one paragraph (argument 1), as a transcript without sentence breaks gives.
+HistoryTranscriptExportDocument hourDocument(bool oneParagraph) {
+    HistoryTranscriptExportDocument document;
+    document.title = "Lecture 讲座";
+    document.content = HistoryTranscriptExportContent::source;
+    constexpr int rows = 900;
+    for (int i = 0; i < rows; ++i) {
+        if (i > 0) document.text += oneParagraph ? " " : "\n";
+        document.text += std::string(kEnglish[i % 4]) + " " + kEnglish[(i + 1) % 4];
+        const double start = 3600.0 * i / rows;
+        if (!oneParagraph) document.sentenceTimings.push_back({kEnglish[i % 4], start, start + 3, std::nullopt, "asr"});
+    }
+    return document;
+}
+
+void BM_PDF_Hour(benchmark::State& state) { renderPDF(state, hourDocument(state.range(0) == 1)); }
+BENCHMARK(BM_PDF_Hour)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A real transcript: TRANSCRIPT_DIR names a folder with transcript.txt and transcript.words.json, as
+// FileTranscriptionScalingBench keeps them (TRANSCRIPT_OUT). The HTML page (argument 0) and the PDF (argument 1).
+void BM_RealTranscript(benchmark::State& state) {
+    const char* folder = std::getenv("TRANSCRIPT_DIR");
+    if (folder == nullptr || *folder == '\0') {
+        state.SkipWithError("TRANSCRIPT_DIR names no folder");
+        return;
+    }
+    HistoryTranscriptExportDocument document;
+    document.title = "Lecture 讲座";
+    document.content = HistoryTranscriptExportContent::source;
+    const std::filesystem::path base(folder);
+    document.text = RecordingCatalog::readSidecar(base / "transcript.txt").value_or("");
+    if (const auto timeline = RecordingCatalog::readWordTimeline(base / "transcript.words.json")) {
+        document.sentenceTimings = timeline->effectiveSentences();
+    }
+    if (state.range(0) == 1) {
+        renderPDF(state, document);
+    } else {
+        std::size_t bytes = 0;
+        for (auto _ : state) bytes = document.html().size();
+        state.counters["bytes"] = static_cast<double>(bytes);
+    }
+    state.counters["rows"] = static_cast<double>(document.sentenceTimings.size());
+}
+BENCHMARK(BM_RealTranscript)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace lumenvale

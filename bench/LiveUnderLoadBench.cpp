@@ -4,11 +4,19 @@
 // BM_CaptureStartUnderLoad/{0,1}: STARTS starts (default 10) with the capture walked from scratch (0) or prepared while
 // idle (1), the pipeline's threads at nice NICE (default 19) under SPINNERS spinners at nice 0 (default 50); reports,
 // per start, how long after the start was asked the first captured buffer arrived (what the recording keeps from
-// then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners).
+// then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners);
+// SPINNER_NICE sets their nice (default 0); PLAYER_LATENCY_MS the latency the player asks of the sound server
+// (default paplay's own, 2 s); IDLE_MS the idle time between two starts (default 1500); SETTLE_MS how long the sound
+// plays before the pipeline is made and prepares its capture (default: at once, while the output is still quiet).
 // BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
-// spinners (default 40) at the pipeline's own priority; reports how far each final came after the end of its words
-// (p50, p99, max), the audio the recogniser skipped, the resident size at the end and its peak, and the recording's
-// length against the audio played.
+// spinners (default 40) at the pipeline's own priority (NICE for the pipeline, SPINNER_NICE for the spinners); reports
+// how far each final came after the end of its words (p50, p99, max), the audio the recogniser skipped, the resident
+// size at the end and its peak, and the recording's length against the audio played, and the word error rate of the
+// recording's refinement against the text played.
+// BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 120), no spinners, while a
+// refinement of REFINE_MINUTES (default 20) of the clips runs beside it as the program runs one (decoders that yield to
+// the live session, at their lower priority); reports the finals' lag (p50, p90, max), the seconds the refinement took
+// and whether it finished while the session listened.
 // Not run by CI: bench-build Release, then e.g. SPINNERS=50 ./LiveUnderLoadBench --benchmark_filter=CaptureStart
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -20,29 +28,35 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/RunToEnd.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
+#include "Tests/Support/WordErrorRate.hpp"
+#include "bench/RepeatedClips.hpp"
 
 namespace {
 
@@ -54,16 +68,11 @@ int envNumber(const char* name, int fallback) {
     return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
 }
 
-double residentMB() {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
+// The spinners' nice: SPINNER_NICE in the environment (19 keeps them from the machine's other users), else 0.
+int spinnerNice() { return std::getenv("SPINNER_NICE") != nullptr ? std::atoi(std::getenv("SPINNER_NICE")) : 0; }
 
-// Busy child processes at nice 0, each one a runnable thread as a build or a video call would add. With
-// SPINNERS_SESSION=own they run in a session of their own, as a build started from another terminal does: the
+// Busy child processes at nice 0 (or SPINNER_NICE), each one a runnable thread as a build or a video call would add.
+// With SPINNERS_SESSION=own they run in a session of their own, as a build started from another terminal does: the
 // kernel's autogroups then share the CPU between the sessions, and nice weighs only inside each.
 class Spinners {
 public:
@@ -96,7 +105,7 @@ private:
         for (int i = 0; i < count; ++i) {
             const pid_t child = fork();
             if (child == 0) {
-                setpriority(PRIO_PROCESS, 0, 0);
+                setpriority(PRIO_PROCESS, 0, spinnerNice());
                 volatile unsigned long spin = 0;
                 for (;;) spin = spin + 1;
             }
@@ -178,31 +187,76 @@ struct Rig {
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
 };
 
-// Plays the clips over and over on a thread of its own until told to stop; counts the seconds played.
+// Plays the clips over and over on a thread of its own until told to stop, each to its end and `pause` of quiet
+// after it; counts the seconds played and keeps the text said.
 class Player {
 public:
-    explicit Player(const testing::PulseAudioTestServer& pulse) {
-        thread_ = std::thread([this, &pulse] {
+    explicit Player(const testing::PulseAudioTestServer& pulse, std::chrono::milliseconds pause = {}) {
+        thread_ = std::thread([this, &pulse, pause] {
+            const auto texts = testing::librivoxClips();
             while (!stop_) {
                 for (const auto& clip : clips()) {
                     if (stop_) break;
                     const auto begun = Clock::now();
-                    pulse.play(clip);
+                    pulse.play(clip, envNumber("PLAYER_LATENCY_MS", 0));
                     played_ = played_ + std::chrono::duration<double>(Clock::now() - begun).count();
+                    const auto text =
+                        std::find_if(texts.begin(), texts.end(), [&](const auto& t) { return t.path == clip; });
+                    {
+                        std::lock_guard lock(mutex_);
+                        if (text != texts.end()) said_ += text->reference + " ";
+                    }
+                    std::this_thread::sleep_for(pause);
                 }
             }
         });
     }
-    ~Player() {
+    ~Player() { stopAndWait(); }
+    void stopAndWait() {
         stop_ = true;
-        thread_.join();
+        if (thread_.joinable()) thread_.join();
     }
     double played() const { return played_; }
+    std::string said() {
+        std::lock_guard lock(mutex_);
+        return said_;
+    }
 
 private:
     std::atomic<bool> stop_ = false;
     std::atomic<double> played_ = 0;
+    std::mutex mutex_;
+    std::string said_;
     std::thread thread_;
+};
+
+// How long after the end of its words each final of a pipeline came, on the wall clock.
+class FinalLags {
+public:
+    explicit FinalLags(LiveSystemAudioTranscriber& pipeline) {
+        pipeline.onASREvent = [this](const ASREvent& event) {
+            const auto* final = std::get_if<ASREvent::Final>(&event.value);
+            if (final == nullptr || !(final->end > 0)) return;
+            std::lock_guard lock(mutex_);
+            lags_.push_back(SystemClock::shared().wallNow() - final->end);
+        };
+    }
+    // The number of finals and their lag's median, `percentile` and max as counters.
+    void report(benchmark::State& state, int percentile) {
+        std::lock_guard lock(mutex_);
+        std::sort(lags_.begin(), lags_.end());
+        const auto at = [&](double q) {
+            return lags_.empty() ? -1.0 : lags_[static_cast<std::size_t>(q * static_cast<double>(lags_.size() - 1))];
+        };
+        state.counters["finals"] = static_cast<double>(lags_.size());
+        state.counters["lag_p50_s"] = at(0.5);
+        state.counters["lag_p" + std::to_string(percentile) + "_s"] = at(percentile / 100.0);
+        state.counters["lag_max_s"] = lags_.empty() ? -1.0 : lags_.back();
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<double> lags_;
 };
 
 void BM_CaptureStartUnderLoad(benchmark::State& state) {
@@ -211,6 +265,9 @@ void BM_CaptureStartUnderLoad(benchmark::State& state) {
     const bool prepare = state.range(0) != 0;
     for (auto _ : state) {
         Player player(pulse);  // sound plays throughout, so the monitor always has audio to hand over
+        // The capture is prepared as the pipeline is made: at once (SETTLE_MS unset), while the output is still
+        // quiet, as at the program's start; or SETTLE_MS after the sound began.
+        std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("SETTLE_MS", 1)));
         Rig rig(prepare);
         std::atomic<Clock::rep> askedAt = 0;
         std::atomic<bool> heard = false;
@@ -231,7 +288,8 @@ void BM_CaptureStartUnderLoad(benchmark::State& state) {
             delays.push_back(std::chrono::duration<double>(Clock::duration(firstBufferNanos.load())).count());
             rig.pump(std::chrono::milliseconds(500));
             runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
-            rig.pump(std::chrono::milliseconds(1500));  // idle between sessions: the next preparation
+            // Idle between sessions (IDLE_MS, default 1500): the next preparation.
+            rig.pump(std::chrono::milliseconds(envNumber("IDLE_MS", 1500)));
         }
         niceEveryThread(0);
         for (std::size_t i = 0; i < delays.size(); ++i) state.counters["start" + std::to_string(i) + "_s"] = delays[i];
@@ -248,51 +306,114 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
     const int seconds = envNumber("LAG_SECONDS", 600);
     for (auto _ : state) {
         Rig rig(false);
+        FinalLags lags(*rig.pipeline);
         std::mutex mutex;
-        std::vector<double> lags;
-        rig.pipeline->onASREvent = [&](const ASREvent& event) {
-            const auto* final = std::get_if<ASREvent::Final>(&event.value);
-            if (final == nullptr || !(final->end > 0)) return;
-            std::lock_guard lock(mutex);
-            lags.push_back(SystemClock::shared().wallNow() - final->end);
-        };
         std::optional<RecordingMetadata> recording;
         rig.pipeline->onRecordingFinished = [&](const RecordingMetadata& item) {
             std::lock_guard lock(mutex);
             recording = item;
         };
-        Spinners spinners(envNumber("SPINNERS", 40));
+        std::optional<Spinners> spinners(std::in_place, envNumber("SPINNERS", 40));
+        // NICE puts the pipeline at the spinners' SPINNER_NICE, so both may be kind to the machine's other users.
+        niceEveryThread(std::getenv("NICE") != nullptr ? std::atoi(std::getenv("NICE")) : 0);
         double played = 0;
-        double peakRSS = residentMB();
+        std::string said;
+        double peakRSS = processStatusMiB("VmRSS:");
         {
-            Player player(pulse);
+            // The session listens before the speech begins, so the recording holds every clip whole.
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
+            Player player(pulse);
             const auto until = Clock::now() + std::chrono::seconds(seconds);
             while (Clock::now() < until) {
                 rig.pump(std::chrono::seconds(1));
-                peakRSS = std::max(peakRSS, residentMB());
+                peakRSS = std::max(peakRSS, processStatusMiB("VmRSS:"));
             }
+            player.stopAndWait();
             played = player.played();
+            said = player.said();
         }
         const auto stats = rig.pipeline->perfStats();
         runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
         rig.pump(std::chrono::milliseconds(500));
+        spinners.reset();
+        niceEveryThread(0);
 
+        lags.report(state, 99);
         std::lock_guard lock(mutex);
-        std::sort(lags.begin(), lags.end());
-        const auto at = [&](double q) { return lags.empty() ? -1.0 : lags[static_cast<std::size_t>(q * (lags.size() - 1))]; };
-        state.counters["finals"] = static_cast<double>(lags.size());
-        state.counters["lag_p50_s"] = at(0.5);
-        state.counters["lag_p99_s"] = at(0.99);
-        state.counters["lag_max_s"] = lags.empty() ? -1.0 : lags.back();
         const auto skipped = stats.find("analyzerInputSkippedSeconds");
         state.counters["skipped_s"] = skipped == stats.end() ? 0.0 : skipped->second;
-        state.counters["rss_end_MB"] = residentMB();
+        state.counters["rss_end_MB"] = processStatusMiB("VmRSS:");
         state.counters["rss_peak_MB"] = peakRSS;
         state.counters["played_s"] = played;
         state.counters["recorded_s"] = recording ? recording->duration : -1.0;
+        if (!recording) continue;
+        // The refinement hears the whole recording, the stretches the live road skipped too: its word error rate
+        // against what was played is the file mode's own when nothing is missing.
+        ManualExecutor tasks;
+        SpeechAnalyzerFileTranscriber::Environment environment{
+            rig.backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
+        environment.decoders = 4;
+        auto handle = spawn(
+            tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, recording->filePath, "en-US", std::nullopt));
+        while (!handle.isDone()) {
+            if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::string refined;
+        for (const auto& segment : handle.result().segments) refined += segment.text + " ";
+        testing::WordErrorTally words;
+        words.add(said, refined);
+        state.counters["refined_wer"] = words.percent();
+        state.counters["said_words"] = static_cast<double>(words.referenceWords);
     }
 }
 BENCHMARK(BM_CaptionLagUnderSqueeze)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_CaptionLagBesideRefinement(benchmark::State& state) {
+    testing::PulseAudioTestServer pulse;
+    if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
+    const int seconds = envNumber("LAG_SECONDS", 120);
+    TemporaryFolder folder;
+    const auto lecture = folder / "lecture.wav";
+    // REFINE_MINUTES=0: no refinement, the lag of the session alone.
+    const char* minutes = std::getenv("REFINE_MINUTES");
+    const int refineMinutes = minutes != nullptr ? std::atoi(minutes) : 20;
+    if (refineMinutes > 0) writeRepeatedClips(lecture, testing::librivoxClips(), 0, 60.0 * refineMinutes);
+    for (auto _ : state) {
+        Rig rig(false);
+        FinalLags lags(*rig.pipeline);
+        std::atomic<bool> refined = false;
+        std::atomic<double> refineSeconds = 0;
+        {
+            // A sentence at a time, as a person speaks: each final is due once its pause has begun.
+            Player player(pulse, std::chrono::milliseconds(1500));
+            runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
+            rig.pump(std::chrono::seconds(3));  // the session listens before the refinement asks for decoders
+            std::thread refinement([&] {
+                if (refineMinutes <= 0) return;
+                ManualExecutor tasks;
+                SpeechAnalyzerFileTranscriber::Environment environment{
+                    rig.backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
+                environment.yieldsToLiveRecognition = true;
+                const auto began = Clock::now();
+                auto handle = spawn(
+                    tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, lecture, "en-US", std::nullopt));
+                while (!handle.isDone()) {
+                    if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+                refineSeconds = std::chrono::duration<double>(Clock::now() - began).count();
+                refined = true;
+            });
+            const auto until = Clock::now() + std::chrono::seconds(seconds);
+            while (Clock::now() < until) rig.pump(std::chrono::seconds(1));
+            state.counters["refined_while_listening"] = refined ? 1 : 0;
+            runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
+            refinement.join();
+        }
+        rig.pump(std::chrono::milliseconds(500));
+        lags.report(state, 90);
+        state.counters["refine_s"] = refineSeconds.load();
+    }
+}
+BENCHMARK(BM_CaptionLagBesideRefinement)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

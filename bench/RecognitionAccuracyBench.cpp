@@ -45,6 +45,7 @@
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/RepeatedClips.hpp"
 
 namespace lumenvale {
 namespace {
@@ -158,16 +159,7 @@ void fileModeRepeatedClips(benchmark::State& state) {
     }
     TemporaryFolder folder;
     const auto audio = folder / "repeated.wav";
-    std::vector<float> samples;
-    std::string reference;
-    for (int round = 0; round < 3; ++round) {
-        for (const auto& clip : clips()) {
-            for (auto sample : clip.samples) samples.push_back(static_cast<float>(sample) / 32768.0f);
-            samples.insert(samples.end(), 8000, 0.0f);
-            reference += clip.reference + " ";
-        }
-    }
-    testing::writeWav(audio, samples, 16000);
+    const std::string reference = writeRepeatedClips(audio, clips(), 3);
     transcribeFile(clips().front().path);  // loads the model, as the app's start-up preheating does
     testing::WordErrorTally words;
     std::size_t segments = 0;
@@ -367,39 +359,17 @@ void liveRoadReconciled(benchmark::State& state) {
 BENCHMARK(liveRoadReconciled)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Peak resident memory of the process since the call, in MiB: the kernel's high-water mark is reset first.
-double peakResidentMiBSince(const std::function<void()>& work) {
-    std::ofstream("/proc/self/clear_refs") << "5";
-    work();
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-    }
-    return 0;
-}
-
 void fileModeMemory(benchmark::State& state) {
     const double minutes = static_cast<double>(state.range(0));
     TemporaryFolder folder;
     const auto audio = folder / "long.wav";
-    {
-        std::vector<float> samples;
-        const auto total = static_cast<std::size_t>(minutes * 60 * 16000);
-        samples.reserve(total);
-        while (samples.size() < total) {
-            for (const auto& clip : clips()) {
-                for (auto sample : clip.samples) samples.push_back(static_cast<float>(sample) / 32768.0f);
-                samples.insert(samples.end(), 8000, 0.0f);
-            }
-        }
-        samples.resize(total);
-        testing::writeWav(audio, samples, 16000);
-    }
+    writeRepeatedClips(audio, clips(), 0, minutes * 60);
     transcribeFile(clips().front().path);  // the decoder is loaded before the measurement starts
     double peak = 0, cpu = 0;
     std::size_t segments = 0;
     for (auto _ : state) {
         const double began = processCPUSeconds();
-        peak = peakResidentMiBSince([&] { segments = transcribeFile(audio.string()).segments.size(); });
+        peak = peakResidentMiBDuring([&] { segments = transcribeFile(audio.string()).segments.size(); });
         cpu = processCPUSeconds() - began;
     }
     state.counters["peakRSSMiB"] = peak;

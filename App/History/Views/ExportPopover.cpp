@@ -18,6 +18,7 @@
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Offload.hpp"
 
 namespace lumenvale {
 
@@ -149,8 +150,14 @@ ExportPopover::ExportPopover(Environment environment, HistoryItem row, std::stri
     // The control kit draws no disabled look of its own.
     exportButton_->setGraphicsEffect(new QGraphicsOpacityEffect(exportButton_));
     stack->addWidget(exportButton_);
+    progressLine_ = exportPopoverLabel({}, Theme::Weight::medium, Theme::txTertiary(), this);
+    progressLine_->setAlignment(Qt::AlignHCenter);
+    progressLine_->hide();
+    stack->addWidget(progressLine_);
     refresh();
 }
+
+ExportPopover::~ExportPopover() { exportTask_.cancel(); }
 
 void ExportPopover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -188,6 +195,7 @@ void ExportPopover::runExport() {
 }
 
 void ExportPopover::runDocumentExport() {
+    if (exporting_) return;
     const auto& alert = environment_.actions.alert;
     const auto text = selection_.exportText();
     if (!text) {
@@ -202,15 +210,56 @@ void ExportPopover::runDocumentExport() {
         .canCreateDirectories = true,
     });
     if (!destination) return;
-    const auto failure = html ? selection_.writeHTML(*destination, *text)
-                              : HistoryTranscriptPDFWriter::write(selection_.exportDocument(*text).pdfDocument(),
-                                                                  *destination, environment_.catalog.appSupportBase());
+
+    exporting_ = true;
+    showExportProgress(std::nullopt);
+    auto work = [html, destination = *destination, text = *text, selection = selection_,
+                 base = environment_.catalog.appSupportBase(), &main = environment_.mainExecutor,
+                 alive = std::weak_ptr<bool>(alive_), this]() -> std::optional<HistoryTranscriptExportError> {
+        if (html) return selection.writeHTML(destination, text);
+        int shown = -1;
+        // A page is drawn in a few milliseconds: the line changes only when the whole percentage does.
+        auto progress = [&](int drawn, int total) {
+            const int percent = total > 0 ? drawn * 100 / total : 0;
+            if (percent == shown) return;
+            shown = percent;
+            main.post([alive, this, percent] {
+                if (alive.lock()) showExportProgress(percent);
+            });
+        };
+        return HistoryTranscriptPDFWriter::write(selection.exportDocument(text).pdfDocument(), destination, base,
+                                                 progress);
+    };
+    exportTask_ = spawn(environment_.mainExecutor,
+                        [this, work = std::move(work), destination = *destination]() mutable -> Task<void> {
+                            const auto failure = co_await offload(environment_.worker, std::move(work));
+                            if (isCancelled()) co_return;
+                            finishDocumentExport(failure, destination);
+                        });
+}
+
+void ExportPopover::showExportProgress(std::optional<int> percent) {
+    if (!exporting_) return;
+    const std::string what = localized(selection_.fmt == "html" ? "正在导出 HTML…" : "正在导出 PDF…");
+    progressLine_->setText(qt(percent ? what + " " + std::to_string(*percent) + "%" : what));
+    if (progressLine_->isHidden()) {
+        progressLine_->show();
+        refresh();
+    }
+}
+
+void ExportPopover::finishDocumentExport(const std::optional<HistoryTranscriptExportError>& failure,
+                                         const std::filesystem::path& destination) {
+    exporting_ = false;
+    progressLine_->hide();
+    refresh();
+    const auto& alert = environment_.actions.alert;
     if (failure) {
         if (alert) alert(selection_.failureMessage(*failure), false);
         return;
     }
     // The alert may outlive this popover: the message is made before the popover closes.
-    const std::string saved = HistoryTranscriptExportSelection::savedMessage(*destination);
+    const std::string saved = HistoryTranscriptExportSelection::savedMessage(destination);
     const auto actions = environment_.actions;
     if (actions.dismiss) actions.dismiss();
     if (actions.alert) actions.alert(saved, true);
@@ -219,7 +268,7 @@ void ExportPopover::runDocumentExport() {
 void ExportPopover::refresh() {
     const bool audio = selection_.fmt == "m4a";
     contentControl_->setSelection(selection_.content);
-    contentControl_->setEnabled(!audio);
+    contentControl_->setEnabled(!audio && !exporting_);
     static_cast<QGraphicsOpacityEffect*>(contentControl_->graphicsEffect())->setOpacity(audio ? 0.4 : 1.0);
     m4aNote_->setVisible(audio);
 
@@ -237,8 +286,12 @@ void ExportPopover::refresh() {
     palette.setColor(QPalette::WindowText, hintColor);
     hintLabel_->setPalette(palette);
 
-    for (auto* button : {htmlButton_, pdfButton_, m4aButton_}) button->setChecked(button == &formatButton(selection_.fmt));
-    exportButton_->setEnabled(selection_.canExport());
+    for (auto* button : {htmlButton_, pdfButton_, m4aButton_}) {
+        button->setChecked(button == &formatButton(selection_.fmt));
+        button->setEnabled(!exporting_);
+    }
+    // One export at a time: the choices stay as they were until it is written.
+    exportButton_->setEnabled(!exporting_ && selection_.canExport());
     static_cast<QGraphicsOpacityEffect*>(exportButton_->graphicsEffect())->setOpacity(exportButton_->isEnabled() ? 1.0 : 0.5);
     // The hint and the note come and go: the popover takes the height they need.
     adjustSize();

@@ -1,10 +1,14 @@
 #pragma once
 #include <QWidget>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "App/History/HistoryTranscriptExportSelection.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
+#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 
 class QAbstractButton;
 class QLabel;
@@ -17,17 +21,21 @@ class SegmentedControl;
 // The content of the title bar's export popover: what to export (the source transcript, or source and
 // translation), the format (HTML, PDF or M4A) and the button that exports. HTML and PDF are written here through
 // the save panel; M4A closes the popover and hands over to the pane's audio export. Every outcome the user must
-// see goes to the title bar's alert. Made afresh for each showing. GUI thread only.
+// see goes to the title bar's alert. Made afresh for each showing. GUI thread only: the file is read, laid out and
+// written on the worker, while a line below the button says that it is being exported (a PDF's share of pages drawn).
 class ExportPopover final : public QWidget {
 public:
     struct Environment {
         const RecordingCatalog& catalog;
         FilePanel& panel;
         HistoryDetailTitleBar::ExportActions actions;
+        Executor& mainExecutor;
+        Executor& worker;
     };
 
     ExportPopover(Environment environment, HistoryItem row, std::string note,
                   std::optional<HistoryWordTimeline> wordTimeline, QWidget* parent = nullptr);
+    ~ExportPopover() override;
 
     const HistoryTranscriptExportSelection& selection() const { return selection_; }
     // 0: source only, 1: source and translation.
@@ -45,6 +53,8 @@ public:
     QString hintText() const;
     QAbstractButton& formatButton(const std::string& fmt) const;
     QAbstractButton& exportButton() const { return *exportButton_; }
+    // The line below the button while an export is under way; hidden otherwise.
+    QLabel& progressLine() const { return *progressLine_; }
 
     static constexpr int popoverWidth = 248;
 
@@ -53,6 +63,9 @@ protected:
 
 private:
     void runDocumentExport();
+    void showExportProgress(std::optional<int> percent);
+    void finishDocumentExport(const std::optional<HistoryTranscriptExportError>& failure,
+                              const std::filesystem::path& destination);
     void refresh();
 
     Environment environment_;
@@ -66,6 +79,10 @@ private:
     QAbstractButton* pdfButton_ = nullptr;
     QAbstractButton* m4aButton_ = nullptr;
     QAbstractButton* exportButton_ = nullptr;
+    QLabel* progressLine_ = nullptr;
+    bool exporting_ = false;
+    TaskHandle<void> exportTask_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace lumenvale

@@ -113,8 +113,10 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
                 [this](HistoryDetailTitleBar::ExportActions actions, QWidget* parent) -> QWidget* {
                     FilePanel* panel = environment_.detail.filePanel;
                     if (panel == nullptr) return nullptr;
-                    return new ExportPopover({environment_.detail.catalog, *panel, std::move(actions)}, detail_->row(),
-                                             environment_.view.bindingNote(rowID_), detail_->wordTimeline(), parent);
+                    return new ExportPopover({environment_.detail.catalog, *panel, std::move(actions),
+                                              environment_.detail.mainExecutor, environment_.detail.worker},
+                                             detail_->row(), environment_.view.bindingNote(rowID_),
+                                             detail_->wordTimeline(), parent);
                 },
         },
         {}, mainColumn_);

@@ -58,7 +58,8 @@ void drawCanvas(QPainter& painter, const HistoryTranscriptPDFView& view,
 
 }  // namespace
 
-std::optional<std::string> HistoryTranscriptPDFWriter::render(const HistoryTranscriptPDFDocument& document) {
+std::optional<std::string> HistoryTranscriptPDFWriter::render(const HistoryTranscriptPDFDocument& document,
+                                                              const Progress& progress) {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     {
@@ -72,6 +73,7 @@ std::optional<std::string> HistoryTranscriptPDFWriter::render(const HistoryTrans
         QPainter painter;
         if (!painter.begin(&writer)) return std::nullopt;
         painter.setRenderHint(QPainter::Antialiasing);
+        if (progress) progress(0, view.totalPages);
         for (int page = 0; page < view.totalPages; ++page) {
             if (page > 0 && !writer.newPage()) return std::nullopt;
             const auto pageRect = view.rectForPage(page + 1);
@@ -79,6 +81,7 @@ std::optional<std::string> HistoryTranscriptPDFWriter::render(const HistoryTrans
             painter.translate(0, -pageRect.y);
             drawCanvas(painter, view, measurer, pageRect);
             painter.restore();
+            if (progress) progress(page + 1, view.totalPages);
         }
         if (!painter.end()) return std::nullopt;
     }
@@ -87,12 +90,12 @@ std::optional<std::string> HistoryTranscriptPDFWriter::render(const HistoryTrans
 
 std::optional<HistoryTranscriptExportError> HistoryTranscriptPDFWriter::write(
     const HistoryTranscriptPDFDocument& document, const std::filesystem::path& destination,
-    const std::filesystem::path& appSupportBase) {
+    const std::filesystem::path& appSupportBase, const Progress& progress) {
     // Refused before the pages are drawn, so a refusal costs nothing.
     if (HistoryTranscriptExportFile::isLibraryFile(destination, appSupportBase)) {
         return HistoryTranscriptExportError{HistoryTranscriptExportError::Kind::libraryFile, {}};
     }
-    const auto bytes = render(document);
+    const auto bytes = render(document, progress);
     if (!bytes) return HistoryTranscriptExportError{HistoryTranscriptExportError::Kind::renderFailed, {}};
     return HistoryTranscriptExportFile::write(destination, *bytes, appSupportBase);
 }

@@ -2,16 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <filesystem>
 #include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
+#include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
+#include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/ApertiumEnglishSpanish.hpp"
@@ -24,6 +33,71 @@ namespace {
 namespace fs = std::filesystem;
 using testing::endToEndShared;
 using testing::endToEndWords;
+
+// A word's letters in lower case: its spelling whatever sentence marks the caption gave it.
+std::string endToEndSpelling(const std::string& text) {
+    std::string letters;
+    for (const char c : text) {
+        if (std::isalpha(static_cast<unsigned char>(c))) letters += static_cast<char>(std::tolower(c));
+    }
+    return letters;
+}
+
+struct EndToEndPlacedWord {
+    std::string spelling;
+    double time = 0;
+};
+
+// The pairs of a longest common run of spellings of the two lists, in order: the live decode may hear a word or two
+// differently from a file decode, and the words both heard are compared.
+std::vector<std::pair<EndToEndPlacedWord, EndToEndPlacedWord>> endToEndAlignedWords(
+    const std::vector<EndToEndPlacedWord>& a, const std::vector<EndToEndPlacedWord>& b) {
+    std::vector<std::vector<int>> longest(a.size() + 1, std::vector<int>(b.size() + 1, 0));
+    for (std::size_t i = a.size(); i-- > 0;) {
+        for (std::size_t j = b.size(); j-- > 0;) {
+            longest[i][j] = a[i].spelling == b[j].spelling ? longest[i + 1][j + 1] + 1
+                                                           : std::max(longest[i + 1][j], longest[i][j + 1]);
+        }
+    }
+    std::vector<std::pair<EndToEndPlacedWord, EndToEndPlacedWord>> pairs;
+    for (std::size_t i = 0, j = 0; i < a.size() && j < b.size();) {
+        if (a[i].spelling == b[j].spelling) {
+            pairs.emplace_back(a[i++], b[j++]);
+        } else if (longest[i + 1][j] >= longest[i][j + 1]) {
+            ++i;
+        } else {
+            ++j;
+        }
+    }
+    return pairs;
+}
+
+// The recording's samples at 16 kHz mono; none when it cannot be read.
+std::vector<float> endToEndRecordedSamples(const fs::path& file) {
+    auto reader = AudioFileReader::open(file, AudioFormat{16000, 1});
+    if (!reader) return {};
+    std::vector<float> samples;
+    std::vector<float> block(16000);
+    while (const std::size_t read = reader->read(block))
+        samples.insert(samples.end(), block.begin(), block.begin() + read);
+    return samples;
+}
+
+// Where sound begins after at least `quietSeconds` of exact zeros, in seconds from the recording's start.
+std::vector<double> endToEndOnsetsAfterZeros(const std::vector<float>& samples, double quietSeconds) {
+    std::vector<double> onsets;
+    const auto quietSamples = static_cast<std::size_t>(quietSeconds * 16000);
+    std::size_t zeros = quietSamples;  // the recording's start counts as a long quiet
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (samples[i] == 0.0f) {
+            ++zeros;
+            continue;
+        }
+        if (zeros >= quietSamples) onsets.push_back(static_cast<double>(i) / 16000.0);
+        zeros = 0;
+    }
+    return onsets;
+}
 
 class LiveTranscriptStoreEndToEnd : public ::testing::Test, public testing::RealPartsLiveSession {
 protected:
@@ -261,6 +335,81 @@ TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeIt
         }
     }
     EXPECT_TRUE(shownBeforeCommit) << "previews: " << ::testing::PrintToString(previews);
+}
+
+// Sound, exact zeros (nothing playing), speech, zeros, speech: every word of the live session's saved timeline lies
+// where the recording holds it, as the same speech decoded alone places it, moved by where it begins in the recording.
+TEST_F(LiveTranscriptStoreEndToEnd, LiveWordsStayOnTheRecordingsClockAcrossDigitalSilence) {
+    ASSERT_GE(clips.size(), 4u);
+    onMain([this] { settings->recordLosslessAudio = true; });
+    std::vector<float> played;
+    for (int i = 0; i < 8000; ++i) played.push_back(0.3f * static_cast<float>(std::sin(2 * M_PI * 440 * i / 16000.0)));
+    played.insert(played.end(), 36800, 0.0f);  // 2.3 s
+    PocketSphinxDecoderPool pool{1};
+    PocketSphinxSpeechBackend backend{pool};
+    ManualExecutor tasks;
+    std::vector<std::vector<EndToEndPlacedWord>> alone;
+    std::vector<double> clipSeconds;
+    for (const std::size_t index : {std::size_t{0}, std::size_t{3}}) {
+        std::vector<float> clip;
+        for (const auto sample : testing::withoutQuietEnds(clips[index].samples)) clip.push_back(sample / 32768.0f);
+        const auto clipFile = pulse.folder() / ("alone-" + std::to_string(index) + ".wav");
+        testing::writeWav(clipFile, clip, 16000);
+        clipSeconds.push_back(static_cast<double>(clip.size()) / 16000.0);
+        SpeechAnalyzerFileTranscriber::Environment environment{
+            backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
+        auto decoding = spawn(
+            tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, clipFile.string(), "en-US", std::nullopt));
+        ASSERT_TRUE(waitFor([&] {
+            tasks.runUntilIdle();
+            return decoding.isDone();
+        }));
+        auto& words = alone.emplace_back();
+        for (const auto& segment : decoding.result().segments) {
+            for (const auto& word : segment.words) words.push_back({endToEndSpelling(word.text), word.start});
+        }
+        ASSERT_FALSE(words.empty());
+        played.insert(played.end(), clip.begin(), clip.end());
+        played.insert(played.end(), 48000, 0.0f);  // 3 s
+    }
+    const auto wav = pulse.folder() / "silences.wav";
+    testing::writeWav(wav, played, 16000);
+
+    onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::listening; }));
+    ASSERT_TRUE(pulse.play(wav));
+    ASSERT_TRUE(waitFor([&] {
+        const auto heard = committedWords();
+        return endToEndShared(heard, endToEndWords(clips[3].reference)) >= 3;
+    })) << "the second clip's final did not arrive";
+    onMain([this] { store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
+    ASSERT_TRUE(waitFor([this] { return phase() == LiveSessionPhase::idle; }));
+
+    TaskHandle<std::vector<RecordingMetadata>> loading;
+    onMain([&] { loading = spawn(main, catalog->load()); });
+    ASSERT_TRUE(waitFor([&] { return loading.isDone(); }));
+    const auto entries = loading.result();
+    ASSERT_EQ(entries.size(), 1u);
+    const auto onsets = endToEndOnsetsAfterZeros(endToEndRecordedSamples(entries[0].filePath), 1.0);
+    // The tone (whose first milliseconds the stream's start may cut) and the two clips, each after exact zeros.
+    ASSERT_EQ(onsets.size(), 3u);
+    // The recording holds the zeros between the clips as they were played.
+    EXPECT_NEAR(onsets[2] - onsets[1], clipSeconds[0] + 3.0, 0.02);
+
+    const auto timeline = RecordingCatalog::readWordTimeline(catalog->wordTimelineURL(entries[0].id));
+    ASSERT_TRUE(timeline);
+    EXPECT_EQ(timeline->timingKind, "audioWord");
+    std::vector<EndToEndPlacedWord> live;
+    for (const auto& word : timeline->words) live.push_back({endToEndSpelling(word.w), word.t});
+    std::vector<EndToEndPlacedWord> expected;
+    for (std::size_t clip = 0; clip < alone.size(); ++clip) {
+        for (const auto& word : alone[clip]) expected.push_back({word.spelling, onsets[clip + 1] + word.time});
+    }
+    const auto pairs = endToEndAlignedWords(live, expected);
+    EXPECT_GE(pairs.size() * 3, expected.size() * 2) << "the live session heard too few of the words";
+    for (const auto& [heard, placed] : pairs) {
+        EXPECT_NEAR(heard.time, placed.time, 0.1) << heard.spelling;
+    }
 }
 
 }  // namespace

@@ -105,9 +105,14 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    // Plays a file into the null sink with paplay and waits for it to finish; true on exit status 0.
-    bool play(const std::filesystem::path& file) const {
-        const pid_t child = spawn({"paplay", "--device=" + std::string(sinkName), file.string()}, currentEnvironment());
+    // Plays a file into the null sink with paplay and waits for it to finish; true on exit status 0. paplay's own
+    // latency is two seconds, and the null sink then hands its monitor the sound in blocks that long; a player of
+    // a desktop's (a browser, a video player) asks for tens of milliseconds: `latencyMilliseconds` asks for that.
+    bool play(const std::filesystem::path& file, int latencyMilliseconds = 0) const {
+        std::vector<std::string> arguments{"paplay", "--device=" + std::string(sinkName)};
+        if (latencyMilliseconds > 0) arguments.push_back("--latency-msec=" + std::to_string(latencyMilliseconds));
+        arguments.push_back(file.string());
+        const pid_t child = spawn(arguments, currentEnvironment());
         if (child <= 0) return false;
         int status = 0;
         if (waitpid(child, &status, 0) != child) return false;

@@ -7,9 +7,11 @@
 #include <QFrame>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/Views/SegmentedControl.hpp"
 #include "App/Views/Theme.hpp"
+#include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -38,14 +40,16 @@ protected:
                                 .arg(Theme::bgElevated().name(QColor::HexArgb), Theme::lineStrong().name(QColor::HexArgb)));
         auto* layout = new QVBoxLayout(host.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto* popover = new ExportPopover({env.catalog, panel,
-                                           {.dismiss = [this] { steps.push_back("dismiss"); },
-                                            .alert =
-                                                [this](const std::string& message, bool saved) {
-                                                    steps.push_back((saved ? "saved: " : "failed: ") + message);
-                                                },
-                                            .exportAudio = [this] { steps.push_back("exportAudio"); }}},
-                                          std::move(item), std::move(note), std::nullopt, host.get());
+        auto* popover = new ExportPopover(
+            {env.catalog,
+             panel,
+             {.dismiss = [this] { steps.push_back("dismiss"); },
+              .alert = [this](const std::string& message,
+                              bool saved) { steps.push_back((saved ? "saved: " : "failed: ") + message); },
+              .exportAudio = [this] { steps.push_back("exportAudio"); }},
+             env.main,
+             worker},
+            std::move(item), std::move(note), std::nullopt, host.get());
         layout->addWidget(popover);
         host->show();
         return *popover;
@@ -55,8 +59,19 @@ protected:
         if (!bilingual.empty()) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), bilingual);
     }
 
+    // Runs the export's work and what it posts back until nothing is left.
+    void settle() {
+        while (worker.runUntilIdle() + env.main.runUntilIdle() > 0) {
+        }
+    }
+    void exportAndSettle(ExportPopover& popover) {
+        popover.runExport();
+        settle();
+    }
+
     QApplication& application = testing::qtTestApplication();
     HistoryTestEnvironment env;
+    ManualExecutor worker;
     Uuid id = HistoryTestEnvironment::uuid(7);
     testing::FakeFilePanel panel;
     std::vector<std::string> steps;
@@ -119,6 +134,7 @@ TEST_F(ExportPopoverTests, WritesHTMLAndPDFWhereThePanelSaysThenClosesWithThePat
         std::filesystem::create_directories(destination.parent_path());
         panel.choice = destination;
         popover.exportButton().click();
+        settle();
         ASSERT_EQ(panel.saveRequests.size(), 1u) << c.fmt;
         EXPECT_EQ(panel.saveRequests[0].title, "");
         EXPECT_EQ(panel.saveRequests[0].proposedName, c.proposed);
@@ -135,14 +151,14 @@ TEST_F(ExportPopoverTests, CancelAFailedWriteAndMissingTextKeepThePopoverOpen) {
     popover.setFormat("html");
 
     // Cancelled: nothing at all.
-    popover.runExport();
+    exportAndSettle(popover);
     EXPECT_EQ(panel.saveRequests.size(), 1u);
     EXPECT_EQ(panel.saveRequests[0].proposedName, "周会.html");
     EXPECT_TRUE(steps.empty());
 
     // A folder that does not exist.
     panel.choice = env.base() / "missing" / "周会.html";
-    popover.runExport();
+    exportAndSettle(popover);
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_TRUE(steps[0].starts_with("failed: HTML 导出失败：")) << steps[0];
     EXPECT_FALSE(std::filesystem::exists(*panel.choice));
@@ -153,13 +169,13 @@ TEST_F(ExportPopoverTests, CancelAFailedWriteAndMissingTextKeepThePopoverOpen) {
     const std::string index = R"({"recordings":[]})";
     HistoryTestEnvironment::write(env.base() / "recordings.json", index);
     panel.choice = env.base() / "recordings.json";
-    popover.runExport();
+    exportAndSettle(popover);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: PDF 导出失败：不能覆盖录音库中的文件。"});
     EXPECT_EQ(HistoryTestEnvironment::read(env.base() / "recordings.json"), index);
     steps.clear();
     panel.choice = env.catalog.transcriptURL(id);
     popover.setFormat("html");
-    popover.runExport();
+    exportAndSettle(popover);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: HTML 导出失败：不能覆盖录音库中的文件。"});
     EXPECT_EQ(HistoryTestEnvironment::read(env.catalog.transcriptURL(id)), "Hello there.");
 
@@ -167,13 +183,13 @@ TEST_F(ExportPopoverTests, CancelAFailedWriteAndMissingTextKeepThePopoverOpen) {
     steps.clear();
     panel.saveRequests.clear();
     popover.setContent(1);
-    popover.runExport();
+    exportAndSettle(popover);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: 这条录音没有已保存译文，无法导出双语 HTML。"});
     std::filesystem::remove(env.catalog.transcriptURL(id));
     popover.setContent(0);
     popover.setFormat("pdf");
     steps.clear();
-    popover.runExport();
+    exportAndSettle(popover);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: 这条录音没有识别文本。"});
     EXPECT_TRUE(panel.saveRequests.empty());
     EXPECT_FALSE(popover.exportButton().isEnabled());
@@ -185,6 +201,47 @@ TEST_F(ExportPopoverTests, M4AClosesThePopoverAndHandsOverToTheAudioExport) {
     popover.exportButton().click();
     EXPECT_EQ(steps, (std::vector<std::string>{"dismiss", "exportAudio"}));
     EXPECT_TRUE(panel.saveRequests.empty());
+}
+
+// A long transcript is written on the worker: meanwhile the popover says how far the PDF has got, in whole
+// percentages that never go back, and takes no other export; then it closes with the path.
+TEST_F(ExportPopoverTests, ALongPDFShowsItsProgressWhileTheWorkerWritesIt) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "Sentence " + std::to_string(i) + " of a long lecture, said slowly.\n";
+    writeSidecars(text, "");
+    ExportPopover& popover = show(row(false));
+    popover.setFormat("pdf");
+    const auto destination = env.base() / "lecture.pdf";
+    panel.choice = destination;
+    popover.exportButton().click();
+    EXPECT_EQ(popover.progressLine().text().toStdString(), "正在导出 PDF…");
+    EXPECT_TRUE(popover.progressLine().isVisible());
+    EXPECT_FALSE(popover.exportButton().isEnabled());
+    EXPECT_FALSE(popover.formatButton("html").isEnabled());
+    host->adjustSize();
+    EXPECT_TRUE(testing::saveScreenshots(*host, "history-export-popover-progress"));
+    popover.runExport();  // refused while one is under way
+    EXPECT_EQ(panel.saveRequests.size(), 1u);
+    EXPECT_TRUE(steps.empty());
+
+    env.main.runUntilIdle();  // the export's task hands its work to the worker
+    ASSERT_GT(worker.runUntilIdle(), 0u);
+    std::vector<int> shown;
+    while (steps.empty() && env.main.runOne()) {
+        const auto line = popover.progressLine().text().toStdString();
+        const auto space = line.rfind(' ');
+        if (popover.progressLine().isVisible() && space != std::string::npos && line.ends_with('%')) {
+            shown.push_back(std::stoi(line.substr(space + 1)));
+        }
+    }
+    ASSERT_GE(shown.size(), 3u) << "a PDF of several pages shows several steps";
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
+    EXPECT_EQ(shown.front(), 0);
+    EXPECT_EQ(shown.back(), 100);
+    settle();
+    EXPECT_EQ(steps, (std::vector<std::string>{"dismiss", "saved: 已保存到：" + destination.string()}));
+    EXPECT_TRUE(HistoryTestEnvironment::read(destination).starts_with("%PDF"));
+    EXPECT_TRUE(popover.progressLine().isHidden());
 }
 
 }  // namespace
