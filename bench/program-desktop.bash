@@ -30,8 +30,9 @@ rss_mb() { awk '/^VmRSS:/ { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status";
 # CPU ticks the program has used, all its threads together.
 process_ticks() { sed -E 's/^.*\) //' "/proc/$app_pid/stat" | awk '{ print $12 + $13 }'; }
 
-# A session's capture stream is open on the sound server.
-capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
+# A session's capture stream is open on the sound server and running: the idle program keeps one made and corked
+# for the next start, which a listing of streams alone would take for a session.
+capture_stream_open() { pactl list source-outputs | grep -q '^[[:space:]]*Corked: no'; }
 
 # Starts a session as a person does: Space in the subtitle window (it starts one when none runs and never stops
 # one, so a press the program was not ready for is simply repeated).
