@@ -196,6 +196,7 @@ struct LiveTexts {
     std::string analyserFinals;
     int partialsPreferred = 0;
     std::vector<ASREvent::Final> finals;  // their times from the audio's start
+    double skippedSeconds = 0;            // audio the session skipped as its analyser fell behind
 };
 
 // One live session over a clip: 48 kHz capture in 10 ms buffers, virtual time moving 10 ms a buffer, an early
@@ -240,6 +241,12 @@ LiveTexts liveSessionTexts(const std::vector<float>& source, double finalizeEver
             }
         };
     }
+    double stretchSkipped = 0;  // of the stretch the analyser is behind in
+    transcriber->onLagChange = [&](bool behind, double skipped) {
+        std::lock_guard lock(mutex);
+        texts.skippedSeconds += skipped - stretchSkipped;
+        stretchSkipped = behind ? skipped : 0;
+    };
     runToEnd(tasks, transcriber->start("en-US"));
     transcriber->setAudioStartTime(origin);
 
@@ -413,11 +420,13 @@ void speechOverMusic(benchmark::State& state) {
     all.insert(all.end(), synthetic.begin(), synthetic.end());
     testing::WordErrorTally shown;
     int musicRows = 0, musicWords = 0;
+    double skipped = 0;
     std::string heardInMusic;
     TemporaryFolder folder;
     for (auto _ : state) {
         shown = {};
         musicRows = musicWords = 0;
+        skipped = 0;
         heardInMusic.clear();
         unsigned seed = 1;
         for (const auto& clip : all) {
@@ -444,7 +453,9 @@ void speechOverMusic(benchmark::State& state) {
                     rows.push_back(std::move(row));
                 }
             } else {
-                for (const auto& final : liveSessionTexts(mixed, 0, state.range(0) == 1).finals) {
+                const auto texts = liveSessionTexts(mixed, 0, state.range(0) == 1);
+                skipped += texts.skippedSeconds;
+                for (const auto& final : texts.finals) {
                     Row row{final.text, {}};
                     if (final.words) {
                         for (const auto& word : *final.words) row.words.emplace_back(word.start, word.end);
@@ -473,6 +484,8 @@ void speechOverMusic(benchmark::State& state) {
     state.counters["musicWords"] = musicWords;
     state.counters["wer"] = shown.percent();
     state.counters["referenceWords"] = static_cast<double>(shown.referenceWords);
+    // Above 0 the machine was too busy for the feed's pace, and the figures do not count.
+    state.counters["skippedSeconds"] = skipped;
     state.SetLabel(heardInMusic);
 }
 BENCHMARK(speechOverMusic)->ArgsProduct({{0, 1, 2}, {10, 20}})->Unit(benchmark::kSecond)->Iterations(1);
