@@ -9,7 +9,9 @@
 //                   (errors on each kind too);
 //   liveRoad        the live transcriber fed 10 ms buffers of 48 kHz capture on virtual time and drained at stop;
 //                   the argument asks for an early finalisation every that many tenths of a second of audio (0:
-//                   none), as the live session does at the sentence boundaries it decides.
+//                   none), as the live session does at the sentence boundaries it decides;
+//   speechOverMusic the live road and the file mode over the same speech with a bed of music under it and around
+//                   it: rows nobody said (goal 0) and the WER of the speech.
 // wer is in percent; rtf is the process's CPU seconds per second of audio. fileModeMemory transcribes a recording
 // of the argument's minutes (the clips over and over with half-second pauses) and reports the process's peak
 // resident memory during it.
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -26,6 +29,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
@@ -42,6 +46,7 @@
 #include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Platform/Speech/SpokenText.hpp"
+#include "Tests/Support/MusicBed.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
@@ -182,13 +187,17 @@ struct LiveTexts {
     std::string shown;
     std::string analyserFinals;
     int partialsPreferred = 0;
+    std::vector<ASREvent::Final> finals;  // their times from the audio's start
+    double skippedSeconds = 0;            // audio the session skipped as its analyser fell behind
 };
 
 // One live session over a clip: 48 kHz capture in 10 ms buffers, virtual time moving 10 ms a buffer, an early
 // finalisation every `finalizeEvery` seconds of audio (0: none), then the drain. Virtual time stands still during
-// the drain, so it lasts as long as the analyser needs. With `diagnostics` the session records its results as
+// the drain, so it lasts as long as the analyser needs. The audio goes in at most twice as fast as real time: the
+// session skips ahead when its analyser falls 3 s behind, as a live one does, and a feed as fast as the loop can go
+// left it behind within a clip and lost most words. With `diagnostics` the session records its results as
 // the app's diagnostics do, so the recogniser reports confidences and the reconciler weighs them.
-LiveTexts liveSessionTexts(const testing::LibrivoxClip& clip, double finalizeEvery, bool diagnostics) {
+LiveTexts liveSessionTexts(const std::vector<float>& source, double finalizeEvery, bool diagnostics) {
     ManualExecutor tasks;
     VirtualClock clock;
     ManualTimerService timers(clock);
@@ -197,10 +206,21 @@ LiveTexts liveSessionTexts(const testing::LibrivoxClip& clip, double finalizeEve
                                                         &ThreadPool::shared()});
     std::mutex mutex;
     LiveTexts texts;
+    const double origin = clock.wallNow();
     transcriber->onEvent = [&](ASREvent event) {
         if (const auto* final = event.asFinal()) {
             std::lock_guard lock(mutex);
             texts.shown += final->text + " ";
+            texts.finals.push_back(*final);
+            auto& heard = texts.finals.back();
+            heard.start -= origin;
+            heard.end -= origin;
+            if (heard.words) {
+                for (auto& word : *heard.words) {
+                    word.start -= origin;
+                    word.end -= origin;
+                }
+            }
         }
     };
     if (diagnostics) {
@@ -213,10 +233,15 @@ LiveTexts liveSessionTexts(const testing::LibrivoxClip& clip, double finalizeEve
             }
         };
     }
+    double stretchSkipped = 0;  // of the stretch the analyser is behind in
+    transcriber->onLagChange = [&](bool behind, double skipped) {
+        std::lock_guard lock(mutex);
+        texts.skippedSeconds += skipped - stretchSkipped;
+        stretchSkipped = behind ? skipped : 0;
+    };
     runToEnd(tasks, transcriber->start("en-US"));
+    transcriber->setAudioStartTime(origin);
 
-    std::vector<float> source;
-    for (auto sample : clip.samples) source.push_back(static_cast<float>(sample) / 32768.0f);
     MonoResampler upsampler(48000);
     auto capture = upsampler.process(source, 16000);
     const auto tail = upsampler.flush();
@@ -225,8 +250,12 @@ LiveTexts liveSessionTexts(const testing::LibrivoxClip& clip, double finalizeEve
     const AudioFormat format{48000, 1};
     constexpr std::size_t bufferFrames = 480;
     double nextFinalization = finalizeEvery;
+    constexpr double feedSpeed = 2;
+    const auto began = std::chrono::steady_clock::now();
     for (std::size_t offset = 0; offset < capture.size(); offset += bufferFrames) {
         const auto count = std::min(bufferFrames, capture.size() - offset);
+        std::this_thread::sleep_until(began + std::chrono::duration<double>(static_cast<double>(offset) / 48000.0 /
+                                                                            feedSpeed));
         transcriber->append(AudioPCMBuffer::fromInterleaved(format, std::span(capture).subspan(offset, count)));
         timers.advance(static_cast<double>(count) / 48000.0);
         tasks.runUntilIdle();
@@ -239,6 +268,16 @@ LiveTexts liveSessionTexts(const testing::LibrivoxClip& clip, double finalizeEve
     runToEnd(tasks, transcriber->finishDrainingAndStop());
     std::lock_guard lock(mutex);
     return texts;
+}
+
+std::vector<float> floatSamples(const testing::LibrivoxClip& clip) {
+    std::vector<float> source;
+    for (auto sample : clip.samples) source.push_back(static_cast<float>(sample) / 32768.0f);
+    return source;
+}
+
+LiveTexts liveSessionTexts(const testing::LibrivoxClip& clip, double finalizeEvery, bool diagnostics) {
+    return liveSessionTexts(floatSamples(clip), finalizeEvery, diagnostics);
 }
 
 std::string liveSession(const testing::LibrivoxClip& clip, double finalizeEvery) {
@@ -357,6 +396,91 @@ void liveRoadReconciled(benchmark::State& state) {
     state.counters["syntheticFragments"] = syntheticSentences.fragments;
 }
 BENCHMARK(liveRoadReconciled)->Unit(benchmark::kSecond)->Iterations(1);
+
+// Speech over a music bed of tones and chords (no voice) the second argument's dB below it, with music alone before
+// and after: six seconds of lead-in and tail around each librivox clip and espeak-ng paragraph, each one session. Counts the
+// rows nobody said (finals whose words all lie in the music alone, 0.3 s from the speech's loud ends) and their
+// words, and the WER of what the session shows against the speech's text. Argument 1 runs the live road with the
+// app's diagnostics on (confidences requested), 0 as the app runs by default; argument 2 runs the file mode over
+// the same audio, as the refinement after a stop hears it.
+void speechOverMusic(benchmark::State& state) {
+    constexpr double leadIn = 6, tail = 6, margin = 0.3;
+    const auto belowDb = static_cast<double>(state.range(1));
+    transcribeFile(clips().front().path);  // loads the model, as the app's start-up preheating does
+    auto all = clips();
+    const auto synthetic = syntheticClips();
+    all.insert(all.end(), synthetic.begin(), synthetic.end());
+    testing::WordErrorTally shown;
+    int musicRows = 0, musicWords = 0;
+    double skipped = 0;
+    std::string heardInMusic;
+    TemporaryFolder folder;
+    for (auto _ : state) {
+        shown = {};
+        musicRows = musicWords = 0;
+        skipped = 0;
+        heardInMusic.clear();
+        unsigned seed = 1;
+        for (const auto& clip : all) {
+            const auto speech = floatSamples(clip);
+            const auto mixed = testing::speechOverMusic(speech, 16000, leadIn, tail, belowDb, seed++);
+            // Where the speech is loud: its first and last sample above −30 dBFS, plus the margin.
+            const auto loud = [](float s) { return std::abs(s) > 0.03f; };
+            const auto first = std::find_if(speech.begin(), speech.end(), loud) - speech.begin();
+            const auto last = speech.rend() - std::find_if(speech.rbegin(), speech.rend(), loud);
+            const double speechFrom = leadIn + static_cast<double>(first) / 16000 - margin;
+            const double speechTo = leadIn + static_cast<double>(last) / 16000 + margin;
+            const auto inMusic = [&](double start, double end) { return end <= speechFrom || start >= speechTo; };
+            struct Row {
+                std::string text;
+                std::vector<std::pair<double, double>> words;
+            };
+            std::vector<Row> rows;
+            if (state.range(0) == 2) {
+                const auto audio = folder / "mixed.wav";
+                testing::writeWav(audio, mixed, 16000);
+                for (const auto& segment : transcribeFile(audio.string()).segments) {
+                    Row row{segment.text, {}};
+                    for (const auto& word : segment.words) row.words.emplace_back(word.start, word.end);
+                    rows.push_back(std::move(row));
+                }
+            } else {
+                const auto texts = liveSessionTexts(mixed, 0, state.range(0) == 1);
+                skipped += texts.skippedSeconds;
+                for (const auto& final : texts.finals) {
+                    Row row{final.text, {}};
+                    if (final.words) {
+                        for (const auto& word : *final.words) row.words.emplace_back(word.start, word.end);
+                    } else {
+                        row.words.emplace_back(final.start, final.end);
+                    }
+                    rows.push_back(std::move(row));
+                }
+            }
+            std::string text;
+            for (const auto& row : rows) {
+                if (testing::lowerCasedWords(row.text).empty()) continue;
+                text += row.text + " ";
+                int outside = 0;
+                for (const auto& [start, end] : row.words) outside += inMusic(start, end) ? 1 : 0;
+                musicWords += outside;
+                if (outside == static_cast<int>(row.words.size())) {
+                    ++musicRows;
+                    heardInMusic += "\"" + row.text + "\" ";
+                }
+            }
+            shown.add(clip.reference, text);
+        }
+    }
+    state.counters["musicRows"] = musicRows;
+    state.counters["musicWords"] = musicWords;
+    state.counters["wer"] = shown.percent();
+    state.counters["referenceWords"] = static_cast<double>(shown.referenceWords);
+    // Above 0 the machine was too busy for the feed's pace, and the figures do not count.
+    state.counters["skippedSeconds"] = skipped;
+    state.SetLabel(heardInMusic);
+}
+BENCHMARK(speechOverMusic)->ArgsProduct({{0, 1, 2}, {10, 20}})->Unit(benchmark::kSecond)->Iterations(1);
 
 // Peak resident memory of the process since the call, in MiB: the kernel's high-water mark is reset first.
 void fileModeMemory(benchmark::State& state) {

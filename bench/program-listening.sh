@@ -4,6 +4,8 @@
 # in its subtitle window. Reports the resident size while idle, then over a span of speech (the librivox clips of
 # pocketsphinx-testdata played back to back into the default sink, then 3 s for the last final) and a span of
 # silence: the process's CPU time over the span's wall time, per thread name too, and the peak resident size.
+# Before the session, the idle program (its capture stream prepared and corked) is measured over a span as long as
+# the silence span. Threads are listed by name with their CPU and wake-ups (voluntary context switches) a second.
 # With a number of minutes as third argument, a span of that many minutes of the clips played over and over follows,
 # reported minute by minute the same way, the resident size at each minute's end too: whether a minute of speech
 # costs the GUI thread more, or leaves more memory behind, the longer the session runs.
@@ -93,7 +95,8 @@ measure() {
     END {
       for (n in after) {
         p = 100 * (after[n] - before[n]) / hz / w
-        if (p >= 0.1) printf "           %-22s %5.1f %%  %5.0f wake-ups/s\n", n, p, (wakes[n] - woken[n]) / w
+        r = (wakes[n] - woken[n]) / w
+        if (p >= 0.1 || r >= 0.05) printf "           %-22s %5.1f %%  %6.1f wake-ups/s\n", n, p, r
       }
     }
   ' <(echo "$before_threads") <(thread_ticks) | sort -k2 -rn
@@ -110,6 +113,8 @@ sleep 5
 # The allocator decides a good part of the resident size: the program links jemalloc unless built with sanitizers.
 echo "allocator $(grep -q libjemalloc "/proc/$app_pid/maps" && echo jemalloc || echo glibc)"
 echo "idle     rss $(rss_mb) MB"
+# Before the first session the capture stream is made and corked, ready for the next start.
+measure idle sleep "$silence_seconds"
 wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
 sleep 2
 echo "listening rss $(rss_mb) MB"

@@ -81,7 +81,6 @@ HistoryView::HistoryView(Environment environment)
         }));
     subscriptions_.push_back(center.addObserver(std::string(historyImportSelectRecording), main,
                                                 [this](const std::any& payload) { importSelected(payload); }));
-    refreshTimer_ = environment_.timers.every(refreshInterval, [this] { tick(); });
     // The first-show frame's size is known before the window is first shown, without a read on the GUI thread.
     ++pendingTasks_;
     spawn(main, [this, alive = liveness_.token(), &catalog = environment_.catalog]() -> Task<> {
@@ -280,6 +279,7 @@ void HistoryView::disappear() {
     fields.update(HistoryDiagnostics::selectedIDFields(sel_, detailSel_, selection_.selectedIDs));
     event("window.disappear", std::move(fields));
     windowVisible_ = false;
+    followWindowVisibility();
     cancelDetailLoadWork();
     changed.send();
 }
@@ -288,13 +288,24 @@ void HistoryView::syncWindowVisibility(bool visible, bool fullscreen) {
     if (windowVisible_ == visible && isWindowFullscreen_ == fullscreen) return;
     windowVisible_ = visible;
     isWindowFullscreen_ = fullscreen;
+    followWindowVisibility();
     changed.send();
 }
 
 void HistoryView::windowWillClose() {
     if (!windowVisible_) return;
     windowVisible_ = false;
+    followWindowVisibility();
     changed.send();
+}
+
+void HistoryView::followWindowVisibility() {
+    // A hidden window's list is read again when it appears: the program idles all day with the window closed.
+    if (!windowVisible_) {
+        refreshTimer_.cancel();
+    } else if (!refreshTimer_.isActive()) {
+        refreshTimer_ = environment_.timers.every(refreshInterval, [this] { tick(); });
+    }
 }
 
 void HistoryView::windowDidResignKey() {

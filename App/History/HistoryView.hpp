@@ -200,6 +200,8 @@ private:
     void noticeIndexRepair();
     void importSelected(const std::any& payload);
     void tick();
+    // The idle refresh runs only while the window is shown.
+    void followWindowVisibility();
     void event(std::string_view name, nlohmann::json fields,
                std::source_location site = std::source_location::current()) const;
     double windowWidthOr(double fallback) const { return windowWidth_.value_or(fallback); }

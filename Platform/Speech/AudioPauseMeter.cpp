@@ -43,23 +43,35 @@ void AudioPauseMeter::add(std::span<const std::int16_t> samples) {
     partial_.assign(samples.begin(), samples.end());
 }
 
-double AudioPauseMeter::quietBelow(std::int64_t first, std::int64_t last) const {
+double AudioPauseMeter::percentile(std::int64_t first, std::int64_t last, double reachSeconds,
+                                   std::size_t tenths) const {
     const auto around = [&](std::int64_t frame) {
         return levels_.begin() + static_cast<std::ptrdiff_t>(std::clamp(frame - firstFrame_, std::int64_t{0},
                                                                         static_cast<std::int64_t>(levels_.size())));
     };
-    const auto percentile = [&](double reachSeconds, std::size_t tenths) -> double {
-        const auto reach = static_cast<std::int64_t>(reachSeconds * framesPerSecond);
-        std::vector<float> sorted(around(first - reach), around(last + reach));
-        if (sorted.empty()) return 0;
-        const auto index = (sorted.size() - 1) * tenths / 10;
-        std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(index), sorted.end());
-        return sorted[index];
-    };
-    const double loud = percentile(loudReachSeconds, 9);
-    const double floor = percentile(floorReachSeconds, 1);
+    const auto reach = static_cast<std::int64_t>(reachSeconds * framesPerSecond);
+    std::vector<float> sorted(around(first - reach), around(last + reach));
+    if (sorted.empty()) return 0;
+    const auto index = (sorted.size() - 1) * tenths / 10;
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(index), sorted.end());
+    return sorted[index];
+}
+
+double AudioPauseMeter::quietBelow(std::int64_t first, std::int64_t last) const {
+    const double loud = percentile(first, last, loudReachSeconds, 9);
+    const double floor = percentile(first, last, floorReachSeconds, 1);
     // Half the way from the floor to the loud level at most: audio with no quiet part at all has no pause.
     return std::max(loud - quietBelowLoudDecibels, floor + std::min(floorMarginDecibels, (loud - floor) / 2));
+}
+
+bool AudioPauseMeter::holdsOnlySteadySound(double from, double to) const {
+    const auto first = frameAt(from);
+    const auto last = std::max(frameAt(to), first + 1);
+    const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
+    if (levels_.empty() || first >= heardEnd || last <= firstFrame_) return false;
+    const double loud = percentile(first, last, wordReachSeconds, 9);
+    const double floor = percentile(first, last, floorReachSeconds / 2, 1);
+    return loud - floor < voiceAboveFloorDecibels;
 }
 
 bool AudioPauseMeter::quietAt(std::int64_t frame, double below) const {

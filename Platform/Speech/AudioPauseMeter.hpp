@@ -31,6 +31,12 @@ public:
     // librivox clips) is 0.22 s, on espeak-ng's commas 0.18 s, also under noise 15 dB below the speech; pauses
     // between sentences of 0.45 s measure 0.44 s and more. 29 whole frames lie inside any 0.3 s.
     static constexpr int minSentencePauseFrames = 29;
+    // Over a voice the loud frames around a word rise well above the floor the audio holds around it: 11 dB and more
+    // with a bed of music 10 dB under the speech, 15 dB with noise 15 dB under it. Steady sound alone (tones and
+    // chords, hum, a fan) spreads about 5 dB, and a decoder that takes it for speech gives words nobody said.
+    static constexpr double voiceAboveFloorDecibels = 8;
+    // How far past a word's own frames its loud level is taken: a decoder's word edges stray by a frame or two.
+    static constexpr double wordReachSeconds = 0.1;
     // Frames kept: more than the longest utterance a decode covers.
     static constexpr std::size_t keptFrames = 3000;
 
@@ -49,6 +55,11 @@ public:
     // follow a frame that is not, heard at `since` (session seconds) or later: quiet that ends a sound.
     bool endsInQuietAfterSound(double since, int frames) const;
 
+    // Whether the audio around `from` to `to` (session seconds) is steady sound with no voice over it: its loud level
+    // within wordReachSeconds rises less than voiceAboveFloorDecibels above the floor within half
+    // floorReachSeconds. False when none of those frames was heard.
+    bool holdsOnlySteadySound(double from, double to) const;
+
     // A run of quiet frames, in session seconds.
     struct QuietRun {
         double start = 0;
@@ -63,6 +74,8 @@ public:
 private:
     // The level below which a frame counts as quiet, for the frames from `first` to `last`.
     double quietBelow(std::int64_t first, std::int64_t last) const;
+    // The `tenths` percentile of the heard levels from `reachSeconds` before frame `first` to as far after `last`.
+    double percentile(std::int64_t first, std::int64_t last, double reachSeconds, std::size_t tenths) const;
     bool quietAt(std::int64_t frame, double below) const;
     // The quiet runs of at least `minFrames` whose middle lies from `from` up to `to`, in order; runs reaching further
     // than `reachSeconds` past the span are cut there.

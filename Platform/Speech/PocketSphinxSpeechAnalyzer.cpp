@@ -796,6 +796,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             const double end = std::max(start, decodedWord.end);
             const double middle = (start + end) / 2;
             if (end <= cancelledBefore || middle >= before || middle < finalBefore) continue;
+            // A word laid over music or noise with no voice in it: nobody said it.
+            if (pauses.holdsOnlySteadySound(start, end)) continue;
             words.push_back({std::move(word), start, end});
             posteriors.push_back(decodedWord.posterior);
         }

@@ -29,7 +29,8 @@ namespace lumenvale {
 // those frames and hears the utterance again from its start, and its words are the final result too; a first utterance
 // that ends sooner is decoded again as a whole, normalised with its own mean. The decoder hears the audio in 10 ms
 // steps, so the same audio gives the same final words however it was cut into batches. Each session starts from the
-// decoder's loaded state. Word runs carry their audio time range and, on finals of an ended utterance, the word's
+// decoder's loaded state. Words the decoder laid over steady sound alone (music, hum: AudioPauseMeter's
+// holdsOnlySteadySound) are left out of every result. Word runs carry their audio time range and, on finals of an ended utterance, the word's
 // calibrated posterior as confidence (a running search has no posteriors). All decoding runs on the analyser's own
 // thread.
 class PocketSphinxSpeechAnalyzer final : public SpeechAnalyzer {

@@ -24,7 +24,6 @@ wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not
 window=$(subtitle_window)
 
 logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
-capture_stream_open() { [ -n "$(pactl list short source-outputs)" ]; }
 # The recogniser has given words of the clip (the session's replayable event log is written as events arrive).
 words_recognised() {
   grep -qs '"kind":"\(partial\|final\)","text":"[^"]' "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/*.ndjson

@@ -31,6 +31,13 @@ HistorySidebarList::HistorySidebarList(HistoryView& view, double* liveRowRenders
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
     verticalScrollBar()->setSingleStep(24);
+    progressTimer_.setInterval(500);
+    QObject::connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        if (progress_ == nullptr) return;
+        const bool any = progress_->any();
+        if (any || progressShown_) viewport()->update();
+        progressShown_ = any;
+    });
     refresh();
 }
 
@@ -130,20 +137,26 @@ void HistorySidebarList::paintEvent(QPaintEvent*) {
 
 void HistorySidebarList::setTranscriptionProgress(const FileTranscriptionProgress* progress) {
     progress_ = progress;
-    if (progress_ == nullptr) {
+    followProgress();
+}
+
+// The rows' progress is polled only while the list is on screen: a hidden history window wakes nobody.
+void HistorySidebarList::followProgress() {
+    if (progress_ != nullptr && isVisible()) {
+        if (!progressTimer_.isActive()) progressTimer_.start();
+    } else {
         progressTimer_.stop();
-        return;
     }
-    if (!progressTimer_.isActive()) {
-        progressTimer_.setInterval(500);
-        QObject::connect(&progressTimer_, &QTimer::timeout, this, [this] {
-            if (progress_ == nullptr) return;
-            const bool any = progress_->any();
-            if (any || progressShown_) viewport()->update();
-            progressShown_ = any;
-        });
-    }
-    progressTimer_.start();
+}
+
+void HistorySidebarList::showEvent(QShowEvent* event) {
+    QAbstractScrollArea::showEvent(event);
+    followProgress();
+}
+
+void HistorySidebarList::hideEvent(QHideEvent* event) {
+    QAbstractScrollArea::hideEvent(event);
+    followProgress();
 }
 
 std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item) const {

@@ -51,6 +51,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -66,6 +68,7 @@ private:
     std::optional<std::size_t> hover_;
     int lastPaintedRows_ = 0;
     const FileTranscriptionProgress* progress_ = nullptr;
+    void followProgress();
     QTimer progressTimer_;
     bool progressShown_ = false;
 };

@@ -132,6 +132,23 @@ TEST_F(HistoryViewTests, ReloadsReportWhatChangedAndIdleTicksOnAnUnchangedIndexW
     EXPECT_TRUE(recordedAtRuntime);
 }
 
+TEST_F(HistoryViewTests, OnlyAShownWindowKeepsATimer) {
+    // The program idles for hours with the window hidden: nothing of it may wake the main thread then.
+    makeView();
+    settle();
+    EXPECT_EQ(timers.pendingCount(), 0u);
+    view->syncWindowVisibility(true, false);
+    EXPECT_EQ(timers.pendingCount(), 1u);
+    view->syncWindowVisibility(true, true);
+    EXPECT_EQ(timers.pendingCount(), 1u);
+    view->windowWillClose();
+    EXPECT_EQ(timers.pendingCount(), 0u);
+    view->syncWindowVisibility(true, false);
+    view->disappear();
+    settle();
+    EXPECT_EQ(timers.pendingCount(), 0u);
+}
+
 TEST_F(HistoryViewTests, ASignatureChangesWithWhatARowShowsAndItsFileButNotItsSize) {
     HistoryItem base;
     base.id = base.recordingID.emplace(HistoryTestEnvironment::uuid(1));

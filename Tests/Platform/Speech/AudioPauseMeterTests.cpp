@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "Platform/Speech/AudioPauseMeter.hpp"
+#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
+#include "Tests/Support/MusicBed.hpp"
 
 namespace lumenvale {
 namespace {
@@ -62,6 +65,33 @@ TEST(AudioPauseMeter, TheLongestQuietCentredInASpanIsFound) {
     EXPECT_NEAR(meter.longestQuietCentredIn(1, 9)->middle(), 7.3, 0.011);
     EXPECT_NEAR(meter.longestQuietCentredIn(1.5, 3)->seconds(), 0.2, 0.011);
     EXPECT_FALSE(meter.longestQuietCentredIn(8.5, 9.5));
+}
+
+TEST(AudioPauseMeter, SteadySoundAloneIsToldFromAVoiceOverIt) {
+    // A read sentence over a bed of tones and chords 10 dB under it, with 4 s of the music alone on either side.
+    const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                              "sense_and_sensibility_01_austen_64kb-0880.wav");
+    ASSERT_GT(clip.size(), 16000u);
+    std::vector<float> speech;
+    for (auto sample : clip) speech.push_back(static_cast<float>(sample) / 32768.0f);
+    const auto mixed = testing::speechOverMusic(speech, 16000, 4, 4, 10);
+    std::vector<std::int16_t> samples;
+    for (float sample : mixed) samples.push_back(static_cast<std::int16_t>(std::lround(sample * 32767)));
+    AudioPauseMeter meter;
+    meter.add(samples);
+    const double speechEnd = 4 + static_cast<double>(clip.size()) / 16000;
+    // Times of a word: in the music before, right after the music starts, in the speech, in the music after.
+    EXPECT_TRUE(meter.holdsOnlySteadySound(1.0, 1.3));
+    EXPECT_TRUE(meter.holdsOnlySteadySound(0.0, 0.2));
+    EXPECT_TRUE(meter.holdsOnlySteadySound(speechEnd + 1.0, speechEnd + 1.4));
+    for (double at = 4.6; at < speechEnd - 0.6; at += 0.25) {
+        EXPECT_FALSE(meter.holdsOnlySteadySound(at, at + 0.2)) << at;
+    }
+    // Digital silence is steady too; audio not heard yet is not judged.
+    AudioPauseMeter silent;
+    silent.add(std::vector<std::int16_t>(32000, 0));
+    EXPECT_TRUE(silent.holdsOnlySteadySound(0.5, 0.8));
+    EXPECT_FALSE(silent.holdsOnlySteadySound(3, 3.5));
 }
 
 TEST(AudioPauseMeter, SteadyNoiseWithoutSpeechHoldsNoPause) {

@@ -24,6 +24,7 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Platform/Speech/SpokenText.hpp"
+#include "Tests/Support/MusicBed.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
 
@@ -232,7 +233,7 @@ TEST(PocketSphinxSpeechAnalyzer, FinalisationCutsAtAPauseNearItsTimeRatherThanIn
     const auto clip =
         testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav");
     auto earlier =
-        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0930.wav");
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0870.wav");
     const auto pause = faintNoise(1.0);
     earlier.insert(earlier.end(), pause.begin(), pause.end());
     for (const auto& before : {std::vector<std::int16_t>{}, earlier}) {
@@ -774,6 +775,37 @@ TEST(PocketSphinxSpeechAnalyzer, WordsAfterDigitalSilenceAreTimedWhereTheyWereSa
             }
         }
     }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, MusicAloneGivesNoWordsAndTheSpeechOverItIsHeard) {
+    // A read sentence over a bed of tones and chords 10 dB under it, with 6 s of the music alone before and after,
+    // as a video's music plays around its speech. The decoder takes the music for speech and lays words over it.
+    const auto clip =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0870.wav");
+    ASSERT_GT(clip.size(), 16000u);
+    std::vector<float> speech;
+    for (auto sample : clip) speech.push_back(static_cast<float>(sample) / 32768.0f);
+    constexpr double music = 6;
+    const auto mixed = testing::speechOverMusic(speech, 16000, music, music, 10);
+    std::vector<std::int16_t> samples;
+    for (float sample : mixed) samples.push_back(static_cast<std::int16_t>(std::lround(sample * 32767)));
+    // Where the voice is: its loud frames, with a word's width either side.
+    const auto spoken = testing::withoutQuietEnds(clip);
+    const auto lead = std::search(clip.begin(), clip.end(), spoken.begin(), spoken.end()) - clip.begin();
+    const double voiceFrom = music + static_cast<double>(lead) / 16000 - 0.3;
+    const double voiceTo = voiceFrom + static_cast<double>(spoken.size()) / 16000 + 0.6;
+    PocketSphinxDecoderPool pool(1);
+    std::string heard;
+    for (const auto& result : sessionResults(pool, samples, 1360)) {
+        for (const auto& run : result.runs) {
+            ASSERT_TRUE(run.audioTimeRange) << run.text;
+            EXPECT_TRUE(run.audioTimeRange->end > voiceFrom && run.audioTimeRange->start < voiceTo)
+                << (result.isFinal ? "final" : "volatile") << " word \"" << run.text << "\" at "
+                << run.audioTimeRange->start << " s, the voice from " << voiceFrom << " to " << voiceTo << " s";
+        }
+        if (result.isFinal) heard += result.plainText() + " ";
+    }
+    EXPECT_NE(heard.find("his power"), std::string::npos) << heard;
 }
 
 }  // namespace
