@@ -415,6 +415,29 @@ void HistoryView::rowClicked(const Uuid& id) {
     changed.send();
 }
 
+std::optional<Uuid> HistoryView::moveSelection(int step) {
+    if (items_.empty() || step == 0) return sel_;
+    const auto current = sel_ ? indexOf(*sel_) : std::nullopt;
+    std::size_t target = 0;
+    if (!current) {
+        target = step > 0 ? 0 : items_.size() - 1;
+    } else if (step < 0) {
+        target = *current > 0 ? *current - 1 : 0;
+    } else {
+        target = std::min(*current + 1, items_.size() - 1);
+    }
+    const Uuid id = items_[target].id;
+    const bool multi = !selection_.selectedIDs.empty();
+    selection_.selectedIDs.clear();
+    rowToReveal_ = id;
+    if (id != sel_) {
+        setSel(id);
+    } else if (multi) {
+        changed.send();
+    }
+    return sel_;
+}
+
 void HistoryView::setSel(const std::optional<Uuid>& id) {
     if (id == sel_) return;
     const auto previous = sel_;

@@ -149,6 +149,9 @@ public:
 
     // --- Selection ---
     void rowClicked(const Uuid& id);
+    // Up or Down in the list (`step` -1 or +1): the neighbouring row becomes the only selection, the first or last
+    // row when none is selected; the list brings it into sight. Answers the row now selected.
+    std::optional<Uuid> moveSelection(int step);
     void scheduleDetailSelection(const std::optional<Uuid>& id);
     // Ids of the listed rows from one to the other, both included; empty when either is not listed.
     std::set<Uuid> getRangeIDs(const Uuid& from, const Uuid& to) const;

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -81,7 +82,8 @@ AccessibleControl::Item HistorySidebarList::accessibleItem(int index) const {
     return {.name = parts.join(QStringLiteral("，")),
             .role = QAccessible::ListItem,
             .rect = rect,
-            .selected = view_.isRowSelected(row)};
+            .selected = view_.isRowSelected(row),
+            .focused = hasFocus() && view_.sel() == row.id};
 }
 
 void HistorySidebarList::pressAccessibleItem(int index) {
@@ -162,6 +164,17 @@ void HistorySidebarList::setHover(std::optional<std::size_t> index) {
 void HistorySidebarList::mouseMoveEvent(QMouseEvent* event) {
     setHover(rowAt(event->position().toPoint()));
     QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void HistorySidebarList::keyPressEvent(QKeyEvent* event) {
+    const bool up = event->key() == Qt::Key_Up;
+    if ((!up && event->key() != Qt::Key_Down) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QAbstractScrollArea::keyPressEvent(event);
+    event->accept();
+    const auto selected = view_.moveSelection(up ? -1 : 1);
+    refresh();
+    if (const auto index = selected ? view_.indexOf(*selected) : std::nullopt)
+        Accessibility::itemFocused(this, static_cast<int>(*index));
 }
 
 void HistorySidebarList::leaveEvent(QEvent* event) {

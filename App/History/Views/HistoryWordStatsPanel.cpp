@@ -363,7 +363,7 @@ std::pair<int, HistoryVocabularyList::Part> HistoryVocabularyList::hit(QPointF p
 }
 
 namespace {
-// The row's buttons a screen reader lists as actions, left to right.
+// The row's buttons a screen reader finds, left to right.
 constexpr HistoryVocabularyList::Part vocabularyRowActionParts[] = {
     HistoryVocabularyList::Part::word, HistoryVocabularyList::Part::previous, HistoryVocabularyList::Part::next,
     HistoryVocabularyList::Part::dictionary, HistoryVocabularyList::Part::favorite,
@@ -380,17 +380,22 @@ AccessibleControl::Item HistoryVocabularyList::accessibleItem(int index) const {
             .selected = model_.isSelected(HistoryWordStatsPanelModel::navigationKey(entry))};
 }
 
-QStringList HistoryVocabularyList::accessibleItemActions(int index) const {
-    QStringList titles;
+std::vector<AccessibleControl::ItemButton> HistoryVocabularyList::accessibleItemButtons(int index) const {
+    std::vector<ItemButton> buttons;
+    if (index < 0 || index >= rowCount()) return buttons;
+    const QPoint origin = viewport()->geometry().topLeft();
     for (const Part part : vocabularyRowActionParts) {
-        if (!partRect(index, part).isEmpty()) titles << qt(tooltip(index, part));
+        const QRectF rect = partRect(index, part);
+        if (!rect.isEmpty()) buttons.push_back({.name = qt(tooltip(index, part)), .rect = rect.translated(origin).toAlignedRect()});
     }
-    return titles;
+    return buttons;
 }
 
-void HistoryVocabularyList::performAccessibleItemAction(int index, const QString& action) {
+void HistoryVocabularyList::pressAccessibleItemButton(int index, int button) {
+    int shown = 0;
     for (const Part part : vocabularyRowActionParts) {
-        if (!partRect(index, part).isEmpty() && qt(tooltip(index, part)) == action) {
+        if (partRect(index, part).isEmpty()) continue;
+        if (shown++ == button) {
             press(index, part);
             return;
         }

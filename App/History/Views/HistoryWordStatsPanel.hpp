@@ -67,8 +67,8 @@ public:
     int accessibleItemCount() const override { return rowCount(); }
     Item accessibleItem(int index) const override;
     void pressAccessibleItem(int index) override { press(index, Part::row); }
-    QStringList accessibleItemActions(int index) const override;
-    void performAccessibleItemAction(int index, const QString& action) override;
+    std::vector<ItemButton> accessibleItemButtons(int index) const override;
+    void pressAccessibleItemButton(int index, int button) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -238,6 +238,49 @@ TEST_F(HistoryWindowViewTests, TwoDaysOfRecordingsWithThePlaceholderAndOnlyVisib
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-sidebar-collapsed"));
 }
 
+TEST_F(HistoryWindowViewTests, UpAndDownMoveTheSelectionThroughTheListAndKeepItInSight) {
+    for (int n = 1; n <= 30; ++n) record(n, 1741352645 + 3600.0 * n, false, "", false);
+    makeWindow(QSize(1216, 648));
+    HistorySidebarList& list = window->sidebarList();
+    ASSERT_EQ(model->items().size(), 30u);
+    ASSERT_EQ(model->sel(), model->items()[0].id);
+    list.setFocus(Qt::TabFocusReason);
+    const auto press = [&](int code) {
+        keyClick(&list, code);
+        settle();
+    };
+    const auto rowInSight = [&](std::size_t index) {
+        const double top = *model->sidebarLayout().rowTop(index) - list.verticalScrollBar()->value();
+        return top >= 0 && top + HistoryRow::height <= list.viewport()->height();
+    };
+    for (std::size_t index = 1; index < 30; ++index) {
+        press(Qt::Key_Down);
+        ASSERT_EQ(model->sel(), model->items()[index].id) << index;
+        EXPECT_TRUE(rowInSight(index)) << index;
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(model->sel(), model->items()[29].id) << "Down on the last row stays there";
+    ASSERT_GT(list.verticalScrollBar()->value(), 0);
+    // The selected row is drawn selected where it stands.
+    const QImage image = window->grab().toImage();
+    const QPoint inRow = list.viewport()->mapTo(
+        window.get(), QPoint(12, static_cast<int>(*model->sidebarLayout().rowTop(29)) -
+                                     list.verticalScrollBar()->value() + 27));
+    const QPoint outside = inRow + QPoint(0, -54 - 27);
+    EXPECT_GT(pixel(image, inRow.x(), inRow.y()).green(), pixel(image, outside.x(), outside.y()).green() + 8)
+        << pixel(image, inRow.x(), inRow.y()).name().toStdString() << " "
+        << pixel(image, outside.x(), outside.y()).name().toStdString();
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-keyboard-selection"));
+    for (std::size_t index = 29; index-- > 0;) {
+        press(Qt::Key_Up);
+        ASSERT_EQ(model->sel(), model->items()[index].id) << index;
+        EXPECT_TRUE(rowInSight(index)) << index;
+    }
+    press(Qt::Key_Up);
+    EXPECT_EQ(model->sel(), model->items()[0].id);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+}
+
 TEST_F(HistoryWindowViewTests, AClosedWindowMakesTheDetailPaneOfItsSelectedRecordingOnceShown) {
     const QColor paneColour(200, 40, 160);
     std::vector<Uuid> made;
