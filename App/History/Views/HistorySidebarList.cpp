@@ -39,7 +39,10 @@ void HistorySidebarList::refresh() {
     const int content = static_cast<int>(std::ceil(view_.sidebarLayout().contentHeight()));
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    if (hover_ && *hover_ >= view_.items().size()) hover_.reset();
+    if (hover_ && (*hover_ >= view_.items().size() || view_.items()[*hover_].id != hoverID_)) {
+        hover_.reset();
+        hoverID_.reset();
+    }
     if (viewport()->height() > 0) {
         if (const auto id = view_.takeRowToReveal()) reveal(*id);
     }
@@ -156,6 +159,8 @@ std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item) co
 }
 
 void HistorySidebarList::setHover(std::optional<std::size_t> index) {
+    if (index && *index >= view_.items().size()) index.reset();
+    hoverID_ = index ? std::optional<Uuid>(view_.items()[*index].id) : std::nullopt;
     if (hover_ == index) return;
     hover_ = index;
     viewport()->update();

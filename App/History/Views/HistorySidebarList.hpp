@@ -66,6 +66,9 @@ private:
     HistoryView& view_;
     double* liveRowRenders_;
     std::optional<std::size_t> hover_;
+    // The recording the pointer last moved onto: a row that moves under a still pointer (one above it left) is
+    // not hovered until the pointer moves.
+    std::optional<Uuid> hoverID_;
     int lastPaintedRows_ = 0;
     const FileTranscriptionProgress* progress_ = nullptr;
     QTimer progressTimer_;

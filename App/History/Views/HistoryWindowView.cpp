@@ -16,6 +16,7 @@
 #include "App/History/Views/ClearHistoryButton.hpp"
 #include "App/History/Views/HistoryDetailPlaceholder.hpp"
 #include "App/History/Views/HistoryEmpty.hpp"
+#include "App/History/Views/HistoryLoading.hpp"
 #include "App/History/Views/HistoryExportNotice.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
@@ -95,6 +96,7 @@ void HistoryWindowView::build() {
     sidebarLayout->setSpacing(0);
     list_ = new HistorySidebarList(view, environment_.liveRowRenders, sidebar_);
     list_->setTranscriptionProgress(environment_.transcriptionProgress);
+    Accessibility::name(list_, localText("录音列表"));
     sidebarLayout->addWidget(list_, 1);
     footer_ = new Footer(sidebar_);
     footer_->setFixedHeight(footerHeight);
@@ -127,6 +129,7 @@ void HistoryWindowView::build() {
     detailLayout->addWidget(placeholder_);
 
     empty_ = new HistoryEmpty([&view] { view.emptyStartRequested(); }, environment_.showSubtitleWindow, content_);
+    loading_ = new HistoryLoading(content_);
 
     sidebarGroup_ = new QWidget(content_);
     auto* group = new QHBoxLayout(sidebarGroup_);
@@ -204,6 +207,7 @@ QString HistoryWindowView::rebuildBannerText() const {
 }
 QRect HistoryWindowView::rebuildBannerGeometry() const { return rebuildBanner_->geometry(); }
 bool HistoryWindowView::showsEmptyState() const { return !empty_->isHidden(); }
+const HistoryLoading* HistoryWindowView::loadingState() const { return loading_->isHidden() ? nullptr : loading_; }
 bool HistoryWindowView::showsInspectorToggle() const {
     return !inspectorToggle_->isHidden() || !inspectorClosedToggle_->isHidden();
 }
@@ -221,7 +225,8 @@ void HistoryWindowView::refresh() {
     HistoryView& view = environment_.view;
     const bool content = view.hasContent();
     rounded_->setLook(roundedLook(view.isWindowFullscreen()));
-    empty_->setVisible(!content);
+    empty_->setVisible(!content && view.hasListed());
+    loading_->setVisible(!content && !view.hasListed());
     sidebar_->setVisible(content);
     divider_->setVisible(content && !view.sidebarCollapsed());
     followSidebarCollapse();
@@ -294,6 +299,7 @@ void HistoryWindowView::layoutColumns() {
     titleBand_->setGeometry(0, 0, width, titleBandHeight);
     titleBand_->lower();
     empty_->setGeometry(0, 0, width, height);
+    loading_->setGeometry(0, 0, width, height);
     // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
     const int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
     const int sidebarWidth = static_cast<int>(std::lround(fullWidth * sidebarShown_));

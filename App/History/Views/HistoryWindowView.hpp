@@ -20,6 +20,7 @@ class FileTranscriptionProgress;
 class ClearHistoryButton;
 class HistoryDetailPlaceholder;
 class HistoryEmpty;
+class HistoryLoading;
 class HistoryExportNotice;
 class HistorySelectionEventMonitor;
 class HistorySidebarList;
@@ -63,6 +64,8 @@ public:
     QWidget* detailPane() const { return detail_; }
     bool showsPlaceholder() const;
     bool showsEmptyState() const;
+    // The loading state, shown until the first listing arrives.
+    const HistoryLoading* loadingState() const;
     bool showsInspectorToggle() const;
     bool showsExportNotice() const;
     // The banner that tells how far the start's rebuild of the recording list has come; null text when hidden.
@@ -114,6 +117,7 @@ private:
     QPointer<QWidget> detail_;
     std::optional<Uuid> detailRecording_;
     HistoryEmpty* empty_ = nullptr;
+    HistoryLoading* loading_ = nullptr;
     HistoryExportNotice* exportNotice_ = nullptr;
     QVariantAnimation* sidebarAnimation_ = nullptr;
     // 1 with the sidebar in view, 0 collapsed, in between while it moves.
