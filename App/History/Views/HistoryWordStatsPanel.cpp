@@ -21,6 +21,7 @@
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/History/HistoryDetail.hpp"
+#include "App/Views/LoadingIndicator.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
@@ -142,52 +143,6 @@ private:
     SymbolView* symbol_;
     QLabel* title_;
     QLabel* subtitle_;
-};
-
-// A small spinning arc in the accent colour.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        spin_.setStartValue(0.0);
-        spin_.setEndValue(360.0);
-        spin_.setDuration(900);
-        spin_.setLoopCount(-1);
-        QObject::connect(&spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            angle_ = value.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { spin_.start(); }
-    void hideEvent(QHideEvent*) override { spin_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(Theme::accent(), 0.2), 2));
-        const QRectF ring(2, 2, 12, 12);
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(Theme::accent(), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring, static_cast<int>(-angle_ * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation spin_;
-    double angle_ = 0;
-};
-
-class LoadingView final : public QWidget {
-public:
-    explicit LoadingView(QWidget* parent) : QWidget(parent) {
-        auto* column = new QVBoxLayout(this);
-        column->setSpacing(10);
-        column->addStretch(1);
-        column->addWidget(new Spinner(this), 0, Qt::AlignHCenter);
-        column->addWidget(plainLabel(qt(localized("正在统计…")), Theme::font(12.5, W::medium), Theme::txSecondary(), this),
-                          0, Qt::AlignHCenter);
-        column->addStretch(1);
-    }
 };
 
 // The header column with its rule along the bottom edge.
@@ -807,6 +762,7 @@ void HistoryVocabularySearchField::refresh() {
     const QString placeholder = qt(model_.searchPlaceholder());
     const bool textField = model_.showsSearchTextField();
     label_->setText(placeholder);
+    Accessibility::name(this, placeholder);
     label_->setVisible(!textField);
     edit_->setPlaceholderText(placeholder);
     edit_->setVisible(textField);
@@ -933,7 +889,7 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
     stack_->setContentsMargins(0, 0, 0, 0);
 
     placeholder_ = new wspv::PlaceholderView(this);
-    loading_ = new wspv::LoadingView(this);
+    loading_ = new LoadingIndicator(qt(localized("正在统计…")), 12.5, this);
     stats_ = new QWidget(this);
     auto* column = new QVBoxLayout(stats_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -947,6 +903,7 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
     headerColumn->addSpacing(12);
     filter_ = new SegmentedControl({}, model_.filterSelection(), true, [this](int index) { model_.selectFilter(index); },
                                    header);
+    Accessibility::name(filter_, qt(localized("词汇筛选")));
     headerColumn->addWidget(filter_);
     headerColumn->addSpacing(10);
     search_ = new HistoryVocabularySearchField(model_, environment_.mainExecutor, header);
@@ -955,6 +912,7 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
     list_ = new HistoryVocabularyList(
         model_, [this](const HistoryWordStats::VocabularyEntry& entry) { play(entry); },
         [this](const HistoryWordStats::VocabularyEntry& entry) { openDictionary(entry); }, stats_);
+    Accessibility::name(list_, qt(localized("词汇列表")));
     column->addWidget(list_, 1);
     QObject::connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followPopover(); });
 

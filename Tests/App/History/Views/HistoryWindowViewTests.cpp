@@ -21,12 +21,12 @@
 #include <vector>
 
 #include "App/History/Views/ClearHistoryButton.hpp"
-#include "App/History/Views/HistoryLoading.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "App/Views/LoadingIndicator.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
@@ -192,12 +192,12 @@ TEST_F(HistoryWindowViewTests, TheWindowSaysItIsLoadingUntilTheFirstListingAndOn
         QApplication::processEvents();
         ASSERT_FALSE(model->hasListed());
         EXPECT_FALSE(window->showsEmptyState());
-        const HistoryLoading* loading = window->loadingState();
+        const LoadingIndicator* loading = window->loadingState();
         ASSERT_NE(loading, nullptr);
         EXPECT_EQ(loading->text().toStdString(), "正在载入录音…");
         // The turning arc in the accent green, in the middle of the window.
         const QImage image = window->grab().toImage();
-        const QRect arc(loading->mapTo(window.get(), loading->spinnerRect().topLeft()), loading->spinnerRect().size());
+        const QRect arc(loading->spinner().mapTo(window.get(), QPoint(0, 0)), loading->spinner().size());
         EXPECT_LE(std::abs(arc.center().x() - window->width() / 2), 1);
         int green = 0;
         for (int y = arc.top(); y <= arc.bottom(); ++y) {
