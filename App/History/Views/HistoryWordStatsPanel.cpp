@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
+#include <utility>
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
@@ -720,6 +722,7 @@ HistoryVocabularySearchField::HistoryVocabularySearchField(HistoryWordStatsPanel
     : QWidget(parent), model_(model), mainExecutor_(mainExecutor) {
     setFixedHeight(height);
     setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(7);
@@ -765,6 +768,7 @@ void HistoryVocabularySearchField::refresh() {
     Accessibility::name(this, placeholder);
     label_->setVisible(!textField);
     edit_->setPlaceholderText(placeholder);
+    Accessibility::name(edit_, placeholder);
     edit_->setVisible(textField);
     if (edit_->text().toStdString() != model_.vocabularySearch()) edit_->setText(qt(model_.vocabularySearch()));
     clear_->setVisible(model_.showsClearButton());
@@ -773,14 +777,24 @@ void HistoryVocabularySearchField::refresh() {
     counter_->setText(counter ? qt(*counter) : QString());
 }
 
-void HistoryVocabularySearchField::beginEditing() {
+void HistoryVocabularySearchField::beginEditing(Qt::FocusReason reason) {
     model_.beginVocabularySearchEditing();
     refresh();
     // The text field exists by the next turn of the main executor.
-    mainExecutor_.post([alive = std::weak_ptr<bool>(alive_), edit = QPointer<QLineEdit>(edit_)] {
+    mainExecutor_.post([alive = std::weak_ptr<bool>(alive_), edit = QPointer<QLineEdit>(edit_), reason] {
         if (alive.expired() || edit == nullptr) return;
-        edit->setFocus(Qt::MouseFocusReason);
+        edit->setFocus(reason);
     });
+}
+
+void HistoryVocabularySearchField::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::BacktabFocusReason && std::exchange(leavingBackward_, false)) {
+        focusPreviousChild();
+    } else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        beginEditing(reason);
+    }
 }
 
 void HistoryVocabularySearchField::mousePressEvent(QMouseEvent* event) {
@@ -789,6 +803,7 @@ void HistoryVocabularySearchField::mousePressEvent(QMouseEvent* event) {
 
 bool HistoryVocabularySearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::FocusOut) {
+        leavingBackward_ = static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason;
         model_.vocabularySearchFocusLost();
     } else if (watched == edit_ && event->type() == QEvent::MouseButtonPress) {
         beginEditing();

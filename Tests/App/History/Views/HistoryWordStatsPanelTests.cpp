@@ -292,6 +292,11 @@ TEST_F(HistoryWordStatsPanelTests, TabReadsTheWindowColumnByColumnAndEveryStopIs
     }
     EXPECT_EQ(chipRows.size(), 4u);
     EXPECT_TRUE(std::is_sorted(chipRows.begin(), chipRows.end()));
+    // The inspector's search box is a stop: Tab puts the keyboard in its text field.
+    EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [](QWidget* stop) {
+        auto* search = dynamic_cast<HistoryVocabularySearchField*>(stop->parentWidget());
+        return search != nullptr && search->textField() == stop;
+    }));
     // Shift+Tab walks the same stops back.
     for (std::size_t index = stops.size(); index-- > 0;) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
