@@ -187,6 +187,8 @@ void HistoryView::setItems(std::vector<HistoryItem> items) {
 
 void HistoryView::applyReload(const std::string& reason, std::vector<HistoryItem> loaded, double startedAt) {
     const auto elapsed = [&] { return HistoryEventLog::elapsedMS(environment_.clock.monotonicNow() - startedAt); };
+    std::erase_if(loaded, [&](const HistoryItem& item) { return leaving_.contains(item.id); });
+    if (!std::exchange(listed_, true)) changed.send();
     if (sameSignature(loaded, items_)) {
         if (reason == "timer.idle") return;
         auto fields = HistoryDiagnostics::listFields(loaded);
@@ -424,6 +426,29 @@ void HistoryView::rowClicked(const Uuid& id) {
                    {"multiSelectedIDsAfter", HistoryDiagnostics::uuidStrings(selection_.selectedIDs)}});
     event("sidebar.rowTap", std::move(fields));
     changed.send();
+}
+
+std::optional<Uuid> HistoryView::moveSelection(int step) {
+    if (items_.empty() || step == 0) return sel_;
+    const auto current = sel_ ? indexOf(*sel_) : std::nullopt;
+    std::size_t target = 0;
+    if (!current) {
+        target = step > 0 ? 0 : items_.size() - 1;
+    } else if (step < 0) {
+        target = *current > 0 ? *current - 1 : 0;
+    } else {
+        target = std::min(*current + 1, items_.size() - 1);
+    }
+    const Uuid id = items_[target].id;
+    const bool multi = !selection_.selectedIDs.empty();
+    selection_.selectedIDs.clear();
+    rowToReveal_ = id;
+    if (id != sel_) {
+        setSel(id);
+    } else if (multi) {
+        changed.send();
+    }
+    return sel_;
 }
 
 void HistoryView::setSel(const std::optional<Uuid>& id) {
@@ -666,8 +691,22 @@ void HistoryView::refuseDeletion(const std::string& text, std::string_view reaso
     notice.send(text);
 }
 
+void HistoryView::listWithoutLeaving(const std::string& reason) {
+    applyReload(reason, items_, environment_.clock.monotonicNow());
+}
+
+void HistoryView::finishLeaving(std::set<Uuid> ids, const std::string& reason) {
+    queueReload(reason, [this, ids = std::move(ids)] {
+        for (const Uuid& id : ids) leaving_.erase(id);
+    });
+}
+
 void HistoryView::deleteRecording(const HistoryItem& item) {
     event("delete.singleRequested", HistoryDiagnostics::itemFields(&item, "row"));
+    if (!item.live) {
+        leaving_.insert(item.id);
+        listWithoutLeaving("delete.single.leaving");
+    }
     ++pendingTasks_;
     spawn(environment_.mainExecutor, [this, alive = liveness_.token(), item]() -> Task<> {
         RecordingCatalog& catalog = environment_.catalog;
@@ -680,14 +719,16 @@ void HistoryView::deleteRecording(const HistoryItem& item) {
             });
             if (live || item.live) {
                 --pendingTasks_;
+                leaving_.erase(item.id);
                 refuseDeletion(localized("这条录音正在录制，停止录音后才能删除。"), "delete.single");
+                reloadRecordings("delete.single.refused");
                 co_return;
             }
             co_await catalog.deleteRecording(*item.recordingID);
             if (!alive.isAlive()) co_return;
         }
         --pendingTasks_;
-        reloadRecordings("delete.single");
+        finishLeaving({item.id}, "delete.single");
     });
 }
 
@@ -701,6 +742,12 @@ void HistoryView::deleteRecordings(std::set<Uuid> ids) {
     }
     event("delete.batchRequested",
           {{"requestedCount", ids.size()}, {"matchedCount", matched.size()}, {"recordingIDs", recordingIDs}});
+    std::set<Uuid> leaving;
+    for (const auto& item : matched) {
+        if (!item.live) leaving.insert(item.id);
+    }
+    leaving_.insert(leaving.begin(), leaving.end());
+    if (!leaving.empty()) listWithoutLeaving("delete.batch.leaving");
     ++pendingTasks_;
     spawn(environment_.mainExecutor, [this, alive = liveness_.token(), matched = std::move(matched)]() -> Task<> {
         RecordingCatalog& catalog = environment_.catalog;
@@ -711,21 +758,27 @@ void HistoryView::deleteRecordings(std::set<Uuid> ids) {
             if (!entry.endedAt) live.insert(entry.id);
         }
         std::size_t skipped = 0;
+        std::set<Uuid> gone;
         for (const auto& item : matched) {
-            if (!item.recordingID) continue;
+            if (!item.recordingID) {
+                gone.insert(item.id);
+                continue;
+            }
             if (item.live || live.contains(*item.recordingID)) {
                 ++skipped;
+                leaving_.erase(item.id);
                 continue;
             }
             co_await catalog.deleteRecording(*item.recordingID);
             if (!alive.isAlive()) co_return;
+            gone.insert(item.id);
         }
         --pendingTasks_;
         selection_.selectedIDs.clear();
         if (skipped > 0) {
             refuseDeletion(formatCount("%lld 条正在录制的录音没有删除，停止录音后才能删除。", skipped), "delete.batch");
         }
-        reloadRecordings("delete.batch");
+        finishLeaving(std::move(gone), "delete.batch");
         changed.send();
     });
 }

@@ -96,6 +96,9 @@ public:
     std::optional<Uuid> takeRowToReveal() { return std::exchange(rowToReveal_, std::nullopt); }
     bool isRowSelected(const HistoryItem& item) const { return selection_.isSelected(item.id, sel_); }
     bool hasContent() const { return !items_.empty(); }
+    // Whether the first listing of the recordings arrived: until then the window says it is loading, not that
+    // there is nothing.
+    bool hasListed() const { return listed_; }
     // Whether the index held an entry at the last read; the first-show frame's size.
     bool hasRecordings() const { return hasRecordings_; }
     bool sidebarCollapsed() const { return sidebarCollapsed_; }
@@ -149,6 +152,9 @@ public:
 
     // --- Selection ---
     void rowClicked(const Uuid& id);
+    // Up or Down in the list (`step` -1 or +1): the neighbouring row becomes the only selection, the first or last
+    // row when none is selected; the list brings it into sight. Answers the row now selected.
+    std::optional<Uuid> moveSelection(int step);
     void scheduleDetailSelection(const std::optional<Uuid>& id);
     // Ids of the listed rows from one to the other, both included; empty when either is not listed.
     std::set<Uuid> getRangeIDs(const Uuid& from, const Uuid& to) const;
@@ -186,6 +192,11 @@ private:
     void queueReload(std::string reason, std::function<void()> then);
     void startReloads();
     void applyReload(const std::string& reason, std::vector<HistoryItem> loaded, double startedAt);
+    // Rows whose deletion is asked for leave the list at once, before the disk has done it; a refused one comes
+    // back with the reload that follows. `ids` stay out of every listing until `stayed` (or the deletion's
+    // reload) lets them go.
+    void listWithoutLeaving(const std::string& reason);
+    void finishLeaving(std::set<Uuid> ids, const std::string& reason);
     void setItems(std::vector<HistoryItem> items);
     void selectFirstRecordingIfNeeded(const std::vector<HistoryItem>& list);
     void setSel(const std::optional<Uuid>& id);
@@ -233,6 +244,8 @@ private:
     double wordStatsWidth_;
     std::optional<double> wordStatsDragStartWidth_;
     bool hasRecordings_ = false;
+    bool listed_ = false;
+    std::set<Uuid> leaving_;
     bool indexRepairNoticed_ = false;
     std::optional<RecordingCatalog::RebuildProgress> rebuildProgress_;
     std::deque<PendingReload> pendingReloads_;

@@ -16,30 +16,121 @@ namespace lumenvale {
 
 namespace {
 
-// One row or segment of a painted control: a child without an object of its own.
-class KitItemAccessible final : public QAccessibleInterface, public QAccessibleActionInterface {
+// What a painted part of a kit control (a row, a segment, a row's button) shares: no object of its own, the
+// control's window, a press as its action.
+class KitPaintedPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
 public:
-    KitItemAccessible(QWidget* widget, AccessibleControl& control, int index)
-        : widget_(widget), control_(control), index_(index) {}
+    KitPaintedPartAccessible(QWidget* widget, AccessibleControl& control) : widget_(widget), control_(control) {}
 
-    bool isValid() const override { return widget_ && index_ < control_.accessibleItemCount(); }
     QObject* object() const override { return nullptr; }
     QWindow* window() const override { return widget_ ? widget_->window()->windowHandle() : nullptr; }
     QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    // A rectangle of the control's on the screen.
+    QRect onScreen(const QRect& local) const { return QRect(widget_->mapToGlobal(local.topLeft()), local.size()); }
+
+    QPointer<QWidget> widget_;
+    AccessibleControl& control_;
+};
+
+// A button painted inside a row of a painted list: a child of the row's interface.
+class KitItemButtonAccessible final : public KitPaintedPartAccessible {
+public:
+    KitItemButtonAccessible(QWidget* widget, AccessibleControl& control, QAccessibleInterface* item, int index,
+                            int button)
+        : KitPaintedPartAccessible(widget, control), item_(item), index_(index), button_(button) {}
+
+    bool isValid() const override {
+        return widget_ && index_ < control_.accessibleItemCount() &&
+               button_ < static_cast<int>(control_.accessibleItemButtons(index_).size());
+    }
     QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(widget_.data()); }
+    QAccessibleInterface* parent() const override { return item_; }
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? button().name : QString();
+    }
+    QRect rect() const override { return isValid() ? onScreen(button().rect) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.invisible = !widget_->isVisible();
+        state.offscreen = !widget_->visibleRegion().intersects(button().rect);
+        state.disabled = !widget_->isEnabled() || !button().enabled;
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        return isValid() && button().enabled ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && isValid() && button().enabled)
+            control_.pressAccessibleItemButton(index_, button_);
+    }
+
+private:
+    AccessibleControl::ItemButton button() const {
+        return control_.accessibleItemButtons(index_)[static_cast<std::size_t>(button_)];
+    }
+
+    QAccessibleInterface* item_;
+    int index_;
+    int button_;
+};
+
+// One row or segment of a painted control: a child without an object of its own, with its painted buttons as
+// children.
+class KitItemAccessible final : public KitPaintedPartAccessible {
+public:
+    KitItemAccessible(QWidget* widget, AccessibleControl& control, int index)
+        : KitPaintedPartAccessible(widget, control), index_(index) {}
+    ~KitItemAccessible() override {
+        for (const QAccessible::Id id : buttons_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    bool isValid() const override { return widget_ && index_ < control_.accessibleItemCount(); }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int index = 0; index < childCount(); ++index) {
+            QAccessibleInterface* button = child(index);
+            if (button != nullptr && button->rect().contains(x, y)) return button;
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(widget_.data()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (static_cast<int>(buttons_.size()) <= index) {
+            auto* made = new KitItemButtonAccessible(widget_, control_, const_cast<KitItemAccessible*>(this), index_,
+                                                     static_cast<int>(buttons_.size()));
+            buttons_.push_back(QAccessible::registerAccessibleInterface(made));
+        }
+        return QAccessible::accessibleInterface(buttons_[static_cast<std::size_t>(index)]);
+    }
+    int childCount() const override {
+        return isValid() ? static_cast<int>(control_.accessibleItemButtons(index_).size()) : 0;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t index = 0; index < buttons_.size(); ++index) {
+            if (QAccessible::accessibleInterface(buttons_[index]) == child) return static_cast<int>(index);
+        }
+        return -1;
+    }
+    QString text(QAccessible::Text kind) const override {
         return kind == QAccessible::Name && isValid() ? item().name : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override {
-        if (!isValid()) return {};
-        const QRect local = item().rect;
-        return QRect(widget_->mapToGlobal(local.topLeft()), local.size());
-    }
+    QRect rect() const override { return isValid() ? onScreen(item().rect) : QRect(); }
     QAccessible::Role role() const override { return isValid() ? item().role : QAccessible::NoRole; }
     QAccessible::State state() const override {
         QAccessible::State state;
@@ -52,36 +143,25 @@ public:
         state.selected = shown.selected;
         state.checkable = shown.checkable;
         state.checked = shown.checked;
+        state.focusable = true;
+        state.focused = shown.focused;
         // A row scrolled out of sight is off screen; a hidden control hides its rows.
         state.invisible = !widget_->isVisible();
         state.offscreen = !widget_->visibleRegion().intersects(shown.rect);
         state.disabled = !widget_->isEnabled();
         return state;
     }
-    void* interface_cast(QAccessible::InterfaceType type) override {
-        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
-    }
 
-    QStringList actionNames() const override {
-        if (!isValid()) return {};
-        return QStringList{pressAction()} + control_.accessibleItemActions(index_);
-    }
+    QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList{}; }
     void doAction(const QString& action) override {
-        if (!isValid()) return;
-        if (action == pressAction()) {
-            control_.pressAccessibleItem(index_);
-        } else if (control_.accessibleItemActions(index_).contains(action)) {
-            control_.performAccessibleItemAction(index_, action);
-        }
+        if (isValid() && action == pressAction()) control_.pressAccessibleItem(index_);
     }
-    QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
 private:
     AccessibleControl::Item item() const { return control_.accessibleItem(index_); }
 
-    QPointer<QWidget> widget_;
-    AccessibleControl& control_;
     int index_;
+    mutable std::vector<QAccessible::Id> buttons_;
 };
 
 // The interface of a kit control painted by hand: the role, states, value, text and press it declares.
@@ -222,7 +302,7 @@ bool isControl(const QWidget* widget) {
            dynamic_cast<const AccessibleControl*>(widget) != nullptr;
 }
 
-// The process-wide part: names from tooltips, and Return pressing the focused button.
+// The process-wide part: the focus ring's tracking, names from tooltips, and Return pressing the focused button.
 class KitAccessibilityFilter final : public QObject {
 public:
     using QObject::QObject;
@@ -231,6 +311,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (!watched->isWidgetType()) return false;
         auto* widget = static_cast<QWidget*>(watched);
+        if (KeyboardFocusRing::applicationEvent(widget, event)) return true;
         switch (event->type()) {
             case QEvent::Polish:
             case QEvent::ToolTipChange: nameFromToolTip(widget); break;
@@ -276,7 +357,6 @@ void Accessibility::install() {
     installed = true;
     QAccessible::installFactory(kitInterface);
     application->installEventFilter(new KitAccessibilityFilter(application));
-    KeyboardFocusRing::install();
 }
 
 void Accessibility::name(QWidget* control, const QString& name, const QString& description) {
@@ -301,6 +381,17 @@ QString Accessibility::nameOf(const QWidget* control) {
 void Accessibility::stateChanged(QWidget* control, const QAccessible::State& changed) {
     if (control == nullptr) return;
     QAccessibleStateChangeEvent event(control, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::itemFocused(QWidget* control, int item) {
+    auto* painted = dynamic_cast<AccessibleControl*>(control);
+    if (painted == nullptr || item < 0 || item >= painted->accessibleItemCount()) return;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    if (face == nullptr) return;
+    // The items follow the control's child widgets.
+    QAccessibleEvent event(control, QAccessible::Focus);
+    event.setChild(face->childCount() - painted->accessibleItemCount() + item);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 #include <QAccessible>
 #include <QRect>
-#include <QStringList>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -42,14 +42,21 @@ public:
         bool selected = false;
         bool checkable = false;
         bool checked = false;
+        // The row the keyboard moved to in a list that has the focus.
+        bool focused = false;
     };
     virtual int accessibleItemCount() const { return 0; }
     virtual Item accessibleItem(int) const { return {}; }
     virtual void pressAccessibleItem(int) {}
-    // Further things an item does besides a press (a row's buttons), by their titles; asked for only when a screen
-    // reader lists them.
-    virtual QStringList accessibleItemActions(int) const { return {}; }
-    virtual void performAccessibleItemAction(int, const QString&) {}
+    // The buttons painted inside an item (a row's 掌握, 收藏, …), left to right: a screen reader finds each as a
+    // push button, a child of its item, named by what it does, and presses it through its action.
+    struct ItemButton {
+        QString name;
+        QRect rect;  // in the control's coordinates
+        bool enabled = true;
+    };
+    virtual std::vector<ItemButton> accessibleItemButtons(int) const { return {}; }
+    virtual void pressAccessibleItemButton(int, int) {}
 
     // What the control's default action (Space, Return, a screen reader's "press") does; nothing by default.
     virtual void accessiblePress() {}
@@ -72,6 +79,9 @@ QString nameOf(const QWidget* control);
 
 // Tells a screen reader that the states set in `changed` (selected, checked, …) changed on `control`.
 void stateChanged(QWidget* control, const QAccessible::State& changed);
+
+// Tells a screen reader that the keyboard moved to item `item` of a painted list (AccessibleControl's items).
+void itemFocused(QWidget* control, int item);
 
 // Tells a screen reader that a control's value changed (a slider moved).
 void valueChanged(QWidget* control, double value);

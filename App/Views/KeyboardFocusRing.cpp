@@ -33,68 +33,60 @@ bool takesFocusOnlyByKeyboard(const QWidget* widget) {
 
 }  // namespace
 
-// Watches the whole application: focus changes, and mouse presses that end keyboard mode in their window.
-class KeyboardFocusRing::Tracker final : public QObject {
-public:
-    using QObject::QObject;
+namespace {
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (!watched->isWidgetType()) return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        switch (event->type()) {
-            case QEvent::FocusIn: focusIn(widget, static_cast<QFocusEvent&>(*event).reason()); break;
-            case QEvent::FocusOut: {
-                if (auto* ring = KeyboardFocusRing::of(widget->window()); ring && ring->target() == widget)
-                    ring->hideRing();
-                break;
-            }
-            case QEvent::MouseButtonPress: {
-                QWidget* window = widget->window();
-                window->setProperty(keyboardModeProperty, false);
-                if (auto* ring = KeyboardFocusRing::of(window)) ring->hideRing();
-                // A Tab-only control keeps no focus once the pointer is used (the window gave it the focus when
-                // it was activated, or Tab did before): Space after a click never acts on it.
-                QWidget* focused = QApplication::focusWidget();
-                if (focused != nullptr && focused->window() == window && takesFocusOnlyByKeyboard(focused))
-                    focused->clearFocus();
-                break;
-            }
-            case QEvent::KeyPress: {
-                // The focus a window gave a Tab-only control when it was activated shows nowhere: the keys that
-                // would press it do nothing until Tab shows where the focus is.
-                const auto key = static_cast<QKeyEvent&>(*event).key();
-                const bool pressKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
-                return pressKey && widget == QApplication::focusWidget() && takesFocusOnlyByKeyboard(widget) &&
-                       !KeyboardFocusRing::surrounds(widget);
-            }
-            default: break;
-        }
-        return false;
+void keyboardFocusIn(QWidget* widget, Qt::FocusReason reason) {
+    QWidget* window = widget->window();
+    if (widget == window || dynamic_cast<KeyboardFocusRing*>(widget) != nullptr) return;
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        window->setProperty(keyboardModeProperty, true);
+    } else if (reason == Qt::MouseFocusReason) {
+        window->setProperty(keyboardModeProperty, false);
     }
+    if (!keyboardMode(window)) return;
+    KeyboardFocusRing::showAround(widget);
+}
 
-private:
-    static void focusIn(QWidget* widget, Qt::FocusReason reason) {
-        QWidget* window = widget->window();
-        if (widget == window || dynamic_cast<KeyboardFocusRing*>(widget) != nullptr) return;
-        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
-            window->setProperty(keyboardModeProperty, true);
-        } else if (reason == Qt::MouseFocusReason) {
+}  // namespace
+
+bool KeyboardFocusRing::applicationEvent(QWidget* widget, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::FocusIn: keyboardFocusIn(widget, static_cast<QFocusEvent&>(*event).reason()); break;
+        case QEvent::FocusOut: {
+            if (auto* ring = KeyboardFocusRing::of(widget->window()); ring && ring->target() == widget)
+                ring->hideRing();
+            break;
+        }
+        case QEvent::MouseButtonPress: {
+            QWidget* window = widget->window();
             window->setProperty(keyboardModeProperty, false);
+            if (auto* ring = KeyboardFocusRing::of(window)) ring->hideRing();
+            // A Tab-only control keeps no focus once the pointer is used (the window gave it the focus when it
+            // was activated, or Tab did before): Space after a click never acts on it.
+            QWidget* focused = QApplication::focusWidget();
+            if (focused != nullptr && focused->window() == window && takesFocusOnlyByKeyboard(focused))
+                focused->clearFocus();
+            break;
         }
-        if (!keyboardMode(window)) return;
-        KeyboardFocusRing* ring = KeyboardFocusRing::of(window);
-        if (ring == nullptr) ring = new KeyboardFocusRing(window);
-        ring->follow(widget);
+        case QEvent::KeyPress: {
+            // The focus a window gave a Tab-only control when it was activated shows nowhere: the keys that would
+            // press it do nothing until Tab shows where the focus is.
+            const auto key = static_cast<QKeyEvent&>(*event).key();
+            const bool pressKey = key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter;
+            return pressKey && widget == QApplication::focusWidget() && takesFocusOnlyByKeyboard(widget) &&
+                   !KeyboardFocusRing::surrounds(widget);
+        }
+        default: break;
     }
-};
+    return false;
+}
 
-void KeyboardFocusRing::install() {
-    static bool installed = false;
-    auto* application = qApp;
-    if (installed || application == nullptr) return;
-    installed = true;
-    application->installEventFilter(new Tracker(application));
+void KeyboardFocusRing::showAround(QWidget* widget) {
+    if (widget == nullptr) return;
+    QWidget* window = widget->window();
+    KeyboardFocusRing* ring = KeyboardFocusRing::of(window);
+    if (ring == nullptr) ring = new KeyboardFocusRing(window);
+    ring->follow(widget);
 }
 
 KeyboardFocusRing* KeyboardFocusRing::of(const QWidget* window) {

@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
+#include <vector>
 
 class QPainter;
 
@@ -14,8 +15,12 @@ namespace lumenvale {
 // needs it. One ring per window, laid over the window's content and transparent to the pointer.
 class KeyboardFocusRing final : public QWidget {
 public:
-    // Once per process: follows the application's focus from then on.
-    static void install();
+    // Called by the application-wide filter of the widget kit (Accessibility::install) with every event a widget
+    // gets: follows focus changes and mouse presses. Answers whether the event was consumed (a press key on a
+    // Tab-only control whose focus shows nowhere).
+    static bool applicationEvent(QWidget* widget, QEvent* event);
+    // Shows the ring around a control the keyboard reached.
+    static void showAround(QWidget* widget);
     // The ring of `window`, null while it has none.
     static KeyboardFocusRing* of(const QWidget* window);
 
@@ -40,7 +45,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Tracker;
     explicit KeyboardFocusRing(QWidget* window);
 
     void follow(QWidget* target);

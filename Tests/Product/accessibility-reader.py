@@ -8,6 +8,7 @@ Usage: accessibility-reader.py <pid> <command> [argument]
   text <name>         the text of the object called <name>
   act <name>          runs the first action of the showing control called <name>
   states <name>       the states of the showing object called <name>, space-separated (checked, selected, …)
+  extents <name>      where the showing object called <name> stands: "x y width height" (screen pixels)
                       (where a control and a label share a name, these commands take the control)
   listen <seconds>    prints each text insertion into the program's objects as "inserted<TAB>name<TAB>text" (a line
                       break in the text as \n)
@@ -161,6 +162,10 @@ def main():
     if command == "states":
         states = accessible.getState().getStates()
         print(" ".join(sorted(pyatspi.stateToString(state) for state in states)))
+        return 0
+    if command == "extents":
+        x, y, width, height = accessible.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        print(f"{x} {y} {width} {height}")
         return 0
     if command == "act":
         accessible.queryAction().doAction(0)

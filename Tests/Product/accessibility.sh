@@ -7,6 +7,8 @@
 # - Tab walks the settings window in reading order (the sidebar top to bottom, then the pane); each control it
 #   reaches is named and shows the focus ring in a grab of the screen (product-a11y-focus-*.png), Shift+Tab walks
 #   back, and Space flips a focused switch.
+# - In 设置 › 词汇 the painted add button is a named push button that a screen reader presses.
+# - Tab walks the history window: every stop is named, and the transcript's timestamp chips are among them.
 # - A spoken clip heard in a session shows up as the subtitle window's readable caption text, and each committed
 #   sentence is announced once on the bus (a text insertion), never word by word.
 # Usage: accessibility.sh <source tree> <build tree>
@@ -246,6 +248,24 @@ timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
 flipped() { if checked; then [ "$before" = no ]; else [ "$before" = yes ]; fi; }
 wait_until 20 flipped || fail "Space left the focused switch $switch_name as it was (checked: $before)"
 
+# --- The vocabulary pane's painted buttons ----------------------------------------------------------------------------
+reader act 词汇 && wait_until 30 section_open 词汇 || fail "the sidebar section 词汇 could not be opened"
+# click_on <name>: a click in the middle of the showing object so called.
+click_on() {
+  local x y w h
+  read -r x y w h <<<"$(reader extents "$1")" || return 1
+  [ -n "$h" ] && timeout 20 xdotool mousemove --sync $((x + w / 2)) $((y + h / 2)) click 1
+}
+# The text fields are named by their prompts.
+timeout 20 xdotool windowactivate --sync "$settings" && click_on 添加一个已掌握的词 &&
+  timeout 20 xdotool type --delay 60 lumenword || fail "the add field could not be typed into"
+add_enabled() { [[ " $(reader states 添加) " == *" enabled "* ]]; }
+wait_until 20 add_enabled || fail "the add button 添加 is not an enabled control once a word is typed: $(reader states 添加)"
+reader act 添加 || fail "the add button 添加 could not be pressed through its action"
+# The word went into the list: the field is empty again.
+field_emptied() { [ -z "$(reader text 添加一个已掌握的词)" ]; }
+wait_until 20 field_emptied || fail "pressing 添加 left \"$(reader text 添加一个已掌握的词)\" in the add field"
+
 # --- The history window, with the session's recording listed -------------------------------------------------------
 reader act 历史记录 || fail "the settings window has no control 历史记录 to open the history"
 wait_until 60 window_named 历史记录 || fail "the settings window's 历史记录 did not show the history window"
@@ -253,5 +273,29 @@ has_row() { [[ "$(reader controls 历史记录)" == *$'\tlist item\t'* ]]; }
 wait_until 60 has_row || fail "the history window exposes no recording as a list item: $(reader controls 历史记录)"
 no_unnamed 历史记录 "the history window"
 shoot history
+
+# Tab walks the history window round: each stop is named, and the chips of the transcript are reached.
+history=$(window_named 历史记录)
+timeout 20 xdotool windowactivate --sync "$history" || fail "the history window could not be activated"
+history_walk="$work/history-walk.txt"
+: >"$history_walk"
+previous=""
+for step in $(seq 1 80); do
+  timeout 20 xdotool key --clearmodifiers Tab || fail "Tab could not be sent"
+  moved() { now=$(reader focused) && [ "$now" != "$previous" ]; }
+  wait_until 20 moved || fail "Tab $step in the history window moved the focus to nothing the bus reports"
+  now=$(reader focused)
+  IFS=$'\t' read -r role name extents <<<"$now"
+  [ -n "$name" ] || fail "Tab $step reached an unnamed $role at $extents in the history window"
+  grep -qxF -- "$now" "$history_walk" && break
+  echo "$now" >>"$history_walk"
+  previous=$now
+done
+echo "Tab reached $(wc -l <"$history_walk") controls of the history window:"
+cat "$history_walk"
+if reader controls 历史记录 | grep -q $'\tpush button\t播放这一句'; then
+  grep -q $'^push button\t播放这一句' "$history_walk" || fail "Tab never reached a timestamp chip of the transcript"
+fi
+cp "$history_walk" "$PWD/product-a11y-history-walk.txt"
 
 terminate_program 120

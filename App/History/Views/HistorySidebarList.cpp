@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
@@ -45,7 +46,10 @@ void HistorySidebarList::refresh() {
     const int content = static_cast<int>(std::ceil(view_.sidebarLayout().contentHeight()));
     verticalScrollBar()->setRange(0, std::max(0, content - viewport()->height()));
     verticalScrollBar()->setPageStep(viewport()->height());
-    if (hover_ && *hover_ >= view_.items().size()) hover_.reset();
+    if (hover_ && (*hover_ >= view_.items().size() || view_.items()[*hover_].id != hoverID_)) {
+        hover_.reset();
+        hoverID_.reset();
+    }
     if (viewport()->height() > 0) {
         if (const auto id = view_.takeRowToReveal()) reveal(*id);
     }
@@ -88,7 +92,8 @@ AccessibleControl::Item HistorySidebarList::accessibleItem(int index) const {
     return {.name = parts.join(QStringLiteral("，")),
             .role = QAccessible::ListItem,
             .rect = rect,
-            .selected = view_.isRowSelected(row)};
+            .selected = view_.isRowSelected(row),
+            .focused = hasFocus() && view_.sel() == row.id};
 }
 
 void HistorySidebarList::pressAccessibleItem(int index) {
@@ -167,6 +172,8 @@ std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item) co
 }
 
 void HistorySidebarList::setHover(std::optional<std::size_t> index) {
+    if (index && *index >= view_.items().size()) index.reset();
+    hoverID_ = index ? std::optional<Uuid>(view_.items()[*index].id) : std::nullopt;
     if (hover_ == index) return;
     hover_ = index;
     viewport()->update();
@@ -175,6 +182,17 @@ void HistorySidebarList::setHover(std::optional<std::size_t> index) {
 void HistorySidebarList::mouseMoveEvent(QMouseEvent* event) {
     setHover(rowAt(event->position().toPoint()));
     QAbstractScrollArea::mouseMoveEvent(event);
+}
+
+void HistorySidebarList::keyPressEvent(QKeyEvent* event) {
+    const bool up = event->key() == Qt::Key_Up;
+    if ((!up && event->key() != Qt::Key_Down) || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QAbstractScrollArea::keyPressEvent(event);
+    event->accept();
+    const auto selected = view_.moveSelection(up ? -1 : 1);
+    refresh();
+    if (const auto index = selected ? view_.indexOf(*selected) : std::nullopt)
+        Accessibility::itemFocused(this, static_cast<int>(*index));
 }
 
 void HistorySidebarList::leaveEvent(QEvent* event) {

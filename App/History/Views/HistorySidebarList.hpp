@@ -16,7 +16,8 @@ class HistoryView;
 // The sidebar's scrolling list of day headers and rows. It paints only the entries in sight, from the view's
 // layout, so a list of ten thousand recordings costs what its visible rows cost; it reads no transcript.
 // A click selects through the view, a secondary click opens the row menu. A screen reader finds each recording as a
-// list item named by its date, time, length and note. GUI thread only.
+// list item named by its date, time, length and note. With the keyboard focus, Up and Down move the selection
+// from row to row and bring the selected row into sight. GUI thread only.
 class HistorySidebarList final : public QAbstractScrollArea, public AccessibleControl {
     Q_OBJECT
 
@@ -55,6 +56,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -66,6 +68,9 @@ private:
     HistoryView& view_;
     double* liveRowRenders_;
     std::optional<std::size_t> hover_;
+    // The recording the pointer last moved onto: a row that moves under a still pointer (one above it left) is
+    // not hovered until the pointer moves.
+    std::optional<Uuid> hoverID_;
     int lastPaintedRows_ = 0;
     const FileTranscriptionProgress* progress_ = nullptr;
     void followProgress();

@@ -1,5 +1,7 @@
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPropertyAnimation>
@@ -14,6 +16,8 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/History/Views/TimestampPlaybackChip.hpp"
+#include "App/Views/Accessibility.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
@@ -45,6 +49,9 @@ HistoryTranscriptContent::HistoryTranscriptContent(Environment environment,
     // The scroll area paints its widget's background by default; the pane's shows through instead.
     canvas_->setAutoFillBackground(false);
     installOverlayScrollBar(*this);
+    // A stop of Tab (a click goes to the text), that hands the keyboard on to the chips.
+    setFocusPolicy(Qt::TabFocus);
+    Accessibility::name(this, qt(localized("转写内容")));
 
     notice_ = new QLabel(canvas_);
     notice_->setTextFormat(Qt::PlainText);
@@ -520,6 +527,74 @@ void HistoryTranscriptContent::liveTextChanged() {
     });
     justUpdatedTimer_.cancel();
     justUpdatedTimer_ = environment_.timers.after(justUpdatedWindow, [this] { justUpdated_ = false; });
+}
+
+std::optional<int> HistoryTranscriptContent::focusedRowPosition() const {
+    const QWidget* focused = QApplication::focusWidget();
+    for (const auto& [position, row] : built_) {
+        if (focused != nullptr && (row == focused || row->isAncestorOf(focused))) return position;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> HistoryTranscriptContent::chipRowFrom(int from, int step) const {
+    if (liveRows_ || !environment_.model.audio.isLoaded().get()) return std::nullopt;
+    for (int position = from + step; position >= 0 && position < rowCount(); position += step) {
+        if (lines_[static_cast<std::size_t>(position)].chipTime) return position;
+    }
+    return std::nullopt;
+}
+
+void HistoryTranscriptContent::focusChip(int position, Qt::FocusReason reason) {
+    if (!isMeasured()) return;
+    const auto at = static_cast<std::size_t>(position);
+    scrollAnimation_->stop();
+    QScrollBar& bar = *verticalScrollBar();
+    int value = bar.value();
+    const int bottom = tops_[at] + heights_[at] + contentVerticalPadding;
+    if (bottom > value + viewport()->height()) value = bottom - viewport()->height();
+    if (tops_[at] - contentVerticalPadding < value) value = tops_[at] - contentVerticalPadding;
+    bar.setValue(std::clamp(value, 0, bar.maximum()));
+    placeRows();
+    if (HistoryTranscriptRowView* row = builtRow(position); row != nullptr && row->chip() != nullptr)
+        row->chip()->setFocus(reason);
+}
+
+void HistoryTranscriptContent::focusOutside(bool next) {
+    QWidget* candidate = this;
+    for (;;) {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (candidate == nullptr || candidate == this) return;
+        if (isAncestorOf(candidate) || candidate->isWindow()) continue;
+        if ((candidate->focusPolicy() & Qt::TabFocus) != 0 && candidate->isEnabled() && candidate->isVisible()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
+void HistoryTranscriptContent::focusInEvent(QFocusEvent* event) {
+    QScrollArea::focusInEvent(event);
+    const bool forward = event->reason() == Qt::TabFocusReason;
+    if (!forward && event->reason() != Qt::BacktabFocusReason) return;
+    if (!isMeasured()) return;
+    // From the rows in view: the first chip going forward, the last going back.
+    const int value = verticalScrollBar()->value();
+    const auto [begin, end] = rowsAround(value, value + viewport()->height());
+    const auto chip = forward ? chipRowFrom(begin - 1, 1) : chipRowFrom(end, -1);
+    if (chip) focusChip(*chip, event->reason());
+}
+
+bool HistoryTranscriptContent::focusNextPrevChild(bool next) {
+    const QWidget* focused = QApplication::focusWidget();
+    if (focused != this && (focused == nullptr || !isAncestorOf(focused))) return QScrollArea::focusNextPrevChild(next);
+    const auto from = focusedRowPosition();
+    if (const auto chip = from ? chipRowFrom(*from, next ? 1 : -1) : std::nullopt) {
+        focusChip(*chip, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    } else {
+        focusOutside(next);
+    }
+    return true;
 }
 
 }  // namespace lumenvale

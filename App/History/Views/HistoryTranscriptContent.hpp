@@ -26,7 +26,8 @@ class LiveTranscriptStore;
 // blocks with their timestamp chips, the sentence under the playback position highlighted and brought to the
 // middle, the word a statistics jump asks for coloured. For the live row: the session's running transcript,
 // following the newest text while the reader stays at the bottom. Only the rows in view (and a screen's worth
-// around them) exist as widgets; the others are measured and placed. GUI thread only.
+// around them) exist as widgets; the others are measured and placed. Tab enters at the first chip in view and
+// walks the chips in reading order, scrolling each into sight. GUI thread only.
 class HistoryTranscriptContent final : public QScrollArea {
     Q_OBJECT
 
@@ -79,6 +80,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void rebuild();
@@ -109,6 +112,16 @@ private:
     bool rebuildLiveWhenShown();
     int columnLeft() const;
     int columnWidth() const;
+    // The keyboard's walk through the timestamp chips: the chips are built and dropped as the list scrolls, so
+    // Tab goes from chip to chip in the transcript's order here rather than along the window's focus chain.
+    // The list position of the row that holds the focus, when one does.
+    std::optional<int> focusedRowPosition() const;
+    // The nearest row after (`step` 1) or before (-1) `from` whose chip plays a sentence.
+    std::optional<int> chipRowFrom(int from, int step) const;
+    // Scrolls the row into sight and puts the keyboard on its chip.
+    void focusChip(int position, Qt::FocusReason reason);
+    // Tab past the last chip or Shift+Tab before the first: the window's next control outside the transcript.
+    void focusOutside(bool next);
 
     Environment environment_;
     HistoryTranscriptContentModel model_;

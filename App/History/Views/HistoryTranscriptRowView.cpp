@@ -66,6 +66,8 @@ QTextEdit* makeTranscriptRowText(QWidget* parent) {
     edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     edit->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A click selects in it; Tab passes it by, as the transcript walks its chips instead.
+    edit->setFocusPolicy(Qt::ClickFocus);
     QPalette palette = edit->palette();
     palette.setColor(QPalette::Base, Qt::transparent);
     palette.setColor(QPalette::Highlight, Theme::selectedTextBackground());

@@ -15,12 +15,14 @@
 
 #include "App/History/Views/ClearHistoryButton.hpp"
 #include "App/History/Views/HistoryDetailPlaceholder.hpp"
+#include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryEmpty.hpp"
 #include "App/History/Views/HistoryExportNotice.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/Accessibility.hpp"
 #include "App/Views/FractionAnimation.hpp"
+#include "App/Views/LoadingIndicator.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/PaneResizeDivider.hpp"
@@ -95,6 +97,7 @@ void HistoryWindowView::build() {
     sidebarLayout->setSpacing(0);
     list_ = new HistorySidebarList(view, environment_.liveRowRenders, sidebar_);
     list_->setTranscriptionProgress(environment_.transcriptionProgress);
+    Accessibility::name(list_, localText("录音列表"));
     sidebarLayout->addWidget(list_, 1);
     footer_ = new Footer(sidebar_);
     footer_->setFixedHeight(footerHeight);
@@ -127,6 +130,7 @@ void HistoryWindowView::build() {
     detailLayout->addWidget(placeholder_);
 
     empty_ = new HistoryEmpty([&view] { view.emptyStartRequested(); }, environment_.showSubtitleWindow, content_);
+    loading_ = new LoadingIndicator(localText("正在载入录音…"), 13, content_);
 
     sidebarGroup_ = new QWidget(content_);
     auto* group = new QHBoxLayout(sidebarGroup_);
@@ -160,6 +164,10 @@ void HistoryWindowView::build() {
           static_cast<QAbstractButton*>(inspectorToggle_), static_cast<QAbstractButton*>(inspectorClosedToggle_)}) {
         button->setFocusPolicy(Qt::TabFocus);
     }
+    // Tab reads the sidebar's column from the top: its buttons in the title band, the list, the footer.
+    const QWidget* sidebarColumn[] = {sidebarToggle_, sidebarClosedToggle_, importButton, list_, settings, clearButton_};
+    for (std::size_t index = 1; index < std::size(sidebarColumn); ++index)
+        QWidget::setTabOrder(const_cast<QWidget*>(sidebarColumn[index - 1]), const_cast<QWidget*>(sidebarColumn[index]));
 
     // Above every column: while the list is made again it may still be empty, and the empty state shows.
     rebuildBanner_ = new QLabel(content_);
@@ -204,6 +212,7 @@ QString HistoryWindowView::rebuildBannerText() const {
 }
 QRect HistoryWindowView::rebuildBannerGeometry() const { return rebuildBanner_->geometry(); }
 bool HistoryWindowView::showsEmptyState() const { return !empty_->isHidden(); }
+const LoadingIndicator* HistoryWindowView::loadingState() const { return loading_->isHidden() ? nullptr : loading_; }
 bool HistoryWindowView::showsInspectorToggle() const {
     return !inspectorToggle_->isHidden() || !inspectorClosedToggle_->isHidden();
 }
@@ -221,7 +230,8 @@ void HistoryWindowView::refresh() {
     HistoryView& view = environment_.view;
     const bool content = view.hasContent();
     rounded_->setLook(roundedLook(view.isWindowFullscreen()));
-    empty_->setVisible(!content);
+    empty_->setVisible(!content && view.hasListed());
+    loading_->setVisible(!content && !view.hasListed());
     sidebar_->setVisible(content);
     divider_->setVisible(content && !view.sidebarCollapsed());
     followSidebarCollapse();
@@ -281,9 +291,34 @@ void HistoryWindowView::updateDetail() {
         if (detail_) {
             detailColumn_->layout()->addWidget(detail_);
             detail_->show();
+            placeInspectorTogglesInTabOrder();
         }
     }
     placeholder_->setVisible(!detail_);
+}
+
+// The inspector's toggles stand at the top of its column: Tab reaches them after the detail's own controls and
+// before the inspector's.
+void HistoryWindowView::placeInspectorTogglesInTabOrder() {
+    auto* detailView = dynamic_cast<HistoryDetailView*>(detail_.data());
+    if (detailView == nullptr) return;
+    QWidget& inspector = detailView->inspectorColumn();
+    const auto isStop = [](const QWidget* widget) { return (widget->focusPolicy() & Qt::TabFocus) != 0; };
+    QWidget* first = nullptr;
+    for (QWidget* widget = detail_->nextInFocusChain(); widget != nullptr && widget != detail_;
+         widget = widget->nextInFocusChain()) {
+        if (isStop(widget) && inspector.isAncestorOf(widget)) {
+            first = widget;
+            break;
+        }
+    }
+    if (first == nullptr) return;
+    QWidget* before = first->previousInFocusChain();
+    while (before != first && (!isStop(before) || before == inspectorToggle_ || before == inspectorClosedToggle_))
+        before = before->previousInFocusChain();
+    if (before == first) return;
+    QWidget::setTabOrder(before, inspectorToggle_);
+    QWidget::setTabOrder(inspectorToggle_, inspectorClosedToggle_);
 }
 
 void HistoryWindowView::layoutColumns() {
@@ -294,6 +329,7 @@ void HistoryWindowView::layoutColumns() {
     titleBand_->setGeometry(0, 0, width, titleBandHeight);
     titleBand_->lower();
     empty_->setGeometry(0, 0, width, height);
+    loading_->setGeometry(0, 0, width, height);
     // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
     const int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
     const int sidebarWidth = static_cast<int>(std::lround(fullWidth * sidebarShown_));

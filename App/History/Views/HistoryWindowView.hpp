@@ -23,6 +23,7 @@ class HistoryEmpty;
 class HistoryExportNotice;
 class HistorySelectionEventMonitor;
 class HistorySidebarList;
+class LoadingIndicator;
 class PaneResizeDivider;
 class RoundedWindow;
 class TitleBarDoubleClickPreference;
@@ -63,6 +64,8 @@ public:
     QWidget* detailPane() const { return detail_; }
     bool showsPlaceholder() const;
     bool showsEmptyState() const;
+    // The loading state, shown until the first listing arrives.
+    const LoadingIndicator* loadingState() const;
     bool showsInspectorToggle() const;
     bool showsExportNotice() const;
     // The banner that tells how far the start's rebuild of the recording list has come; null text when hidden.
@@ -87,6 +90,7 @@ private:
     void scheduleRefresh();
     void refresh();
     void layoutColumns();
+    void placeInspectorTogglesInTabOrder();
     void updateDetail();
     void syncWindowState();
     void watchWindow();
@@ -114,6 +118,7 @@ private:
     QPointer<QWidget> detail_;
     std::optional<Uuid> detailRecording_;
     HistoryEmpty* empty_ = nullptr;
+    LoadingIndicator* loading_ = nullptr;
     HistoryExportNotice* exportNotice_ = nullptr;
     QVariantAnimation* sidebarAnimation_ = nullptr;
     // 1 with the sidebar in view, 0 collapsed, in between while it moves.

@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -16,12 +17,14 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <cmath>
+#include <utility>
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/History/HistoryDetail.hpp"
 #include "App/Views/ElidedLabel.hpp"
+#include "App/Views/LoadingIndicator.hpp"
 #include "App/Views/LucideIcon.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
@@ -143,52 +146,6 @@ private:
     SymbolView* symbol_;
     QLabel* title_;
     QLabel* subtitle_;
-};
-
-// A small spinning arc in the accent colour.
-class Spinner final : public QWidget {
-public:
-    explicit Spinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(16, 16);
-        spin_.setStartValue(0.0);
-        spin_.setEndValue(360.0);
-        spin_.setDuration(900);
-        spin_.setLoopCount(-1);
-        QObject::connect(&spin_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            angle_ = value.toDouble();
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { spin_.start(); }
-    void hideEvent(QHideEvent*) override { spin_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(withOpacity(Theme::accent(), 0.2), 2));
-        const QRectF ring(2, 2, 12, 12);
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(Theme::accent(), 2, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring, static_cast<int>(-angle_ * 16), 100 * 16);
-    }
-
-private:
-    QVariantAnimation spin_;
-    double angle_ = 0;
-};
-
-class LoadingView final : public QWidget {
-public:
-    explicit LoadingView(QWidget* parent) : QWidget(parent) {
-        auto* column = new QVBoxLayout(this);
-        column->setSpacing(10);
-        column->addStretch(1);
-        column->addWidget(new Spinner(this), 0, Qt::AlignHCenter);
-        column->addWidget(plainLabel(qt(localized("正在统计…")), Theme::font(12.5, W::medium), Theme::txSecondary(), this),
-                          0, Qt::AlignHCenter);
-        column->addStretch(1);
-    }
 };
 
 // The header column with its rule along the bottom edge.
@@ -364,7 +321,7 @@ std::pair<int, HistoryVocabularyList::Part> HistoryVocabularyList::hit(QPointF p
 }
 
 namespace {
-// The row's buttons a screen reader lists as actions, left to right.
+// The row's buttons a screen reader finds, left to right.
 constexpr HistoryVocabularyList::Part vocabularyRowActionParts[] = {
     HistoryVocabularyList::Part::word, HistoryVocabularyList::Part::previous, HistoryVocabularyList::Part::next,
     HistoryVocabularyList::Part::dictionary, HistoryVocabularyList::Part::favorite,
@@ -381,17 +338,22 @@ AccessibleControl::Item HistoryVocabularyList::accessibleItem(int index) const {
             .selected = model_.isSelected(HistoryWordStatsPanelModel::navigationKey(entry))};
 }
 
-QStringList HistoryVocabularyList::accessibleItemActions(int index) const {
-    QStringList titles;
+std::vector<AccessibleControl::ItemButton> HistoryVocabularyList::accessibleItemButtons(int index) const {
+    std::vector<ItemButton> buttons;
+    if (index < 0 || index >= rowCount()) return buttons;
+    const QPoint origin = viewport()->geometry().topLeft();
     for (const Part part : vocabularyRowActionParts) {
-        if (!partRect(index, part).isEmpty()) titles << qt(tooltip(index, part));
+        const QRectF rect = partRect(index, part);
+        if (!rect.isEmpty()) buttons.push_back({.name = qt(tooltip(index, part)), .rect = rect.translated(origin).toAlignedRect()});
     }
-    return titles;
+    return buttons;
 }
 
-void HistoryVocabularyList::performAccessibleItemAction(int index, const QString& action) {
+void HistoryVocabularyList::pressAccessibleItemButton(int index, int button) {
+    int shown = 0;
     for (const Part part : vocabularyRowActionParts) {
-        if (!partRect(index, part).isEmpty() && qt(tooltip(index, part)) == action) {
+        if (partRect(index, part).isEmpty()) continue;
+        if (shown++ == button) {
             press(index, part);
             return;
         }
@@ -761,6 +723,7 @@ HistoryVocabularySearchField::HistoryVocabularySearchField(HistoryWordStatsPanel
     : QWidget(parent), model_(model), mainExecutor_(mainExecutor) {
     setFixedHeight(height);
     setCursor(Qt::IBeamCursor);
+    setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 0, 10, 0);
     row->setSpacing(7);
@@ -808,8 +771,10 @@ void HistoryVocabularySearchField::refresh() {
     const QString placeholder = qt(model_.searchPlaceholder());
     const bool textField = model_.showsSearchTextField();
     label_->setFullText(placeholder);
+    Accessibility::name(this, placeholder);
     label_->setVisible(!textField);
     edit_->setPlaceholderText(placeholder);
+    Accessibility::name(edit_, placeholder);
     edit_->setVisible(textField);
     if (edit_->text().toStdString() != model_.vocabularySearch()) edit_->setText(qt(model_.vocabularySearch()));
     clear_->setVisible(model_.showsClearButton());
@@ -818,14 +783,24 @@ void HistoryVocabularySearchField::refresh() {
     counter_->setText(counter ? qt(*counter) : QString());
 }
 
-void HistoryVocabularySearchField::beginEditing() {
+void HistoryVocabularySearchField::beginEditing(Qt::FocusReason reason) {
     model_.beginVocabularySearchEditing();
     refresh();
     // The text field exists by the next turn of the main executor.
-    mainExecutor_.post([alive = std::weak_ptr<bool>(alive_), edit = QPointer<QLineEdit>(edit_)] {
+    mainExecutor_.post([alive = std::weak_ptr<bool>(alive_), edit = QPointer<QLineEdit>(edit_), reason] {
         if (alive.expired() || edit == nullptr) return;
-        edit->setFocus(Qt::MouseFocusReason);
+        edit->setFocus(reason);
     });
+}
+
+void HistoryVocabularySearchField::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::BacktabFocusReason && std::exchange(leavingBackward_, false)) {
+        focusPreviousChild();
+    } else if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+        beginEditing(reason);
+    }
 }
 
 void HistoryVocabularySearchField::mousePressEvent(QMouseEvent* event) {
@@ -834,6 +809,7 @@ void HistoryVocabularySearchField::mousePressEvent(QMouseEvent* event) {
 
 bool HistoryVocabularySearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_ && event->type() == QEvent::FocusOut) {
+        leavingBackward_ = static_cast<QFocusEvent*>(event)->reason() == Qt::BacktabFocusReason;
         model_.vocabularySearchFocusLost();
     } else if (watched == edit_ && event->type() == QEvent::MouseButtonPress) {
         beginEditing();
@@ -934,7 +910,7 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
     stack_->setContentsMargins(0, 0, 0, 0);
 
     placeholder_ = new wspv::PlaceholderView(this);
-    loading_ = new wspv::LoadingView(this);
+    loading_ = new LoadingIndicator(qt(localized("正在统计…")), 12.5, this);
     stats_ = new QWidget(this);
     auto* column = new QVBoxLayout(stats_);
     column->setContentsMargins(0, 0, 0, 0);
@@ -948,6 +924,7 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
     headerColumn->addSpacing(12);
     filter_ = new SegmentedControl({}, model_.filterSelection(), true, [this](int index) { model_.selectFilter(index); },
                                    header);
+    Accessibility::name(filter_, qt(localized("词汇筛选")));
     headerColumn->addWidget(filter_);
     headerColumn->addSpacing(10);
     search_ = new HistoryVocabularySearchField(model_, environment_.mainExecutor, header);
@@ -956,6 +933,7 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
     list_ = new HistoryVocabularyList(
         model_, [this](const HistoryWordStats::VocabularyEntry& entry) { play(entry); },
         [this](const HistoryWordStats::VocabularyEntry& entry) { openDictionary(entry); }, stats_);
+    Accessibility::name(list_, qt(localized("词汇列表")));
     column->addWidget(list_, 1);
     QObject::connect(list_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { followPopover(); });
 

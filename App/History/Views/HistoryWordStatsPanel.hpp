@@ -68,8 +68,8 @@ public:
     int accessibleItemCount() const override { return rowCount(); }
     Item accessibleItem(int index) const override;
     void pressAccessibleItem(int index) override { press(index, Part::row); }
-    QStringList accessibleItemActions(int index) const override;
-    void performAccessibleItemAction(int index, const QString& action) override;
+    std::vector<ItemButton> accessibleItemButtons(int index) const override;
+    void pressAccessibleItemButton(int index, int button) override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -214,7 +214,8 @@ private:
     Content content_;
 };
 
-// The search field: a label with the placeholder until clicked, then a text field; clear button and counter.
+// The search field: a label with the placeholder until clicked, then a text field; clear button and counter. Tab
+// reaches it as one stop and hands the keyboard to its text field.
 class HistoryVocabularySearchField final : public QWidget {
 public:
     HistoryVocabularySearchField(HistoryWordStatsPanelModel& model, Executor& mainExecutor, QWidget* parent);
@@ -230,10 +231,11 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void beginEditing();
+    void beginEditing(Qt::FocusReason reason = Qt::MouseFocusReason);
 
     HistoryWordStatsPanelModel& model_;
     Executor& mainExecutor_;
@@ -241,6 +243,8 @@ private:
     QLineEdit* edit_ = nullptr;
     QWidget* clear_ = nullptr;
     QLabel* counter_ = nullptr;
+    // Shift+Tab left the text field: the stop before the field comes next, not the text field again.
+    bool leavingBackward_ = false;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

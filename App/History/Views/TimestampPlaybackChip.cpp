@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "App/Views/Accessibility.hpp"
+#include "App/Views/KeyboardFocusRing.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
@@ -27,13 +29,28 @@ TimestampPlaybackChip::TimestampPlaybackChip(const QString& timeText, int width,
     const auto natural = static_cast<int>(std::ceil(QFontMetricsF(font()).horizontalAdvance(timeText_)));
     setFixedWidth(std::max(width, natural));
     setAttribute(Qt::WA_Hover);
+    // Kept out of the window's focus chain: the transcript hands Tab from chip to chip in reading order, as its
+    // rows come and go while it scrolls. Named with its time, as every chip plays another sentence.
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setToolTip(qt(localized("播放这一句")));
+    Accessibility::name(this, toolTip() + QStringLiteral("，") + timeText_);
     setFixedHeight(timestampChipSymbolSide);
 }
 
-bool TimestampPlaybackChip::showsPlaySymbol() const { return isEnabled() && underMouse(); }
+bool TimestampPlaybackChip::showsPlaySymbol() const {
+    return isEnabled() && (underMouse() || KeyboardFocusRing::surrounds(this));
+}
+
+void TimestampPlaybackChip::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    update();
+}
+
+void TimestampPlaybackChip::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    update();
+}
 
 QSize TimestampPlaybackChip::sizeHint() const { return {width(), timestampChipSymbolSide}; }
 

@@ -1,12 +1,14 @@
 #include "App/Settings/Views/VocabularyAddField.hpp"
 
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 
 #include "App/Settings/Views/VocabularyPaint.hpp"
 #include "App/Views/Accessibility.hpp"
+#include "App/Views/PaintedAreaButton.hpp"
+#include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -20,7 +22,10 @@ constexpr double kButtonSide = 28;
 }  // namespace vocabulary_add_field
 
 VocabularyAddField::VocabularyAddField(Actions actions, QWidget* parent)
-    : QWidget(parent), actions_(std::move(actions)), field_(new QLineEdit(this)) {
+    : QWidget(parent),
+      actions_(std::move(actions)),
+      field_(new QLineEdit(this)),
+      addButton_(new PaintedAreaButton(qt(localized("添加")), this)) {
     setFixedHeight(42);
     VocabularyPaint::styleField(*field_, Theme::font(13, Theme::Weight::medium));
     connect(field_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -28,6 +33,10 @@ VocabularyAddField::VocabularyAddField(Actions actions, QWidget* parent)
     });
     connect(field_, &QLineEdit::returnPressed, this, [this] {
         if (actions_.add) actions_.add();
+    });
+    addButton_->setEnabled(false);
+    connect(addButton_, &QAbstractButton::clicked, this, [this] {
+        if (canAdd_ && actions_.add) actions_.add();
     });
 }
 
@@ -37,6 +46,7 @@ void VocabularyAddField::setContent(const QString& text, const QString& placehol
     // The field has no title beside it: its prompt says what it takes.
     Accessibility::name(field_, placeholder);
     canAdd_ = canAdd;
+    addButton_->setEnabled(canAdd);
     update();
 }
 
@@ -54,15 +64,7 @@ void VocabularyAddField::resizeEvent(QResizeEvent*) {
     field_->setGeometry(static_cast<int>(left), (height() - fieldHeight) / 2,
                         std::max(0, static_cast<int>(button.left() - vocabulary_add_field::kSpacing - left)),
                         fieldHeight);
-}
-
-void VocabularyAddField::mousePressEvent(QMouseEvent* event) {
-    pressed_ = event->button() == Qt::LeftButton && canAdd_ && addButtonRect().contains(event->position());
-}
-
-void VocabularyAddField::mouseReleaseEvent(QMouseEvent* event) {
-    const bool pressed = std::exchange(pressed_, false);
-    if (pressed && canAdd_ && addButtonRect().contains(event->position()) && actions_.add) actions_.add();
+    addButton_->setGeometry(button.toAlignedRect());
 }
 
 void VocabularyAddField::paintEvent(QPaintEvent*) {

@@ -6,8 +6,11 @@ class QLineEdit;
 
 namespace lumenvale {
 
+class PaintedAreaButton;
+
 // The field that adds a word to the shown list: a plus, the text field and the add button, which is dimmed and
-// inert while the typed text holds no word. Return in the field adds as the button does.
+// inert while the typed text holds no word. Return in the field adds as the button does; the button ("添加") is a
+// control of its own for the keyboard and screen readers.
 class VocabularyAddField final : public QWidget {
 public:
     struct Actions {
@@ -21,18 +24,17 @@ public:
     QLineEdit* field() const { return field_; }
     bool canAdd() const { return canAdd_; }
     QRectF addButtonRect() const;
+    PaintedAreaButton* addButton() const { return addButton_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     Actions actions_;
     QLineEdit* field_;
+    PaintedAreaButton* addButton_;
     bool canAdd_ = false;
-    bool pressed_ = false;
 };
 
 }  // namespace lumenvale

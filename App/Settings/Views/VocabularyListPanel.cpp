@@ -13,6 +13,7 @@
 #include "App/Settings/Views/UsageFittedText.hpp"
 #include "App/Settings/Views/VocabularyPaint.hpp"
 #include "App/Settings/VocabularyPane.hpp"
+#include "App/Views/PaintedAreaButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -92,12 +93,21 @@ std::vector<std::pair<QString, double>> wrappedLines(const QString& text, double
 }  // namespace vocabulary_list_panel
 
 VocabularyListPanel::VocabularyListPanel(VocabularyPane& pane, QWidget* parent)
-    : QWidget(parent), pane_(pane), searchField_(new QLineEdit(this)) {
+    : QWidget(parent),
+      pane_(pane),
+      searchField_(new QLineEdit(this)),
+      clearButton_(new PaintedAreaButton(qt(localized("清空搜索")), this)) {
     VocabularyPaint::styleField(*searchField_, Theme::font(12.5, Theme::Weight::medium));
     searchField_->setPlaceholderText(qt(localized("搜索单词")));
     Accessibility::name(searchField_, searchField_->placeholderText());
     connect(searchField_, &QLineEdit::textEdited, this,
             [this](const QString& text) { pane_.setSearchText(text.toStdString()); });
+    clearButton_->hide();
+    connect(clearButton_, &QAbstractButton::clicked, this, [this] {
+        // The keyboard stays in the search box rather than on a button that goes away.
+        if (clearButton_->hasFocus()) searchField_->setFocus(Qt::OtherFocusReason);
+        pane_.setSearchText({});
+    });
 }
 
 void VocabularyListPanel::refresh(std::vector<VocabularyWordEntry> entries) {
@@ -159,22 +169,23 @@ AccessibleControl::Item VocabularyListPanel::accessibleItem(int index) const {
     return {.name = qt(entries_[at].word), .role = QAccessible::ListItem, .rect = rowRect(at).toAlignedRect()};
 }
 
-QStringList VocabularyListPanel::accessibleItemActions(int index) const {
-    QStringList titles;
-    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return titles;
-    for (const auto& button : pane_.row(entries_[static_cast<std::size_t>(index)]).buttons()) titles << qt(button.title);
-    return titles;
+std::vector<AccessibleControl::ItemButton> VocabularyListPanel::accessibleItemButtons(int index) const {
+    std::vector<ItemButton> buttons;
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return buttons;
+    const auto at = static_cast<std::size_t>(index);
+    const auto rects = rowButtonRects(at);
+    const auto titles = pane_.row(entries_[at]).buttons();
+    for (std::size_t button = 0; button < titles.size() && button < rects.size(); ++button)
+        buttons.push_back({.name = qt(titles[button].title), .rect = rects[button].toAlignedRect()});
+    return buttons;
 }
 
-void VocabularyListPanel::performAccessibleItemAction(int index, const QString& action) {
-    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size()) return;
+void VocabularyListPanel::pressAccessibleItemButton(int index, int button) {
+    if (index < 0 || static_cast<std::size_t>(index) >= entries_.size() || button < 0) return;
     const VocabularyWordRow row = pane_.row(entries_[static_cast<std::size_t>(index)]);
-    for (const auto& button : row.buttons()) {
-        if (qt(button.title) == action) {
-            pane_.perform(row, button.action);
-            return;
-        }
-    }
+    const auto buttons = row.buttons();
+    if (static_cast<std::size_t>(button) < buttons.size())
+        pane_.perform(row, buttons[static_cast<std::size_t>(button)].action);
 }
 
 QRectF VocabularyListPanel::rowRect(std::size_t index) const {
@@ -222,8 +233,6 @@ std::optional<VocabularyListPanel::Hit> VocabularyListPanel::hitAt(QPointF point
     return std::nullopt;
 }
 
-bool VocabularyListPanel::clearHit(QPointF point) const { return showsClear_ && clearButtonRect().contains(point); }
-
 void VocabularyListPanel::resizeEvent(QResizeEvent*) {
     const QRectF box = searchBoxRect();
     const double left = box.left() + 10 + 11.5 + 7;
@@ -231,15 +240,15 @@ void VocabularyListPanel::resizeEvent(QResizeEvent*) {
     const int fieldHeight = searchField_->sizeHint().height();
     searchField_->setGeometry(static_cast<int>(left), static_cast<int>(box.center().y() - fieldHeight / 2.0),
                               std::max(0, static_cast<int>(right - left)), fieldHeight);
+    clearButton_->setGeometry(clearButtonRect().toAlignedRect());
+    clearButton_->setVisible(showsClear_);
 }
 
 bool VocabularyListPanel::event(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         QString tip;
-        if (clearHit(help->pos())) {
-            tip = qt(localized("清空搜索"));
-        } else if (const auto hit = hitAt(help->pos())) {
+        if (const auto hit = hitAt(help->pos())) {
             tip = qt(pane_.row(entries_[hit->row]).buttons()[hit->button].title);
         }
         VocabularyPaint::showToolTip(*help, tip, this);
@@ -249,18 +258,12 @@ bool VocabularyListPanel::event(QEvent* event) {
 }
 
 void VocabularyListPanel::mousePressEvent(QMouseEvent* event) {
-    clearPressed_ = event->button() == Qt::LeftButton && clearHit(event->position());
     pressed_ = event->button() == Qt::LeftButton ? hitAt(event->position()) : std::nullopt;
 }
 
 void VocabularyListPanel::mouseReleaseEvent(QMouseEvent* event) {
-    const bool clear = std::exchange(clearPressed_, false);
     const auto pressed = std::exchange(pressed_, std::nullopt);
     if (event->button() != Qt::LeftButton) return;
-    if (clear && clearHit(event->position())) {
-        pane_.setSearchText({});
-        return;
-    }
     if (!pressed || hitAt(event->position()) != pressed) return;
     const VocabularyWordRow row = pane_.row(entries_[pressed->row]);
     const auto buttons = row.buttons();

@@ -11,12 +11,14 @@ class QLineEdit;
 
 namespace lumenvale {
 
+class PaintedAreaButton;
+
 class VocabularyPane;
 
 // The vocabulary pane's word list: the header (title, description, count pill, search box), a divider, then the
 // rows or the empty state. The list scrolls with the pane, so the panel is as tall as all its rows; row values are
-// computed only for the rows a paint or a click reaches. A screen reader finds each word as a list item whose
-// actions are its row's buttons.
+// computed only for the rows a paint or a click reaches. A screen reader finds each word as a list item with its
+// row's buttons as its children.
 class VocabularyListPanel final : public QWidget, public AccessibleControl {
 public:
     explicit VocabularyListPanel(VocabularyPane& pane, QWidget* parent = nullptr);
@@ -28,6 +30,8 @@ public:
     QLineEdit* searchField() const { return searchField_; }
     bool showsClearButton() const { return showsClear_; }
     QRectF clearButtonRect() const;
+    // The control over the painted clear button ("清空搜索"), shown with it.
+    PaintedAreaButton* clearButton() const { return clearButton_; }
     QRectF rowRect(std::size_t index) const;
     // The row's buttons, left to right, in this widget's coordinates.
     std::vector<QRectF> rowButtonRects(std::size_t index) const;
@@ -41,8 +45,8 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::List; }
     int accessibleItemCount() const override { return static_cast<int>(entries_.size()); }
     Item accessibleItem(int index) const override;
-    QStringList accessibleItemActions(int index) const override;
-    void performAccessibleItemAction(int index, const QString& action) override;
+    std::vector<ItemButton> accessibleItemButtons(int index) const override;
+    void pressAccessibleItemButton(int index, int button) override;
 
 protected:
     bool event(QEvent* event) override;
@@ -58,7 +62,6 @@ private:
         bool operator==(const Hit&) const = default;
     };
     std::optional<Hit> hitAt(QPointF point) const;
-    bool clearHit(QPointF point) const;
     double headerHeight() const;
     double emptyStateHeight() const;
     double titleBlockHeight() const;
@@ -69,6 +72,7 @@ private:
 
     VocabularyPane& pane_;
     QLineEdit* searchField_;
+    PaintedAreaButton* clearButton_;
     std::vector<VocabularyWordEntry> entries_;
     QString title_;
     QString subtitle_;
@@ -78,7 +82,6 @@ private:
     QString emptySubtitle_;
     bool showsClear_ = false;
     std::optional<Hit> pressed_;
-    bool clearPressed_ = false;
     std::size_t rowsBuilt_ = 0;
 };
 

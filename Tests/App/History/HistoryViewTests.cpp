@@ -393,6 +393,55 @@ TEST_F(HistoryViewTests, ABatchDeletionRemovesAudioSidecarsAndEntries) {
     EXPECT_TRUE(reloadedForTheBatch);
 }
 
+// The row leaves the list when the deletion is confirmed, before the catalog has answered; one the index says is
+// still being recorded (the row was older than that) comes back with the refusal, and one in a batch likewise.
+TEST_F(HistoryViewTests, ADeletedRowLeavesAtOnceAndARefusedOneComesBack) {
+    const auto first = record(1, 1741352645);
+    const auto second = record(2, 1741352745);
+    makeView();
+    view->appear();
+    settle();
+    ASSERT_EQ(view->items().size(), 2u);
+    std::vector<std::string> notices;
+    auto subscription = view->notice.connect([&](const std::string& text) { notices.push_back(text); });
+    auto relive = second;
+    relive.endedAt.reset();
+    ASSERT_TRUE(env.run(env.catalog.upsert(relive)));
+
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch" : "single");
+        const HistoryItem row = *view->row(second.id);
+        ASSERT_FALSE(row.live);
+        if (batch) {
+            // The refused row came back; the selection had gone on to the first row.
+            ASSERT_EQ(view->sel(), first.id);
+            view->shiftChanged(true);
+            view->rowClicked(second.id);
+            view->shiftChanged(false);
+            ASSERT_EQ(view->effectiveDeleteCount(), 2);
+            view->deleteButtonPressed();
+        } else {
+            view->requestDelete(row);
+        }
+        view->confirmAlert();
+        EXPECT_FALSE(view->row(second.id)) << "the row waits for the disk";
+        settle();
+        ASSERT_EQ(notices.size(), batch ? 2u : 1u);
+        ASSERT_TRUE(view->row(second.id)) << "the refused row did not come back";
+        EXPECT_TRUE(view->row(second.id)->live);
+        EXPECT_TRUE(fs::exists(second.filePath));
+        // The index said the truth: the next pass lists it as live, and so refuses it at once.
+        relive.endedAt = relive.startedAt + 30;
+        ASSERT_TRUE(env.run(env.catalog.upsert(relive)));
+        view->reloadRecordings("test");
+        settle();
+        relive.endedAt.reset();
+        ASSERT_TRUE(env.run(env.catalog.upsert(relive)));
+    }
+    EXPECT_FALSE(view->row(first.id));
+    EXPECT_FALSE(fs::exists(first.filePath));
+}
+
 TEST_F(HistoryViewTests, TheLiveRowSurvivesEveryDeletePath) {
     const auto stopped = record(1, 1741352645);
     const auto live = record(2, 1741352745, true);

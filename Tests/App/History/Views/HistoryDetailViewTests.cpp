@@ -439,16 +439,16 @@ TEST_F(HistoryDetailViewTests, TheRecordingBeingMadeShowsItsRunningLengthInTheHe
     playClock.setWallNow(live.startedAt + 21.2);
     makeWindow();
     HistoryDetailView& detail = pane();
-    EXPECT_TRUE(detail.titleBar().shownSubtitle().endsWith(QStringLiteral(" · 00:21")))
-        << detail.titleBar().shownSubtitle().toStdString();
+    EXPECT_TRUE(detail.titleBar().subtitleLine().endsWith(QStringLiteral(" · 00:21")))
+        << detail.titleBar().subtitleLine().toStdString();
     EXPECT_EQ(detail.playerBar().totalText(), QStringLiteral("00:21"));
 
     // The session runs on for three minutes and the recorder writes on.
     testing::writeWav(live.filePath, testing::sineAtLevel(-20, 201, 16000), 16000);
     for (int second = 0; second < 180; ++second) playTimers.advance(1.0);
     settle();
-    EXPECT_TRUE(detail.titleBar().shownSubtitle().endsWith(QStringLiteral(" · 03:21")))
-        << detail.titleBar().shownSubtitle().toStdString();
+    EXPECT_TRUE(detail.titleBar().subtitleLine().endsWith(QStringLiteral(" · 03:21")))
+        << detail.titleBar().subtitleLine().toStdString();
     EXPECT_EQ(detail.playerBar().totalText(), QStringLiteral("03:21"));
     // The paused player took in what was written: it plays up to the running length.
     EXPECT_NEAR(detail.detail().audio().duration().get(), 201, 0.1);

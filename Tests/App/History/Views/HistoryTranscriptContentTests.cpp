@@ -5,6 +5,8 @@
 #include <QAbstractAnimation>
 #include <QApplication>
 #include <QScrollBar>
+#include <QKeyEvent>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Views/KeyboardFocusRing.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -217,6 +220,85 @@ TEST_F(HistoryTranscriptContentTests, TheHighlightFollowsPlaybackAndAChipPlaysIt
     EXPECT_FALSE(audio.isPlaying().get());
     EXPECT_NEAR(audio.currentTime().get(), 42.85, 1e-9);
     EXPECT_TRUE(content->builtRow(20)->state().isActive);
+}
+
+TEST_F(HistoryTranscriptContentTests, TabWalksTheChipsInReadingOrderThroughRowsBuiltAsItScrolls) {
+    load(60);
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "Sentence " + std::to_string(i) + " of the talk, said slowly.\n";
+    auto content = make({.recordingID = Uuid::random(), .payload = {text, ""}, .wordTimeline = transcriptViewTimeline(25)});
+    ASSERT_LT(content->builtRowCount(), 25);
+    // The transcript between two other controls of its window.
+    QWidget window;
+    auto* before = new QPushButton(QStringLiteral("before"), &window);
+    content->setParent(&window);
+    auto* after = new QPushButton(QStringLiteral("after"), &window);
+    window.resize(620, 520);
+    before->setGeometry(0, 0, 100, 30);
+    content->setGeometry(0, 40, 620, 420);
+    after->setGeometry(0, 470, 100, 30);
+    window.show();
+    window.activateWindow();
+    settle();
+    const auto tab = [](bool forward) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QKeyEvent press(QEvent::KeyPress, forward ? Qt::Key_Tab : Qt::Key_Backtab, Qt::NoModifier);
+        QApplication::sendEvent(focused, &press);
+        QApplication::processEvents();
+    };
+    const auto focusedChipRow = [&]() -> int {
+        for (int position = 0; position < content->rowCount(); ++position) {
+            const HistoryTranscriptRowView* row = content->builtRow(position);
+            if (row != nullptr && row->chip() != nullptr && row->chip()->hasFocus()) return position;
+        }
+        return -1;
+    };
+    before->setFocus(Qt::TabFocusReason);
+    for (int position = 0; position < 25; ++position) {
+        tab(true);
+        ASSERT_EQ(focusedChipRow(), position);
+        TimestampPlaybackChip& chip = *content->builtRow(position)->chip();
+        // In sight, with the ring around it and the play symbol in place of the time.
+        const QRect inView(chip.mapTo(content->viewport(), QPoint(0, 0)), chip.size());
+        EXPECT_TRUE(content->viewport()->rect().contains(inView)) << position;
+        EXPECT_TRUE(KeyboardFocusRing::surrounds(&chip)) << position;
+        EXPECT_TRUE(chip.showsPlaySymbol()) << position;
+        EXPECT_FALSE(chip.accessibleName().isEmpty());
+    }
+    const QImage shot = content->builtRow(24)->chip()->grab().toImage();
+    int accent = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor colour = shot.pixelColor(x, y);
+            if (colour.alpha() > 100 && colour.green() > colour.red() + 40) ++accent;
+        }
+    }
+    EXPECT_GT(accent, 10) << "the focused chip shows no play symbol";
+    EXPECT_TRUE(testing::saveScreenshots(window, "history-transcript-chip-focused"));
+    // Space plays the sentence of the focused chip (24 starts at 49 s).
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QKeyEvent spaceUp(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(content->builtRow(24)->chip(), &space);
+    QApplication::sendEvent(content->builtRow(24)->chip(), &spaceUp);
+    settle();
+    EXPECT_TRUE(audio.isPlaying().get());
+    EXPECT_NEAR(audio.currentTime().get(), 48.85, 1e-9);
+    audio.togglePlay();
+    settle();
+
+    tab(true);
+    EXPECT_TRUE(after->hasFocus()) << "Tab past the last chip leaves the transcript";
+    tab(false);
+    EXPECT_EQ(focusedChipRow(), 24);
+    // Shift+Tab walks back up through rows dropped while scrolling down.
+    for (int position = 23; position >= 0; --position) {
+        tab(false);
+        ASSERT_EQ(focusedChipRow(), position);
+    }
+    tab(false);
+    EXPECT_TRUE(before->hasFocus()) << "Shift+Tab before the first chip leaves the transcript";
+    content->setParent(nullptr);
 }
 
 TEST_F(HistoryTranscriptContentTests, AChipPlaysItsSentenceAloneThroughPulseAudio) {

@@ -26,6 +26,7 @@
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "App/Views/LoadingIndicator.hpp"
 #include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
@@ -80,7 +81,7 @@ protected:
         env.main.runUntilIdle();
     }
 
-    void makeWindow(QSize size, bool show = true) {
+    void makeWindow(QSize size, bool show = true, bool listed = true) {
         model = std::make_unique<HistoryView>(with.environment(env));
         window = std::make_unique<HistoryWindowView>(
             HistoryWindowView::Environment{.view = *model,
@@ -89,7 +90,7 @@ protected:
                                            .liveRowRenders = &liveRowRenders});
         window->resize(size);
         if (show) window->show();
-        settle();
+        if (listed) settle();
     }
 
     void settle() {
@@ -180,6 +181,42 @@ TEST_F(HistoryWindowViewTests, AnEmptyHistoryShowsOnlyTheStartButton) {
     EXPECT_GT(centre.green(), centre.red());
 }
 
+TEST_F(HistoryWindowViewTests, TheWindowSaysItIsLoadingUntilTheFirstListingAndOnlyThenThatThereIsNone) {
+    for (const bool recordings : {false, true}) {
+        SCOPED_TRACE(recordings ? "with recordings" : "without");
+        window.reset();
+        model.reset();
+        if (recordings) record(1, 1741352645, false, "", false);
+        // Shown before the catalog's first answer has come back.
+        makeWindow(QSize(758, 680), true, false);
+        QApplication::processEvents();
+        ASSERT_FALSE(model->hasListed());
+        EXPECT_FALSE(window->showsEmptyState());
+        const LoadingIndicator* loading = window->loadingState();
+        ASSERT_NE(loading, nullptr);
+        EXPECT_EQ(loading->text().toStdString(), "正在载入录音…");
+        // The turning arc in the accent green, in the middle of the window.
+        const QImage image = window->grab().toImage();
+        const QRect arc(loading->spinner().mapTo(window.get(), QPoint(0, 0)), loading->spinner().size());
+        EXPECT_LE(std::abs(arc.center().x() - window->width() / 2), 1);
+        int green = 0;
+        for (int y = arc.top(); y <= arc.bottom(); ++y) {
+            for (int x = arc.left(); x <= arc.right(); ++x) {
+                const QColor colour = image.pixelColor(x, y);
+                if (colour.green() > colour.red() + 60) ++green;
+            }
+        }
+        EXPECT_GT(green, 10);
+        if (recordings) {
+            EXPECT_TRUE(testing::saveScreenshots(*window, "history-loading"));
+        }
+        settle();
+        EXPECT_EQ(window->loadingState(), nullptr);
+        EXPECT_EQ(window->showsEmptyState(), !recordings);
+        EXPECT_EQ(window->sidebarList().isVisible(), recordings);
+    }
+}
+
 TEST_F(HistoryWindowViewTests, TheStartsRebuildOfTheListShowsHowFarItHasComeAboveEverything) {
     makeWindow(QSize(758, 680));
     EXPECT_TRUE(window->rebuildBannerText().isNull());
@@ -236,6 +273,91 @@ TEST_F(HistoryWindowViewTests, TwoDaysOfRecordingsWithThePlaceholderAndOnlyVisib
     settle();
     EXPECT_EQ(window->sidebarList().mapTo(window.get(), QPoint(window->sidebarList().width(), 0)).x(), 0);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-sidebar-collapsed"));
+}
+
+TEST_F(HistoryWindowViewTests, UpAndDownMoveTheSelectionThroughTheListAndKeepItInSight) {
+    for (int n = 1; n <= 30; ++n) record(n, 1741352645 + 3600.0 * n, false, "", false);
+    makeWindow(QSize(1216, 648));
+    HistorySidebarList& list = window->sidebarList();
+    ASSERT_EQ(model->items().size(), 30u);
+    ASSERT_EQ(model->sel(), model->items()[0].id);
+    list.setFocus(Qt::TabFocusReason);
+    const auto press = [&](int code) {
+        keyClick(&list, code);
+        settle();
+    };
+    const auto rowInSight = [&](std::size_t index) {
+        const double top = *model->sidebarLayout().rowTop(index) - list.verticalScrollBar()->value();
+        return top >= 0 && top + HistoryRow::height <= list.viewport()->height();
+    };
+    for (std::size_t index = 1; index < 30; ++index) {
+        press(Qt::Key_Down);
+        ASSERT_EQ(model->sel(), model->items()[index].id) << index;
+        EXPECT_TRUE(rowInSight(index)) << index;
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(model->sel(), model->items()[29].id) << "Down on the last row stays there";
+    ASSERT_GT(list.verticalScrollBar()->value(), 0);
+    // The selected row is drawn selected where it stands.
+    const QImage image = window->grab().toImage();
+    const QPoint inRow = list.viewport()->mapTo(
+        window.get(), QPoint(12, static_cast<int>(*model->sidebarLayout().rowTop(29)) -
+                                     list.verticalScrollBar()->value() + 27));
+    const QPoint outside = inRow + QPoint(0, -54 - 27);
+    EXPECT_GT(pixel(image, inRow.x(), inRow.y()).green(), pixel(image, outside.x(), outside.y()).green() + 8)
+        << pixel(image, inRow.x(), inRow.y()).name().toStdString() << " "
+        << pixel(image, outside.x(), outside.y()).name().toStdString();
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-keyboard-selection"));
+    for (std::size_t index = 29; index-- > 0;) {
+        press(Qt::Key_Up);
+        ASSERT_EQ(model->sel(), model->items()[index].id) << index;
+        EXPECT_TRUE(rowInSight(index)) << index;
+    }
+    press(Qt::Key_Up);
+    EXPECT_EQ(model->sel(), model->items()[0].id);
+    EXPECT_EQ(list.verticalScrollBar()->value(), 0);
+}
+
+TEST_F(HistoryWindowViewTests, ADeletedRowLeavesAtOnceAndTheRowMovingUnderTheStillPointerIsNotHovered) {
+    for (int n = 1; n <= 3; ++n) record(n, 1741352645 + 600.0 * n, false, "", false);
+    makeWindow(QSize(1216, 700));
+    ASSERT_EQ(model->items().size(), 3u);
+    HistorySidebarList& list = window->sidebarList();
+    const auto rowCentre = [&](std::size_t index) {
+        return QPoint(list.viewport()->width() / 2,
+                      static_cast<int>(*model->sidebarLayout().rowTop(index) + HistoryRow::height / 2) -
+                          list.verticalScrollBar()->value());
+    };
+    // The fill left of the texts, in the window's grab.
+    const auto fillAt = [&](std::size_t index) {
+        const QImage image = window->grab().toImage();
+        const QPoint at = list.viewport()->mapTo(window.get(), QPoint(12, rowCentre(index).y()));
+        return image.pixelColor(at);
+    };
+    const QColor plain = fillAt(2);
+    QMouseEvent move(QEvent::MouseMove, QPointF(rowCentre(1)), list.viewport()->mapToGlobal(QPointF(rowCentre(1))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list.viewport(), &move);
+    QApplication::processEvents();
+    ASSERT_NE(fillAt(1), plain) << "the pointer's row shows no hover";
+    const Uuid deleted = model->items()[1].id;
+    const Uuid next = model->items()[2].id;
+    const std::string file = model->items()[1].filePath.value_or("");
+    ASSERT_TRUE(std::filesystem::exists(file));
+
+    model->requestDelete(model->items()[1]);
+    model->confirmAlert();
+    // Before the disk has done anything, the row is gone and the next one has taken its place.
+    QApplication::processEvents();
+    ASSERT_EQ(model->items().size(), 2u);
+    EXPECT_EQ(model->items()[1].id, next);
+    EXPECT_FALSE(model->indexOf(deleted).has_value());
+    EXPECT_TRUE(near(fillAt(1), plain)) << fillAt(1).name().toStdString() << " over " << plain.name().toStdString();
+    settle();
+    EXPECT_EQ(model->items().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(near(fillAt(1), plain));
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-after-delete"));
 }
 
 TEST_F(HistoryWindowViewTests, AClosedWindowMakesTheDetailPaneOfItsSelectedRecordingOnceShown) {

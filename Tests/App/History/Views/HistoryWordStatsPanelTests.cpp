@@ -3,18 +3,24 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTest>
+#include <algorithm>
+#include <typeinfo>
 
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
+#include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Views/ElidedLabel.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PendingWindowMove.hpp"
@@ -232,6 +238,79 @@ protected:
     std::unique_ptr<HistoryView> model;
     std::unique_ptr<HistoryWindowView> window;
 };
+
+// Tab and Shift+Tab through the whole window: the sidebar's column, then the detail's (its title bar, the
+// transcript's chips, the player), then the inspector's, each stop named.
+TEST_F(HistoryWordStatsPanelTests, TabReadsTheWindowColumnByColumnAndEveryStopIsNamed) {
+    record(1);
+    record(2);
+    makeWindow();
+    model->setWordStatsInspectorPresented(true);
+    with.timers.advance(0.3);
+    settle();
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        settle();
+        return pane().detail().audio().isLoaded().get();
+    }));
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == window.get(); }));
+    QAbstractButton* first = nullptr;
+    for (auto* button : window->findChildren<QAbstractButton*>()) {
+        if (button->accessibleName() == "收起录音列表") first = button;
+    }
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    std::vector<QWidget*> stops;
+    for (int step = 0; step < 60; ++step) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!stops.empty() && focused == stops.front()) break;
+        stops.push_back(focused);
+        QTest::keyClick(focused, Qt::Key_Tab);
+        settle();
+    }
+    std::string walk;
+    for (QWidget* stop : stops) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(stop);
+        const QString name = node != nullptr ? node->text(QAccessible::Name) : QString();
+        walk += std::string(typeid(*stop).name()) + " " + name.toStdString() + "\n";
+        EXPECT_FALSE(name.isEmpty()) << typeid(*stop).name();
+    }
+    SCOPED_TRACE(walk);
+    const int sidebarRight =
+        window->sidebarList().mapTo(window.get(), QPoint(window->sidebarList().width(), 0)).x();
+    const int inspectorLeft = pane().inspectorColumn().mapTo(window.get(), QPoint(0, 0)).x();
+    const auto column = [&](QWidget* stop) {
+        const int x = stop->mapTo(window.get(), QPoint(stop->width() / 2, 0)).x();
+        return x < sidebarRight ? 0 : x < inspectorLeft ? 1 : 2;
+    };
+    // Columns in order, and the four chips among the detail's stops in the transcript's order.
+    int previous = 0;
+    std::vector<int> chipRows;
+    for (QWidget* stop : stops) {
+        const int now = column(stop);
+        EXPECT_GE(now, previous) << typeid(*stop).name();
+        previous = std::max(previous, now);
+        if (auto* chip = dynamic_cast<TimestampPlaybackChip*>(stop)) chipRows.push_back(chip->mapTo(window.get(), QPoint()).y());
+    }
+    EXPECT_EQ(chipRows.size(), 4u);
+    EXPECT_TRUE(std::is_sorted(chipRows.begin(), chipRows.end()));
+    // The inspector's search box is a stop: Tab puts the keyboard in its text field.
+    EXPECT_TRUE(std::any_of(stops.begin(), stops.end(), [](QWidget* stop) {
+        auto* search = dynamic_cast<HistoryVocabularySearchField*>(stop->parentWidget());
+        return search != nullptr && search->textField() == stop;
+    }));
+    // Shift+Tab walks the same stops back.
+    for (std::size_t index = stops.size(); index-- > 0;) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        settle();
+        const std::size_t expected = index;
+        if (QApplication::focusWidget() != stops[expected]) {
+            ADD_FAILURE() << "Shift+Tab went to " << typeid(*QApplication::focusWidget()).name() << " at stop " << expected;
+            break;
+        }
+    }
+}
 
 TEST_F(HistoryWordStatsPanelTests, EachStateShowsItsViewAndOnlyVisibleRowsAreDrawn) {
     std::vector<HistoryWordStats::VocabularyEntry> many;

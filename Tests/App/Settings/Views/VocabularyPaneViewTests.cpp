@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
@@ -12,11 +15,14 @@
 #include "App/Settings/Views/VocabularyPaneView.hpp"
 #include "App/Settings/Views/VocabularyPreferencesPanel.hpp"
 #include "App/Settings/Views/VocabularyTabStrip.hpp"
+#include "App/Views/KeyboardFocusRing.hpp"
+#include "App/Views/PaintedAreaButton.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Settings/VocabularyTestStore.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -58,6 +64,13 @@ protected:
     void click(QWidget* widget, QPointF at) {
         testing::press(widget, at);
         testing::release(widget, at);
+    }
+
+    // A click where the add button is painted.
+    void clickAdd() {
+        QWidget* button = view->addField()->childAt(view->addField()->addButtonRect().center().toPoint());
+        ASSERT_NE(button, nullptr);
+        click(button, button->mapFrom(view->addField(), view->addField()->addButtonRect().center()));
     }
 
     void screenshot(const std::string& name) {
@@ -150,7 +163,7 @@ TEST_F(VocabularyPaneViewTests, TypingAndReturnAddAWordAndEmptyTheField) {
     testing::type(field, "   ");
     EXPECT_FALSE(view->addField()->canAdd());
     testing::pressReturn(field);
-    click(view->addField(), view->addField()->addButtonRect().center());
+    clickAdd();
     EXPECT_EQ(field->text(), "   ");
     EXPECT_EQ(store->masteredWords.get(), PaneViewWords{"grape"});
 
@@ -163,7 +176,7 @@ TEST_F(VocabularyPaneViewTests, TypingAndReturnAddAWordAndEmptyTheField) {
 
     // The add button does what Return does; a word already there only empties the field.
     testing::type(field, "GRAPE");
-    click(view->addField(), view->addField()->addButtonRect().center());
+    clickAdd();
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(store->masteredWords.get(), (PaneViewWords{"apple", "grape"}));
 }
@@ -198,9 +211,63 @@ TEST_F(VocabularyPaneViewTests, SearchFieldClearButtonAndCountPill) {
     store->removeMastered("apple");
     EXPECT_TRUE(listShows({{1, "grape"}}));
     EXPECT_EQ(list->searchField()->text(), "  AP  ");
-    click(list, list->clearButtonRect().center());
+    // The clear button is a named control over the painted one.
+    ASSERT_TRUE(list->clearButton()->isVisible());
+    EXPECT_EQ(list->clearButton()->geometry(), list->clearButtonRect().toAlignedRect());
+    click(list->clearButton(), QPointF(list->clearButton()->rect().center()));
     EXPECT_EQ(list->searchField()->text(), "");
     EXPECT_TRUE(listShows({{1, "grape"}, {2, "plum"}}));
+}
+
+// The painted add and clear buttons and the rows' buttons, as a screen reader and a keyboard user find them.
+TEST_F(VocabularyPaneViewTests, PaintedButtonsAreNamedControlsThatTabReachesAndAScreenReaderPresses) {
+    make({"grape", "plum"});
+    view->window()->activateWindow();
+    QApplication::setActiveWindow(view->window());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == view->window(); }));
+    auto* field = view->addField()->field();
+    testing::type(field, "kiwi");
+    // Tab from the field reaches the add button, and Space on it adds the word.
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Tab);
+    QWidget* add = QApplication::focusWidget();
+    ASSERT_NE(add, nullptr);
+    EXPECT_EQ(add->accessibleName(), "添加");
+    EXPECT_EQ(add->geometry(), view->addField()->addButtonRect().toAlignedRect());
+    EXPECT_TRUE(KeyboardFocusRing::surrounds(add));
+    QTest::keyClick(add, Qt::Key_Space);
+    EXPECT_EQ(store->masteredWords.get(), (PaneViewWords{"kiwi", "grape", "plum"}));
+
+    auto* list = view->listPanel();
+    testing::type(list->searchField(), "p");
+    ASSERT_TRUE(listShows({{2, "grape"}, {3, "plum"}}));
+    list->searchField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list->searchField(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list->clearButton());
+    QTest::keyClick(list->clearButton(), Qt::Key_Return);
+    EXPECT_TRUE(listShows({{1, "kiwi"}, {2, "grape"}, {3, "plum"}}));
+    EXPECT_EQ(list->searchField()->text(), "");
+
+    // Each row's buttons are push buttons inside its list item, named as drawn, where they are drawn.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(list);
+    QAccessibleInterface* row = nullptr;
+    for (int index = 0; index < node->childCount(); ++index) {
+        if (node->child(index)->role() == QAccessible::ListItem && node->child(index)->text(QAccessible::Name) == "grape")
+            row = node->child(index);
+    }
+    ASSERT_NE(row, nullptr);
+    const auto rects = list->rowButtonRects(1);
+    ASSERT_EQ(row->childCount(), static_cast<int>(rects.size()));
+    ASSERT_GE(row->childCount(), 1);
+    QAccessibleInterface* button = row->child(0);
+    EXPECT_EQ(button->role(), QAccessible::Button);
+    EXPECT_EQ(button->parent(), row);
+    EXPECT_EQ(row->indexOfChild(button), 0);
+    EXPECT_FALSE(button->text(QAccessible::Name).isEmpty());
+    EXPECT_EQ(button->rect().topLeft(), list->mapToGlobal(rects[0].toAlignedRect().topLeft()));
+    EXPECT_EQ(testing::unnamedAccessibleControls(*view), "");
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(listShows({{1, "kiwi"}, {2, "plum"}}));
 }
 
 TEST_F(VocabularyPaneViewTests, AWordMarkedElsewhereShowsInTheHeroAndTheLists) {
