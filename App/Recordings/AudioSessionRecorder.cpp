@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
@@ -190,6 +191,7 @@ std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uui
     item_ = record;
     accumulatedDuration_ = 0;
     dataByteCount_ = 0;
+    heardSound_ = false;
     observedSampleRate_ = 0;
     writeFailureCount_ = 0;
     consecutiveWriteFailures_ = 0;
@@ -230,7 +232,7 @@ void AudioSessionRecorder::stop() {
     queue_.post([this] { (void)finish(); });
 }
 
-Task<std::optional<RecordingMetadata>> AudioSessionRecorder::finishAndStop() {
+Task<std::optional<RecordingMetadata>> AudioSessionRecorder::finishAndStop(Silence silence) {
     event("audioRecorder.stop.request", {{"mode", "await"}});
     {
         // Nothing appended after this reaches the writer, so the finish below comes after the last audio.
@@ -238,7 +240,7 @@ Task<std::optional<RecordingMetadata>> AudioSessionRecorder::finishAndStop() {
         handOnHeld();
         accepting_ = false;
     }
-    co_return co_await offload(queue_, [this] { return finish(); });
+    co_return co_await offload(queue_, [this, silence] { return finish(silence); });
 }
 
 void AudioSessionRecorder::waitUntilIdle() {
@@ -276,6 +278,7 @@ void AudioSessionRecorder::writeSamples(std::span<const float> samples) {
     const bool overflows = bytes.size() > room;
     if (overflows) bytes.resize(static_cast<std::size_t>(room - room % 2));
     if (!bytes.empty() && !writePCM(bytes)) return;
+    if (!heardSound_) heardSound_ = std::ranges::any_of(bytes, [](std::uint8_t byte) { return byte != 0; });
     if (overflows) {
         recordingWriteDisabled_ = true;
         sizeLimitReached_ = true;
@@ -352,7 +355,7 @@ void AudioSessionRecorder::handleFinalizeFailure(const char* context, std::error
     notifyError(filled(localized("录音文件收尾失败：%@"), StorageRefusal::cause(error)));
 }
 
-std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
+std::optional<RecordingMetadata> AudioSessionRecorder::finish(Silence silence) {
     if (fd_ < 0 || !item_) {
         event("audioRecorder.stop.noActiveFile");
         return std::nullopt;
@@ -362,7 +365,8 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
         resampler_.reset();
     }
     RecordingMetadata record = *item_;
-    if (dataByteCount_ == 0) return discardEmpty(record);
+    if (dataByteCount_ == 0) return discardEmpty(record, "noAudio");
+    if (!heardSound_ && silence == Silence::discard) return discardEmpty(record, "silenceOnly");
     record.endedAt = clock_.wallNow();
     // What the file holds, never the time the start and the stop lay apart.
     record.duration = accumulatedDuration_;
@@ -416,7 +420,8 @@ std::optional<RecordingMetadata> AudioSessionRecorder::finish() {
     return record;
 }
 
-std::optional<RecordingMetadata> AudioSessionRecorder::discardEmpty(const RecordingMetadata& record) {
+std::optional<RecordingMetadata> AudioSessionRecorder::discardEmpty(const RecordingMetadata& record,
+                                                                   std::string_view reason) {
     (void)files_->close(fd_);
     fd_ = -1;
     // Its deletion also takes the log lines that named it, so the line saying why names it no more.
@@ -424,7 +429,7 @@ std::optional<RecordingMetadata> AudioSessionRecorder::discardEmpty(const Record
     // Also when the start could not enter it: the file is this recorder's own.
     std::error_code ignored;
     fs::remove(record.filePath, ignored);
-    event("audioRecorder.stop.discarded", {{"reason", "noAudio"}});
+    event("audioRecorder.stop.discarded", {{"reason", reason}});
     if (onDiscarded) onDiscarded(record);
     accumulatedDuration_ = 0;
     lastHeaderFlushBytes_ = 0;

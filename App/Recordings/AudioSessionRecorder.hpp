@@ -8,6 +8,7 @@
 #include <source_location>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <variant>
 #include <vector>
@@ -89,10 +90,13 @@ public:
     // Closes the file later on the writer queue; returns at once.
     void stop();
 
+    // What a finish does with a recording whose every sample is digital silence.
+    enum class Silence { keep, discard };
+
     // Closes the file on the writer queue, after every buffer appended before, and gives the completed record
-    // (nothing when no recording was active, or when it held no audio and was discarded); the awaiting task resumes
-    // on its own executor.
-    Task<std::optional<RecordingMetadata>> finishAndStop();
+    // (nothing when no recording was active, or when it held no audio, or only silence that `silence` discards, and
+    // was discarded); the awaiting task resumes on its own executor.
+    Task<std::optional<RecordingMetadata>> finishAndStop(Silence silence = Silence::keep);
 
     // Waits for the writer queue to run everything appended and queued so far. Not from the writer queue.
     void waitUntilIdle();
@@ -110,9 +114,9 @@ private:
     void handleWriteFailure(std::error_code error);
     void patchHeader(const char* failureContext);
     void handleFinalizeFailure(const char* context, std::error_code error);
-    std::optional<RecordingMetadata> finish();
+    std::optional<RecordingMetadata> finish(Silence silence = Silence::keep);
     void handOnHeld();
-    std::optional<RecordingMetadata> discardEmpty(const RecordingMetadata& record);
+    std::optional<RecordingMetadata> discardEmpty(const RecordingMetadata& record, std::string_view reason);
     void notifyError(const std::string& text);
     void event(std::string_view name, const nlohmann::json& fields = nlohmann::json::object(), bool important = false,
                std::source_location site = std::source_location::current()) const;
@@ -128,6 +132,8 @@ private:
     std::optional<RecordingMetadata> item_;
     double accumulatedDuration_ = 0;
     std::int64_t dataByteCount_ = 0;
+    // Whether any sample written was other than digital silence.
+    bool heardSound_ = false;
     double observedSampleRate_ = 0;
     int writeFailureCount_ = 0;
     int consecutiveWriteFailures_ = 0;

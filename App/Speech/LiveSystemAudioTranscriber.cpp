@@ -308,9 +308,9 @@ Task<void> LiveSystemAudioTranscriber::undoStart(std::shared_ptr<AudioTranscribe
         transcriber_.reset();
     }
     // The capture first, then the recording is closed with everything it heard: what was said before the failure
-    // stays a recording of its own (one that heard nothing is discarded by the recorder).
+    // stays a recording of its own (one that heard nothing, or only digital silence, is discarded by the recorder).
     co_await stopCaptures();
-    co_await recorder_->finishAndStop();
+    co_await recorder_->finishAndStop(AudioSessionRecorder::Silence::discard);
 }
 
 void LiveSystemAudioTranscriber::stop() {

@@ -209,6 +209,37 @@ TEST_F(AudioSessionRecorderTests, ARecordingThatGotNoAudioIsNotKept) {
     EXPECT_TRUE(env.events().named("audioRecorder.stop.done").empty());
 }
 
+// A start that failed closes its recording asking that digital silence alone be dropped: nothing played before
+// the failure leaves nothing behind, while a sound heard is kept; a stop keeps a silent recording as before.
+TEST_F(AudioSessionRecorderTests, DigitalSilenceAloneIsDroppedOnlyWhereTheFinishAsksIt) {
+    struct Case {
+        const char* name;
+        float level;
+        AudioSessionRecorder::Silence silence;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"silence, failed start", 0.0f, AudioSessionRecorder::Silence::discard, false},
+        {"sound, failed start", 0.25f, AudioSessionRecorder::Silence::discard, true},
+        {"silence, stop", 0.0f, AudioSessionRecorder::Silence::keep, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        started.clear();
+        finished.clear();
+        ASSERT_FALSE(start());
+        ASSERT_EQ(started.size(), 1u);
+        const auto record = started[0];
+        for (int i = 0; i < 3; ++i) recorder.append(constant(16000, 1, 100, c.level));
+        clock.advance(0.5);
+        const auto done = testing::runToEnd(main, recorder.finishAndStop(c.silence));
+        EXPECT_EQ(done.has_value(), c.kept);
+        EXPECT_EQ(fs::exists(record.filePath), c.kept);
+        EXPECT_EQ(finished.size(), c.kept ? 1u : 0u);
+    }
+    EXPECT_EQ(env.events().named("audioRecorder.stop.discarded").size(), 1u);
+}
+
 TEST_F(AudioSessionRecorderTests, TheListedDurationIsTheAudioTheFileHolds) {
     ASSERT_FALSE(start());
     recorder.append(constant(16000, 1, 4000, 0.1f));  // a quarter of a second
