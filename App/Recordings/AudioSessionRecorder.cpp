@@ -240,7 +240,7 @@ Task<std::optional<RecordingMetadata>> AudioSessionRecorder::finishAndStop(Silen
         handOnHeld();
         accepting_ = false;
     }
-    co_return co_await offload(queue_, [this, silence] { return finish(silence); });
+    co_return co_await offload(queue_, [this, &silence] { return finish(silence); });
 }
 
 void AudioSessionRecorder::waitUntilIdle() {
