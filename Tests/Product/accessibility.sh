@@ -163,17 +163,23 @@ sys.exit(0 if total and ring * 3 >= total else 1)
 EOF
 }
 
+# tab_stop <step> <where>: presses Tab, waits until the bus reports another focused control than $previous, and sets
+# now, role, name and extents from it; fails when nothing or an unnamed control takes the focus.
+tab_stop() {
+  timeout 20 xdotool key --clearmodifiers Tab || fail "Tab could not be sent"
+  moved() { now=$(reader focused) && [ "$now" != "$previous" ]; }
+  wait_until 20 moved || fail "Tab $1$2 moved the focus to nothing the bus reports (still \"$previous\")"
+  now=$(reader focused)
+  IFS=$'\t' read -r role name extents <<<"$now"
+  [ -n "$name" ] || fail "Tab $1 reached an unnamed $role at $extents$2"
+}
+
 timeout 20 xdotool windowactivate --sync "$settings" || fail "the settings window could not be activated"
 focus_walk="$work/focus-walk.txt"
 : >"$focus_walk"
 previous=""
 for step in $(seq 1 60); do
-  timeout 20 xdotool key --clearmodifiers Tab || fail "Tab could not be sent"
-  moved() { now=$(reader focused) && [ "$now" != "$previous" ]; }
-  wait_until 20 moved || fail "Tab $step moved the focus to nothing the bus reports (still \"$previous\")"
-  now=$(reader focused)
-  IFS=$'\t' read -r role name extents <<<"$now"
-  [ -n "$name" ] || fail "Tab $step reached an unnamed $role at $extents"
+  tab_stop "$step" ""
   shot="$work/focus-$step.png"
   import -window root "$shot" || fail "import could not save the screen"
   ring_shown "$shot" "$extents" >"$work/ring.txt" ||
@@ -281,12 +287,7 @@ history_walk="$work/history-walk.txt"
 : >"$history_walk"
 previous=""
 for step in $(seq 1 80); do
-  timeout 20 xdotool key --clearmodifiers Tab || fail "Tab could not be sent"
-  moved() { now=$(reader focused) && [ "$now" != "$previous" ]; }
-  wait_until 20 moved || fail "Tab $step in the history window moved the focus to nothing the bus reports"
-  now=$(reader focused)
-  IFS=$'\t' read -r role name extents <<<"$now"
-  [ -n "$name" ] || fail "Tab $step reached an unnamed $role at $extents in the history window"
+  tab_stop "$step" " in the history window"
   grep -qxF -- "$now" "$history_walk" && break
   echo "$now" >>"$history_walk"
   previous=$now
