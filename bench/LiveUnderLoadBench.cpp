@@ -13,10 +13,13 @@
 // how far each final came after the end of its words (p50, p99, max), the audio the recogniser skipped, the resident
 // size at the end and its peak, and the recording's length against the audio played, and the word error rate of the
 // recording's refinement against the text played.
-// BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 120), no spinners, while a
-// refinement of REFINE_MINUTES (default 20) of the clips runs beside it as the program runs one (decoders that yield to
-// the live session, at their lower priority); reports the finals' lag (p50, p90, max), the seconds the refinement took
-// and whether it finished while the session listened.
+// BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
+// listens alone for its first half, then a refinement of REFINE_MINUTES (default 20) of the clips starts beside it as
+// the program runs one (decoders that yield to the live session, at their lower priority). Each final's lag is timed
+// on the audio's own clock: from the moment the last sample of its words was fed to the recogniser to the moment the
+// final reached the main thread, where the store takes it. Reports the lag (p50, p90, max) of the finals that came
+// with no refinement in flight (alone_) and of those that came while one was (beside_), the audio the recogniser
+// skipped, the seconds the refinement took and whether it finished while the session listened.
 // Not run by CI: bench-build Release, then e.g. SPINNERS=50 ./LiveUnderLoadBench --benchmark_filter=CaptureStart
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -30,6 +33,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -39,6 +44,7 @@
 
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
+#include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
@@ -49,6 +55,7 @@
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
+#include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
@@ -140,9 +147,11 @@ const std::vector<std::string>& clips() {
     return list;
 }
 
-// The pipeline on real parts, as the program wires it.
+// The pipeline on real parts, as the program wires it; `wrap` may put something around the recogniser factory.
 struct Rig {
-    explicit Rig(bool prepare) {
+    using Wrap = std::function<LiveSystemAudioTranscriber::TranscriberFactory(const SpeechAnalyzerTranscriber::Environment&)>;
+    explicit Rig(bool prepare, const Wrap& wrap = {}) {
+        const SpeechAnalyzerTranscriber::Environment recogniser{tasks, timers, SystemClock::shared(), backend, nullptr};
         pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
                          .mainExecutor = main,
@@ -153,9 +162,8 @@ struct Rig {
                                  .selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID),
                                  .recordWhileCaptioning = true};
                          },
-                         .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
-                             SpeechAnalyzerTranscriber::Environment{tasks, timers, SystemClock::shared(), backend,
-                                                                    nullptr}),
+                         .makeTranscriber = wrap ? wrap(recogniser)
+                                                 : LiveSystemAudioTranscriber::speechAnalyzerFactory(recogniser),
                          .makeCaptureBackend = PulseAudioCaptureBackend::factory(30.0),
                          .latchSystemAudioGranted = [] {},
                          .runtimeEvent = nullptr,
@@ -368,10 +376,68 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
 }
 BENCHMARK(BM_CaptionLagUnderSqueeze)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The recogniser of the live road, timing its input: for every buffer the pipeline feeds it, how many seconds of
+// audio it has been fed through that buffer's end and when. A final's end, on the recogniser's clock, then maps to
+// the moment its last sample went in, whatever the capture's and the sound server's start-up took.
+class FeedClock final : public AudioTranscriber {
+public:
+    explicit FeedClock(std::shared_ptr<SpeechAnalyzerTranscriber> inner) : inner_(std::move(inner)) {
+        inner_->onEvent = [this](ASREvent event) {
+            if (onEvent) onEvent(std::move(event));
+        };
+        inner_->onError = [this](std::exception_ptr error) {
+            if (onError) onError(std::move(error));
+        };
+    }
+    Task<void> start(std::string localeIdentifier) override { return inner_->start(std::move(localeIdentifier)); }
+    void append(const AudioPCMBuffer& buffer) override {
+        inner_->append(buffer);
+        std::lock_guard lock(mutex_);
+        fedSeconds_ += buffer.duration();
+        fed_.emplace_back(fedSeconds_, SystemClock::shared().wallNow());
+    }
+    void setAudioStartTime(double wallSeconds) override { inner_->setAudioStartTime(wallSeconds); }
+    void stop() override { inner_->stop(); }
+    Task<void> finishDrainingAndStop() override { return inner_->finishDrainingAndStop(); }
+    void requestFinalization(std::string reason) override { inner_->requestFinalization(std::move(reason)); }
+    void reset() override { inner_->reset(); }
+    std::map<std::string, double> perfStats() const override { return inner_->perfStats(); }
+
+    // When the sample at `wallEnd` (a final's end: the recogniser's epoch plus its audio seconds) was fed.
+    std::optional<double> fedAt(double wallEnd) const {
+        const double epoch = inner_->engineSnapshot().audioEpoch;
+        if (!(epoch > 0)) return std::nullopt;
+        const double audio = wallEnd - epoch;
+        std::lock_guard lock(mutex_);
+        const auto through = std::lower_bound(fed_.begin(), fed_.end(), audio,
+                                              [](const auto& entry, double seconds) { return entry.first < seconds; });
+        if (through == fed_.end()) return std::nullopt;
+        return through->second;
+    }
+
+private:
+    std::shared_ptr<SpeechAnalyzerTranscriber> inner_;
+    mutable std::mutex mutex_;
+    double fedSeconds_ = 0;
+    std::vector<std::pair<double, double>> fed_;
+};
+
+// Lags in seconds, reported as p50, p90 and max under a prefix.
+void reportLags(benchmark::State& state, const std::string& prefix, std::vector<double> lags) {
+    std::sort(lags.begin(), lags.end());
+    const auto at = [&](double q) {
+        return lags.empty() ? -1.0 : lags[static_cast<std::size_t>(q * static_cast<double>(lags.size() - 1))];
+    };
+    state.counters[prefix + "finals"] = static_cast<double>(lags.size());
+    state.counters[prefix + "lag_p50_s"] = at(0.5);
+    state.counters[prefix + "lag_p90_s"] = at(0.9);
+    state.counters[prefix + "lag_max_s"] = lags.empty() ? -1.0 : lags.back();
+}
+
 void BM_CaptionLagBesideRefinement(benchmark::State& state) {
     testing::PulseAudioTestServer pulse;
     if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
-    const int seconds = envNumber("LAG_SECONDS", 120);
+    const int seconds = envNumber("LAG_SECONDS", 240);
     TemporaryFolder folder;
     const auto lecture = folder / "lecture.wav";
     // REFINE_MINUTES=0: no refinement, the lag of the session alone.
@@ -379,17 +445,40 @@ void BM_CaptionLagBesideRefinement(benchmark::State& state) {
     const int refineMinutes = minutes != nullptr ? std::atoi(minutes) : 20;
     if (refineMinutes > 0) writeRepeatedClips(lecture, testing::librivoxClips(), 0, 60.0 * refineMinutes);
     for (auto _ : state) {
-        Rig rig(false);
-        FinalLags lags(*rig.pipeline);
+        std::shared_ptr<FeedClock> feedClock;
+        Rig rig(false, [&](const auto& environment) {
+            return [&feedClock, environment](const RecognitionOption& option) -> std::shared_ptr<AudioTranscriber> {
+                feedClock = std::make_shared<FeedClock>(SpeechAnalyzerTranscriber::make(option.localeIdentifier, environment));
+                return feedClock;
+            };
+        });
+        std::atomic<bool> refining = false;
         std::atomic<bool> refined = false;
         std::atomic<double> refineSeconds = 0;
+        std::vector<double> alone, beside;  // on the main thread
+        std::atomic<int> untimed = 0;
+        rig.pipeline->onASREvent = [&](const ASREvent& event) {
+            const auto* final = std::get_if<ASREvent::Final>(&event.value);
+            if (final == nullptr || !(final->end > 0) || !feedClock) return;
+            const auto fed = feedClock->fedAt(final->end);
+            if (!fed) {
+                ++untimed;
+                return;
+            }
+            rig.main.post([&, fed = *fed] {
+                const double lag = SystemClock::shared().wallNow() - fed;
+                (refining ? beside : alone).push_back(lag);
+            });
+        };
+        std::map<std::string, double> stats;
         {
             // A sentence at a time, as a person speaks: each final is due once its pause has begun.
             Player player(pulse, std::chrono::milliseconds(1500));
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
-            rig.pump(std::chrono::seconds(3));  // the session listens before the refinement asks for decoders
+            rig.pump(std::chrono::seconds(seconds / 2));  // the session alone
             std::thread refinement([&] {
                 if (refineMinutes <= 0) return;
+                refining = true;
                 ManualExecutor tasks;
                 SpeechAnalyzerFileTranscriber::Environment environment{
                     rig.backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
@@ -402,16 +491,23 @@ void BM_CaptionLagBesideRefinement(benchmark::State& state) {
                 }
                 refineSeconds = std::chrono::duration<double>(Clock::now() - began).count();
                 refined = true;
+                refining = false;
             });
-            const auto until = Clock::now() + std::chrono::seconds(seconds);
-            while (Clock::now() < until) rig.pump(std::chrono::seconds(1));
+            rig.pump(std::chrono::seconds(seconds - seconds / 2));
             state.counters["refined_while_listening"] = refined ? 1 : 0;
+            stats = rig.pipeline->perfStats();
             runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
             refinement.join();
         }
         rig.pump(std::chrono::milliseconds(500));
-        lags.report(state, 90);
+        reportLags(state, "alone_", alone);
+        reportLags(state, "beside_", beside);
+        state.counters["untimed_finals"] = untimed.load();
+        const auto skipped = stats.find("analyzerInputSkippedSeconds");
+        state.counters["skipped_s"] = skipped == stats.end() ? 0.0 : skipped->second;
         state.counters["refine_s"] = refineSeconds.load();
+        state.counters["background_beside_live"] =
+            static_cast<double>(PocketSphinxDecoderPool::Background::forThisMachine().besideLive);
     }
 }
 BENCHMARK(BM_CaptionLagBesideRefinement)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

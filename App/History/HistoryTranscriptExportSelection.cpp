@@ -22,11 +22,17 @@ HistoryTranscriptExportContent HistoryTranscriptExportSelection::exportContent()
     return content == 1 ? HistoryTranscriptExportContent::bilingual : HistoryTranscriptExportContent::source;
 }
 
+HistoryTranscriptExportSelection::Transcripts HistoryTranscriptExportSelection::readTranscripts(
+    const RecordingCatalog& catalog, const HistoryItem& row) {
+    if (!row.recordingID) return {};
+    return {RecordingCatalog::readSidecar(catalog.transcriptURL(*row.recordingID)),
+            RecordingCatalog::readSidecar(catalog.bilingualTranscriptURL(*row.recordingID))};
+}
+
 std::optional<std::string> HistoryTranscriptExportSelection::exportText() const {
-    if (!row_.recordingID) return std::nullopt;
-    const auto sourceText = RecordingCatalog::readSidecar(catalog_.transcriptURL(*row_.recordingID));
-    const auto bilingualText = RecordingCatalog::readSidecar(catalog_.bilingualTranscriptURL(*row_.recordingID));
-    return HistoryTranscriptExportDocument::selectedText(exportContent(), sourceText, bilingualText);
+    if (!transcripts_) return std::nullopt;
+    return HistoryTranscriptExportDocument::selectedText(exportContent(), transcripts_->source,
+                                                         transcripts_->bilingual);
 }
 
 bool HistoryTranscriptExportSelection::canExport() const {

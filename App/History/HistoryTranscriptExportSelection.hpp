@@ -12,11 +12,19 @@
 
 namespace lumenvale {
 
-// What the export popover offers for one recording: the chosen content and format, the text and timings read
-// from the recording's transcript files, the suggested file name and the messages of an export. Reads the files
-// on every call (they are small), as the popover asks whenever it is redrawn.
+// What the export popover offers for one recording: the chosen content and format, the text of the recording's
+// transcript files as read once (readTranscripts, on the worker) and handed in, the suggested file name and the
+// messages of an export. Until the files are handed in no document can be exported.
 class HistoryTranscriptExportSelection {
 public:
+    // The recording's transcript files as read at one moment.
+    struct Transcripts {
+        std::optional<std::string> source;
+        std::optional<std::string> bilingual;
+    };
+    // Reads `row`'s transcript files. Reads the disk: never on the main executor.
+    static Transcripts readTranscripts(const RecordingCatalog& catalog, const HistoryItem& row);
+
     HistoryTranscriptExportSelection(const RecordingCatalog& catalog, HistoryItem row, std::string note,
                                      std::optional<HistoryWordTimeline> wordTimeline);
 
@@ -28,6 +36,10 @@ public:
 
     // The popover came on screen: a recording without a saved translation offers the source only.
     void didAppear();
+
+    // What readTranscripts found; exportText and canExport answer from it.
+    void setTranscripts(Transcripts transcripts) { transcripts_ = std::move(transcripts); }
+    bool hasTranscripts() const { return transcripts_.has_value(); }
 
     std::optional<std::string> exportText() const;
     bool canExport() const;
@@ -53,6 +65,7 @@ private:
     HistoryItem row_;
     std::string note_;
     std::optional<HistoryWordTimeline> wordTimeline_;
+    std::optional<Transcripts> transcripts_;
 
     HistoryTranscriptExportContent exportContent() const;
 };

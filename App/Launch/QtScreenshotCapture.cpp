@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 
+#include "App/Views/RenderedWidget.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 
 namespace lumenvale {
@@ -39,7 +40,7 @@ std::shared_ptr<const ScreenshotCapture::Image> QtScreenshotCapture::captureSubt
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window->windowTitle() != title || !window->isVisible()) continue;
         if (window->width() <= 1 || window->height() <= 1) return nullptr;
-        QImage image = window->grab().toImage();
+        QImage image = renderedWidget(*window).toImage();
         if (image.isNull()) return nullptr;
         return std::make_shared<QtScreenshotImage>(std::move(image));
     }

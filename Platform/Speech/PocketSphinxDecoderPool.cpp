@@ -1,5 +1,6 @@
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 
+#include <malloc.h>
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
 #include <sphinxbase/ngram_model.h>
@@ -298,6 +299,9 @@ void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder
     }
     if (decoder && !kept) ps_free(decoder);
     for (auto* extra : freed) ps_free(extra);
+    // A freed decoder's memory stays in the allocator's arena of the thread that loaded it, where the threads of
+    // later work may never look: the next transcription's decoders then grew the process by as much again.
+    if ((decoder && !kept) || !freed.empty()) ::malloc_trim(0);
     endLoan(live, backgroundID);
 }
 

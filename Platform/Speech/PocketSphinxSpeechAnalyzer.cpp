@@ -117,6 +117,23 @@ constexpr double alternativeLinkPosteriorFloor = 1e-4;
 // verdict after each: the same audio gives the same decode however it came in batches.
 constexpr std::size_t stepSamples = 160;
 
+// Room for what the front end makes of one step: at most a frame and the run it keeps before an onset.
+struct FrontEndRows {
+    static constexpr std::int32_t count = 128;
+    std::vector<mfcc_t> cepstra;
+    std::vector<mfcc_t*> rows;
+
+    mfcc_t** of(fe_t* frontEnd) {
+        const auto width = static_cast<std::size_t>(fe_get_output_size(frontEnd));
+        if (cepstra.size() != count * width) {
+            cepstra.assign(count * width, 0);
+            rows.resize(count);
+            for (std::size_t row = 0; row < rows.size(); ++row) rows[row] = cepstra.data() + row * width;
+        }
+        return rows.data();
+    }
+};
+
 }  // namespace
 
 // Everything the worker thread owns. It outlives the analyser handle when the handle is released from a
@@ -168,6 +185,12 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     double finalBefore = -std::numeric_limits<double>::infinity();
     // The last final ended without a full stop: the next words go on with its sentence.
     bool sentenceOpen = false;
+    // Whether the running decode searches what it hears. With no deadline every utterance is decoded again as a
+    // whole, so while it is heard only the front end runs, for its speech detector, which ends utterances exactly
+    // where a searching decode's would: half the work of a file. An utterance that grows too long is searched
+    // then, to find where to cut it.
+    bool searchAsHeard = true;
+    FrontEndRows frontEndRows;
     // Where the session's audio is quiet: a sentence ends inside an utterance only at a pause the audio holds.
     AudioPauseMeter pauses;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
@@ -259,6 +282,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
         if (running) return complete(done);
         running = true;
+        searchAsHeard = !configuration.withoutDeadline;
         input = std::move(stream);
         beginUtterance(processedSamples);
         requestInput();
@@ -323,7 +347,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
                        PocketSphinxFeatureState::framesGathered(ps) >= settledMeanFrames) {
                 restartFromSettledMean();
             }
-            if (last && configuration.volatileResults) reportVolatile();
+            if (last && configuration.volatileResults && searchAsHeard) reportVolatile();
             wasInSpeech = ps_get_in_speech(ps) != 0;  // a restarted decode's detector decides from here on
         }
         settleFinalizations(false);
@@ -440,8 +464,34 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // (from half a second on), the earlier utterance's mean weighing as a few seconds of it; left alone, the
     // decoder would keep its first estimate for eight seconds.
     void decodeStep(std::span<const std::int16_t> samples) {
+        if (!searchAsHeard) return detectSpeech(samples);
         ps_process_raw(ps, samples.data(), samples.size(), FALSE, FALSE);
         PocketSphinxFeatureState::settleRunningMean(ps, earlyMeanFrames, meanSettledAt);
+    }
+
+    // The decoder's front end hears the samples as ps_process_raw would hand them to it, and its speech detector
+    // (what ps_get_in_speech reads) follows them; the frames it makes are dropped.
+    void detectSpeech(std::span<const std::int16_t> samples) {
+        fe_t* frontEnd = ps_get_fe(ps);
+        const std::int16_t* next = samples.data();
+        std::size_t left = samples.size();
+        while (left > 0) {
+            std::int32_t count = FrontEndRows::count;
+            std::int32_t firstFrame = 0;
+            fe_process_frames(frontEnd, &next, &left, frontEndRows.of(frontEnd), &count, &firstFrame);
+            if (count <= 0) break;
+        }
+    }
+
+    // A long utterance heard by the front end alone is searched now, from its start as the running decode would
+    // have searched it, so it can be cut between words.
+    void searchHeardUtterance() {
+        if (searchAsHeard) return;
+        ps_end_utt(ps);
+        streamGoesOnAt.reset();
+        searchAsHeard = true;
+        startRunningDecode(utteranceAudioStart, heardMean);
+        decodeAgain(utteranceAudio);
     }
 
     // Audio heard before, heard again in the same steps.
@@ -532,9 +582,13 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // a word; the running decode's segmentation shows where the pauses and the word boundaries lie.
     void endUtteranceNear(double audioTime) {
         if (!inUtterance) return;
+        const bool searched = searchAsHeard;
+        searchHeardUtterance();
+        const Cut cut = cutNear(audioTime);
+        searchAsHeard = searched;
         ps_end_utt(ps);
         inUtterance = false;
-        closeUtterance(cutNear(audioTime), true);
+        closeUtterance(cut, true);
     }
 
     struct Cut {
@@ -699,12 +753,6 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         fe_t* frontEnd = ps_get_fe(ps);
         fe_start_stream(frontEnd);
         fe_start_utt(frontEnd);
-        // One step gives at most a frame and the run kept before an onset.
-        constexpr int rows = 128;
-        const auto width = static_cast<std::size_t>(fe_get_output_size(frontEnd));
-        std::vector<mfcc_t> cepstra(rows * width);
-        std::vector<mfcc_t*> frames(rows);
-        for (std::size_t row = 0; row < frames.size(); ++row) frames[row] = cepstra.data() + row * width;
         std::vector<PassedOnRun> runs;
         int passed = 0;
         for (std::size_t offset = 0; offset < audio.size(); offset += stepSamples) {
@@ -712,9 +760,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             std::size_t left = std::min(stepSamples, audio.size() - offset);
             while (left > 0) {
                 const bool wasInSpeech = fe_get_vad_state(frontEnd) != 0;
-                std::int32_t count = rows;
+                std::int32_t count = FrontEndRows::count;
                 std::int32_t firstFrame = 0;
-                fe_process_frames(frontEnd, &samples, &left, frames.data(), &count, &firstFrame);
+                fe_process_frames(frontEnd, &samples, &left, frontEndRows.of(frontEnd), &count, &firstFrame);
                 if (count <= 0) break;
                 if (!wasInSpeech || runs.empty()) runs.push_back({passed, std::max(0, firstFrame)});
                 passed += count;

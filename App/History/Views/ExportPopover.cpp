@@ -155,9 +155,25 @@ ExportPopover::ExportPopover(Environment environment, HistoryItem row, std::stri
     progressLine_->hide();
     stack->addWidget(progressLine_);
     refresh();
+    readTranscripts();
 }
 
-ExportPopover::~ExportPopover() { exportTask_.cancel(); }
+ExportPopover::~ExportPopover() {
+    readTask_.cancel();
+    exportTask_.cancel();
+}
+
+void ExportPopover::readTranscripts() {
+    auto read = [&catalog = environment_.catalog, row = selection_.row()] {
+        return HistoryTranscriptExportSelection::readTranscripts(catalog, row);
+    };
+    readTask_ = spawn(environment_.mainExecutor, [this, read = std::move(read)]() mutable -> Task<void> {
+        auto transcripts = co_await offload(environment_.worker, std::move(read));
+        if (isCancelled()) co_return;
+        selection_.setTranscripts(std::move(transcripts));
+        refresh();
+    });
+}
 
 void ExportPopover::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
@@ -195,7 +211,8 @@ void ExportPopover::runExport() {
 }
 
 void ExportPopover::runDocumentExport() {
-    if (exporting_) return;
+    // Its button waits for the transcript files too.
+    if (exporting_ || !selection_.hasTranscripts()) return;
     const auto& alert = environment_.actions.alert;
     const auto text = selection_.exportText();
     if (!text) {

@@ -21,8 +21,9 @@ class SegmentedControl;
 // The content of the title bar's export popover: what to export (the source transcript, or source and
 // translation), the format (HTML, PDF or M4A) and the button that exports. HTML and PDF are written here through
 // the save panel; M4A closes the popover and hands over to the pane's audio export. Every outcome the user must
-// see goes to the title bar's alert. Made afresh for each showing. GUI thread only: the file is read, laid out and
-// written on the worker, while a line below the button says that it is being exported (a PDF's share of pages drawn).
+// see goes to the title bar's alert. Made afresh for each showing. GUI thread only: the transcript files are read on
+// the worker as the popover is made (HTML and PDF wait for them), and a document is laid out and written there too,
+// while a line below the button says that it is being exported (a PDF's share of pages drawn).
 class ExportPopover final : public QWidget {
 public:
     struct Environment {
@@ -62,6 +63,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void readTranscripts();
     void runDocumentExport();
     void showExportProgress(std::optional<int> percent);
     void finishDocumentExport(const std::optional<HistoryTranscriptExportError>& failure,
@@ -81,6 +83,7 @@ private:
     QAbstractButton* exportButton_ = nullptr;
     QLabel* progressLine_ = nullptr;
     bool exporting_ = false;
+    TaskHandle<void> readTask_;
     TaskHandle<void> exportTask_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

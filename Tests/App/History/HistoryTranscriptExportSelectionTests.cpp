@@ -22,6 +22,10 @@ protected:
         return HistoryTranscriptExportSelection(env.catalog, item.value_or(row()), std::move(note),
                                                 std::move(timeline));
     }
+    // Reads the files as the popover has them read on its worker.
+    static void read(HistoryTranscriptExportSelection& chosen, const RecordingCatalog& catalog) {
+        chosen.setTranscripts(HistoryTranscriptExportSelection::readTranscripts(catalog, chosen.row()));
+    }
     void writeSidecars(std::string_view source, std::string_view bilingual) {
         if (!source.empty()) HistoryTestEnvironment::write(env.catalog.transcriptURL(id), source);
         if (!bilingual.empty()) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), bilingual);
@@ -57,24 +61,28 @@ TEST_F(HistoryTranscriptExportSelectionTest, FileStems) {
     }
 }
 
-TEST_F(HistoryTranscriptExportSelectionTest, TextAndButtonFollowTheSidecars) {
+TEST_F(HistoryTranscriptExportSelectionTest, TextAndButtonFollowTheSidecarsAsRead) {
     auto chosen = selection();
+    read(chosen, env.catalog);
     EXPECT_EQ(chosen.exportText(), std::nullopt);
     EXPECT_FALSE(chosen.canExport());
     EXPECT_EQ(chosen.missingTextMessage(), "这条录音没有已保存译文，无法导出双语 PDF。");
     chosen.fmt = "html";
     EXPECT_EQ(chosen.missingTextMessage(), "这条录音没有已保存译文，无法导出双语 HTML。");
 
+    // Nothing is read behind the caller's back: the files count once they are read again.
     writeSidecars("\n First.\nSecond. \n", "");
-    EXPECT_FALSE(chosen.canExport());
     chosen.content = 0;
+    EXPECT_FALSE(chosen.canExport());
+    read(chosen, env.catalog);
     EXPECT_EQ(chosen.exportText(), "First.\nSecond.");
     EXPECT_TRUE(chosen.canExport());
     EXPECT_EQ(chosen.missingTextMessage(), "这条录音没有识别文本。");
-
-    // Read again on every call.
-    writeSidecars("", "First.\n第一。");
     chosen.content = 1;
+    EXPECT_FALSE(chosen.canExport());
+
+    writeSidecars("", "First.\n第一。");
+    read(chosen, env.catalog);
     EXPECT_EQ(chosen.exportText(), "First.\n第一。");
 
     chosen.fmt = "m4a";
@@ -89,7 +97,9 @@ TEST_F(HistoryTranscriptExportSelectionTest, TextAndButtonFollowTheSidecars) {
 
     auto live = row();
     live.recordingID.reset();
-    EXPECT_EQ(selection("", std::nullopt, live).exportText(), std::nullopt);
+    auto unsaved = selection("", std::nullopt, live);
+    read(unsaved, env.catalog);
+    EXPECT_EQ(unsaved.exportText(), std::nullopt);
 }
 
 TEST_F(HistoryTranscriptExportSelectionTest, ContentFallsBackToSourceWithoutASavedTranslation) {
@@ -135,6 +145,7 @@ TEST_F(HistoryTranscriptExportSelectionTest, HTMLIsWrittenButNeverOverTheHistory
     auto chosen = selection("Title");
     chosen.fmt = "html";
     chosen.content = 0;
+    read(chosen, env.catalog);
     const auto text = *chosen.exportText();
 
     const auto index = env.base() / "recordings.json";

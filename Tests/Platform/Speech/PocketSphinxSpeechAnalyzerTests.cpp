@@ -699,16 +699,23 @@ TEST(PocketSphinxSpeechAnalyzer, SpeechLongerThanAnUtteranceMayHoldIsCutAtAPause
     }
     ASSERT_GT(static_cast<double>(samples.size()) / 16000.0, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds + 3);
     PocketSphinxDecoderPool pool(1);
-    const auto finals = finalsOf(sessionResults(pool, samples, 1360));
-    ASSERT_GE(finals.size(), 2u);
-    std::string text;
-    for (const auto& final : finals) {
-        text += final.plainText() + " ";
-        const double span = final.runs.back().audioTimeRange->end - final.runs.front().audioTimeRange->start;
-        EXPECT_LE(span, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds) << final.plainText();
-    }
-    for (const char* words : {"leisure to consider", "cold hearted", "more respectable"}) {
-        EXPECT_NE(text.find(words), std::string::npos) << text;
+    // Live, and with no deadline, where only the speech detector runs while the utterance is heard and the search
+    // comes once it is too long, to find the cut.
+    auto noDeadline = fullConfiguration();
+    noDeadline.withoutDeadline = true;
+    for (const auto& [configuration, batch] : {std::pair{fullConfiguration(), std::size_t{1360}}, std::pair{noDeadline, std::size_t{16000}}}) {
+        SCOPED_TRACE(configuration.withoutDeadline ? "no deadline" : "live");
+        const auto finals = finalsOf(sessionResults(pool, samples, batch, {}, configuration));
+        ASSERT_GE(finals.size(), 2u);
+        std::string text;
+        for (const auto& final : finals) {
+            text += final.plainText() + " ";
+            const double span = final.runs.back().audioTimeRange->end - final.runs.front().audioTimeRange->start;
+            EXPECT_LE(span, PocketSphinxSpeechAnalyzer::maxUtteranceSeconds) << final.plainText();
+        }
+        for (const char* words : {"leisure to consider", "cold hearted", "more respectable"}) {
+            EXPECT_NE(text.find(words), std::string::npos) << text;
+        }
     }
 }
 

@@ -32,8 +32,9 @@ protected:
         if (withAudio) item.filePath = (env.base() / "Recordings" / "a.m4a").string();
         return item;
     }
-    // The popover in a frame like the title bar's host, shown as the host shows it.
-    ExportPopover& show(HistoryItem item, std::string note = {}) {
+    // The popover in a frame like the title bar's host, shown as the host shows it, with the transcript files read
+    // on the worker unless `read` is false.
+    ExportPopover& show(HistoryItem item, std::string note = {}, bool read = true) {
         host = std::make_unique<QFrame>();
         host->setObjectName(QStringLiteral("exportPopover"));
         host->setStyleSheet(QStringLiteral("#exportPopover { background: %1; border: 1px solid %2; border-radius: 10px; }")
@@ -52,6 +53,7 @@ protected:
             std::move(item), std::move(note), std::nullopt, host.get());
         layout->addWidget(popover);
         host->show();
+        if (read) settle();
         return *popover;
     }
     void writeSidecars(std::string_view source, std::string_view bilingual) const {
@@ -186,13 +188,43 @@ TEST_F(ExportPopoverTests, CancelAFailedWriteAndMissingTextKeepThePopoverOpen) {
     exportAndSettle(popover);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: 这条录音没有已保存译文，无法导出双语 HTML。"});
     std::filesystem::remove(env.catalog.transcriptURL(id));
-    popover.setContent(0);
-    popover.setFormat("pdf");
+    ExportPopover& reopened = show(row(false), "周会");
+    reopened.setFormat("pdf");
     steps.clear();
-    exportAndSettle(popover);
+    exportAndSettle(reopened);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: 这条录音没有识别文本。"});
     EXPECT_TRUE(panel.saveRequests.empty());
+    EXPECT_FALSE(reopened.exportButton().isEnabled());
+}
+
+// The transcript files are read on the worker, never on the GUI thread: until they are, HTML and PDF wait (M4A needs
+// none of them), and a popover closed meanwhile drops what its read finds.
+TEST_F(ExportPopoverTests, TheTranscriptIsReadOnTheWorkerBeforeADocumentCanBeExported) {
+    writeSidecars("Hello there.", "");
+    ExportPopover& popover = show(row(false), "周会", false);
     EXPECT_FALSE(popover.exportButton().isEnabled());
+    env.main.runUntilIdle();  // the read is handed to the worker; nothing has read the files yet
+    EXPECT_FALSE(popover.exportButton().isEnabled());
+    popover.runExport();
+    EXPECT_TRUE(panel.saveRequests.empty());
+    EXPECT_TRUE(steps.empty());
+    popover.setFormat("m4a");
+    EXPECT_TRUE(popover.exportButton().isEnabled());
+    popover.setFormat("pdf");
+
+    ASSERT_GT(worker.runUntilIdle(), 0u);
+    EXPECT_FALSE(popover.exportButton().isEnabled());
+    env.main.runUntilIdle();
+    EXPECT_TRUE(popover.exportButton().isEnabled());
+    exportAndSettle(popover);
+    EXPECT_EQ(panel.saveRequests.size(), 1u);
+
+    // Closed while its read is on the worker.
+    show(row(false), "周会", false);
+    env.main.runUntilIdle();
+    host.reset();
+    settle();
+    EXPECT_EQ(panel.saveRequests.size(), 1u);
 }
 
 TEST_F(ExportPopoverTests, M4AClosesThePopoverAndHandsOverToTheAudioExport) {
