@@ -49,6 +49,8 @@ public:
 
     // Undo steps, each safe to call when its step never happened. After disconnectStream() returns, the handler is
     // neither running nor called again.
+    // Pauses the stream, which stays attached: after it returns the handler is not running, and it is called again
+    // only after a later startStream(), with audio heard from then on (nothing of a part-filled buffer from before).
     virtual void stopStream() = 0;
     virtual void disconnectStream() = 0;
     virtual void releaseStream() = 0;

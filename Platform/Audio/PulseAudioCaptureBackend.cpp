@@ -244,6 +244,7 @@ void PulseAudioCaptureBackend::onStreamState(pa_stream* stream, void* self) {
 int PulseAudioCaptureBackend::startStream() {
     if (!streamConnected_) return PA_ERR_BADSTATE;
     PulseAudioConnection::Lock lock(connection_);
+    delivering_ = true;
     struct Outcome {
         int success = 0;
     } outcome;
@@ -251,12 +252,24 @@ int PulseAudioCaptureBackend::startStream() {
         stream_, 0, [](pa_stream*, int success, void* data) { static_cast<Outcome*>(data)->success = success; },
         &outcome));
     if (status == 0 && !outcome.success) status = connection_.contextError(PA_ERR_UNKNOWN);
+    if (status != 0) delivering_ = false;
     return status;
 }
 
+// The stream stays attached with its short latency request, so the output it monitors keeps handing over sound in
+// short pieces, and a later start gets its first buffer as soon as without a new connection. Locking waits for a
+// read in progress; what is still on its way from the server is dropped, and so is the part-filled buffer.
 void PulseAudioCaptureBackend::stopStream() {
     if (!streamConnected_) return;
     PulseAudioConnection::Lock lock(connection_);
+    delivering_ = false;
+    pending_ = AudioPCMBuffer();
+    pendingFrames_ = 0;
+    silentFrames_ = 0;
+    if (longFragments_) {
+        longFragments_ = false;
+        requestFragments(soundFragmentFrames_);
+    }
     connection_.finish(pa_stream_cork(stream_, 1, nullptr, nullptr));
 }
 
@@ -265,6 +278,7 @@ void PulseAudioCaptureBackend::detachStream() {
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     if (streamConnected_) pa_stream_disconnect(stream_);
     streamConnected_ = false;
+    delivering_ = false;
     onBuffer_ = nullptr;
 }
 
@@ -302,7 +316,7 @@ void PulseAudioCaptureBackend::onRead(pa_stream* stream, std::size_t, void* self
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-        if (data && backend->onBuffer_) {
+        if (data && backend->delivering_ && backend->onBuffer_) {
             backend->followSilence(static_cast<const float*>(data), bytes / frameBytes);
             backend->append(static_cast<const float*>(data), bytes / frameBytes);
         }

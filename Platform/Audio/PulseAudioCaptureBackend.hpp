@@ -56,6 +56,7 @@ private:
     AudioFormat format_;
     std::size_t framesPerBuffer_ = 0;
     BufferHandler onBuffer_;
+    bool delivering_ = false;  // started and not stopped since
     StreamLostHandler onLost_;
     AudioPCMBuffer pending_;
     std::size_t pendingFrames_ = 0;
