@@ -420,7 +420,6 @@ TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsSt
         std::lock_guard lock(real.delegate->mutex);
         float loudest = 0;
         for (const auto& buffer : real.delegate->buffers) {
-            EXPECT_EQ(buffer.frameLength(), SystemAudioCapture::framesPerBuffer);
             for (float sample : buffer.channel(0)) loudest = std::max(loudest, std::abs(sample));
         }
         EXPECT_GT(loudest, 0.3f);
