@@ -7,7 +7,8 @@
 // then on), and their max. SPINNERS_SESSION=own puts the spinners in a session of their own (see Spinners);
 // SPINNER_NICE sets their nice (default 0); PLAYER_LATENCY_MS the latency the player asks of the sound server
 // (default paplay's own, 2 s); IDLE_MS the idle time between two starts (default 1500); SETTLE_MS how long the sound
-// plays before the pipeline is made and prepares its capture (default: at once, while the output is still quiet).
+// plays before the pipeline is made and prepares its capture (default: at once, racing the player's start); QUIET_MS
+// how long the pipeline, its capture prepared, waits on a quiet output before the sound begins.
 // BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
 // spinners (default 40) at the pipeline's own priority (NICE for the pipeline, SPINNER_NICE for the spinners); reports
 // how far each final came after the end of its words (p50, p99, max), the audio the recogniser skipped, the resident
@@ -272,11 +273,20 @@ void BM_CaptureStartUnderLoad(benchmark::State& state) {
     if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
     const bool prepare = state.range(0) != 0;
     for (auto _ : state) {
-        Player player(pulse);  // sound plays throughout, so the monitor always has audio to hand over
-        // The capture is prepared as the pipeline is made: at once (SETTLE_MS unset), while the output is still
-        // quiet, as at the program's start; or SETTLE_MS after the sound began.
-        std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("SETTLE_MS", 1)));
+        // Sound plays throughout the starts, so the monitor always has audio to hand over. The capture is prepared
+        // as the pipeline is made: QUIET_MS before the sound begins (the program started in silence), or at the
+        // moment it begins (neither set: the player and the preparation race), or SETTLE_MS after it began.
+        const int quietMs = envNumber("QUIET_MS", 0);
+        std::optional<Player> player;
+        if (quietMs == 0) {
+            player.emplace(pulse);
+            std::this_thread::sleep_for(std::chrono::milliseconds(envNumber("SETTLE_MS", 1)));
+        }
         Rig rig(prepare);
+        if (quietMs > 0) {
+            rig.pump(std::chrono::milliseconds(quietMs));
+            player.emplace(pulse);
+        }
         std::atomic<Clock::rep> askedAt = 0;
         std::atomic<bool> heard = false;
         std::atomic<Clock::rep> firstBufferNanos = 0;

@@ -54,6 +54,8 @@ Task<void> SystemAudioCapture::start() {
     Started started = co_await offload(std::move(startSteps));
     backend_ = std::move(started.backend);
     audioFormat_ = started.format;
+    runningSinkName_ = std::move(started.sinkName);
+    runningState_ = std::move(started.state);
     scheduleSilentStartCheck();
 }
 
@@ -138,10 +140,8 @@ SystemAudioCapture::Started SystemAudioCapture::prepareBlocking() {
     // A server that goes away mid-capture ends it; the delegate hears so after the buffers before, on the same thread.
     // A paused stream it drops is only marked, for the start to leave alone.
     backend->setStreamLostHandler([this, state, server = backend.get()](int status) {
-        if (!state->started) {
-            state->lost = true;
-            return;
-        }
+        state->lost = true;
+        if (!state->started) return;
         const std::string message =
             SystemAudioCaptureError(Kind::interrupted, status, server->errorText(status)).what();
         if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidFail(*this, message);
@@ -192,9 +192,24 @@ void SystemAudioCapture::stopSync() {
         releaseBlocking(*backend_);
         backend_.reset();
     }
+    runningState_.reset();
     audioFormat_.reset();
     // No buffer is being handled any more.
     sampleCount_ = 0;
+}
+
+void SystemAudioCapture::stopKeepingStream() {
+    sequence_.check();
+    if (backend_ && !prepared_ && !runningState_->lost) {
+        // Buffers the server still sends before the pause are not this session's any more.
+        runningState_->started = false;
+        backend_->stopStream();
+        if (!runningState_->lost) {
+            prepared_ = std::make_shared<Started>(
+                Started{std::move(backend_), *audioFormat_, std::move(runningSinkName_), runningState_});
+        }
+    }
+    stopSync();
 }
 
 void SystemAudioCapture::scheduleSilentStartCheck() {

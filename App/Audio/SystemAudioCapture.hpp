@@ -27,9 +27,9 @@ namespace lumenvale {
 // all arrives within 10 seconds of a start, the delegate hears so on the main executor; if the server ends the
 // running capture, it hears so on the server's thread.
 //
-// The first five steps can be taken ahead (prepare()): the stream then waits attached and paused, costing no
-// wake-up, so that a start only has to check the default output and let the stream go, one round trip on a busy
-// machine instead of six. A prepared stream the server dropped, or one on an output that is no longer the default,
+// The first five steps can be taken ahead (prepare()), or a stopped stream kept (stopKeepingStream()): the stream
+// then waits attached and paused, costing no wake-up, so that a start only has to check the default output and let
+// the stream go, one round trip on a busy machine instead of six. A prepared stream the server dropped, or one on an output that is no longer the default,
 // is released and the start walks every step.
 class SystemAudioCapture {
 public:
@@ -57,6 +57,11 @@ public:
     // Stops and releases the running capture and waits for a buffer still being handled; a prepared stream stays.
     // Never call it from a delegate call.
     void stopSync();
+    // Stops as stopSync() does, but keeps the running stream attached and paused as the prepared one: the output
+    // it listens to never goes without its latency request, which a server may otherwise answer by handing its
+    // monitor the next second or two in one piece, too late for a start soon after. Releases it instead when the
+    // server dropped it.
+    void stopKeepingStream();
     // Releases a prepared stream too (the capture goes, or its source is not wanted any more).
     void releasePrepared();
 
@@ -112,6 +117,8 @@ private:
 
     // Main thread only.
     std::unique_ptr<AudioCaptureBackend> backend_;
+    std::string runningSinkName_;
+    std::shared_ptr<StreamState> runningState_;
     std::shared_ptr<Started> prepared_;
     bool preparing_ = false;
     std::optional<AudioFormat> audioFormat_;

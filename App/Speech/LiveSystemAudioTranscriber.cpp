@@ -146,8 +146,17 @@ LiveSystemAudioTranscriber::Configured LiveSystemAudioTranscriber::makeConfigure
     return {std::move(transcriber), option->localeIdentifier, capabilities};
 }
 
+void LiveSystemAudioTranscriber::stopSystemAudioCapture() {
+    // The stream stays attached and paused for the next start, when one is wanted ready.
+    if (environment_.prepareSystemAudioWhileIdle && !lastSourceWasMicrophone_) {
+        capture_->stopKeepingStream();
+    } else {
+        capture_->stopSync();
+    }
+}
+
 Task<void> LiveSystemAudioTranscriber::stopCaptures() {
-    capture_->stopSync();
+    stopSystemAudioCapture();
     if (auto microphone = std::exchange(micCapture_, nullptr)) co_await microphone->stop();
 }
 
@@ -330,7 +339,7 @@ Task<void> LiveSystemAudioTranscriber::deferredCaptureTeardown(std::weak_ptr<Liv
                                                                std::uint64_t captureGeneration,
                                                                std::shared_ptr<MicrophoneCapture> microphone) {
     if (auto self = weakSelf.lock(); self && self->captureGeneration_ == captureGeneration) {
-        self->capture_->stopSync();
+        self->stopSystemAudioCapture();
         if (self->environment_.prepareSystemAudioWhileIdle && !self->lastSourceWasMicrophone_) {
             co_await self->capture_->prepare();
         }

@@ -164,6 +164,7 @@ private:
     std::shared_ptr<AudioTranscriber> takeTranscriber();
     std::shared_ptr<AudioTranscriber> readTranscriber() const;
     std::map<std::string, double> wrapperPerfStats() const;
+    void stopSystemAudioCapture();
     Task<void> stopCaptures();
     Task<void> awaitCaptureTeardowns();
     Task<void> startCapture(AudioSource source, EngineCapabilities capabilities);

@@ -39,7 +39,8 @@ public:
     virtual int sinkInfo(const std::string& name, AudioSinkInfo& info) = 0;
 
     // A record stream of 32-bit float samples in `format`; the server converts from the source's own format.
-    // Buffers of `framesPerBuffer` frames are handed over; 0 hands over whatever each read gives.
+    // Buffers of `framesPerBuffer` frames are handed over, but a digital silence that lasts may come in longer buffers
+    // of zeros; 0 hands over whatever each read gives.
     virtual int createStream(const std::string& streamName, const AudioFormat& format, std::size_t framesPerBuffer) = 0;
     // Attaches the stream to a source, paused; `onBuffer` is called once the stream is started.
     virtual int connectStream(const std::string& sourceName, BufferHandler onBuffer) = 0;
@@ -49,6 +50,8 @@ public:
 
     // Undo steps, each safe to call when its step never happened. After disconnectStream() returns, the handler is
     // neither running nor called again.
+    // Pauses the stream, which stays attached: after it returns the handler is not running, and it is called again
+    // only after a later startStream(), with audio heard from then on (nothing of a part-filled buffer from before).
     virtual void stopStream() = 0;
     virtual void disconnectStream() = 0;
     virtual void releaseStream() = 0;

@@ -57,9 +57,17 @@ constexpr double minimumLatencySeconds = 0.025;
 // Sound never waits for a long piece to end once it has begun, so the end of what was played is heard as soon as
 // ever, and the output the source monitors keeps its short latency while it plays.
 constexpr double silenceBeforeLongFragmentsSeconds = 2.0;
-constexpr double silentFragmentSeconds = 0.2;
+constexpr double silentFragmentSeconds = 0.25;
 // Samples this close to zero are silence: what a sink's monitor gives while nothing plays.
 constexpr float silenceLevel = 1.0f / 32768.0f;
+
+// One pass that tells both whether a piece is silent and whether it is digital zeros; it has no early exit, so the
+// compiler can vectorise it.
+float loudestOf(std::span<const float> samples) {
+    float loudest = 0;
+    for (float sample : samples) loudest = std::max(loudest, std::fabs(sample));
+    return loudest;
+}
 
 }  // namespace
 
@@ -244,6 +252,7 @@ void PulseAudioCaptureBackend::onStreamState(pa_stream* stream, void* self) {
 int PulseAudioCaptureBackend::startStream() {
     if (!streamConnected_) return PA_ERR_BADSTATE;
     PulseAudioConnection::Lock lock(connection_);
+    delivering_ = true;
     struct Outcome {
         int success = 0;
     } outcome;
@@ -251,12 +260,24 @@ int PulseAudioCaptureBackend::startStream() {
         stream_, 0, [](pa_stream*, int success, void* data) { static_cast<Outcome*>(data)->success = success; },
         &outcome));
     if (status == 0 && !outcome.success) status = connection_.contextError(PA_ERR_UNKNOWN);
+    if (status != 0) delivering_ = false;
     return status;
 }
 
+// The stream stays attached with its short latency request, so the output it monitors keeps handing over sound in
+// short pieces, and a later start gets its first buffer as soon as without a new connection. Locking waits for a
+// read in progress; what is still on its way from the server is dropped, and so is the part-filled buffer.
 void PulseAudioCaptureBackend::stopStream() {
     if (!streamConnected_) return;
     PulseAudioConnection::Lock lock(connection_);
+    delivering_ = false;
+    pending_ = AudioPCMBuffer();
+    pendingFrames_ = 0;
+    silentFrames_ = 0;
+    if (longFragments_) {
+        longFragments_ = false;
+        requestFragments(soundFragmentFrames_);
+    }
     connection_.finish(pa_stream_cork(stream_, 1, nullptr, nullptr));
 }
 
@@ -265,6 +286,7 @@ void PulseAudioCaptureBackend::detachStream() {
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     if (streamConnected_) pa_stream_disconnect(stream_);
     streamConnected_ = false;
+    delivering_ = false;
     onBuffer_ = nullptr;
 }
 
@@ -302,17 +324,18 @@ void PulseAudioCaptureBackend::onRead(pa_stream* stream, std::size_t, void* self
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
-        if (data && backend->onBuffer_) {
-            backend->followSilence(static_cast<const float*>(data), bytes / frameBytes);
-            backend->append(static_cast<const float*>(data), bytes / frameBytes);
+        if (data && backend->delivering_ && backend->onBuffer_) {
+            const auto* samples = static_cast<const float*>(data);
+            const std::size_t frames = bytes / frameBytes;
+            const float loudest = loudestOf(std::span(samples, frames * static_cast<std::size_t>(backend->format_.channelCount)));
+            backend->followSilence(frames, loudest <= silenceLevel);
+            backend->append(samples, frames, loudest == 0.0f);
         }
         pa_stream_drop(stream);
     }
 }
 
-void PulseAudioCaptureBackend::followSilence(const float* samples, std::size_t frames) {
-    const std::size_t count = frames * static_cast<std::size_t>(format_.channelCount);
-    const bool silent = std::all_of(samples, samples + count, [](float s) { return std::fabs(s) <= silenceLevel; });
+void PulseAudioCaptureBackend::followSilence(std::size_t frames, bool silent) {
     silentFrames_ = silent ? silentFrames_ + frames : 0;
     if (!silent && longFragments_) {
         longFragments_ = false;
@@ -336,7 +359,7 @@ void PulseAudioCaptureBackend::requestFragments(std::size_t frames) {
     }
 }
 
-void PulseAudioCaptureBackend::append(const float* samples, std::size_t frames) {
+void PulseAudioCaptureBackend::append(const float* samples, std::size_t frames, bool zeros) {
     const auto channels = static_cast<std::size_t>(format_.channelCount);
     if (framesPerBuffer_ == 0) {
         if (frames > 0) onBuffer_(AudioPCMBuffer::fromInterleaved(format_, std::span(samples, frames * channels)));
@@ -344,9 +367,16 @@ void PulseAudioCaptureBackend::append(const float* samples, std::size_t frames) 
     }
     std::size_t offset = 0;
     while (offset < frames) {
+        // A long piece of digital silence goes on as one buffer, after the one being filled: in a silence that
+        // lasts, each piece then costs one hand-over instead of one per short buffer.
+        if (zeros && longFragments_ && pendingFrames_ == 0) {
+            onBuffer_(AudioPCMBuffer(format_, frames - offset));
+            return;
+        }
         if (pendingFrames_ == 0) pending_ = AudioPCMBuffer(format_, framesPerBuffer_);
         const std::size_t take = std::min(frames - offset, framesPerBuffer_ - pendingFrames_);
-        for (std::size_t c = 0; c < channels; ++c) {
+        // A new buffer holds zeros already: digital silence is not copied.
+        for (std::size_t c = 0; c < channels && !zeros; ++c) {
             float* out = pending_.channel(static_cast<int>(c)).data() + pendingFrames_;
             const float* in = samples + offset * channels + c;
             for (std::size_t i = 0; i < take; ++i) out[i] = in[i * channels];

@@ -40,10 +40,11 @@ public:
 private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
-    void append(const float* samples, std::size_t frames);
+    // `zeros`: every sample is 0, nothing to copy.
+    void append(const float* samples, std::size_t frames, bool zeros);
     // On the loop's thread: asks for long pieces once the audio has been silent a while, short ones again at the
     // first sound.
-    void followSilence(const float* samples, std::size_t frames);
+    void followSilence(std::size_t frames, bool silent);
     void requestFragments(std::size_t frames);
     // With the loop locked: stops the stream's callbacks and disconnects it.
     void detachStream();
@@ -56,6 +57,7 @@ private:
     AudioFormat format_;
     std::size_t framesPerBuffer_ = 0;
     BufferHandler onBuffer_;
+    bool delivering_ = false;  // started and not stopped since
     StreamLostHandler onLost_;
     AudioPCMBuffer pending_;
     std::size_t pendingFrames_ = 0;

@@ -240,6 +240,37 @@ TEST_F(SystemAudioCaptureTests, APreparedStreamOnAnOutputNoLongerTheDefaultIsRel
     EXPECT_EQ(server->openConnections(), 0);
 }
 
+TEST_F(SystemAudioCaptureTests, AStreamKeptAtTheStopIsTheNextStartsUnlessTheServerDroppedIt) {
+    start();
+    server->clearCalls();
+    capture.stopKeepingStream();
+    EXPECT_EQ(server->calls(), (std::vector<std::string>{"stopStream"}));
+    EXPECT_TRUE(capture.isPrepared());
+    EXPECT_FALSE(capture.isRunning());
+    EXPECT_EQ(capture.audioFormat(), std::nullopt);
+    EXPECT_FALSE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+
+    server->clearCalls();
+    start();
+    EXPECT_EQ(server->calls(), (std::vector<std::string>{"serverInfo", "startStream"}));
+    ASSERT_TRUE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
+    settle();
+    {
+        std::lock_guard lock(delegate->mutex);
+        EXPECT_EQ(delegate->buffers.size(), 1u);
+    }
+
+    // A stream the server ended while it ran is released, not kept.
+    ASSERT_TRUE(server->loseStream(6));
+    settle();
+    server->clearCalls();
+    capture.stopKeepingStream();
+    EXPECT_EQ(server->calls(),
+              (std::vector<std::string>{"stopStream", "disconnectStream", "releaseStream", "disconnect"}));
+    EXPECT_FALSE(capture.isPrepared());
+    EXPECT_EQ(server->openConnections(), 0);
+}
+
 TEST_F(SystemAudioCaptureTests, TwoStartsLeaveOneStreamAndStopUndoesInOrder) {
     start();
     start();
@@ -360,8 +391,8 @@ struct RealServerCapture {
     SystemAudioCapture capture{main, timers};
 };
 
-// On a real server a prepared stream waits paused: sound played meanwhile brings no buffer (and no wake-up), and
-// once started it hands over what is played.
+// On a real server a prepared stream, or one kept at a stop, waits paused: sound played meanwhile brings no buffer
+// (and no wake-up), and once started it hands over what is played.
 TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsStartThenWhatIsPlayed) {
     testing::PulseAudioTestServer pulse;
     ASSERT_TRUE(pulse.ready()) << pulse.error();
@@ -372,24 +403,28 @@ TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsSt
 
     RealServerCapture real;
     real.run(real.capture.prepare());
-    ASSERT_TRUE(real.capture.isPrepared());
-    ASSERT_TRUE(pulse.play(wav));
-    {
-        std::lock_guard lock(real.delegate->mutex);
-        EXPECT_TRUE(real.delegate->buffers.empty());
-    }
+    for (int session = 0; session < 2; ++session) {
+        SCOPED_TRACE(session);
+        ASSERT_TRUE(real.capture.isPrepared());
+        ASSERT_TRUE(pulse.play(wav));
+        {
+            std::lock_guard lock(real.delegate->mutex);
+            EXPECT_TRUE(real.delegate->buffers.empty());
+        }
 
-    real.run(real.capture.start());
-    EXPECT_FALSE(real.capture.isPrepared());
-    EXPECT_EQ(real.capture.audioFormat(), (AudioFormat{48000, 1}));
-    ASSERT_TRUE(pulse.play(wav));
-    real.capture.stopSync();
-    std::lock_guard lock(real.delegate->mutex);
-    float loudest = 0;
-    for (const auto& buffer : real.delegate->buffers) {
-        for (float sample : buffer.channel(0)) loudest = std::max(loudest, std::abs(sample));
+        real.run(real.capture.start());
+        EXPECT_FALSE(real.capture.isPrepared());
+        EXPECT_EQ(real.capture.audioFormat(), (AudioFormat{48000, 1}));
+        ASSERT_TRUE(pulse.play(wav));
+        real.capture.stopKeepingStream();
+        std::lock_guard lock(real.delegate->mutex);
+        float loudest = 0;
+        for (const auto& buffer : real.delegate->buffers) {
+            for (float sample : buffer.channel(0)) loudest = std::max(loudest, std::abs(sample));
+        }
+        EXPECT_GT(loudest, 0.3f);
+        real.delegate->buffers.clear();
     }
-    EXPECT_GT(loudest, 0.3f);
 }
 
 // The system-audio road on a real server: a known signal played into the null sink comes back from its monitor.

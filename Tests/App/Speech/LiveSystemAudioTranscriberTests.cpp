@@ -215,17 +215,21 @@ TEST_F(LiveSystemAudioTranscriberTests, KeepsTheSystemAudioCapturePreparedBetwee
     deliver(3);
     ASSERT_TRUE(eventually([&] { return transcribers[0]->appendedCount() == 3; }));
 
-    // The drain releases the stream that ran and prepares the next.
+    // The drain pauses the stream that ran and keeps it for the next start; nothing it is sent meanwhile counts.
     server->clearCalls();
     drain();
-    ASSERT_TRUE(preparedAgain());
-    std::vector<std::string> expected = {"stopStream", "disconnectStream", "releaseStream", "disconnect"};
-    expected.insert(expected.end(), prepared.begin(), prepared.end());
-    EXPECT_EQ(server->calls(), expected);
+    main.runUntilIdle();
+    EXPECT_EQ(server->calls(), (std::vector<std::string>{"stopStream"}));
     EXPECT_EQ(server->openConnections(), 1);
+    EXPECT_EQ(server->openStreams(), 1);
+    EXPECT_FALSE(server->deliver(testing::sineBuffer(0.1, {44100, 1}, 512)));
     const auto index = testing::runToEnd(main, catalog.load());
     ASSERT_EQ(index.size(), 1u);
     EXPECT_NEAR(index[0].duration, 3 * 512 / 44100.0, 0.001);
+    server->clearCalls();
+    start();
+    EXPECT_EQ(server->calls(), (std::vector<std::string>{"serverInfo", "startStream"}));
+    drain();
 
     // A microphone session lets the prepared stream go, and none is prepared after it.
     start(AudioSource::microphone());

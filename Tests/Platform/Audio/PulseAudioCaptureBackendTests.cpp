@@ -146,7 +146,7 @@ TEST_F(PulseAudioCaptureBackendTests, HandsOnWholeBuffersInTheRequestedFormat) {
 }
 
 // Each piece the server sends wakes the capture thread. Listening to what the computer plays, the monitor of an
-// output that plays nothing sends pieces of 0.2 s once it has been silent for 2 s, and short pieces again as soon as
+// output that plays nothing sends pieces of 0.25 s once it has been silent for 2 s, and short pieces again as soon as
 // sound comes, so that the end of what is played reaches the recogniser as soon as ever.
 TEST_F(PulseAudioCaptureBackendTests, ALongSilenceComesInLongPiecesAndSoundInShortOnes) {
     constexpr double rate = 16000;
@@ -191,6 +191,34 @@ TEST_F(PulseAudioCaptureBackendTests, ALongSilenceComesInLongPiecesAndSoundInSho
     ASSERT_GE(sounding.size(), 5u);
     EXPECT_GE(median(silent), rate * 0.15);
     EXPECT_LE(median(sounding), rate * 0.05);
+}
+
+// Buffers of a fixed length are what the listeners want while there is sound; a silence that lasts comes a piece at
+// a time, as buffers of zeros no sample of which was copied.
+TEST_F(PulseAudioCaptureBackendTests, ALastingDigitalSilenceComesInLongerBuffersOfZeros) {
+    constexpr double rate = 16000;
+    constexpr std::size_t frames = 512;
+    BufferSink sink;
+    ASSERT_EQ(backend.connect(), 0);
+    ASSERT_EQ(backend.createStream("Test", {rate, 1}, frames), 0);
+    ASSERT_EQ(backend.connectStream(server.monitorName(), sink.handler()), 0);
+    ASSERT_EQ(backend.startStream(), 0);
+    const auto buffers = sink.waitForFrames(static_cast<std::size_t>(rate * 4));
+    backend.stopStream();
+    backend.disconnectStream();
+
+    std::size_t at = 0;
+    std::size_t longer = 0;
+    for (const auto& buffer : buffers) {
+        const auto samples = buffer.channel(0);
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }));
+        if (at < rate * 1.5) {
+            EXPECT_EQ(buffer.frameLength(), frames) << "at " << at;
+        }
+        if (buffer.frameLength() > frames) ++longer;
+        at += buffer.frameLength();
+    }
+    EXPECT_GE(longer, 2u);
 }
 
 TEST_F(PulseAudioCaptureBackendTests, NothingArrivesAfterTheStreamIsDisconnected) {
