@@ -139,9 +139,13 @@ void expectFailedStart(EndToEndApp& app, ListeningPill& pill, const std::string&
     for (const auto& entry : fs::directory_iterator(catalog.diagnosticsDirectory(), error)) {
         EXPECT_NE(entry.path().filename().string().rfind("Live-", 0), 0u) << entry.path();
     }
+    // A stream kept paused for the next start hears nothing; one still flowing is a capture left behind.
     if (app.soundServer() != nullptr) {
-        const auto streams = clientCaptureStreams();
+        auto streams = clientCaptureStreams();
         ASSERT_TRUE(streams.has_value());
+        std::erase_if(*streams, [](const std::string& stream) {
+            return stream.find("\tCorked: yes") != std::string::npos;
+        });
         EXPECT_TRUE(streams->empty()) << shown(*streams);
     }
 }
