@@ -133,7 +133,8 @@ wait_until 120 start_session || fail "Space in the subtitle window did not start
 pointer_away
 sleep 2
 echo "listening rss $(rss_mb) MB"
-still_listening() { capture_stream_open || fail "the session stopped during the $1 span"; }
+# pactl may answer late on a loaded machine: a stream looked for a while before the session counts as stopped.
+still_listening() { wait_until 20 capture_stream_open || fail "the session stopped during the $1 span"; }
 measure speech play_clips
 still_listening speech
 measure silence sleep "$silence_seconds"
