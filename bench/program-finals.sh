@@ -59,19 +59,12 @@ capture_stream_open || fail "the session stopped while the clips played"
 wait_until 60 stop_session || fail "the session did not stop"
 sleep 3
 
-python3 - "$played_until" "$work/speech-ends" "$XDG_DATA_HOME/Lumenvale/Diagnostics" <<'EOF' ||
-import glob, json, math, sys
+PYTHONPATH="$repository/bench" python3 - "$played_until" "$work/speech-ends" "$XDG_DATA_HOME/Lumenvale/Diagnostics" <<'EOF' ||
+import glob, math, sys
+from recogniser_finals import finals as run_finals
 played_until, ends_file, diagnostics = float(sys.argv[1]), sys.argv[2], sys.argv[3]
 speech_ends = [played_until - float(line) for line in open(ends_file)]
-finals = []
-for path in glob.glob(f"{diagnostics}/*/events/*.ndjson"):
-    for line in open(path, encoding="utf-8", errors="replace"):
-        try:
-            record = json.loads(line)
-        except ValueError:
-            continue
-        if isinstance(record, dict) and record.get("kind") == "final" and "reason" in record:
-            finals.append((record["t"], record["text"]))
+finals = [final for run in glob.glob(f"{diagnostics}/*") for final in run_finals(run)]
 if not finals:
     sys.exit("the session's log holds no finals")
 finals.sort()

@@ -12,6 +12,8 @@
 # The inactivity auto-stop is set to the shortest of its choices that outlasts the silence span with a margin, so
 # the span measures a listening session; a span no choice outlasts (20 minutes) is refused, and a session found
 # stopped after a span fails the run.
+# Each span's line ends with the whole machine's busy share of its cores and its load average over the span: on a
+# shared machine read a span's figures against them, or as ratios of spans run back to back.
 # BM_ProgramListeningPath in LiveAudioPipelineBench.cpp gives the same figures for the parts without the windows.
 # With PERF_OUT naming a folder, each span is also recorded by `perf record -g` into <folder>/<span>.data.
 # Not run by CI; run it on a quiet machine against a Release build tree:
@@ -52,6 +54,9 @@ thread_ticks() {
 }
 hz=$(getconf CLK_TCK)
 now() { date +%s.%N; }
+# The whole machine's busy and total jiffies ("<busy> <total>"), for the load beside each span's figures: other
+# builds on a shared machine move a program's CPU per minute, so a span is read against what the machine did.
+machine_jiffies() { awk '/^cpu / { total = 0; for (i = 2; i <= NF; i++) total += $i; print total - $5 - $6, total }' /proc/stat; }
 
 # measure <label> <command…>: runs the command while sampling the resident size, then prints the span's figures.
 measure() {
@@ -60,6 +65,8 @@ measure() {
   local before_threads before_ticks start peak sampler
   before_threads=$(thread_ticks)
   before_ticks=$(process_ticks)
+  local before_machine
+  before_machine=$(machine_jiffies)
   start=$(now)
   (
     peak=0
@@ -85,9 +92,12 @@ measure() {
   wait "$sampler" 2>/dev/null
   local wall
   wall=$(awk -v a="$start" -v b="$end" 'BEGIN { print b - a }')
-  printf '%-8s %5.1f s  process %5.1f %% of a core  rss peak %s MB\n' "$label" "$wall" \
+  local machine_busy
+  machine_busy=$(echo "$before_machine $(machine_jiffies)" | awk '{ print ($4 > $2 ? 100 * ($3 - $1) / ($4 - $2) : 0) }')
+  printf '%-8s %5.1f s  process %5.1f %% of a core  rss peak %s MB  machine busy %4.1f %% of %d cores, load %s\n' \
+    "$label" "$wall" \
     "$(awk -v t=$((after_ticks - before_ticks)) -v hz="$hz" -v w="$wall" 'BEGIN { print 100 * t / hz / w }')" \
-    "$(cat "$work/peak" 2>/dev/null)"
+    "$(cat "$work/peak" 2>/dev/null)" "$machine_busy" "$(nproc)" "$(cut -d' ' -f1 /proc/loadavg)"
   # Per thread name, summed over threads of one name; threads that ended in the span count in the process only.
   awk -v hz="$hz" -v w="$wall" '
     NR == FNR { before[$1] += $2; woken[$1] += $3; next }
@@ -109,6 +119,10 @@ play_clips() {
   sleep 3
 }
 
+# The pointer rests in the screen's far corner, off the subtitle window, as while a person reads elsewhere: over the
+# window the toolbar shows, and its session clock changes every second.
+pointer_away() { timeout 20 xdotool mousemove --sync 1599 999 || fail "the pointer could not be moved away"; }
+pointer_away
 sleep 5
 # The allocator decides a good part of the resident size: the program links jemalloc unless built with sanitizers.
 echo "allocator $(grep -q libjemalloc "/proc/$app_pid/maps" && echo jemalloc || echo glibc)"
@@ -116,9 +130,11 @@ echo "idle     rss $(rss_mb) MB"
 # Before the first session the capture stream is made and corked, ready for the next start.
 measure idle sleep "$silence_seconds"
 wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
+pointer_away
 sleep 2
 echo "listening rss $(rss_mb) MB"
-still_listening() { capture_stream_open || fail "the session stopped during the $1 span"; }
+# pactl may answer late on a loaded machine: a stream looked for a while before the session counts as stopped.
+still_listening() { wait_until 20 capture_stream_open || fail "the session stopped during the $1 span"; }
 measure speech play_clips
 still_listening speech
 measure silence sleep "$silence_seconds"

@@ -38,6 +38,7 @@
 #include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
+#include "App/Session/IdleResourceRelease.hpp"
 #include "App/Session/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveResourceCleanup.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
@@ -251,6 +252,7 @@ void QtStartupWiring::makeSettingsReaders() {
     PermissionsManager::createShared({s.defaults, s.main, s.speechAuthorization, s.microphoneAuthorization,
                                       *s.systemAudioProber, s.settingsOpener});
     VocabularyPreferences::createShared(s.defaults);
+    makeIdleResourceRelease();
     makeRefinementService();
     makeImportCoordinator();
 }
@@ -266,8 +268,32 @@ void QtStartupWiring::makeRefinementService() {
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
         .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
-        .returnFreeMemory = [] { LiveResourceCleanup::shared().returnFreeMemory(); },
+        .returnFreeMemory =
+            [] {
+                LiveResourceCleanup::shared().returnFreeMemory();
+                IdleResourceRelease::shared().workEnded();
+            },
         .progress = &FileTranscriptionProgress::shared(),
+    });
+}
+
+void QtStartupWiring::makeIdleResourceRelease() {
+    Services& s = *services_;
+    IdleResourceRelease::createShared({
+        .mainExecutor = s.main,
+        .timers = s.guiTimers,
+        .worker = ThreadPool::shared(),
+        .isLiveSessionRunning =
+            [] {
+                const LiveTranscriptStore* store = LiveTranscriptStore::sharedIfCreated();
+                return store != nullptr && store->sessionPhase.get() != LiveSessionPhase::idle;
+            },
+        .release =
+            [&speech = s.speech] {
+                speech.releaseIdleRecognisers();
+                LiveResourceCleanup::returnFreeMemoryNow();
+                LumenvaleLog::app().notice("Lumenvale idleRelease: released the idle recognisers, returned memory");
+            },
     });
 }
 
@@ -439,6 +465,11 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
         .makeTranslator = [&make = s.makeTranslator] { return make(ThreadPool::shared()); },
         .diagnosticsRecorder = std::move(recorder),
         .idleMemorySentinel = *s.idleMemorySentinel,
+        .releaseIdleResources =
+            [] {
+                LiveResourceCleanup::shared().releaseIdleResources();
+                IdleResourceRelease::shared().workEnded();
+            },
         .isWindowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
         .isSubtitleChromePresented = [&chrome] { return chrome.isPresented.get(); },
     });

@@ -60,6 +60,7 @@ private:
     // In the order the start-up runs them. First use of the settings: the services that read them — permissions,
     // the vocabulary preferences, the refinement and the import coordinator.
     void makeSettingsReaders();
+    void makeIdleResourceRelease();
     void makeRefinementService();
     void makeImportCoordinator();
     // A start-up service: the subtitle window's screenshots while that setting is on.

@@ -8,9 +8,11 @@
 
 namespace lumenvale {
 
-// The inactivity watchdog of a running session: checks every 5 s whether the time since the last sound reached the
-// time-out and then calls its handler once, until it is started or stopped again. Main executor only; its timer
-// fires there and is cancelled with the watchdog.
+// The inactivity watchdog of a running session: on a grid of 5 s from its start, it calls its handler once at the
+// first point where the time since the last sound reached the time-out, until it is started or stopped again. It
+// wakes only at the point the last sound it knew of would reach the time-out, and looks again from there: silence
+// wakes it once, sound about once a time-out. Main executor only; its timer fires there and is cancelled with the
+// watchdog.
 class LiveAudioInactivityAutoStop {
 public:
     using TimeoutHandler = std::function<void(double idleSeconds, double timeoutSeconds)>;
@@ -32,7 +34,8 @@ public:
     // Sound was heard now; nothing while disarmed.
     void noteActivity();
 
-    bool hasTimer() const { return timer_.has_value(); }
+    // Armed: started with a usable time-out and not stopped since (also after it fired).
+    bool hasTimer() const { return armedAt_.has_value(); }
     bool didFire() const { return didFire_; }
     std::optional<double> lastActivityAt() const { return lastActivityAt_; }
     std::optional<double> timeoutSeconds() const { return timeoutSeconds_; }
@@ -40,10 +43,12 @@ public:
 
 private:
     void tick();
+    void scheduleCheck();
 
     TimerService& timers_;
     const Clock& clock_;
-    std::optional<TimerHandle> timer_;
+    TimerHandle timer_;
+    std::optional<double> armedAt_;
     TimeoutHandler onTimeout_;
     std::optional<double> lastActivityAt_;
     std::optional<double> timeoutSeconds_;

@@ -18,9 +18,10 @@ extern "C" int mallctl(const char* name, void* old, std::size_t* oldSize, void* 
 
 namespace lumenvale {
 
-namespace {
+LiveResourceCleanup::LiveResourceCleanup(Executor& worker, Options options)
+    : worker_(worker), options_(std::move(options)) {}
 
-void returnAllocatorMemory() {
+void LiveResourceCleanup::returnFreeMemoryNow() {
     // "4096" is every arena.
     if (mallctl != nullptr) {
         mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
@@ -28,11 +29,6 @@ void returnAllocatorMemory() {
     }
     ::malloc_trim(0);
 }
-
-}  // namespace
-
-LiveResourceCleanup::LiveResourceCleanup(Executor& worker, Options options)
-    : worker_(worker), options_(std::move(options)) {}
 
 LiveResourceCleanup& LiveResourceCleanup::shared() {
     static LiveResourceCleanup cleanup(ThreadPool::shared(), Options{});
@@ -56,7 +52,7 @@ void LiveResourceCleanup::releaseIdleResources() const {
     worker_.post([path = options_.debugLogPath] {
         truncateDebugLog(path);
         LumenvaleLog::app().notice("Lumenvale bigCleanup: released translation sessions + caches");
-        returnAllocatorMemory();
+        returnFreeMemoryNow();
         LumenvaleLog::app().notice("Lumenvale bigCleanup: returned memory to OS (background)");
     });
 }
@@ -67,7 +63,7 @@ void LiveResourceCleanup::holdMapThreshold() {
 }
 
 void LiveResourceCleanup::returnFreeMemory() const {
-    worker_.post([] { returnAllocatorMemory(); });
+    worker_.post([] { returnFreeMemoryNow(); });
 }
 
 }  // namespace lumenvale

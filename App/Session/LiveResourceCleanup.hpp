@@ -22,6 +22,8 @@ public:
     void releaseIdleResources() const;
     // On the worker: returns the allocator's free memory to the system, nothing else.
     void returnFreeMemory() const;
+    // The same on the caller's thread.
+    static void returnFreeMemoryNow();
 
     // Under glibc's allocator (the program links jemalloc, which needs nothing of the kind; tests and sanitizer
     // builds do not), holds its threshold for mapping a block on its own at its starting value. Left alone, glibc

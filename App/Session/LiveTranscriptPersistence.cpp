@@ -1,5 +1,6 @@
 #include "App/Session/LiveTranscriptPersistence.hpp"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "App/Preferences/AppSettings.hpp"
@@ -102,6 +103,10 @@ bool LiveTranscriptPersistence::takeCheckpointIfDue(double now, std::size_t show
     lastCheckpointAt_ = now;
     checkpointedShown_ = shown;
     return true;
+}
+
+double LiveTranscriptPersistence::secondsUntilCheckpointDue(double now) const {
+    return lastCheckpointAt_ ? std::max(0.0, *lastCheckpointAt_ + checkpointSeconds - now) : 0.0;
 }
 
 void LiveTranscriptPersistence::resetCheckpoints() {

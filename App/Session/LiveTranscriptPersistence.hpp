@@ -74,6 +74,8 @@ public:
     // then it counts as taken. `shown` is a fingerprint of that text. A new session starts counting afresh.
     static constexpr double checkpointSeconds = 10;
     bool takeCheckpointIfDue(double now, std::size_t shown);
+    // How long until a checkpoint may be taken: 0 before the first.
+    double secondsUntilCheckpointDue(double now) const;
     static std::size_t shownFingerprint(const Captions& captions);
     void resetCheckpoints();
 

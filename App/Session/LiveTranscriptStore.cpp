@@ -37,6 +37,8 @@ LiveTranscriptStore::~LiveTranscriptStore() = default;
 
 std::optional<double> LiveTranscriptStore::sessionStartTime() const { return in_->sessionStartTime(); }
 
+void LiveTranscriptStore::setSessionDurationShown(bool shown) { in_->setSessionDurationShown(shown); }
+
 void LiveTranscriptStore::setInputDevices(std::vector<AudioInputDevices::Device> devices) {
     in_->setInputDevices(std::move(devices));
 }

@@ -101,6 +101,8 @@ public:
 
     bool isSessionListening() const override { return isListening.get(); }
     std::optional<double> sessionStartTime() const override;
+    // Whether the session's duration is on screen: `sessionDuration` follows the clock each second only then.
+    void setSessionDurationShown(bool shown);
     void setInputDevices(std::vector<AudioInputDevices::Device> devices);
 
     // Session control: starts, stops, the listening pill, and a stop in progress (quitting waits for it).

@@ -115,7 +115,7 @@ DiagnosticsFieldMap LiveTranscriptStore::Internals::idleSessionState() const {
         {"hasCurrentPartial", !partial.empty()},
         {"currentPartialCharacters", count(UnicodeText::characterCount(partial))},
         {"liveHistoryTextCharacters", count(UnicodeText::characterCount(store_.liveHistoryText.get()))},
-        {"sessionDurationSeconds", store_.sessionDuration.get()},
+        {"sessionDurationSeconds", durationClock_.elapsed()},
         {"recordingID", recordingID ? recordingID->uuidString() : std::string()},
         {"recordingPath", persistence_.recordings().currentFilePath().value_or(std::string())},
         {"translation", translation},

@@ -24,6 +24,7 @@ void LiveTranscriptStore::Internals::refreshCaptionDisplay(
                                                              environment_.settings.softTranslationEnabled.get()),
             translation_->runtime().ghostSource(), subtitleTranslationStatusViewState()};
     });
+    armTranscriptCheckpoint();
 }
 
 }  // namespace lumenvale

@@ -77,6 +77,7 @@ LiveSessionControl::Steps LiveTranscriptStore::Internals::controlSteps() {
 LiveTranscriptStore::Internals::~Internals() {
     // Cancelled tasks resume only to end, never touching the store again.
     for (const auto& task : tasks_) task.cancel();
+    checkpointTimer_.cancel();
 }
 
 void LiveTranscriptStore::Internals::setInputDevices(std::vector<AudioInputDevices::Device> devices) {
@@ -98,10 +99,7 @@ void LiveTranscriptStore::Internals::publishTransition(const LiveSessionTransiti
 
 void LiveTranscriptStore::Internals::startDurationTimer() {
     sequence_.check();
-    durationClock_.start([this](double elapsed) {
-        store_.sessionDuration.set(elapsed);
-        checkpointTranscriptIfDue();
-    });
+    durationClock_.start([this](double elapsed) { store_.sessionDuration.set(elapsed); });
     store_.sessionDuration.set(0);
 }
 

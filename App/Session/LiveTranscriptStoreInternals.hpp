@@ -34,6 +34,7 @@
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
 
@@ -56,6 +57,7 @@ public:
 
     // What the façade hands on.
     std::optional<double> sessionStartTime() const { return durationClock_.startTime(); }
+    void setSessionDurationShown(bool shown) { durationClock_.setWatched(shown); }
     void setInputDevices(std::vector<AudioInputDevices::Device> devices);
     void startListening(const LiveSessionControlTrigger& trigger);
     void stopListening(const LiveSessionControlTrigger& trigger);
@@ -85,7 +87,7 @@ private:
 
     // --- Phases ---
     LiveSessionControl::Steps controlSteps();
-    // Starts the session clock: the published duration is 0 now and grows every second.
+    // Starts the session clock: the published duration is 0 now and grows every second while it is shown.
     void startDurationTimer();
     // The published phase, listening flag, status line and level follow a transition.
     void publishTransition(const LiveSessionTransition& transition);
@@ -150,6 +152,10 @@ private:
     Task<bool> persistTranscript() { return persistence_.persist(transcriptCaptions()); }
     // Saves the words shown so far beside the recording when a checkpoint is due; at most one save at a time.
     void checkpointTranscriptIfDue();
+    // The words shown changed while listening: a checkpoint is looked at once one may be due, at the soonest
+    // `checkpointSettleSeconds` after the change, so a burst of changes is looked at once and silence wakes nobody.
+    void armTranscriptCheckpoint();
+    static constexpr double checkpointSettleSeconds = 1.0;
     Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
 
     // --- Diagnostics ---
@@ -216,6 +222,7 @@ private:
     std::optional<CaptionSegment> failureLine_;
     // The save of the words shown while listening; the stop cancels it before its own save.
     TaskHandle<void> checkpoint_;
+    TimerHandle checkpointTimer_;
     std::vector<TaskHandle<void>> tasks_;
     // Last: the pipeline's reports posted to the main executor die with the store.
     WeakTokenOwner alive_;

@@ -1,5 +1,7 @@
 // The session store's side of persistence: the captions a save reads, the recording the pipeline made, and
 // rewrites of a stopped session's saved transcripts.
+#include <algorithm>
+
 #include "App/Session/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "Core/Runtime/TaskContext.hpp"
@@ -33,6 +35,21 @@ void LiveTranscriptStore::Internals::checkpointTranscriptIfDue() {
         (void)co_await persistence.saveSidecars(std::move(captions));
     };
     checkpoint_ = track(save(persistence_, std::move(captions)));
+}
+
+void LiveTranscriptStore::Internals::armTranscriptCheckpoint() {
+    sequence_.check();
+    if (!store_.isListening.get() || checkpointTimer_.isActive()) return;
+    const double wait =
+        std::max(checkpointSettleSeconds, persistence_.secondsUntilCheckpointDue(environment_.clock.monotonicNow()));
+    checkpointTimer_ = environment_.timers.after(wait, [this] {
+        // The last save still writing: looked at again once it may have ended.
+        if (checkpoint_.isValid() && !checkpoint_.isDone()) {
+            armTranscriptCheckpoint();
+            return;
+        }
+        checkpointTranscriptIfDue();
+    });
 }
 
 TaskHandle<void> LiveTranscriptStore::Internals::updatePersistedTranscriptIfStopped() {

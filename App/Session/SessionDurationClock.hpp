@@ -8,8 +8,9 @@
 
 namespace lumenvale {
 
-// The session clock: once a second it reports the time since the session started. Main executor only; its timer
-// fires there and is cancelled with the clock.
+// The session clock: it reports the time since the session started at each whole second of it, but only while
+// someone shows it (`setWatched`): a clock nobody sees wakes nobody. Main executor only; its timer fires there and
+// is cancelled with the clock.
 class SessionDurationClock {
 public:
     using TickHandler = std::function<void(double elapsedSeconds)>;
@@ -17,29 +18,35 @@ public:
     static constexpr double tickIntervalSeconds = 1.0;
 
     SessionDurationClock(TimerService& timers, const Clock& clock) : timers_(timers), clock_(clock) {}
-    ~SessionDurationClock() {
-        if (timer_) timer_->cancel();
-    }
+    ~SessionDurationClock() { timer_.cancel(); }
     SessionDurationClock(const SessionDurationClock&) = delete;
     SessionDurationClock& operator=(const SessionDurationClock&) = delete;
 
-    // Replaces a running timer: from now on `onTick` hears the elapsed time every second.
+    // Restarts the clock from now: while watched, `onTick` hears the elapsed time at every whole second.
     void start(TickHandler onTick);
     // Ends the clock and reports 0 once to the handler it had.
     void stop();
+    // Watched, a running clock reports the elapsed time at once and then at every whole second; unwatched it stops
+    // ticking until watched again.
+    void setWatched(bool watched);
 
-    bool isRunning() const { return timer_.has_value(); }
+    bool isRunning() const { return startTime_.has_value(); }
+    bool isTicking() const { return timer_.isActive(); }
     // Seconds since 1970 at the last start; none once stopped.
     std::optional<double> startTime() const { return startTime_; }
+    // Seconds since the start, 0 when stopped: true whether the clock ticks or not.
+    double elapsed() const;
 
 private:
     void tick();
+    void scheduleTick();
 
     TimerService& timers_;
     const Clock& clock_;
-    std::optional<TimerHandle> timer_;
+    TimerHandle timer_;
     TickHandler onTick_;
     std::optional<double> startTime_;
+    bool watched_ = false;
 };
 
 }  // namespace lumenvale

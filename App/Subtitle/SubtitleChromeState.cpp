@@ -59,7 +59,10 @@ void SubtitleChromeState::checkPresence() {
     const std::optional<bool> inside = environment_.pointer.isInsideSubtitleWindow();
     if (!inside) return;
     if (*inside) {
-        watchPresence();
+        // An enter with no leave since vouches for the pointer until a leave or a move of the window says otherwise:
+        // a pointer resting over the window wakes nobody. Without one (over a popup of ours, say) it is looked at
+        // again.
+        if (!bodyHovering_) watchPresence();
     } else {
         bodyHovering_ = false;
         scheduleHide(hideDelay);

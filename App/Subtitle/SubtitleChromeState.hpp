@@ -16,10 +16,11 @@ namespace lumenvale {
 // Whether the subtitle window shows its chrome (the toolbar band and the window buttons): while the pointer is over
 // the window or a menu of the application is open. Showing is immediate; hiding is scheduled `hideDelay` ahead and
 // confirmed when due, so a pointer that comes back or a menu that opens in between keeps the chrome. Every show and
-// every scheduled hide takes a new token, and a due hide acts only while its token is still the latest. While shown,
-// the pointer is looked at again every `presenceCheckInterval`: a window moved by the window manager or restacked
-// under the pointer gets no leave event, and the chrome hides all the same once the pointer is outside. GUI thread
-// only.
+// every scheduled hide takes a new token, and a due hide acts only while its token is still the latest. After a show
+// the pointer is looked at once more `presenceCheckInterval` later, so a show the pointer was not really inside for
+// still hides; it is looked at again and again only while no enter vouches for it (over a popup of ours). A pointer
+// resting after an enter is left alone: its leave, or the window's move (MouseActivityTracker), ends the hover.
+// GUI thread only.
 class SubtitleChromeState {
 public:
     struct Environment {

@@ -6,13 +6,14 @@
 
 namespace lumenvale {
 
-SubtitleToolbarState::SubtitleToolbarState(const LiveTranscriptStore& transcript)
+SubtitleToolbarState::SubtitleToolbarState(LiveTranscriptStore& transcript)
     : isListening(transcript.isListening.get()),
       sessionPhase(transcript.sessionPhase.get()),
       sessionDuration(transcript.sessionDuration.get()),
       selectedSource(transcript.selectedSource.get()),
       inputDevices(transcript.inputDevices.get()),
-      hasVisibleSourceText(transcript.hasVisibleSourceTextFlag.get()) {
+      hasVisibleSourceText(transcript.hasVisibleSourceTextFlag.get()),
+      transcript_(transcript) {
     mirror(transcript.isListening, &SubtitleToolbarState::isListening);
     mirror(transcript.sessionPhase, &SubtitleToolbarState::sessionPhase);
     mirror(transcript.sessionDuration, &SubtitleToolbarState::sessionDuration);
@@ -25,6 +26,8 @@ SubtitleToolbarState& SubtitleToolbarState::shared() {
     static SubtitleToolbarState* instance = new SubtitleToolbarState(LiveTranscriptStore::shared());
     return *instance;
 }
+
+void SubtitleToolbarState::setSessionDurationShown(bool shown) { transcript_.setSessionDurationShown(shown); }
 
 template <class T, class Owner>
 void SubtitleToolbarState::mirror(const Published<T, Owner>& source,

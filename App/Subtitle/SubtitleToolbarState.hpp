@@ -17,7 +17,7 @@ class LiveTranscriptStore;
 // follows the store synchronously, in the same call as the store's own announcement. Main executor only.
 class SubtitleToolbarState final {
 public:
-    explicit SubtitleToolbarState(const LiveTranscriptStore& transcript);
+    explicit SubtitleToolbarState(LiveTranscriptStore& transcript);
     SubtitleToolbarState(const SubtitleToolbarState&) = delete;
     SubtitleToolbarState& operator=(const SubtitleToolbarState&) = delete;
 
@@ -31,6 +31,9 @@ public:
     Published<std::vector<AudioInputDevices::Device>, SubtitleToolbarState> inputDevices;
     Published<bool, SubtitleToolbarState> hasVisibleSourceText;
 
+    // Whether the toolbar shows the session's duration: the store's clock ticks only while it does.
+    void setSessionDurationShown(bool shown);
+
 private:
     friend class SubtitleToolbarStateTestAccess;
 
@@ -41,6 +44,7 @@ private:
     template <class T, class Owner>
     void mirror(const Published<T, Owner>& source, Published<T, SubtitleToolbarState> SubtitleToolbarState::*target);
 
+    LiveTranscriptStore& transcript_;
     // End with the mirror, so no handler outlives it.
     std::vector<Subscription> cancellables_;
 };

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -40,9 +41,6 @@ OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area)
         opacity_ = 0;
         hide();
     });
-
-    presenceCheck_.setInterval(presenceCheckMilliseconds);
-    QObject::connect(&presenceCheck_, &QTimer::timeout, this, [this] { checkPresence(); });
 
     QScrollBar* scrollBar = area.verticalScrollBar();
     // Actions come from the person (wheel, keys, this bar); programmatic scrolling, like a list following its
@@ -127,22 +125,31 @@ void OverlayScrollBar::setLiveResizing(bool resizing) {
 void OverlayScrollBar::checkPresence() {
     const bool inside = area_->isVisible() && area_->rect().contains(area_->mapFromGlobal(QCursor::pos()));
     if (inside || dragging_) return;
-    presenceCheck_.stop();
     hovered_ = false;
     settle();
 }
 
+void OverlayScrollBar::watchWindow() {
+    QWindow* window = area_->window()->windowHandle();
+    if (window == watchedWindow_) return;
+    if (watchedWindow_ != nullptr) watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window;
+    if (window != nullptr) window->installEventFilter(this);
+}
+
 bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
+    // A move by the window manager ends with no leave (X11 drops it after its grab): where the pointer rests once
+    // the window has moved says whether it is still over the area. Nothing else looks while the pointer rests.
+    if (watched == watchedWindow_ && event->type() == QEvent::Move && hovered_) checkPresence();
     if (watched == area_) {
         switch (event->type()) {
             case QEvent::Enter:
                 hovered_ = true;
-                presenceCheck_.start();
+                watchWindow();
                 reveal();
                 break;
             case QEvent::Leave:
                 hovered_ = false;
-                presenceCheck_.stop();
                 settle();
                 break;
             case QEvent::Resize:
@@ -211,7 +218,6 @@ void OverlayScrollBar::mouseReleaseEvent(QMouseEvent* event) {
     dragging_ = false;
     if (QScrollBar* scrollBar = bar()) scrollBar->setSliderDown(false);
     hovered_ = area_->underMouse();
-    if (hovered_) presenceCheck_.start();
     update();
     settle();
 }

@@ -1,8 +1,8 @@
 #pragma once
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
+#include <QWindow>
 
 #include "Core/Runtime/Subscription.hpp"
 
@@ -27,9 +27,6 @@ public:
     static constexpr int trackInset = 2;
     static constexpr int holdMilliseconds = 800;
     static constexpr int fadeMilliseconds = 250;
-    // While the pointer is over the area, how often it is looked at again: a window moved by the window manager or
-    // restacked under the pointer gets no leave event.
-    static constexpr int presenceCheckMilliseconds = 850;
 
     explicit OverlayScrollBar(QAbstractScrollArea& area);
 
@@ -56,6 +53,7 @@ private:
     void settle();
     void setLiveResizing(bool resizing);
     void checkPresence();
+    void watchWindow();
 
     // Read only as widgets: while the area is destroyed its scroll-area part goes first, and its children (this bar,
     // the viewport, the scroll bar) go after it, still sending events to this filter. The area is the parent, so it
@@ -64,7 +62,8 @@ private:
     QPointer<QWidget> viewport_;
     QPointer<QObject> bar_;
     QVariantAnimation fade_;
-    QTimer presenceCheck_;
+    // The area's window, whose moves are watched while the pointer is over the area.
+    QPointer<QWindow> watchedWindow_;
     double opacity_ = 0;
     bool hovered_ = false;
     bool dragging_ = false;

@@ -271,6 +271,16 @@ std::size_t PocketSphinxDecoderPool::idleCount() {
     return idle_.size();
 }
 
+std::size_t PocketSphinxDecoderPool::releaseIdle() {
+    std::vector<Idle> released;
+    {
+        std::lock_guard lock(mutex_);
+        released.swap(idle_);
+    }
+    for (const auto& idle : released) ps_free(idle.decoder);
+    return released.size();
+}
+
 void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder_s* decoder,
                                        PocketSphinxFeatureState loaded, bool live, int backgroundID) {
     bool kept = false;

@@ -95,6 +95,9 @@ public:
     bool warm(const SpeechModelFiles& model);
     // How many loaded decoders wait for a loan.
     std::size_t idleCount();
+    // Frees every decoder waiting for a loan (an idle program does not keep ~80 MB for a session that may never
+    // come); loans out keep theirs. The next loan loads again. Returns how many were freed.
+    std::size_t releaseIdle();
 
     const Search& search() const { return search_; }
 

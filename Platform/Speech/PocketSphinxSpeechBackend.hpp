@@ -26,6 +26,7 @@ public:
     std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) override;
     void whenRecogniserFree(std::function<void()> then) override { pool_.whenFree(std::move(then)); }
     std::size_t maxYieldingRecognisers() override { return pool_.backgroundLimits().alone; }
+    void releaseIdleRecognisers() override { pool_.releaseIdle(); }
 
 private:
     PocketSphinxDecoderPool& pool_;

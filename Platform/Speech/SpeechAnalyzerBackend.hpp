@@ -27,6 +27,9 @@ public:
     virtual void whenRecogniserFree(std::function<void()> then) { then(); }
     // How many recognisers work that yields to live recognition may hold at once, with no live session listening.
     virtual std::size_t maxYieldingRecognisers() { return 1; }
+    // Lets go of the loaded recognisers no recognition holds, kept so the next one starts sooner: the idle
+    // program's memory. Blocking (it frees a model's worth); the next recognition loads again.
+    virtual void releaseIdleRecognisers() {}
 };
 
 }  // namespace lumenvale

@@ -1,6 +1,7 @@
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
 
 #include <QAction>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPainter>
@@ -88,6 +89,7 @@ SubtitleToolbar::SubtitleToolbar(Environment environment, QWidget* parent)
         if (content_.pill.action) content_.pill.action();
     }, this);
     layout_->addWidget(pill_, 0, Qt::AlignVCenter);
+    pill_->installEventFilter(this);
     layout_->addSpacerItem(new QSpacerItem(minimumGap, 0, QSizePolicy::Expanding, QSizePolicy::Minimum));
 
     render();
@@ -106,7 +108,26 @@ SubtitleToolbar::SubtitleToolbar(Environment environment, QWidget* parent)
     subscriptions_.push_back(environment_.rootState.changed().connect([this] { render(); }));
 }
 
-SubtitleToolbar::~SubtitleToolbar() { subscriptions_.clear(); }
+SubtitleToolbar::~SubtitleToolbar() {
+    subscriptions_.clear();
+    setDurationShown(false);
+}
+
+bool SubtitleToolbar::eventFilter(QObject* watched, QEvent* event) {
+    // The pill carries the session's clock: it ticks only while the pill is on screen.
+    if (watched == pill_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        setDurationShown(event->type() == QEvent::Show);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SubtitleToolbar::setDurationShown(bool shown) {
+    if (shown == durationShown_) return;
+    durationShown_ = shown;
+    environment_.toolbarState.setSessionDurationShown(shown);
+    // The clock was brought up to date in that call: drawn so before the pill's first frame.
+    if (shown) render();
+}
 
 void SubtitleToolbar::setHovering(bool hovering) {
     hovering_ = hovering;

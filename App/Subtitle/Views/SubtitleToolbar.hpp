@@ -76,6 +76,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int rightGroupWidth(std::size_t utilityButtons) const;
@@ -84,6 +85,7 @@ private:
     void buildRightGroup();
     void applyUtilities(const std::vector<SubtitleToolbarModel::Button>& buttons);
     int availableRightWidth() const;
+    void setDurationShown(bool shown);
     static void fillMenu(QMenu& menu, const std::vector<SubtitleToolbarModel::MenuItem>& items);
 
     Environment environment_;
@@ -108,6 +110,7 @@ private:
     bool showExpanded_ = true;
     double chevronOpacity_ = 1;
     bool hovering_ = true;
+    bool durationShown_ = false;
     int contentRenders_ = 0;
     int rightGroupBuilds_ = 0;
     std::vector<Subscription> subscriptions_;

@@ -26,16 +26,20 @@ protected:
 TEST_F(LiveAudioInactivityAutoStopTests, FiresOnceAtTheFirstCheckPastTheTimeout) {
     arm(60);
     EXPECT_TRUE(watchdog.hasTimer());
+    // Silence wakes it once, at the time-out.
+    EXPECT_EQ(timers.nextDeadline(), clock.monotonicNow() + 60);
     timers.advance(55);
     EXPECT_TRUE(fired.empty());
     timers.advance(5);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_GE(fired[0].first, 60);
     EXPECT_EQ(fired[0].second, 60);
-    // Silence goes on; the timer keeps running but the handler is not called again.
+    // Silence goes on: the handler is not called again, and nothing wakes for it.
     timers.advance(120);
     EXPECT_EQ(fired.size(), 1u);
     EXPECT_TRUE(watchdog.didFire());
+    EXPECT_TRUE(watchdog.hasTimer());
+    EXPECT_EQ(timers.pendingCount(), 0u);
     // A new start re-arms with a fresh last activity.
     arm(60);
     EXPECT_FALSE(watchdog.didFire());
@@ -54,6 +58,17 @@ TEST_F(LiveAudioInactivityAutoStopTests, ActivityRestartsTheSilenceOnlyWhileArme
     timers.advance(5);
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0].first, 60);
+
+    // Sound off the grid: the stop comes at the first check of the grid past its time-out, 5 s steps from arming.
+    arm(60);
+    fired.clear();
+    timers.advance(12);
+    watchdog.noteActivity();  // silent until 72 s: the check at 75 s stops
+    timers.advance(62);
+    EXPECT_TRUE(fired.empty());
+    timers.advance(1);
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].first, 63);
 }
 
 TEST_F(LiveAudioInactivityAutoStopTests, AnUnusableTimeoutLeavesItDisarmed) {

@@ -82,8 +82,13 @@ TEST_F(LiveTranscriptStoreTests, AStartPreparesAsksAndListensInOrder) {
     ASSERT_EQ(transcribers.size(), 1u);
     EXPECT_EQ(pipeline->currentTranscriber(), transcribers[0]);
 
+    // The duration follows the clock only while it is on screen.
     timers.advance(3);
+    EXPECT_EQ(store->sessionDuration.get(), 0);
+    store->setSessionDurationShown(true);
     EXPECT_EQ(store->sessionDuration.get(), 3);
+    timers.advance(1);
+    EXPECT_EQ(store->sessionDuration.get(), 4);
 }
 
 TEST_F(LiveTranscriptStoreTests, AMicrophoneRefusalFailsTheStartAndShowsWhy) {
@@ -95,6 +100,7 @@ TEST_F(LiveTranscriptStoreTests, AMicrophoneRefusalFailsTheStartAndShowsWhy) {
     EXPECT_EQ(store->sessionPhase.get(), Phase::preparing);
     const auto run = Access::recorder(*store).runDir();
     ASSERT_TRUE(run.has_value());
+    store->setSessionDurationShown(true);
     timers.advance(3);
     EXPECT_EQ(store->sessionDuration.get(), 3);
 

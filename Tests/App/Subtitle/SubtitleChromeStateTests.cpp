@@ -72,16 +72,40 @@ TEST_F(SubtitleChromeStateTest, AMenuClosingWithThePointerInsideSchedulesNothing
     EXPECT_TRUE(presented());
 }
 
-TEST_F(SubtitleChromeStateTest, WithNoLeaveEventThePointerOutsideHidesTheChromeWithinAboutASecond) {
+TEST_F(SubtitleChromeStateTest, APointerRestingAfterAnEnterWakesNobodyAndOneWithoutAnEnterIsLookedAtUntilItLeaves) {
+    // At rest after an enter: one look after the last movement, then nothing until the leave.
     pointer.inside = true;
     chrome.setBodyHovering(true);
+    timers.advance(SubtitleChromeState::presenceCheckInterval + 0.01);
+    EXPECT_TRUE(presented());
+    EXPECT_EQ(timers.pendingCount(), 0u);
+    chrome.setBodyHovering(false);
+    pointer.inside = false;
+    timers.advance(SubtitleChromeState::hideDelay + 0.01);
+    EXPECT_FALSE(presented());
+
+    // Shown with the pointer inside but no enter for it (a menu of ours closed over the window): looked at until
+    // the pointer is gone, though no leave comes for it.
+    pointer.inside = true;
+    menu(true);
+    menu(false);
     timers.advance(3 * SubtitleChromeState::presenceCheckInterval);
     EXPECT_TRUE(presented());
-    pointer.inside = false;  // the window was moved away from under the pointer: no leave event comes
+    EXPECT_EQ(timers.pendingCount(), 1u);
+    pointer.inside = false;
     timers.advance(SubtitleChromeState::presenceCheckInterval + SubtitleChromeState::hideDelay + 0.01);
     EXPECT_FALSE(presented());
+    EXPECT_EQ(timers.pendingCount(), 0u);
+}
+
+TEST_F(SubtitleChromeStateTest, AShowThePointerWasNotInsideForHidesAfterOneLook) {
+    pointer.inside = false;  // an enter reported for a pointer the window frame puts outside
+    chrome.setBodyHovering(true);
+    timers.advance(SubtitleChromeState::presenceCheckInterval / 2);
+    EXPECT_TRUE(presented());
+    timers.advance(SubtitleChromeState::presenceCheckInterval / 2 + SubtitleChromeState::hideDelay + 0.01);
+    EXPECT_FALSE(presented());
     EXPECT_FALSE(chrome.bodyHovering());
-    // Hidden, nothing keeps looking at the pointer.
     EXPECT_EQ(timers.pendingCount(), 0u);
 }
 

@@ -30,6 +30,7 @@ TEST_F(SubtitleToolbarStateTest, OnlyRealChangesReachTheMirrorAndEachOnlyItsOwnV
     make();
     store->setInputDevices({{1, "Built-in Microphone", true}});
     SubtitleToolbarState& state = mirrorStore();
+    state.setSessionDurationShown(true);  // the toolbar shows the clock: it ticks
 
     // The values the store already has, assigned again: nothing announced.
     store->setInputDevices({{1, "Built-in Microphone", true}});
@@ -58,6 +59,7 @@ TEST_F(SubtitleToolbarStateTest, OnlyRealChangesReachTheMirrorAndEachOnlyItsOwnV
 TEST_F(SubtitleToolbarStateTest, AMirrorMadeDuringASessionShowsItsRunningValues) {
     make();
     startListening();
+    store->setSessionDurationShown(true);
     timers.advance(2);
     SubtitleToolbarState& state = mirrorStore();
     EXPECT_TRUE(state.isListening.get());

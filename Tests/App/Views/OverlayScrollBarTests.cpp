@@ -4,9 +4,11 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <QWindow>
 #include <any>
 #include <string>
 
@@ -149,18 +151,25 @@ TEST_F(OverlayScrollBarTest, ThePointerOverTheAreaHoldsTheBarUntilItLeaves) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->isVisible(); }));
 }
 
-TEST_F(OverlayScrollBarTest, ThePointerGoneWithoutALeaveLetsTheBarFade) {
-    // The pointer over the area: the bar holds across several looks at it.
+TEST_F(OverlayScrollBarTest, AWindowMovedFromUnderThePointerWithoutALeaveLetsTheBarFade) {
     const QPoint inside = area.mapToGlobal(QPoint(150, 100));
     QCursor::setPos(inside);
     ASSERT_EQ(QCursor::pos(), inside);
     QEnterEvent enter(QPointF(150, 100), QPointF(150, 100), QPointF(inside));
     QApplication::sendEvent(&area, &enter);
     ASSERT_TRUE(bar->isVisible());
-    EXPECT_FALSE(testing::processEventsUntil([&] { return !bar->isVisible(); }, 3 * OverlayScrollBar::presenceCheckMilliseconds));
+    const auto moveWindow = [&] {
+        QMoveEvent moved(area.pos() + QPoint(30, 20), area.pos());
+        QApplication::sendEvent(area.windowHandle(), &moved);
+    };
+    // A move that leaves the pointer over the area keeps the bar.
+    moveWindow();
+    EXPECT_NE(bar->fade().state(), QAbstractAnimation::Running);
     EXPECT_NE(litRows().first, -1);
-    // The window is moved away by the window manager (or another window comes over it): no leave comes.
+    // The window manager drags the window away: no leave comes, the move tells.
     QCursor::setPos(area.mapToGlobal(QPoint(900, 900)));
+    moveWindow();
+    EXPECT_EQ(bar->fade().state(), QAbstractAnimation::Running);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->isVisible(); }));
     EXPECT_EQ(litRows().first, -1);
 }

@@ -107,6 +107,28 @@ TEST(PocketSphinxDecoderPool, PiecesShareTheBackgroundLimitAndMakeWayForALiveLoa
     EXPECT_EQ(pool.idleCount(), 0u);
 }
 
+// The idle program lets go of the decoder it kept for the next session; a loan out keeps its own, and the next
+// loan loads a decoder again.
+TEST(PocketSphinxDecoderPool, ReleasingFreesOnlyTheDecodersNoLoanHolds) {
+    PocketSphinxDecoderPool pool(1);
+    const auto model = *SpeechModelTable::modelFor("en-US");
+    pool.acquire(model).reset();
+    ASSERT_EQ(pool.idleCount(), 1u);
+    auto background = pool.acquireYielding(model, {});
+    ASSERT_NE(background, nullptr);
+    EXPECT_EQ(pool.idleCount(), 0u);  // it took the idle one
+    EXPECT_EQ(pool.releaseIdle(), 0u);
+    EXPECT_NE(background->decoder(), nullptr);
+    background.reset();
+    ASSERT_EQ(pool.idleCount(), 1u);
+
+    EXPECT_EQ(pool.releaseIdle(), 1u);
+    EXPECT_EQ(pool.idleCount(), 0u);
+    auto live = pool.acquire(model);
+    ASSERT_NE(live, nullptr);
+    EXPECT_NE(live->decoder(), nullptr);
+}
+
 TEST(PocketSphinxDecoderPool, BackgroundLimitsFollowTheMachine) {
     const auto limits = PocketSphinxDecoderPool::Background::forThisMachine();
     EXPECT_GE(limits.alone, 1u);

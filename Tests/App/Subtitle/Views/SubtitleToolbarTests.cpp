@@ -289,6 +289,17 @@ TEST_F(SubtitleToolbarViewTest, ThePillStartsAndStopsARealSessionAndShowsItThrou
     timers.advance(2);
     settle();
     EXPECT_EQ(toolbar->pill()->labelText(), "00:02");
+    // With the chrome hidden nobody sees the clock: it does not tick. Shown again, the pill has the time at once.
+    auto* band = static_cast<SubtitleToolbarBand*>(toolbar->parentWidget());
+    band->setPresented(false);
+    timers.advance(5);
+    settle();
+    EXPECT_DOUBLE_EQ(mirror->sessionDuration.get(), 2);
+    band->setPresented(true);
+    EXPECT_EQ(toolbar->pill()->labelText(), "00:07");
+    timers.advance(1);
+    settle();
+    EXPECT_EQ(toolbar->pill()->labelText(), "00:08");
     toolbar->pill()->click();
     EXPECT_EQ(mirror->sessionPhase.get(), LiveSessionPhase::stopping);
     EXPECT_FALSE(mirror->isListening.get());

@@ -673,6 +673,9 @@ TEST_F(SubtitleViewTest, WhileTheListFollowsTheOldestRowInViewShowsWhole) {
                 pointer.inside = band;
                 chrome.setBodyHovering(band);
                 settle();
+                // The screen's own pointer may enter the new window: the chrome's look after that show settles it.
+                timers.advance(SubtitleChromeState::presenceCheckInterval + SubtitleChromeState::hideDelay + 0.01);
+                settle();
                 std::vector<std::string> sentences;
                 // Sentences of one, two and three lines, so the viewport's top edge meets rows at many heights.
                 for (int i = 0; i < 14; ++i) {
