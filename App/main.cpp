@@ -9,7 +9,7 @@
 #include "App/Launch/QtChineseTranslations.hpp"
 #include "App/Launch/QtSingleInstance.hpp"
 #include "App/Launch/Views/LumenvaleShell.hpp"
-#include "App/Session/LiveResourceCleanup.hpp"
+#include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"

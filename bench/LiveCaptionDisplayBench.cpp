@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveCaptionDisplayCache.hpp"
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
-#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/Display/LiveCaptionDisplayCache.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "App/Session/LiveCaptionDisplayCache.hpp"
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayCache.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 
 namespace lumenvale {
 namespace {

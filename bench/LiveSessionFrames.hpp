@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/Session/LiveCaptionDisplayStore.hpp"
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
+#include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 
 namespace lumenvale {

@@ -24,9 +24,9 @@
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Session/LiveRecordingTracker.hpp"
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/Persistence/LiveRecordingTracker.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

@@ -20,8 +20,8 @@
 
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
-#include "App/Session/LiveResourceCleanup.hpp"
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
+#include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"

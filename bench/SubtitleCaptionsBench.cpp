@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/Session/LiveSessionPhase.hpp"
+#include "App/Session/Control/LiveSessionPhase.hpp"
 
 namespace lumenvale {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Platform/System/WindowSystem.hpp"
 

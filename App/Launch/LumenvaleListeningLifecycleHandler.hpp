@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Executor.hpp"

@@ -4,7 +4,7 @@
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 
 namespace lumenvale {
 

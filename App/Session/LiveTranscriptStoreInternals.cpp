@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "App/Session/LiveCaptionCoreFactory.hpp"
-#include "App/Session/LiveRecognitionFeed.hpp"
-#include "App/Session/LiveSessionTranslation.hpp"
+#include "App/Session/Recognition/LiveCaptionCoreFactory.hpp"
+#include "App/Session/Recognition/LiveRecognitionFeed.hpp"
+#include "App/Session/Translation/LiveSessionTranslation.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
 #include "Core/Runtime/TaskContext.hpp"

@@ -2,7 +2,7 @@
 
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Caption/CaptionCore.hpp"
-#include "App/Session/LiveDiagnosticsBridge.hpp"
+#include "App/Session/Diagnostics/LiveDiagnosticsBridge.hpp"
 
 namespace lumenvale {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -2,8 +2,8 @@
 
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
-#include "App/Session/LiveSessionDiagnosticsCoordinator.hpp"
-#include "App/Session/LiveDiagnosticsBridge.hpp"
+#include "App/Session/Diagnostics/LiveSessionDiagnosticsCoordinator.hpp"
+#include "App/Session/Diagnostics/LiveDiagnosticsBridge.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 
 namespace lumenvale {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "App/Look/SrgbColor.hpp"
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
-#include "App/Session/SubtitleTranslationStatusViewState.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Translation/SubtitleTranslationStatusViewState.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 #include "Core/Runtime/Uuid.hpp"
 

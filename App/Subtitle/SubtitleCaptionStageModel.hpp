@@ -7,8 +7,8 @@
 
 #include "App/Look/SrgbColor.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
-#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 
 namespace lumenvale {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Session/AudioSourceDisplayName.hpp"
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/AudioSourceDisplayName.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Translation/TranslationTargetDisplayName.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Caption/ModelCatalog.hpp"

@@ -65,7 +65,7 @@ plant_file Platform/Unlisted/Thing.hpp '#include <Core/Runtime/Json.hpp>' \
 plant App/Speech/SpeechAnalyzerTranscriber.cpp "#include \"$fake\"" "$fake" 'product code includes no test double'
 plant App/Session/LiveTranscriptStore.cpp '#include "Tests/Support/TemporaryFolder.hpp"' Tests/Support/TemporaryFolder.hpp \
   'product code includes nothing of Tests'
-plant App/Session/LiveTranscriptStoreDisplay.cpp '#include "App/Desktop/QtMainExecutor.hpp"' \
+plant App/Session/Display/CaptionDisplayRefresh.cpp '#include "App/Desktop/QtMainExecutor.hpp"' \
   App/Desktop/QtMainExecutor.hpp 'the Qt-free App library includes nothing of the Qt library'
 plant App/Session/LiveTranscriptStore.hpp '#include <QWidget>' 'Qt (QtWidgets/QWidget)' \
   "Qt belongs in the Qt library's files (named Qt*, or in a Views folder)"

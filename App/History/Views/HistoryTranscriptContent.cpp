@@ -14,7 +14,7 @@
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/HistoryTranscriptContentText.hpp"
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Views/Accessibility.hpp"

@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/CaptionReadout.hpp"
 #include "App/Views/Accessibility.hpp"
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/ReduceMotionPreference.hpp"
 #include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"

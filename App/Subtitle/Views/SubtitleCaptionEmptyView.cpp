@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Session/LiveCaptionUserMessages.hpp"
+#include "App/Session/Display/LiveCaptionUserMessages.hpp"
 #include "App/Views/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"

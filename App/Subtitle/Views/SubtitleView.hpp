@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/CaptionFollowDriver.hpp"
 #include "App/Subtitle/ReduceMotionPreference.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"

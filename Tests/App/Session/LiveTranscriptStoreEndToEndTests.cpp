@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

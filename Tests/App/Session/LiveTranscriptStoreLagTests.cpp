@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveCaptionUserMessages.hpp"
+#include "App/Session/Display/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"

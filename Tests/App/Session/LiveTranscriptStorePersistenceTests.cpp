@@ -4,8 +4,8 @@
 #include <fstream>
 
 #include "App/Recordings/RecordingNotificationNames.hpp"
-#include "App/Session/LiveTranscriptPersistencePresentationState.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Session/Persistence/LiveTranscriptPersistencePresentationState.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 
 namespace lumenvale {

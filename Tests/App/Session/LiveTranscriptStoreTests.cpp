@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "App/Session/RecognitionPermissionError.hpp"
+#include "App/Session/Control/RecognitionPermissionError.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 
 namespace lumenvale {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/LiveCaptionDisplayFrame.hpp"
+#include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/CaptionFollowDriver.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 
 namespace lumenvale::testing {

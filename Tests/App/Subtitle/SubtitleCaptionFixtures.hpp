@@ -3,7 +3,7 @@
 #include <string>
 #include <utility>
 
-#include "App/Session/LiveCaptionDisplaySegment.hpp"
+#include "App/Session/Display/LiveCaptionDisplaySegment.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 #include "Core/Translation/GhostTranslationPlanner.hpp"
 

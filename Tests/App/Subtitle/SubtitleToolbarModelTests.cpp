@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/Session/LiveSessionControlTrigger.hpp"
+#include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

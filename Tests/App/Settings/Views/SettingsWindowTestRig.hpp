@@ -16,7 +16,7 @@
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Session/LiveCaptionDisplayStore.hpp"
+#include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Settings/Views/AdvancedPane.hpp"
 #include "App/Settings/Views/GeneralPane.hpp"

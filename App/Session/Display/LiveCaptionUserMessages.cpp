@@ -1,0 +1,65 @@
+#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+
+#include "Core/Runtime/Localizer.hpp"
+
+namespace lumenvale::LiveCaptionUserMessages {
+
+namespace {
+
+const std::string& noSystemSoundDetected() {
+    static const std::string text = localized("未检测到系统声音");
+    return text;
+}
+
+}  // namespace
+
+const std::string& idleTitle() {
+    static const std::string text = localized("点击开始，或按空格");
+    return text;
+}
+
+const std::string& idleSubtitle() {
+    static const std::string text = localized("接收系统声音");
+    return text;
+}
+
+const std::string& checkingTitle() {
+    static const std::string text = localized("正在检测系统声音");
+    return text;
+}
+
+const std::string& checkingSubtitle() {
+    static const std::string text = localized("请播放一段声音");
+    return text;
+}
+
+const std::string& preparingTitle() {
+    static const std::string text = localized("正在准备识别…");
+    return text;
+}
+
+const std::string& preparingSubtitle() {
+    static const std::string text = localized("声音已在接收，字幕稍后补上");
+    return text;
+}
+
+const std::string& recognitionBehindNotice() {
+    static const std::string text = localized("识别跟不上，字幕已跳到当前；录音完整保留，停止后补全文字稿");
+    return text;
+}
+
+const std::string& silentTitle() {
+    static const std::string text = localized("没有听到系统声音");
+    return text;
+}
+
+const std::vector<std::string>& silentSubtitleLines() {
+    static const std::vector<std::string> lines = {localized("请播放声音，或检查系统音频权限")};
+    return lines;
+}
+
+bool isSilentMessage(std::string_view text) {
+    return text == silentTitle() || text.find(noSystemSoundDetected()) != std::string_view::npos;
+}
+
+}  // namespace lumenvale::LiveCaptionUserMessages

@@ -1,0 +1,146 @@
+#include "App/Session/Persistence/LiveTranscriptPersistence.hpp"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "App/Preferences/AppSettings.hpp"
+#include "App/Recordings/HistoryWordTimeline.hpp"
+#include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Translation/SessionTranscriptBuilder.hpp"
+
+namespace lumenvale {
+
+LiveSessionTranscriptSnapshot LiveTranscriptPersistence::snapshotOf(const ChunkedList<CaptionSegment>& committed,
+                                                                    const std::vector<CaptionSegment>& leading,
+                                                                    const std::vector<CaptionSegment>& soft,
+                                                                    const CaptionSegment& partial) {
+    return LiveSessionTranscriptSnapshot::of(SessionTranscriptBuilder::sourceText(committed, leading, soft, partial),
+                                             SessionTranscriptBuilder::bilingualText(committed, leading, soft, partial));
+}
+
+LiveTranscriptPersistence::LiveTranscriptPersistence(Environment environment)
+    : environment_(std::move(environment)), recordings_(environment_.recordings) {}
+
+Task<bool> LiveTranscriptPersistence::persist(Captions captions) {
+    const bool saved = co_await saveSidecars(std::move(captions));
+    if (isCancelled()) co_return false;
+    co_await scheduleRefinementAfterSave(saved);
+    if (isCancelled()) co_return false;
+    recordings_.releaseCurrent();
+    co_return saved;
+}
+
+Task<bool> LiveTranscriptPersistence::saveSidecars(Captions captions) {
+    // Building the texts and the timeline of an hour takes tens of milliseconds, so a worker does it.
+    struct Sidecars {
+        LiveSessionTranscriptSnapshot snapshot;
+        std::optional<HistoryWordTimeline> timeline;
+    };
+    auto build = [startedAt = recordings_.currentStartedAt(),
+                  optionID = environment_.settings.selectedRecognitionOptionID.get(),
+                  captions = std::move(captions)] {
+        return Sidecars{snapshotOf(captions.committed, captions.leading, captions.soft, captions.partial),
+                        HistoryWordTimeline::build(startedAt, optionID, captions.committed.toVector(),
+                                                   *captions.words)};
+    };
+    Sidecars sidecars = co_await offload(std::move(build));
+    if (isCancelled()) co_return false;
+    const bool saved = co_await recordings_.saveTranscripts(std::move(sidecars.snapshot.sourceText),
+                                                            std::move(sidecars.snapshot.bilingualText),
+                                                            std::move(sidecars.timeline));
+    if (isCancelled()) co_return false;
+    co_return saved;
+}
+
+Task<void> LiveTranscriptPersistence::scheduleRefinementAfterSave(bool saved) {
+    if (!saved) {
+        event("history.refine.schedule.skipped", {{"reason", "transcriptPersistFailed"}}, true);
+        co_return;
+    }
+    const auto& settings = environment_.settings;
+    const std::string optionID = settings.selectedRecognitionOptionID.get();
+    const auto recordingID = recordings_.currentID();
+    const auto audioPath = co_await recordings_.currentAudioPath();
+    if (isCancelled()) co_return;
+
+    std::optional<HistoryRefinementRequest> request;
+    if (settings.appleAnalyzerHistoryRefinement.get() && recordingID && audioPath && !audioPath->empty()) {
+        if (const auto option = ModelCatalog::recognitionOption(optionID)) {
+            auto existsAt = [path = *audioPath] {
+                std::error_code error;
+                return std::filesystem::exists(path, error);
+            };
+            const bool audioExists = co_await offload(std::move(existsAt));
+            if (isCancelled()) co_return;
+            if (audioExists) {
+                request = HistoryRefinementRequest{*recordingID, *audioPath,
+                                                            optionID,     option->engine.localeIdentifier,
+                                                            settings.translationBackend.get(),
+                                                            settings.translationTargetLanguage.get()};
+            }
+        }
+    }
+    if (environment_.scheduleRefinement) environment_.scheduleRefinement(std::move(request));
+}
+
+std::size_t LiveTranscriptPersistence::shownFingerprint(const Captions& captions) {
+    // Committed sentences only grow; the uncommitted tail is a few sentences, cheap to hash each second.
+    std::size_t fingerprint = captions.committed.size();
+    const auto mix = [&](const CaptionSegment& segment) {
+        fingerprint = fingerprint * 1'000'003u ^ std::hash<std::string>{}(segment.sourceText);
+    };
+    for (const auto& segment : captions.leading) mix(segment);
+    for (const auto& segment : captions.soft) mix(segment);
+    mix(captions.partial);
+    return fingerprint;
+}
+
+bool LiveTranscriptPersistence::takeCheckpointIfDue(double now, std::size_t shown) {
+    if (!recordings_.hasCurrentRecording() || shown == checkpointedShown_) return false;
+    if (lastCheckpointAt_ && now - *lastCheckpointAt_ < checkpointSeconds) return false;
+    lastCheckpointAt_ = now;
+    checkpointedShown_ = shown;
+    return true;
+}
+
+double LiveTranscriptPersistence::secondsUntilCheckpointDue(double now) const {
+    return lastCheckpointAt_ ? std::max(0.0, *lastCheckpointAt_ + checkpointSeconds - now) : 0.0;
+}
+
+void LiveTranscriptPersistence::resetCheckpoints() {
+    lastCheckpointAt_.reset();
+    checkpointedShown_ = LiveTranscriptPersistence::shownFingerprint({});
+}
+
+void LiveTranscriptPersistence::beginStopSave() {
+    stopSavedTranscripts_ = true;
+    transcriptChangedAfterStopSave_ = false;
+}
+
+bool LiveTranscriptPersistence::endStopSave() {
+    stopSavedTranscripts_ = false;
+    return std::exchange(transcriptChangedAfterStopSave_, false);
+}
+
+bool LiveTranscriptPersistence::deferChange(LiveSessionPhase phase) {
+    if (phase != LiveSessionPhase::stopping || !stopSavedTranscripts_) return false;
+    transcriptChangedAfterStopSave_ = true;
+    return true;
+}
+
+Task<bool> LiveTranscriptPersistence::updateSaved(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot) {
+    const bool saved = co_await recordings_.updateSavedTranscripts(recordingID, snapshot.sourceText,
+                                                                   snapshot.bilingualText);
+    if (isCancelled()) co_return false;
+    if (!saved) event("recording.transcript.updateSnapshot.skipped", {{"reason", "transcriptPersistFailed"}}, true);
+    co_return saved;
+}
+
+void LiveTranscriptPersistence::event(std::string_view name, const nlohmann::json& fields, bool important,
+                                      std::source_location site) const {
+    if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, site);
+}
+
+}  // namespace lumenvale

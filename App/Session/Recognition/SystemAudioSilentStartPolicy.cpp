@@ -1,0 +1,20 @@
+#include "App/Session/Recognition/SystemAudioSilentStartPolicy.hpp"
+
+#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+
+namespace lumenvale::SystemAudioSilentStartPolicy {
+
+std::optional<std::string> warningMessageIfNeeded(PermissionsManager& permissions, const AudioSource& source) {
+    if (permissions.systemAudio.get() != PermissionsManager::Status::granted) {
+        permissions.latch(&PermissionsManager::systemAudio, PermissionsManager::systemAudioKey,
+                          PermissionsManager::Status::denied);
+    }
+    if (source.isSystemAudio()) return LiveCaptionUserMessages::silentTitle();
+    return std::nullopt;
+}
+
+std::optional<std::string> warningMessageIfNeeded(const AudioSource& source) {
+    return warningMessageIfNeeded(PermissionsManager::shared(), source);
+}
+
+}  // namespace lumenvale::SystemAudioSilentStartPolicy
