@@ -476,155 +476,196 @@ void SessionDiagnosticsRecorder::noteLiveCaptionStopSnapshot(const LiveCaptionSt
 
 // MARK: - Finish
 
+// What every step of a finish reads: the run, its inputs and when the finish began.
+struct SessionDiagnosticsRecorder::Finishing {
+    const CaptionCore& core;
+    const std::optional<Uuid>& recordingID;
+    const std::optional<std::string>& audioPath;
+    const LiveSessionTranscriptSnapshot& snapshot;
+    fs::path run;
+    std::string runID;
+    std::string recordingText;
+    double startedAt = 0;
+    // The engine's counters without the non-finite ones, which would make every document that holds them
+    // unwritable; those are named in `dropped`.
+    nlohmann::json counters = nlohmann::json::object();
+    std::vector<std::string> dropped;
+};
+
 void SessionDiagnosticsRecorder::finish(const CaptionCore& core, const std::optional<Uuid>& recordingID,
                                         const std::optional<std::string>& audioPath,
                                         const LiveSessionTranscriptSnapshot& snapshot,
                                         const std::map<std::string, double>& enginePerf) {
     if (!runDir_) return;
-    const fs::path run = *runDir_;
-    const std::string runID = run.filename().string();
-    const Clock& clock = environment_.clock;
-    const double finishStart = clock.monotonicNow();
-
-    // A non-finite counter would make every document that holds it unwritable: leave it out and say so.
-    nlohmann::json counters = nlohmann::json::object();
-    std::vector<std::string> dropped;
+    Finishing finishing{core, recordingID, audioPath, snapshot};
+    finishing.run = *runDir_;
+    finishing.runID = finishing.run.filename().string();
+    finishing.recordingText = recordingID ? recordingID->uuidString() : std::string();
+    finishing.startedAt = environment_.clock.monotonicNow();
     for (const auto& [name, value] : enginePerf) {
         if (std::isfinite(value)) {
-            counters[name] = value;
+            finishing.counters[name] = value;
         } else {
-            dropped.push_back(name);
+            finishing.dropped.push_back(name);
         }
     }
-    std::string droppedText;
-    for (const auto& name : dropped) droppedText += (droppedText.empty() ? "" : ",") + name;
 
-    const auto committedCount = static_cast<std::int64_t>(core.committedSegments.get().size());
-    const auto wordEventCount = static_cast<std::int64_t>(core.wordEvents().size());
-    const std::string recordingText = recordingID ? recordingID->uuidString() : std::string();
-    DiagnosticsFieldMap startFields{{"recordingID", recordingText},
-                                    {"audioPath", audioPath.value_or("")},
+    reportFinishStart(finishing);
+    if (capturesFullDiagnostics_) {
+        finishFullRun(finishing);
+    } else {
+        finishCoreRun(finishing);
+    }
+    reportFinishDone(finishing);
+
+    lastFinishedRunDir_ = finishing.run;
+    runDir_.reset();
+    environment_.notifications.post(runDidUpdateNotification, finishing.run);
+}
+
+void SessionDiagnosticsRecorder::reportFinishStart(const Finishing& finishing) {
+    const auto committedCount = static_cast<std::int64_t>(finishing.core.committedSegments.get().size());
+    const auto wordEventCount = static_cast<std::int64_t>(finishing.core.wordEvents().size());
+    const std::string audioPath = finishing.audioPath.value_or("");
+    DiagnosticsFieldMap startFields{{"recordingID", finishing.recordingText},
+                                    {"audioPath", audioPath},
                                     {"committedSegments", committedCount},
                                     {"wordEvents", wordEventCount}};
-    if (!dropped.empty()) startFields["droppedCounters"] = droppedText;
+    if (!finishing.dropped.empty()) {
+        std::string droppedText;
+        for (const auto& name : finishing.dropped) droppedText += (droppedText.empty() ? "" : ",") + name;
+        startFields["droppedCounters"] = droppedText;
+    }
     recordLifecycle("diagnostics.finish", Phase::start, std::nullopt, startFields);
-    nlohmann::json startEvent = {{"runID", runID},
-                                 {"dir", run.string()},
-                                 {"recordingID", recordingText},
-                                 {"audioPath", audioPath.value_or("")},
+    nlohmann::json startEvent = {{"runID", finishing.runID},
+                                 {"dir", finishing.run.string()},
+                                 {"recordingID", finishing.recordingText},
+                                 {"audioPath", audioPath},
                                  {"committedSegments", committedCount},
                                  {"wordEvents", wordEventCount},
-                                 {"sourceChars", UnicodeText::characterCount(snapshot.sourceText)},
-                                 {"bilingualChars", UnicodeText::characterCount(snapshot.bilingualText)},
-                                 {"hasBilingual", snapshot.hasBilingualTranscript}};
-    if (!dropped.empty()) startEvent["droppedCounters"] = dropped;
+                                 {"sourceChars", UnicodeText::characterCount(finishing.snapshot.sourceText)},
+                                 {"bilingualChars", UnicodeText::characterCount(finishing.snapshot.bilingualText)},
+                                 {"hasBilingual", finishing.snapshot.hasBilingualTranscript}};
+    if (!finishing.dropped.empty()) startEvent["droppedCounters"] = finishing.dropped;
     event("diagnostics.finish.start", std::move(startEvent), true);
+}
 
-    // One step's runtime event, then its lifecycle record (a failure when it did not write what it should).
-    const auto step = [&](const std::string& eventName, const std::string& recordName, double stepStart,
-                          nlohmann::json eventFields, DiagnosticsFieldMap recordFields, const std::string& error,
-                          bool important) {
-        eventFields["elapsedMS"] = elapsedMS(clock.monotonicNow() - stepStart);
-        eventFields["runID"] = runID;
-        eventFields["ok"] = error.empty();
-        eventFields["error"] = error;
-        event(eventName, std::move(eventFields), important);
-        if (!error.empty()) recordFields["error"] = error;
-        recordLifecycle(recordName, error.empty() ? Phase::finish : Phase::failure, clock.monotonicNow() - stepStart,
-                        recordFields);
-    };
+void SessionDiagnosticsRecorder::noteFinishStep(const Finishing& finishing, const FinishStep& step,
+                                                const std::string& error) {
+    const Clock& clock = environment_.clock;
+    nlohmann::json eventFields = step.eventFields;
+    eventFields["elapsedMS"] = elapsedMS(clock.monotonicNow() - step.startedAt);
+    eventFields["runID"] = finishing.runID;
+    eventFields["ok"] = error.empty();
+    eventFields["error"] = error;
+    event(step.eventName, std::move(eventFields), step.important);
+    DiagnosticsFieldMap recordFields = step.recordFields;
+    if (!error.empty()) recordFields["error"] = error;
+    recordLifecycle(step.recordName, error.empty() ? Phase::finish : Phase::failure,
+                    clock.monotonicNow() - step.startedAt, recordFields);
+}
 
-    if (capturesFullDiagnostics_) {
-        double stepStart = clock.monotonicNow();
-        if (samplerRunning_) environment_.perfSampler.stop();
-        samplerRunning_ = false;
-        closeDataWriters();
-        step("diagnostics.finish.writersClosed", "diagnostics.finish.writersClosed", stepStart, {}, {}, {}, false);
+void SessionDiagnosticsRecorder::finishFullRun(const Finishing& finishing) {
+    const Clock& clock = environment_.clock;
+    FinishStep closing{"diagnostics.finish.writersClosed", "diagnostics.finish.writersClosed", clock.monotonicNow()};
+    if (samplerRunning_) environment_.perfSampler.stop();
+    samplerRunning_ = false;
+    closeDataWriters();
+    noteFinishStep(finishing, closing, {});
 
-        stepStart = clock.monotonicNow();
-        std::string timelineError;
-        {
-            const auto& settings = environment_.settings;
-            const auto option = ModelCatalog::recognitionOption(optionID_);
-            const EngineCapabilities caps = option ? option->capabilities() : EngineCapabilities{};
-            ArenaTimelineExport::Config config;
-            config.segment = settings.sentenceSegmentation.get();
-            config.freeze = settings.trueFreeze.get();
-            config.clauseLevel = false;
-            config.softClauseLevel = settings.clauseLevelSegmentation.get();
-            config.freezeStableSeconds = settings.freezeStableSeconds.get();
-            config.smoothPaceMS = static_cast<int>(settings.smoothPaceMS.get());
-            config.partialPunctuation = false;
-            ArenaTimelineExport::File timeline;
-            timeline.schemaVersion = 1;
-            timeline.run = {runID, t0_, audioPath ? fs::path(*audioPath).filename().string() : std::string(),
-                            clock.wallNow() - t0_, "live", sampleRate_};
-            timeline.engines.push_back(ArenaTimelineExport::buildEngine(
-                optionID_, optionTitle_, caps, config, core.committedSegments.get().toVector(), core.wordEvents(),
-                t0_));
-            if (const auto text = ArenaTimelineExport::encode(timeline)) {
-                timelineError = writeFile(run / "timeline.json", *text);
-            } else {
-                timelineError = "not representable as JSON";
-            }
-        }
-        step("diagnostics.finish.timelineWritten", "diagnostics.finish.timeline", stepStart,
-             {{"sampleRate", sampleRate_}}, {{"sampleRate", sampleRate_}}, timelineError, false);
+    FinishStep timeline{"diagnostics.finish.timelineWritten", "diagnostics.finish.timeline", clock.monotonicNow(),
+                        {{"sampleRate", sampleRate_}}, {{"sampleRate", sampleRate_}}};
+    noteFinishStep(finishing, timeline, writeTimeline(finishing));
 
-        stepStart = clock.monotonicNow();
-        std::string filesError;
-        const auto keepFirst = [&filesError](std::string error) {
-            if (filesError.empty()) filesError = std::move(error);
-        };
-        keepFirst(writeTranscriptFiles(run, snapshot));
-        if (recordingID) {
-            keepFirst(writeJSON(run / "recording.json", {{"recordingID", recordingText},
-                                                          {"audioPath", audioPath.value_or("")}}));
-        }
-        keepFirst(writeJSON(run / "perf.json", perfDocument(counters, clock.wallNow())));
-        step("diagnostics.finish.filesWritten", "diagnostics.finish.files", stepStart, {}, {}, filesError, false);
+    FinishStep files{"diagnostics.finish.filesWritten", "diagnostics.finish.files", clock.monotonicNow()};
+    noteFinishStep(finishing, files, writeRunFiles(finishing));
 
-        stepStart = clock.monotonicNow();
-        std::string manifestError;
-        // The manifest measures the files on disk: the live caption log stays open past it, so its backlog goes first.
-        if (liveCaptionWriter_) liveCaptionWriter_->waitUntilWritten();
-        {
-            std::lock_guard lock(DiagnosticsManifestLock::shared());
-            manifestError = writeJSON(run / "manifest.json",
-                                      manifestDocument(core, recordingID, audioPath, snapshot, counters, run));
-        }
-        step("diagnostics.finish.manifestWritten", "diagnostics.finish.manifest", stepStart, {}, {}, manifestError,
-             false);
+    FinishStep manifest{"diagnostics.finish.manifestWritten", "diagnostics.finish.manifest", clock.monotonicNow()};
+    // The manifest measures the files on disk: the live caption log stays open past it, so its backlog goes first.
+    if (liveCaptionWriter_) liveCaptionWriter_->waitUntilWritten();
+    noteFinishStep(finishing, manifest,
+                   writeManifest(finishing.run / "manifest.json",
+                                 manifestDocument(finishing.core, finishing.recordingID, finishing.audioPath,
+                                                  finishing.snapshot, finishing.counters, finishing.run)));
+}
 
-        event("diagnostics.finish.done",
-              {{"elapsedMS", elapsedMS(clock.monotonicNow() - finishStart)}, {"runID", runID}, {"dir", run.string()}},
-              false);
-        recordLifecycle("diagnostics.finish", Phase::finish, clock.monotonicNow() - finishStart, {{"dir", run}});
-        LumenvaleLog::diagnostics().notice("Lumenvale diagnostics saved: " + run.string());
-    } else {
-        const double stepStart = clock.monotonicNow();
-        std::string manifestError;
-        {
-            std::lock_guard lock(DiagnosticsManifestLock::shared());
-            manifestError = writeJSON(run / "manifest.json",
-                                      coreManifestDocument(core, recordingID, audioPath, snapshot, counters, run));
-        }
-        step("diagnostics.finish.manifestWritten", "diagnostics.finish.manifest", stepStart,
-             {{"capturesFullDiagnostics", false}}, {{"capturesFullDiagnostics", false}}, manifestError, true);
-        event("diagnostics.finish.done",
-              {{"elapsedMS", elapsedMS(clock.monotonicNow() - finishStart)},
-               {"runID", runID},
-               {"dir", run.string()},
-               {"capturesFullDiagnostics", false}},
-              true);
-        recordLifecycle("diagnostics.finish", Phase::finish, clock.monotonicNow() - finishStart,
-                        {{"dir", run}, {"capturesFullDiagnostics", false}});
-        LumenvaleLog::diagnostics().notice("Lumenvale core diagnostics saved: " + run.string());
+void SessionDiagnosticsRecorder::finishCoreRun(const Finishing& finishing) {
+    const Clock& clock = environment_.clock;
+    FinishStep manifest{"diagnostics.finish.manifestWritten",
+                        "diagnostics.finish.manifest",
+                        clock.monotonicNow(),
+                        {{"capturesFullDiagnostics", false}},
+                        {{"capturesFullDiagnostics", false}},
+                        true};
+    noteFinishStep(finishing, manifest,
+                   writeManifest(finishing.run / "manifest.json",
+                                 coreManifestDocument(finishing.core, finishing.recordingID, finishing.audioPath,
+                                                      finishing.snapshot, finishing.counters, finishing.run)));
+}
+
+void SessionDiagnosticsRecorder::reportFinishDone(const Finishing& finishing) {
+    const Clock& clock = environment_.clock;
+    nlohmann::json fields = {{"elapsedMS", elapsedMS(clock.monotonicNow() - finishing.startedAt)},
+                             {"runID", finishing.runID},
+                             {"dir", finishing.run.string()}};
+    DiagnosticsFieldMap recordFields{{"dir", finishing.run}};
+    // A core run says so in its records, and its end is logged as important.
+    const bool core = !capturesFullDiagnostics_;
+    if (core) {
+        fields["capturesFullDiagnostics"] = false;
+        recordFields["capturesFullDiagnostics"] = false;
     }
+    event("diagnostics.finish.done", std::move(fields), core);
+    recordLifecycle("diagnostics.finish", Phase::finish, clock.monotonicNow() - finishing.startedAt, recordFields);
+    LumenvaleLog::diagnostics().notice((core ? "Lumenvale core diagnostics saved: " : "Lumenvale diagnostics saved: ") +
+                                       finishing.run.string());
+}
 
-    lastFinishedRunDir_ = run;
-    runDir_.reset();
-    environment_.notifications.post(runDidUpdateNotification, run);
+std::string SessionDiagnosticsRecorder::writeTimeline(const Finishing& finishing) {
+    const auto& settings = environment_.settings;
+    const auto option = ModelCatalog::recognitionOption(optionID_);
+    const EngineCapabilities caps = option ? option->capabilities() : EngineCapabilities{};
+    ArenaTimelineExport::Config config;
+    config.segment = settings.sentenceSegmentation.get();
+    config.freeze = settings.trueFreeze.get();
+    config.clauseLevel = false;
+    config.softClauseLevel = settings.clauseLevelSegmentation.get();
+    config.freezeStableSeconds = settings.freezeStableSeconds.get();
+    config.smoothPaceMS = static_cast<int>(settings.smoothPaceMS.get());
+    config.partialPunctuation = false;
+    ArenaTimelineExport::File timeline;
+    timeline.schemaVersion = 1;
+    timeline.run = {finishing.runID, t0_,
+                    finishing.audioPath ? fs::path(*finishing.audioPath).filename().string() : std::string(),
+                    environment_.clock.wallNow() - t0_, "live", sampleRate_};
+    timeline.engines.push_back(ArenaTimelineExport::buildEngine(optionID_, optionTitle_, caps, config,
+                                                                finishing.core.committedSegments.get().toVector(),
+                                                                finishing.core.wordEvents(), t0_));
+    const auto text = ArenaTimelineExport::encode(timeline);
+    if (!text) return "not representable as JSON";
+    return writeFile(finishing.run / "timeline.json", *text);
+}
+
+std::string SessionDiagnosticsRecorder::writeRunFiles(const Finishing& finishing) {
+    std::string filesError;
+    const auto keepFirst = [&filesError](std::string error) {
+        if (filesError.empty()) filesError = std::move(error);
+    };
+    keepFirst(writeTranscriptFiles(finishing.run, finishing.snapshot));
+    if (finishing.recordingID) {
+        keepFirst(writeJSON(finishing.run / "recording.json",
+                            {{"recordingID", finishing.recordingText},
+                             {"audioPath", finishing.audioPath.value_or("")}}));
+    }
+    keepFirst(writeJSON(finishing.run / "perf.json", perfDocument(finishing.counters, environment_.clock.wallNow())));
+    return filesError;
+}
+
+std::mutex& SessionDiagnosticsRecorder::manifestLock() { return DiagnosticsManifestLock::shared(); }
+
+std::string SessionDiagnosticsRecorder::writeManifest(const fs::path& path, const nlohmann::json& document) {
+    std::lock_guard lock(manifestLock());
+    return writeJSON(path, document);
 }
 
 std::string SessionDiagnosticsRecorder::writeTranscriptFiles(const fs::path& runDirectory,
@@ -814,7 +855,7 @@ nlohmann::json SessionDiagnosticsRecorder::coreManifestDocument(const CaptionCor
 
 void SessionDiagnosticsRecorder::refreshManifestTranscriptSummary(const fs::path& runDirectory,
                                                                   const LiveSessionTranscriptSnapshot& snapshot) {
-    std::lock_guard lock(DiagnosticsManifestLock::shared());
+    std::lock_guard lock(manifestLock());
     const fs::path path = runDirectory / "manifest.json";
     const auto text = readWholeFile(path, maxSessionManifestBytes);
     std::optional<nlohmann::json> manifest = text ? Json::parse(*text) : std::nullopt;

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -151,6 +152,28 @@ public:
 
 private:
     struct WriteFailures;
+    struct Finishing;
+    // One step of a finish: its runtime event, then its lifecycle record (a failure when it did not write what it
+    // should).
+    struct FinishStep {
+        std::string eventName;
+        std::string recordName;
+        double startedAt = 0;
+        nlohmann::json eventFields = nlohmann::json::object();
+        DiagnosticsFieldMap recordFields;
+        bool important = false;
+    };
+    void reportFinishStart(const Finishing& finishing);
+    void noteFinishStep(const Finishing& finishing, const FinishStep& step, const std::string& error);
+    void finishFullRun(const Finishing& finishing);
+    void finishCoreRun(const Finishing& finishing);
+    void reportFinishDone(const Finishing& finishing);
+    std::string writeTimeline(const Finishing& finishing);
+    std::string writeRunFiles(const Finishing& finishing);
+    // The process's one lock over run manifests, which every writer of a manifest takes (the refinement's too).
+    static std::mutex& manifestLock();
+    // Writes a manifest under that lock.
+    std::string writeManifest(const std::filesystem::path& path, const nlohmann::json& document);
 
     std::filesystem::path diagnosticsDirectory() const { return environment_.appSupportBase / "Diagnostics"; }
     std::filesystem::path uniqueRunDirectory(const std::string& name) const;
