@@ -8,6 +8,7 @@
 
 #include "App/Session/Display/LiveCaptionDisplayCache.hpp"
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 
 namespace lumenvale {
 namespace {
@@ -36,7 +37,7 @@ LiveCaptionDisplayFrame frameOf(const LiveCaptionDisplayCache& cache) {
 
 void BM_RefreshAppendingOneSentence(benchmark::State& state) {
     ChunkedList<CaptionSegment> list = session(static_cast<int>(state.range(0)));
-    LiveCaptionDisplayCache cache;
+    LiveCaptionDisplayCache cache(SystemClock::shared());
     cache.updateSourceRows(list, {}, "store.init", std::nullopt);
     int next = static_cast<int>(list.size());
     for (auto _ : state) {
@@ -48,7 +49,7 @@ void BM_RefreshAppendingOneSentence(benchmark::State& state) {
 
 void BM_RefreshPatchingTheLastUnit(benchmark::State& state) {
     ChunkedList<CaptionSegment> list = session(static_cast<int>(state.range(0)));
-    LiveCaptionDisplayCache cache;
+    LiveCaptionDisplayCache cache(SystemClock::shared());
     cache.updateSourceRows(list, {}, "store.init", std::nullopt);
     const std::size_t count = list.size();
     int round = 0;
@@ -63,7 +64,7 @@ void BM_RefreshPatchingTheLastUnit(benchmark::State& state) {
 
 void BM_ForcedRebuild(benchmark::State& state) {
     const ChunkedList<CaptionSegment> list = session(static_cast<int>(state.range(0)));
-    LiveCaptionDisplayCache cache;
+    LiveCaptionDisplayCache cache(SystemClock::shared());
     for (auto _ : state) {
         cache.updateSourceRows(list, {}, "settings.translationTarget", std::nullopt);
         benchmark::DoNotOptimize(frameOf(cache));

@@ -23,6 +23,7 @@
 #include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"

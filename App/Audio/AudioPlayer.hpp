@@ -32,7 +32,7 @@ public:
     };
 
     AudioPlayer(Executor& mainExecutor, TimerService& timers, Clock& clock, AudioOutputFactory outputs,
-                Executor& worker = ThreadPool::shared());
+                Executor& worker);
     ~AudioPlayer();
     AudioPlayer(const AudioPlayer&) = delete;
     AudioPlayer& operator=(const AudioPlayer&) = delete;

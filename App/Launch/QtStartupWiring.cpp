@@ -164,6 +164,9 @@ struct QtStartupWiring::Services {
     std::unique_ptr<ProcessIdleMemorySentinel> idleMemorySentinel =
         QtProcessMonitors::makeIdleMemorySentinel(windowSystem, runtimeEvent);
     QtFilePanel filePanel;
+    // The caption frames every window draws, and what a stopped session or a finished transcription hands back.
+    LiveCaptionDisplayStore captionDisplay{SystemClock::shared(), NotificationCenter::shared()};
+    LiveResourceCleanup resourceCleanup{ThreadPool::shared(), LiveResourceCleanup::Options{}};
     CaptionCore::FlushScheduler captionScheduler;
     std::unique_ptr<LumenvaleStartupServices> startup;
     std::unique_ptr<HistoryEventLog> historyEvents;
@@ -182,6 +185,8 @@ struct QtStartupWiring::Services {
     // Made with the subtitle view; the shell's commands reach them through these.
     LiveTranscriptStore* store = nullptr;
     MenuBridge* bridge = nullptr;
+    // The subtitle toolbar's mirror of the store, made with the subtitle view.
+    std::unique_ptr<SubtitleToolbarState> toolbarState;
     std::unique_ptr<LumenvaleShell> shell;
 };
 
@@ -269,8 +274,8 @@ void QtStartupWiring::makeRefinementService() {
         .runtimeEvent = s.runtimeEvent,
         .makeTranslator = [&make = s.makeTranslator, pool = s.refinementPool.get()] { return make(*pool); },
         .returnFreeMemory =
-            [] {
-                LiveResourceCleanup::shared().returnFreeMemory();
+            [&s] {
+                s.resourceCleanup.returnFreeMemory();
                 IdleResourceRelease::shared().workEnded();
             },
         .progress = &FileTranscriptionProgress::shared(),
@@ -454,7 +459,7 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
         .settings = appSettings,
         .permissions = PermissionsManager::shared(),
         .liveTranscriber = std::move(pipeline),
-        .captionDisplay = LiveCaptionDisplayStore::shared(),
+        .captionDisplay = s.captionDisplay,
         .recordingCatalog = RecordingCatalog::shared(),
         .scheduleRefinement =
             [](std::optional<HistoryRefinementService::Request> request) {
@@ -466,8 +471,8 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
         .diagnosticsRecorder = std::move(recorder),
         .idleMemorySentinel = *s.idleMemorySentinel,
         .releaseIdleResources =
-            [] {
-                LiveResourceCleanup::shared().releaseIdleResources();
+            [&s] {
+                s.resourceCleanup.releaseIdleResources();
                 IdleResourceRelease::shared().workEnded();
             },
         .isWindowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
@@ -506,6 +511,8 @@ QWidget* QtStartupWiring::makeSubtitleView(SubtitleChromeState& chrome, LiveTran
     AppSettings& appSettings = settings();
     NotificationCenter& notifications = NotificationCenter::shared();
     Executor& main = s.main;
+    s.toolbarState = std::make_unique<SubtitleToolbarState>(store);
+    SubtitleToolbarState& toolbarState = *s.toolbarState;
     return new SubtitleView({
         .root =
             {
@@ -531,14 +538,15 @@ QWidget* QtStartupWiring::makeSubtitleView(SubtitleChromeState& chrome, LiveTran
                     [&store] { store.stopListening(LiveSessionControlTrigger::subtitleViewDisappear()); },
             },
         .captionSettings = SubtitleCaptionSettingsStore::shared(),
-        .captionDisplay = LiveCaptionDisplayStore::shared(),
+        .captionDisplay = s.captionDisplay,
+        .clock = SystemClock::shared(),
         .makeToolbar =
-            [&main, &notifications, &appSettings, &store](SubtitleRootState& root) -> QWidget* {
+            [&main, &notifications, &appSettings, &store, &toolbarState](SubtitleRootState& root) -> QWidget* {
                 MenuBridge& bridge = MenuBridge::shared();
                 return new SubtitleToolbar({
                     .mainExecutor = main,
                     .notifications = notifications,
-                    .toolbarState = SubtitleToolbarState::shared(),
+                    .toolbarState = toolbarState,
                     .toolbarSettings = SubtitleToolbarSettingsStore::shared(),
                     .appSettings = appSettings,
                     .rootState = root,
@@ -581,7 +589,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
         },
         .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
         .titleBarPreference = s.historyTitleBarPreference.get(),
-        .liveRowRenders = &LiveCaptionDisplayStore::shared().historySidebarLiveRowRenders,
+        .liveRowRenders = &s.captionDisplay.historySidebarLiveRowRenders,
         .transcriptionProgress = &FileTranscriptionProgress::shared(),
     });
 }
@@ -651,7 +659,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryV
                                       [] { return AppSettings::shared().translationBackend.get(); }},
                         .timers = s.guiTimers,
                         .live = &LiveTranscriptStore::shared(),
-                        .captionDisplay = &LiveCaptionDisplayStore::shared(),
+                        .captionDisplay = &s.captionDisplay,
                         .settings = &AppSettings::shared(),
                     },
                     area);

@@ -8,8 +8,8 @@
 
 namespace lumenvale {
 
-// The application's own notifications on NotificationCenter::shared(), posted on the GUI thread. Names that their
-// poster already defines are reached through this header too: recordingTranscriptDidUpdate and
+// The application's own notifications on the process's notification center, posted on the GUI thread. Names that
+// their poster already defines are reached through this header too: recordingTranscriptDidUpdate and
 // recordingCatalogDidChange (RecordingNotificationNames.hpp), historyImportSelectRecording
 // (HistoryImportCoordinator.hpp) and liveCaptionFramePublished (LiveCaptionDisplayFrame.hpp).
 

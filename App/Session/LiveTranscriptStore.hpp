@@ -65,7 +65,7 @@ public:
         std::function<std::shared_ptr<Translator>()> makeTranslator;
         std::unique_ptr<SessionDiagnosticsRecorder> diagnosticsRecorder;  // owned by the diagnostics part
         IdleMemorySentinel& idleMemorySentinel;
-        // After every stop, once translation work is released; empty: the process's idle clean-up.
+        // After every stop, once translation work is released (the process's idle clean-up); empty: nothing.
         std::function<void()> releaseIdleResources;
         // For the idle-memory snapshot: the window with this title is shown (false when there is none).
         std::function<bool(std::string_view title)> isWindowVisible = [](std::string_view) { return false; };

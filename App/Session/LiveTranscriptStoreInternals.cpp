@@ -42,8 +42,6 @@ LiveTranscriptStore::Internals::Internals(LiveTranscriptStore& store, Environmen
                 environment_.runtimeEvent},
                controlSteps()) {
     sequence_.check();
-    if (!environment_.releaseIdleResources)
-        environment_.releaseIdleResources = [] { LiveResourceCleanup::shared().releaseIdleResources(); };
     diagnostics_.follow();
     // The first frame exists before any session.
     refreshCaptionDisplay("store.init");

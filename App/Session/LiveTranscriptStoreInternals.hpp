@@ -20,7 +20,6 @@
 #include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Session/Control/LiveSessionInactivityWatch.hpp"
 #include "App/Session/Control/SessionDurationClock.hpp"
-#include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
 #include "App/Session/Diagnostics/LiveSessionDiagnostics.hpp"
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Session/Display/LiveCaptionDisplayTranslationPatch.hpp"

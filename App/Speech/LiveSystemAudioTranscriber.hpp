@@ -79,8 +79,8 @@ public:
         // Runs on the main executor when the first system-audio buffer of a start arrives.
         std::function<void()> latchSystemAudioGranted;
         RuntimeEventSink runtimeEvent;
-        // The session recording's index and the recorder's own reports (production: RecordingCatalog::shared() and
-        // the runtime event log).
+        // The session recording's index and the recorder's own reports (production: the process's recording catalog
+        // and the runtime event log).
         RecordingCatalog& recordingCatalog;
         RuntimeEventSink recorderEvent;
         AudioSessionRecorder::Options recorderOptions = {};

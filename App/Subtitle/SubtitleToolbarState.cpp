@@ -22,11 +22,6 @@ SubtitleToolbarState::SubtitleToolbarState(LiveTranscriptStore& transcript)
     mirror(transcript.hasVisibleSourceTextFlag, &SubtitleToolbarState::hasVisibleSourceText);
 }
 
-SubtitleToolbarState& SubtitleToolbarState::shared() {
-    static SubtitleToolbarState* instance = new SubtitleToolbarState(LiveTranscriptStore::shared());
-    return *instance;
-}
-
 void SubtitleToolbarState::setSessionDurationShown(bool shown) { transcript_.setSessionDurationShown(shown); }
 
 template <class T, class Owner>

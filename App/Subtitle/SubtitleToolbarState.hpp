@@ -21,9 +21,6 @@ public:
     SubtitleToolbarState(const SubtitleToolbarState&) = delete;
     SubtitleToolbarState& operator=(const SubtitleToolbarState&) = delete;
 
-    // The process's mirror of LiveTranscriptStore::shared(), made on first use.
-    static SubtitleToolbarState& shared();
-
     Published<bool, SubtitleToolbarState> isListening;
     Published<LiveSessionPhase, SubtitleToolbarState> sessionPhase;
     Published<double, SubtitleToolbarState> sessionDuration;

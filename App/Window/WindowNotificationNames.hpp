@@ -3,7 +3,7 @@
 
 namespace lumenvale {
 
-// What host windows post on NotificationCenter::shared(), on the GUI thread. The payload is the window, as a
+// What host windows post on the process's notification center, on the GUI thread. The payload is the window, as a
 // WindowSystem::Window*; an observer ignores a notification whose payload is anything else.
 namespace WindowNotificationNames {
 inline constexpr std::string_view didBecomeKey = "LumenvaleWindowDidBecomeKey";

@@ -44,9 +44,4 @@ Task<std::optional<RecognitionPermissionError>> requestRequiredPermissions(Permi
     co_return std::nullopt;
 }
 
-Task<std::optional<RecognitionPermissionError>> requestRequiredPermissions(AudioSource source,
-                                                                          std::string recognitionOptionID) {
-    return requestRequiredPermissions(PermissionsManager::shared(), std::move(source), std::move(recognitionOptionID));
-}
-
 }  // namespace lumenvale::RecognitionPermissionGate

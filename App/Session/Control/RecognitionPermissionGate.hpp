@@ -19,9 +19,6 @@ namespace RecognitionPermissionGate {
 Task<std::optional<RecognitionPermissionError>> requestRequiredPermissions(PermissionsManager& permissions,
                                                                           AudioSource source,
                                                                           std::string recognitionOptionID);
-// The same with PermissionsManager::shared().
-Task<std::optional<RecognitionPermissionError>> requestRequiredPermissions(AudioSource source,
-                                                                          std::string recognitionOptionID);
 
 }  // namespace RecognitionPermissionGate
 

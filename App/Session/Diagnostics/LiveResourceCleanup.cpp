@@ -9,7 +9,6 @@
 
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvaleLogger.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
 
 // jemalloc's control call, there when the program links it (CMakeLists.txt); tests and sanitizer builds allocate
 // through glibc.
@@ -28,11 +27,6 @@ void LiveResourceCleanup::returnFreeMemoryNow() {
         return;
     }
     ::malloc_trim(0);
-}
-
-LiveResourceCleanup& LiveResourceCleanup::shared() {
-    static LiveResourceCleanup cleanup(ThreadPool::shared(), Options{});
-    return cleanup;
 }
 
 bool LiveResourceCleanup::truncateDebugLog(const std::filesystem::path& path) {

@@ -15,8 +15,6 @@ public:
 
     // The release work runs on `worker`, never on the caller's thread.
     LiveResourceCleanup(Executor& worker, Options options);
-    // The process's cleanup: the default log path, the shared thread pool.
-    static LiveResourceCleanup& shared();
 
     // On the worker: empties the debug log, logs the release, then returns the allocator's free memory to the system.
     void releaseIdleResources() const;

@@ -15,7 +15,6 @@
 #include "Core/Caption/CaptionSegmentState.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
 #include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -34,7 +33,7 @@ public:
     using Patch = LiveCaptionDisplayTranslationPatch;
 
     // `clock` times the steps of the update pass.
-    explicit LiveCaptionDisplayCache(const Clock& clock = SystemClock::shared()) : clock_(clock) {}
+    explicit LiveCaptionDisplayCache(const Clock& clock) : clock_(clock) {}
     LiveCaptionDisplayCache(const LiveCaptionDisplayCache&) = delete;
     LiveCaptionDisplayCache& operator=(const LiveCaptionDisplayCache&) = delete;
 

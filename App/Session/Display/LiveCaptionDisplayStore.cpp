@@ -4,14 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "Core/Runtime/SystemClock.hpp"
-
 namespace lumenvale {
-
-LiveCaptionDisplayStore& LiveCaptionDisplayStore::shared() {
-    static LiveCaptionDisplayStore store(SystemClock::shared(), NotificationCenter::shared());
-    return store;
-}
 
 LiveCaptionDisplayStore::LiveCaptionDisplayStore(const Clock& clock, NotificationCenter& notifications)
     : frame(LiveCaptionDisplayFrame::empty()), clock_(clock), notifications_(notifications) {}

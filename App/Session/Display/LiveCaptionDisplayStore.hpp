@@ -14,9 +14,6 @@ namespace lumenvale {
 // the views that show live captions, which those views count while they draw. Main executor only.
 class LiveCaptionDisplayStore {
 public:
-    // The process-wide store, on the system clock and the shared notification center.
-    static LiveCaptionDisplayStore& shared();
-
     // `clock` times the comparisons; a published frame is announced on `notifications`.
     LiveCaptionDisplayStore(const Clock& clock, NotificationCenter& notifications);
     LiveCaptionDisplayStore(const LiveCaptionDisplayStore&) = delete;

@@ -13,8 +13,4 @@ std::optional<std::string> warningMessageIfNeeded(PermissionsManager& permission
     return std::nullopt;
 }
 
-std::optional<std::string> warningMessageIfNeeded(const AudioSource& source) {
-    return warningMessageIfNeeded(PermissionsManager::shared(), source);
-}
-
 }  // namespace lumenvale::SystemAudioSilentStartPolicy

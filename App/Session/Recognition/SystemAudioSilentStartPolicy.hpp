@@ -13,8 +13,6 @@ namespace SystemAudioSilentStartPolicy {
 // Records system-audio capture as denied unless it is known to be granted (whatever the source), then gives the
 // silent-start text for a system-audio source and nothing for a microphone.
 std::optional<std::string> warningMessageIfNeeded(PermissionsManager& permissions, const AudioSource& source);
-// The same with PermissionsManager::shared().
-std::optional<std::string> warningMessageIfNeeded(const AudioSource& source);
 
 }  // namespace SystemAudioSilentStartPolicy
 

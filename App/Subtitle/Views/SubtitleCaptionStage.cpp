@@ -6,7 +6,6 @@
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionEmptyView.hpp"
 #include "App/Subtitle/Views/SubtitleStoppingPill.hpp"
-#include "Core/Runtime/SystemClock.hpp"
 
 namespace lumenvale {
 
@@ -18,9 +17,8 @@ SubtitleCaptionStage::SubtitleCaptionStage(Environment environment, QWidget* par
       emptyView_(new SubtitleCaptionEmptyView(this)),
       pill_(new SubtitleStoppingPill(this)),
       readout_(new CaptionReadoutView(this)) {
-    if (environment_.timers != nullptr && environment_.notifications != nullptr) {
-        const Clock& clock = environment_.clock != nullptr ? *environment_.clock : SystemClock::shared();
-        captions_ = new SubtitleCaptionContent({environment_.mainExecutor, *environment_.timers, clock,
+    if (environment_.timers != nullptr && environment_.notifications != nullptr && environment_.clock != nullptr) {
+        captions_ = new SubtitleCaptionContent({environment_.mainExecutor, *environment_.timers, *environment_.clock,
                                                 *environment_.notifications, environment_.retryIncompleteTranslations,
                                                 environment_.followEventRecorder, environment_.reduceMotion},
                                                content_);

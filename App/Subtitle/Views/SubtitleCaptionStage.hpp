@@ -31,10 +31,10 @@ public:
         Executor& mainExecutor;
         LiveCaptionDisplayStore& captionDisplay;
         const SubtitleCaptionSettingsStore& captionSettings;
-        // What the caption lists need; without timers and notifications the stage shows no captions.
+        // What the caption lists need; without timers, notifications and a clock the stage shows no captions.
         TimerService* timers = nullptr;
         NotificationCenter* notifications = nullptr;
-        const Clock* clock = nullptr;  // the system clock when absent
+        const Clock* clock = nullptr;
         std::function<void()> retryIncompleteTranslations;
         CaptionFollowDriver::DiagnosticsRecorder followEventRecorder;
         const ReduceMotionPreference* reduceMotion = nullptr;
@@ -50,7 +50,7 @@ public:
     std::uint64_t captionContentRevision() const;
     // Where the renderers of the chosen shape are placed; shown while the frame has output.
     QWidget* captionContent() const { return content_; }
-    // The captions inside captionContent(); null without timers and notifications.
+    // The captions inside captionContent(); null without timers, notifications and a clock.
     SubtitleCaptionContent* captions() const { return captions_; }
     SubtitleCaptionEmptyView* emptyView() const { return emptyView_; }
     SubtitleStoppingPill* stoppingPill() const { return pill_; }

@@ -61,7 +61,7 @@ SubtitleView::SubtitleView(Environment environment, QWidget* parent)
     dragBackground_ = new ParentWindowDragBackground(bodyContent_);
     stage_ = new SubtitleCaptionStage({environment_.root.mainExecutor, environment_.captionDisplay,
                                        environment_.captionSettings, &environment_.root.timers,
-                                       &environment_.root.notifications, nullptr,
+                                       &environment_.root.notifications, &environment_.clock,
                                        environment_.retryIncompleteTranslations, environment_.captionFollowRecorder,
                                        environment_.reduceMotion, environment_.startListening},
                                       bodyContent_);

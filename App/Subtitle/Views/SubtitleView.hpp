@@ -13,6 +13,7 @@
 #include "App/Subtitle/SubtitleRootState.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
 #include "App/Window/WindowTrafficLightsChrome.hpp"
+#include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 namespace lumenvale {
@@ -35,6 +36,8 @@ public:
         SubtitleRootState::Environment root;
         const SubtitleCaptionSettingsStore& captionSettings;
         LiveCaptionDisplayStore& captionDisplay;
+        // What the caption lists time their follow, healing and scrolling with.
+        const Clock& clock;
         // Builds the toolbar the band hosts while the chrome shows; none leaves the band empty.
         std::function<QWidget*(SubtitleRootState&)> makeToolbar = {};
         // What the captions' retry button calls, where their follow events go besides the runtime log, and the

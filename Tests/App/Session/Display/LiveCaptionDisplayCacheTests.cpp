@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/SystemClock.hpp"
+
 namespace lumenvale {
 namespace {
 
@@ -99,7 +101,7 @@ protected:
     std::vector<CaptionSegment> soft;
     CaptionSegment partial = committed("", std::nullopt, CaptionSegmentState::partial);
     Cache::ClearedSegmentIDs cleared;
-    Cache cache;
+    Cache cache{SystemClock::shared()};
 };
 
 TEST_F(LiveCaptionDisplayCacheTests, ForcingReasons) {
@@ -179,7 +181,7 @@ TEST_F(LiveCaptionDisplayCacheTests, ChangesOfTheCommittedList) {
     };
     for (const Case& c : cases) {
         list.clear();
-        Cache fresh;
+        Cache fresh{SystemClock::shared()};
         commitTexts({"one", "two", "three"});
         fresh.updateSourceRows(list, cleared, "asr.final", std::nullopt);
         c.change(list);
@@ -325,7 +327,7 @@ TEST_F(LiveCaptionDisplayCacheTests, IncrementalUpdatesMatchAFullRebuild) {
         const auto chance = [&random](int percent) { return static_cast<int>(random() % 100) < percent; };
         list.clear();
         cleared.clear();
-        Cache fresh;
+        Cache fresh{SystemClock::shared()};
         std::vector<Uuid> units;
         int texts = 0;
         for (int step = 0; step < 40; ++step) {
@@ -391,7 +393,7 @@ TEST_F(LiveCaptionDisplayCacheTests, TranslationPatches) {
     };
     for (const Case& c : cases) {
         list.clear();
-        Cache fresh;
+        Cache fresh{SystemClock::shared()};
         commitTexts({"one", "two", "three"});
         const Patch first = translate({0}, "甲");
         fresh.update(list, {}, {}, partial, cleared, "store.init", std::nullopt);
@@ -568,7 +570,7 @@ TEST_F(LiveCaptionDisplayCacheTests, WholePassMatchesAFreshForcedPass) {
         leading.clear();
         soft.clear();
         partial = committed("", std::nullopt, CaptionSegmentState::partial);
-        Cache subject;
+        Cache subject{SystemClock::shared()};
         PassRows before = PassRows::of(subject);
         for (int step = 0; step < 60; ++step) {
             std::optional<Patch> patch;
@@ -685,7 +687,7 @@ TEST_F(LiveCaptionDisplayCacheTests, WholePassMatchesAFreshForcedPass) {
             }
 
             subject.update(list, leading, soft, partial, cleared, reason, patch);
-            Cache fresh;
+            Cache fresh{SystemClock::shared()};
             fresh.update(list, leading, soft, partial, cleared, "store.init", std::nullopt);
             const PassRows after = PassRows::of(subject);
             const PassRows expected = PassRows::of(fresh);

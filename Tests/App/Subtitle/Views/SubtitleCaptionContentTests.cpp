@@ -20,6 +20,7 @@
 #include "App/Views/OverlayScrollBar.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
@@ -903,7 +904,8 @@ protected:
 TEST_F(SubtitleCaptionRetryTest, TheRetryButtonUnderTheDragOverlayRetriesOnce) {
     int retries = 0;
     SubtitleRootState::Environment root{main, timers, notifications, windowSystem, chrome, *windowSettings};
-    SubtitleView view({root, *captionSettings, display, {}, [&retries] { ++retries; }, {}, nullptr});
+    SubtitleView view(
+        {root, *captionSettings, display, SystemClock::shared(), {}, [&retries] { ++retries; }, {}, nullptr});
     view.resize(900, 540);
     view.show();
     main.runUntilIdle();

@@ -31,6 +31,7 @@
 #include "App/Window/Views/WindowTrafficLightButton.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
@@ -88,7 +89,7 @@ protected:
     std::unique_ptr<SubtitleView> makeView() {
         SubtitleRootState::Environment root{main, timers, notifications, windowSystem, chrome, *windowSettings};
         root.stopListeningForDisappear = [this] { ++stops; };
-        SubtitleView::Environment environment{root, *captionSettings, display};
+        SubtitleView::Environment environment{root, *captionSettings, display, SystemClock::shared()};
         environment.startListening = [this] { ++starts; };
         auto view = std::make_unique<SubtitleView>(std::move(environment));
         view->resize(900, 540);
