@@ -1,9 +1,11 @@
-// The façade: every call handed on to the Internals, which hold and wire the session's parts.
+// The façade: every call handed on to the session's parts, which the Internals hold and wire.
 #include "App/Session/LiveTranscriptStore.hpp"
 
 #include <stdexcept>
 
 #include "App/Session/LiveTranscriptStoreInternals.hpp"
+#include "App/Session/Recognition/LiveRecognitionFeed.hpp"
+#include "App/Session/Translation/LiveSessionTranslation.hpp"
 
 namespace lumenvale {
 
@@ -35,23 +37,35 @@ LiveTranscriptStore::LiveTranscriptStore(Environment environment)
 
 LiveTranscriptStore::~LiveTranscriptStore() = default;
 
-std::optional<double> LiveTranscriptStore::sessionStartTime() const { return in_->sessionStartTime(); }
+// Each call goes straight to the part that owns it; the Internals meet only what spans several parts.
 
-void LiveTranscriptStore::setSessionDurationShown(bool shown) { in_->setSessionDurationShown(shown); }
+std::optional<double> LiveTranscriptStore::sessionStartTime() const { return in_->durationClock_.startTime(); }
+
+void LiveTranscriptStore::setSessionDurationShown(bool shown) { in_->durationClock_.setWatched(shown); }
 
 void LiveTranscriptStore::setInputDevices(std::vector<AudioInputDevices::Device> devices) {
-    in_->setInputDevices(std::move(devices));
+    in_->sequence_.check();
+    inputDevices.set(std::move(devices));
 }
 
-void LiveTranscriptStore::startListening(const LiveSessionControlTrigger& trigger) { in_->startListening(trigger); }
+void LiveTranscriptStore::startListening(const LiveSessionControlTrigger& trigger) {
+    in_->sequence_.check();
+    in_->control_.start(trigger);
+}
 
-void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger) { in_->stopListening(trigger); }
+void LiveTranscriptStore::stopListening(const LiveSessionControlTrigger& trigger) {
+    in_->sequence_.check();
+    in_->control_.stop(trigger);
+}
 
-void LiveTranscriptStore::toggleListening(const LiveSessionControlTrigger& trigger) { in_->toggleListening(trigger); }
+void LiveTranscriptStore::toggleListening(const LiveSessionControlTrigger& trigger) {
+    in_->sequence_.check();
+    in_->control_.toggle(trigger);
+}
 
-bool LiveTranscriptStore::hasStopTask() const { return in_->hasStopTask(); }
+bool LiveTranscriptStore::hasStopTask() const { return in_->control_.hasStopTask(); }
 
-const TaskHandle<void>& LiveTranscriptStore::stopTask() const { return in_->stopTask(); }
+const TaskHandle<void>& LiveTranscriptStore::stopTask() const { return in_->control_.stopTask(); }
 
 void LiveTranscriptStore::selectSource(const AudioSource& source) { in_->selectSource(source); }
 
@@ -60,41 +74,62 @@ void LiveTranscriptStore::selectRecognitionOption(const std::string& optionID) {
 }
 
 void LiveTranscriptStore::startResidentMemorySentinel(const std::string& reason) {
-    in_->startResidentMemorySentinel(reason);
+    in_->sequence_.check();
+    if (isListening.get()) return;
+    in_->diagnostics_.startIdleMemorySentinel(reason);
 }
 
-void LiveTranscriptStore::showError(const std::string& message) { in_->showError(message); }
+void LiveTranscriptStore::showError(const std::string& message) {
+    in_->sequence_.check();
+    in_->recognition_->showError(message);
+}
 
-void LiveTranscriptStore::clearLive() { in_->clearLive(); }
+void LiveTranscriptStore::clearLive() {
+    in_->sequence_.check();
+    in_->recognition_->clearLive();
+}
 
-std::vector<CaptionSegment> LiveTranscriptStore::visibleSourceSegments() const { return in_->visibleSourceSegments(); }
+std::vector<CaptionSegment> LiveTranscriptStore::visibleSourceSegments() const {
+    return in_->recognition_->visibleSourceSegments();
+}
 
 void LiveTranscriptStore::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
-    in_->recordHistoryRuntimeEvent(name, std::move(fields));
+    in_->sequence_.check();
+    in_->diagnostics_.recordHistoryRuntimeEvent(name, std::move(fields));
 }
 
-void LiveTranscriptStore::setTranslationBackend(const std::string& backend) { in_->setTranslationBackend(backend); }
-
-void LiveTranscriptStore::setTranslationTarget(const std::string& target) { in_->setTranslationTarget(target); }
-
-void LiveTranscriptStore::setSoftTranslationEnabled(bool enabled) { in_->setSoftTranslationEnabled(enabled); }
-
-void LiveTranscriptStore::retryIncompleteTranslations() { in_->retryIncompleteTranslations(); }
-
-std::string LiveTranscriptStore::translationStatusText() const { return in_->translationStatusText(); }
-
-std::string LiveTranscriptStore::committedTranslationQueueSummary() const {
-    return in_->committedTranslationQueueSummary();
+void LiveTranscriptStore::setTranslationBackend(const std::string& backend) {
+    in_->sequence_.check();
+    in_->translation_->setBackend(backend);
 }
+
+void LiveTranscriptStore::setTranslationTarget(const std::string& target) {
+    in_->sequence_.check();
+    in_->translation_->setTarget(target);
+}
+
+void LiveTranscriptStore::setSoftTranslationEnabled(bool enabled) {
+    in_->sequence_.check();
+    in_->translation_->setPreviewEnabled(enabled);
+}
+
+void LiveTranscriptStore::retryIncompleteTranslations() {
+    in_->sequence_.check();
+    in_->translation_->retryIncomplete();
+}
+
+std::string LiveTranscriptStore::translationStatusText() const { return in_->translation_->statusText(); }
+
+std::string LiveTranscriptStore::committedTranslationQueueSummary() const { return in_->translation_->queueSummary(); }
 
 SubtitleTranslationStatusViewState LiveTranscriptStore::subtitleTranslationStatusViewState() const {
-    return in_->subtitleTranslationStatusViewState();
+    return in_->translation_->subtitleStatus();
 }
 
-const CaptionCore& LiveTranscriptStore::core() const { return in_->core(); }
+const CaptionCore& LiveTranscriptStore::core() const { return *in_->core_; }
 
-const LiveRecordingTracker& LiveTranscriptStore::recordingTracker() const { return in_->recordingTracker(); }
+const LiveRecordingTracker& LiveTranscriptStore::recordingTracker() const { return in_->persistence_.recordings(); }
 
-const LiveDiagnosticsBridge& LiveTranscriptStore::diagnosticsBridge() const { return in_->diagnosticsBridge(); }
+const LiveDiagnosticsBridge& LiveTranscriptStore::diagnosticsBridge() const { return in_->diagnostics_.bridge(); }
 
 }  // namespace lumenvale

@@ -7,6 +7,7 @@
 #include "App/Session/Translation/LiveSessionTranslation.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
@@ -19,7 +20,18 @@ LiveTranscriptStore::Internals::Internals(LiveTranscriptStore& store, Environmen
       persistence_({environment_.settings,
                     {environment_.recordingCatalog, environment_.notifications, environment_.runtimeEvent},
                     environment_.scheduleRefinement,
-                    environment_.runtimeEvent}),
+                    environment_.runtimeEvent},
+                   {.timers = environment_.timers,
+                    .clock = environment_.clock,
+                    .isListening = [this] { return store_.isListening.get(); },
+                    .phase = [this] { return store_.sessionPhase.get(); },
+                    .captions = [this] { return transcriptCaptions(); },
+                    .snapshot = [this] { return exportTranscriptSnapshot(); },
+                    .track = [this](Task<void> task) { return track(std::move(task)); },
+                    .rewriteSaved =
+                        [this](const LiveSessionTranscriptSnapshot& snapshot) {
+                            diagnostics_.bridge().updateFinishedSnapshot(snapshot);
+                        }}),
       core_(LiveCaptionCoreFactory::make(environment_.settings, environment_.timers, environment_.clock)),
       translation_(std::make_unique<LiveSessionTranslation>(
           LiveTranslationRuntime::Environment{environment_.mainExecutor, environment_.timers, environment_.clock,
@@ -34,9 +46,10 @@ LiveTranscriptStore::Internals::Internals(LiveTranscriptStore& store, Environmen
               [this](std::string_view reason, const std::optional<LiveCaptionDisplayTranslationPatch>& patch) {
                   refreshCaptionDisplay(reason, patch);
               },
-              [this] { updatePersistedTranscriptIfStopped(); }, [this] { return recorder().translationWriter(); }})),
+              [this] { persistence_.updateSavedIfStopped(); },
+              [this] { return diagnostics_.recorder().translationWriter(); }})),
       framePublisher_({environment_.clock, environment_.settings, environment_.captionDisplay, diagnostics_.perf(),
-                       diagnostics_.bridge(), [this] { return mergedLivePerfStats(); }}),
+                       diagnostics_.bridge(), [this] { return diagnostics_.mergedLivePerfStats(); }}),
       recognition_(makeRecognitionFeed()),
       control_({environment_.mainExecutor, environment_.timers, environment_.clock, environment_.settings,
                 environment_.runtimeEvent},
@@ -54,7 +67,11 @@ LiveSessionControl::Steps LiveTranscriptStore::Internals::controlSteps() {
         .publishedPhase = [this] { return store_.sessionPhase.get(); },
         .isListening = [this] { return store_.isListening.get(); },
         .forgetFailure = [this] { failureLine_.reset(); },
-        .refuseStartWhileStopping = [this](const LiveSessionControlTrigger&) { refuseStartWhileStopping(); },
+        .refuseStartWhileStopping =
+            [this](const LiveSessionControlTrigger&) {
+                store_.statusMessage.set(localized("正在收尾保存，请稍候…"));
+                refreshCaptionDisplay("listen.start.ignoredWhileStopping");
+            },
         .prepareSession = [this](const LiveSessionControlTrigger& trigger) { return prepareListeningSession(trigger); },
         .requestPermissions = [this](const AudioSource& source) { return requestStartPermissions(source); },
         .startPipeline = [this](const AudioSource& source) { return recognition_->pipeline().start(source); },
@@ -62,8 +79,23 @@ LiveSessionControl::Steps LiveTranscriptStore::Internals::controlSteps() {
         .drainPipeline = [this] { return recognition_->pipeline().finishDrainingAndStop(); },
         .listening = [this] { startAudioInactivityAutoStop(); },
         .startFailed = [this](const std::string& error, bool present) { return handleFailedStart(error, present); },
-        .stopRequestFields = [this] { return stopRequestFields(); },
-        .stopping = [this] { enterStopping(); },
+        // The stop request's log fields, and the visible state as the stop begins.
+        .stopRequestFields =
+            [this]() -> nlohmann::json {
+                return {
+                    {"committedSegments", core_->committedSegments.get().size()},
+                    {"liveLeadingSentences", core_->liveLeadingSentences.get().size()},
+                    {"hasPartial", !core_->currentPartial.get().sourceText.empty()},
+                    {"pendingTranslations", translation_->hasPending()},
+                };
+            },
+        .stopping =
+            [this] {
+                inactivity_.disarm();
+                core_->cancelPendingPartial();
+                durationClock_.stop();
+                recognition_->resyncVisibleSourceText();
+            },
         .hasRecording = [this] { return persistence_.recordings().hasCurrentRecording(); },
         .finalize = [this] { return finalizeStoppedSession(); },
         .lifecycle = [this](std::string_view name, LiveSessionControl::LifecyclePhase phase,
@@ -75,12 +107,6 @@ LiveSessionControl::Steps LiveTranscriptStore::Internals::controlSteps() {
 LiveTranscriptStore::Internals::~Internals() {
     // Cancelled tasks resume only to end, never touching the store again.
     for (const auto& task : tasks_) task.cancel();
-    checkpointTimer_.cancel();
-}
-
-void LiveTranscriptStore::Internals::setInputDevices(std::vector<AudioInputDevices::Device> devices) {
-    sequence_.check();
-    store_.inputDevices.set(std::move(devices));
 }
 
 // --- Phases ---
@@ -116,54 +142,20 @@ void LiveTranscriptStore::Internals::presentSessionFailure(const std::string& te
     line.state = CaptionSegmentState::final;
     line.startedAt = environment_.clock.wallNow();
     failureLine_ = std::move(line);
-    resyncVisibleSourceTextFlag();
+    recognition_->resyncVisibleSourceText();
     refreshCaptionDisplay("session.failure");
 }
 
-// --- Translation ---
+// --- Persistence ---
 
-void LiveTranscriptStore::Internals::pumpGhostTranslation(const BoundaryObservation& observation) {
-    sequence_.check();
-    translation_->pumpPreview(observation);
+LiveTranscriptPersistence::Captions LiveTranscriptStore::Internals::transcriptCaptions() const {
+    return {core_->committedSegments.get(), core_->liveLeadingSentences.get(), core_->softCaptionSegments.get(),
+            recognition_->transcriptPartial(), core_->sharedWordEvents()};
 }
 
-void LiveTranscriptStore::Internals::cancelGhostTranslation() {
-    sequence_.check();
-    translation_->withdrawPreview();
-}
-
-void LiveTranscriptStore::Internals::setTranslationBackend(const std::string& backend) {
-    sequence_.check();
-    translation_->setBackend(backend);
-}
-
-void LiveTranscriptStore::Internals::setTranslationTarget(const std::string& target) {
-    sequence_.check();
-    translation_->setTarget(target);
-}
-
-void LiveTranscriptStore::Internals::setSoftTranslationEnabled(bool enabled) {
-    sequence_.check();
-    translation_->setPreviewEnabled(enabled);
-}
-
-void LiveTranscriptStore::Internals::retryIncompleteTranslations() {
-    sequence_.check();
-    translation_->retryIncomplete();
-}
-
-std::string LiveTranscriptStore::Internals::translationStatusText() const { return translation_->statusText(); }
-
-std::string LiveTranscriptStore::Internals::committedTranslationQueueSummary() const {
-    return translation_->queueSummary();
-}
-
-SubtitleTranslationStatusViewState LiveTranscriptStore::Internals::subtitleTranslationStatusViewState() const {
-    return translation_->subtitleStatus();
-}
-
-const LiveTranslationRuntime& LiveTranscriptStore::Internals::translationRuntime() const {
-    return translation_->runtime();
+LiveSessionTranscriptSnapshot LiveTranscriptStore::Internals::exportTranscriptSnapshot() const {
+    return LiveTranscriptPersistence::snapshotOf(core_->committedSegments.get(), core_->liveLeadingSentences.get(),
+                                                 core_->softCaptionSegments.get(), recognition_->transcriptPartial());
 }
 
 // --- Helpers ---
@@ -176,7 +168,7 @@ void LiveTranscriptStore::Internals::event(std::string_view name, const nlohmann
 void LiveTranscriptStore::Internals::breadcrumb(std::string_view name, const nlohmann::json& fields,
                                                 std::source_location site) {
     event(name, fields, false, site);
-    recorder().recordLifecycle(std::string(name), RunLifecycleObservation::Phase::instant, std::nullopt,
+    diagnostics_.recorder().recordLifecycle(std::string(name), RunLifecycleObservation::Phase::instant, std::nullopt,
                                diagnosticsFieldMap(fields));
 }
 

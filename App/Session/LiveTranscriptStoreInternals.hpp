@@ -44,9 +44,9 @@ class LiveSessionTranslation;
 class LiveTranslationRuntime;
 
 // The façade's inside: it holds the parts, wires them to one another at construction and meets them where a
-// concern spans several — a session's preparation and the stop's ordered finalisation (seal, translation drain,
-// snapshot, save, compression, diagnostics, refinement, cleanup). The façade hands every call on to it; its public
-// methods are the façade's, documented there.
+// concern spans several — a session's preparation, a switch of source or recogniser, and the stop's ordered
+// finalisation (seal, translation drain, snapshot, save, compression, diagnostics, refinement, cleanup). The façade
+// hands a call that one part owns straight to that part, and the rest here.
 class LiveTranscriptStore::Internals {
 public:
     Internals(LiveTranscriptStore& store, Environment environment);
@@ -54,34 +54,12 @@ public:
     Internals(const Internals&) = delete;
     Internals& operator=(const Internals&) = delete;
 
-    // What the façade hands on.
-    std::optional<double> sessionStartTime() const { return durationClock_.startTime(); }
-    void setSessionDurationShown(bool shown) { durationClock_.setWatched(shown); }
-    void setInputDevices(std::vector<AudioInputDevices::Device> devices);
-    void startListening(const LiveSessionControlTrigger& trigger);
-    void stopListening(const LiveSessionControlTrigger& trigger);
-    void toggleListening(const LiveSessionControlTrigger& trigger);
-    bool hasStopTask() const { return control_.hasStopTask(); }
-    const TaskHandle<void>& stopTask() const { return control_.stopTask(); }
+    // What the façade hands on: a switch spans capture, recogniser, captions and diagnostics.
     void selectSource(const AudioSource& source);
     void selectRecognitionOption(const std::string& optionID);
-    void startResidentMemorySentinel(const std::string& reason);
-    void showError(const std::string& message);
-    void clearLive();
-    std::vector<CaptionSegment> visibleSourceSegments() const;
-    void recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields);
-    void setTranslationBackend(const std::string& backend);
-    void setTranslationTarget(const std::string& target);
-    void setSoftTranslationEnabled(bool enabled);
-    void retryIncompleteTranslations();
-    std::string translationStatusText() const;
-    std::string committedTranslationQueueSummary() const;
-    SubtitleTranslationStatusViewState subtitleTranslationStatusViewState() const;
-    const CaptionCore& core() const { return *core_; }
-    const LiveRecordingTracker& recordingTracker() const { return persistence_.recordings(); }
-    const LiveDiagnosticsBridge& diagnosticsBridge() const { return diagnostics_.bridge(); }
 
 private:
+    friend class LiveTranscriptStore;
     friend class LiveTranscriptStoreTestAccess;
 
     // --- Phases ---
@@ -92,18 +70,23 @@ private:
     void publishTransition(const LiveSessionTransition& transition);
 
     // --- Stop ---
-    // The stop request's log fields, and the visible state as the stop begins.
-    nlohmann::json stopRequestFields() const;
-    void enterStopping();
+    // The stopped session's ordered finalisation, each step below in turn.
     Task<void> finalizeStoppedSession();
-    // Turns the live text into committed segments; true when something was sealed.
-    bool sealLiveIntoCommittedForStop();
+    // Turns the live text into committed segments and rebuilds the session's plain text.
+    void sealForStop();
+    // Waits for the committed translations, at most the configured time; true when none is left.
+    Task<bool> drainTranslationsForStop();
+    Task<bool> saveTranscriptsForStop();
+    Task<void> finishDiagnosticsForStop();
+    // Lets go of the session's translation work, debug events and counters.
+    void cleanUpAfterStop();
+    // The status line and the caption area after the save: a failed save, a recording the list could not take, and
+    // the failure that ended the session.
+    void presentStopOutcome(bool saved);
     // The text on the status line and as the caption area's last line; only the display holds that line.
     void presentSessionFailure(const std::string& text);
-    void bigCleanup();
     Task<void> recordLiveCaptionStopSnapshot(const std::string& reason, bool completedTranslations);
     Task<void> compressStoppedRecordingIfNeeded();
-    void startIdleMemorySentinel(const std::string& reason) { diagnostics_.startIdleMemorySentinel(reason); }
     void lifecycle(std::string_view name, RunLifecycleObservation::Phase phase, std::optional<double> elapsedSeconds,
                    const nlohmann::json& fields = nlohmann::json::object());
 
@@ -112,7 +95,6 @@ private:
     void clearCaptionsForEngineSwap();
 
     // --- Start ---
-    void refuseStartWhileStopping();
     // A new session's state, diagnostics and translation warm-up; the source it listens to.
     AudioSource prepareListeningSession(const LiveSessionControlTrigger& trigger);
     void resetTranscriptForNewSession();
@@ -126,11 +108,6 @@ private:
     // as any stop does, and the text stays on the status line and as the caption area's last line, whatever the
     // area holds, until the next start or a clear.
     void handlePipelineFailure(const std::string& message);
-    // Rebuilds the plain-text transcript of the whole session (cleared text included), unforced at most once a
-    // second; an empty transcript is always rebuilt.
-    void updateLiveHistoryTextIfNeeded(bool force);
-    void handleSystemAudioSilent();
-    void refreshPipelineProbe() { diagnostics_.refreshPipelineProbe(); }
 
     // --- Inactivity ---
     void startAudioInactivityAutoStop();
@@ -139,35 +116,14 @@ private:
     void handleAudioInactivityTimeout(double idleSeconds, double timeoutSeconds);
 
     // --- Persistence ---
-    // The recorder made a recording (delivered on the main executor). Only the start that owns the session keeps
-    // it; one made for a start that was stopped or superseded is deleted again.
-    void handleRecordingStarted(const RecordingMetadata& recording);
-    LiveSessionTranscriptSnapshot exportTranscriptSnapshot() const;
-    // After a stopped session's translations changed: rewrites the last saved recording's text sidecars and the
-    // last finished run's transcripts. Only in the idle phase; the task runs on the main executor.
-    TaskHandle<void> updatePersistedTranscriptIfStopped();
-    // The captions a save writes, read now.
+    // The captions a save writes, and the transcript they make, read now.
     LiveTranscriptPersistence::Captions transcriptCaptions() const;
-    Task<bool> persistTranscript() { return persistence_.persist(transcriptCaptions()); }
-    // Saves the words shown so far beside the recording when a checkpoint is due; at most one save at a time.
-    void checkpointTranscriptIfDue();
-    // The words shown changed while listening: a checkpoint is looked at once one may be due, at the soonest
-    // `checkpointSettleSeconds` after the change, so a burst of changes is looked at once and silence wakes nobody.
-    void armTranscriptCheckpoint();
-    static constexpr double checkpointSettleSeconds = 1.0;
-    Task<void> runUpdatePersistedTranscript(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
+    LiveSessionTranscriptSnapshot exportTranscriptSnapshot() const;
 
     // --- Diagnostics ---
     LiveSessionDiagnostics::Wiring diagnosticsWiring();
-    std::map<std::string, double> mergedLivePerfStats() const;
-    DiagnosticsFieldMap idleMemorySentinelSnapshot() const;
     // The live state an idle-memory sample carries.
     DiagnosticsFieldMap idleSessionState() const;
-    Task<void> finishDiagnosticsSnapshot() { return diagnostics_.finishSnapshot(); }
-    void finishDiagnosticsSnapshot(const std::optional<std::string>& audioPath) {
-        diagnostics_.finishSnapshot(audioPath);
-    }
-    SessionDiagnosticsRecorder& recorder() const { return diagnostics_.recorder(); }
 
     // --- Display ---
     // The one way the caption area changes: updates the display cache, offers a frame to the display store and
@@ -175,15 +131,6 @@ private:
     void refreshCaptionDisplay(
         std::string_view reason,
         const std::optional<LiveCaptionDisplayTranslationPatch>& translationPatch = std::nullopt);
-    void resyncVisibleSourceTextFlag();
-
-    // --- Translation ---
-    // The caption engine's boundary decision: starts a preview translation of the newest stable live text when
-    // previews are on and no committed translation runs.
-    void pumpGhostTranslation(const BoundaryObservation& observation);
-    // Withdraws the preview translation and refreshes the display.
-    void cancelGhostTranslation();
-    const LiveTranslationRuntime& translationRuntime() const;
 
     // --- Helpers ---
     template <class T>
@@ -219,9 +166,6 @@ private:
 
     // The shown failure's caption line; only the display holds it.
     std::optional<CaptionSegment> failureLine_;
-    // The save of the words shown while listening; the stop cancels it before its own save.
-    TaskHandle<void> checkpoint_;
-    TimerHandle checkpointTimer_;
     std::vector<TaskHandle<void>> tasks_;
     // Last: the pipeline's reports posted to the main executor die with the store.
     WeakTokenOwner alive_;

@@ -35,7 +35,7 @@ void LiveTranscriptStore::Internals::handleAudioInactivityTimeout(double idleSec
                {{"idleSeconds", idleSeconds},
                 {"timeoutSeconds", timeoutSeconds},
                 {"activeLevelThreshold", LiveAudioInactivityAutoStop::activeLevelThreshold}});
-    stopListening(LiveSessionControlTrigger::audioInactivityTimeout(idleSeconds, timeoutSeconds));
+    control_.stop(LiveSessionControlTrigger::audioInactivityTimeout(idleSeconds, timeoutSeconds));
 }
 
 }  // namespace lumenvale

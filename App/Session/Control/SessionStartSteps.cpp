@@ -10,21 +10,6 @@
 
 namespace lumenvale {
 
-void LiveTranscriptStore::Internals::startListening(const LiveSessionControlTrigger& trigger) {
-    sequence_.check();
-    control_.start(trigger);
-}
-
-void LiveTranscriptStore::Internals::toggleListening(const LiveSessionControlTrigger& trigger) {
-    sequence_.check();
-    control_.toggle(trigger);
-}
-
-void LiveTranscriptStore::Internals::refuseStartWhileStopping() {
-    store_.statusMessage.set(localized("正在收尾保存，请稍候…"));
-    refreshCaptionDisplay("listen.start.ignoredWhileStopping");
-}
-
 AudioSource LiveTranscriptStore::Internals::prepareListeningSession(const LiveSessionControlTrigger& trigger) {
     const AudioSource source = store_.selectedSource.get();
     environment_.idleMemorySentinel.stop("listen.start");
@@ -52,8 +37,8 @@ AudioSource LiveTranscriptStore::Internals::prepareListeningSession(const LiveSe
         {"audioInactivityAutoStopSeconds", configuration.timeoutSeconds.value_or(0.0)},
     });
     event("listen.start.prepared", fields, true);
-    recorder().recordLifecycle("listen.start.prepared", RunLifecycleObservation::Phase::instant, std::nullopt,
-                               diagnosticsFieldMap(fields));
+    diagnostics_.recorder().recordLifecycle("listen.start.prepared", RunLifecycleObservation::Phase::instant,
+                                            std::nullopt, diagnosticsFieldMap(fields));
     return source;
 }
 
@@ -65,11 +50,11 @@ void LiveTranscriptStore::Internals::resetTranscriptForNewSession() {
     core_->resetCounters();
     persistence_.recordings().reset();
     persistence_.resetCheckpoints();
-    cancelGhostTranslation();
+    translation_->withdrawPreview();
     inactivity_.forgetSession();
     diagnostics_.perf().reset();
     framePublisher_.resetDisplayCounters();
-    resyncVisibleSourceTextFlag();
+    recognition_->resyncVisibleSourceText();
     refreshCaptionDisplay("session.reset");
 }
 
@@ -94,8 +79,8 @@ Task<void> LiveTranscriptStore::Internals::handleFailedStart(std::string error, 
         co_return;
     }
     durationClock_.stop();
-    recorder().discardCurrentRun();
-    showError(error);
+    diagnostics_.recorder().discardCurrentRun();
+    recognition_->showError(error);
     // The capture kept sound while the recogniser got ready: what was heard stays a recording of its own, listed
     // and transcribed by the refinement. A recording that heard nothing was already discarded by the recorder.
     auto& recordings = persistence_.recordings();

@@ -32,7 +32,7 @@ void LiveTranscriptStore::Internals::selectRecognitionOption(const std::string& 
 
     const bool wasDiagnosticsRunning = diagnostics_.bridge().coordinator().isRunning();
     // The captions so far go into the open run before they are emptied.
-    if (wasDiagnosticsRunning) finishDiagnosticsSnapshot(persistence_.recordings().currentFilePath());
+    if (wasDiagnosticsRunning) diagnostics_.finishSnapshot(persistence_.recordings().currentFilePath());
     clearCaptionsForEngineSwap();
     track(runEngineSwap(wasDiagnosticsRunning));
 }
@@ -51,7 +51,7 @@ void LiveTranscriptStore::Internals::clearCaptionsForEngineSwap() {
     partial.startedAt = environment_.clock.wallNow();
     core_->setCurrentPartial(std::move(partial));
     core_->setRevision(0);
-    resyncVisibleSourceTextFlag();
+    recognition_->resyncVisibleSourceText();
     // The old rows must leave the screen now, not with the new recogniser's first words.
     refreshCaptionDisplay("engine.swap.start");
 }
@@ -69,7 +69,7 @@ Task<void> LiveTranscriptStore::Internals::runEngineSwap(bool wasDiagnosticsRunn
     }
     if (isCancelled()) co_return;
     if (!failure.empty()) {
-        showError(failure);
+        recognition_->showError(failure);
         co_return;
     }
     // A run opened after the session stopped would stay open with nothing to close it.

@@ -1,4 +1,4 @@
-// The session store's side of its diagnostics: wiring the part and handing on to it.
+// The diagnostics part's wiring to the session's other concerns, and the live state an idle-memory sample carries.
 #include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "App/Session/Recognition/LiveRecognitionFeed.hpp"
@@ -121,25 +121,6 @@ DiagnosticsFieldMap LiveTranscriptStore::Internals::idleSessionState() const {
         {"translation", translation},
         {"captionDisplay", captionDisplay},
     };
-}
-
-void LiveTranscriptStore::Internals::startResidentMemorySentinel(const std::string& reason) {
-    sequence_.check();
-    if (store_.isListening.get()) return;
-    diagnostics_.startIdleMemorySentinel(reason);
-}
-
-DiagnosticsFieldMap LiveTranscriptStore::Internals::idleMemorySentinelSnapshot() const {
-    return diagnostics_.idleMemorySentinelSnapshot();
-}
-
-void LiveTranscriptStore::Internals::recordHistoryRuntimeEvent(const std::string& name, DiagnosticsFieldMap fields) {
-    sequence_.check();
-    diagnostics_.recordHistoryRuntimeEvent(name, std::move(fields));
-}
-
-std::map<std::string, double> LiveTranscriptStore::Internals::mergedLivePerfStats() const {
-    return diagnostics_.mergedLivePerfStats();
 }
 
 }  // namespace lumenvale

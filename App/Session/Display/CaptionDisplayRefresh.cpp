@@ -22,9 +22,9 @@ void LiveTranscriptStore::Internals::refreshCaptionDisplay(
         return LiveCaptionFramePublisher::TranslationState{
             TranslationPresentationBuilder::visibleGhostText(store_.ghostTranslationText.get(),
                                                              environment_.settings.softTranslationEnabled.get()),
-            translation_->runtime().ghostSource(), subtitleTranslationStatusViewState()};
+            translation_->runtime().ghostSource(), translation_->subtitleStatus()};
     });
-    armTranscriptCheckpoint();
+    persistence_.armCheckpoint();
 }
 
 }  // namespace lumenvale

@@ -20,8 +20,54 @@ LiveSessionTranscriptSnapshot LiveTranscriptPersistence::snapshotOf(const Chunke
                                              SessionTranscriptBuilder::bilingualText(committed, leading, soft, partial));
 }
 
-LiveTranscriptPersistence::LiveTranscriptPersistence(Environment environment)
-    : environment_(std::move(environment)), recordings_(environment_.recordings) {}
+LiveTranscriptPersistence::LiveTranscriptPersistence(Environment environment, SessionWiring session)
+    : environment_(std::move(environment)), session_(std::move(session)), recordings_(environment_.recordings) {}
+
+LiveTranscriptPersistence::~LiveTranscriptPersistence() { checkpointTimer_.cancel(); }
+
+void LiveTranscriptPersistence::armCheckpoint() {
+    if (!session_.isListening() || checkpointTimer_.isActive()) return;
+    const double wait = std::max(checkpointSettleSeconds, secondsUntilCheckpointDue(session_.clock.monotonicNow()));
+    checkpointTimer_ = session_.timers.after(wait, [this] {
+        // The last save still writing: looked at again once it may have ended.
+        if (checkpoint_.isValid() && !checkpoint_.isDone()) {
+            armCheckpoint();
+            return;
+        }
+        checkpointIfDue();
+    });
+}
+
+void LiveTranscriptPersistence::checkpointIfDue() {
+    if (!session_.isListening() || (checkpoint_.isValid() && !checkpoint_.isDone())) return;
+    auto captions = session_.captions();
+    const auto shown = shownFingerprint(captions);
+    if (!takeCheckpointIfDue(session_.clock.monotonicNow(), shown)) return;
+    checkpoint_ = session_.track(saveCheckpoint(std::move(captions)));
+}
+
+Task<void> LiveTranscriptPersistence::saveCheckpoint(Captions captions) {
+    (void)co_await saveSidecars(std::move(captions));
+}
+
+TaskHandle<void> LiveTranscriptPersistence::updateSavedIfStopped() {
+    const LiveSessionPhase phase = session_.phase();
+    // Once the stop saved this session's transcripts, what changes before it ends is written when it is idle.
+    if (deferChange(phase)) return {};
+    // Only a stopped session with a saved recording: while a stop drains, the last finished run and the last saved
+    // recording still belong to an earlier session.
+    const auto recordingID = recordings_.lastSavedID();
+    if (phase != LiveSessionPhase::idle || !recordingID) return {};
+    // Taken now: a session started before the task runs resets both.
+    return session_.track(runUpdateSaved(*recordingID, session_.snapshot()));
+}
+
+Task<void> LiveTranscriptPersistence::runUpdateSaved(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot) {
+    const bool saved = co_await updateSaved(recordingID, snapshot);
+    if (isCancelled() || !saved) co_return;
+    // A session started during the save has its own run by now.
+    if (session_.phase() == LiveSessionPhase::idle) session_.rewriteSaved(snapshot);
+}
 
 Task<bool> LiveTranscriptPersistence::persist(Captions captions) {
     const bool saved = co_await saveSidecars(std::move(captions));

@@ -12,16 +12,20 @@
 #include "App/Session/Persistence/LiveRecordingTracker.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
 
 class AppSettings;
 
-// The live session's transcripts in the recording catalog: the session's recording, the sidecars saved at its stop,
-// the refinement scheduled over its audio, and later rewrites once its translations change. Main executor only;
-// its tasks run there and check isCancelled() after every await.
+// The live session's transcripts in the recording catalog: the session's recording, the checkpoints saved while it
+// listens, the sidecars saved at its stop, the refinement scheduled over its audio, and later rewrites once its
+// translations change. Main executor only; its tasks run there and check isCancelled() after every await.
 class LiveTranscriptPersistence {
 public:
     using ScheduleRefinement = std::function<void(std::optional<HistoryRefinementRequest>)>;
@@ -49,7 +53,23 @@ public:
                                                     const std::vector<CaptionSegment>& soft,
                                                     const CaptionSegment& partial);
 
-    explicit LiveTranscriptPersistence(Environment environment);
+    // What the checkpoints and the rewrites read of the running session, and where their tasks run.
+    struct SessionWiring {
+        TimerService& timers;  // fires on the main executor
+        const Clock& clock;
+        std::function<bool()> isListening;
+        std::function<LiveSessionPhase()> phase;
+        // The captions a save writes, and the transcript a rewrite writes, read now.
+        std::function<Captions()> captions;
+        std::function<LiveSessionTranscriptSnapshot()> snapshot;
+        // Keeps the task so it is cancelled with the session.
+        std::function<TaskHandle<void>(Task<void>)> track;
+        // A rewrite was saved while the session is idle: the last finished diagnostics run gets it too.
+        std::function<void(const LiveSessionTranscriptSnapshot&)> rewriteSaved;
+    };
+
+    LiveTranscriptPersistence(Environment environment, SessionWiring session);
+    ~LiveTranscriptPersistence();
     LiveTranscriptPersistence(const LiveTranscriptPersistence&) = delete;
     LiveTranscriptPersistence& operator=(const LiveTranscriptPersistence&) = delete;
 
@@ -78,20 +98,39 @@ public:
     double secondsUntilCheckpointDue(double now) const;
     static std::size_t shownFingerprint(const Captions& captions);
     void resetCheckpoints();
+    // The words shown changed while listening: a checkpoint is looked at once one may be due, at the soonest
+    // `checkpointSettleSeconds` after the change, so a burst of changes is looked at once and silence wakes nobody.
+    // At most one checkpoint saves at a time.
+    void armCheckpoint();
+    static constexpr double checkpointSettleSeconds = 1.0;
+    // The stop's own save comes next: it reads the captions before its first await, and a checkpoint still building
+    // its texts must not land after it with fewer words.
+    void cancelCheckpoint() { checkpoint_.cancel(); }
 
     // Rewrites a saved recording's text sidecars; false (and logged) when the catalog refused.
     Task<bool> updateSaved(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
+    // After a stopped session's translations changed: rewrites the last saved recording's text sidecars and the
+    // last finished run's transcripts. Only in the idle phase; the task runs on the main executor.
+    TaskHandle<void> updateSavedIfStopped();
 
 private:
+    // Saves the words shown so far beside the recording when a checkpoint is due.
+    void checkpointIfDue();
+    Task<void> saveCheckpoint(Captions captions);
+    Task<void> runUpdateSaved(Uuid recordingID, LiveSessionTranscriptSnapshot snapshot);
     void event(std::string_view name, const nlohmann::json& fields, bool important,
                std::source_location site = std::source_location::current()) const;
 
     Environment environment_;
+    SessionWiring session_;
     LiveRecordingTracker recordings_;
     std::optional<double> lastCheckpointAt_;
     std::size_t checkpointedShown_ = 0;
     bool stopSavedTranscripts_ = false;
     bool transcriptChangedAfterStopSave_ = false;
+    // The save of the words shown while listening, and the wait before one is looked at.
+    TaskHandle<void> checkpoint_;
+    TimerHandle checkpointTimer_;
 };
 
 }  // namespace lumenvale

@@ -1,5 +1,4 @@
-// The session store's side of recognition: the feed's wiring to the other concerns, and the calls its callers make
-// handed on to the feed.
+// The recognition feed's wiring to the session's other concerns: what it reads of the session and whom it tells.
 #include <utility>
 
 #include "App/Session/LiveTranscriptStoreInternals.hpp"
@@ -27,41 +26,23 @@ std::unique_ptr<LiveRecognitionFeed> LiveTranscriptStore::Internals::makeRecogni
             .hideTranslation = [this] { store_.isTranslationVisible.set(false); },
             .refreshDisplay = [this](std::string_view reason) { refreshCaptionDisplay(reason); },
             .committed = [this] { translation_->kick(); },
-            .boundaryDecided = [this](const BoundaryObservation& observation) { pumpGhostTranslation(observation); },
-            .withdrawPreview = [this] { cancelGhostTranslation(); },
+            .boundaryDecided =
+                [this](const BoundaryObservation& observation) { translation_->pumpPreview(observation); },
+            .withdrawPreview = [this] { translation_->withdrawPreview(); },
             .heard = [this] { inactivity_.noteRecognition(); },
             .level = [this](double level) { handleAudioLevel(level); },
-            .refreshProbe = [this] { refreshPipelineProbe(); },
-            .recordingStarted = [this](const RecordingMetadata& recording) { handleRecordingStarted(recording); },
+            .refreshProbe = [this] { diagnostics_.refreshPipelineProbe(); },
+            // Delivered on the main executor. Only the start that owns the session keeps the recording; one made
+            // for a start that was stopped or superseded is deleted again.
+            .recordingStarted =
+                [this](const RecordingMetadata& recording) {
+                    const bool keep = store_.isListening.get() && control_.pipelineBelongsToSession();
+                    if (auto deletion = persistence_.recordings().handleStarted(recording, keep))
+                        track(std::move(*deletion));
+                },
             .recordingDiscarded = [this](const Uuid& id) { persistence_.recordings().forget(id); },
             .failed = [this](const std::string& message) { handlePipelineFailure(message); },
         });
-}
-
-void LiveTranscriptStore::Internals::updateLiveHistoryTextIfNeeded(bool force) {
-    sequence_.check();
-    recognition_->updateLiveHistoryTextIfNeeded(force);
-}
-
-void LiveTranscriptStore::Internals::handleSystemAudioSilent() {
-    sequence_.check();
-    recognition_->handleSystemAudioSilent();
-}
-
-void LiveTranscriptStore::Internals::showError(const std::string& message) {
-    sequence_.check();
-    recognition_->showError(message);
-}
-
-void LiveTranscriptStore::Internals::clearLive() {
-    sequence_.check();
-    recognition_->clearLive();
-}
-
-void LiveTranscriptStore::Internals::resyncVisibleSourceTextFlag() { recognition_->resyncVisibleSourceText(); }
-
-std::vector<CaptionSegment> LiveTranscriptStore::Internals::visibleSourceSegments() const {
-    return recognition_->visibleSourceSegments();
 }
 
 }  // namespace lumenvale

@@ -89,17 +89,19 @@ public:
     static bool hasVisibleSourceText(const LiveTranscriptStore& store) {
         return store.in_->recognition_->hasVisibleSourceText();
     }
-    static void handleSystemAudioSilent(LiveTranscriptStore& store) { store.in_->handleSystemAudioSilent(); }
+    static void handleSystemAudioSilent(LiveTranscriptStore& store) {
+        store.in_->recognition_->handleSystemAudioSilent();
+    }
     static void refreshCaptionDisplay(LiveTranscriptStore& store, std::string_view reason) {
         store.in_->refreshCaptionDisplay(reason);
     }
 
     static LiveSessionTranslation& translation(LiveTranscriptStore& store) { return *store.in_->translation_; }
     static const LiveTranslationRuntime& translationRuntime(const LiveTranscriptStore& store) {
-        return store.in_->translationRuntime();
+        return store.in_->translation_->runtime();
     }
     static void pumpGhostTranslation(LiveTranscriptStore& store, const BoundaryObservation& observation) {
-        store.in_->pumpGhostTranslation(observation);
+        store.in_->translation_->pumpPreview(observation);
     }
 
     static double audioLevel(const LiveTranscriptStore& store) { return store.in_->inactivity_.level(); }
@@ -112,26 +114,30 @@ public:
         return store.in_->inactivity_.sessionConfiguration();
     }
 
-    static Task<bool> persistTranscript(LiveTranscriptStore& store) { return store.in_->persistTranscript(); }
+    static Task<bool> persistTranscript(LiveTranscriptStore& store) {
+        return store.in_->persistence_.persist(store.in_->transcriptCaptions());
+    }
     static LiveSessionTranscriptSnapshot exportTranscriptSnapshot(const LiveTranscriptStore& store) {
         return store.in_->exportTranscriptSnapshot();
     }
     static TaskHandle<void> updatePersistedTranscriptIfStopped(LiveTranscriptStore& store) {
-        return store.in_->updatePersistedTranscriptIfStopped();
+        return store.in_->persistence_.updateSavedIfStopped();
     }
 
     static Task<void> finishDiagnosticsSnapshot(LiveTranscriptStore& store) {
-        return store.in_->finishDiagnosticsSnapshot();
+        return store.in_->diagnostics_.finishSnapshot();
     }
-    static SessionDiagnosticsRecorder& recorder(LiveTranscriptStore& store) { return store.in_->recorder(); }
+    static SessionDiagnosticsRecorder& recorder(LiveTranscriptStore& store) {
+        return store.in_->diagnostics_.recorder();
+    }
     static const LiveCaptionPerfCounters& pipelinePerf(const LiveTranscriptStore& store) {
         return store.in_->diagnostics_.perf();
     }
     static std::map<std::string, double> mergedLivePerfStats(const LiveTranscriptStore& store) {
-        return store.in_->mergedLivePerfStats();
+        return store.in_->diagnostics_.mergedLivePerfStats();
     }
     static DiagnosticsFieldMap idleMemorySentinelSnapshot(const LiveTranscriptStore& store) {
-        return store.in_->idleMemorySentinelSnapshot();
+        return store.in_->diagnostics_.idleMemorySentinelSnapshot();
     }
 };
 
