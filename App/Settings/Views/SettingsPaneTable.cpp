@@ -1,14 +1,14 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 
-#include "App/Settings/Views/AboutPane.hpp"
-#include "App/Settings/Views/AdvancedPane.hpp"
-#include "App/Settings/Views/GeneralPane.hpp"
-#include "App/Settings/Views/RecordingPane.hpp"
-#include "App/Settings/Views/ShortcutsPane.hpp"
-#include "App/Settings/Views/SubtitlePane.hpp"
-#include "App/Settings/Views/TranslatePane.hpp"
-#include "App/Settings/Views/UsagePaneView.hpp"
-#include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Settings/Views/About/AboutPane.hpp"
+#include "App/Settings/Views/Advanced/AdvancedPane.hpp"
+#include "App/Settings/Views/General/GeneralPane.hpp"
+#include "App/Settings/Views/Recording/RecordingPane.hpp"
+#include "App/Settings/Views/Shortcuts/ShortcutsPane.hpp"
+#include "App/Settings/Views/Subtitle/SubtitlePane.hpp"
+#include "App/Settings/Views/Translate/TranslatePane.hpp"
+#include "App/Settings/Views/Usage/UsagePaneView.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyPaneView.hpp"
 
 namespace lumenvale {
 

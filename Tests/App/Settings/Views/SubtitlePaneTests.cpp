@@ -1,4 +1,4 @@
-#include "App/Settings/Views/SubtitlePane.hpp"
+#include "App/Settings/Views/Subtitle/SubtitlePane.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +10,17 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "App/Settings/Views/ColorWellBound.hpp"
-#include "App/Settings/Views/CustomColorPickerPopover.hpp"
-#include "App/Settings/Views/SRow.hpp"
-#include "App/Settings/Views/SSliderRow.hpp"
-#include "App/Settings/Views/SettingsRowText.hpp"
-#include "App/Settings/Views/SettingsSlider.hpp"
-#include "App/Settings/Views/SubtitleLayoutModeOption.hpp"
-#include "App/Settings/Views/SubtitleLayoutModePicker.hpp"
-#include "App/Settings/Views/SubtitleLayoutModePreview.hpp"
-#include "App/Settings/Views/SubtitleToolbarVisibilityRow.hpp"
-#include "App/Settings/Views/WrappingText.hpp"
+#include "App/Settings/Views/ColorPicker/ColorWellBound.hpp"
+#include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
+#include "App/Settings/Views/Controls/SRow.hpp"
+#include "App/Settings/Views/Controls/SSliderRow.hpp"
+#include "App/Settings/Views/Controls/SettingsRowText.hpp"
+#include "App/Settings/Views/Controls/SettingsSlider.hpp"
+#include "App/Settings/Views/Controls/WrappingText.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleLayoutModeOption.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleLayoutModePicker.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleLayoutModePreview.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleToolbarVisibilityRow.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/SwitchToggle.hpp"
