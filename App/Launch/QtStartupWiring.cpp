@@ -722,7 +722,7 @@ AppDelegate& QtStartupWiring::launch() {
         },
         s.collaborators);
     // Made with the delegate, so the scheduled update checks run from launch on.
-    QtSoftwareUpdate::createSharedController(s.main, s.guiTimers);
+    QtSoftwareUpdate::createSharedController(s.main, ThreadPool::shared(), s.guiTimers, QtWorkspaceOpener::shared());
     spawn(s.main, s.delegate->launch());
     return *s.delegate;
 }
