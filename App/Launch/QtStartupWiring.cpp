@@ -88,6 +88,7 @@
 #include "Platform/System/OnDeviceSpeechAuthorization.hpp"
 #include "Platform/System/PavucontrolSettingsOpener.hpp"
 #include "Platform/System/XdgAutostartLoginItem.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 
 namespace lumenvale {
 
@@ -134,8 +135,8 @@ struct QtStartupWiring::Services {
                                                     : PulseAudioCaptureBackend::factory()),
           makeTranslator(overrides.makeTranslator ? std::move(overrides.makeTranslator)
                                                   : [](Executor& executor) -> std::shared_ptr<Translator> {
-                                                        return AppleTranslator::make(executor);
-                                                    }) {}
+              return AppleTranslator::make(executor, ApertiumTranslationPlatform::shared());
+          }) {}
 
     SpeechAnalyzerBackend& speech;
     AudioCaptureBackendFactory captureBackends;
