@@ -36,7 +36,8 @@ public:
         const Clock& clock;
         RecordingCatalog& catalog;
         NotificationCenter& notifications;
-        UsageCalendar calendar = UsageCalendar::shared();
+        // The computer's time zone.
+        UsageCalendar calendar{};
         // The usage display locale, asked at each computation.
         std::function<std::string()> locale = [] { return usageDisplayLocale(); };
     };

@@ -7,18 +7,11 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Desktop/WorkspaceOpener.hpp"
-#include "App/Settings/About/AboutProductInfo.hpp"
-#include "App/Settings/About/AboutVersionText.hpp"
 #include "App/Settings/Views/About/AboutActionButton.hpp"
-#include "App/Updates/SoftwareUpdateController.hpp"
-#include "App/Views/LumenvaleAppIcon.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Theme.hpp"
-#include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
@@ -153,20 +146,6 @@ AboutPane::AboutPane(std::string websiteURL, std::string feedbackURL, Environmen
     footer->addWidget(centredLabel(qt(environment.legalNotice), systemFont(11, QFont::Normal), Theme::txQuat()));
     column->addLayout(footer);
     column->addStretch(1);
-}
-
-AboutPane* AboutPane::makeShared() {
-    return new AboutPane(AboutProductInfo::websiteURL(), AboutProductInfo::feedbackURL(),
-                         {
-                             .opener = QtWorkspaceOpener::shared(),
-                             .mainExecutor = QtMainExecutor::shared(),
-                             .checkForUpdates = [] { SoftwareUpdateController::shared().checkForUpdates(); },
-                             .icon = LumenvaleAppIcon::icon(),
-                             .versionText = aboutVersionText(BuildInfo::version(), BuildInfo::build()),
-                             .feedbackAddress = AboutProductInfo::feedbackAddress(),
-                             .slogan = AboutProductInfo::slogan(),
-                             .legalNotice = AboutProductInfo::legalNotice(),
-                         });
 }
 
 }  // namespace lumenvale

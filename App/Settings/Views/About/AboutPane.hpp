@@ -30,9 +30,6 @@ public:
 
     AboutPane(std::string websiteURL, std::string feedbackURL, Environment environment, QWidget* parent = nullptr);
 
-    // The pane with the application's icon, build and product data.
-    static AboutPane* makeShared();
-
     // Null when left out.
     QWidget* iconView() const { return icon_; }
     PushButton* websiteButton() const { return website_; }

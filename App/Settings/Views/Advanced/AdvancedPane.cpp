@@ -1,19 +1,15 @@
 #include "App/Settings/Views/Advanced/AdvancedPane.hpp"
 
 #include <QComboBox>
-#include <cmath>
 #include <QGraphicsOpacityEffect>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QVariantAnimation>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <cmath>
 
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtPasteboard.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
 #include "App/Settings/Views/Advanced/DeveloperTierHeader.hpp"
 #include "App/Settings/Views/Advanced/RecordingDiagnosticsSettingsSection.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
@@ -32,7 +28,6 @@
 #include "App/Views/QtString.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Views/Theme.hpp"
-#include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 
@@ -137,23 +132,6 @@ AdvancedPane::~AdvancedPane() {
     subscriptions_.clear();
 }
 
-AdvancedPane* AdvancedPane::makeShared() {
-    return new AdvancedPane(
-        {
-            .settings = AppSettings::shared(),
-            .live = LiveTranscriptStoreSettingsSession::shared(),
-            .pasteboard = QtPasteboard::shared(),
-            .mainExecutor = QtMainExecutor::shared(),
-            .deleteAllRecordings = [] { return RecordingCatalog::shared().deleteAll(); },
-            .recognitionOptions = []() -> const std::vector<RecognitionOption>& {
-                return ModelCatalog::recognitionOptions();
-            },
-            .appleOfflineSupported = TranslationSupport::appleOfflineSupported,
-            .appleOfflineRequirementText = TranslationSupport::appleOfflineRequirementText(),
-        },
-        DiagnosticsStorageSettingsSection::sharedEnvironment());
-}
-
 void AdvancedPane::scheduleRefresh() {
     // The stores announce before they store: the refresh runs once, after the change, on the GUI executor.
     if (refreshPending_) return;
@@ -167,7 +145,7 @@ void AdvancedPane::scheduleRefresh() {
 QWidget* AdvancedPane::buildPresetGroup() {
     std::vector<QWidget*> rows;
     // The presets' buttons are disabled while a session listens: this row, above them, says why.
-    waitingRow_ = new SRow(text("预设暂不可用"), text(AdvancedPaneModel::listeningRefusal), false, false,
+    waitingRow_ = new SRow(text("预设暂不可用"), text(AdvancedPaneModel::listeningRefusal), false,
                            new SettingsSymbol("hourglass", 15, Theme::warning()));
     waitingDivider_ = new RowDivider;
     rows.push_back(waitingRow_);
@@ -200,7 +178,7 @@ QWidget* AdvancedPane::buildSegmentationGroup() {
     return new SGroup(
         text("断句与钉死"),
         {
-            new SRow(text("断句"), text("开启后按句子维护 committed/live tail，是翻译链路的基础。"), false, false,
+            new SRow(text("断句"), text("开启后按句子维护 committed/live tail，是翻译链路的基础。"), false,
                      settingSwitch(settings.sentenceSegmentation, subscriptions_)),
             new RowDivider,
             trueFreezeSlot_,
@@ -211,7 +189,7 @@ QWidget* AdvancedPane::buildSegmentationGroup() {
             new RowDivider,
             new SRow(text("子句级预翻译切分"),
                      text("逗号/分号切出的子句只用于影子译文预览和诊断，不影响正式整句上屏（与“软上屏”是两回事）。"),
-                     false, false, settingSwitch(settings.clauseLevelSegmentation, subscriptions_)),
+                     false, settingSwitch(settings.clauseLevelSegmentation, subscriptions_)),
         });
 }
 
@@ -249,11 +227,11 @@ QWidget* AdvancedPane::buildTier(DiagnosticsStorageSettingsSection::Environment 
     details->setSpacing(0);
     details->addWidget(new RowDivider);
     details->addWidget(new SRow(text("会话上下文"), text("诊断开启后保存 manifest、settings、timeline、transcript。"),
-                                false, false, new SettingsSymbol("doc.text.fill", 15, Theme::txSecondary())));
+                                false, new SettingsSymbol("doc.text.fill", 15, Theme::txSecondary())));
     details->addWidget(new RowDivider);
-    details->addWidget(
-        new SRow(text("性能与边界"), text("关键摘要会保存 perf、boundary、translation、识别仲裁和采样显示日志。"), false,
-                 false, new SettingsSymbol("waveform.path.ecg", 15, Theme::txSecondary())));
+    details->addWidget(new SRow(text("性能与边界"),
+                                text("关键摘要会保存 perf、boundary、translation、识别仲裁和采样显示日志。"), false,
+                                new SettingsSymbol("waveform.path.ecg", 15, Theme::txSecondary())));
     storage_ = new DiagnosticsStorageSettingsSection(std::move(storage));
     clearRecordingsSlot_ = new SettingsRowSlot;
 
@@ -272,10 +250,10 @@ QWidget* AdvancedPane::buildTier(DiagnosticsStorageSettingsSection::Environment 
         text("pocketsphinx 识别引擎"),
         {
             new SRow(text("pocketsphinx 提前 final"),
-                     text("完整候选句或超长活动区出现时请求系统提前 final；正式上屏仍以 pocketsphinx final 为准。"), false,
+                     text("完整候选句或超长活动区出现时请求系统提前 final；正式上屏仍以 pocketsphinx final 为准。"),
                      false, settingSwitch(settings.appleAnalyzerEarlyFinalize, subscriptions_)),
             new RowDivider,
-            new SRow(text("pocketsphinx 历史精修"), text("停止后后台用文件模式重转录音，升级历史原文和音频时间轴。"), false,
+            new SRow(text("pocketsphinx 历史精修"), text("停止后后台用文件模式重转录音，升级历史原文和音频时间轴。"),
                      false, settingSwitch(settings.appleAnalyzerHistoryRefinement, subscriptions_)),
         }));
 
@@ -307,7 +285,7 @@ void AdvancedPane::refresh() {
     recentSlot_->setVisible(!status.empty());
     if (!status.empty()) {
         recentSlot_->showRow(status, [&status] {
-            return new SRow(text("最近操作"), qt(status), false, false,
+            return new SRow(text("最近操作"), qt(status), false,
                             new SettingsSymbol("checkmark.circle.fill", 15, Theme::success()));
         });
     }
@@ -315,7 +293,7 @@ void AdvancedPane::refresh() {
     const bool selfSegments = model_.engineSelfSegments();
     const std::string segmentsKey = selfSegments ? "self" : "engine";
     trueFreezeSlot_->showRow(segmentsKey, [&] {
-        return dimmedIf(selfSegments, new SRow(text("真冻结"), qt(model_.trueFreezeSub()), false, false,
+        return dimmedIf(selfSegments, new SRow(text("真冻结"), qt(model_.trueFreezeSub()), false,
                                                settingSwitch(settings.trueFreeze, subscriptions_)));
     });
     freezeStableSlot_->showRow(segmentsKey, [&] {
@@ -328,8 +306,9 @@ void AdvancedPane::refresh() {
     queueSlot_->showRow(queueSubtitle + '\n' + pill.text + '\n' + std::to_string(pill.enabled) +
                             std::to_string(static_cast<int>(pill.tone)),
                         [&] {
-                            return new SRow(text("实时翻译队列"), qt(queueSubtitle), false, false,
-                                            new DiagnosticsStatusPill(qt(pill.text), pill.enabled, pillTone(pill.tone)));
+                            return new SRow(
+                                text("实时翻译队列"), qt(queueSubtitle), false,
+                                new DiagnosticsStatusPill(qt(pill.text), pill.enabled, pillTone(pill.tone)));
                         });
 
     const bool appleOn = model_.appleSwitchIsOn();
@@ -343,7 +322,7 @@ void AdvancedPane::refresh() {
             // The switch shows what the session stored, whatever the click asked for.
             toggle->setChecked(model_.appleSwitchIsOn());
         });
-        return new SRow(text("离线翻译"), qt(appleSubtitle), false, false, toggle);
+        return new SRow(text("离线翻译"), qt(appleSubtitle), false, toggle);
     });
 
     refreshTier();
@@ -358,7 +337,7 @@ void AdvancedPane::refreshTier() {
 
     const DiagnosticsCaptureStatus capture = model_.captureStatus();
     captureStatusSlot_->showRow(capture.title + '\n' + capture.detail + std::to_string(capture.enabled), [&] {
-        return new SRow(text("采集状态"), qt(capture.detail), false, false,
+        return new SRow(text("采集状态"), qt(capture.detail), false,
                         new DiagnosticsStatusPill(qt(capture.title), capture.enabled, std::nullopt));
     });
 
@@ -382,7 +361,7 @@ void AdvancedPane::refreshTier() {
     captureContentsSlot_->showRow(expanded ? "expanded" : "collapsed", [&] {
         auto* row = new SRow(text("采集内容"),
                              expanded ? std::nullopt : std::optional(text("诊断开启后会保存哪些文件(点按展开)")), false,
-                             false, new SettingsSymbol(expanded ? "chevron.up" : "chevron.down", 12, Theme::txSecondary()));
+                             new SettingsSymbol(expanded ? "chevron.up" : "chevron.down", 12, Theme::txSecondary()));
         return new TapArea(row, [this] { model_.toggleCaptureContents(); });
     });
     captureContentsDetails_->setVisible(expanded);

@@ -30,9 +30,6 @@ public:
                  QWidget* parent = nullptr);
     ~AdvancedPane() override;
 
-    // The pane with the application's own services.
-    static AdvancedPane* makeShared();
-
     AdvancedPaneModel& model() { return model_; }
     // Brings every row in line with the settings, the session and the pane's state.
     void refresh();

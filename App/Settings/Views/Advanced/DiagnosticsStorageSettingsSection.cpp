@@ -3,14 +3,10 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtPasteboard.hpp"
-#include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Settings/Views/Advanced/DiagnosticsButtonGroup.hpp"
 #include "App/Settings/Views/Advanced/DiagnosticsStackedRow.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
@@ -18,11 +14,9 @@
 #include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/QtString.hpp"
-#include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
 
 namespace lumenvale {
 
@@ -39,20 +33,6 @@ DiagnosticsStatusPill::Tone storageSectionPillTone(DiagnosticsStorageSnapshot::T
 }
 
 }  // namespace
-
-DiagnosticsStorageSettingsSection::Environment DiagnosticsStorageSettingsSection::sharedEnvironment() {
-    return {
-        .mainExecutor = QtMainExecutor::shared(),
-        .worker = ThreadPool::shared(),
-        .notifications = NotificationCenter::shared(),
-        .opener = QtWorkspaceOpener::shared(),
-        .pasteboard = QtPasteboard::shared(),
-        .appSupportBase = LumenvalePaths::appSupportBase(),
-        .prepareDirectories = [] { (void)RecordingCatalog::shared().prepareDirectoriesBlocking(); },
-        .lookup = DiagnosticsCommandBuilder::processEnvironment(),
-        .options = {},
-    };
-}
 
 DiagnosticsStorageSettingsSection::DiagnosticsStorageSettingsSection(Environment environment, QWidget* parent)
     : QWidget(parent),
@@ -172,7 +152,7 @@ void DiagnosticsStorageSettingsSection::rebuild() {
     const auto& audit = snapshot_.audit;
     auditPill_ = new DiagnosticsStatusPill(qt(audit.text), audit.tone == DiagnosticsStorageSnapshot::Tone::pass,
                                            storageSectionPillTone(audit.tone));
-    layout_->addWidget(new SRow(qt(localized("内测审计")), qt(audit.subtitle), false, false, auditPill_));
+    layout_->addWidget(new SRow(qt(localized("内测审计")), qt(audit.subtitle), false, auditPill_));
 }
 
 }  // namespace lumenvale

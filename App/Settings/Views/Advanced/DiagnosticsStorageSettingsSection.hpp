@@ -44,8 +44,6 @@ public:
     };
 
     explicit DiagnosticsStorageSettingsSection(Environment environment, QWidget* parent = nullptr);
-    // The application's own services.
-    static Environment sharedEnvironment();
     ~DiagnosticsStorageSettingsSection() override;
 
     // GUI thread: reads the newest run again.

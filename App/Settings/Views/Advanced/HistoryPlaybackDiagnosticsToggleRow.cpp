@@ -18,7 +18,7 @@ HistoryPlaybackDiagnosticsToggleRow::HistoryPlaybackDiagnosticsToggleRow(AppSett
     layout->addWidget(new SRow(qt(localized("历史播放诊断")),
                                qt(localized("默认关闭；排查历史页 CPU、滚动或播放高占用时写入播放进度、seek "
                                             "和活跃句摘要。")),
-                               false, false, toggle_));
+                               false, toggle_));
     connect(toggle_, &SwitchToggle::clicked, this,
             [&settings](bool on) { settings.historyPlaybackDiagnosticsEnabled = on; });
     flagChanges_ = settings.historyPlaybackDiagnosticsEnabled.publisher().subscribe([this](const bool& on) {

@@ -21,7 +21,7 @@ SessionDiagnosticsToggleRow::SessionDiagnosticsToggleRow(AppSettings& settings, 
     layout->addWidget(new SRow(qt(localized("保存会议性能与回放日志")),
                                qt(localized("默认仅保存核心生命周期日志；打开后额外保存 perf、events、timeline、"
                                             "translation 和配置快照。")),
-                               false, false, toggle_));
+                               false, toggle_));
     connect(toggle_, &SwitchToggle::clicked, this, [this](bool on) { switchTo(on); });
     // The level may change elsewhere (the level menu, a preset); the switch follows it.
     levelChanges_ = settings_.diagnosticsLevel.publisher().subscribe([this](const DiagnosticsLevel& level) {

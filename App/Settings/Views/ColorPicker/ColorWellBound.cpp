@@ -6,14 +6,10 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "App/Settings/ColorPicker/QtScreenColorSampler.hpp"
 #include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
 #include "App/Settings/Views/Controls/SrgbQColor.hpp"
 
 namespace lumenvale {
-
-ColorWellBound::ColorWellBound(ColorBinding color, QWidget* parent)
-    : ColorWellBound(std::move(color), QtScreenColorSampler::shared(), parent) {}
 
 ColorWellBound::ColorWellBound(ColorBinding color, ScreenColorSampler& sampler, QWidget* parent)
     : QAbstractButton(parent), sampler_(sampler) {

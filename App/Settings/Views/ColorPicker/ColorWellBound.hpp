@@ -13,7 +13,6 @@ class ScreenColorSampler;
 // on the well or anywhere else closes it, which commits the typed channel values.
 class ColorWellBound final : public QAbstractButton {
 public:
-    explicit ColorWellBound(ColorBinding color, QWidget* parent = nullptr);
     ColorWellBound(ColorBinding color, ScreenColorSampler& sampler, QWidget* parent = nullptr);
 
     // Out of line: reading the QPointer needs the popover's class complete, which this header only declares.

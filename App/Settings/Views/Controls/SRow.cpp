@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Settings/Views/Controls/SettingsRowText.hpp"
 #include "App/Views/Accessibility.hpp"
 #include "App/Views/SymbolImages.hpp"
@@ -61,11 +61,14 @@ protected:
 }  // namespace
 
 SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, bool hasHelp, QWidget* trailing,
-           QWidget* parent)
-    : SRow(label, sub, hasCheck, hasHelp, trailing, QtWorkspaceOpener::shared(), parent) {}
-
-SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, bool hasHelp, QWidget* trailing,
            WorkspaceOpener& opener, QWidget* parent)
+    : SRow(label, sub, hasCheck, hasHelp ? &opener : nullptr, trailing, parent) {}
+
+SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, QWidget* trailing, QWidget* parent)
+    : SRow(label, sub, hasCheck, nullptr, trailing, parent) {}
+
+SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, WorkspaceOpener* helpOpener,
+           QWidget* trailing, QWidget* parent)
     : QWidget(parent), trailing_(trailing) {
     if (hasCheck) checkMark_ = new SymbolGlyph("checkmark.circle.fill", SettingsRowText::titleSize, Theme::success());
     text_ = new SettingsRowText(label, sub, checkMark_);
@@ -79,8 +82,8 @@ SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasChec
     row->addSpacing(2 * spacing);
     auto* cluster = new QHBoxLayout;
     cluster->setSpacing(clusterSpacing);
-    if (hasHelp) {
-        helpButton_ = new HelpButton(opener);
+    if (helpOpener != nullptr) {
+        helpButton_ = new HelpButton(*helpOpener);
         cluster->addWidget(helpButton_, 0, Qt::AlignVCenter);
     }
     if (trailing) cluster->addWidget(trailing, 0, Qt::AlignVCenter);

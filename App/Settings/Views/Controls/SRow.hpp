@@ -17,10 +17,12 @@ class WorkspaceOpener;
 // explanation wraps and the row grows.
 class SRow final : public QWidget {
 public:
-    // The row takes `trailing` (it may be null for a row without a control).
+    // The row takes `trailing` (it may be null for a row without a control). The help button opens its page through
+    // `opener`.
     SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, bool hasHelp, QWidget* trailing,
          WorkspaceOpener& opener, QWidget* parent = nullptr);
-    SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, bool hasHelp, QWidget* trailing,
+    // A row without a help button.
+    SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, QWidget* trailing,
          QWidget* parent = nullptr);
 
     SettingsRowText* text() const { return text_; }
@@ -39,6 +41,10 @@ public:
     static constexpr int minimumHeight = 50;
 
 private:
+    // A help button when `helpOpener` is given.
+    SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, WorkspaceOpener* helpOpener,
+         QWidget* trailing, QWidget* parent);
+
     SettingsRowText* text_ = nullptr;
     QWidget* checkMark_ = nullptr;
     QAbstractButton* helpButton_ = nullptr;

@@ -3,10 +3,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtTimerService.hpp"
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
 #include "App/Settings/Views/Controls/SGroup.hpp"
 #include "App/Settings/Views/Controls/SRow.hpp"
@@ -16,10 +13,7 @@
 #include "App/Settings/Views/General/PermissionRow.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SwitchToggle.hpp"
-#include "Core/Log/LumenvaleFileLogger.hpp"
-#include "Core/Log/RuntimeEventLogSink.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/SystemClock.hpp"
 
 namespace lumenvale {
 
@@ -46,7 +40,7 @@ GeneralPane::GeneralPane(AppSettings& settings, GeneralPaneModel::Environment mo
         SwitchToggle* toggle = settingSwitch(row.option, subscriptions_);
         switches_.push_back(toggle);
         const std::optional<QString> sub = row.sub ? std::optional(qt(localized(row.sub))) : std::nullopt;
-        rows.push_back(new SRow(qt(localized(row.title)), sub, false, false, toggle));
+        rows.push_back(new SRow(qt(localized(row.title)), sub, false, toggle));
         rows.push_back(new RowDivider);
     }
     inactivityRow_ = new SSliderRow(
@@ -83,19 +77,6 @@ GeneralPane::GeneralPane(AppSettings& settings, GeneralPaneModel::Environment mo
     speechRow_->follow(permissions.speech, model_.environment().mainExecutor);
     column->addWidget(new SGroup(qt(localized("权限")), {systemAudioRow_, new RowDivider, speechRow_}));
     column->addStretch(1);
-}
-
-GeneralPane* GeneralPane::makeShared() {
-    AppSettings& settings = AppSettings::shared();
-    return new GeneralPane(settings, {
-                                         .permissions = PermissionsManager::shared(),
-                                         .windowSystem = settings.windowSystem(),
-                                         .timers = QtTimerService::shared(),
-                                         .clock = SystemClock::shared(),
-                                         .mainExecutor = QtMainExecutor::shared(),
-                                         .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
-                                         .runtimeEvent = runtimeEventLogSink(LumenvaleFileLogger::shared()),
-                                     });
 }
 
 void GeneralPane::showEvent(QShowEvent* event) {

@@ -20,9 +20,6 @@ class GeneralPane final : public QScrollArea {
 public:
     GeneralPane(AppSettings& settings, GeneralPaneModel::Environment model, QWidget* parent = nullptr);
 
-    // The pane with the application's own services.
-    static GeneralPane* makeShared();
-
     GeneralPaneModel& model() { return model_; }
     const std::vector<SwitchToggle*>& switches() const { return switches_; }
     SSliderRow* inactivityRow() const { return inactivityRow_; }

@@ -3,7 +3,6 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
 #include "App/Settings/Views/Controls/SGroup.hpp"
@@ -35,11 +34,11 @@ RecordingPane::RecordingPane(AppSettings& settings, Executor& mainExecutor, QWid
     };
     recordToggle_ = bind(settings.recordWhileCaptioning);
     losslessToggle_ = bind(settings.recordLosslessAudio);
-    recordRow_ = new SRow(tr("生成字幕同时录音"),
-                          tr("开启后，每次实时字幕会话会保留一份音频，供历史回放、导出和后续分析使用。"), false, false,
-                          recordToggle_);
+    recordRow_ =
+        new SRow(tr("生成字幕同时录音"), tr("开启后，每次实时字幕会话会保留一份音频，供历史回放、导出和后续分析使用。"),
+                 false, recordToggle_);
     losslessRow_ = new SRow(tr("录制无损音频"), tr(losslessDescription(settings.recordLosslessAudio.get())), false,
-                            false, losslessToggle_);
+                            losslessToggle_);
     group_ = new SGroup(QString(), {recordRow_, new RowDivider, losslessRow_});
 
     auto* stack = new QVBoxLayout(this);
@@ -52,10 +51,6 @@ RecordingPane::RecordingPane(AppSettings& settings, Executor& mainExecutor, QWid
 }
 
 RecordingPane::~RecordingPane() = default;
-
-RecordingPane* RecordingPane::makeShared() {
-    return new RecordingPane(AppSettings::shared(), QtMainExecutor::shared());
-}
 
 std::string_view RecordingPane::losslessDescription(bool lossless) {
     return lossless ? "保存 WAV/PCM 原始音频，文件更大，保留完整采集质量。"

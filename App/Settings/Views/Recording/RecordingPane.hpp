@@ -19,9 +19,6 @@ public:
     RecordingPane(AppSettings& settings, Executor& mainExecutor, QWidget* parent = nullptr);
     ~RecordingPane() override;
 
-    // The pane over the application's store.
-    static RecordingPane* makeShared();
-
     // Shows the store's values; the store announces a change before it stores it, so this runs queued after it.
     void refresh();
 

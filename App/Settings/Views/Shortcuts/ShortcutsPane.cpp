@@ -5,9 +5,7 @@
 #include <QVBoxLayout>
 #include <array>
 
-#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Input/KeyboardLayout.hpp"
-#include "App/Input/QtKeyboardLayout.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/ShortcutFixedPart.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
@@ -15,7 +13,6 @@
 #include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Settings/Views/Controls/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/Shortcuts/ShortcutRow.hpp"
-#include "App/Views/LumenvaleApplication.hpp"
 #include "App/Views/PushButton.hpp"
 
 namespace lumenvale {
@@ -60,7 +57,7 @@ ShortcutsPane::ShortcutsPane(Environment environment, QWidget* parent)
     column->addWidget(
         new SGroup(QStringLiteral("配置重置"),
                    {new SRow(QStringLiteral("恢复默认快捷键"),
-                             QStringLiteral("将所有快捷键的设置项恢复为系统出厂初始状态。"), false, false, reset_)}));
+                             QStringLiteral("将所有快捷键的设置项恢复为系统出厂初始状态。"), false, reset_)}));
 
     // The store announces before it stores: the rows read the new values on the next turn.
     settingsWillChange_ =
@@ -71,18 +68,6 @@ ShortcutsPane::~ShortcutsPane() {
     settingsWillChange_ = {};
     // The rows go with the pane; their monitors go first, while the pane they ask is whole.
     setRecordingRowId(std::nullopt);
-}
-
-ShortcutsPane* ShortcutsPane::makeShared() {
-    auto* application = qobject_cast<LumenvaleApplication*>(QCoreApplication::instance());
-    // The settings window lives only in the windowed application, whose object is a LumenvaleApplication.
-    static LumenvaleEventHook detachedHook;
-    return new ShortcutsPane({
-        .settings = AppSettings::shared(),
-        .eventHook = application != nullptr ? application->eventHook() : detachedHook,
-        .mainExecutor = QtMainExecutor::shared(),
-        .keyboardLayout = QtKeyboardLayout::current(),
-    });
 }
 
 void ShortcutsPane::setRecordingRowId(std::optional<std::string> rowId) {

@@ -34,9 +34,6 @@ public:
     explicit ShortcutsPane(Environment environment, QWidget* parent = nullptr);
     ~ShortcutsPane() override;
 
-    // The pane with the application's settings, event hook and keyboard layout.
-    static ShortcutsPane* makeShared();
-
     // The one row that records, none when none does.
     const std::optional<std::string>& recordingRowId() const { return recordingRowId_; }
     void setRecordingRowId(std::optional<std::string> rowId);

@@ -5,8 +5,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtX11Compositor.hpp"
+#include "App/Desktop/DesktopCompositor.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/Subtitle/SubtitleLayoutModeTexts.hpp"
 #include "App/Settings/Subtitle/SubtitlePaneValues.hpp"
@@ -131,7 +130,7 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
         return toggle;
     };
     const auto row = [](std::string_view label, std::optional<std::string_view> sub, QWidget* trailing) {
-        return new SRow(tr(label), sub ? std::optional<QString>(tr(*sub)) : std::nullopt, false, false, trailing);
+        return new SRow(tr(label), sub ? std::optional<QString>(tr(*sub)) : std::nullopt, false, trailing);
     };
 
     // Layout
@@ -140,8 +139,8 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
                                                 settings.subtitleLayoutMode = mode;
                                             }});
     swapToggle_ = addSwitch(settings.swapCaptionOrder);
-    swapRow_ = new SRow(tr("译文在上"), qt(swapCaptionOrderSubtitle(settings.subtitleLayoutMode.get())), false, false,
-                        swapToggle_);
+    swapRow_ =
+        new SRow(tr("译文在上"), qt(swapCaptionOrderSubtitle(settings.subtitleLayoutMode.get())), false, swapToggle_);
     bottomPadding_ =
         parts::rangedSlider(tr("字幕底部留白"), parts::integerText(settings.subtitleBottomPadding, "px"),
                             tr("最新一行离窗口底部的距离。默认 20（与其它边一致）；往上拉让最新字幕停得更高、更好读。"),
@@ -165,15 +164,16 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
 
     // Captions
     highlightToggle_ = addSwitch(settings.highlightChanges);
-    highlightWell_ = new ColorWellBound(parts::hexColor(settings.highlightColorHex));
+    highlightWell_ = new ColorWellBound(parts::hexColor(settings.highlightColorHex), environment.colorSampler);
     auto* captionGroup = new SGroup(tr("字幕"), parts::divided({row("高亮字幕变化", std::nullopt, highlightToggle_),
                                                                row("高亮字幕颜色", std::nullopt, highlightWell_)}));
 
     // Fonts
     sourceSize_ = parts::sizeMenu(settings.sourceFontSize);
     translationSize_ = parts::sizeMenu(settings.translationFontSize);
-    sourceColorWell_ = new ColorWellBound(parts::hexColor(settings.sourceFontColorHex));
-    translationColorWell_ = new ColorWellBound(parts::hexColor(settings.translationFontColorHex));
+    sourceColorWell_ = new ColorWellBound(parts::hexColor(settings.sourceFontColorHex), environment.colorSampler);
+    translationColorWell_ =
+        new ColorWellBound(parts::hexColor(settings.translationFontColorHex), environment.colorSampler);
     auto* fontGroup = new SGroup(tr("字体"), parts::divided({row("原文字体大小", std::nullopt, parts::sizeSlot(sourceSize_)),
                                                              row("原文字体颜色", std::nullopt, sourceColorWell_),
                                                              row("译文字体大小", std::nullopt,
@@ -181,7 +181,7 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
                                                              row("译文字体颜色", std::nullopt, translationColorWell_)}));
 
     // Background
-    backgroundWell_ = new ColorWellBound(parts::hexColor(settings.bgColorHex));
+    backgroundWell_ = new ColorWellBound(parts::hexColor(settings.bgColorHex), environment.colorSampler);
     opacity_ = parts::rangedSlider(tr("不透明度"), parts::integerText(settings.bgOpacity, "%"),
                                    tr("调节字幕窗体背景的可见程度。"), settings.bgOpacity, 1);
     auto* backgroundGroup =
@@ -253,10 +253,6 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
 }
 
 SubtitlePane::~SubtitlePane() = default;
-
-SubtitlePane* SubtitlePane::makeShared() {
-    return new SubtitlePane({AppSettings::shared(), QtMainExecutor::shared(), QtX11Compositor::shared()});
-}
 
 void SubtitlePane::refresh() {
     for (const auto& [toggle, isOn] : switches_) {

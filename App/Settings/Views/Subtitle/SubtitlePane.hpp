@@ -16,6 +16,7 @@ class AppSettings;
 class ColorWellBound;
 class DesktopCompositor;
 class PushButton;
+class ScreenColorSampler;
 class SRow;
 class SSliderRow;
 class SubtitleLayoutModePicker;
@@ -32,13 +33,12 @@ public:
         AppSettings& settings;
         Executor& mainExecutor;
         const DesktopCompositor& compositor;
+        // Picks a colour off the screen for the colour wells.
+        ScreenColorSampler& colorSampler;
     };
 
     explicit SubtitlePane(Environment environment, QWidget* parent = nullptr);
     ~SubtitlePane() override;
-
-    // The pane over the application's store.
-    static SubtitlePane* makeShared();
 
     void refresh();
 

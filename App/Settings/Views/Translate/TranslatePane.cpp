@@ -2,14 +2,12 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QStyledItemDelegate>
-#include <QStandardItemModel>
 #include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
 #include "App/Settings/Views/Controls/SControlRow.hpp"
 #include "App/Settings/Views/Controls/SGroup.hpp"
@@ -25,7 +23,6 @@
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
-#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 
 namespace lumenvale {
 namespace translate_pane {
@@ -64,19 +61,18 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
     testSlot_ = new SettingsRowSlot;
     resultValue_ = new TranslationRowValue(QString(), true, valueWidth);
 
-    column->addWidget(new SGroup(
-        QString(),
-        {
-            new SRow(text("源语言"), std::nullopt, false, false, sourceValue_),
-            new RowDivider,
-            new SRow(text("目标语言"), std::nullopt, false, false, targetControl),
-            new RowDivider,
-            new SControlRow(text("测试句子"), std::nullopt, valueWidth, sampleValue_),
-            new RowDivider,
-            testSlot_,
-            new RowDivider,
-            new SControlRow(text("测试结果"), std::nullopt, valueWidth, resultValue_),
-        }));
+    column->addWidget(
+        new SGroup(QString(), {
+                                  new SRow(text("源语言"), std::nullopt, false, sourceValue_),
+                                  new RowDivider,
+                                  new SRow(text("目标语言"), std::nullopt, false, targetControl),
+                                  new RowDivider,
+                                  new SControlRow(text("测试句子"), std::nullopt, valueWidth, sampleValue_),
+                                  new RowDivider,
+                                  testSlot_,
+                                  new RowDivider,
+                                  new SControlRow(text("测试结果"), std::nullopt, valueWidth, resultValue_),
+                              }));
     column->addStretch(1);
 
     Executor& main = model_.environment().mainExecutor;
@@ -91,15 +87,6 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
 TranslatePane::~TranslatePane() {
     liveness_.invalidate();
     subscriptions_.clear();
-}
-
-TranslatePane* TranslatePane::makeShared() {
-    return new TranslatePane({
-        .settings = AppSettings::shared(),
-        .live = LiveTranscriptStoreSettingsSession::shared(),
-        .mainExecutor = QtMainExecutor::shared(),
-        .platform = ApertiumTranslationPlatform::shared(),
-    });
 }
 
 void TranslatePane::scheduleRefresh() {
@@ -144,7 +131,7 @@ void TranslatePane::refresh() {
                                       {.leadingSystemImage = model_.testButtonSymbol(), .minWidth = 96},
                                       [this] { model_.runTranslationTest(); });
         button->setEnabled(enabled);
-        return new SRow(translate_pane::text("测试翻译"), qt(subtitle), false, false, button);
+        return new SRow(translate_pane::text("测试翻译"), qt(subtitle), false, button);
     });
 
     resultValue_->setValue(qt(model_.translationResultText()), model_.translationResultIsPlaceholder());

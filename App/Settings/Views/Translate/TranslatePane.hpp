@@ -23,9 +23,6 @@ public:
     explicit TranslatePane(TranslatePaneModel::Environment model, QWidget* parent = nullptr);
     ~TranslatePane() override;
 
-    // The pane with the application's own services and the device's translator.
-    static TranslatePane* makeShared();
-
     TranslatePaneModel& model() { return model_; }
     // Brings the rows in line with the settings and the test state.
     void refresh();

@@ -7,8 +7,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Settings/Usage/UsageDates.hpp"
 #include "App/Settings/Usage/UsageTexts.hpp"
 #include "App/Settings/Views/Usage/UsageChartPanel.hpp"
@@ -19,9 +17,6 @@
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
 
 namespace lumenvale {
 
@@ -64,12 +59,6 @@ UsagePaneView::UsagePaneView(UsagePane::Environment environment, QWidget* parent
 }
 
 UsagePaneView::~UsagePaneView() = default;
-
-UsagePaneView* UsagePaneView::makeStandard() {
-    return new UsagePaneView(UsagePane::Environment{QtMainExecutor::shared(), ThreadPool::shared(),
-                                                    SystemClock::shared(), RecordingCatalog::shared(),
-                                                    NotificationCenter::shared()});
-}
 
 void UsagePaneView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);

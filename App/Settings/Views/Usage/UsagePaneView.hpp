@@ -22,9 +22,6 @@ public:
     explicit UsagePaneView(UsagePane::Environment environment, QWidget* parent = nullptr);
     ~UsagePaneView() override;
 
-    // The pane over the application's catalog, clock and executors.
-    static UsagePaneView* makeStandard();
-
     UsagePane& pane() { return *pane_; }
     QScrollArea* scrollArea() const { return scroll_; }
     UsageHero* hero() const { return hero_; }

@@ -3,7 +3,6 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyAddField.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyHeroPanel.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyListPanel.hpp"
@@ -59,10 +58,6 @@ VocabularyPaneView::VocabularyPaneView(VocabularyStore& store, VocabularyPrefere
 VocabularyPaneView::~VocabularyPaneView() {
     // The panels call into the pane: they go before it does.
     delete scroll_;
-}
-
-VocabularyPaneView* VocabularyPaneView::makeStandard() {
-    return new VocabularyPaneView(VocabularyStore::shared(), VocabularyPreferences::shared(), QtMainExecutor::shared());
 }
 
 void VocabularyPaneView::resizeEvent(QResizeEvent*) { scroll_->setGeometry(rect()); }

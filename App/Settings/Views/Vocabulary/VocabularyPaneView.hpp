@@ -23,9 +23,6 @@ public:
                        QWidget* parent = nullptr);
     ~VocabularyPaneView() override;
 
-    // A new pane over the shared store and preferences, on the mastered tab with empty fields.
-    static VocabularyPaneView* makeStandard();
-
     VocabularyPane& pane() { return *pane_; }
     QScrollArea* scrollArea() const { return scroll_; }
     VocabularyHeroPanel* hero() const { return hero_; }

@@ -157,7 +157,7 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
         {"advanced", [](QWidget* pane) { return dynamic_cast<AdvancedPane*>(pane) != nullptr; }},
         {"about", [](QWidget* pane) { return dynamic_cast<AboutPane*>(pane) != nullptr; }},
     };
-    const SettingsPaneTable production = standardSettingsPanes();
+    const SettingsPaneTable production = standardSettingsPanes(rig.services());
     EXPECT_EQ(view->headerTitle()->text(), QStringLiteral("通用"));
     EXPECT_NE(dynamic_cast<GeneralPane*>(view->content()->pane()), nullptr);
 

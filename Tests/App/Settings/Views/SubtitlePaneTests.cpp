@@ -1,5 +1,3 @@
-#include "App/Settings/Views/Subtitle/SubtitlePane.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -20,6 +18,7 @@
 #include "App/Settings/Views/Subtitle/SubtitleLayoutModeOption.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleLayoutModePicker.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleLayoutModePreview.hpp"
+#include "App/Settings/Views/Subtitle/SubtitlePane.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleToolbarVisibilityRow.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Views/PushButton.hpp"
@@ -27,6 +26,7 @@
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
+#include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Settings/Views/FakeDesktopCompositor.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -40,7 +40,7 @@ protected:
     void SetUp() override { testing::qtTestApplication(); }
 
     std::unique_ptr<SubtitlePane> makePane(AppSettings& store) {
-        auto pane = std::make_unique<SubtitlePane>(SubtitlePane::Environment{store, executor, compositor});
+        auto pane = std::make_unique<SubtitlePane>(SubtitlePane::Environment{store, executor, compositor, sampler});
         pane->resize(640, 900);
         return pane;
     }
@@ -51,6 +51,7 @@ protected:
 
     ManualExecutor executor;
     testing::FakeDesktopCompositor compositor;
+    testing::FakeScreenColorSampler sampler;
 };
 
 TEST_F(SubtitlePaneTests, TheCardsWriteTheModeAndEverythingFollowsAChangeMadeElsewhere) {
@@ -350,7 +351,7 @@ int warningPixels(QWidget& row) {
 TEST_F(SubtitlePaneTests, WithoutACompositorTheOpacityRowSaysWhyAndFollowsItsArrivalAndDeparture) {
     AppSettings& store = load();
     compositor.setActive(false);
-    auto* pane = new SubtitlePane({store, executor, compositor});
+    auto* pane = new SubtitlePane({store, executor, compositor, sampler});
     std::unique_ptr<QWidget> frame(darkBackground(pane, 620));
     frame->resize(620, 900);
     frame->show();
@@ -389,7 +390,7 @@ TEST_F(SubtitlePaneTests, WithoutACompositorTheOpacityRowSaysWhyAndFollowsItsArr
 
 TEST_F(SubtitlePaneTests, Screenshots) {
     AppSettings& store = load();
-    auto* pane = new SubtitlePane({store, executor, compositor});
+    auto* pane = new SubtitlePane({store, executor, compositor, sampler});
     std::unique_ptr<QWidget> frame(darkBackground(pane, 620));
     const auto shoot = [&](const std::string& name) {
         executor.runUntilIdle();

@@ -3,6 +3,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include "App/Settings/Views/SettingsContentSwitch.hpp"
+#include "App/Settings/Views/SettingsPaneTable.hpp"
+#include "App/Settings/Views/SettingsView.hpp"
 #include "App/Settings/Views/Usage/UsageBars.hpp"
 #include "App/Settings/Views/Usage/UsageChartPanel.hpp"
 #include "App/Settings/Views/Usage/UsageHero.hpp"
@@ -15,16 +18,14 @@
 #include "App/Settings/Views/Usage/UsageRangeStepper.hpp"
 #include "App/Settings/Views/Usage/UsageRecordRow.hpp"
 #include "App/Settings/Views/Usage/UsageRecordsPanel.hpp"
-#include "App/Settings/Views/SettingsContentSwitch.hpp"
-#include "App/Settings/Views/SettingsPaneTable.hpp"
-#include "App/Settings/Views/SettingsView.hpp"
 #include "App/Settings/Views/Usage/UsageStepperButton.hpp"
-#include "App/Window/LumenvaleWindowPresenter.hpp"
-#include "Platform/System/FakeWindowSystem.hpp"
 #include "App/Views/Theme.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
+#include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -222,8 +223,13 @@ TEST_F(UsagePaneViewTests, ScrollingToTheEndRevealsTheNextPageOfRecords) {
     EXPECT_TRUE(testing::saveScreenshots(*view->records(), "usage-41-records"));
 }
 
+TEST(UsageSettingsSectionTest, TheSettingsWindowHasAUsagePane) {
+    testing::qtTestApplication();
+    testing::SettingsWindowRig rig;
+    EXPECT_EQ(standardSettingsPanes(rig.services()).count("usage"), 1u);
+}
+
 TEST_F(UsagePaneViewTests, TheSettingsWindowShowsItsUsageSectionWithThePane) {
-    EXPECT_EQ(standardSettingsPanes().count("usage"), 1u);
     weekOfTenthMarch();
     writeIndex();
     NotificationCenter center;

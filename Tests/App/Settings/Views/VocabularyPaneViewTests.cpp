@@ -21,6 +21,7 @@
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/App/Settings/VocabularyTestStore.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -329,7 +330,9 @@ TEST_F(VocabularyPaneViewTests, Screenshots) {
 }
 
 TEST(VocabularySettingsSectionTest, TheSettingsWindowHasAVocabularyPane) {
-    EXPECT_EQ(standardSettingsPanes().count("vocabulary"), 1u);
+    testing::qtTestApplication();
+    testing::SettingsWindowRig rig;
+    EXPECT_EQ(standardSettingsPanes(rig.services()).count("vocabulary"), 1u);
 }
 
 }  // namespace
