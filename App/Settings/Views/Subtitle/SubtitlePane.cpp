@@ -96,6 +96,11 @@ QWidget* sizeSlot(QComboBox* menu) {
     return slot;
 }
 
+// A settings row with the translated label and explanation, and no help button.
+SRow* labelled(std::string_view label, std::optional<std::string_view> sub, QWidget* trailing) {
+    return new SRow(tr(label), sub ? std::optional<QString>(tr(*sub)) : std::nullopt, false, trailing);
+}
+
 // Rows with a divider between each two.
 std::vector<QWidget*> divided(std::initializer_list<QWidget*> rows) {
     std::vector<QWidget*> content;
@@ -110,30 +115,39 @@ std::vector<QWidget*> divided(std::initializer_list<QWidget*> rows) {
 
 SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
     : QScrollArea(parent), settings_(environment.settings), compositor_(environment.compositor) {
-    AppSettings& settings = environment.settings;
-    Executor& mainExecutor = environment.mainExecutor;
-    namespace parts = SubtitlePaneParts;
-    namespace values = SubtitlePaneValues;
-    using parts::tr;
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
     installOverlayScrollBar(*this);
     viewport()->setAutoFillBackground(false);
 
-    const auto addSwitch = [this](AppSettings::Option<bool>& option) {
-        auto* toggle = new SwitchToggle(option.get());
-        connect(toggle, &SwitchToggle::clicked, this, [this, &option](bool on) {
-            option = on;
-            refresh();
-        });
-        switches_.emplace_back(toggle, [&option] { return option.get(); });
-        return toggle;
-    };
-    const auto row = [](std::string_view label, std::optional<std::string_view> sub, QWidget* trailing) {
-        return new SRow(tr(label), sub ? std::optional<QString>(tr(*sub)) : std::nullopt, false, trailing);
-    };
+    QWidget* layoutGroup = buildLayoutGroup();
+    QWidget* toolbarGroup = buildToolbarGroup();
+    QWidget* captionGroup = buildCaptionGroup(environment.colorSampler);
+    QWidget* fontGroup = buildFontGroup(environment.colorSampler);
+    QWidget* backgroundGroup = buildBackgroundGroup(environment.colorSampler);
+    QWidget* tuningGroup = buildTuningGroup();
+    QWidget* resetGroup = buildResetGroup();
+    installContent({layoutGroup, toolbarGroup, captionGroup, fontGroup, backgroundGroup, tuningGroup, resetGroup});
 
-    // Layout
+    storeWillChange_ = settings_.objectWillChange().connect(environment.mainExecutor, [this] { refresh(); });
+    compositorChanged_ = compositor_.isActive().subscribe(environment.mainExecutor, [this](const bool&) { refresh(); });
+    refresh();
+}
+
+SwitchToggle* SubtitlePane::addSwitch(AppSettings::Option<bool>& option) {
+    auto* toggle = new SwitchToggle(option.get());
+    connect(toggle, &SwitchToggle::clicked, this, [this, &option](bool on) {
+        option = on;
+        refresh();
+    });
+    switches_.emplace_back(toggle, [&option] { return option.get(); });
+    return toggle;
+}
+
+QWidget* SubtitlePane::buildLayoutGroup() {
+    namespace parts = SubtitlePaneParts;
+    using parts::tr;
+    AppSettings& settings = settings_;
     picker_ = new SubtitleLayoutModePicker({[&settings] { return settings.subtitleLayoutMode.get(); },
                                             [&settings](SubtitleLayoutMode mode) {
                                                 settings.subtitleLayoutMode = mode;
@@ -145,49 +159,65 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
         parts::rangedSlider(tr("字幕底部留白"), parts::integerText(settings.subtitleBottomPadding, "px"),
                             tr("最新一行离窗口底部的距离。默认 20（与其它边一致）；往上拉让最新字幕停得更高、更好读。"),
                             settings.subtitleBottomPadding, 1);
-    auto* layoutGroup = new SGroup(QString(), parts::divided({picker_, swapRow_, bottomPadding_}));
+    return new SGroup(QString(), parts::divided({picker_, swapRow_, bottomPadding_}));
+}
 
-    // Toolbar
+QWidget* SubtitlePane::buildToolbarGroup() {
+    using SubtitlePaneParts::tr;
     std::vector<QWidget*> toolbarContent;
     for (const SubtitleToolbarVisibilityOption& entry : subtitleToolbarVisibilityOptions) {
-        AppSettings::Option<bool>& option = settings.*(entry.option);
+        AppSettings::Option<bool>& option = settings_.*(entry.option);
         auto* toolbarRow = new SubtitleToolbarVisibilityRow(
             std::string(entry.icon), tr(entry.label),
             {[&option] { return option.get(); }, [&option](bool on) { option = on; }});
         if (entry.option == &AppSettings::showPinWindowInSubtitleToolbar && LumenvaleApplication::isNativeWayland())
-            toolbarRow->setNotice(SubtitlePaneParts::tr(nativeWaylandPinNotice));
+            toolbarRow->setNotice(tr(nativeWaylandPinNotice));
         if (!toolbarContent.empty()) toolbarContent.push_back(new RowDivider);
         toolbarContent.push_back(toolbarRow);
         toolbarRows_.push_back(toolbarRow);
     }
-    auto* toolbarGroup = new SGroup(tr("字幕窗口工具栏"), toolbarContent);
+    return new SGroup(tr("字幕窗口工具栏"), toolbarContent);
+}
 
-    // Captions
-    highlightToggle_ = addSwitch(settings.highlightChanges);
-    highlightWell_ = new ColorWellBound(parts::hexColor(settings.highlightColorHex), environment.colorSampler);
-    auto* captionGroup = new SGroup(tr("字幕"), parts::divided({row("高亮字幕变化", std::nullopt, highlightToggle_),
-                                                               row("高亮字幕颜色", std::nullopt, highlightWell_)}));
+QWidget* SubtitlePane::buildCaptionGroup(ScreenColorSampler& sampler) {
+    namespace parts = SubtitlePaneParts;
+    using parts::labelled;
+    highlightToggle_ = addSwitch(settings_.highlightChanges);
+    highlightWell_ = new ColorWellBound(parts::hexColor(settings_.highlightColorHex), sampler);
+    return new SGroup(parts::tr("字幕"), parts::divided({labelled("高亮字幕变化", std::nullopt, highlightToggle_),
+                                                         labelled("高亮字幕颜色", std::nullopt, highlightWell_)}));
+}
 
-    // Fonts
-    sourceSize_ = parts::sizeMenu(settings.sourceFontSize);
-    translationSize_ = parts::sizeMenu(settings.translationFontSize);
-    sourceColorWell_ = new ColorWellBound(parts::hexColor(settings.sourceFontColorHex), environment.colorSampler);
-    translationColorWell_ =
-        new ColorWellBound(parts::hexColor(settings.translationFontColorHex), environment.colorSampler);
-    auto* fontGroup = new SGroup(tr("字体"), parts::divided({row("原文字体大小", std::nullopt, parts::sizeSlot(sourceSize_)),
-                                                             row("原文字体颜色", std::nullopt, sourceColorWell_),
-                                                             row("译文字体大小", std::nullopt,
-                                                                 parts::sizeSlot(translationSize_)),
-                                                             row("译文字体颜色", std::nullopt, translationColorWell_)}));
+QWidget* SubtitlePane::buildFontGroup(ScreenColorSampler& sampler) {
+    namespace parts = SubtitlePaneParts;
+    using parts::labelled;
+    sourceSize_ = parts::sizeMenu(settings_.sourceFontSize);
+    translationSize_ = parts::sizeMenu(settings_.translationFontSize);
+    sourceColorWell_ = new ColorWellBound(parts::hexColor(settings_.sourceFontColorHex), sampler);
+    translationColorWell_ = new ColorWellBound(parts::hexColor(settings_.translationFontColorHex), sampler);
+    return new SGroup(parts::tr("字体"),
+                      parts::divided({labelled("原文字体大小", std::nullopt, parts::sizeSlot(sourceSize_)),
+                                      labelled("原文字体颜色", std::nullopt, sourceColorWell_),
+                                      labelled("译文字体大小", std::nullopt, parts::sizeSlot(translationSize_)),
+                                      labelled("译文字体颜色", std::nullopt, translationColorWell_)}));
+}
 
-    // Background
-    backgroundWell_ = new ColorWellBound(parts::hexColor(settings.bgColorHex), environment.colorSampler);
-    opacity_ = parts::rangedSlider(tr("不透明度"), parts::integerText(settings.bgOpacity, "%"),
-                                   tr("调节字幕窗体背景的可见程度。"), settings.bgOpacity, 1);
-    auto* backgroundGroup =
-        new SGroup(tr("背景"), parts::divided({row("颜色", std::nullopt, backgroundWell_), opacity_}));
+QWidget* SubtitlePane::buildBackgroundGroup(ScreenColorSampler& sampler) {
+    namespace parts = SubtitlePaneParts;
+    using parts::tr;
+    backgroundWell_ = new ColorWellBound(parts::hexColor(settings_.bgColorHex), sampler);
+    opacity_ = parts::rangedSlider(tr("不透明度"), parts::integerText(settings_.bgOpacity, "%"),
+                                   tr("调节字幕窗体背景的可见程度。"), settings_.bgOpacity, 1);
+    return new SGroup(tr("背景"), parts::divided({parts::labelled("颜色", std::nullopt, backgroundWell_), opacity_}));
+}
 
-    // Fine tuning; the two rows under a switch bring their own divider.
+QWidget* SubtitlePane::buildTuningGroup() {
+    namespace parts = SubtitlePaneParts;
+    namespace values = SubtitlePaneValues;
+    using parts::labelled;
+    using parts::tr;
+    AppSettings& settings = settings_;
+    // The two rows under a switch bring their own divider.
     smoothToggle_ = addSwitch(settings.smoothStreaming);
     smoothPace_ = parts::rangedSlider(tr("逐词节奏"), parts::integerText(settings.smoothPaceMS, "ms"),
                                       tr("逐词出字的每词间隔；落后时会自动加速追上。"), settings.smoothPaceMS, 20);
@@ -205,20 +235,25 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
         0.1, 1.2, 0.05);
     softStableDivider_ = new RowDivider;
     mergeToggle_ = addSwitch(settings.mergeBilingualRows);
-    auto* tuningGroup = new SGroup(
+    return new SGroup(
         tr("高级字幕调校"),
-        {row("建议保持默认", "这些选项用于微调实时字幕表现。仅在字幕不跟手、滚动不合适或排查问题时调整。", nullptr),
+        {labelled("建议保持默认", "这些选项用于微调实时字幕表现。仅在字幕不跟手、滚动不合适或排查问题时调整。",
+                  nullptr),
          new RowDivider,
-         row("平滑逐词显示", "把引擎一次蹦多个词抹平成逐词出字（实时字幕的活动行）", smoothToggle_),
+         labelled("平滑逐词显示", "把引擎一次蹦多个词抹平成逐词出字（实时字幕的活动行）", smoothToggle_),
          smoothPaceDivider_, smoothPace_, new RowDivider, reviewDelay_, new RowDivider,
-         row("极简顶栏", "开启后，右上角多个操作会收起为一个展开按钮。", compactToggle_), new RowDivider,
-         row("软上屏", "逗号、分号等稳定小句先灰色预显示；不进历史、不正式翻译，整句钉死后再正式校正。", softToggle_),
+         labelled("极简顶栏", "开启后，右上角多个操作会收起为一个展开按钮。", compactToggle_), new RowDivider,
+         labelled("软上屏", "逗号、分号等稳定小句先灰色预显示；不进历史、不正式翻译，整句钉死后再正式校正。",
+                  softToggle_),
          softStableDivider_, softStable_, new RowDivider,
-         row("合并双语行",
-             "双语对照时，把被 pocketsphinx 拆开的同一句合成一行显示；只影响实时字幕外观，不改变历史和翻译结果。建议默认关闭。",
-             mergeToggle_)});
+         labelled("合并双语行",
+                  "双语对照时，把被 pocketsphinx 拆开的同一句合成一行显示；只影响实时字幕外观，不改变历史和翻译结果。"
+                  "建议默认关闭。",
+                  mergeToggle_)});
+}
 
-    // Reset
+QWidget* SubtitlePane::buildResetGroup() {
+    using SubtitlePaneParts::tr;
     resetButton_ = new PushButton(tr("恢复默认"), PushButton::Kind::danger,
                                   {.leadingSystemImage = "arrow.counterclockwise",
                                    .fullWidth = false,
@@ -228,28 +263,23 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
                                       settings_.resetSubtitleDefaults();
                                       refresh();
                                   });
-    auto* resetGroup = new SGroup(
-        tr("重置"), {new SControlRow(tr("恢复默认样式"), tr("将字体大小、颜色、背景等外观设置恢复为默认值"),
-                                     resetSlotWidth, resetButton_)});
+    return new SGroup(tr("重置"),
+                      {new SControlRow(tr("恢复默认样式"), tr("将字体大小、颜色、背景等外观设置恢复为默认值"),
+                                       resetSlotWidth, resetButton_)});
+}
 
+void SubtitlePane::installContent(std::initializer_list<QWidget*> groups) {
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(horizontalInset, topInset, horizontalInset, bottomInset);
     column->setSpacing(0);
-    for (QWidget* group : {static_cast<QWidget*>(layoutGroup), static_cast<QWidget*>(toolbarGroup),
-                           static_cast<QWidget*>(captionGroup), static_cast<QWidget*>(fontGroup),
-                           static_cast<QWidget*>(backgroundGroup), static_cast<QWidget*>(tuningGroup),
-                           static_cast<QWidget*>(resetGroup)}) {
+    for (QWidget* group : groups) {
         group->setMaximumWidth(maximumContentWidth - 2 * horizontalInset);
         column->addWidget(group);
     }
     column->addStretch(1);
     setWidget(content);
-
-    storeWillChange_ = settings.objectWillChange().connect(mainExecutor, [this] { refresh(); });
-    compositorChanged_ = compositor_.isActive().subscribe(mainExecutor, [this](const bool&) { refresh(); });
-    refresh();
 }
 
 SubtitlePane::~SubtitlePane() = default;

@@ -1,10 +1,12 @@
 #pragma once
 #include <QScrollArea>
 #include <functional>
+#include <initializer_list>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "App/Preferences/AppSettings.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
@@ -12,7 +14,6 @@ class QComboBox;
 
 namespace lumenvale {
 
-class AppSettings;
 class ColorWellBound;
 class DesktopCompositor;
 class PushButton;
@@ -80,6 +81,19 @@ public:
         "启用 Xwayland 后重新启动即可。";
 
 private:
+    // A switch over `option` whose click writes it; refresh() keeps it in line.
+    SwitchToggle* addSwitch(AppSettings::Option<bool>& option);
+    // The pane's groups from the top down, each making the controls it holds.
+    QWidget* buildLayoutGroup();
+    QWidget* buildToolbarGroup();
+    QWidget* buildCaptionGroup(ScreenColorSampler& sampler);
+    QWidget* buildFontGroup(ScreenColorSampler& sampler);
+    QWidget* buildBackgroundGroup(ScreenColorSampler& sampler);
+    QWidget* buildTuningGroup();
+    QWidget* buildResetGroup();
+    // The groups in one column, no wider than the content may be.
+    void installContent(std::initializer_list<QWidget*> groups);
+
     AppSettings& settings_;
     const DesktopCompositor& compositor_;
     SubtitleLayoutModePicker* picker_ = nullptr;
