@@ -4,8 +4,8 @@
 // every step writes a new colour. Reported with the median of the repetitions; the goal is a median under 4 ms.
 #include <benchmark/benchmark.h>
 
-#include "App/Settings/Views/CustomColorPickerPopover.hpp"
-#include "App/Settings/Views/SaturationBrightnessGrid.hpp"
+#include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
+#include "App/Settings/Views/ColorPicker/SaturationBrightnessGrid.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"

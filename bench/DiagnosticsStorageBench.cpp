@@ -14,8 +14,8 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
-#include "App/Settings/DiagnosticsStorageSnapshot.hpp"
-#include "App/Settings/Views/DiagnosticsStorageSettingsSection.hpp"
+#include "App/Settings/Advanced/DiagnosticsStorageSnapshot.hpp"
+#include "App/Settings/Views/Advanced/DiagnosticsStorageSettingsSection.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"

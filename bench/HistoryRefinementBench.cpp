@@ -19,6 +19,7 @@
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -67,9 +68,15 @@ void refineTenMinutes(benchmark::State& state) {
 
     ManualExecutor tasks;
     SystemClock clock;
-    HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock,
-                                      NotificationCenter::shared(), catalog, {},
-                                      [&tasks] { return AppleTranslator::make(tasks); }});
+    HistoryRefinementService service(
+        {PocketSphinxSpeechBackend::shared(),
+         tasks,
+         ThreadPool::shared(),
+         clock,
+         NotificationCenter::shared(),
+         catalog,
+         {},
+         [&tasks] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
     double wall = 0, cpu = 0;
     for (auto _ : state) {
         bool finished = false;

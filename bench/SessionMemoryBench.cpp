@@ -24,6 +24,7 @@
 #include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/SystemClock.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -65,11 +66,11 @@ void sessionMemory(benchmark::State& state) {
 
     // The history's import and transcription, as the program wires them.
     SerialQueue refinementTasks{"Bench.Refine"};
-    HistoryRefinementService refinement({PocketSphinxSpeechBackend::shared(), refinementTasks, ThreadPool::shared(),
-                                         SystemClock::shared(), session.notifications, *session.catalog,
-                                         session.sink(),
-                                         [&refinementTasks] { return AppleTranslator::make(refinementTasks); },
-                                         [&cleanup] { cleanup.returnFreeMemory(); }});
+    HistoryRefinementService refinement(
+        {PocketSphinxSpeechBackend::shared(), refinementTasks, ThreadPool::shared(), SystemClock::shared(),
+         session.notifications, *session.catalog, session.sink(),
+         [&refinementTasks] { return AppleTranslator::make(refinementTasks, ApertiumTranslationPlatform::shared()); },
+         [&cleanup] { cleanup.returnFreeMemory(); }});
     std::atomic<int> transcribed = 0;
     session.scheduleRefinement = [&](std::optional<HistoryRefinementService::Request> request) {
         refinement.schedule(std::move(request), [&transcribed] { ++transcribed; });

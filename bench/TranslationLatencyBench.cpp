@@ -9,6 +9,7 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Platform/Translation/ApertiumRunner.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/Support/ApertiumEnglishSpanish.hpp"
 
 namespace lumenvale {
@@ -40,7 +41,7 @@ BENCHMARK(BM_WarmPipeline)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 // The translator as the live runtime calls it: hop to a worker, back to the main executor, normalise.
 void BM_TranslatorAfterWarmUp(benchmark::State& state) {
     ManualExecutor main;
-    auto translator = AppleTranslator::make(main);
+    auto translator = AppleTranslator::make(main, ApertiumTranslationPlatform::shared());
     auto await = [&](auto task) {
         auto handle = spawn(main, std::move(task));
         while (!handle.isDone()) {

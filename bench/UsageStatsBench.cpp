@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Settings/UsagePane.hpp"
+#include "App/Settings/Usage/UsagePane.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"

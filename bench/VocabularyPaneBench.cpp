@@ -15,8 +15,8 @@
 #include <random>
 
 #include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Settings/Views/VocabularyListPanel.hpp"
-#include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyListPanel.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyPaneView.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"

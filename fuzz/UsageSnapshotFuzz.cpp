@@ -7,9 +7,9 @@
 #include <string>
 
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "App/Settings/UsageCatalogItem.hpp"
-#include "App/Settings/UsageContext.hpp"
-#include "App/Settings/UsageStatsSnapshot.hpp"
+#include "App/Settings/Usage/UsageCatalogItem.hpp"
+#include "App/Settings/Usage/UsageContext.hpp"
+#include "App/Settings/Usage/UsageStatsSnapshot.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

@@ -42,6 +42,9 @@
 #include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Settings/ColorPicker/QtScreenColorSampler.hpp"
+#include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
+#include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerAssetStore.hpp"
@@ -62,7 +65,9 @@
 #include "App/Translation/AppleTranslator.hpp"
 #include "App/Translation/InstalledTranslationTargets.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
+#include "App/Updates/SoftwareUpdateController.hpp"
 #include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/LumenvaleEventHook.hpp"
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
@@ -88,6 +93,7 @@
 #include "Platform/System/OnDeviceSpeechAuthorization.hpp"
 #include "Platform/System/PavucontrolSettingsOpener.hpp"
 #include "Platform/System/XdgAutostartLoginItem.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 
 namespace lumenvale {
 
@@ -134,8 +140,8 @@ struct QtStartupWiring::Services {
                                                     : PulseAudioCaptureBackend::factory()),
           makeTranslator(overrides.makeTranslator ? std::move(overrides.makeTranslator)
                                                   : [](Executor& executor) -> std::shared_ptr<Translator> {
-                                                        return AppleTranslator::make(executor);
-                                                    }) {}
+              return AppleTranslator::make(executor, ApertiumTranslationPlatform::shared());
+          }) {}
 
     SpeechAnalyzerBackend& speech;
     AudioCaptureBackendFactory captureBackends;
@@ -187,6 +193,10 @@ struct QtStartupWiring::Services {
     MenuBridge* bridge = nullptr;
     // The subtitle toolbar's mirror of the store, made with the subtitle view.
     std::unique_ptr<SubtitleToolbarState> toolbarState;
+    // The settings panes' view of the live session, made with the settings window.
+    std::unique_ptr<LiveTranscriptStoreSettingsSession> settingsSession;
+    // Where a shortcut being recorded listens when the application object runs no hook of its own.
+    LumenvaleEventHook detachedEventHook;
     std::unique_ptr<LumenvaleShell> shell;
 };
 
@@ -685,11 +695,35 @@ void QtStartupWiring::applyHistoryFirstShowFrame(WindowSystem::Window& window) {
 
 QWidget* QtStartupWiring::makeSettingsRootView() {
     Services& s = *services_;
+    s.settingsSession = std::make_unique<LiveTranscriptStoreSettingsSession>(
+        s.store != nullptr ? *s.store : LiveTranscriptStore::shared());
+    auto* application = qobject_cast<LumenvaleApplication*>(qApp);
+    const SettingsPaneServices panes{
+        .settings = settings(),
+        .mainExecutor = s.main,
+        .worker = ThreadPool::shared(),
+        .timers = s.guiTimers,
+        .clock = SystemClock::shared(),
+        .notifications = NotificationCenter::shared(),
+        .permissions = PermissionsManager::shared(),
+        .live = *s.settingsSession,
+        .catalog = RecordingCatalog::shared(),
+        .vocabulary = VocabularyStore::shared(),
+        .vocabularyPreferences = VocabularyPreferences::shared(),
+        .translationPlatform = ApertiumTranslationPlatform::shared(),
+        .opener = QtWorkspaceOpener::shared(),
+        .pasteboard = QtPasteboard::shared(),
+        .compositor = s.compositor,
+        .colorSampler = QtScreenColorSampler::shared(),
+        .eventHook = application != nullptr ? application->eventHook() : s.detachedEventHook,
+        .runtimeEvent = s.runtimeEvent,
+        .checkForUpdates = [] { SoftwareUpdateController::shared().checkForUpdates(); },
+    };
     return new SettingsView({
         .mainExecutor = s.main,
         .notifications = NotificationCenter::shared(),
         .presenter = s.delegate->presenter(),
-        .panes = standardSettingsPanes(),
+        .panes = standardSettingsPanes(panes),
     });
 }
 
@@ -730,7 +764,7 @@ AppDelegate& QtStartupWiring::launch() {
         },
         s.collaborators);
     // Made with the delegate, so the scheduled update checks run from launch on.
-    QtSoftwareUpdate::createSharedController(s.main, s.guiTimers);
+    QtSoftwareUpdate::createSharedController(s.main, ThreadPool::shared(), s.guiTimers, QtWorkspaceOpener::shared());
     spawn(s.main, s.delegate->launch());
     return *s.delegate;
 }

@@ -6,11 +6,6 @@
 
 namespace lumenvale {
 
-LiveTranscriptStoreSettingsSession& LiveTranscriptStoreSettingsSession::shared() {
-    static LiveTranscriptStoreSettingsSession session(LiveTranscriptStore::shared());
-    return session;
-}
-
 bool LiveTranscriptStoreSettingsSession::isListening() const { return store_.isListening.get(); }
 
 bool LiveTranscriptStoreSettingsSession::isDiagnosticsRunning() const {

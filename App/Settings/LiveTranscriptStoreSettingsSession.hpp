@@ -10,9 +10,6 @@ class LiveTranscriptStoreSettingsSession final : public SettingsLiveSession {
 public:
     explicit LiveTranscriptStoreSettingsSession(LiveTranscriptStore& store) : store_(store) {}
 
-    // Over LiveTranscriptStore::shared().
-    static LiveTranscriptStoreSettingsSession& shared();
-
     bool isListening() const override;
     bool isDiagnosticsRunning() const override;
     std::string translationStatusText() const override;

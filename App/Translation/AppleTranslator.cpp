@@ -4,7 +4,6 @@
 #include "Core/Runtime/ScopedCancellationCallback.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
-#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Platform/Translation/TranslationError.hpp"
 
 namespace lumenvale {
@@ -79,10 +78,6 @@ AppleTranslator::AppleTranslator(Executor& executor, std::shared_ptr<Translation
 std::shared_ptr<AppleTranslator> AppleTranslator::make(Executor& executor,
                                                          std::shared_ptr<TranslationPlatform> platform) {
     return std::shared_ptr<AppleTranslator>(new AppleTranslator(executor, std::move(platform)));
-}
-
-std::shared_ptr<AppleTranslator> AppleTranslator::make(Executor& executor) {
-    return make(executor, ApertiumTranslationPlatform::shared());
 }
 
 template <class T>

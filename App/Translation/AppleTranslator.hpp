@@ -20,8 +20,6 @@ namespace lumenvale {
 class AppleTranslator final : public Translator, public std::enable_shared_from_this<AppleTranslator> {
 public:
     static std::shared_ptr<AppleTranslator> make(Executor& executor, std::shared_ptr<TranslationPlatform> platform);
-    // Over the device's apertium.
-    static std::shared_ptr<AppleTranslator> make(Executor& executor);
 
     Task<TranslationAvailabilityStatus> availabilityStatus(std::string source, std::string target) override;
     Task<void> prepareLanguages(std::string source, std::string target) override;

@@ -36,13 +36,13 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> names = 
 
 std::string translationTargetDisplayName(const TranslationTargetLanguage& language) {
     for (const auto& [id, name] : names) {
-        if (id == language.id) return Localizer::shared().localized(name);
+        if (id == language.id) return localized(name);
     }
     return language.id;
 }
 
 const std::string& translationTargetNotInstalledText() {
-    static const std::string text = Localizer::shared().localized("未安装");
+    static const std::string text = localized("未安装");
     return text;
 }
 

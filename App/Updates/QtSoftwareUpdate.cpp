@@ -4,19 +4,19 @@
 #include "App/Updates/QtAppcastParser.hpp"
 #include "App/Updates/UpdateFeedAddress.hpp"
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
 
 namespace lumenvale::QtSoftwareUpdate {
 
-SoftwareUpdateController& createSharedController(Executor& mainExecutor, TimerService& timers) {
+SoftwareUpdateController& createSharedController(Executor& mainExecutor, Executor& worker, TimerService& timers,
+                                                 WorkspaceOpener& opener) {
     // Never destroyed: a check may still be running on the worker when the process ends.
     static auto* downloader = new CurlUpdateFeedDownloader({});
     static const auto* parser = new QtAppcastParser();
     SoftwareUpdateController::Options options;
     options.feedURL = UpdateFeedAddress::configured();
     return SoftwareUpdateController::createShared(
-        {mainExecutor, ThreadPool::shared(), timers, *downloader, *parser,
-         [](const UpdateCheckResult& result) { UpdateCheckDialog::present(result); }},
+        {mainExecutor, worker, timers, *downloader, *parser,
+         [&opener](const UpdateCheckResult& result) { UpdateCheckDialog::present(result, opener); }},
         std::move(options));
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Updates/SoftwareUpdateController.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/TimerService.hpp"
@@ -8,9 +9,10 @@ namespace lumenvale {
 namespace QtSoftwareUpdate {
 
 // Builds the process's SoftwareUpdateController with its production collaborators: the build's feed address,
-// libcurl with the system's certificates on the shared worker pool, the Qt feed parser and the update dialog.
-// Start-up calls it once, on the GUI thread; both services must live as long as the process.
-SoftwareUpdateController& createSharedController(Executor& mainExecutor, TimerService& timers);
+// libcurl with the system's certificates on `worker`, the Qt feed parser and the update dialog, whose release notes
+// open through `opener`. Start-up calls it once, on the GUI thread; every service must live as long as the process.
+SoftwareUpdateController& createSharedController(Executor& mainExecutor, Executor& worker, TimerService& timers,
+                                                 WorkspaceOpener& opener);
 
 }  // namespace QtSoftwareUpdate
 

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "App/Look/SrgbColor.hpp"
-#include "App/Settings/QtScreenColorSampler.hpp"
+#include "App/Settings/ColorPicker/QtScreenColorSampler.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace {

@@ -8,9 +8,9 @@
 
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
-#include "App/Settings/Views/SettingsSectionGlyph.hpp"
-#include "App/Settings/Views/SettingsSidebar.hpp"
-#include "App/Settings/Views/SidebarHistoryShortcut.hpp"
+#include "App/Settings/Views/Sidebar/SettingsSectionGlyph.hpp"
+#include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
+#include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/RoundedWindow.hpp"
 #include "App/Views/Theme.hpp"

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
@@ -17,8 +17,8 @@ QString text(std::string_view key) {
 }
 }  // namespace
 
-UpdateCheckDialog::UpdateCheckDialog(UpdateCheckResult result, QWidget* parent)
-    : QDialog(parent), result_(std::move(result)) {
+UpdateCheckDialog::UpdateCheckDialog(UpdateCheckResult result, WorkspaceOpener& opener, QWidget* parent)
+    : QDialog(parent), result_(std::move(result)), opener_(opener) {
     setWindowTitle(text("软件更新"));
     setMinimumWidth(360);
 
@@ -47,14 +47,14 @@ UpdateCheckDialog::UpdateCheckDialog(UpdateCheckResult result, QWidget* parent)
 
 void UpdateCheckDialog::openReleaseNotes() {
     // The address comes from the feed: only an https link leaves the program, and only on this click.
-    QtWorkspaceOpener::shared().openURL(result_.releaseNotesURL);
+    opener_.openURL(result_.releaseNotesURL);
     accept();
 }
 
-UpdateCheckDialog* UpdateCheckDialog::present(const UpdateCheckResult& result) {
+UpdateCheckDialog* UpdateCheckDialog::present(const UpdateCheckResult& result, WorkspaceOpener& opener) {
     static QPointer<UpdateCheckDialog> current;
     if (current) current->close();
-    auto* dialog = new UpdateCheckDialog(result);
+    auto* dialog = new UpdateCheckDialog(result, opener);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     current = dialog;
     dialog->show();

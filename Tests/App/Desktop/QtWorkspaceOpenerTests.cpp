@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "App/Desktop/QtWorkspaceOpener.hpp"
-#include "App/Settings/Views/AboutPane.hpp"
+#include "App/Settings/Views/About/AboutPane.hpp"
 #include "App/Views/PushButton.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

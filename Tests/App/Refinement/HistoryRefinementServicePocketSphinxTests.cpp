@@ -18,6 +18,7 @@
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/App/Speech/SpeechAnalyzerTestHarness.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -77,9 +78,10 @@ protected:
 
     // Runs one refinement to its end on this thread's executor; the analyser and apertium run on their own.
     bool refine(const std::string& target) {
-        HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock,
-                                          NotificationCenter::shared(), catalog, events.sink(),
-                                          [this] { return AppleTranslator::make(tasks); }});
+        HistoryRefinementService service(
+            {PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock, NotificationCenter::shared(),
+             catalog, events.sink(),
+             [this] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
         bool finished = false;
         service.schedule(HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en",
                                                            "en-US", "苹果", target},
@@ -211,8 +213,9 @@ TEST_F(HistoryRefinementServicePocketSphinx, MakesWayForLiveSessionsAndStillFini
     auto live = pool.acquire(model);
     ASSERT_NE(live, nullptr);
     ps_decoder_s* const decoder = live->decoder();
-    HistoryRefinementService service({backend, tasks, ThreadPool::shared(), clock, NotificationCenter::shared(),
-                                      catalog, events.sink(), [this] { return AppleTranslator::make(tasks); }});
+    HistoryRefinementService service(
+        {backend, tasks, ThreadPool::shared(), clock, NotificationCenter::shared(), catalog, events.sink(),
+         [this] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
     bool finished = false;
     service.schedule(
         HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en", "en-US", "苹果", "en"},

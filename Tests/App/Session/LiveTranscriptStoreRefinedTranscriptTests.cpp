@@ -14,6 +14,7 @@
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -49,9 +50,10 @@ protected:
         request.audioPath = speech.string();
 
         ManualExecutor tasks;
-        HistoryRefinementService service({PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(),
-                                          SystemClock::shared(), notifications, catalog, sink(),
-                                          [&tasks] { return AppleTranslator::make(tasks); }});
+        HistoryRefinementService service(
+            {PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), SystemClock::shared(), notifications,
+             catalog, sink(),
+             [&tasks] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
         bool finished = false;
         service.schedule(request, [&finished] { finished = true; });
         const auto giveUp = std::chrono::steady_clock::now() + refinedTranscriptHangGuard;

@@ -42,6 +42,7 @@
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
 #include "Tests/App/Diagnostics/FakePerfSampler.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
@@ -181,12 +182,11 @@ public:
             .captionDisplay = *display,
             .recordingCatalog = *catalog,
             .scheduleRefinement =
-                [this](std::optional<HistoryRefinementRequest> request) {
-                    scheduleRefinement(std::move(request));
-                },
+                [this](std::optional<HistoryRefinementRequest> request) { scheduleRefinement(std::move(request)); },
             .notifications = notifications,
             .runtimeEvent = sink(),
-            .makeTranslator = [] { return AppleTranslator::make(ThreadPool::shared()); },
+            .makeTranslator =
+                [] { return AppleTranslator::make(ThreadPool::shared(), ApertiumTranslationPlatform::shared()); },
             .diagnosticsRecorder = std::move(recorder),
             .idleMemorySentinel = sentinel,
             .releaseIdleResources = releaseIdleResources,

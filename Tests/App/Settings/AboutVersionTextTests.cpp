@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "App/Settings/AboutProductInfo.hpp"
-#include "App/Settings/AboutVersionText.hpp"
+#include "App/Settings/About/AboutProductInfo.hpp"
+#include "App/Settings/About/AboutVersionText.hpp"
 
 namespace lumenvale {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Settings/AdvancedPaneModel.hpp"
+#include "App/Settings/Advanced/AdvancedPaneModel.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "App/Settings/AdvancedPaneModel.hpp"
+#include "App/Settings/Advanced/AdvancedPaneModel.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"

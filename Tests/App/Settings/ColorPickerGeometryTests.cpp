@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "App/Settings/ColorPickerGeometry.hpp"
-#include "App/Settings/HsbColor.hpp"
+#include "App/Settings/ColorPicker/ColorPickerGeometry.hpp"
+#include "App/Settings/ColorPicker/HsbColor.hpp"
 
 namespace lumenvale {
 namespace {

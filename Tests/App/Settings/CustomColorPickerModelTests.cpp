@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "App/Settings/CustomColorPickerModel.hpp"
-#include "App/Settings/HsbColor.hpp"
+#include "App/Settings/ColorPicker/CustomColorPickerModel.hpp"
+#include "App/Settings/ColorPicker/HsbColor.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
 
 namespace lumenvale {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Settings/DiagnosticsStorageSnapshot.hpp"
+#include "App/Settings/Advanced/DiagnosticsStorageSnapshot.hpp"
 #include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <utility>
 
-#include "App/Settings/ScreenColorSampler.hpp"
+#include "App/Settings/ColorPicker/ScreenColorSampler.hpp"
 
 namespace lumenvale::testing {
 

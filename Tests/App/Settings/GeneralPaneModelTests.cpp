@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Settings/GeneralPaneModel.hpp"
+#include "App/Settings/General/GeneralPaneModel.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"

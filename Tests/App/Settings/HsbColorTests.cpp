@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/Settings/HsbColor.hpp"
+#include "App/Settings/ColorPicker/HsbColor.hpp"
 
 namespace lumenvale {
 namespace {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/Settings/SessionDiagnosticsSwitch.hpp"
+#include "App/Settings/Advanced/SessionDiagnosticsSwitch.hpp"
 
 namespace lumenvale {
 namespace {

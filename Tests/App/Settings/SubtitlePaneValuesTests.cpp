@@ -4,8 +4,8 @@
 #include <cmath>
 #include <limits>
 
-#include "App/Settings/SubtitleLayoutModeTexts.hpp"
-#include "App/Settings/SubtitlePaneValues.hpp"
+#include "App/Settings/Subtitle/SubtitleLayoutModeTexts.hpp"
+#include "App/Settings/Subtitle/SubtitlePaneValues.hpp"
 
 namespace lumenvale {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Settings/TranslatePaneModel.hpp"
+#include "App/Settings/Translate/TranslatePaneModel.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "App/Settings/UsagePane.hpp"
+#include "App/Settings/Usage/UsagePane.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 

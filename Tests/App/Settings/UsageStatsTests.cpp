@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "App/Settings/UsageCatalogItem.hpp"
-#include "App/Settings/UsageDates.hpp"
-#include "App/Settings/UsageStatsCacheKey.hpp"
-#include "App/Settings/UsageStatsSnapshot.hpp"
-#include "App/Settings/UsageTexts.hpp"
+#include "App/Settings/Usage/UsageCatalogItem.hpp"
+#include "App/Settings/Usage/UsageDates.hpp"
+#include "App/Settings/Usage/UsageStatsCacheKey.hpp"
+#include "App/Settings/Usage/UsageStatsSnapshot.hpp"
+#include "App/Settings/Usage/UsageTexts.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

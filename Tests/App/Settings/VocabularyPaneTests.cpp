@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/Settings/VocabularyPane.hpp"
+#include "App/Settings/Vocabulary/VocabularyPane.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"

@@ -27,7 +27,8 @@ protected:
     }
 
     ManualExecutor executor;
-    std::shared_ptr<AppleTranslator> translator = AppleTranslator::make(executor);
+    std::shared_ptr<AppleTranslator> translator =
+        AppleTranslator::make(executor, ApertiumTranslationPlatform::shared());
 };
 
 TEST_F(AppleTranslatorApertiumTests, TranslatesEnglishToSpanish) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -16,9 +15,10 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/App/Updates/LoopbackHttpsServer.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
-#include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
 namespace {
@@ -116,17 +116,21 @@ TEST(QtSoftwareUpdateTests, TheSharedControllerOfADefaultBuildNeverChecksAndSays
     if (!UpdateFeedAddress::configured().empty()) GTEST_SKIP() << "this build has an update source";
     testing::qtTestApplication();
     ScopedRecordingLog log;
+    // The controller lives as long as the process, and so does what it was made over.
     static ManualExecutor main;
+    static ManualExecutor worker;
     static VirtualClock clock;
     static ManualTimerService timers(clock);
+    static testing::FakeWorkspaceOpener opener;
 
-    auto& controller = QtSoftwareUpdate::createSharedController(main, timers);
+    auto& controller = QtSoftwareUpdate::createSharedController(main, worker, timers, opener);
     EXPECT_EQ(&SoftwareUpdateController::shared(), &controller);
     EXPECT_EQ(timers.pendingCount(), 0u);
 
     controller.checkForUpdates();
     main.runUntilIdle();
-    EXPECT_EQ(main.pendingCount(), 0u);  // nothing was sent to a worker
+    EXPECT_EQ(main.pendingCount(), 0u);
+    EXPECT_EQ(worker.pendingCount(), 0u);  // nothing was sent to a worker
     EXPECT_FALSE(controller.updaterController().isChecking());
     EXPECT_EQ(messages(log), std::vector<std::string>{"app updater.update.aborted domain=LumenvaleUpdateError code=2"});
     UpdateCheckDialog* dialog = nullptr;

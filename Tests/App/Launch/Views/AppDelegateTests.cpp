@@ -21,6 +21,7 @@
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
@@ -240,6 +241,7 @@ TEST_F(AppDelegateTests, AClosedSubtitleWindowStopsListeningAndReopensAsTheSameW
 }
 
 TEST_F(AppDelegateTests, DialogsComeUpActiveAndAboveTheKeptOnTopSubtitleWindow) {
+    testing::FakeWorkspaceOpener opener;
     for (const bool keepOnTop : {true, false}) {
         SCOPED_TRACE(keepOnTop ? "kept on top" : "ordinary");
         settings.keepOnTop = keepOnTop;
@@ -248,7 +250,7 @@ TEST_F(AppDelegateTests, DialogsComeUpActiveAndAboveTheKeptOnTopSubtitleWindow) 
         ASSERT_EQ(app.subtitleWindow()->keepsAbove(), keepOnTop);
         app.showHistoryWindow();
         // The update answer has no parent; a history alert hangs from its window and is modal to it.
-        QPointer<QWidget> answer = UpdateCheckDialog::present(UpdateCheckResult::upToDate());
+        QPointer<QWidget> answer = UpdateCheckDialog::present(UpdateCheckResult::upToDate(), opener);
         auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("删除"), QStringLiteral("删除"),
                                       QMessageBox::Ok, app.historyWindow()->rootView());
         alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -2,8 +2,8 @@
 
 #include <QLineEdit>
 
-#include "App/Settings/Views/ColorWellBound.hpp"
-#include "App/Settings/Views/CustomColorPickerPopover.hpp"
+#include "App/Settings/Views/ColorPicker/ColorWellBound.hpp"
+#include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"

@@ -3,11 +3,11 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 
-#include "App/Settings/HsbColor.hpp"
-#include "App/Settings/Views/ColorPickerIndicatorCircle.hpp"
-#include "App/Settings/Views/CustomColorPickerPopover.hpp"
-#include "App/Settings/Views/HueSlider.hpp"
-#include "App/Settings/Views/SaturationBrightnessGrid.hpp"
+#include "App/Settings/ColorPicker/HsbColor.hpp"
+#include "App/Settings/Views/ColorPicker/ColorPickerIndicatorCircle.hpp"
+#include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
+#include "App/Settings/Views/ColorPicker/HueSlider.hpp"
+#include "App/Settings/Views/ColorPicker/SaturationBrightnessGrid.hpp"
 #include "Tests/App/Settings/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"

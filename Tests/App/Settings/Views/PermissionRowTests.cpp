@@ -1,4 +1,4 @@
-#include "App/Settings/Views/PermissionRow.hpp"
+#include "App/Settings/Views/General/PermissionRow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <thread>
 
 #include "App/Audio/SystemAudioPermissionProber.hpp"
-#include "App/Settings/Views/PermissionStatusBadge.hpp"
-#include "App/Settings/Views/SControlRow.hpp"
+#include "App/Settings/Views/Controls/SControlRow.hpp"
+#include "App/Settings/Views/General/PermissionStatusBadge.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

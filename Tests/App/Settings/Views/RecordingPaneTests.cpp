@@ -1,4 +1,4 @@
-#include "App/Settings/Views/RecordingPane.hpp"
+#include "App/Settings/Views/Recording/RecordingPane.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "App/Settings/Views/RowDivider.hpp"
-#include "App/Settings/Views/SGroup.hpp"
-#include "App/Settings/Views/SRow.hpp"
-#include "App/Settings/Views/SettingsRowText.hpp"
-#include "App/Settings/Views/WrappingText.hpp"
+#include "App/Settings/Views/Controls/RowDivider.hpp"
+#include "App/Settings/Views/Controls/SGroup.hpp"
+#include "App/Settings/Views/Controls/SRow.hpp"
+#include "App/Settings/Views/Controls/SettingsRowText.hpp"
+#include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"

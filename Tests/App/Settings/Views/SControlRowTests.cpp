@@ -2,8 +2,8 @@
 
 #include <QVBoxLayout>
 
-#include "App/Settings/Views/SControlRow.hpp"
-#include "App/Settings/Views/SettingsRowText.hpp"
+#include "App/Settings/Views/Controls/SControlRow.hpp"
+#include "App/Settings/Views/Controls/SettingsRowText.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -5,9 +5,9 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "App/Settings/Views/RowDivider.hpp"
-#include "App/Settings/Views/SGroup.hpp"
-#include "App/Settings/Views/SRow.hpp"
+#include "App/Settings/Views/Controls/RowDivider.hpp"
+#include "App/Settings/Views/Controls/SGroup.hpp"
+#include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Views/Theme.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"

@@ -3,9 +3,9 @@
 #include <QAbstractButton>
 #include <QLabel>
 
-#include "App/Settings/Views/SRow.hpp"
-#include "App/Settings/Views/SettingsRowText.hpp"
-#include "App/Settings/Views/WrappingText.hpp"
+#include "App/Settings/Views/Controls/SRow.hpp"
+#include "App/Settings/Views/Controls/SettingsRowText.hpp"
+#include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

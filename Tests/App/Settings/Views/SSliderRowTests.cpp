@@ -1,4 +1,4 @@
-#include "App/Settings/Views/SSliderRow.hpp"
+#include "App/Settings/Views/Controls/SSliderRow.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "App/Settings/Views/SettingsSlider.hpp"
-#include "App/Settings/Views/WrappingText.hpp"
+#include "App/Settings/Views/Controls/SettingsSlider.hpp"
+#include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "App/Views/LumenvaleHostWindow.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/Signal.hpp"

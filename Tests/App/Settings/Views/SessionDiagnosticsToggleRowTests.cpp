@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "App/Settings/Views/HistoryPlaybackDiagnosticsToggleRow.hpp"
-#include "App/Settings/Views/RecordingDiagnosticsSettingsSection.hpp"
-#include "App/Settings/Views/RowDivider.hpp"
-#include "App/Settings/Views/SessionDiagnosticsToggleRow.hpp"
+#include "App/Settings/Views/Advanced/HistoryPlaybackDiagnosticsToggleRow.hpp"
+#include "App/Settings/Views/Advanced/RecordingDiagnosticsSettingsSection.hpp"
+#include "App/Settings/Views/Advanced/SessionDiagnosticsToggleRow.hpp"
+#include "App/Settings/Views/Controls/RowDivider.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

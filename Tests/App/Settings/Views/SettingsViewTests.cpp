@@ -13,12 +13,12 @@
 #include <memory>
 
 #include "App/Session/AppNotificationNames.hpp"
+#include "App/Settings/Views/Controls/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
-#include "App/Settings/Views/SettingsPaneColumn.hpp"
-#include "App/Settings/Views/SettingsSectionGlyph.hpp"
-#include "App/Settings/Views/SettingsSidebar.hpp"
-#include "App/Settings/Views/SidebarHistoryShortcut.hpp"
-#include "App/Settings/Views/SidebarRow.hpp"
+#include "App/Settings/Views/Sidebar/SettingsSectionGlyph.hpp"
+#include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
+#include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
+#include "App/Settings/Views/Sidebar/SidebarRow.hpp"
 #include "App/Views/GlyphSquare.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/RoundedWindow.hpp"

@@ -24,20 +24,20 @@
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Settings/SettingsSection.hpp"
-#include "App/Settings/Views/AboutPane.hpp"
-#include "App/Settings/Views/RecordingPane.hpp"
+#include "App/Settings/Views/About/AboutPane.hpp"
+#include "App/Settings/Views/Recording/RecordingPane.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
-#include "App/Settings/Views/SettingsSidebar.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
-#include "App/Settings/Views/ShortcutRow.hpp"
-#include "App/Settings/Views/SidebarHistoryShortcut.hpp"
-#include "App/Settings/Views/SidebarRow.hpp"
-#include "App/Settings/Views/SubtitlePane.hpp"
-#include "App/Settings/Views/TranslatePane.hpp"
-#include "App/Settings/Views/UsageHero.hpp"
-#include "App/Settings/Views/UsageLoadingOverlay.hpp"
-#include "App/Settings/Views/UsagePaneView.hpp"
-#include "App/Settings/Views/VocabularyPaneView.hpp"
+#include "App/Settings/Views/Shortcuts/ShortcutRow.hpp"
+#include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
+#include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
+#include "App/Settings/Views/Sidebar/SidebarRow.hpp"
+#include "App/Settings/Views/Subtitle/SubtitlePane.hpp"
+#include "App/Settings/Views/Translate/TranslatePane.hpp"
+#include "App/Settings/Views/Usage/UsageHero.hpp"
+#include "App/Settings/Views/Usage/UsageLoadingOverlay.hpp"
+#include "App/Settings/Views/Usage/UsagePaneView.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyPaneView.hpp"
 #include "App/Views/KeyboardFocusRing.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/SwitchToggle.hpp"
@@ -157,7 +157,7 @@ TEST_F(SettingsWindowAllPanesTests, EverySectionShowsItsPaneUnderItsHeader) {
         {"advanced", [](QWidget* pane) { return dynamic_cast<AdvancedPane*>(pane) != nullptr; }},
         {"about", [](QWidget* pane) { return dynamic_cast<AboutPane*>(pane) != nullptr; }},
     };
-    const SettingsPaneTable production = standardSettingsPanes();
+    const SettingsPaneTable production = standardSettingsPanes(rig.services());
     EXPECT_EQ(view->headerTitle()->text(), QStringLiteral("通用"));
     EXPECT_NE(dynamic_cast<GeneralPane*>(view->content()->pane()), nullptr);
 

@@ -7,9 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
+#include "App/Desktop/QtPasteboard.hpp"
 #include "App/Desktop/QtTimerService.hpp"
+#include "App/Desktop/QtX11Compositor.hpp"
+#include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Input/QtKeyboardLayout.hpp"
 #include "App/Preferences/AppSettings.hpp"
@@ -18,26 +20,32 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "App/Settings/Views/AdvancedPane.hpp"
-#include "App/Settings/Views/GeneralPane.hpp"
+#include "App/Settings/LiveTranscriptStoreSettingsSession.hpp"
+#include "App/Settings/Views/Advanced/AdvancedPane.hpp"
+#include "App/Settings/Views/General/GeneralPane.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
-#include "App/Settings/Views/ShortcutsPane.hpp"
+#include "App/Settings/Views/Shortcuts/ShortcutsPane.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "App/Views/LumenvaleEventHook.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Diagnostics/FakePerfSampler.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSpeechRecognitionAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSystemSettingsOpener.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
+#include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Speech/FakeAudioTranscriber.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
@@ -134,6 +142,13 @@ inline const std::filesystem::path& settingsWindowSharedState() {
     return data.path();
 }
 
+// The settings panes' view of the shared live session store, which settingsWindowSharedState leaves idle.
+inline SettingsLiveSession& settingsWindowLiveSession() {
+    settingsWindowSharedState();
+    static LiveTranscriptStoreSettingsSession session(LiveTranscriptStore::shared());
+    return session;
+}
+
 // The settings window's panes as the application registers them, on the production executors, except those that
 // would reach the live session or the desktop: the general pane over scripted permissions and a session that is
 // not listening, the advanced pane over scripted session collaborators, and the shortcuts pane over an event hook
@@ -148,6 +163,8 @@ struct SettingsWindowRig {
     AdvancedPaneTestRig advanced;
     FakeWindowSystem windows;
     LumenvaleEventHook hook;
+    FakeWorkspaceOpener workspace;
+    FakeScreenColorSampler colorSampler;
 
     SettingsWindowRig() {
         settingsWindowSharedState();
@@ -157,8 +174,34 @@ struct SettingsWindowRig {
     SettingsWindowRig(const SettingsWindowRig&) = delete;
     SettingsWindowRig& operator=(const SettingsWindowRig&) = delete;
 
+    // The services the composition root hands the panes, over the shared state; nothing opens a browser or grabs the
+    // screen.
+    SettingsPaneServices services() {
+        return {
+            .settings = AppSettings::shared(),
+            .mainExecutor = QtMainExecutor::shared(),
+            .worker = ThreadPool::shared(),
+            .timers = QtTimerService::shared(),
+            .clock = SystemClock::shared(),
+            .notifications = NotificationCenter::shared(),
+            .permissions = permissions,
+            .live = settingsWindowLiveSession(),
+            .catalog = RecordingCatalog::shared(),
+            .vocabulary = VocabularyStore::shared(),
+            .vocabularyPreferences = VocabularyPreferences::shared(),
+            .translationPlatform = ApertiumTranslationPlatform::shared(),
+            .opener = workspace,
+            .pasteboard = QtPasteboard::shared(),
+            .compositor = QtX11Compositor::shared(),
+            .colorSampler = colorSampler,
+            .eventHook = hook,
+            .runtimeEvent = {},
+            .checkForUpdates = [] {},
+        };
+    }
+
     SettingsPaneTable panes() {
-        SettingsPaneTable table = standardSettingsPanes();
+        SettingsPaneTable table = standardSettingsPanes(services());
         table["general"] = [this] {
             return static_cast<QWidget*>(new GeneralPane(AppSettings::shared(),
                                                          {
@@ -174,7 +217,7 @@ struct SettingsWindowRig {
         table["advanced"] = [this] {
             return static_cast<QWidget*>(
                 new AdvancedPane(advanced.environment(AppSettings::shared(), QtMainExecutor::shared()),
-                                 DiagnosticsStorageSettingsSection::sharedEnvironment()));
+                                 diagnosticsStorageEnvironment(services())));
         };
         table["shortcuts"] = [this] {
             return static_cast<QWidget*>(new ShortcutsPane({

@@ -1,5 +1,3 @@
-#include "App/Settings/Views/SubtitlePane.hpp"
-
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -10,23 +8,25 @@
 #include <QVBoxLayout>
 #include <memory>
 
-#include "App/Settings/Views/ColorWellBound.hpp"
-#include "App/Settings/Views/CustomColorPickerPopover.hpp"
-#include "App/Settings/Views/SRow.hpp"
-#include "App/Settings/Views/SSliderRow.hpp"
-#include "App/Settings/Views/SettingsRowText.hpp"
-#include "App/Settings/Views/SettingsSlider.hpp"
-#include "App/Settings/Views/SubtitleLayoutModeOption.hpp"
-#include "App/Settings/Views/SubtitleLayoutModePicker.hpp"
-#include "App/Settings/Views/SubtitleLayoutModePreview.hpp"
-#include "App/Settings/Views/SubtitleToolbarVisibilityRow.hpp"
-#include "App/Settings/Views/WrappingText.hpp"
+#include "App/Settings/Views/ColorPicker/ColorWellBound.hpp"
+#include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
+#include "App/Settings/Views/Controls/SRow.hpp"
+#include "App/Settings/Views/Controls/SSliderRow.hpp"
+#include "App/Settings/Views/Controls/SettingsRowText.hpp"
+#include "App/Settings/Views/Controls/SettingsSlider.hpp"
+#include "App/Settings/Views/Controls/WrappingText.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleLayoutModeOption.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleLayoutModePicker.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleLayoutModePreview.hpp"
+#include "App/Settings/Views/Subtitle/SubtitlePane.hpp"
+#include "App/Settings/Views/Subtitle/SubtitleToolbarVisibilityRow.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/SwitchToggle.hpp"
 #include "App/Views/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
+#include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Settings/Views/FakeDesktopCompositor.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -40,7 +40,7 @@ protected:
     void SetUp() override { testing::qtTestApplication(); }
 
     std::unique_ptr<SubtitlePane> makePane(AppSettings& store) {
-        auto pane = std::make_unique<SubtitlePane>(SubtitlePane::Environment{store, executor, compositor});
+        auto pane = std::make_unique<SubtitlePane>(SubtitlePane::Environment{store, executor, compositor, sampler});
         pane->resize(640, 900);
         return pane;
     }
@@ -51,6 +51,7 @@ protected:
 
     ManualExecutor executor;
     testing::FakeDesktopCompositor compositor;
+    testing::FakeScreenColorSampler sampler;
 };
 
 TEST_F(SubtitlePaneTests, TheCardsWriteTheModeAndEverythingFollowsAChangeMadeElsewhere) {
@@ -350,7 +351,7 @@ int warningPixels(QWidget& row) {
 TEST_F(SubtitlePaneTests, WithoutACompositorTheOpacityRowSaysWhyAndFollowsItsArrivalAndDeparture) {
     AppSettings& store = load();
     compositor.setActive(false);
-    auto* pane = new SubtitlePane({store, executor, compositor});
+    auto* pane = new SubtitlePane({store, executor, compositor, sampler});
     std::unique_ptr<QWidget> frame(darkBackground(pane, 620));
     frame->resize(620, 900);
     frame->show();
@@ -389,7 +390,7 @@ TEST_F(SubtitlePaneTests, WithoutACompositorTheOpacityRowSaysWhyAndFollowsItsArr
 
 TEST_F(SubtitlePaneTests, Screenshots) {
     AppSettings& store = load();
-    auto* pane = new SubtitlePane({store, executor, compositor});
+    auto* pane = new SubtitlePane({store, executor, compositor, sampler});
     std::unique_ptr<QWidget> frame(darkBackground(pane, 620));
     const auto shoot = [&](const std::string& name) {
         executor.runUntilIdle();

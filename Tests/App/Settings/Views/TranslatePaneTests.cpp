@@ -16,14 +16,14 @@
 #include <stdexcept>
 #include <string>
 
-#include "App/Settings/Views/SRow.hpp"
+#include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
-#include "App/Settings/Views/SettingsRowText.hpp"
+#include "App/Settings/Views/Controls/SettingsRowText.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
-#include "App/Settings/Views/TranslatePane.hpp"
-#include "App/Settings/Views/TranslationRowValue.hpp"
-#include "App/Settings/Views/TranslationStaticValue.hpp"
-#include "App/Settings/Views/WrappingText.hpp"
+#include "App/Settings/Views/Translate/TranslatePane.hpp"
+#include "App/Settings/Views/Translate/TranslationRowValue.hpp"
+#include "App/Settings/Views/Translate/TranslationStaticValue.hpp"
+#include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "App/Views/PushButton.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"

@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-#include "App/Settings/Views/UsageBars.hpp"
+#include "App/Settings/Views/Usage/UsageBars.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

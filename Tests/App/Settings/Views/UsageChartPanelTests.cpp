@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "App/Settings/Views/UsageBars.hpp"
-#include "App/Settings/Views/UsageChartPanel.hpp"
-#include "App/Settings/Views/UsagePanelTitle.hpp"
-#include "App/Settings/Views/UsageRangeStepper.hpp"
-#include "App/Settings/Views/UsageStepperButton.hpp"
+#include "App/Settings/Views/Usage/UsageBars.hpp"
+#include "App/Settings/Views/Usage/UsageChartPanel.hpp"
+#include "App/Settings/Views/Usage/UsagePanelTitle.hpp"
+#include "App/Settings/Views/Usage/UsageRangeStepper.hpp"
+#include "App/Settings/Views/Usage/UsageStepperButton.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {

@@ -3,28 +3,29 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-#include "App/Settings/Views/UsageBars.hpp"
-#include "App/Settings/Views/UsageChartPanel.hpp"
-#include "App/Settings/Views/UsageHero.hpp"
-#include "App/Settings/Views/UsageLoadingOverlay.hpp"
-#include "App/Settings/Views/UsageMetricCard.hpp"
-#include "App/Settings/Views/UsageMetricGrid.hpp"
-#include "App/Settings/Views/UsagePaneView.hpp"
-#include "App/Settings/Views/UsagePanelTitle.hpp"
-#include "App/Settings/Views/UsageRangeControl.hpp"
-#include "App/Settings/Views/UsageRangeStepper.hpp"
-#include "App/Settings/Views/UsageRecordRow.hpp"
-#include "App/Settings/Views/UsageRecordsPanel.hpp"
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
-#include "App/Settings/Views/UsageStepperButton.hpp"
-#include "App/Window/LumenvaleWindowPresenter.hpp"
-#include "Platform/System/FakeWindowSystem.hpp"
+#include "App/Settings/Views/Usage/UsageBars.hpp"
+#include "App/Settings/Views/Usage/UsageChartPanel.hpp"
+#include "App/Settings/Views/Usage/UsageHero.hpp"
+#include "App/Settings/Views/Usage/UsageLoadingOverlay.hpp"
+#include "App/Settings/Views/Usage/UsageMetricCard.hpp"
+#include "App/Settings/Views/Usage/UsageMetricGrid.hpp"
+#include "App/Settings/Views/Usage/UsagePaneView.hpp"
+#include "App/Settings/Views/Usage/UsagePanelTitle.hpp"
+#include "App/Settings/Views/Usage/UsageRangeControl.hpp"
+#include "App/Settings/Views/Usage/UsageRangeStepper.hpp"
+#include "App/Settings/Views/Usage/UsageRecordRow.hpp"
+#include "App/Settings/Views/Usage/UsageRecordsPanel.hpp"
+#include "App/Settings/Views/Usage/UsageStepperButton.hpp"
 #include "App/Views/Theme.hpp"
+#include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
+#include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -222,8 +223,13 @@ TEST_F(UsagePaneViewTests, ScrollingToTheEndRevealsTheNextPageOfRecords) {
     EXPECT_TRUE(testing::saveScreenshots(*view->records(), "usage-41-records"));
 }
 
+TEST(UsageSettingsSectionTest, TheSettingsWindowHasAUsagePane) {
+    testing::qtTestApplication();
+    testing::SettingsWindowRig rig;
+    EXPECT_EQ(standardSettingsPanes(rig.services()).count("usage"), 1u);
+}
+
 TEST_F(UsagePaneViewTests, TheSettingsWindowShowsItsUsageSectionWithThePane) {
-    EXPECT_EQ(standardSettingsPanes().count("usage"), 1u);
     weekOfTenthMarch();
     writeIndex();
     NotificationCenter center;

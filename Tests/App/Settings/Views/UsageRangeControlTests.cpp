@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/Settings/Views/UsageRangeControl.hpp"
+#include "App/Settings/Views/Usage/UsageRangeControl.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <QLabel>
 
-#include "App/Settings/Views/UsageCountPill.hpp"
-#include "App/Settings/Views/UsagePanelTitle.hpp"
-#include "App/Settings/Views/UsageRecordRow.hpp"
-#include "App/Settings/Views/UsageRecordsPanel.hpp"
+#include "App/Settings/Views/Usage/UsageCountPill.hpp"
+#include "App/Settings/Views/Usage/UsagePanelTitle.hpp"
+#include "App/Settings/Views/Usage/UsageRecordRow.hpp"
+#include "App/Settings/Views/Usage/UsageRecordsPanel.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {

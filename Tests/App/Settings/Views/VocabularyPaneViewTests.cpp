@@ -9,18 +9,19 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
-#include "App/Settings/Views/VocabularyAddField.hpp"
-#include "App/Settings/Views/VocabularyHeroPanel.hpp"
-#include "App/Settings/Views/VocabularyListPanel.hpp"
-#include "App/Settings/Views/VocabularyPaneView.hpp"
-#include "App/Settings/Views/VocabularyPreferencesPanel.hpp"
-#include "App/Settings/Views/VocabularyTabStrip.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyAddField.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyHeroPanel.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyListPanel.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyPaneView.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyPreferencesPanel.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyTabStrip.hpp"
 #include "App/Views/KeyboardFocusRing.hpp"
 #include "App/Views/PaintedAreaButton.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/App/Settings/VocabularyTestStore.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -329,7 +330,9 @@ TEST_F(VocabularyPaneViewTests, Screenshots) {
 }
 
 TEST(VocabularySettingsSectionTest, TheSettingsWindowHasAVocabularyPane) {
-    EXPECT_EQ(standardSettingsPanes().count("vocabulary"), 1u);
+    testing::qtTestApplication();
+    testing::SettingsWindowRig rig;
+    EXPECT_EQ(standardSettingsPanes(rig.services()).count("vocabulary"), 1u);
 }
 
 }  // namespace

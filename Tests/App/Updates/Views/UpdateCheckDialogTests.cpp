@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
+#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -39,19 +41,20 @@ QString messageText(const UpdateCheckDialog& dialog) {
 TEST(UpdateCheckDialogTests, ShowsEachResultInOneSentenceWithItsButtons) {
     testing::qtTestApplication();
     const AppcastItem item{"0.2.0", "0.2 预览版", std::nullopt, "https://lumenvale.example/notes/0.2"};
+    testing::FakeWorkspaceOpener opener;
 
-    const UpdateCheckDialog found(UpdateCheckResult::updateAvailable(item));
+    const UpdateCheckDialog found(UpdateCheckResult::updateAvailable(item), opener);
     EXPECT_EQ(found.windowTitle(), "软件更新");
     EXPECT_EQ(messageText(found), "Lumenvale 有新版本 0.2 预览版 可用。");
     EXPECT_EQ(buttonTexts(found), (QStringList{"查看更新说明", "稍后"}));
     ASSERT_NE(found.releaseNotesButton(), nullptr);
 
-    const UpdateCheckDialog upToDate(UpdateCheckResult::upToDate());
+    const UpdateCheckDialog upToDate(UpdateCheckResult::upToDate(), opener);
     EXPECT_EQ(messageText(upToDate), "Lumenvale 已是最新版本。");
     EXPECT_EQ(buttonTexts(upToDate), QStringList{"好"});
     EXPECT_EQ(upToDate.releaseNotesButton(), nullptr);
 
-    const UpdateCheckDialog failed(UpdateCheckResult::failed({UpdateError::Code::network}));
+    const UpdateCheckDialog failed(UpdateCheckResult::failed({UpdateError::Code::network}), opener);
     EXPECT_EQ(messageText(failed), "无法检查更新，请稍后再试。");
     EXPECT_EQ(buttonTexts(failed), QStringList{"好"});
 }
@@ -61,8 +64,11 @@ TEST(UpdateCheckDialogTests, OpensOnlyAnHttpsLinkAndOnlyOnTheClick) {
     OpenedLinks opened;
     for (const char* scheme : {"https", "http", "file"}) QDesktopServices::setUrlHandler(scheme, &opened, "open");
 
+    // The desktop's own opener: it lets only an https link leave the program.
+    QtWorkspaceOpener& opener = QtWorkspaceOpener::shared();
     UpdateCheckDialog dialog(
-        UpdateCheckResult::updateAvailable({"0.2.0", "0.2", std::nullopt, "https://lumenvale.example/notes?v=0.2"}));
+        UpdateCheckResult::updateAvailable({"0.2.0", "0.2", std::nullopt, "https://lumenvale.example/notes?v=0.2"}),
+        opener);
     dialog.show();
     QApplication::processEvents();
     EXPECT_TRUE(opened.urls.isEmpty());
@@ -73,7 +79,7 @@ TEST(UpdateCheckDialogTests, OpensOnlyAnHttpsLinkAndOnlyOnTheClick) {
     // The feed's parser lets only https links through; the dialog holds to that on its own too.
     for (const char* link : {"http://lumenvale.example/notes", "file:///etc/passwd", "https:///no-host"}) {
         UpdateCheckResult result = UpdateCheckResult::updateAvailable({"0.2.0", "0.2", std::nullopt, link});
-        UpdateCheckDialog unsafe(result);
+        UpdateCheckDialog unsafe(result, opener);
         unsafe.show();
         unsafe.releaseNotesButton()->click();
         EXPECT_FALSE(unsafe.isVisible()) << link;
@@ -84,11 +90,12 @@ TEST(UpdateCheckDialogTests, OpensOnlyAnHttpsLinkAndOnlyOnTheClick) {
 
 TEST(UpdateCheckDialogTests, PresentingAResultReplacesTheOpenDialog) {
     testing::qtTestApplication();
-    QPointer<UpdateCheckDialog> first = UpdateCheckDialog::present(UpdateCheckResult::upToDate());
+    testing::FakeWorkspaceOpener opener;
+    QPointer<UpdateCheckDialog> first = UpdateCheckDialog::present(UpdateCheckResult::upToDate(), opener);
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());
     QPointer<UpdateCheckDialog> second =
-        UpdateCheckDialog::present(UpdateCheckResult::failed({UpdateError::Code::notConfigured}));
+        UpdateCheckDialog::present(UpdateCheckResult::failed({UpdateError::Code::notConfigured}), opener);
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
     ASSERT_FALSE(second.isNull());

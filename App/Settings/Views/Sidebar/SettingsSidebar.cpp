@@ -1,0 +1,87 @@
+#include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
+
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "App/Settings/SettingsSectionSelection.hpp"
+#include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
+#include "App/Settings/Views/Sidebar/SidebarRow.hpp"
+#include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/QtString.hpp"
+#include "App/Views/Theme.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// The half-point line above the history shortcut.
+class SidebarHairline final : public QWidget {
+public:
+    SidebarHairline() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(QRectF(0, 0, width(), 0.5), Theme::white(0.08));
+    }
+};
+
+}  // namespace
+
+SettingsSidebar::SettingsSidebar(const std::string& activeSectionID, std::function<void(const std::string& id)> select,
+                                 std::function<void()> openHistory, QWidget* parent)
+    : QWidget(parent), band_(new QWidget), list_(new QScrollArea), history_(new SidebarHistoryShortcut(std::move(openHistory))) {
+    setFixedWidth(fixedWidth);
+    band_->setFixedHeight(bandHeight);
+
+    auto* content = new QWidget;
+    auto* groups = new QVBoxLayout(content);
+    groups->setContentsMargins(0, listPadding, 0, listPadding);
+    groups->setSpacing(groupSpacing);
+    for (const auto& group : SettingsSectionSelection::sidebarGroups()) {
+        auto* stack = new QVBoxLayout;
+        stack->setSpacing(rowSpacing);
+        auto* heading = new QLabel(qt(group.name));
+        heading->setFont(Theme::font(10, Theme::Weight::bold));
+        QPalette palette = heading->palette();
+        palette.setColor(QPalette::WindowText, Theme::txTertiary());
+        heading->setPalette(palette);
+        heading->setContentsMargins(24, 6, 24, 0);
+        headings_.push_back(heading);
+        stack->addWidget(heading);
+        for (const SettingsSection* section : group.sections) {
+            auto* row = new SidebarRow(*section, section->id == activeSectionID, [select, id = section->id] {
+                if (select) select(id);
+            });
+            rows_.push_back(row);
+            stack->addWidget(row);
+        }
+        groups->addLayout(stack);
+    }
+    groups->addStretch(1);
+
+    list_->setWidget(content);
+    list_->setWidgetResizable(true);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setFrameShape(QFrame::NoFrame);
+    installOverlayScrollBar(*list_);
+    list_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    list_->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(band_);
+    column->addWidget(list_, 1);
+    column->addWidget(new SidebarHairline);
+    column->addWidget(history_);
+}
+
+void SettingsSidebar::setActiveSectionID(const std::string& id) {
+    for (SidebarRow* row : rows_) row->setActive(row->section().id == id);
+}
+
+}  // namespace lumenvale

@@ -1,0 +1,33 @@
+#include "App/Settings/Views/Usage/UsageStepperButton.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include "App/Views/SymbolImages.hpp"
+#include "App/Views/Theme.hpp"
+
+namespace lumenvale {
+
+UsageStepperButton::UsageStepperButton(std::string systemImage, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), systemImage_(std::move(systemImage)) {
+    setFixedSize(side, side);
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action) action();
+    });
+}
+
+void UsageStepperButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool disabled = !isEnabled();
+    QPainterPath square;
+    square.addRoundedRect(QRectF(rect()), cornerRadius, cornerRadius);
+    painter.fillPath(square, Theme::white(disabled ? 0.025 : 0.055));
+    const double inset = (side - symbolSize) / 2;
+    SymbolImages::draw(painter, systemImage_, QRectF(inset, inset, symbolSize, symbolSize),
+                       disabled ? Theme::txQuat() : Theme::txSecondary());
+}
+
+}  // namespace lumenvale
