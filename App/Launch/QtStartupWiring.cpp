@@ -21,7 +21,7 @@
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
@@ -167,7 +167,7 @@ struct QtStartupWiring::Services {
     CaptionCore::FlushScheduler captionScheduler;
     std::unique_ptr<LumenvaleStartupServices> startup;
     std::unique_ptr<HistoryEventLog> historyEvents;
-    std::unique_ptr<HistoryView> history;
+    std::unique_ptr<HistoryWindowModel> history;
     QtSubtitlePointer subtitlePointer;
     std::unique_ptr<MenuTrackingMonitor> menuTracking;
     // The live recogniser's own tasks and timers, off the GUI thread.
@@ -576,7 +576,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
     s.historyTitleBarPreference = std::make_unique<QtGnomeTitleBarDoubleClickPreference>();
     return new HistoryWindowView({
         .view = *s.history,
-        .makeDetail = [this](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+        .makeDetail = [this](const HistoryItem& row, HistoryWindowModel& view, QWidget* parent) -> QWidget* {
             return makeHistoryDetailView(row, view, parent);
         },
         .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
@@ -598,7 +598,7 @@ void QtStartupWiring::makeHistoryModel() {
             },
         .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
     });
-    s.history = std::make_unique<HistoryView>(HistoryView::Environment{
+    s.history = std::make_unique<HistoryWindowModel>(HistoryWindowModel::Environment{
         .mainExecutor = s.main,
         .worker = ThreadPool::shared(),
         .timers = s.guiTimers,
@@ -614,7 +614,7 @@ void QtStartupWiring::makeHistoryModel() {
     });
 }
 
-QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryView& view, QWidget* parent) {
+QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryWindowModel& view, QWidget* parent) {
     Services& s = *services_;
     return new HistoryDetailView(
         {

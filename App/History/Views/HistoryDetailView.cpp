@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/ExportPopover.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/Views/FractionAnimation.hpp"
@@ -74,7 +74,7 @@ private:
 HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem& row, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)), rowID_(row.id) {
     setAttribute(Qt::WA_TranslucentBackground);
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     HistoryDetail::Environment detailEnvironment = environment_.detail;
     detailEnvironment.writeExporting = [&view](bool exporting) { view.setExporting(exporting); };
     detail_ = std::make_unique<HistoryDetail>(std::move(detailEnvironment), row);
@@ -185,7 +185,7 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     pane->addWidget(inspector_);
     inspectorShown_ = view.isWordStatsInspectorPresented() ? 1.0 : 0.0;
     inspectorAnimation_ = new QVariantAnimation(this);
-    inspectorAnimation_->setDuration(static_cast<int>(HistoryView::wordStatsInspectorAnimationDuration * 1000));
+    inspectorAnimation_->setDuration(static_cast<int>(HistoryWindowModel::wordStatsInspectorAnimationDuration * 1000));
     inspectorAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
     connect(inspectorAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         inspectorShown_ = value.toDouble();
@@ -227,7 +227,7 @@ void HistoryDetailView::resizeEvent(QResizeEvent* event) {
 
 // The window's model changed: the shown row's fields, the note editor, the inspector.
 void HistoryDetailView::followView() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     if (const HistoryItem* row = view.row(rowID_); row != nullptr && *row != detail_->row()) detail_->setRow(*row);
     detail_->setEditingNote(view.isDetailEditingNote());
     detail_->setWordStatsInspectorPresented(view.isWordStatsInspectorPresented());
@@ -243,7 +243,7 @@ void HistoryDetailView::showTranscriptionProgress() {
 }
 
 void HistoryDetailView::refresh() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const HistoryDetail& detail = *detail_;
     // The recording being made shows its running length, in the header and as the player's total.
     HistoryItem shownRow = detail.row();
@@ -282,7 +282,7 @@ void HistoryDetailView::layoutInspector() {
     layingOutInspector_ = true;
     followInspectorPresentation();
     layingOutInspector_ = false;
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const bool rendered = view.isWordStatsInspectorRendered();
     const bool presented = view.isWordStatsInspectorPresented();
     divider_->setVisible(rendered);

@@ -10,7 +10,7 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDateHeader.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
@@ -23,7 +23,7 @@
 
 namespace lumenvale {
 
-HistorySidebarList::HistorySidebarList(HistoryView& view, double* liveRowRenders, QWidget* parent)
+HistorySidebarList::HistorySidebarList(HistoryWindowModel& view, double* liveRowRenders, QWidget* parent)
     : QAbstractScrollArea(parent), view_(view), liveRowRenders_(liveRowRenders) {
     setFrameShape(QFrame::NoFrame);
     installOverlayScrollBar(*this);

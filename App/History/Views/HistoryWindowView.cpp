@@ -78,7 +78,7 @@ HistoryWindowView::~HistoryWindowView() {
 }
 
 void HistoryWindowView::build() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     rounded_ = new RoundedWindow(roundedLook(false), nullptr, this);
     content_ = new QWidget();
     content_->setAttribute(Qt::WA_TranslucentBackground);
@@ -227,7 +227,7 @@ void HistoryWindowView::scheduleRefresh() {
 }
 
 void HistoryWindowView::refresh() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const bool content = view.hasContent();
     rounded_->setLook(roundedLook(view.isWindowFullscreen()));
     empty_->setVisible(!content && view.hasListed());
@@ -249,7 +249,7 @@ void HistoryWindowView::refresh() {
     layoutColumns();
     if (QWidget* window = this->window(); window != nullptr && window != this && window->isWindow()) {
         const QSize minimum(static_cast<int>(std::ceil(view.windowMinWidth())),
-                            static_cast<int>(HistoryView::windowMinHeight));
+                            static_cast<int>(HistoryWindowModel::windowMinHeight));
         if (auto* host = qobject_cast<LumenvaleHostWindow*>(window)) {
             host->setRequestedMinimumSize(minimum);
         } else {
@@ -268,7 +268,7 @@ void HistoryWindowView::refresh() {
 }
 
 void HistoryWindowView::updateDetail() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const HistoryItem* row = view.detailRow();
     const std::optional<Uuid> recording = row != nullptr ? std::optional<Uuid>(row->recordingID.value_or(row->id))
                                                          : std::nullopt;
@@ -322,7 +322,7 @@ void HistoryWindowView::placeInspectorTogglesInTabOrder() {
 }
 
 void HistoryWindowView::layoutColumns() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     rounded_->setGeometry(rect());
     const int width = content_->width() > 0 ? content_->width() : this->width();
     const int height = content_->height() > 0 ? content_->height() : this->height();
@@ -333,7 +333,7 @@ void HistoryWindowView::layoutColumns() {
     // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
     const int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
     const int sidebarWidth = static_cast<int>(std::lround(fullWidth * sidebarShown_));
-    const int handle = static_cast<int>(std::lround(HistoryView::handleWidth * sidebarShown_));
+    const int handle = static_cast<int>(std::lround(HistoryWindowModel::handleWidth * sidebarShown_));
     sidebar_->setGeometry(sidebarWidth - fullWidth, 0, fullWidth, height);
     divider_->setGeometry(sidebarWidth, 0, handle, height);
     detailColumn_->setGeometry(sidebarWidth + handle, 0, std::max(0, width - sidebarWidth - handle), height);
@@ -434,7 +434,7 @@ void HistoryWindowView::syncWindowState() {
 void HistoryWindowView::windowShown() {
     if (shown_) return;
     shown_ = true;
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     view.setWindowWidth(watchedWindow_ ? std::optional<double>(watchedWindow_->width()) : std::nullopt);
     view.appear();
     updateDetail();
@@ -456,25 +456,25 @@ void HistoryWindowView::windowHidden() {
 
 // --- Alerts ---
 
-QMessageBox* HistoryWindowView::makeAlert(HistoryView::Alert alert, int batchCount, QWidget* parent) {
+QMessageBox* HistoryWindowView::makeAlert(HistoryWindowModel::Alert alert, int batchCount, QWidget* parent) {
     QString title, message, destructive;
     switch (alert) {
-        case HistoryView::Alert::single:
+        case HistoryWindowModel::Alert::single:
             title = localText("删除这条录音？");
             message = localText("音频文件和识别文本都会被删除，无法恢复。");
             destructive = localText("删除");
             break;
-        case HistoryView::Alert::clearAll:
+        case HistoryWindowModel::Alert::clearAll:
             title = localText("清空全部录音？");
             message = localText("所有音频和识别文本都会被删除，无法恢复。");
             destructive = localText("全部删除");
             break;
-        case HistoryView::Alert::batch:
+        case HistoryWindowModel::Alert::batch:
             title = localText("确定删除选中的 %lld 条录音？").replace(QStringLiteral("%lld"), QString::number(batchCount));
             message = localText("选中的音频文件和识别文本都会被删除，无法恢复。");
             destructive = localText("删除");
             break;
-        case HistoryView::Alert::none: return nullptr;
+        case HistoryWindowModel::Alert::none: return nullptr;
     }
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
@@ -488,8 +488,8 @@ QMessageBox* HistoryWindowView::makeAlert(HistoryView::Alert alert, int batchCou
 }
 
 void HistoryWindowView::showAlertIfNeeded() {
-    HistoryView& view = environment_.view;
-    if (view.alert() == HistoryView::Alert::none || alertBox_) return;
+    HistoryWindowModel& view = environment_.view;
+    if (view.alert() == HistoryWindowModel::Alert::none || alertBox_) return;
     QMessageBox* box =
         makeAlert(view.alert(), static_cast<int>(view.selection().selectedIDs.size()), this);
     box->setAttribute(Qt::WA_DeleteOnClose);

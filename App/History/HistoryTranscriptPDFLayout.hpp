@@ -14,7 +14,7 @@ namespace lumenvale {
 // accent bar, wrapped source and translation lines) go on one tall canvas whose y axis grows downward, page k
 // covering k·pageStride to k·pageStride + page height. Drawing only replays it; only the page-number labels are
 // measured while a page is drawn.
-struct HistoryTranscriptPDFView {
+struct HistoryTranscriptPDFLayout {
     using Style = HistoryTranscriptPDFTextMeasurer::Style;
 
     struct Rect {
@@ -106,7 +106,7 @@ struct HistoryTranscriptPDFView {
     static double measuredHeight(std::string_view text, Style style, double width,
                                  const HistoryTranscriptPDFTextMeasurer& measurer);
 
-    HistoryTranscriptPDFView(const HistoryTranscriptPDFDocument& document, double pageWidth, double pageHeight,
+    HistoryTranscriptPDFLayout(const HistoryTranscriptPDFDocument& document, double pageWidth, double pageHeight,
                              const Rect& contentRect, const HistoryTranscriptPDFTextMeasurer& measurer);
 
     // Page n counted from 1; 0 and below give page 1.

@@ -1,4 +1,4 @@
-#include "App/History/HistoryTranscriptPDFView.hpp"
+#include "App/History/HistoryTranscriptPDFLayout.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -29,19 +29,19 @@ std::size_t newlineLength(std::string_view text) {
     return 0;
 }
 
-double amount(const HistoryTranscriptPDFView::RowElement& element) {
-    if (const auto* line = std::get_if<HistoryTranscriptPDFView::TextLine>(&element)) return line->height;
+double amount(const HistoryTranscriptPDFLayout::RowElement& element) {
+    if (const auto* line = std::get_if<HistoryTranscriptPDFLayout::TextLine>(&element)) return line->height;
     return std::get<double>(element);
 }
 
 }  // namespace
 
-bool HistoryTranscriptPDFView::Rect::intersects(const Rect& other) const {
+bool HistoryTranscriptPDFLayout::Rect::intersects(const Rect& other) const {
     if (width <= 0 || height <= 0 || other.width <= 0 || other.height <= 0) return false;
     return x < other.maxX() && other.x < maxX() && y < other.maxY() && other.y < maxY();
 }
 
-std::string HistoryTranscriptPDFView::normalized(std::string_view text) {
+std::string HistoryTranscriptPDFLayout::normalized(std::string_view text) {
     std::string result;
     std::size_t pieceStart = 0;
     const auto takePiece = [&](std::size_t end) {
@@ -63,7 +63,7 @@ std::string HistoryTranscriptPDFView::normalized(std::string_view text) {
     return result;
 }
 
-std::vector<HistoryTranscriptPDFView::TextLine> HistoryTranscriptPDFView::textLines(
+std::vector<HistoryTranscriptPDFLayout::TextLine> HistoryTranscriptPDFLayout::textLines(
     std::string_view text, Style style, double width, const HistoryTranscriptPDFTextMeasurer& measurer) {
     const auto paragraph = normalized(text);
     std::vector<TextLine> result;
@@ -76,12 +76,12 @@ std::vector<HistoryTranscriptPDFView::TextLine> HistoryTranscriptPDFView::textLi
     return result;
 }
 
-double HistoryTranscriptPDFView::measuredHeight(std::string_view text, Style style, double width,
+double HistoryTranscriptPDFLayout::measuredHeight(std::string_view text, Style style, double width,
                                                 const HistoryTranscriptPDFTextMeasurer& measurer) {
     return std::max(std::ceil(measurer.boundingHeight(text, style, width)), 1.0);
 }
 
-double HistoryTranscriptPDFView::rowHeight(const std::vector<TextLine>& sourceLines,
+double HistoryTranscriptPDFLayout::rowHeight(const std::vector<TextLine>& sourceLines,
                                            const std::vector<TextLine>& translationLines, const Metrics& metrics) {
     double height = metrics.rowTopInset + metrics.rowBottomInset;
     for (const auto& line : sourceLines) height += line.height;
@@ -92,7 +92,7 @@ double HistoryTranscriptPDFView::rowHeight(const std::vector<TextLine>& sourceLi
     return height;
 }
 
-std::vector<HistoryTranscriptPDFView::RowElement> HistoryTranscriptPDFView::Layout::rowElements(
+std::vector<HistoryTranscriptPDFLayout::RowElement> HistoryTranscriptPDFLayout::Layout::rowElements(
     const std::vector<TextLine>& sourceLines, const std::vector<TextLine>& translationLines, const Metrics& metrics) {
     std::vector<RowElement> elements(sourceLines.begin(), sourceLines.end());
     if (!translationLines.empty()) {
@@ -102,7 +102,7 @@ std::vector<HistoryTranscriptPDFView::RowElement> HistoryTranscriptPDFView::Layo
     return elements;
 }
 
-HistoryTranscriptPDFView::Layout::Layout(const HistoryTranscriptPDFDocument& document, const Rect& contentRect,
+HistoryTranscriptPDFLayout::Layout::Layout(const HistoryTranscriptPDFDocument& document, const Rect& contentRect,
                                          double pageStride, const HistoryTranscriptPDFTextMeasurer& measurer) {
     const double pageTop = contentRect.y;
     const double contentHeight = contentRect.height;
@@ -220,12 +220,12 @@ HistoryTranscriptPDFView::Layout::Layout(const HistoryTranscriptPDFDocument& doc
     height = std::max(std::ceil(cursor), 1.0);
 }
 
-int HistoryTranscriptPDFView::Layout::contentPageCount(double pageStride) const {
+int HistoryTranscriptPDFLayout::Layout::contentPageCount(double pageStride) const {
     if (pageStride <= 1) return 1;
     return std::max(1, static_cast<int>(std::floor(std::max(visibleHeight - 0.5, 0.0) / pageStride)) + 1);
 }
 
-HistoryTranscriptPDFView::HistoryTranscriptPDFView(const HistoryTranscriptPDFDocument& document, double pageWidth,
+HistoryTranscriptPDFLayout::HistoryTranscriptPDFLayout(const HistoryTranscriptPDFDocument& document, double pageWidth,
                                                    double pageHeight, const Rect& contentRect,
                                                    const HistoryTranscriptPDFTextMeasurer& measurer)
     : pageWidth(pageWidth),
@@ -236,11 +236,11 @@ HistoryTranscriptPDFView::HistoryTranscriptPDFView(const HistoryTranscriptPDFDoc
       totalPages(layout.contentPageCount(pageStride)),
       frameHeight(std::max(1.0, std::max(layout.visibleHeight, pageStride * (totalPages - 1) + contentRect.maxY()))) {}
 
-HistoryTranscriptPDFView::Rect HistoryTranscriptPDFView::rectForPage(int page) const {
+HistoryTranscriptPDFLayout::Rect HistoryTranscriptPDFLayout::rectForPage(int page) const {
     return {0, pageStride * std::max(page - 1, 0), pageWidth, pageHeight};
 }
 
-std::vector<int> HistoryTranscriptPDFView::pageNumberPages(const Rect& dirty) const {
+std::vector<int> HistoryTranscriptPDFLayout::pageNumberPages(const Rect& dirty) const {
     std::vector<int> pages;
     // A dirty rectangle that reaches exactly to a page boundary does not draw the next page's number.
     const double first = std::floor(std::max(dirty.y, 0.0) / pageStride);
@@ -252,11 +252,11 @@ std::vector<int> HistoryTranscriptPDFView::pageNumberPages(const Rect& dirty) co
     return pages;
 }
 
-std::string HistoryTranscriptPDFView::pageNumberLabel(int page) const {
+std::string HistoryTranscriptPDFLayout::pageNumberLabel(int page) const {
     return std::to_string(page + 1) + " / " + std::to_string(totalPages);
 }
 
-HistoryTranscriptPDFView::Rect HistoryTranscriptPDFView::pageNumberRect(int page, double labelHeight) const {
+HistoryTranscriptPDFLayout::Rect HistoryTranscriptPDFLayout::pageNumberRect(int page, double labelHeight) const {
     return {contentRect.x, page * pageStride + pageHeight - (labelHeight + contentRect.y) / 2, contentRect.width,
             labelHeight};
 }
