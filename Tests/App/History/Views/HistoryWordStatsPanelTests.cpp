@@ -1,4 +1,4 @@
-#include "App/History/Views/HistoryWordStatsPanel.hpp"
+#include "App/History/Views/WordStats/HistoryWordStatsPanel.hpp"
 
 #include <gtest/gtest.h>
 
