@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/History/Views/WordStats/HistoryVocabularyList.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsPanel.hpp"
 #include "App/Words/AlertSound.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
