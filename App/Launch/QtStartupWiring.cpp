@@ -21,6 +21,9 @@
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/History/HistoryEventLog.hpp"
+#include "App/History/HistoryMasteredMarkCommitter.hpp"
+#include "App/History/HistoryPronunciationAudioPlayer.hpp"
+#include "App/History/HistoryWordStatsMemoryCache.hpp"
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
@@ -66,6 +69,7 @@
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
+#include "App/Words/QtAlertSound.hpp"
 #include "App/Words/QtVocabularyStoreResourceSource.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
@@ -168,6 +172,7 @@ struct QtStartupWiring::Services {
     std::unique_ptr<LumenvaleStartupServices> startup;
     std::unique_ptr<HistoryEventLog> historyEvents;
     std::unique_ptr<HistoryWindowModel> history;
+    std::unique_ptr<HistoryMasteredMarkCommitter> masteredMarks;
     QtSubtitlePointer subtitlePointer;
     std::unique_ptr<MenuTrackingMonitor> menuTracking;
     // The live recogniser's own tasks and timers, off the GUI thread.
@@ -632,6 +637,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                     .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
                     .installKeyMonitor = &HistorySpaceKeyFilter::install,
                     .filePanel = &s.filePanel,
+                    .wordStatsCache = &HistoryWordStatsMemoryCache::shared(),
                     .transcriptionProgress = &FileTranscriptionProgress::shared(),
                     .cancelTranscription =
                         [](const Uuid& id) { HistoryImportCoordinator::shared().cancelTranscription(id); },
@@ -657,10 +663,30 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                     area);
             },
             .makeWordStatsPanel =
-                [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                [this, &s](HistoryDetail& detail, QWidget* area) -> QWidget* {
                 (void)settings();  // the vocabulary preferences are made with the settings
-                return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
-                                                        area);
+                // Process-lived, like the store it writes: a mark commits although its panel has gone.
+                if (s.masteredMarks == nullptr) {
+                    s.masteredMarks =
+                        std::make_unique<HistoryMasteredMarkCommitter>(s.guiTimers, VocabularyStore::shared());
+                }
+                return HistoryWordStatsPanel::forDetail(
+                    detail,
+                    {
+                        .mainExecutor = s.main,
+                        .timers = s.guiTimers,
+                        .clock = SystemClock::shared(),
+                        .store = VocabularyStore::shared(),
+                        .preferences = VocabularyPreferences::shared(),
+                        .committer = *s.masteredMarks,
+                        .pronunciation = {.mainExecutor = s.main,
+                                          .worker = ThreadPool::shared(),
+                                          .fetcher = HistoryPronunciationAudioPlayer::sharedFetcher(),
+                                          .makeOutput = PulseAudioOutput::factory(),
+                                          .alert = QtAlertSound::shared()},
+                        .opener = QtWorkspaceOpener::shared(),
+                    },
+                    area);
             },
         },
         row, parent);

@@ -11,7 +11,6 @@
 
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
 #include "App/Views/LucideIcon.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SymbolImages.hpp"
@@ -406,11 +405,10 @@ void HistoryVocabularyList::paintRow(QPainter& painter, int index, const QRectF&
                        tint, Qt::AlignRight | Qt::AlignVCenter);
     }
 
-    LucideIconImageCache& icons = LucideIconImageCache::shared();
     const auto iconSquare = [](const QRectF& frame) {
         return QRectF(frame.center().x() - 6.5, frame.center().y() - 6.5, 13, 13);
     };
-    LucideIcon::draw(painter, LucideIconKind::externalLink, iconSquare(layout.dictionary), tint, icons);
+    LucideIcon::draw(painter, LucideIconKind::externalLink, iconSquare(layout.dictionary), tint);
 
     painter.setPen(Qt::NoPen);
     if (favorite) {
@@ -418,7 +416,7 @@ void HistoryVocabularyList::paintRow(QPainter& painter, int index, const QRectF&
         painter.drawRoundedRect(layout.favorite, 6, 6);
     }
     LucideIcon::draw(painter, favorite ? LucideIconKind::starFill : LucideIconKind::star, iconSquare(layout.favorite),
-                     favorite ? Theme::accentHi() : tint, icons);
+                     favorite ? Theme::accentHi() : tint);
 
     if (pending) {
         const QRectF label(layout.mastered.center().x() - 25, layout.mastered.top(), 50, 22);

@@ -14,9 +14,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtTimerService.hpp"
-#include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/Views/WordStats/HistoryVocabularyList.hpp"
 #include "App/History/Views/WordStats/HistoryVocabularySearchField.hpp"
@@ -28,36 +26,12 @@
 #include "App/Views/LoadingIndicator.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/SegmentedControl.hpp"
-#include "App/Words/QtAlertSound.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
-#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/TaskContext.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
-#include "Platform/Audio/PulseAudioOutput.hpp"
 
 namespace lumenvale {
-
-HistoryWordStatsPanel::Environment HistoryWordStatsPanel::Environment::standard() {
-    // Process-lived, like the store it writes: a mark commits although its panel has gone.
-    static auto* committer = new HistoryMasteredMarkCommitter(QtTimerService::shared(), VocabularyStore::shared());
-    return {
-        .mainExecutor = QtMainExecutor::shared(),
-        .timers = QtTimerService::shared(),
-        .clock = SystemClock::shared(),
-        .store = VocabularyStore::shared(),
-        .preferences = VocabularyPreferences::shared(),
-        .committer = *committer,
-        .pronunciation = {.mainExecutor = QtMainExecutor::shared(),
-                          .worker = ThreadPool::shared(),
-                          .fetcher = HistoryPronunciationAudioPlayer::sharedFetcher(),
-                          .makeOutput = PulseAudioOutput::factory(),
-                          .alert = QtAlertSound::shared()},
-        .opener = QtWorkspaceOpener::shared(),
-    };
-}
 
 HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments arguments, QWidget* parent)
     : QWidget(parent),

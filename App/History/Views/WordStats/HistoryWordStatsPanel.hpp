@@ -45,9 +45,6 @@ public:
         HistoryMasteredMarkCommitter& committer;
         HistoryPronunciationAudioPlayer::Environment pronunciation;
         WorkspaceOpener& opener;
-
-        // The application's: shared store, preferences, committer, fetcher, sound and browser.
-        static Environment standard();
     };
 
     HistoryWordStatsPanel(Environment environment, Arguments arguments, QWidget* parent = nullptr);

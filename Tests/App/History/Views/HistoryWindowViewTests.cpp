@@ -27,7 +27,6 @@
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Views/LoadingIndicator.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
@@ -150,8 +149,7 @@ TEST_F(HistoryWindowViewTests, TheFiveRowLooksFollowTheirTable) {
     for (int i = 0; i < 5; ++i) {
         item.live = looks[i].live;
         if (i == 4) item.note.clear();
-        HistoryRow::paint(painter, QRectF(0, i * 55, width, 54), item, looks[i].selected, looks[i].hover,
-                          LucideIconImageCache::shared());
+        HistoryRow::paint(painter, QRectF(0, i * 55, width, 54), item, looks[i].selected, looks[i].hover);
     }
     painter.end();
     for (int i = 0; i < 5; ++i) {
