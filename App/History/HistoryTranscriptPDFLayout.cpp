@@ -104,11 +104,19 @@ std::vector<HistoryTranscriptPDFLayout::RowElement> HistoryTranscriptPDFLayout::
 
 HistoryTranscriptPDFLayout::Layout::Layout(const HistoryTranscriptPDFDocument& document, const Rect& contentRect,
                                          double pageStride, const HistoryTranscriptPDFTextMeasurer& measurer) {
-    const double pageTop = contentRect.y;
-    const double contentHeight = contentRect.height;
-    const auto pageBaseOf = [&](double y) { return pageStride * std::floor(y / pageStride); };
-    const auto nextPageTop = [&](double y) { return pageTop + pageBaseOf(y) + pageStride; };
+    double cursor = placeHeading(document, contentRect, measurer);
+    placeColumns(document, contentRect);
+    for (const auto& row : document.rows) cursor = placeRow(row, cursor, contentRect, pageStride, measurer);
+    visibleHeight = std::max(0.0, title.frame.maxY());
+    if (note) visibleHeight = std::max(visibleHeight, note->frame.maxY());
+    if (!rows.empty()) visibleHeight = std::max(visibleHeight, rows.back().frame.maxY());
+    height = std::max(std::ceil(cursor), 1.0);
+}
 
+double HistoryTranscriptPDFLayout::Layout::placeHeading(const HistoryTranscriptPDFDocument& document,
+                                                        const Rect& contentRect,
+                                                        const HistoryTranscriptPDFTextMeasurer& measurer) {
+    const double pageTop = contentRect.y;
     auto titleText = normalized(document.title);
     const double titleHeight = measuredHeight(titleText, Style::title, contentRect.width, measurer);
     title = {std::move(titleText), Style::title, {contentRect.x, pageTop, contentRect.width, titleHeight}};
@@ -121,7 +129,11 @@ HistoryTranscriptPDFLayout::Layout::Layout(const HistoryTranscriptPDFDocument& d
         note = DrawText{std::move(noteText), Style::note, {contentRect.x, cursor, contentRect.width, noteHeight}};
         cursor += noteHeight + 18;
     }
+    return cursor;
+}
 
+void HistoryTranscriptPDFLayout::Layout::placeColumns(const HistoryTranscriptPDFDocument& document,
+                                                      const Rect& contentRect) {
     // One timed row gives every row the column, so all texts start at the same x.
     const bool hasTimeColumn =
         std::any_of(document.rows.begin(), document.rows.end(), [](const auto& row) { return row.time.has_value(); });
@@ -131,93 +143,92 @@ HistoryTranscriptPDFLayout::Layout::Layout(const HistoryTranscriptPDFDocument& d
     metrics.barX = metrics.originX + metrics.timeColumnWidth + metrics.timeColumnGap;
     metrics.textX = metrics.barX + barWidth + barToText;
     metrics.textWidth = std::max(contentRect.maxX() - metrics.textX, minimumTextWidth);
+}
+
+double HistoryTranscriptPDFLayout::Layout::placeRow(const HistoryTranscriptPDFDocument::Row& row, double cursor,
+                                                    const Rect& contentRect, double pageStride,
+                                                    const HistoryTranscriptPDFTextMeasurer& measurer) {
+    const double pageTop = contentRect.y;
+    const double contentHeight = contentRect.height;
+    const auto pageBaseOf = [&](double y) { return pageStride * std::floor(y / pageStride); };
+    const auto nextPageTop = [&](double y) { return pageTop + pageBaseOf(y) + pageStride; };
     const double insets = metrics.rowTopInset + metrics.rowBottomInset;
 
-    for (const auto& row : document.rows) {
-        const auto sourceLines = textLines(row.source, Style::source, metrics.textWidth, measurer);
-        const auto translationLines = UnicodeText::trimmed(row.translation).empty()
-                                          ? std::vector<TextLine>()
-                                          : textLines(row.translation, Style::translation, metrics.textWidth, measurer);
-        const double height = rowHeight(sourceLines, translationLines, metrics);
+    const auto sourceLines = textLines(row.source, Style::source, metrics.textWidth, measurer);
+    const auto translationLines = UnicodeText::trimmed(row.translation).empty()
+                                      ? std::vector<TextLine>()
+                                      : textLines(row.translation, Style::translation, metrics.textWidth, measurer);
+    const double height = rowHeight(sourceLines, translationLines, metrics);
 
-        // Keep a row that fits on a page together: move it whole to the next page when the space left is short.
-        // A row at its page's content top, or as tall as a page, stays where it is.
-        if (contentHeight > 1 && pageStride > 1 && height > 0 && height < contentHeight) {
-            const double pageBase = pageBaseOf(cursor);
-            const double used = cursor - (pageBase + pageTop);
-            const double remaining = contentHeight - used;
-            if (used > 0 && remaining < height + keepTogetherSlack) cursor = pageBase + pageStride + pageTop;
-        }
-
-        const auto elements = rowElements(sourceLines, translationLines, metrics);
-        if (elements.empty()) {
-            cursor += rowGap;
-            continue;
-        }
-        double smallestLine = std::numeric_limits<double>::infinity();
-        for (const auto* lines : {&sourceLines, &translationLines}) {
-            for (const auto& line : *lines) smallestLine = std::min(smallestLine, line.height);
-        }
-
-        std::size_t start = 0;
-        bool firstChunk = true;
-        while (true) {
-            double available = contentHeight;
-            if (pageStride > 1) {
-                cursor = std::max(cursor, pageTop + pageBaseOf(cursor));
-                available = std::max(0.0, pageTop + pageBaseOf(cursor) + contentHeight - cursor);
-            }
-            double capacity = available - insets - keepTogetherSlack;
-            if (capacity < smallestLine) {
-                cursor = nextPageTop(cursor);
-                capacity = contentHeight - insets - keepTogetherSlack;
-            }
-
-            // A chunk never starts with a gap, and always takes its first line, however tall.
-            std::size_t index = start;
-            while (index < elements.size() && std::holds_alternative<double>(elements[index])) ++index;
-            const std::size_t chunkBegin = index;
-            double total = amount(elements[index++]);
-            while (index < elements.size() && total + amount(elements[index]) <= capacity) {
-                total += amount(elements[index++]);
-            }
-
-            DrawRow chunk;
-            const double top = cursor + metrics.rowTopInset;
-            double y = top;
-            for (std::size_t i = chunkBegin; i < index; ++i) {
-                if (const auto* line = std::get_if<TextLine>(&elements[i])) {
-                    chunk.lines.push_back({line->text, line->style, {metrics.textX, y, line->width, line->height}});
-                    y += line->height;
-                } else {
-                    y += std::get<double>(elements[i]);
-                }
-            }
-            const double contentExtent = std::max(y - top, 0.0);
-            if (firstChunk && row.time) {
-                auto timeText = normalized(*row.time);
-                const double timeHeight = measuredHeight(timeText, Style::time, metrics.timeColumnWidth, measurer);
-                chunk.time = DrawText{
-                    std::move(timeText), Style::time, {metrics.originX, top + 3, metrics.timeColumnWidth, timeHeight}};
-            }
-            chunk.barRect = {metrics.barX, top, barWidth, std::max(contentExtent, 8.0)};
-            chunk.frame = {0, cursor, metrics.textX + metrics.textWidth, insets + contentExtent};
-            chunk.height = chunk.frame.height;
-            cursor = chunk.frame.maxY();
-            rows.push_back(std::move(chunk));
-
-            if (index >= elements.size()) break;
-            firstChunk = false;
-            cursor = nextPageTop(cursor);
-            start = index;
-        }
-        cursor += rowGap;
+    // Keep a row that fits on a page together: move it whole to the next page when the space left is short.
+    // A row at its page's content top, or as tall as a page, stays where it is.
+    if (contentHeight > 1 && pageStride > 1 && height > 0 && height < contentHeight) {
+        const double pageBase = pageBaseOf(cursor);
+        const double used = cursor - (pageBase + pageTop);
+        const double remaining = contentHeight - used;
+        if (used > 0 && remaining < height + keepTogetherSlack) cursor = pageBase + pageStride + pageTop;
     }
 
-    visibleHeight = std::max(0.0, title.frame.maxY());
-    if (note) visibleHeight = std::max(visibleHeight, note->frame.maxY());
-    if (!rows.empty()) visibleHeight = std::max(visibleHeight, rows.back().frame.maxY());
-    height = std::max(std::ceil(cursor), 1.0);
+    const auto elements = rowElements(sourceLines, translationLines, metrics);
+    if (elements.empty()) return cursor + rowGap;
+    double smallestLine = std::numeric_limits<double>::infinity();
+    for (const auto* lines : {&sourceLines, &translationLines}) {
+        for (const auto& line : *lines) smallestLine = std::min(smallestLine, line.height);
+    }
+
+    std::size_t start = 0;
+    bool firstChunk = true;
+    while (true) {
+        double available = contentHeight;
+        if (pageStride > 1) {
+            cursor = std::max(cursor, pageTop + pageBaseOf(cursor));
+            available = std::max(0.0, pageTop + pageBaseOf(cursor) + contentHeight - cursor);
+        }
+        double capacity = available - insets - keepTogetherSlack;
+        if (capacity < smallestLine) {
+            cursor = nextPageTop(cursor);
+            capacity = contentHeight - insets - keepTogetherSlack;
+        }
+
+        // A chunk never starts with a gap, and always takes its first line, however tall.
+        std::size_t index = start;
+        while (index < elements.size() && std::holds_alternative<double>(elements[index])) ++index;
+        const std::size_t chunkBegin = index;
+        double total = amount(elements[index++]);
+        while (index < elements.size() && total + amount(elements[index]) <= capacity) {
+            total += amount(elements[index++]);
+        }
+
+        DrawRow chunk;
+        const double top = cursor + metrics.rowTopInset;
+        double y = top;
+        for (std::size_t i = chunkBegin; i < index; ++i) {
+            if (const auto* line = std::get_if<TextLine>(&elements[i])) {
+                chunk.lines.push_back({line->text, line->style, {metrics.textX, y, line->width, line->height}});
+                y += line->height;
+            } else {
+                y += std::get<double>(elements[i]);
+            }
+        }
+        const double contentExtent = std::max(y - top, 0.0);
+        if (firstChunk && row.time) {
+            auto timeText = normalized(*row.time);
+            const double timeHeight = measuredHeight(timeText, Style::time, metrics.timeColumnWidth, measurer);
+            chunk.time = DrawText{
+                std::move(timeText), Style::time, {metrics.originX, top + 3, metrics.timeColumnWidth, timeHeight}};
+        }
+        chunk.barRect = {metrics.barX, top, barWidth, std::max(contentExtent, 8.0)};
+        chunk.frame = {0, cursor, metrics.textX + metrics.textWidth, insets + contentExtent};
+        chunk.height = chunk.frame.height;
+        cursor = chunk.frame.maxY();
+        rows.push_back(std::move(chunk));
+
+        if (index >= elements.size()) break;
+        firstChunk = false;
+        cursor = nextPageTop(cursor);
+        start = index;
+    }
+    return cursor + rowGap;
 }
 
 int HistoryTranscriptPDFLayout::Layout::contentPageCount(double pageStride) const {

@@ -91,6 +91,16 @@ struct HistoryTranscriptPDFLayout {
         static std::vector<RowElement> rowElements(const std::vector<TextLine>& sourceLines,
                                                    const std::vector<TextLine>& translationLines,
                                                    const Metrics& metrics);
+
+    private:
+        // The steps of the constructor: the title and note, the columns, each row; the placing ones answer the
+        // cursor after what they placed.
+        double placeHeading(const HistoryTranscriptPDFDocument& document, const Rect& contentRect,
+                            const HistoryTranscriptPDFTextMeasurer& measurer);
+        void placeColumns(const HistoryTranscriptPDFDocument& document, const Rect& contentRect);
+        // One row, in as many chunks as the pages it crosses need, then the gap after it.
+        double placeRow(const HistoryTranscriptPDFDocument::Row& row, double cursor, const Rect& contentRect,
+                        double pageStride, const HistoryTranscriptPDFTextMeasurer& measurer);
     };
 
     // Paragraphs joined into one with single blanks; blank lines and surrounding white space dropped.

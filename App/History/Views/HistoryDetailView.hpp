@@ -64,6 +64,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The steps of the constructor, each making one part of the pane.
+    HistoryDetailTitleBar* makeTitleBar();
+    QWidget* makeTranscribingOverlay();
+    QWidget* makeInspector();
+    QVariantAnimation* makeInspectorAnimation();
     void followView();
     void refresh();
     void showTranscriptionProgress();

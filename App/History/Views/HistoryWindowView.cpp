@@ -91,6 +91,38 @@ void HistoryWindowView::build() {
         titleBand_ = new QWidget(content_);
     }
 
+    ToolbarIconButton* settings = buildSidebar();
+
+    divider_ = new PaneResizeDivider(
+        PaneResizeDivider::LineEdge::center, [&view](double delta) { view.sidebarDragChanged(delta); },
+        [&view] { view.sidebarDragEnded(); }, content_);
+
+    detailColumn_ = new QWidget(content_);
+    detailColumn_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* detailLayout = new QVBoxLayout(detailColumn_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    placeholder_ = new HistoryDetailPlaceholder(detailColumn_);
+    detailLayout->addWidget(placeholder_);
+
+    empty_ = new HistoryEmpty([&view] { view.emptyStartRequested(); }, environment_.showSubtitleWindow, content_);
+    loading_ = new LoadingIndicator(localText("正在载入录音…"), 13, content_);
+
+    ToolbarIconButton* importButton = buildTitleBandButtons();
+    setUpKeyboardReach(settings, importButton);
+
+    buildRebuildBanner();
+
+    monitor_ = new HistorySelectionEventMonitor(this);
+    exportNotice_ = new HistoryExportNotice(this);
+    exportNotice_->hide();
+
+    sidebarShown_ = view.sidebarCollapsed() ? 0.0 : 1.0;
+    buildSidebarAnimation();
+}
+
+// The sidebar column: the recording list over the footer (settings, count, clear). Answers the settings button.
+ToolbarIconButton* HistoryWindowView::buildSidebar() {
+    HistoryWindowModel& view = environment_.view;
     sidebar_ = new QWidget(content_);
     auto* sidebarLayout = new QVBoxLayout(sidebar_);
     sidebarLayout->setContentsMargins(0, titleBandHeight, 0, 0);
@@ -117,21 +149,12 @@ void HistoryWindowView::build() {
     clearButton_ = new ClearHistoryButton(0, [&view] { view.deleteButtonPressed(); }, footer_);
     footerLayout->addWidget(clearButton_);
     sidebarLayout->addWidget(footer_);
+    return settings;
+}
 
-    divider_ = new PaneResizeDivider(
-        PaneResizeDivider::LineEdge::center, [&view](double delta) { view.sidebarDragChanged(delta); },
-        [&view] { view.sidebarDragEnded(); }, content_);
-
-    detailColumn_ = new QWidget(content_);
-    detailColumn_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* detailLayout = new QVBoxLayout(detailColumn_);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = new HistoryDetailPlaceholder(detailColumn_);
-    detailLayout->addWidget(placeholder_);
-
-    empty_ = new HistoryEmpty([&view] { view.emptyStartRequested(); }, environment_.showSubtitleWindow, content_);
-    loading_ = new LoadingIndicator(localText("正在载入录音…"), 13, content_);
-
+// The sidebar's buttons in the title band and the inspector's toggles. Answers the import button.
+ToolbarIconButton* HistoryWindowView::buildTitleBandButtons() {
+    HistoryWindowModel& view = environment_.view;
     sidebarGroup_ = new QWidget(content_);
     auto* group = new QHBoxLayout(sidebarGroup_);
     group->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +174,10 @@ void HistoryWindowView::build() {
     inspectorToggle_ = new ToolbarIconButton(LucideIconKind::rightSidebarOpen, false, 19, toggleInspector, content_);
     inspectorClosedToggle_ =
         new ToolbarIconButton(LucideIconKind::rightSidebarClosed, false, 19, toggleInspector, content_);
+    return importButton;
+}
+
+void HistoryWindowView::setUpKeyboardReach(ToolbarIconButton* settings, ToolbarIconButton* importButton) {
     Accessibility::name(settings, localText("设置"));
     Accessibility::name(sidebarToggle_, localText("收起录音列表"));
     Accessibility::name(sidebarClosedToggle_, localText("展开录音列表"));
@@ -168,7 +195,9 @@ void HistoryWindowView::build() {
     const QWidget* sidebarColumn[] = {sidebarToggle_, sidebarClosedToggle_, importButton, list_, settings, clearButton_};
     for (std::size_t index = 1; index < std::size(sidebarColumn); ++index)
         QWidget::setTabOrder(const_cast<QWidget*>(sidebarColumn[index - 1]), const_cast<QWidget*>(sidebarColumn[index]));
+}
 
+void HistoryWindowView::buildRebuildBanner() {
     // Above every column: while the list is made again it may still be empty, and the empty state shows.
     rebuildBanner_ = new QLabel(content_);
     rebuildBanner_->setTextFormat(Qt::PlainText);
@@ -181,12 +210,9 @@ void HistoryWindowView::build() {
     bannerPalette.setColor(QPalette::WindowText, Theme::txPrimary());
     rebuildBanner_->setPalette(bannerPalette);
     rebuildBanner_->hide();
+}
 
-    monitor_ = new HistorySelectionEventMonitor(this);
-    exportNotice_ = new HistoryExportNotice(this);
-    exportNotice_->hide();
-
-    sidebarShown_ = view.sidebarCollapsed() ? 0.0 : 1.0;
+void HistoryWindowView::buildSidebarAnimation() {
     sidebarAnimation_ = new QVariantAnimation(this);
     sidebarAnimation_->setDuration(250);
     sidebarAnimation_->setEasingCurve(QEasingCurve::InOutQuad);

@@ -87,6 +87,12 @@ protected:
 
 private:
     void build();
+    // The steps of build, in the order they run (the order children are made is their stacking order).
+    ToolbarIconButton* buildSidebar();
+    ToolbarIconButton* buildTitleBandButtons();
+    void setUpKeyboardReach(ToolbarIconButton* settings, ToolbarIconButton* importButton);
+    void buildRebuildBanner();
+    void buildSidebarAnimation();
     void scheduleRefresh();
     void refresh();
     void layoutColumns();
