@@ -22,7 +22,7 @@
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
@@ -101,12 +101,12 @@ struct Window {
     InMemoryDefaultsStore defaults;
     NoWorkspace workspace;
     HistoryEventLog events{{}};
-    std::unique_ptr<HistoryView> model;
+    std::unique_ptr<HistoryWindowModel> model;
     std::unique_ptr<HistoryWindowView> view;
 
     Window() {
         application();
-        model = std::make_unique<HistoryView>(HistoryView::Environment{
+        model = std::make_unique<HistoryWindowModel>(HistoryWindowModel::Environment{
             .mainExecutor = QtMainExecutor::shared(),
             .worker = ThreadPool::shared(),
             .timers = QtTimerService::shared(),

@@ -10,7 +10,8 @@
 #include <memory>
 
 #include "App/Desktop/WorkspaceOpener.hpp"
-#include "App/History/Views/HistoryWordStatsPanel.hpp"
+#include "App/History/Views/WordStats/HistoryVocabularyList.hpp"
+#include "App/History/Views/WordStats/HistoryWordStatsPanel.hpp"
 #include "App/Words/AlertSound.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"

@@ -37,8 +37,7 @@ HistoryDetail::HistoryDetail(Environment environment, HistoryItem row)
           .worker = environment_.worker,
           .clock = environment_.clock,
           .events = environment_.events,
-          .cache = environment_.wordStatsCache != nullptr ? *environment_.wordStatsCache
-                                                          : HistoryWordStatsMemoryCache::shared(),
+          .cache = environment_.wordStatsCache != nullptr ? *environment_.wordStatsCache : ownWordStatsCache_,
           .build = environment_.buildWordStats,
           .row = [this]() -> const HistoryItem& { return row_; },
       }) {

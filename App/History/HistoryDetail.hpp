@@ -11,6 +11,7 @@
 #include "App/History/HistoryItem.hpp"
 #include "App/History/HistoryTranscriptPayload.hpp"
 #include "App/History/HistoryWordStatsInspectorModel.hpp"
+#include "App/History/HistoryWordStatsMemoryCache.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -57,9 +58,9 @@ public:
         const RecordingCatalog& catalog;
         NotificationCenter& notifications;
         const HistoryEventLog& events;
-        // HistoryImportCoordinator::shared().transcribingIDs(); none shows no overlay.
+        // The import coordinator's transcribingIDs; none shows no overlay.
         const Published<std::set<Uuid>, HistoryImportCoordinator>* transcribingIDs = nullptr;
-        // HistoryImportCoordinator::shared().failedTranscriptionIDs(); none never shows a failed transcription.
+        // The import coordinator's failedTranscriptionIDs; none never shows a failed transcription.
         const Published<std::set<Uuid>, HistoryImportCoordinator>* failedTranscriptionIDs = nullptr;
         // Installs the application's key filter; none when it could not be installed (the next appearance tries
         // again). The subscription removes it.
@@ -68,10 +69,11 @@ public:
         FilePanel* filePanel = nullptr;
         // The window's isExporting: on while an audio export transcodes.
         std::function<void(bool exporting)> writeExporting;
-        // The word statistics' computation (the standard one when empty) and their cache (the shared one when none).
+        // The word statistics' computation (the standard one when empty) and their cache, which the application
+        // shares between its panes (none: this pane keeps its own).
         HistoryWordStatsInspectorModel::Builder buildWordStats;
         HistoryWordStatsMemoryCache* wordStatsCache = nullptr;
-        // How far transcriptions in flight have got (FileTranscriptionProgress::shared()); none shows no figures.
+        // How far transcriptions in flight have got; none shows no figures.
         const FileTranscriptionProgress* transcriptionProgress = nullptr;
         // Stops an imported recording's transcription in flight (HistoryImportCoordinator::cancelTranscription);
         // none offers no cancel.
@@ -172,6 +174,7 @@ private:
     AudioPlayer audio_;
     TimerHandle liveTicker_;
     bool onScreen_ = false;
+    HistoryWordStatsMemoryCache ownWordStatsCache_;
     HistoryWordStatsInspectorModel wordStats_;
     std::string transcript_;
     std::string bilingualTranscript_;

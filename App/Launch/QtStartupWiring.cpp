@@ -21,13 +21,16 @@
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryMasteredMarkCommitter.hpp"
+#include "App/History/HistoryPronunciationAudioPlayer.hpp"
+#include "App/History/HistoryWordStatsMemoryCache.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
-#include "App/History/Views/HistoryWordStatsPanel.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
+#include "App/History/Views/WordStats/HistoryWordStatsPanel.hpp"
 #include "App/Launch/LumenvaleStartupServices.hpp"
 #include "App/Launch/QtProcessMonitors.hpp"
 #include "App/Launch/QtScreenshotCapture.hpp"
@@ -71,6 +74,7 @@
 #include "App/Views/MessageBoxWidth.hpp"
 #include "App/Views/QtWindowSystem.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
+#include "App/Words/QtAlertSound.hpp"
 #include "App/Words/QtVocabularyStoreResourceSource.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
@@ -176,7 +180,8 @@ struct QtStartupWiring::Services {
     CaptionCore::FlushScheduler captionScheduler;
     std::unique_ptr<LumenvaleStartupServices> startup;
     std::unique_ptr<HistoryEventLog> historyEvents;
-    std::unique_ptr<HistoryView> history;
+    std::unique_ptr<HistoryWindowModel> history;
+    std::unique_ptr<HistoryMasteredMarkCommitter> masteredMarks;
     QtSubtitlePointer subtitlePointer;
     std::unique_ptr<MenuTrackingMonitor> menuTracking;
     // The live recogniser's own tasks and timers, off the GUI thread.
@@ -594,7 +599,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
     s.historyTitleBarPreference = std::make_unique<QtGnomeTitleBarDoubleClickPreference>();
     return new HistoryWindowView({
         .view = *s.history,
-        .makeDetail = [this](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+        .makeDetail = [this](const HistoryItem& row, HistoryWindowModel& view, QWidget* parent) -> QWidget* {
             return makeHistoryDetailView(row, view, parent);
         },
         .showSubtitleWindow = [this] { if (delegate() != nullptr) delegate()->showSubtitleWindow(); },
@@ -616,7 +621,7 @@ void QtStartupWiring::makeHistoryModel() {
             },
         .playbackDiagnosticsEnabled = [this] { return settings().historyPlaybackDiagnosticsEnabled.get(); },
     });
-    s.history = std::make_unique<HistoryView>(HistoryView::Environment{
+    s.history = std::make_unique<HistoryWindowModel>(HistoryWindowModel::Environment{
         .mainExecutor = s.main,
         .worker = ThreadPool::shared(),
         .timers = s.guiTimers,
@@ -632,7 +637,7 @@ void QtStartupWiring::makeHistoryModel() {
     });
 }
 
-QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryView& view, QWidget* parent) {
+QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryWindowModel& view, QWidget* parent) {
     Services& s = *services_;
     return new HistoryDetailView(
         {
@@ -650,6 +655,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryV
                     .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
                     .installKeyMonitor = &HistorySpaceKeyFilter::install,
                     .filePanel = &s.filePanel,
+                    .wordStatsCache = &HistoryWordStatsMemoryCache::shared(),
                     .transcriptionProgress = &FileTranscriptionProgress::shared(),
                     .cancelTranscription =
                         [](const Uuid& id) { HistoryImportCoordinator::shared().cancelTranscription(id); },
@@ -675,10 +681,30 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryV
                     area);
             },
             .makeWordStatsPanel =
-                [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
+                [this, &s](HistoryDetail& detail, QWidget* area) -> QWidget* {
                 (void)settings();  // the vocabulary preferences are made with the settings
-                return HistoryWordStatsPanel::forDetail(detail, HistoryWordStatsPanel::Environment::standard(),
-                                                        area);
+                // Process-lived, like the store it writes: a mark commits although its panel has gone.
+                if (s.masteredMarks == nullptr) {
+                    s.masteredMarks =
+                        std::make_unique<HistoryMasteredMarkCommitter>(s.guiTimers, VocabularyStore::shared());
+                }
+                return HistoryWordStatsPanel::forDetail(
+                    detail,
+                    {
+                        .mainExecutor = s.main,
+                        .timers = s.guiTimers,
+                        .clock = SystemClock::shared(),
+                        .store = VocabularyStore::shared(),
+                        .preferences = VocabularyPreferences::shared(),
+                        .committer = *s.masteredMarks,
+                        .pronunciation = {.mainExecutor = s.main,
+                                          .worker = ThreadPool::shared(),
+                                          .fetcher = HistoryPronunciationAudioPlayer::sharedFetcher(),
+                                          .makeOutput = PulseAudioOutput::factory(),
+                                          .alert = QtAlertSound::shared()},
+                        .opener = QtWorkspaceOpener::shared(),
+                    },
+                    area);
             },
         },
         row, parent);

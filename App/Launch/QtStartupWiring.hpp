@@ -9,7 +9,7 @@
 namespace lumenvale {
 
 class AppSettings;
-class HistoryView;
+class HistoryWindowModel;
 struct HistoryItem;
 class LiveSystemAudioTranscriber;
 class LiveTranscriptStore;
@@ -80,7 +80,7 @@ private:
     // The history window's content over its model; a recording's detail when a row is chosen; its first frame.
     QWidget* makeHistoryRootView();
     void makeHistoryModel();
-    QWidget* makeHistoryDetailView(const HistoryItem& row, HistoryView& view, QWidget* parent);
+    QWidget* makeHistoryDetailView(const HistoryItem& row, HistoryWindowModel& view, QWidget* parent);
     void applyHistoryFirstShowFrame(WindowSystem::Window& window);
     // The settings window's content: the sidebar, the header and the panes of the sections.
     QWidget* makeSettingsRootView();

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "App/Views/LucideIcon.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/SymbolImages.hpp"
 
 namespace lumenvale {
@@ -56,7 +55,7 @@ void GlyphSquare::paintEvent(QPaintEvent*) {
     const Glyph kind = glyph(systemImage_, lucideIcon_);
     const QRectF frame = glyphFrame(kind, systemImage_, size_).translated(margin, margin);
     if (kind == Glyph::lucide) {
-        LucideIcon::draw(painter, *lucideIcon_, frame, Qt::white, LucideIconImageCache::shared());
+        LucideIcon::draw(painter, *lucideIcon_, frame, Qt::white);
     } else if (kind == Glyph::symbol) {
         SymbolImages::draw(painter, *systemImage_, frame, Qt::white);
     }

@@ -8,12 +8,17 @@
 
 namespace lumenvale {
 
+namespace {
+// The compiled-in icon images never change: one cache serves the whole process, as a pixmap cache would.
+LucideIconImageCache& processIconImages() { return LucideIconImageCache::shared(); }
+}  // namespace
+
 LucideIcon::LucideIcon(LucideIconKind kind, double size, QWidget* parent, LucideIconImageCache* cache)
     : QWidget(parent),
       kind_(kind),
       size_(size),
       color_(palette().color(QPalette::WindowText)),
-      cache_(cache != nullptr ? *cache : LucideIconImageCache::shared()) {
+      cache_(cache != nullptr ? *cache : processIconImages()) {
     const int side = static_cast<int>(std::ceil(size));
     setFixedSize(side, side);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -38,6 +43,10 @@ void LucideIcon::draw(QPainter& painter, LucideIconKind kind, const QRectF& squa
     const double side = square.width() * fallbackScale;
     const QRectF glyph(square.center() - QPointF(side / 2, side / 2), QSizeF(side, side));
     SymbolImages::draw(painter, fallbackSymbol, glyph, color);
+}
+
+void LucideIcon::draw(QPainter& painter, LucideIconKind kind, const QRectF& square, const QColor& color) {
+    draw(painter, kind, square, color, processIconImages());
 }
 
 void LucideIcon::paintEvent(QPaintEvent*) {

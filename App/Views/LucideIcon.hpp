@@ -9,7 +9,8 @@ namespace lumenvale {
 class LucideIconImageCache;
 
 // A line icon in a `size` × `size` square, in the foreground colour. Without its SVG it shows the
-// "character.bubble" symbol at 0.82 of the size.
+// "character.bubble" symbol at 0.82 of the size. Its images come from `cache`, by default the process's: the SVGs
+// compiled into the program, read once and kept for the life of the process.
 class LucideIcon final : public QWidget {
 public:
     LucideIcon(LucideIconKind kind, double size, QWidget* parent = nullptr,
@@ -28,6 +29,8 @@ public:
     // Draws into any painter; the widget's paint event uses it, and so do the buttons that hold an icon.
     static void draw(QPainter& painter, LucideIconKind kind, const QRectF& square, const QColor& color,
                      LucideIconImageCache& cache);
+    // The same with the process's icon images, which every window shares.
+    static void draw(QPainter& painter, LucideIconKind kind, const QRectF& square, const QColor& color);
     static constexpr double fallbackScale = 0.82;
     static constexpr const char* fallbackSymbol = "character.bubble";
 

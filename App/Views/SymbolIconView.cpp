@@ -3,7 +3,6 @@
 #include <QPainter>
 
 #include "App/Views/LucideIcon.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/SymbolImages.hpp"
 
 namespace lumenvale {
@@ -37,7 +36,7 @@ void SymbolIconView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF target((width() - side_) / 2, (height() - side_) / 2, side_, side_);
     if (lineIcon_)
-        LucideIcon::draw(painter, *lineIcon_, target, color_, LucideIconImageCache::shared());
+        LucideIcon::draw(painter, *lineIcon_, target, color_);
     else
         SymbolImages::draw(painter, symbol_, target, color_);
 }

@@ -4,7 +4,6 @@
 #include <QPainterPath>
 
 #include "App/Views/LucideIcon.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 
@@ -66,7 +65,7 @@ void ToolbarIconButton::paintEvent(QPaintEvent*) {
     const QPointF centre = QRectF(rect()).center();
     if (const auto* kind = std::get_if<LucideIconKind>(&icon_)) {
         const QRectF square(centre - QPointF(size_ / 2, size_ / 2), QSizeF(size_, size_));
-        LucideIcon::draw(painter, *kind, square, color, LucideIconImageCache::shared());
+        LucideIcon::draw(painter, *kind, square, color);
     } else {
         const double side = size_ * 0.82;
         SymbolImages::draw(painter, std::get<std::string>(icon_),

@@ -45,7 +45,7 @@ plant "$(first Platform/Audio '*.cpp')" '#include "App/Preferences/AppSettings.h
   'Platform includes nothing of App or Tests'
 plant App/Recordings/RecordingCatalog.cpp "#include \"$store\"" $store \
   'App/Recordings (floor 3) includes only lower floors, not App/Session (floor 8)'
-plant App/History/HistoryView.cpp '#include "App/Settings/About/AboutProductInfo.hpp"' App/Settings/About/AboutProductInfo.hpp \
+plant App/History/HistoryWindowModel.cpp '#include "App/Settings/About/AboutProductInfo.hpp"' App/Settings/About/AboutProductInfo.hpp \
   'App/History (floor 12) and App/Settings share a floor and never include each other'
 plant App/Desktop/WorkspaceOpener.hpp "#include \"$wiring\"" $wiring "$desktopToLaunch"
 plant App/Desktop/Pasteboard.hpp "#include <$wiring>" $wiring "$desktopToLaunch"

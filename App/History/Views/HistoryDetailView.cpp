@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/ExportPopover.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/Views/FractionAnimation.hpp"
@@ -74,7 +74,7 @@ private:
 HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem& row, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)), rowID_(row.id) {
     setAttribute(Qt::WA_TranslucentBackground);
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     HistoryDetail::Environment detailEnvironment = environment_.detail;
     detailEnvironment.writeExporting = [&view](bool exporting) { view.setExporting(exporting); };
     detail_ = std::make_unique<HistoryDetail>(std::move(detailEnvironment), row);
@@ -94,7 +94,40 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     auto* column = new QVBoxLayout(mainColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    titleBar_ = new HistoryDetailTitleBar(
+    titleBar_ = makeTitleBar();
+    column->addWidget(titleBar_);
+
+    transcriptArea_ = new QWidget(mainColumn_);
+    auto* area = new QGridLayout(transcriptArea_);
+    area->setContentsMargins(0, 0, 0, 0);
+    if (environment_.makeTranscriptContent) {
+        transcriptContent_ = environment_.makeTranscriptContent(*detail_, transcriptArea_);
+        if (transcriptContent_ != nullptr) area->addWidget(transcriptContent_, 0, 0);
+    }
+    overlay_ = makeTranscribingOverlay();
+    area->addWidget(overlay_, 0, 0);
+    column->addWidget(transcriptArea_, 1);
+
+    playerBar_ = new HistoryPlayerBar(detail_->audio(), main, mainColumn_);
+    column->addWidget(playerBar_);
+    pane->addWidget(mainColumn_, 1);
+
+    divider_ = new PaneResizeDivider(
+        PaneResizeDivider::LineEdge::trailing, [this](double delta) { environment_.view.wordStatsDragChanged(delta); },
+        [this] { environment_.view.wordStatsDragEnded(); }, this);
+    pane->addWidget(divider_);
+    inspector_ = makeInspector();
+    pane->addWidget(inspector_);
+    inspectorShown_ = view.isWordStatsInspectorPresented() ? 1.0 : 0.0;
+    inspectorAnimation_ = makeInspectorAnimation();
+
+    subscriptions_.push_back(view.changed.connect([this] { followView(); }));
+    subscriptions_.push_back(detail_->changed.connect([this] { refresh(); }));
+    refresh();
+}
+
+HistoryDetailTitleBar* HistoryDetailView::makeTitleBar() {
+    return new HistoryDetailTitleBar(
         {
             .timers = environment_.detail.timers,
             .events = environment_.detail.events,
@@ -120,52 +153,41 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
                 },
         },
         {}, mainColumn_);
-    column->addWidget(titleBar_);
+}
 
-    transcriptArea_ = new QWidget(mainColumn_);
-    auto* area = new QGridLayout(transcriptArea_);
-    area->setContentsMargins(0, 0, 0, 0);
-    if (environment_.makeTranscriptContent) {
-        transcriptContent_ = environment_.makeTranscriptContent(*detail_, transcriptArea_);
-        if (transcriptContent_ != nullptr) area->addWidget(transcriptContent_, 0, 0);
-    }
-    overlay_ = new QWidget(transcriptArea_);
-    auto* overlay = new QVBoxLayout(overlay_);
+// The transcription's overlay over the transcript area: spinner, progress, hint and cancel.
+QWidget* HistoryDetailView::makeTranscribingOverlay() {
+    auto* overlayWidget = new QWidget(transcriptArea_);
+    auto* overlay = new QVBoxLayout(overlayWidget);
     overlay->setSpacing(12);
     overlay->addStretch(1);
-    overlay->addWidget(new TranscribingSpinner(overlay_), 0, Qt::AlignHCenter);
+    overlay->addWidget(new TranscribingSpinner(overlayWidget), 0, Qt::AlignHCenter);
     overlay->addWidget(detailLabel(detailText("正在转录音频…"), 13.5, Theme::Weight::semibold, Theme::txSecondary(),
-                                   overlay_),
+                                   overlayWidget),
                        0, Qt::AlignHCenter);
-    progressLabel_ = detailLabel(QString(), 12.5, Theme::Weight::medium, Theme::txSecondary(), overlay_);
+    progressLabel_ = detailLabel(QString(), 12.5, Theme::Weight::medium, Theme::txSecondary(), overlayWidget);
     overlay->addWidget(progressLabel_, 0, Qt::AlignHCenter);
     overlay->addWidget(detailLabel(detailText("完成后自动生成字幕和翻译"), 11.5, Theme::Weight::medium,
-                                   Theme::txTertiary(), overlay_),
+                                   Theme::txTertiary(), overlayWidget),
                        0, Qt::AlignHCenter);
     cancelButton_ = new PushButton(detailText("取消转录"), PushButton::Kind::normal, {},
-                                   [this] { detail_->cancelTranscription(); }, overlay_);
+                                   [this] { detail_->cancelTranscription(); }, overlayWidget);
     overlay->addSpacing(4);
     overlay->addWidget(cancelButton_, 0, Qt::AlignHCenter);
     overlay->addStretch(1);
-    progressTimer_ = new QTimer(overlay_);
+    progressTimer_ = new QTimer(overlayWidget);
     progressTimer_->setInterval(500);
     QObject::connect(progressTimer_, &QTimer::timeout, this, [this] { showTranscriptionProgress(); });
-    area->addWidget(overlay_, 0, 0);
-    column->addWidget(transcriptArea_, 1);
+    return overlayWidget;
+}
 
-    playerBar_ = new HistoryPlayerBar(detail_->audio(), main, mainColumn_);
-    column->addWidget(playerBar_);
-    pane->addWidget(mainColumn_, 1);
-
-    divider_ = new PaneResizeDivider(
-        PaneResizeDivider::LineEdge::trailing, [this](double delta) { environment_.view.wordStatsDragChanged(delta); },
-        [this] { environment_.view.wordStatsDragEnded(); }, this);
-    pane->addWidget(divider_);
-    inspector_ = new QWidget(this);
-    auto* inspector = new QVBoxLayout(inspector_);
+// The inspector column: its header and the word-statistics panel the environment makes.
+QWidget* HistoryDetailView::makeInspector() {
+    auto* inspectorWidget = new QWidget(this);
+    auto* inspector = new QVBoxLayout(inspectorWidget);
     inspector->setContentsMargins(0, 0, 0, 0);
     inspector->setSpacing(0);
-    auto* header = new QWidget(inspector_);
+    auto* header = new QWidget(inspectorWidget);
     header->setFixedHeight(60);
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(14, 0, 14, 0);
@@ -173,7 +195,7 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     headerRow->addWidget(detailLabel(detailText("词汇"), 15, Theme::Weight::semibold, Theme::txPrimary(), header));
     headerRow->addStretch(1);
     inspector->addWidget(header);
-    auto* panelArea = new QWidget(inspector_);
+    auto* panelArea = new QWidget(inspectorWidget);
     auto* panelLayout = new QGridLayout(panelArea);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     if (environment_.makeWordStatsPanel) {
@@ -182,19 +204,18 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
         }
     }
     inspector->addWidget(panelArea, 1);
-    pane->addWidget(inspector_);
-    inspectorShown_ = view.isWordStatsInspectorPresented() ? 1.0 : 0.0;
-    inspectorAnimation_ = new QVariantAnimation(this);
-    inspectorAnimation_->setDuration(static_cast<int>(HistoryView::wordStatsInspectorAnimationDuration * 1000));
-    inspectorAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(inspectorAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+    return inspectorWidget;
+}
+
+QVariantAnimation* HistoryDetailView::makeInspectorAnimation() {
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(static_cast<int>(HistoryWindowModel::wordStatsInspectorAnimationDuration * 1000));
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
         inspectorShown_ = value.toDouble();
         layoutInspector();
     });
-
-    subscriptions_.push_back(view.changed.connect([this] { followView(); }));
-    subscriptions_.push_back(detail_->changed.connect([this] { refresh(); }));
-    refresh();
+    return animation;
 }
 
 HistoryDetailView::~HistoryDetailView() {
@@ -227,7 +248,7 @@ void HistoryDetailView::resizeEvent(QResizeEvent* event) {
 
 // The window's model changed: the shown row's fields, the note editor, the inspector.
 void HistoryDetailView::followView() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     if (const HistoryItem* row = view.row(rowID_); row != nullptr && *row != detail_->row()) detail_->setRow(*row);
     detail_->setEditingNote(view.isDetailEditingNote());
     detail_->setWordStatsInspectorPresented(view.isWordStatsInspectorPresented());
@@ -243,7 +264,7 @@ void HistoryDetailView::showTranscriptionProgress() {
 }
 
 void HistoryDetailView::refresh() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const HistoryDetail& detail = *detail_;
     // The recording being made shows its running length, in the header and as the player's total.
     HistoryItem shownRow = detail.row();
@@ -282,7 +303,7 @@ void HistoryDetailView::layoutInspector() {
     layingOutInspector_ = true;
     followInspectorPresentation();
     layingOutInspector_ = false;
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const bool rendered = view.isWordStatsInspectorRendered();
     const bool presented = view.isWordStatsInspectorPresented();
     divider_->setVisible(rendered);

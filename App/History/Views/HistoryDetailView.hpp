@@ -18,7 +18,7 @@ class QLabel;
 namespace lumenvale {
 
 class HistoryPlayerBar;
-class HistoryView;
+class HistoryWindowModel;
 class PaneResizeDivider;
 
 // The history window's detail pane for one recording: the title bar, the transcript area with the transcribing
@@ -32,7 +32,7 @@ public:
 
     struct Environment {
         HistoryDetail::Environment detail;
-        HistoryView& view;
+        HistoryWindowModel& view;
         // The transcript area's content; without it the area stays empty.
         ContentFactory makeTranscriptContent;
         // The inspector's panel; without it the column shows only its header.
@@ -64,6 +64,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The steps of the constructor, each making one part of the pane.
+    HistoryDetailTitleBar* makeTitleBar();
+    QWidget* makeTranscribingOverlay();
+    QWidget* makeInspector();
+    QVariantAnimation* makeInspectorAnimation();
     void followView();
     void refresh();
     void showTranscriptionProgress();

@@ -56,7 +56,7 @@ QRectF translationMarkRect(const QRectF& rowRect) {
 }
 
 void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
-           LucideIconImageCache& icons, const std::optional<QString>& status) {
+           const std::optional<QString>& status) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = bodyRect(rowRect);
@@ -93,7 +93,7 @@ void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bo
         const double side = 9.5;
         LucideIcon::draw(painter, LucideIconKind::languages,
                          QRectF(mark.center().x() - side / 2, mark.center().y() - side / 2, side, side),
-                         Theme::accentHi(), icons);
+                         Theme::accentHi());
         noteLeft = mark.right() + 5;
     }
     const QFont noteFont = Theme::font(11);

@@ -10,7 +10,6 @@ class QPainter;
 
 namespace lumenvale {
 
-class LucideIconImageCache;
 
 // One recording in the sidebar, live row included: dot, start time, translation mark and note on the left, the
 // duration or "REC" in a 66-point column on the right, over a rounded highlight 8 points in from the sidebar's
@@ -44,7 +43,7 @@ QRectF durationRect(const QRectF& rowRect);
 // `status`, when given, takes the note line's place in the accent colour: how far the recording's transcription in
 // flight has got.
 void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
-           LucideIconImageCache& icons, const std::optional<QString>& status = std::nullopt);
+           const std::optional<QString>& status = std::nullopt);
 
 }  // namespace HistoryRow
 

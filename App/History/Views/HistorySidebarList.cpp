@@ -10,11 +10,10 @@
 #include <QToolTip>
 #include <cmath>
 
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDateHeader.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
@@ -23,7 +22,7 @@
 
 namespace lumenvale {
 
-HistorySidebarList::HistorySidebarList(HistoryView& view, double* liveRowRenders, QWidget* parent)
+HistorySidebarList::HistorySidebarList(HistoryWindowModel& view, double* liveRowRenders, QWidget* parent)
     : QAbstractScrollArea(parent), view_(view), liveRowRenders_(liveRowRenders) {
     setFrameShape(QFrame::NoFrame);
     installOverlayScrollBar(*this);
@@ -133,8 +132,7 @@ void HistorySidebarList::paintEvent(QPaintEvent*) {
         }
         if (entry.item >= items.size()) continue;
         const HistoryItem& item = items[entry.item];
-        HistoryRow::paint(painter, rect, item, view_.isRowSelected(item), hover_ == entry.item,
-                          LucideIconImageCache::shared(), rowStatus(item));
+        HistoryRow::paint(painter, rect, item, view_.isRowSelected(item), hover_ == entry.item, rowStatus(item));
         if (item.live && liveRowRenders_ != nullptr) *liveRowRenders_ += 1;
         ++lastPaintedRows_;
     }

@@ -11,7 +11,7 @@
 namespace lumenvale {
 
 class FileTranscriptionProgress;
-class HistoryView;
+class HistoryWindowModel;
 
 // The sidebar's scrolling list of day headers and rows. It paints only the entries in sight, from the view's
 // layout, so a list of ten thousand recordings costs what its visible rows cost; it reads no transcript.
@@ -24,7 +24,7 @@ class HistorySidebarList final : public QAbstractScrollArea, public AccessibleCo
 public:
     // `liveRowRenders`, when given, counts every paint of the row of the recording in progress (the display
     // store's historySidebarLiveRowRenders).
-    explicit HistorySidebarList(HistoryView& view, double* liveRowRenders = nullptr, QWidget* parent = nullptr);
+    explicit HistorySidebarList(HistoryWindowModel& view, double* liveRowRenders = nullptr, QWidget* parent = nullptr);
 
     // Call after the view's list changed: the scroll range follows the content.
     void refresh();
@@ -65,7 +65,7 @@ private:
     void setHover(std::optional<std::size_t> index);
     void reveal(const Uuid& id);
 
-    HistoryView& view_;
+    HistoryWindowModel& view_;
     double* liveRowRenders_;
     std::optional<std::size_t> hover_;
     // The recording the pointer last moved onto: a row that moves under a still pointer (one above it left) is

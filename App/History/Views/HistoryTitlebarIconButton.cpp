@@ -4,7 +4,6 @@
 #include <QPainterPath>
 
 #include "App/Views/LucideIcon.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/SymbolImages.hpp"
 #include "App/Views/Theme.hpp"
 
@@ -60,7 +59,7 @@ void HistoryTitlebarIconButton::paintEvent(QPaintEvent*) {
     constexpr double side = 14;
     const QRectF square(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
     if (const auto* kind = std::get_if<LucideIconKind>(&icon_)) {
-        LucideIcon::draw(painter, *kind, square, color, LucideIconImageCache::shared());
+        LucideIcon::draw(painter, *kind, square, color);
     } else {
         SymbolImages::draw(painter, std::get<std::string>(icon_), square, color);
     }

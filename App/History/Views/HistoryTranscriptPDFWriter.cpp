@@ -8,14 +8,14 @@
 #include <cmath>
 
 #include "App/History/HistoryTranscriptExportFile.hpp"
-#include "App/History/HistoryTranscriptPDFView.hpp"
+#include "App/History/HistoryTranscriptPDFLayout.hpp"
 #include "App/History/Views/QtHistoryTranscriptPDFTextMeasurer.hpp"
 
 namespace lumenvale {
 
 namespace {
 
-using Rect = HistoryTranscriptPDFView::Rect;
+using Rect = HistoryTranscriptPDFLayout::Rect;
 using Style = HistoryTranscriptPDFTextMeasurer::Style;
 
 constexpr double pageWidth = 612;
@@ -30,7 +30,7 @@ void drawText(QPainter& painter, const QtHistoryTranscriptPDFTextMeasurer& measu
 }
 
 // Draws the part of the canvas inside `dirty`: blocks missing it are skipped whole; then the page numbers.
-void drawCanvas(QPainter& painter, const HistoryTranscriptPDFView& view,
+void drawCanvas(QPainter& painter, const HistoryTranscriptPDFLayout& view,
                 const QtHistoryTranscriptPDFTextMeasurer& measurer, const Rect& dirty) {
     const auto& layout = view.layout;
     painter.fillRect(QRectF(dirty.x, dirty.y, dirty.width, dirty.height), Qt::white);
@@ -68,7 +68,7 @@ std::optional<std::string> HistoryTranscriptPDFWriter::render(const HistoryTrans
                                          QPageLayout::Point));
         writer.setResolution(72);
         const QtHistoryTranscriptPDFTextMeasurer measurer(writer);
-        const HistoryTranscriptPDFView view(document, pageWidth, pageHeight, contentRect, measurer);
+        const HistoryTranscriptPDFLayout view(document, pageWidth, pageHeight, contentRect, measurer);
 
         QPainter painter;
         if (!painter.begin(&writer)) return std::nullopt;

@@ -10,7 +10,7 @@
 namespace lumenvale {
 
 // Prints a transcript as a PDF: US Letter pages (612 × 792 pt, a unit is a point), 54 pt margins, the layout of
-// HistoryTranscriptPDFView drawn page by page with "p / N" at the foot of each. Text stays text, in an embedded
+// HistoryTranscriptPDFLayout drawn page by page with "p / N" at the foot of each. Text stays text, in an embedded
 // font, so it can be searched and copied. Runs on any thread once a QGuiApplication exists: it paints on a PDF
 // device, never on the screen.
 namespace HistoryTranscriptPDFWriter {

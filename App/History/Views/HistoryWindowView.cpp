@@ -78,7 +78,7 @@ HistoryWindowView::~HistoryWindowView() {
 }
 
 void HistoryWindowView::build() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     rounded_ = new RoundedWindow(roundedLook(false), nullptr, this);
     content_ = new QWidget();
     content_->setAttribute(Qt::WA_TranslucentBackground);
@@ -91,6 +91,38 @@ void HistoryWindowView::build() {
         titleBand_ = new QWidget(content_);
     }
 
+    ToolbarIconButton* settings = buildSidebar();
+
+    divider_ = new PaneResizeDivider(
+        PaneResizeDivider::LineEdge::center, [&view](double delta) { view.sidebarDragChanged(delta); },
+        [&view] { view.sidebarDragEnded(); }, content_);
+
+    detailColumn_ = new QWidget(content_);
+    detailColumn_->setAttribute(Qt::WA_TranslucentBackground);
+    auto* detailLayout = new QVBoxLayout(detailColumn_);
+    detailLayout->setContentsMargins(0, 0, 0, 0);
+    placeholder_ = new HistoryDetailPlaceholder(detailColumn_);
+    detailLayout->addWidget(placeholder_);
+
+    empty_ = new HistoryEmpty([&view] { view.emptyStartRequested(); }, environment_.showSubtitleWindow, content_);
+    loading_ = new LoadingIndicator(localText("正在载入录音…"), 13, content_);
+
+    ToolbarIconButton* importButton = buildTitleBandButtons();
+    setUpKeyboardReach(settings, importButton);
+
+    buildRebuildBanner();
+
+    monitor_ = new HistorySelectionEventMonitor(this);
+    exportNotice_ = new HistoryExportNotice(this);
+    exportNotice_->hide();
+
+    sidebarShown_ = view.sidebarCollapsed() ? 0.0 : 1.0;
+    buildSidebarAnimation();
+}
+
+// The sidebar column: the recording list over the footer (settings, count, clear). Answers the settings button.
+ToolbarIconButton* HistoryWindowView::buildSidebar() {
+    HistoryWindowModel& view = environment_.view;
     sidebar_ = new QWidget(content_);
     auto* sidebarLayout = new QVBoxLayout(sidebar_);
     sidebarLayout->setContentsMargins(0, titleBandHeight, 0, 0);
@@ -117,21 +149,12 @@ void HistoryWindowView::build() {
     clearButton_ = new ClearHistoryButton(0, [&view] { view.deleteButtonPressed(); }, footer_);
     footerLayout->addWidget(clearButton_);
     sidebarLayout->addWidget(footer_);
+    return settings;
+}
 
-    divider_ = new PaneResizeDivider(
-        PaneResizeDivider::LineEdge::center, [&view](double delta) { view.sidebarDragChanged(delta); },
-        [&view] { view.sidebarDragEnded(); }, content_);
-
-    detailColumn_ = new QWidget(content_);
-    detailColumn_->setAttribute(Qt::WA_TranslucentBackground);
-    auto* detailLayout = new QVBoxLayout(detailColumn_);
-    detailLayout->setContentsMargins(0, 0, 0, 0);
-    placeholder_ = new HistoryDetailPlaceholder(detailColumn_);
-    detailLayout->addWidget(placeholder_);
-
-    empty_ = new HistoryEmpty([&view] { view.emptyStartRequested(); }, environment_.showSubtitleWindow, content_);
-    loading_ = new LoadingIndicator(localText("正在载入录音…"), 13, content_);
-
+// The sidebar's buttons in the title band and the inspector's toggles. Answers the import button.
+ToolbarIconButton* HistoryWindowView::buildTitleBandButtons() {
+    HistoryWindowModel& view = environment_.view;
     sidebarGroup_ = new QWidget(content_);
     auto* group = new QHBoxLayout(sidebarGroup_);
     group->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +174,10 @@ void HistoryWindowView::build() {
     inspectorToggle_ = new ToolbarIconButton(LucideIconKind::rightSidebarOpen, false, 19, toggleInspector, content_);
     inspectorClosedToggle_ =
         new ToolbarIconButton(LucideIconKind::rightSidebarClosed, false, 19, toggleInspector, content_);
+    return importButton;
+}
+
+void HistoryWindowView::setUpKeyboardReach(ToolbarIconButton* settings, ToolbarIconButton* importButton) {
     Accessibility::name(settings, localText("设置"));
     Accessibility::name(sidebarToggle_, localText("收起录音列表"));
     Accessibility::name(sidebarClosedToggle_, localText("展开录音列表"));
@@ -168,7 +195,9 @@ void HistoryWindowView::build() {
     const QWidget* sidebarColumn[] = {sidebarToggle_, sidebarClosedToggle_, importButton, list_, settings, clearButton_};
     for (std::size_t index = 1; index < std::size(sidebarColumn); ++index)
         QWidget::setTabOrder(const_cast<QWidget*>(sidebarColumn[index - 1]), const_cast<QWidget*>(sidebarColumn[index]));
+}
 
+void HistoryWindowView::buildRebuildBanner() {
     // Above every column: while the list is made again it may still be empty, and the empty state shows.
     rebuildBanner_ = new QLabel(content_);
     rebuildBanner_->setTextFormat(Qt::PlainText);
@@ -181,12 +210,9 @@ void HistoryWindowView::build() {
     bannerPalette.setColor(QPalette::WindowText, Theme::txPrimary());
     rebuildBanner_->setPalette(bannerPalette);
     rebuildBanner_->hide();
+}
 
-    monitor_ = new HistorySelectionEventMonitor(this);
-    exportNotice_ = new HistoryExportNotice(this);
-    exportNotice_->hide();
-
-    sidebarShown_ = view.sidebarCollapsed() ? 0.0 : 1.0;
+void HistoryWindowView::buildSidebarAnimation() {
     sidebarAnimation_ = new QVariantAnimation(this);
     sidebarAnimation_->setDuration(250);
     sidebarAnimation_->setEasingCurve(QEasingCurve::InOutQuad);
@@ -227,7 +253,7 @@ void HistoryWindowView::scheduleRefresh() {
 }
 
 void HistoryWindowView::refresh() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const bool content = view.hasContent();
     rounded_->setLook(roundedLook(view.isWindowFullscreen()));
     empty_->setVisible(!content && view.hasListed());
@@ -249,7 +275,7 @@ void HistoryWindowView::refresh() {
     layoutColumns();
     if (QWidget* window = this->window(); window != nullptr && window != this && window->isWindow()) {
         const QSize minimum(static_cast<int>(std::ceil(view.windowMinWidth())),
-                            static_cast<int>(HistoryView::windowMinHeight));
+                            static_cast<int>(HistoryWindowModel::windowMinHeight));
         if (auto* host = qobject_cast<LumenvaleHostWindow*>(window)) {
             host->setRequestedMinimumSize(minimum);
         } else {
@@ -268,7 +294,7 @@ void HistoryWindowView::refresh() {
 }
 
 void HistoryWindowView::updateDetail() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     const HistoryItem* row = view.detailRow();
     const std::optional<Uuid> recording = row != nullptr ? std::optional<Uuid>(row->recordingID.value_or(row->id))
                                                          : std::nullopt;
@@ -322,7 +348,7 @@ void HistoryWindowView::placeInspectorTogglesInTabOrder() {
 }
 
 void HistoryWindowView::layoutColumns() {
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     rounded_->setGeometry(rect());
     const int width = content_->width() > 0 ? content_->width() : this->width();
     const int height = content_->height() > 0 ? content_->height() : this->height();
@@ -333,7 +359,7 @@ void HistoryWindowView::layoutColumns() {
     // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
     const int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
     const int sidebarWidth = static_cast<int>(std::lround(fullWidth * sidebarShown_));
-    const int handle = static_cast<int>(std::lround(HistoryView::handleWidth * sidebarShown_));
+    const int handle = static_cast<int>(std::lround(HistoryWindowModel::handleWidth * sidebarShown_));
     sidebar_->setGeometry(sidebarWidth - fullWidth, 0, fullWidth, height);
     divider_->setGeometry(sidebarWidth, 0, handle, height);
     detailColumn_->setGeometry(sidebarWidth + handle, 0, std::max(0, width - sidebarWidth - handle), height);
@@ -434,7 +460,7 @@ void HistoryWindowView::syncWindowState() {
 void HistoryWindowView::windowShown() {
     if (shown_) return;
     shown_ = true;
-    HistoryView& view = environment_.view;
+    HistoryWindowModel& view = environment_.view;
     view.setWindowWidth(watchedWindow_ ? std::optional<double>(watchedWindow_->width()) : std::nullopt);
     view.appear();
     updateDetail();
@@ -456,25 +482,25 @@ void HistoryWindowView::windowHidden() {
 
 // --- Alerts ---
 
-QMessageBox* HistoryWindowView::makeAlert(HistoryView::Alert alert, int batchCount, QWidget* parent) {
+QMessageBox* HistoryWindowView::makeAlert(HistoryWindowModel::Alert alert, int batchCount, QWidget* parent) {
     QString title, message, destructive;
     switch (alert) {
-        case HistoryView::Alert::single:
+        case HistoryWindowModel::Alert::single:
             title = localText("删除这条录音？");
             message = localText("音频文件和识别文本都会被删除，无法恢复。");
             destructive = localText("删除");
             break;
-        case HistoryView::Alert::clearAll:
+        case HistoryWindowModel::Alert::clearAll:
             title = localText("清空全部录音？");
             message = localText("所有音频和识别文本都会被删除，无法恢复。");
             destructive = localText("全部删除");
             break;
-        case HistoryView::Alert::batch:
+        case HistoryWindowModel::Alert::batch:
             title = localText("确定删除选中的 %lld 条录音？").replace(QStringLiteral("%lld"), QString::number(batchCount));
             message = localText("选中的音频文件和识别文本都会被删除，无法恢复。");
             destructive = localText("删除");
             break;
-        case HistoryView::Alert::none: return nullptr;
+        case HistoryWindowModel::Alert::none: return nullptr;
     }
     auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box->setTextFormat(Qt::PlainText);
@@ -488,8 +514,8 @@ QMessageBox* HistoryWindowView::makeAlert(HistoryView::Alert alert, int batchCou
 }
 
 void HistoryWindowView::showAlertIfNeeded() {
-    HistoryView& view = environment_.view;
-    if (view.alert() == HistoryView::Alert::none || alertBox_) return;
+    HistoryWindowModel& view = environment_.view;
+    if (view.alert() == HistoryWindowModel::Alert::none || alertBox_) return;
     QMessageBox* box =
         makeAlert(view.alert(), static_cast<int>(view.selection().selectedIDs.size()), this);
     box->setAttribute(Qt::WA_DeleteOnClose);

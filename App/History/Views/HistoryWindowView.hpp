@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "App/History/HistoryItem.hpp"
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 class QLabel;
@@ -31,15 +31,15 @@ class ToolbarIconButton;
 
 // The content of the window "历史记录": the sidebar with its day-grouped list and footer, the drag handle, the
 // detail column (the recording's detail pane, or the placeholder) and the title band's buttons; the empty state
-// when there is no recording. It draws the HistoryView it is given and reports the user's steps and the window's
+// when there is no recording. It draws the HistoryWindowModel it is given and reports the user's steps and the window's
 // states to it. GUI thread only.
 class HistoryWindowView final : public QWidget {
 public:
     // The detail pane of one row; a new one is made whenever another recording is shown, once the window is.
-    using DetailFactory = std::function<QWidget*(const HistoryItem& row, HistoryView& view, QWidget* parent)>;
+    using DetailFactory = std::function<QWidget*(const HistoryItem& row, HistoryWindowModel& view, QWidget* parent)>;
 
     struct Environment {
-        HistoryView& view;
+        HistoryWindowModel& view;
         // Without it the detail column shows the placeholder.
         DetailFactory makeDetail;
         // Brings the window "实时字幕" forward (the empty state's button).
@@ -55,7 +55,7 @@ public:
     explicit HistoryWindowView(Environment environment, QWidget* parent = nullptr);
     ~HistoryWindowView() override;
 
-    HistoryView& view() const { return environment_.view; }
+    HistoryWindowModel& view() const { return environment_.view; }
     HistorySidebarList& sidebarList() const { return *list_; }
     ClearHistoryButton& clearButton() const { return *clearButton_; }
     HistorySelectionEventMonitor& selectionMonitor() const { return *monitor_; }
@@ -75,7 +75,7 @@ public:
     bool isSidebarAnimating() const;
 
     // The alert of a delete request: its destructive button and "取消", the default (Return cancels).
-    static QMessageBox* makeAlert(HistoryView::Alert alert, int batchCount, QWidget* parent);
+    static QMessageBox* makeAlert(HistoryWindowModel::Alert alert, int batchCount, QWidget* parent);
 
     static constexpr int titleBandHeight = 60;
     static constexpr int footerHeight = 56;
@@ -87,6 +87,12 @@ protected:
 
 private:
     void build();
+    // The steps of build, in the order they run (the order children are made is their stacking order).
+    ToolbarIconButton* buildSidebar();
+    ToolbarIconButton* buildTitleBandButtons();
+    void setUpKeyboardReach(ToolbarIconButton* settings, ToolbarIconButton* importButton);
+    void buildRebuildBanner();
+    void buildSidebarAnimation();
     void scheduleRefresh();
     void refresh();
     void layoutColumns();

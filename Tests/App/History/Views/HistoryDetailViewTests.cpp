@@ -30,7 +30,7 @@
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
-#include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
@@ -57,7 +57,7 @@ protected:
     }
 
     void makeWindow(bool realAudio = false) {
-        model = std::make_unique<HistoryView>(with.environment(env));
+        model = std::make_unique<HistoryWindowModel>(with.environment(env));
         Executor& main = realAudio ? static_cast<Executor&>(QtMainExecutor::shared()) : env.main;
         TimerService& timers = realAudio ? static_cast<TimerService&>(qtTimers) : playTimers;
         Clock& clock = realAudio ? static_cast<Clock&>(SystemClock::shared()) : playClock;
@@ -66,7 +66,7 @@ protected:
         Executor& worker = realAudio ? static_cast<Executor&>(ThreadPool::shared()) : audioWorker;
         window = std::make_unique<HistoryWindowView>(HistoryWindowView::Environment{
             .view = *model,
-            .makeDetail = [&main, &timers, &clock, outputs, &worker, this](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+            .makeDetail = [&main, &timers, &clock, outputs, &worker, this](const HistoryItem& row, HistoryWindowModel& view, QWidget* parent) -> QWidget* {
                 return new HistoryDetailView(
                     {
                         .detail =
@@ -146,7 +146,7 @@ protected:
     ScopedEnvironment zone{"TZ", "Asia/Shanghai"};
     QApplication& application = testing::qtTestApplication();
     HistoryTestEnvironment env;
-    HistoryViewCollaborators with;
+    HistoryWindowModelCollaborators with;
     ManualExecutor audioWorker;
     VirtualClock playClock;
     VirtualClock progressClock;
@@ -164,7 +164,7 @@ protected:
                                        [this](const std::string& message) { importFailures.push_back(message); },
                                        env.catalog, HistoryTestEnvironment::runtimeEvent()}};
     std::vector<std::string> importFailures;
-    std::unique_ptr<HistoryView> model;
+    std::unique_ptr<HistoryWindowModel> model;
     std::unique_ptr<HistoryWindowView> window;
 };
 

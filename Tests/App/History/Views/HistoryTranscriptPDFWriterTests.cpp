@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "App/History/HistoryTranscriptPDFView.hpp"
+#include "App/History/HistoryTranscriptPDFLayout.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/History/Views/QtHistoryTranscriptPDFTextMeasurer.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -135,7 +135,7 @@ TEST_F(HistoryTranscriptPDFWriterTest, WritesThePagesTheLayoutCounts) {
     device.setDotsPerMeterX(2835);
     device.setDotsPerMeterY(2835);
     const QtHistoryTranscriptPDFTextMeasurer measurer(device);
-    const HistoryTranscriptPDFView view(document, 612, 792, {54, 54, 504, 684}, measurer);
+    const HistoryTranscriptPDFLayout view(document, 612, 792, {54, 54, 504, 684}, measurer);
     const auto info = runProgram({"pdfinfo", path.string()});
     ASSERT_TRUE(info);
     EXPECT_NE(info->find("Pages:           " + std::to_string(view.totalPages) + "\n"), std::string::npos) << *info;

@@ -27,10 +27,9 @@
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Views/LoadingIndicator.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
 #include "App/Views/Theme.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
-#include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtLabelLines.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -82,7 +81,7 @@ protected:
     }
 
     void makeWindow(QSize size, bool show = true, bool listed = true) {
-        model = std::make_unique<HistoryView>(with.environment(env));
+        model = std::make_unique<HistoryWindowModel>(with.environment(env));
         window = std::make_unique<HistoryWindowView>(
             HistoryWindowView::Environment{.view = *model,
                                            .makeDetail = makeDetail,
@@ -117,8 +116,8 @@ protected:
 
     ScopedEnvironment zone{"TZ", "Asia/Shanghai"};
     HistoryTestEnvironment env;
-    HistoryViewCollaborators with;
-    std::unique_ptr<HistoryView> model;
+    HistoryWindowModelCollaborators with;
+    std::unique_ptr<HistoryWindowModel> model;
     std::unique_ptr<HistoryWindowView> window;
     double liveRowRenders = 0;
     HistoryWindowTitleBarPreference titleBarPreference;
@@ -150,8 +149,7 @@ TEST_F(HistoryWindowViewTests, TheFiveRowLooksFollowTheirTable) {
     for (int i = 0; i < 5; ++i) {
         item.live = looks[i].live;
         if (i == 4) item.note.clear();
-        HistoryRow::paint(painter, QRectF(0, i * 55, width, 54), item, looks[i].selected, looks[i].hover,
-                          LucideIconImageCache::shared());
+        HistoryRow::paint(painter, QRectF(0, i * 55, width, 54), item, looks[i].selected, looks[i].hover);
     }
     painter.end();
     for (int i = 0; i < 5; ++i) {
@@ -363,7 +361,7 @@ TEST_F(HistoryWindowViewTests, ADeletedRowLeavesAtOnceAndTheRowMovingUnderTheSti
 TEST_F(HistoryWindowViewTests, AClosedWindowMakesTheDetailPaneOfItsSelectedRecordingOnceShown) {
     const QColor paneColour(200, 40, 160);
     std::vector<Uuid> made;
-    makeDetail = [&](const HistoryItem& row, HistoryView&, QWidget* parent) -> QWidget* {
+    makeDetail = [&](const HistoryItem& row, HistoryWindowModel&, QWidget* parent) -> QWidget* {
         made.push_back(row.recordingID.value_or(row.id));
         auto* pane = new QWidget(parent);
         pane->setAutoFillBackground(true);
@@ -571,7 +569,7 @@ TEST_F(HistoryWindowViewTests, ADoubleClickInTheTitleBandOverTheColumnsZoomsTheW
 }
 
 TEST_F(HistoryWindowViewTests, EveryDeleteAlertIsWideEnoughForItsMessageOnOneLine) {
-    for (const auto alert : {HistoryView::Alert::single, HistoryView::Alert::clearAll, HistoryView::Alert::batch}) {
+    for (const auto alert : {HistoryWindowModel::Alert::single, HistoryWindowModel::Alert::clearAll, HistoryWindowModel::Alert::batch}) {
         std::unique_ptr<QMessageBox> box(HistoryWindowView::makeAlert(alert, 3, nullptr));
         box->show();
         ASSERT_TRUE(testing::processEventsUntil([&] { return box->isVisible(); }));
@@ -582,14 +580,14 @@ TEST_F(HistoryWindowViewTests, EveryDeleteAlertIsWideEnoughForItsMessageOnOneLin
         EXPECT_EQ(testing::shownLines(*message).size(), 1);
         EXPECT_EQ(testing::linesTall(*message), 1);
         EXPECT_TRUE(box->rect().contains(message->geometry()));
-        if (alert == HistoryView::Alert::clearAll) {
+        if (alert == HistoryWindowModel::Alert::clearAll) {
             EXPECT_TRUE(testing::saveScreenshots(*box, "history-clear-all-alert"));
         }
     }
 }
 
 TEST_F(HistoryWindowViewTests, ReturnCancelsEveryDeleteAlert) {
-    for (const auto alert : {HistoryView::Alert::single, HistoryView::Alert::clearAll, HistoryView::Alert::batch}) {
+    for (const auto alert : {HistoryWindowModel::Alert::single, HistoryWindowModel::Alert::clearAll, HistoryWindowModel::Alert::batch}) {
         std::unique_ptr<QMessageBox> box(HistoryWindowView::makeAlert(alert, 3, nullptr));
         box->show();
         ASSERT_TRUE(testing::processEventsUntil([&] { return box->isVisible(); }));
@@ -597,7 +595,7 @@ TEST_F(HistoryWindowViewTests, ReturnCancelsEveryDeleteAlert) {
         ASSERT_NE(box->clickedButton(), nullptr);
         EXPECT_EQ(box->buttonRole(box->clickedButton()), QMessageBox::RejectRole);
         EXPECT_EQ(box->clickedButton()->text(), "取消");
-        if (alert == HistoryView::Alert::batch) {
+        if (alert == HistoryWindowModel::Alert::batch) {
             EXPECT_EQ(box->text(), "确定删除选中的 3 条录音？");
         }
     }

@@ -1,4 +1,4 @@
-#include "App/History/Views/HistoryWordStatsPanel.hpp"
+#include "App/History/Views/WordStats/HistoryWordStatsPanel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,10 @@
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
+#include "App/History/Views/WordStats/HistoryVocabularyList.hpp"
+#include "App/History/Views/WordStats/HistoryVocabularySearchField.hpp"
+#include "App/History/Views/WordStats/HistoryWordFormsPopover.hpp"
+#include "App/History/Views/WordStats/HistoryWordStatsOverview.hpp"
 #include "App/Views/ElidedLabel.hpp"
 #include "App/Views/OverlayScrollBar.hpp"
 #include "App/Views/PendingWindowMove.hpp"
@@ -31,7 +35,7 @@
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Network/FakeHttpsFetcher.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
-#include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/History/WordStatsPanelRig.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -104,10 +108,10 @@ protected:
     }
 
     void makeWindow() {
-        model = std::make_unique<HistoryView>(with.environment(env));
+        model = std::make_unique<HistoryWindowModel>(with.environment(env));
         window = std::make_unique<HistoryWindowView>(HistoryWindowView::Environment{
             .view = *model,
-            .makeDetail = [this](const HistoryItem& row, HistoryView& view, QWidget* parent) -> QWidget* {
+            .makeDetail = [this](const HistoryItem& row, HistoryWindowModel& view, QWidget* parent) -> QWidget* {
                 return new HistoryDetailView(
                     {
                         .detail = {.mainExecutor = env.main,
@@ -225,7 +229,7 @@ protected:
     ScopedEnvironment zone{"TZ", "Asia/Shanghai"};
     QApplication& application = testing::qtTestApplication();
     HistoryTestEnvironment env;
-    HistoryViewCollaborators with;
+    HistoryWindowModelCollaborators with;
     WordStatsPanelRig rig;
     ManualExecutor worker;
     VirtualClock playClock;
@@ -235,7 +239,7 @@ protected:
     CountingAlertSound alert;
     testing::FakeWorkspaceOpener opener;
     HistoryWordStatsMemoryCache cache;
-    std::unique_ptr<HistoryView> model;
+    std::unique_ptr<HistoryWindowModel> model;
     std::unique_ptr<HistoryWindowView> window;
 };
 
@@ -374,7 +378,7 @@ TEST_F(HistoryWordStatsPanelTests, AWordIsShortenedOnlyWhenTheListItselfIsTooNar
     std::vector<HistoryWordStats::VocabularyEntry> words{WordStatsPanelRig::entry("respectable", {{"respectable", 6}})};
     for (int i = 0; i < 40; ++i) words.push_back(WordStatsPanelRig::entry("word" + std::to_string(i)));
     HistoryWordStatsPanel panel(panelEnvironment(), {.stats = WordStatsPanelRig::stats(words), .hasSourceText = true});
-    panel.resize(static_cast<int>(HistoryView::defaultWordStatsWidth), 640);
+    panel.resize(static_cast<int>(HistoryWindowModel::defaultWordStatsWidth), 640);
     panel.show();
     panel.model().selectFilter(1);
     HistoryVocabularyList& list = *panel.list();

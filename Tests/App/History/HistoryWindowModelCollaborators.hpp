@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -16,8 +16,8 @@ namespace lumenvale {
 
 // What a history view needs besides the catalog of a HistoryTestEnvironment: virtual time, in-memory defaults, a
 // recorded workspace and an event log that writes the process's runtime log and keeps the runtime records.
-struct HistoryViewCollaborators {
-    SerialQueue worker{"HistoryViewCollaborators.worker"};
+struct HistoryWindowModelCollaborators {
+    SerialQueue worker{"HistoryWindowModelCollaborators.worker"};
     VirtualClock clock;
     ManualTimerService timers{clock};
     InMemoryDefaultsStore defaults;
@@ -29,7 +29,7 @@ struct HistoryViewCollaborators {
                             },
                             {}}};
 
-    HistoryView::Environment environment(HistoryTestEnvironment& env, std::function<bool()> isListening = {},
+    HistoryWindowModel::Environment environment(HistoryTestEnvironment& env, std::function<bool()> isListening = {},
                                          std::function<void()> openSettings = {}) {
         return {
             .mainExecutor = env.main,

@@ -1,4 +1,4 @@
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
-#include "Tests/App/History/HistoryViewCollaborators.hpp"
+#include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/DefaultsWrites.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -19,15 +19,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // The view over the real catalog on a temporary base, on a manual main executor and virtual time.
-class HistoryViewTests : public ::testing::Test {
+class HistoryWindowModelTests : public ::testing::Test {
 protected:
-    ~HistoryViewTests() override {
+    ~HistoryWindowModelTests() override {
         view.reset();
         env.main.runUntilIdle();
     }
 
     void makeView() {
-        view = std::make_unique<HistoryView>(
+        view = std::make_unique<HistoryWindowModel>(
             with.environment(env, [this] { return listening; }, [this] { ++settingsOpened; }));
         settle();
     }
@@ -68,17 +68,17 @@ protected:
     }
 
     HistoryTestEnvironment env;
-    HistoryViewCollaborators with;
+    HistoryWindowModelCollaborators with;
     ManualTimerService& timers = with.timers;
     InMemoryDefaultsStore& defaults = with.defaults;
     testing::FakeWorkspaceOpener& workspace = with.workspace;
     std::vector<std::pair<std::string, nlohmann::json>>& runtimeRecords = with.runtimeRecords;
     bool listening = false;
     int settingsOpened = 0;
-    std::unique_ptr<HistoryView> view;
+    std::unique_ptr<HistoryWindowModel> view;
 };
 
-TEST_F(HistoryViewTests, ReloadsReportWhatChangedAndIdleTicksOnAnUnchangedIndexWriteNothing) {
+TEST_F(HistoryWindowModelTests, ReloadsReportWhatChangedAndIdleTicksOnAnUnchangedIndexWriteNothing) {
     const auto older = record(1, 1741352645);
     const auto newer = record(2, 1741352745);
     makeView();
@@ -132,7 +132,7 @@ TEST_F(HistoryViewTests, ReloadsReportWhatChangedAndIdleTicksOnAnUnchangedIndexW
     EXPECT_TRUE(recordedAtRuntime);
 }
 
-TEST_F(HistoryViewTests, OnlyAShownWindowKeepsATimer) {
+TEST_F(HistoryWindowModelTests, OnlyAShownWindowKeepsATimer) {
     // The program idles for hours with the window hidden: nothing of it may wake the main thread then.
     makeView();
     settle();
@@ -149,7 +149,7 @@ TEST_F(HistoryViewTests, OnlyAShownWindowKeepsATimer) {
     EXPECT_EQ(timers.pendingCount(), 0u);
 }
 
-TEST_F(HistoryViewTests, ASignatureChangesWithWhatARowShowsAndItsFileButNotItsSize) {
+TEST_F(HistoryWindowModelTests, ASignatureChangesWithWhatARowShowsAndItsFileButNotItsSize) {
     HistoryItem base;
     base.id = base.recordingID.emplace(HistoryTestEnvironment::uuid(1));
     base.dur = "00:05";
@@ -174,15 +174,15 @@ TEST_F(HistoryViewTests, ASignatureChangesWithWhatARowShowsAndItsFileButNotItsSi
     for (const auto& c : cases) {
         auto changed = list;
         c.change(changed[0]);
-        EXPECT_EQ(HistoryView::sameSignature(list, changed), c.same) << c.what;
+        EXPECT_EQ(HistoryWindowModel::sameSignature(list, changed), c.same) << c.what;
     }
     HistoryItem other = base;
     other.id = other.recordingID.emplace(HistoryTestEnvironment::uuid(2));
-    EXPECT_FALSE(HistoryView::sameSignature({base, other}, {other, base}));
-    EXPECT_FALSE(HistoryView::sameSignature({base}, {base, other}));
+    EXPECT_FALSE(HistoryWindowModel::sameSignature({base, other}, {other, base}));
+    EXPECT_FALSE(HistoryWindowModel::sameSignature({base}, {base, other}));
 }
 
-TEST_F(HistoryViewTests, TheDetailFollowsAtOnceWhenNothingIsShownAndOnlyTheLastOfABurst) {
+TEST_F(HistoryWindowModelTests, TheDetailFollowsAtOnceWhenNothingIsShownAndOnlyTheLastOfABurst) {
     std::vector<RecordingMetadata> recordings;
     for (int n = 1; n <= 4; ++n) recordings.push_back(record(n, 1741352645 + n * 100));
     makeView();
@@ -221,7 +221,7 @@ TEST_F(HistoryViewTests, TheDetailFollowsAtOnceWhenNothingIsShownAndOnlyTheLastO
     EXPECT_EQ(logged("detail.selectionApplied").back()["mode"], "debounced");
 }
 
-TEST_F(HistoryViewTests, ShiftClicksDragsAndEscapeWorkOnTheMultiSelection) {
+TEST_F(HistoryWindowModelTests, ShiftClicksDragsAndEscapeWorkOnTheMultiSelection) {
     for (int n = 1; n <= 5; ++n) record(n, 1741352645 + n * 100);
     makeView();
     view->appear();
@@ -268,7 +268,7 @@ TEST_F(HistoryViewTests, ShiftClicksDragsAndEscapeWorkOnTheMultiSelection) {
     EXPECT_EQ(logged("selection.shiftChanged").size(), 4u);
 }
 
-TEST_F(HistoryViewTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
+TEST_F(HistoryWindowModelTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
     makeView();
     EXPECT_EQ(view->nonEmptyWindowMinWidth(), 906);
     EXPECT_EQ(view->windowMinWidth(), 758);  // no recordings
@@ -281,9 +281,9 @@ TEST_F(HistoryViewTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
         view->sidebarDragChanged(c.delta);
         EXPECT_EQ(view->sidebarWidth(), c.sidebar) << c.delta;
     }
-    EXPECT_TRUE(writesTo(defaults, HistoryView::sidebarWidthKey).empty());
+    EXPECT_TRUE(writesTo(defaults, HistoryWindowModel::sidebarWidthKey).empty());
     view->sidebarDragEnded();
-    EXPECT_EQ(writesTo(defaults, HistoryView::sidebarWidthKey), (std::vector<DefaultsValue>{350.0}));
+    EXPECT_EQ(writesTo(defaults, HistoryWindowModel::sidebarWidthKey), (std::vector<DefaultsValue>{350.0}));
     view->setSidebarWidth(300);
 
     view->wordStatsDragChanged(-100);
@@ -291,7 +291,7 @@ TEST_F(HistoryViewTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
     view->wordStatsDragChanged(100);
     EXPECT_EQ(view->wordStatsWidth(), 266);
     view->wordStatsDragEnded();
-    EXPECT_EQ(writesTo(defaults, HistoryView::wordStatsWidthKey), (std::vector<DefaultsValue>{266.0}));
+    EXPECT_EQ(writesTo(defaults, HistoryWindowModel::wordStatsWidthKey), (std::vector<DefaultsValue>{266.0}));
 
     view->setWindowWidth(900);
     view->setSidebarWidth(400);
@@ -304,15 +304,15 @@ TEST_F(HistoryViewTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
     EXPECT_EQ(view->nonEmptyWindowMinWidth(), 680);
 }
 
-TEST_F(HistoryViewTests, StoredWidthsAreReadOnceAsNumbersAndUsedAsTheyAre) {
-    defaults.set(HistoryView::sidebarWidthKey, "wide");
-    defaults.set(HistoryView::wordStatsWidthKey, 500.0);
+TEST_F(HistoryWindowModelTests, StoredWidthsAreReadOnceAsNumbersAndUsedAsTheyAre) {
+    defaults.set(HistoryWindowModel::sidebarWidthKey, "wide");
+    defaults.set(HistoryWindowModel::wordStatsWidthKey, 500.0);
     makeView();
     EXPECT_EQ(view->sidebarWidth(), 300);
     EXPECT_EQ(view->wordStatsWidth(), 500);
 }
 
-TEST_F(HistoryViewTests, AnInspectorShownAgainWithinItsAnimationKeepsItsColumn) {
+TEST_F(HistoryWindowModelTests, AnInspectorShownAgainWithinItsAnimationKeepsItsColumn) {
     record(1, 1741352645);
     makeView();
     view->appear();
@@ -328,7 +328,7 @@ TEST_F(HistoryViewTests, AnInspectorShownAgainWithinItsAnimationKeepsItsColumn) 
     EXPECT_FALSE(view->isWordStatsInspectorRendered());
 }
 
-TEST_F(HistoryViewTests, ANoteWrittenTwiceIsSavedOnce) {
+TEST_F(HistoryWindowModelTests, ANoteWrittenTwiceIsSavedOnce) {
     const auto recording = record(1, 1741352645);
     makeView();
     view->appear();
@@ -347,7 +347,7 @@ TEST_F(HistoryViewTests, ANoteWrittenTwiceIsSavedOnce) {
     EXPECT_EQ(saved[0]["previousNoteCharacters"], 0);
 }
 
-TEST_F(HistoryViewTests, ABatchDeletionRemovesAudioSidecarsAndEntries) {
+TEST_F(HistoryWindowModelTests, ABatchDeletionRemovesAudioSidecarsAndEntries) {
     const auto first = record(1, 1741352645);
     const auto second = record(2, 1741352745);
     const auto kept = record(3, 1741352845);
@@ -360,7 +360,7 @@ TEST_F(HistoryViewTests, ABatchDeletionRemovesAudioSidecarsAndEntries) {
     view->shiftChanged(false);
     EXPECT_EQ(view->effectiveDeleteCount(), 2);
     view->deleteButtonPressed();
-    EXPECT_EQ(view->alert(), HistoryView::Alert::batch);
+    EXPECT_EQ(view->alert(), HistoryWindowModel::Alert::batch);
     view->confirmAlert();
     settle();
 
@@ -395,7 +395,7 @@ TEST_F(HistoryViewTests, ABatchDeletionRemovesAudioSidecarsAndEntries) {
 
 // The row leaves the list when the deletion is confirmed, before the catalog has answered; one the index says is
 // still being recorded (the row was older than that) comes back with the refusal, and one in a batch likewise.
-TEST_F(HistoryViewTests, ADeletedRowLeavesAtOnceAndARefusedOneComesBack) {
+TEST_F(HistoryWindowModelTests, ADeletedRowLeavesAtOnceAndARefusedOneComesBack) {
     const auto first = record(1, 1741352645);
     const auto second = record(2, 1741352745);
     makeView();
@@ -442,7 +442,7 @@ TEST_F(HistoryViewTests, ADeletedRowLeavesAtOnceAndARefusedOneComesBack) {
     EXPECT_FALSE(fs::exists(first.filePath));
 }
 
-TEST_F(HistoryViewTests, TheLiveRowSurvivesEveryDeletePath) {
+TEST_F(HistoryWindowModelTests, TheLiveRowSurvivesEveryDeletePath) {
     const auto stopped = record(1, 1741352645);
     const auto live = record(2, 1741352745, true);
     makeView();
@@ -454,10 +454,10 @@ TEST_F(HistoryViewTests, TheLiveRowSurvivesEveryDeletePath) {
     ASSERT_TRUE(view->items()[0].live);
 
     view->requestDelete(view->items()[0]);  // the row menu offers nothing for it
-    EXPECT_EQ(view->alert(), HistoryView::Alert::none);
+    EXPECT_EQ(view->alert(), HistoryWindowModel::Alert::none);
 
     view->deleteButtonPressed();  // the button does
-    ASSERT_EQ(view->alert(), HistoryView::Alert::single);
+    ASSERT_EQ(view->alert(), HistoryWindowModel::Alert::single);
     view->confirmAlert();
     settle();
     EXPECT_TRUE(fs::exists(live.filePath));
@@ -480,7 +480,7 @@ TEST_F(HistoryViewTests, TheLiveRowSurvivesEveryDeletePath) {
     ASSERT_EQ(view->sel(), std::nullopt);
     ASSERT_EQ(view->effectiveDeleteCount(), 0);
     view->deleteButtonPressed();
-    ASSERT_EQ(view->alert(), HistoryView::Alert::clearAll);
+    ASSERT_EQ(view->alert(), HistoryWindowModel::Alert::clearAll);
     view->confirmAlert();
     settle();
     EXPECT_TRUE(fs::exists(live.filePath));
@@ -489,7 +489,7 @@ TEST_F(HistoryViewTests, TheLiveRowSurvivesEveryDeletePath) {
     EXPECT_EQ(notices[2], "正在录音，停止录音后才能清空全部录音。");
 }
 
-TEST_F(HistoryViewTests, ClearAllIsRefusedWhileListeningAndOtherwiseLeavesTheCatalogToAnnounce) {
+TEST_F(HistoryWindowModelTests, ClearAllIsRefusedWhileListeningAndOtherwiseLeavesTheCatalogToAnnounce) {
     record(1, 1741352645);
     makeView();
     view->appear();
@@ -504,7 +504,7 @@ TEST_F(HistoryViewTests, ClearAllIsRefusedWhileListeningAndOtherwiseLeavesTheCat
     listening = false;
     const int changesBefore = env.catalogChanges();
     view->deleteButtonPressed();
-    ASSERT_EQ(view->alert(), HistoryView::Alert::clearAll);
+    ASSERT_EQ(view->alert(), HistoryWindowModel::Alert::clearAll);
     view->confirmAlert();
     settle();
     EXPECT_TRUE(env.entries().empty());
@@ -514,7 +514,7 @@ TEST_F(HistoryViewTests, ClearAllIsRefusedWhileListeningAndOtherwiseLeavesTheCat
     EXPECT_EQ(view->detailSel(), std::nullopt);
 }
 
-TEST_F(HistoryViewTests, ARecordingCompressedWhileTheWindowIsOpenKeepsItsRowOnTheM4A) {
+TEST_F(HistoryWindowModelTests, ARecordingCompressedWhileTheWindowIsOpenKeepsItsRowOnTheM4A) {
     ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
     RecordingMetadata session;
     session.id = HistoryTestEnvironment::uuid(7);
@@ -544,7 +544,7 @@ TEST_F(HistoryViewTests, ARecordingCompressedWhileTheWindowIsOpenKeepsItsRowOnTh
     EXPECT_EQ(view->detailSel(), session.id);
 }
 
-TEST_F(HistoryViewTests, ANotificationFromAnotherThreadReloadsOnTheMainExecutor) {
+TEST_F(HistoryWindowModelTests, ANotificationFromAnotherThreadReloadsOnTheMainExecutor) {
     record(1, 1741352645);
     makeView();
     view->appear();
@@ -563,7 +563,7 @@ TEST_F(HistoryViewTests, ANotificationFromAnotherThreadReloadsOnTheMainExecutor)
     EXPECT_EQ(logged("catalog.reload").back()["reason"], "recordingCatalogDidChange");
 }
 
-TEST_F(HistoryViewTests, AnImportedRecordingIsSelectedAfterItsReload) {
+TEST_F(HistoryWindowModelTests, AnImportedRecordingIsSelectedAfterItsReload) {
     record(1, 1741352645);
     makeView();
     view->appear();
@@ -579,7 +579,7 @@ TEST_F(HistoryViewTests, AnImportedRecordingIsSelectedAfterItsReload) {
     ASSERT_EQ(logged("import.created").size(), 1u);
 }
 
-TEST_F(HistoryViewTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiagnostics) {
+TEST_F(HistoryWindowModelTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiagnostics) {
     const auto withRun = record(1, 1741352645);
     const auto withLinkedRun = record(2, 1741352745);
     const auto run = env.catalog.diagnosticsDirectory() / "run-1";
@@ -602,7 +602,7 @@ TEST_F(HistoryViewTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiagnostics
     EXPECT_EQ(settingsOpened, 1);
 }
 
-TEST_F(HistoryViewTests, AListMadeAgainFromTheFilesIsNoticedOnceWithWhatCameBack) {
+TEST_F(HistoryWindowModelTests, AListMadeAgainFromTheFilesIsNoticedOnceWithWhatCameBack) {
     fs::create_directories(env.catalog.recordingsDirectory());
     for (const char* name : {"20260307-100000-12345678.wav", "20260308-100000-ABCDEF01.wav"}) {
         testing::writeWav(env.catalog.recordingsDirectory() / name, testing::sineAtLevel(-20, 1.0, 16000), 16000);

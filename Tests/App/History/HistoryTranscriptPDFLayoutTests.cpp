@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "App/History/HistoryTranscriptPDFView.hpp"
+#include "App/History/HistoryTranscriptPDFLayout.hpp"
 
 namespace lumenvale {
 namespace {
 
-using View = HistoryTranscriptPDFView;
+using View = HistoryTranscriptPDFLayout;
 using Rect = View::Rect;
 using Style = HistoryTranscriptPDFTextMeasurer::Style;
 
@@ -45,7 +45,7 @@ View::Layout layoutOf(const HistoryTranscriptPDFDocument& document, const Rect& 
 // Text that breaks into `count` lines at the timed text width (436 pt: 43 characters).
 std::string lines(int count, std::size_t perLine = 43) { return std::string(perLine * count, 'x'); }
 
-TEST(HistoryTranscriptPDFView, MetricsWithAndWithoutTheTimeColumn) {
+TEST(HistoryTranscriptPDFLayout, MetricsWithAndWithoutTheTimeColumn) {
     const auto timed = layoutOf({"T", "", {{"00:01", "a", ""}, {std::nullopt, "b", ""}}});
     EXPECT_EQ(timed.metrics.barX, 106);
     EXPECT_EQ(timed.metrics.textX, 122);
@@ -68,7 +68,7 @@ TEST(HistoryTranscriptPDFView, MetricsWithAndWithoutTheTimeColumn) {
     EXPECT_EQ(layoutOf({"T", "", {{std::nullopt, "a", ""}}}, {54, 54, 30, 684}).metrics.textWidth, 120);
 }
 
-TEST(HistoryTranscriptPDFView, TitleAndNoteLine) {
+TEST(HistoryTranscriptPDFLayout, TitleAndNoteLine) {
     const auto plain = layoutOf({"  Title \n\n second  line ", "", {{std::nullopt, "a", ""}}});
     EXPECT_EQ(plain.title.text, "Title second  line");
     EXPECT_EQ(plain.title.frame, (Rect{54, 54, 504, 27}));
@@ -91,7 +91,7 @@ TEST(HistoryTranscriptPDFView, TitleAndNoteLine) {
     EXPECT_EQ(blank.contentPageCount(stride), 1);
 }
 
-TEST(HistoryTranscriptPDFView, RowPlacesSourceGapTranslationBarAndTime) {
+TEST(HistoryTranscriptPDFLayout, RowPlacesSourceGapTranslationBarAndTime) {
     const auto layout = layoutOf({"T", "", {{"00:01", "Source", "Translation"}, {"00:02", "Next", ""}}});
     const double y = 99;
     const auto& row = layout.rows.at(0);
@@ -109,7 +109,7 @@ TEST(HistoryTranscriptPDFView, RowPlacesSourceGapTranslationBarAndTime) {
     EXPECT_EQ(layout.rows.at(1).frame.height, 29);
 }
 
-TEST(HistoryTranscriptPDFView, BlankSourceOrTranslation) {
+TEST(HistoryTranscriptPDFLayout, BlankSourceOrTranslation) {
     // A blank translation gives no gap; a blank source puts the translation at the top of its block, while the
     // keep-together height still counts the gap.
     const auto layout =
@@ -123,7 +123,7 @@ TEST(HistoryTranscriptPDFView, BlankSourceOrTranslation) {
     EXPECT_EQ(layout.height, layout.rows[1].frame.maxY() + 2 + 2);
 }
 
-TEST(HistoryTranscriptPDFView, RowThatDoesNotFitMovesToTheNextPage) {
+TEST(HistoryTranscriptPDFLayout, RowThatDoesNotFitMovesToTheNextPage) {
     HistoryTranscriptPDFDocument document{"T", "", {}};
     for (int i = 0; i < 13; ++i) document.rows.push_back({"00:0" + std::to_string(i % 10), "s", "t"});
     const auto layout = layoutOf(document);
@@ -137,7 +137,7 @@ TEST(HistoryTranscriptPDFView, RowThatDoesNotFitMovesToTheNextPage) {
     EXPECT_EQ(layout.contentPageCount(stride), 2);
 }
 
-TEST(HistoryTranscriptPDFView, TallRowIsSplitAtLineBoundaries) {
+TEST(HistoryTranscriptPDFLayout, TallRowIsSplitAtLineBoundaries) {
     // A row of 687 pt is taller than the content area, so it starts where it is: 32 source lines fill page 1 up
     // to its capacity (639 − 10 − 8 = 621 pt: 32 × 19 + the 5 pt gap); the translation continues on page 2
     // without a time label, under its own bar.
@@ -171,7 +171,7 @@ TEST(HistoryTranscriptPDFView, TallRowIsSplitAtLineBoundaries) {
     EXPECT_EQ(taller.contentPageCount(stride), 3);
 }
 
-TEST(HistoryTranscriptPDFView, PageCountAllowsHalfAPoint) {
+TEST(HistoryTranscriptPDFLayout, PageCountAllowsHalfAPoint) {
     auto layout = layoutOf({"T", "", {}});
     const std::pair<double, int> cases[] = {{0, 1}, {792.4, 1}, {792.6, 2}, {1584.6, 3}};
     for (const auto& [visible, pages] : cases) {
@@ -181,7 +181,7 @@ TEST(HistoryTranscriptPDFView, PageCountAllowsHalfAPoint) {
     }
 }
 
-TEST(HistoryTranscriptPDFView, PagesAndPageNumbers) {
+TEST(HistoryTranscriptPDFLayout, PagesAndPageNumbers) {
     const View one({"T", "", {}}, 612, 792, exportContent, FixedMetricsMeasurer());
     EXPECT_EQ(one.totalPages, 1);
     EXPECT_EQ(one.frameHeight, 738);
@@ -204,7 +204,7 @@ TEST(HistoryTranscriptPDFView, PagesAndPageNumbers) {
     EXPECT_EQ(label.y + label.height / 2, 2 * 792 - 27);
 }
 
-TEST(HistoryTranscriptPDFView, NormalisationJoinsParagraphs) {
+TEST(HistoryTranscriptPDFLayout, NormalisationJoinsParagraphs) {
     EXPECT_EQ(View::normalized("  a \n\n b  \r\n\t c \u2028d"), "a b c d");
     EXPECT_EQ(View::normalized(" \n \r\n "), "");
     EXPECT_EQ(View::normalized("one  two"), "one  two");

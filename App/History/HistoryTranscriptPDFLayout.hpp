@@ -14,7 +14,7 @@ namespace lumenvale {
 // accent bar, wrapped source and translation lines) go on one tall canvas whose y axis grows downward, page k
 // covering k·pageStride to k·pageStride + page height. Drawing only replays it; only the page-number labels are
 // measured while a page is drawn.
-struct HistoryTranscriptPDFView {
+struct HistoryTranscriptPDFLayout {
     using Style = HistoryTranscriptPDFTextMeasurer::Style;
 
     struct Rect {
@@ -91,6 +91,16 @@ struct HistoryTranscriptPDFView {
         static std::vector<RowElement> rowElements(const std::vector<TextLine>& sourceLines,
                                                    const std::vector<TextLine>& translationLines,
                                                    const Metrics& metrics);
+
+    private:
+        // The steps of the constructor: the title and note, the columns, each row; the placing ones answer the
+        // cursor after what they placed.
+        double placeHeading(const HistoryTranscriptPDFDocument& document, const Rect& contentRect,
+                            const HistoryTranscriptPDFTextMeasurer& measurer);
+        void placeColumns(const HistoryTranscriptPDFDocument& document, const Rect& contentRect);
+        // One row, in as many chunks as the pages it crosses need, then the gap after it.
+        double placeRow(const HistoryTranscriptPDFDocument::Row& row, double cursor, const Rect& contentRect,
+                        double pageStride, const HistoryTranscriptPDFTextMeasurer& measurer);
     };
 
     // Paragraphs joined into one with single blanks; blank lines and surrounding white space dropped.
@@ -106,7 +116,7 @@ struct HistoryTranscriptPDFView {
     static double measuredHeight(std::string_view text, Style style, double width,
                                  const HistoryTranscriptPDFTextMeasurer& measurer);
 
-    HistoryTranscriptPDFView(const HistoryTranscriptPDFDocument& document, double pageWidth, double pageHeight,
+    HistoryTranscriptPDFLayout(const HistoryTranscriptPDFDocument& document, double pageWidth, double pageHeight,
                              const Rect& contentRect, const HistoryTranscriptPDFTextMeasurer& measurer);
 
     // Page n counted from 1; 0 and below give page 1.

@@ -1,4 +1,4 @@
-#include "App/History/HistoryView.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -54,7 +54,7 @@ bool isRealFolderInside(const fs::path& folder, const fs::path& root) {
 
 }  // namespace
 
-HistoryView::HistoryView(Environment environment)
+HistoryWindowModel::HistoryWindowModel(Environment environment)
     : environment_(std::move(environment)),
       sequence_(environment_.mainExecutor),
       sidebarWidth_(storedWidth(environment_.defaults, sidebarWidthKey, defaultSidebarWidth)),
@@ -91,7 +91,7 @@ HistoryView::HistoryView(Environment environment)
     });
 }
 
-HistoryView::~HistoryView() {
+HistoryWindowModel::~HistoryWindowModel() {
     liveness_.invalidate();
     subscriptions_.clear();
     refreshTimer_.cancel();
@@ -99,40 +99,40 @@ HistoryView::~HistoryView() {
     inspectorHide_.cancel();
 }
 
-void HistoryView::event(std::string_view name, nlohmann::json fields, std::source_location site) const {
+void HistoryWindowModel::event(std::string_view name, nlohmann::json fields, std::source_location site) const {
     environment_.events.event(name, std::move(fields), site);
 }
 
 // --- State ---
 
-const HistoryItem* HistoryView::row(const std::optional<Uuid>& id) const {
+const HistoryItem* HistoryWindowModel::row(const std::optional<Uuid>& id) const {
     if (!id) return nullptr;
     const auto found = std::find_if(items_.begin(), items_.end(), [&](const HistoryItem& item) { return item.id == *id; });
     return found == items_.end() ? nullptr : &*found;
 }
 
-const HistoryItem* HistoryView::detailRow() const { return row(detailSel_); }
+const HistoryItem* HistoryWindowModel::detailRow() const { return row(detailSel_); }
 
-std::optional<std::size_t> HistoryView::indexOf(const Uuid& id) const {
+std::optional<std::size_t> HistoryWindowModel::indexOf(const Uuid& id) const {
     const auto found = std::find_if(items_.begin(), items_.end(), [&](const HistoryItem& item) { return item.id == id; });
     if (found == items_.end()) return std::nullopt;
     return static_cast<std::size_t>(found - items_.begin());
 }
 
-double HistoryView::nonEmptyWindowMinWidth() const {
+double HistoryWindowModel::nonEmptyWindowMinWidth() const {
     const double sidebar = sidebarCollapsed_ ? 0 : sidebarWidth_ + handleWidth;
     const double inspector = isWordStatsInspectorRendered_ ? wordStatsWidth_ + handleWidth : 0;
     return std::max(nonEmptyBaseMinWidth, transcriptFloorWidth + sidebar + inspector);
 }
 
-int HistoryView::effectiveDeleteCount() const {
+int HistoryWindowModel::effectiveDeleteCount() const {
     if (!selection_.selectedIDs.empty()) return static_cast<int>(selection_.selectedIDs.size());
     return sel_ ? 1 : 0;
 }
 
 // --- The list ---
 
-bool HistoryView::sameSignature(const std::vector<HistoryItem>& a, const std::vector<HistoryItem>& b) {
+bool HistoryWindowModel::sameSignature(const std::vector<HistoryItem>& a, const std::vector<HistoryItem>& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
         const HistoryItem& x = a[i];
@@ -145,9 +145,9 @@ bool HistoryView::sameSignature(const std::vector<HistoryItem>& a, const std::ve
     return true;
 }
 
-void HistoryView::reloadRecordings(std::string reason) { queueReload(std::move(reason), nullptr); }
+void HistoryWindowModel::reloadRecordings(std::string reason) { queueReload(std::move(reason), nullptr); }
 
-void HistoryView::queueReload(std::string reason, std::function<void()> then) {
+void HistoryWindowModel::queueReload(std::string reason, std::function<void()> then) {
     sequence_.check();
     // An idle tick adds nothing to a reload that is under way or waiting.
     if (reason == "timer.idle" && reloading_) return;
@@ -155,7 +155,7 @@ void HistoryView::queueReload(std::string reason, std::function<void()> then) {
     if (!reloading_) startReloads();
 }
 
-void HistoryView::startReloads() {
+void HistoryWindowModel::startReloads() {
     reloading_ = true;
     spawn(environment_.mainExecutor, [this, alive = liveness_.token()]() -> Task<> {
         while (alive.isAlive() && !pendingReloads_.empty()) {
@@ -179,13 +179,13 @@ void HistoryView::startReloads() {
     });
 }
 
-void HistoryView::setItems(std::vector<HistoryItem> items) {
+void HistoryWindowModel::setItems(std::vector<HistoryItem> items) {
     items_ = std::move(items);
     groups_ = makeDateGroups(items_);
     layout_ = HistorySidebarLayout(groups_);
 }
 
-void HistoryView::applyReload(const std::string& reason, std::vector<HistoryItem> loaded, double startedAt) {
+void HistoryWindowModel::applyReload(const std::string& reason, std::vector<HistoryItem> loaded, double startedAt) {
     const auto elapsed = [&] { return HistoryEventLog::elapsedMS(environment_.clock.monotonicNow() - startedAt); };
     std::erase_if(loaded, [&](const HistoryItem& item) { return leaving_.contains(item.id); });
     if (!std::exchange(listed_, true)) changed.send();
@@ -238,7 +238,7 @@ void HistoryView::applyReload(const std::string& reason, std::vector<HistoryItem
     changed.send();
 }
 
-void HistoryView::selectFirstRecordingIfNeeded(const std::vector<HistoryItem>& list) {
+void HistoryWindowModel::selectFirstRecordingIfNeeded(const std::vector<HistoryItem>& list) {
     if (sel_ || detailSel_ || !selection_.selectedIDs.empty() || list.empty()) return;
     cancelDetailLoadWork();
     sel_ = list.front().id;
@@ -247,13 +247,13 @@ void HistoryView::selectFirstRecordingIfNeeded(const std::vector<HistoryItem>& l
     isWordStatsInspectorPresented_ = true;
 }
 
-void HistoryView::tick() {
+void HistoryWindowModel::tick() {
     if (!windowVisible_) return;
     if (environment_.isListening && environment_.isListening()) return;
     reloadRecordings("timer.idle");
 }
 
-void HistoryView::importSelected(const std::any& payload) {
+void HistoryWindowModel::importSelected(const std::any& payload) {
     const auto* id = std::any_cast<Uuid>(&payload);
     if (id == nullptr) return;
     event("import.created", {{"recordingID", id->uuidString()}});
@@ -267,7 +267,7 @@ void HistoryView::importSelected(const std::any& payload) {
 
 // --- Window ---
 
-void HistoryView::appear() {
+void HistoryWindowModel::appear() {
     auto fields = HistoryDiagnostics::listFields(items_);
     fields["sidebarCollapsed"] = sidebarCollapsed_;
     fields.update(HistoryDiagnostics::selectedIDFields(sel_, detailSel_, selection_.selectedIDs));
@@ -275,7 +275,7 @@ void HistoryView::appear() {
     reloadRecordings("window.appear");
 }
 
-void HistoryView::disappear() {
+void HistoryWindowModel::disappear() {
     auto fields = HistoryDiagnostics::listFields(items_);
     fields["sidebarCollapsed"] = sidebarCollapsed_;
     fields.update(HistoryDiagnostics::selectedIDFields(sel_, detailSel_, selection_.selectedIDs));
@@ -286,7 +286,7 @@ void HistoryView::disappear() {
     changed.send();
 }
 
-void HistoryView::syncWindowVisibility(bool visible, bool fullscreen) {
+void HistoryWindowModel::syncWindowVisibility(bool visible, bool fullscreen) {
     if (windowVisible_ == visible && isWindowFullscreen_ == fullscreen) return;
     windowVisible_ = visible;
     isWindowFullscreen_ = fullscreen;
@@ -294,14 +294,14 @@ void HistoryView::syncWindowVisibility(bool visible, bool fullscreen) {
     changed.send();
 }
 
-void HistoryView::windowWillClose() {
+void HistoryWindowModel::windowWillClose() {
     if (!windowVisible_) return;
     windowVisible_ = false;
     followWindowVisibility();
     changed.send();
 }
 
-void HistoryView::followWindowVisibility() {
+void HistoryWindowModel::followWindowVisibility() {
     // A hidden window's list is read again when it appears: the program idles all day with the window closed.
     if (!windowVisible_) {
         refreshTimer_.cancel();
@@ -310,14 +310,14 @@ void HistoryView::followWindowVisibility() {
     }
 }
 
-void HistoryView::windowDidResignKey() {
+void HistoryWindowModel::windowDidResignKey() {
     selection_.isShiftPressed = false;
     selection_.endDrag();
 }
 
-void HistoryView::setWindowWidth(std::optional<double> width) { windowWidth_ = width; }
+void HistoryWindowModel::setWindowWidth(std::optional<double> width) { windowWidth_ = width; }
 
-void HistoryView::toggleSidebar() {
+void HistoryWindowModel::toggleSidebar() {
     const bool collapsed = !sidebarCollapsed_;
     event("sidebar.toggle", {{"collapsed", collapsed},
                              {"itemCount", items_.size()},
@@ -327,7 +327,7 @@ void HistoryView::toggleSidebar() {
     changed.send();
 }
 
-void HistoryView::setWordStatsInspectorPresented(bool presented) {
+void HistoryWindowModel::setWordStatsInspectorPresented(bool presented) {
     if (presented == isWordStatsInspectorPresented_) return;
     if (!hasContent()) {
         isWordStatsInspectorPresented_ = presented;
@@ -351,9 +351,9 @@ void HistoryView::setWordStatsInspectorPresented(bool presented) {
     changed.send();
 }
 
-void HistoryView::setDetailEditingNote(bool editing) { isDetailEditingNote_ = editing; }
+void HistoryWindowModel::setDetailEditingNote(bool editing) { isDetailEditingNote_ = editing; }
 
-void HistoryView::setExporting(bool exporting) {
+void HistoryWindowModel::setExporting(bool exporting) {
     if (isExporting_ == exporting) return;
     isExporting_ = exporting;
     changed.send();
@@ -361,27 +361,27 @@ void HistoryView::setExporting(bool exporting) {
 
 // --- Widths ---
 
-void HistoryView::sidebarDragChanged(double delta) {
+void HistoryWindowModel::sidebarDragChanged(double delta) {
     if (!sidebarDragStartWidth_) sidebarDragStartWidth_ = sidebarWidth_;
     setSidebarWidth(*sidebarDragStartWidth_ + delta);
 }
 
-void HistoryView::sidebarDragEnded() {
+void HistoryWindowModel::sidebarDragEnded() {
     sidebarDragStartWidth_.reset();
     environment_.defaults.set(sidebarWidthKey, sidebarWidth_);
 }
 
-void HistoryView::wordStatsDragChanged(double delta) {
+void HistoryWindowModel::wordStatsDragChanged(double delta) {
     if (!wordStatsDragStartWidth_) wordStatsDragStartWidth_ = wordStatsWidth_;
     setWordStatsWidth(*wordStatsDragStartWidth_ - delta);
 }
 
-void HistoryView::wordStatsDragEnded() {
+void HistoryWindowModel::wordStatsDragEnded() {
     wordStatsDragStartWidth_.reset();
     environment_.defaults.set(wordStatsWidthKey, wordStatsWidth_);
 }
 
-void HistoryView::setSidebarWidth(double width) {
+void HistoryWindowModel::setSidebarWidth(double width) {
     const double inspector = isWordStatsInspectorRendered_ ? wordStatsWidth_ + handleWidth : 0;
     const double window = windowWidthOr(sidebarWidth_ + 640);
     const double upper =
@@ -390,7 +390,7 @@ void HistoryView::setSidebarWidth(double width) {
     changed.send();
 }
 
-void HistoryView::setWordStatsWidth(double width) {
+void HistoryWindowModel::setWordStatsWidth(double width) {
     const double sidebar = sidebarCollapsed_ ? 0 : sidebarWidth_ + handleWidth;
     const double window = windowWidthOr(sidebar + 640 + defaultWordStatsWidth);
     const double upper = std::max(std::min(window - sidebar - transcriptFloorWidth - handleWidth, wordStatsMaxWidth),
@@ -401,7 +401,7 @@ void HistoryView::setWordStatsWidth(double width) {
 
 // --- Selection ---
 
-void HistoryView::rowClicked(const Uuid& id) {
+void HistoryWindowModel::rowClicked(const Uuid& id) {
     const HistoryItem* item = row(id);
     if (item == nullptr) return;
     const HistoryItem clicked = *item;
@@ -428,7 +428,7 @@ void HistoryView::rowClicked(const Uuid& id) {
     changed.send();
 }
 
-std::optional<Uuid> HistoryView::moveSelection(int step) {
+std::optional<Uuid> HistoryWindowModel::moveSelection(int step) {
     if (items_.empty() || step == 0) return sel_;
     const auto current = sel_ ? indexOf(*sel_) : std::nullopt;
     std::size_t target = 0;
@@ -451,14 +451,14 @@ std::optional<Uuid> HistoryView::moveSelection(int step) {
     return sel_;
 }
 
-void HistoryView::setSel(const std::optional<Uuid>& id) {
+void HistoryWindowModel::setSel(const std::optional<Uuid>& id) {
     if (id == sel_) return;
     const auto previous = sel_;
     sel_ = id;
     selChanged(previous);
 }
 
-void HistoryView::selChanged(const std::optional<Uuid>& previous) {
+void HistoryWindowModel::selChanged(const std::optional<Uuid>& previous) {
     isDetailEditingNote_ = false;
     auto fields = HistoryDiagnostics::selectedIDFields(sel_, detailSel_, selection_.selectedIDs);
     fields["previousSelectedID"] = idText(previous);
@@ -468,11 +468,11 @@ void HistoryView::selChanged(const std::optional<Uuid>& previous) {
     changed.send();
 }
 
-void HistoryView::cancelDetailLoadWork() {
+void HistoryWindowModel::cancelDetailLoadWork() {
     if (detailLoadWorkHeld_) detailLoadWork_.cancel();
 }
 
-void HistoryView::scheduleDetailSelection(const std::optional<Uuid>& id) {
+void HistoryWindowModel::scheduleDetailSelection(const std::optional<Uuid>& id) {
     const auto before = detailSel_;
     const bool held = detailLoadWorkHeld_;
     cancelDetailLoadWork();
@@ -501,7 +501,7 @@ void HistoryView::scheduleDetailSelection(const std::optional<Uuid>& id) {
     });
 }
 
-std::set<Uuid> HistoryView::getRangeIDs(const Uuid& from, const Uuid& to) const {
+std::set<Uuid> HistoryWindowModel::getRangeIDs(const Uuid& from, const Uuid& to) const {
     const auto a = indexOf(from);
     const auto b = indexOf(to);
     if (!a || !b) return {};
@@ -510,7 +510,7 @@ std::set<Uuid> HistoryView::getRangeIDs(const Uuid& from, const Uuid& to) const 
     return ids;
 }
 
-void HistoryView::shiftChanged(bool pressed) {
+void HistoryWindowModel::shiftChanged(bool pressed) {
     selection_.isShiftPressed = pressed;
     if (!pressed) selection_.endDrag();
     event("selection.shiftChanged", {{"pressed", pressed},
@@ -518,7 +518,7 @@ void HistoryView::shiftChanged(bool pressed) {
                                      {"multiSelectedCount", selection_.selectedIDs.size()}});
 }
 
-void HistoryView::dragOver(const std::optional<Uuid>& rowUnderPointer) {
+void HistoryWindowModel::dragOver(const std::optional<Uuid>& rowUnderPointer) {
     if (!rowUnderPointer) return;
     const auto anchor = selection_.dragAnchor(*rowUnderPointer, sel_);
     if (!anchor) return;
@@ -529,9 +529,9 @@ void HistoryView::dragOver(const std::optional<Uuid>& rowUnderPointer) {
     changed.send();
 }
 
-void HistoryView::mouseUp() { selection_.endDrag(); }
+void HistoryWindowModel::mouseUp() { selection_.endDrag(); }
 
-bool HistoryView::escapePressed() {
+bool HistoryWindowModel::escapePressed() {
     if (isDetailEditingNote_) {
         isDetailEditingNote_ = false;
         changed.send();
@@ -546,12 +546,12 @@ bool HistoryView::escapePressed() {
 
 // --- Note ---
 
-std::string HistoryView::bindingNote(const Uuid& id) const {
+std::string HistoryWindowModel::bindingNote(const Uuid& id) const {
     const HistoryItem* item = row(id);
     return item != nullptr ? item->note : std::string();
 }
 
-void HistoryView::setBindingNote(const Uuid& id, const std::string& note) {
+void HistoryWindowModel::setBindingNote(const Uuid& id, const std::string& note) {
     const auto index = indexOf(id);
     if (!index) return;
     HistoryItem& item = items_[*index];
@@ -575,21 +575,21 @@ void HistoryView::setBindingNote(const Uuid& id, const std::string& note) {
 
 // --- Buttons and menus ---
 
-void HistoryView::settingsPressed() {
+void HistoryWindowModel::settingsPressed() {
     event("sidebar.settingsOpen", {{"selectedID", idText(sel_)}, {"detailID", idText(detailSel_)}});
     if (environment_.openSettings) environment_.openSettings();
 }
 
-void HistoryView::importPressed() {
+void HistoryWindowModel::importPressed() {
     if (environment_.importAudio) environment_.importAudio();
 }
 
-void HistoryView::emptyStartRequested() {
+void HistoryWindowModel::emptyStartRequested() {
     event("empty.startRequested", HistoryDiagnostics::listFields(items_));
     reloadRecordings("empty.startRequested");
 }
 
-void HistoryView::openDiagnosticsLog(const HistoryItem& item) {
+void HistoryWindowModel::openDiagnosticsLog(const HistoryItem& item) {
     if (!item.recordingID) return;
     ++pendingTasks_;
     spawn(environment_.mainExecutor, [this, alive = liveness_.token(), item]() -> Task<> {
@@ -612,7 +612,7 @@ void HistoryView::openDiagnosticsLog(const HistoryItem& item) {
 
 // --- Deletion ---
 
-void HistoryView::deleteButtonPressed() {
+void HistoryWindowModel::deleteButtonPressed() {
     event("sidebar.deleteButtonPressed", {{"multiSelectedCount", selection_.selectedIDs.size()},
                                           {"singleSelectedID", idText(sel_)},
                                           {"effectiveDeleteCount", effectiveDeleteCount()},
@@ -628,20 +628,20 @@ void HistoryView::deleteButtonPressed() {
     changed.send();
 }
 
-void HistoryView::requestDelete(const HistoryItem& item) {
+void HistoryWindowModel::requestDelete(const HistoryItem& item) {
     if (item.live) return;
     pendingDelete_ = item;
     alert_ = Alert::single;
     changed.send();
 }
 
-void HistoryView::cancelAlert() {
+void HistoryWindowModel::cancelAlert() {
     alert_ = Alert::none;
     pendingDelete_.reset();
     changed.send();
 }
 
-void HistoryView::confirmAlert() {
+void HistoryWindowModel::confirmAlert() {
     const Alert alert = std::exchange(alert_, Alert::none);
     switch (alert) {
         case Alert::single:
@@ -655,7 +655,7 @@ void HistoryView::confirmAlert() {
     changed.send();
 }
 
-std::optional<std::string> HistoryView::rebuildProgressText() const {
+std::optional<std::string> HistoryWindowModel::rebuildProgressText() const {
     if (!rebuildProgress_) return std::nullopt;
     std::string text = localized("录音列表文件需要重建，正在查看磁盘上的录音文件（%@）…");
     const std::string count = std::to_string(rebuildProgress_->done) + " / " + std::to_string(rebuildProgress_->total);
@@ -663,7 +663,7 @@ std::optional<std::string> HistoryView::rebuildProgressText() const {
     return text;
 }
 
-void HistoryView::noticeIndexRepair() {
+void HistoryWindowModel::noticeIndexRepair() {
     if (indexRepairNoticed_) return;
     const auto repair = environment_.catalog.indexRepair();
     if (!repair) return;
@@ -686,22 +686,22 @@ void HistoryView::noticeIndexRepair() {
     notice.send(text);
 }
 
-void HistoryView::refuseDeletion(const std::string& text, std::string_view reason) {
+void HistoryWindowModel::refuseDeletion(const std::string& text, std::string_view reason) {
     event("delete.refusedLive", {{"reason", reason}});
     notice.send(text);
 }
 
-void HistoryView::listWithoutLeaving(const std::string& reason) {
+void HistoryWindowModel::listWithoutLeaving(const std::string& reason) {
     applyReload(reason, items_, environment_.clock.monotonicNow());
 }
 
-void HistoryView::finishLeaving(std::set<Uuid> ids, const std::string& reason) {
+void HistoryWindowModel::finishLeaving(std::set<Uuid> ids, const std::string& reason) {
     queueReload(reason, [this, ids = std::move(ids)] {
         for (const Uuid& id : ids) leaving_.erase(id);
     });
 }
 
-void HistoryView::deleteRecording(const HistoryItem& item) {
+void HistoryWindowModel::deleteRecording(const HistoryItem& item) {
     event("delete.singleRequested", HistoryDiagnostics::itemFields(&item, "row"));
     if (!item.live) {
         leaving_.insert(item.id);
@@ -732,7 +732,7 @@ void HistoryView::deleteRecording(const HistoryItem& item) {
     });
 }
 
-void HistoryView::deleteRecordings(std::set<Uuid> ids) {
+void HistoryWindowModel::deleteRecordings(std::set<Uuid> ids) {
     std::vector<HistoryItem> matched;
     std::vector<std::string> recordingIDs;
     for (const auto& item : items_) {
@@ -783,7 +783,7 @@ void HistoryView::deleteRecordings(std::set<Uuid> ids) {
     });
 }
 
-void HistoryView::clearAllRecordings() {
+void HistoryWindowModel::clearAllRecordings() {
     event("delete.clearAllRequested", HistoryDiagnostics::listFields(items_));
     const bool listening = environment_.isListening && environment_.isListening();
     const bool liveRow = std::any_of(items_.begin(), items_.end(), [](const HistoryItem& item) { return item.live; });

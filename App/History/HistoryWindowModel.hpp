@@ -34,7 +34,7 @@ namespace lumenvale {
 // the detail pane's follow, the pane widths, the inspector timing and the three deletions. The window's widgets
 // draw it and report the user's steps to it. Index reads run on the catalog's queue and the file looks on
 // `worker`; results are applied on the main executor, where everything else runs too.
-class HistoryView {
+class HistoryWindowModel {
 public:
     struct Environment {
         Executor& mainExecutor;
@@ -71,10 +71,10 @@ public:
     static constexpr const char* sidebarWidthKey = "historySidebarWidth";
     static constexpr const char* wordStatsWidthKey = "historyWordStatsWidth";
 
-    explicit HistoryView(Environment environment);
-    ~HistoryView();
-    HistoryView(const HistoryView&) = delete;
-    HistoryView& operator=(const HistoryView&) = delete;
+    explicit HistoryWindowModel(Environment environment);
+    ~HistoryWindowModel();
+    HistoryWindowModel(const HistoryWindowModel&) = delete;
+    HistoryWindowModel& operator=(const HistoryWindowModel&) = delete;
 
     // Sent after every change of what the window shows.
     Signal<> changed;

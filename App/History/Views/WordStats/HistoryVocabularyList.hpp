@@ -1,0 +1,83 @@
+#pragma once
+#include <QAbstractScrollArea>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "App/History/HistoryWordStats.hpp"
+#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/Views/Accessibility.hpp"
+
+class QPainter;
+
+namespace lumenvale {
+
+// The scrolling vocabulary list: draws only the rows in view and answers clicks, hovers and tooltips by the parts
+// of the row under the pointer. With nothing to list it shows the empty result. A screen reader finds each word as a
+// list item whose press selects it and whose actions are the row's buttons, by their tooltips.
+class HistoryVocabularyList final : public QAbstractScrollArea, public AccessibleControl {
+public:
+    enum class Part { none, row, word, count, previous, position, next, dictionary, favorite, mastered };
+
+    HistoryVocabularyList(HistoryWordStatsPanelModel& model,
+                          std::function<void(const HistoryWordStats::VocabularyEntry&)> play,
+                          std::function<void(const HistoryWordStats::VocabularyEntry&)> openDictionary,
+                          QWidget* parent);
+
+    static constexpr double rowHeight = 62;
+    static constexpr double horizontalPadding = 14;
+    static constexpr double verticalPadding = 6;
+
+    // Re-reads the model's filtered list.
+    void refresh();
+    int rowCount() const { return static_cast<int>(model_.filtered().size()); }
+    // The rows the last paint drew.
+    int paintedRowCount() const { return paintedRows_; }
+    // In viewport coordinates.
+    QRectF rowRect(int index) const;
+    // Where the rows end: the list's width less its padding, the scroll bar lying over that padding.
+    double rowsRight() const;
+    QRectF partRect(int index, Part part) const;
+    std::pair<int, Part> hit(QPointF viewportPoint) const;
+    // The tooltip of a part of a row.
+    std::string tooltip(int index, Part part) const;
+    // Presses the part, as a click on it does.
+    void press(int index, Part part);
+    // The word button's rectangle in global coordinates (the popover hangs from its bottom edge).
+    QRect wordButtonGlobalRect(int index) const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::List; }
+    int accessibleItemCount() const override { return rowCount(); }
+    Item accessibleItem(int index) const override;
+    void pressAccessibleItem(int index) override { press(index, Part::row); }
+    std::vector<ItemButton> accessibleItemButtons(int index) const override;
+    void pressAccessibleItemButton(int index, int button) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void updateScrollRange();
+    void hoverAt(QPointF point);
+    void paintRow(QPainter& painter, int index, const QRectF& rect);
+    void paintEmpty(QPainter& painter);
+
+    HistoryWordStatsPanelModel& model_;
+    std::function<void(const HistoryWordStats::VocabularyEntry&)> play_;
+    std::function<void(const HistoryWordStats::VocabularyEntry&)> openDictionary_;
+    int paintedRows_ = 0;
+    std::string hoveredWord_;  // the key of the word button under the pointer
+};
+
+}  // namespace lumenvale
