@@ -10,7 +10,7 @@
 #include "App/Launch/QtSingleInstance.hpp"
 #include "App/Launch/Views/LumenvaleShell.hpp"
 #include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
-#include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/Application/LumenvaleApplication.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Platform/System/JournaldLogBackend.hpp"
 

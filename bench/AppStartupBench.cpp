@@ -32,7 +32,7 @@
 #include "App/Launch/QtApplicationBuilder.hpp"
 #include "App/Launch/QtStartupWiring.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/Application/LumenvaleApplication.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"

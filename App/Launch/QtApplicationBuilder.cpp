@@ -1,7 +1,7 @@
 #include "App/Launch/QtApplicationBuilder.hpp"
 
 #include "App/Launch/Views/LumenvaleShell.hpp"
-#include "App/Views/LumenvaleApplication.hpp"
+#include "App/Views/Application/LumenvaleApplication.hpp"
 
 namespace lumenvale {
 

@@ -4,8 +4,8 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/QtWindowSystem.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/QtWindowSystem.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadTimerService.hpp"

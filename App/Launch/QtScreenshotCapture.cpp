@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "App/Views/RenderedWidget.hpp"
+#include "App/Views/Look/RenderedWidget.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 
 namespace lumenvale {

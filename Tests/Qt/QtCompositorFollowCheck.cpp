@@ -13,8 +13,8 @@
 #include <cstdlib>
 
 #include "App/Desktop/QtX11Compositor.hpp"
-#include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/RoundedWindow.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/RoundedWindow.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "App/Desktop/QtFilePanel.hpp"
-#include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Qt/QtCheckSupport.hpp"
 

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/QtWindowSystem.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "App/Audio/AudioPlayer.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

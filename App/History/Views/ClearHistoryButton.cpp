@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -11,12 +11,12 @@
 
 #include "App/Desktop/FilePanel.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Controls/SegmentedControl.hpp"
+#include "App/Views/Icons/SymbolIconView.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SegmentedControl.hpp"
-#include "App/Views/SymbolIconView.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 

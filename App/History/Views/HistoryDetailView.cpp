@@ -14,11 +14,11 @@
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/ExportPopover.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
-#include "App/Views/FractionAnimation.hpp"
-#include "App/Views/PaneResizeDivider.hpp"
+#include "App/Views/Controls/FractionAnimation.hpp"
+#include "App/Views/Controls/PaneResizeDivider.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/PushButton.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

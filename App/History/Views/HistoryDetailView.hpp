@@ -10,7 +10,7 @@
 
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 class QLabel;

@@ -4,8 +4,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

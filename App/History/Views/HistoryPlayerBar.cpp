@@ -9,10 +9,10 @@
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/Views/AudioProgressBar.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 

@@ -5,8 +5,8 @@
 #include <QPainterPath>
 
 #include "App/History/Views/RecDot.hpp"
-#include "App/Views/LucideIcon.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Icons/LucideIcon.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "App/Views/QtString.hpp"
 

@@ -14,9 +14,9 @@
 #include "App/History/Views/HistoryDateHeader.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "App/Views/QtString.hpp"
 

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "App/History/HistoryItem.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "App/Views/KeyboardFocusRing.hpp"
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 

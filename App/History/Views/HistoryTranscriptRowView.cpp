@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "App/History/Views/TimestampPlaybackChip.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/KeyboardFocusRing.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Views/DialogStacking.hpp"
-#include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
+#include "App/Views/Window/DialogStacking.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "App/Window/LumenvaleWindowTrafficLightController.hpp"
 #include "Core/Runtime/Executor.hpp"

@@ -15,7 +15,7 @@
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/Persistence/LiveRecordingTracker.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
-#include "App/Views/LumenvaleEventHook.hpp"
+#include "App/Views/Application/LumenvaleEventHook.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 

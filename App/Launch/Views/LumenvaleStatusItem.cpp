@@ -7,9 +7,9 @@
 
 #include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
 #include "App/Launch/Views/LumenvaleMenus.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 
 namespace lumenvale {

@@ -15,7 +15,7 @@
 #include "App/Settings/Views/Translate/TranslatePane.hpp"
 #include "App/Settings/Views/Usage/UsagePaneView.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyPaneView.hpp"
-#include "App/Views/LumenvaleAppIcon.hpp"
+#include "App/Views/Icons/LumenvaleAppIcon.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Log/LumenvalePaths.hpp"

@@ -11,9 +11,9 @@
 #include "App/Settings/Views/Sidebar/SettingsSectionGlyph.hpp"
 #include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
 #include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/RoundedWindow.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Window/RoundedWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 
 namespace lumenvale {

@@ -4,7 +4,7 @@
 
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/CaptionReadout.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 
 namespace lumenvale {
 

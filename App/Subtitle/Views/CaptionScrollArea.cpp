@@ -10,8 +10,8 @@
 #include <cmath>
 #include <utility>
 
-#include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 
 namespace lumenvale {
 

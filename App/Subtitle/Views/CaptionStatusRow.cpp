@@ -8,9 +8,9 @@
 
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "App/Subtitle/Views/CaptionTextView.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -8,8 +8,8 @@
 #include "App/Subtitle/CaptionHighlightStripe.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "App/Subtitle/Views/SmoothStreamingText.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

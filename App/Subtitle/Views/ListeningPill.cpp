@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -5,9 +5,9 @@
 #include <QPainterPath>
 
 #include "App/Subtitle/SubtitleToastState.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

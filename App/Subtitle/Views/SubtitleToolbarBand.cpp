@@ -3,8 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "App/Views/RoundedWindow.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
+#include "App/Views/Window/RoundedWindow.hpp"
 
 namespace lumenvale {
 

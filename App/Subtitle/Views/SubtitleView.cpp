@@ -9,12 +9,12 @@
 #include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
 #include "App/Subtitle/Views/SubtitleToastView.hpp"
 #include "App/Subtitle/Views/SubtitleToolbarBand.hpp"
-#include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/MouseActivityTracker.hpp"
-#include "App/Views/ParentWindowDragBackground.hpp"
-#include "App/Views/RoundedWindow.hpp"
-#include "App/Views/WindowDragOverlay.hpp"
-#include "App/Views/WindowReferenceReader.hpp"
+#include "App/Views/Application/MouseActivityTracker.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/ParentWindowDragBackground.hpp"
+#include "App/Views/Window/RoundedWindow.hpp"
+#include "App/Views/Window/WindowDragOverlay.hpp"
+#include "App/Views/Window/WindowReferenceReader.hpp"
 
 namespace lumenvale {
 

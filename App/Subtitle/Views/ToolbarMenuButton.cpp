@@ -11,7 +11,7 @@
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/Views/ToolbarMenuIconImage.hpp"
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -8,8 +8,8 @@
 #include <QSvgRenderer>
 #include <map>
 
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -4,10 +4,10 @@
 #include <QPainterPath>
 
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
-#include "App/Views/LucideIcon.hpp"
-#include "App/Views/LucideIconImageCache.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Icons/LucideIcon.hpp"
+#include "App/Views/Icons/LucideIconImageCache.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -8,7 +8,7 @@
 
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Settings/Views/About/AboutPane.hpp"
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"

@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "App/Views/LumenvaleHostWindow.hpp"
-#include "App/Views/QtWindowSystem.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/QtWindowSystem.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

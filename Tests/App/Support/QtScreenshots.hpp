@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/Views/RenderedWidget.hpp"
+#include "App/Views/Look/RenderedWidget.hpp"
 
 namespace lumenvale::testing {
 

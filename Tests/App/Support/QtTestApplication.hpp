@@ -3,7 +3,7 @@
 #include <QElapsedTimer>
 #include <functional>
 
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 
 namespace lumenvale::testing {
 

@@ -4,12 +4,12 @@
 #include <QEnterEvent>
 #include <QMouseEvent>
 
-#include "App/Views/GlyphSquare.hpp"
-#include "App/Views/PushButton.hpp"
-#include "App/Views/SegmentedControl.hpp"
-#include "App/Views/SwitchToggle.hpp"
-#include "App/Views/Theme.hpp"
-#include "App/Views/ToolbarIconButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Controls/SegmentedControl.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
+#include "App/Views/Controls/ToolbarIconButton.hpp"
+#include "App/Views/Icons/GlyphSquare.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {

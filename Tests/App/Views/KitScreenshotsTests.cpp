@@ -10,16 +10,16 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
-#include "App/Views/GlyphSquare.hpp"
-#include "App/Views/LucideIcon.hpp"
-#include "App/Views/PaneResizeDivider.hpp"
-#include "App/Views/PushButton.hpp"
-#include "App/Views/RoundedWindow.hpp"
-#include "App/Views/SegmentedControl.hpp"
-#include "App/Views/SwitchToggle.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
-#include "App/Views/ToolbarIconButton.hpp"
+#include "App/Views/Controls/PaneResizeDivider.hpp"
+#include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Controls/SegmentedControl.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
+#include "App/Views/Controls/ToolbarIconButton.hpp"
+#include "App/Views/Icons/GlyphSquare.hpp"
+#include "App/Views/Icons/LucideIcon.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
+#include "App/Views/Window/RoundedWindow.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -10,11 +10,11 @@
 #include <cmath>
 
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
-#include "App/Views/LucideIcon.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
+#include "App/Views/Icons/LucideIcon.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 

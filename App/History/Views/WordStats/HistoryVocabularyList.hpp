@@ -10,7 +10,7 @@
 
 #include "App/History/HistoryWordStats.hpp"
 #include "App/History/HistoryWordStatsPanelModel.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 
 class QPainter;
 

@@ -12,10 +12,10 @@
 #include "App/History/Views/WordStats/HistoryVocabularySearchClearButton.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsSymbol.hpp"
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/ElidedLabel.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Controls/ElidedLabel.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

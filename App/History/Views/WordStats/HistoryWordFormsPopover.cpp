@@ -6,8 +6,8 @@
 
 #include "App/History/HistoryWordStatsPanelModel.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -5,7 +5,7 @@
 #include <QRectF>
 #include <QString>
 
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 class QLabel;
 class QWidget;

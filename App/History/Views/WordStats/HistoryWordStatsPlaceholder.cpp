@@ -5,8 +5,8 @@
 
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsSymbol.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "App/Views/SymbolImages.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #include "App/Settings/Views/About/AboutActionButton.hpp"
 
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
 
 namespace lumenvale::AboutActionButton {
 

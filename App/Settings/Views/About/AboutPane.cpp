@@ -9,9 +9,9 @@
 
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Settings/Views/About/AboutActionButton.hpp"
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

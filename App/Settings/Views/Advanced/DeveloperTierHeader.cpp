@@ -5,9 +5,9 @@
 #include <QVBoxLayout>
 
 #include "App/Settings/Views/Controls/SettingsSymbol.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -5,8 +5,8 @@
 
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/Views/Controls/SRow.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SwitchToggle.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

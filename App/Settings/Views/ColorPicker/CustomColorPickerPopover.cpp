@@ -12,9 +12,9 @@
 #include "App/Settings/Views/ColorPicker/ColorPickerIndicatorCircle.hpp"
 #include "App/Settings/Views/ColorPicker/HueSlider.hpp"
 #include "App/Settings/Views/ColorPicker/SaturationBrightnessGrid.hpp"
-#include "App/Views/LumenvaleApplication.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Application/LumenvaleApplication.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -7,9 +7,9 @@
 
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Settings/Views/Controls/SettingsRowText.hpp"
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -10,8 +10,8 @@
 
 #include "App/Settings/Views/Controls/SettingsSlider.hpp"
 #include "App/Settings/Views/Controls/WrappingText.hpp"
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QSignalBlocker>
 
-#include "App/Views/SwitchToggle.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
 
 namespace lumenvale {
 

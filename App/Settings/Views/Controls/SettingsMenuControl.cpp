@@ -4,7 +4,7 @@
 #include <QHBoxLayout>
 #include <cmath>
 
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 namespace settings_menu_control {

@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "App/Settings/Views/Controls/WrappingText.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

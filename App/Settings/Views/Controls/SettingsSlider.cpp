@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "App/Settings/SettingsSliderGeometry.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -3,8 +3,8 @@
 #include <QWidget>
 
 #include "App/Settings/DoubleBinding.hpp"
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/BackgroundDragQuery.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Window/BackgroundDragQuery.hpp"
 
 namespace lumenvale {
 

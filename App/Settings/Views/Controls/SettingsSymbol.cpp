@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "App/Views/SymbolImages.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
 
 namespace lumenvale {
 

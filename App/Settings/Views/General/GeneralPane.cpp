@@ -11,8 +11,8 @@
 #include "App/Settings/Views/Controls/SettingSwitch.hpp"
 #include "App/Settings/Views/Controls/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/General/PermissionRow.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SwitchToggle.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -6,9 +6,9 @@
 
 #include "App/Settings/Views/Controls/SControlRow.hpp"
 #include "App/Settings/Views/General/PermissionStatusBadge.hpp"
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

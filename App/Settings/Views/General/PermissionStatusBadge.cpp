@@ -5,8 +5,8 @@
 #include <QPainterPath>
 #include <cmath>
 
-#include "App/Views/SymbolImages.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -9,8 +9,8 @@
 #include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Settings/Views/Controls/SettingsRowText.hpp"
 #include "App/Settings/Views/Controls/WrappingText.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SwitchToggle.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

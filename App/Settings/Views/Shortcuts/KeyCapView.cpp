@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -13,9 +13,9 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/Views/Shortcuts/KeyCapView.hpp"
 #include "App/Settings/Views/Shortcuts/ShortcutsPane.hpp"
-#include "App/Views/LucideIcon.hpp"
-#include "App/Views/SymbolIconView.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Icons/LucideIcon.hpp"
+#include "App/Views/Icons/SymbolIconView.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

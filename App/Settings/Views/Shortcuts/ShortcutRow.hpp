@@ -6,7 +6,7 @@
 
 #include "App/Look/LucideIconKind.hpp"
 #include "App/Preferences/ShortcutFixedPart.hpp"
-#include "App/Views/LumenvaleEventHook.hpp"
+#include "App/Views/Application/LumenvaleEventHook.hpp"
 
 class QLabel;
 

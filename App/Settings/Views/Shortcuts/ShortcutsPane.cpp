@@ -13,7 +13,7 @@
 #include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Settings/Views/Controls/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/Shortcuts/ShortcutRow.hpp"
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Controls/PushButton.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <QHBoxLayout>
 
 #include "App/Settings/Views/Controls/SrgbQColor.hpp"
-#include "App/Views/GlyphSquare.hpp"
+#include "App/Views/Icons/GlyphSquare.hpp"
 
 namespace lumenvale {
 

@@ -8,9 +8,9 @@
 #include "App/Settings/SettingsSectionSelection.hpp"
 #include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/Sidebar/SidebarRow.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

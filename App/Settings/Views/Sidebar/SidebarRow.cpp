@@ -5,10 +5,10 @@
 #include <QPainterPath>
 
 #include "App/Settings/Views/Sidebar/SettingsSectionGlyph.hpp"
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/GlyphSquare.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Icons/GlyphSquare.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

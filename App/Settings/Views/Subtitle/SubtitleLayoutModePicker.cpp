@@ -9,8 +9,8 @@
 #include "App/Settings/Subtitle/SubtitleLayoutModeTexts.hpp"
 #include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleLayoutModeOption.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -21,12 +21,12 @@
 #include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleLayoutModePicker.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleToolbarVisibilityRow.hpp"
-#include "App/Views/LumenvaleApplication.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
-#include "App/Views/PushButton.hpp"
+#include "App/Views/Application/LumenvaleApplication.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
+#include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/SwitchToggle.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -5,10 +5,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/SwitchToggle.hpp"
-#include "App/Views/SymbolIconView.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
+#include "App/Views/Icons/SymbolIconView.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Settings/Views/Controls/WrappingText.hpp"
 
 namespace lumenvale {

@@ -7,8 +7,8 @@
 
 #include "App/Settings/Usage/UsageTexts.hpp"
 #include "App/Settings/Views/Usage/UsageFittedText.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

@@ -7,8 +7,8 @@
 #include "App/Settings/Views/Usage/UsageFittedText.hpp"
 #include "App/Settings/Views/Usage/UsagePanelBackground.hpp"
 #include "App/Settings/Views/Usage/UsageRangeControl.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

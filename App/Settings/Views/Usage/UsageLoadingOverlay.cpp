@@ -9,9 +9,9 @@
 #include <QWheelEvent>
 #include <cmath>
 
+#include "App/Views/Look/Theme.hpp"
+#include "App/Views/Look/VisualEffectView.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
-#include "App/Views/VisualEffectView.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

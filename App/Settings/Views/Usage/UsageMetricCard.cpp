@@ -5,8 +5,8 @@
 
 #include "App/Settings/Views/Usage/UsageFittedText.hpp"
 #include "App/Settings/Views/Usage/UsagePanelBackground.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

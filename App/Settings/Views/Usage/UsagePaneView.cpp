@@ -14,7 +14,7 @@
 #include "App/Settings/Views/Usage/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/Usage/UsageMetricGrid.hpp"
 #include "App/Settings/Views/Usage/UsageRecordsPanel.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
 

@@ -4,7 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

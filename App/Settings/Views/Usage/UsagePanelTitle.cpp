@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "App/Settings/Views/Usage/UsageFittedText.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 
 namespace lumenvale {
 

@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "App/Settings/Views/Usage/UsageStepperButton.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -2,7 +2,7 @@
 #include <QWidget>
 
 #include "App/Settings/Usage/UsageStatsRecord.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 
 namespace lumenvale {
 

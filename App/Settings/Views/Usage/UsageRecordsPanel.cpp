@@ -9,8 +9,8 @@
 #include "App/Settings/Views/Usage/UsagePanelHeader.hpp"
 #include "App/Settings/Views/Usage/UsagePanelTitle.hpp"
 #include "App/Settings/Views/Usage/UsageRecordRow.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

@@ -4,10 +4,10 @@
 #include <QPainter>
 
 #include "App/Settings/Views/Vocabulary/VocabularyPaint.hpp"
-#include "App/Views/Accessibility.hpp"
-#include "App/Views/PaintedAreaButton.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Controls/PaintedAreaButton.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

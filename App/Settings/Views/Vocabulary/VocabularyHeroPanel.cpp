@@ -6,7 +6,7 @@
 #include "App/Settings/Views/Usage/UsagePanelBackground.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyPaint.hpp"
 #include "App/Settings/Vocabulary/VocabularyPane.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

@@ -13,9 +13,9 @@
 #include "App/Settings/Views/Usage/UsageFittedText.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyPaint.hpp"
 #include "App/Settings/Vocabulary/VocabularyPane.hpp"
-#include "App/Views/PaintedAreaButton.hpp"
+#include "App/Views/Controls/PaintedAreaButton.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
-#include "App/Views/Theme.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {

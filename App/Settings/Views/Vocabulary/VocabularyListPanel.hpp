@@ -5,7 +5,7 @@
 
 #include "App/Settings/Vocabulary/VocabularyWordEntry.hpp"
 #include "App/Settings/Vocabulary/VocabularyWordRow.hpp"
-#include "App/Views/Accessibility.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 
 class QLineEdit;
 

@@ -8,7 +8,7 @@
 #include "App/Settings/Views/Vocabulary/VocabularyListPanel.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyPreferencesPanel.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyTabStrip.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/Localizer.hpp"

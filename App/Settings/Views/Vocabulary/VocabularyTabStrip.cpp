@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "App/Settings/Views/Vocabulary/VocabularyPaint.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 

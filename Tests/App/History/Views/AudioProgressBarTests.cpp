@@ -7,7 +7,7 @@
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "App/Views/SegmentedControl.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Controls/SegmentedControl.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"

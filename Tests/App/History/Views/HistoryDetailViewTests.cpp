@@ -23,7 +23,7 @@
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

@@ -15,7 +15,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
-#include "App/Views/QtWindowSystem.hpp"
+#include "App/Views/Window/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/ThreadPool.hpp"

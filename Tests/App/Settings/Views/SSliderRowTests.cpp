@@ -12,7 +12,7 @@
 
 #include "App/Settings/Views/Controls/SettingsSlider.hpp"
 #include "App/Settings/Views/Controls/WrappingText.hpp"
-#include "App/Views/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"

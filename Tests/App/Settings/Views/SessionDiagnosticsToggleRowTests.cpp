@@ -4,7 +4,7 @@
 #include "App/Settings/Views/Advanced/RecordingDiagnosticsSettingsSection.hpp"
 #include "App/Settings/Views/Advanced/SessionDiagnosticsToggleRow.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
-#include "App/Views/SwitchToggle.hpp"
+#include "App/Views/Controls/SwitchToggle.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

@@ -14,7 +14,7 @@
 #include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
 #include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/Sidebar/SidebarRow.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"

@@ -26,7 +26,7 @@
 #include "App/Settings/Views/SettingsPaneTable.hpp"
 #include "App/Settings/Views/Shortcuts/ShortcutsPane.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
-#include "App/Views/LumenvaleEventHook.hpp"
+#include "App/Views/Application/LumenvaleEventHook.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
 #include "Core/Log/LumenvalePaths.hpp"

@@ -19,7 +19,7 @@
 #include "App/Settings/Views/Usage/UsageRecordRow.hpp"
 #include "App/Settings/Views/Usage/UsageRecordsPanel.hpp"
 #include "App/Settings/Views/Usage/UsageStepperButton.hpp"
-#include "App/Views/Theme.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

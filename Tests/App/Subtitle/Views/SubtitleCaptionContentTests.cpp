@@ -17,7 +17,7 @@
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
 #include "App/Subtitle/Views/SubtitleView.hpp"
-#include "App/Views/OverlayScrollBar.hpp"
+#include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/SystemClock.hpp"

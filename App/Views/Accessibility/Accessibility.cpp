@@ -1,0 +1,434 @@
+#include "App/Views/Accessibility/Accessibility.hpp"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+#include <algorithm>
+#include <vector>
+
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
+
+namespace lumenvale {
+
+namespace {
+
+// What a painted part of a kit control (a row, a segment, a row's button) shares: no object of its own, the
+// control's window, a press as its action.
+class KitPaintedPartAccessible : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    KitPaintedPartAccessible(QWidget* widget, AccessibleControl& control) : widget_(widget), control_(control) {}
+
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return widget_ ? widget_->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* focusChild() const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+protected:
+    // A rectangle of the control's on the screen.
+    QRect onScreen(const QRect& local) const { return QRect(widget_->mapToGlobal(local.topLeft()), local.size()); }
+
+    QPointer<QWidget> widget_;
+    AccessibleControl& control_;
+};
+
+// A button painted inside a row of a painted list: a child of the row's interface.
+class KitItemButtonAccessible final : public KitPaintedPartAccessible {
+public:
+    KitItemButtonAccessible(QWidget* widget, AccessibleControl& control, QAccessibleInterface* item, int index,
+                            int button)
+        : KitPaintedPartAccessible(widget, control), item_(item), index_(index), button_(button) {}
+
+    bool isValid() const override {
+        return widget_ && index_ < control_.accessibleItemCount() &&
+               button_ < static_cast<int>(control_.accessibleItemButtons(index_).size());
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return item_; }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? button().name : QString();
+    }
+    QRect rect() const override { return isValid() ? onScreen(button().rect) : QRect(); }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        state.invisible = !widget_->isVisible();
+        state.offscreen = !widget_->visibleRegion().intersects(button().rect);
+        state.disabled = !widget_->isEnabled() || !button().enabled;
+        return state;
+    }
+
+    QStringList actionNames() const override {
+        return isValid() && button().enabled ? QStringList{pressAction()} : QStringList{};
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && isValid() && button().enabled)
+            control_.pressAccessibleItemButton(index_, button_);
+    }
+
+private:
+    AccessibleControl::ItemButton button() const {
+        return control_.accessibleItemButtons(index_)[static_cast<std::size_t>(button_)];
+    }
+
+    QAccessibleInterface* item_;
+    int index_;
+    int button_;
+};
+
+// One row or segment of a painted control: a child without an object of its own, with its painted buttons as
+// children.
+class KitItemAccessible final : public KitPaintedPartAccessible {
+public:
+    KitItemAccessible(QWidget* widget, AccessibleControl& control, int index)
+        : KitPaintedPartAccessible(widget, control), index_(index) {}
+    ~KitItemAccessible() override {
+        for (const QAccessible::Id id : buttons_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    bool isValid() const override { return widget_ && index_ < control_.accessibleItemCount(); }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        for (int index = 0; index < childCount(); ++index) {
+            QAccessibleInterface* button = child(index);
+            if (button != nullptr && button->rect().contains(x, y)) return button;
+        }
+        return nullptr;
+    }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(widget_.data()); }
+    QAccessibleInterface* child(int index) const override {
+        if (index < 0 || index >= childCount()) return nullptr;
+        while (static_cast<int>(buttons_.size()) <= index) {
+            auto* made = new KitItemButtonAccessible(widget_, control_, const_cast<KitItemAccessible*>(this), index_,
+                                                     static_cast<int>(buttons_.size()));
+            buttons_.push_back(QAccessible::registerAccessibleInterface(made));
+        }
+        return QAccessible::accessibleInterface(buttons_[static_cast<std::size_t>(index)]);
+    }
+    int childCount() const override {
+        return isValid() ? static_cast<int>(control_.accessibleItemButtons(index_).size()) : 0;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t index = 0; index < buttons_.size(); ++index) {
+            if (QAccessible::accessibleInterface(buttons_[index]) == child) return static_cast<int>(index);
+        }
+        return -1;
+    }
+    QString text(QAccessible::Text kind) const override {
+        return kind == QAccessible::Name && isValid() ? item().name : QString();
+    }
+    QRect rect() const override { return isValid() ? onScreen(item().rect) : QRect(); }
+    QAccessible::Role role() const override { return isValid() ? item().role : QAccessible::NoRole; }
+    QAccessible::State state() const override {
+        QAccessible::State state;
+        if (!isValid()) {
+            state.invalid = true;
+            return state;
+        }
+        const AccessibleControl::Item shown = item();
+        state.selectable = true;
+        state.selected = shown.selected;
+        state.checkable = shown.checkable;
+        state.checked = shown.checked;
+        state.focusable = true;
+        state.focused = shown.focused;
+        // A row scrolled out of sight is off screen; a hidden control hides its rows.
+        state.invisible = !widget_->isVisible();
+        state.offscreen = !widget_->visibleRegion().intersects(shown.rect);
+        state.disabled = !widget_->isEnabled();
+        return state;
+    }
+
+    QStringList actionNames() const override { return isValid() ? QStringList{pressAction()} : QStringList{}; }
+    void doAction(const QString& action) override {
+        if (isValid() && action == pressAction()) control_.pressAccessibleItem(index_);
+    }
+
+private:
+    AccessibleControl::Item item() const { return control_.accessibleItem(index_); }
+
+    int index_;
+    mutable std::vector<QAccessible::Id> buttons_;
+};
+
+// The interface of a kit control painted by hand: the role, states, value, text and press it declares.
+class KitAccessible final : public QAccessibleWidget,
+                            public QAccessibleValueInterface,
+                            public QAccessibleTextInterface {
+public:
+    KitAccessible(QWidget* widget, AccessibleControl& control)
+        : QAccessibleWidget(widget, control.accessibleRole()), control_(control) {}
+    ~KitAccessible() override {
+        for (const QAccessible::Id id : items_) QAccessible::deleteAccessibleInterface(id);
+    }
+
+    // The child widgets come first, then the items.
+    int childCount() const override { return QAccessibleWidget::childCount() + control_.accessibleItemCount(); }
+    QAccessibleInterface* child(int index) const override {
+        const int widgets = QAccessibleWidget::childCount();
+        if (index < widgets) return QAccessibleWidget::child(index);
+        const int item = index - widgets;
+        if (item >= control_.accessibleItemCount()) return nullptr;
+        while (static_cast<int>(items_.size()) <= item) {
+            auto* made = new KitItemAccessible(widget(), control_, static_cast<int>(items_.size()));
+            items_.push_back(QAccessible::registerAccessibleInterface(made));
+        }
+        return QAccessible::accessibleInterface(items_[static_cast<std::size_t>(item)]);
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        for (std::size_t index = 0; index < items_.size(); ++index) {
+            if (QAccessible::accessibleInterface(items_[index]) == child)
+                return QAccessibleWidget::childCount() + static_cast<int>(index);
+        }
+        return QAccessibleWidget::indexOfChild(child);
+    }
+    QAccessibleInterface* childAt(int x, int y) const override {
+        if (QAccessibleInterface* widgetChild = QAccessibleWidget::childAt(x, y)) return widgetChild;
+        const int widgets = QAccessibleWidget::childCount();
+        for (int index = 0; index < control_.accessibleItemCount(); ++index) {
+            QAccessibleInterface* item = child(widgets + index);
+            if (item != nullptr && item->rect().contains(x, y)) return item;
+        }
+        return nullptr;
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        control_.addAccessibleStates(state);
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        QString text = QAccessibleWidget::text(kind);
+        if (kind == QAccessible::Name && text.isEmpty()) text = widget()->toolTip();
+        if (kind == QAccessible::Value) {
+            if (const auto range = control_.accessibleRange()) return QString::number(range->value);
+        }
+        return text;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface && control_.accessibleRange())
+            return static_cast<QAccessibleValueInterface*>(this);
+        if (type == QAccessible::TextInterface && control_.accessibleText())
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QStringList actionNames() const override {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (control_.hasAccessiblePress()) names.prepend(pressAction());
+        return names;
+    }
+    void doAction(const QString& action) override {
+        if (action == pressAction() && control_.hasAccessiblePress()) {
+            control_.accessiblePress();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+
+    // Value.
+    QVariant currentValue() const override { return range().value; }
+    void setCurrentValue(const QVariant& value) override { control_.setAccessibleValue(value.toDouble()); }
+    QVariant maximumValue() const override { return range().maximum; }
+    QVariant minimumValue() const override { return range().minimum; }
+    QVariant minimumStepSize() const override { return range().step; }
+
+    // Text: read only, without a caret or a selection.
+    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    QString text(int startOffset, int endOffset) const override {
+        const QString all = shownText();
+        if (endOffset < 0 || endOffset > all.size()) endOffset = static_cast<int>(all.size());
+        startOffset = std::clamp(startOffset, 0, endOffset);
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(shownText().size()); }
+    QRect characterRect(int) const override { return rect(); }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+private:
+    static QString pressAction() { return QAccessibleActionInterface::pressAction(); }
+    AccessibleControl::Range range() const { return control_.accessibleRange().value_or(AccessibleControl::Range{}); }
+    QString shownText() const { return control_.accessibleText().value_or(QString()); }
+
+    AccessibleControl& control_;
+    mutable std::vector<QAccessible::Id> items_;
+};
+
+QAccessibleInterface* kitInterface(const QString&, QObject* object) {
+    auto* control = dynamic_cast<AccessibleControl*>(object);
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (control == nullptr || widget == nullptr) return nullptr;
+    return new KitAccessible(widget, *control);
+}
+
+// Marks a name that came from the tooltip, so a later tooltip replaces it while a written name stays.
+constexpr const char* nameFromToolTipProperty = "lumenvaleNameFromToolTip";
+
+bool showsOwnText(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return !button->text().isEmpty();
+    if (const auto* label = qobject_cast<const QLabel*>(widget)) return !label->text().isEmpty();
+    return false;
+}
+
+bool isControl(const QWidget* widget) {
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+           dynamic_cast<const AccessibleControl*>(widget) != nullptr;
+}
+
+// The process-wide part: the focus ring's tracking, names from tooltips, and Return pressing the focused button.
+class KitAccessibilityFilter final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (!watched->isWidgetType()) return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (KeyboardFocusRing::applicationEvent(widget, event)) return true;
+        switch (event->type()) {
+            case QEvent::Polish:
+            case QEvent::ToolTipChange: nameFromToolTip(widget); break;
+            case QEvent::KeyPress: return press(widget, static_cast<QKeyEvent&>(*event));
+            default: break;
+        }
+        return false;
+    }
+
+private:
+    static void nameFromToolTip(QWidget* widget) {
+        if (!isControl(widget) || showsOwnText(widget)) return;
+        const bool derived = widget->property(nameFromToolTipProperty).toBool();
+        if (!widget->accessibleName().isEmpty() && !derived) return;
+        if (widget->toolTip().isEmpty()) return;
+        widget->setAccessibleName(widget->toolTip());
+        widget->setProperty(nameFromToolTipProperty, true);
+    }
+
+    static bool press(QWidget* widget, const QKeyEvent& key) {
+        if (widget != QApplication::focusWidget() || key.modifiers() != Qt::NoModifier || key.isAutoRepeat())
+            return false;
+        const bool returnKey = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+        const bool spaceKey = key.key() == Qt::Key_Space;
+        if (auto* control = dynamic_cast<AccessibleControl*>(widget);
+            control != nullptr && control->hasAccessiblePress() && (returnKey || spaceKey)) {
+            control->accessiblePress();
+            return true;
+        }
+        auto* button = qobject_cast<QAbstractButton*>(widget);
+        if (button == nullptr || !returnKey || !button->isEnabled()) return false;
+        button->click();
+        return true;
+    }
+};
+
+}  // namespace
+
+void Accessibility::install() {
+    static bool installed = false;
+    auto* application = qApp;
+    if (installed || application == nullptr) return;
+    installed = true;
+    QAccessible::installFactory(kitInterface);
+    application->installEventFilter(new KitAccessibilityFilter(application));
+}
+
+void Accessibility::name(QWidget* control, const QString& name, const QString& description) {
+    if (control == nullptr) return;
+    if (!name.isEmpty()) {
+        control->setAccessibleName(name);
+        control->setProperty(nameFromToolTipProperty, false);
+    }
+    if (!description.isEmpty()) control->setAccessibleDescription(description);
+}
+
+QString Accessibility::nameOf(const QWidget* control) {
+    if (control == nullptr) return {};
+    if (!control->accessibleName().isEmpty()) return control->accessibleName();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control); button && !button->text().isEmpty())
+        return button->text().remove(QLatin1Char('&'));
+    if (const auto* label = qobject_cast<const QLabel*>(control); label && !label->text().isEmpty())
+        return label->text();
+    return control->toolTip();
+}
+
+void Accessibility::stateChanged(QWidget* control, const QAccessible::State& changed) {
+    if (control == nullptr) return;
+    QAccessibleStateChangeEvent event(control, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::itemFocused(QWidget* control, int item) {
+    auto* painted = dynamic_cast<AccessibleControl*>(control);
+    if (painted == nullptr || item < 0 || item >= painted->accessibleItemCount()) return;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    if (face == nullptr) return;
+    // The items follow the control's child widgets.
+    QAccessibleEvent event(control, QAccessible::Focus);
+    event.setChild(face->childCount() - painted->accessibleItemCount() + item);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::valueChanged(QWidget* control, double value) {
+    if (control == nullptr) return;
+    QAccessibleValueChangeEvent event(control, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::labelControls(QWidget* area, const QString& label, const QString& description) {
+    if (area == nullptr || label.isEmpty()) return;
+    std::vector<QWidget*> candidates{area};
+    for (QWidget* child : area->findChildren<QWidget*>()) candidates.push_back(child);
+    for (QWidget* widget : candidates) {
+        if (!isControl(widget)) continue;
+        // A button with a title of its own keeps it, and says which row it acts for.
+        if (showsOwnText(widget)) {
+            if (widget->accessibleDescription().isEmpty()) widget->setAccessibleDescription(label);
+            continue;
+        }
+        if (!widget->accessibleName().isEmpty() && !widget->property(nameFromToolTipProperty).toBool()) continue;
+        name(widget, label, description);
+    }
+}
+
+void Accessibility::announceTextChange(QWidget* view, int position, const QString& removed, const QString& inserted) {
+    if (view == nullptr || (removed.isEmpty() && inserted.isEmpty())) return;
+    if (removed.isEmpty()) {
+        QAccessibleTextInsertEvent event(view, position, inserted);
+        QAccessible::updateAccessibility(&event);
+    } else if (inserted.isEmpty()) {
+        QAccessibleTextRemoveEvent event(view, position, removed);
+        QAccessible::updateAccessibility(&event);
+    } else {
+        QAccessibleTextUpdateEvent event(view, position, removed, inserted);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+}  // namespace lumenvale
