@@ -18,6 +18,7 @@
 
 #include "App/History/HistoryDiagnostics.hpp"
 #include "App/History/HistoryEventLog.hpp"
+#include "App/History/Views/HistoryNoteTitleButton.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/Views/Controls/ElidedLabel.hpp"
@@ -34,54 +35,6 @@ namespace lumenvale {
 namespace {
 
 QString titleBarText(std::string_view key) { return qt(localized(key)); }
-
-// The title as a button: the text, then for a saved recording the pencil that brightens under the pointer.
-class NoteTitleButton final : public QAbstractButton {
-public:
-    explicit NoteTitleButton(QWidget* parent) : QAbstractButton(parent) {
-        setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::TabFocus);
-        setFont(Theme::font(15, Theme::Weight::semibold));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-    void setLive(bool live) {
-        live_ = live;
-        setEnabled(!live);
-        updateGeometry();
-        update();
-    }
-    // WA_Hover repaints on enter and leave.
-    bool noteHover() const { return underMouse() && !live_; }
-    QSize sizeHint() const override {
-        const QFontMetricsF metrics(font());
-        double width = metrics.horizontalAdvance(text());
-        if (!live_) width += 6 + pencilSide;
-        return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(metrics.height()))};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const double pencil = live_ ? 0 : 6 + pencilSide;
-        const QRectF textRect(0, 0, std::max(0.0, width() - pencil), height());
-        painter.setFont(font());
-        painter.setPen(Theme::txPrimary());
-        const QFontMetricsF metrics(font());
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, textRect.width());
-        painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
-        if (live_) return;
-        const double x = std::min(textRect.width(), metrics.horizontalAdvance(shown)) + 6;
-        SymbolImages::draw(painter, "square.and.pencil",
-                           QRectF(x, (height() - pencilSide) / 2, pencilSide, pencilSide),
-                           noteHover() ? Theme::txSecondary() : Theme::txQuat());
-    }
-
-private:
-    static constexpr double pencilSide = 11;
-    bool live_ = false;
-};
 
 std::string trimmedNote(const std::string& text) { return std::string(UnicodeText::trimmed(text)); }
 
@@ -100,7 +53,7 @@ HistoryDetailTitleBar::HistoryDetailTitleBar(Environment environment, Inputs inp
     column->setSpacing(1);
     auto* titleRow = new QWidget(titleColumn_);
     auto* titleStack = new QStackedLayout(titleRow);
-    titleButton_ = new NoteTitleButton(titleRow);
+    titleButton_ = new HistoryNoteTitleButton(titleRow);
     connect(titleButton_, &QAbstractButton::clicked, this, [this] { beginEditingNote(); });
     auto* titleHolder = new QWidget(titleRow);
     auto* titleHolderLayout = new QHBoxLayout(titleHolder);
@@ -347,7 +300,7 @@ void HistoryDetailTitleBar::report(std::string_view name, nlohmann::json fields)
 void HistoryDetailTitleBar::refresh() {
     const HistoryItem& row = inputs_.row;
     layout()->setContentsMargins(static_cast<int>(std::lround(inputs_.titlebarLeadingInset)), 0, trailingPadding(), 0);
-    auto* title = static_cast<NoteTitleButton*>(titleButton_);
+    auto* title = static_cast<HistoryNoteTitleButton*>(titleButton_);
     title->setText(HistoryRow::singleLine(qt(titleText(row, inputs_.note))));
     title->setLive(row.live);
     static_cast<QStackedLayout*>(noteField_->parentWidget()->layout())

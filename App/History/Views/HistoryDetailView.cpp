@@ -14,11 +14,12 @@
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/ExportPopover.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/History/Views/HistoryTranscribingSpinner.hpp"
 #include "App/Views/Controls/FractionAnimation.hpp"
 #include "App/Views/Controls/PaneResizeDivider.hpp"
-#include "App/Views/QtString.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
@@ -36,38 +37,6 @@ QLabel* detailLabel(const QString& text, double size, Theme::Weight weight, cons
     label->setPalette(palette);
     return label;
 }
-
-// The overlay's large circular progress indicator: an accent arc that turns while it is on screen.
-class TranscribingSpinner final : public QWidget {
-public:
-    explicit TranscribingSpinner(QWidget* parent) : QWidget(parent) {
-        setFixedSize(32, 32);
-        timer_.setInterval(50);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
-            update();
-        });
-    }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
-        QColor track = Theme::accent();
-        track.setAlphaF(0.2f);
-        painter.setPen(QPen(track, 3.5));
-        painter.drawEllipse(ring);
-        painter.setPen(QPen(Theme::accent(), 3.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawArc(ring, -angle_ * 16, 100 * 16);
-    }
-
-private:
-    QTimer timer_;
-    int angle_ = 0;
-};
 
 }  // namespace
 
@@ -161,7 +130,7 @@ QWidget* HistoryDetailView::makeTranscribingOverlay() {
     auto* overlay = new QVBoxLayout(overlayWidget);
     overlay->setSpacing(12);
     overlay->addStretch(1);
-    overlay->addWidget(new TranscribingSpinner(overlayWidget), 0, Qt::AlignHCenter);
+    overlay->addWidget(new HistoryTranscribingSpinner(overlayWidget), 0, Qt::AlignHCenter);
     overlay->addWidget(detailLabel(detailText("正在转录音频…"), 13.5, Theme::Weight::semibold, Theme::txSecondary(),
                                    overlayWidget),
                        0, Qt::AlignHCenter);

@@ -9,12 +9,13 @@
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/Views/AudioProgressBar.hpp"
+#include "App/History/Views/HistoryPlayerBarButton.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
-#include "App/Views/QtString.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "Core/Runtime/Localizer.hpp"
+#include "App/Views/QtString.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -26,31 +27,6 @@ QFont playerTimeFont() {
     font.setFamilies({QStringLiteral("Noto Sans Mono CJK SC"), QStringLiteral("monospace")});
     return font;
 }
-
-// A plain button that paints itself from the player's state; `paint` gets its hover (only while loaded).
-class PlayerBarButton final : public QAbstractButton {
-public:
-    PlayerBarButton(QSize size, std::function<void(QPainter&, const QRectF&, bool hover)> paint, QWidget* parent)
-        : QAbstractButton(parent), paint_(std::move(paint)) {
-        setFixedSize(size);
-        setAttribute(Qt::WA_Hover);
-        // Tab reaches it, a click never gives it the keyboard: the pane's key filter keeps Space (and Ctrl+Space)
-        // unless Tab brought the focus here.
-        setFocusPolicy(Qt::TabFocus);
-    }
-    // WA_Hover repaints on enter and leave.
-    bool hovered() const { return underMouse() && isEnabled(); }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paint_(painter, QRectF(rect()), hovered());
-    }
-
-private:
-    std::function<void(QPainter&, const QRectF&, bool)> paint_;
-};
 
 void fillPlayerBarShape(QPainter& painter, const QRectF& rect, const QColor& color) {
     if (color.alpha() == 0) return;
@@ -80,7 +56,7 @@ HistoryPlayerBar::HistoryPlayerBar(AudioPlayer& audio, Executor& mainExecutor, Q
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(12);
 
-    play_ = new PlayerBarButton(
+    play_ = new HistoryPlayerBarButton(
         QSize(32, 32),
         [this](QPainter& painter, const QRectF& rect, bool hover) {
             const bool loaded = audio_.isLoaded().get();
@@ -101,7 +77,7 @@ HistoryPlayerBar::HistoryPlayerBar(AudioPlayer& audio, Executor& mainExecutor, Q
     total_ = playerTimeLabel(Qt::AlignTrailing, this);
     layout->addWidget(total_);
 
-    rate_ = new PlayerBarButton(
+    rate_ = new HistoryPlayerBarButton(
         QSize(38, 22),
         [this](QPainter& painter, const QRectF& rect, bool hover) {
             const float rate = audio_.rate().get();

@@ -19,6 +19,7 @@
 #include "App/History/Views/HistoryEmpty.hpp"
 #include "App/History/Views/HistoryExportNotice.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
+#include "App/History/Views/HistorySidebarFooter.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Controls/FractionAnimation.hpp"
@@ -38,18 +39,6 @@ namespace lumenvale {
 namespace {
 
 QString localText(std::string_view key) { return qt(localized(key)); }
-
-// The footer: a hairline along its top edge.
-class Footer final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(QRectF(0, 0, width(), 0.5), Theme::line());
-    }
-};
 
 RoundedWindow::Look roundedLook(bool fullscreen) {
     RoundedWindow::Look look;
@@ -131,7 +120,7 @@ ToolbarIconButton* HistoryWindowView::buildSidebar() {
     list_->setTranscriptionProgress(environment_.transcriptionProgress);
     Accessibility::name(list_, localText("录音列表"));
     sidebarLayout->addWidget(list_, 1);
-    footer_ = new Footer(sidebar_);
+    footer_ = new HistorySidebarFooter(sidebar_);
     footer_->setFixedHeight(footerHeight);
     auto* footerLayout = new QHBoxLayout(footer_);
     footerLayout->setContentsMargins(16, 0, 16, 0);
