@@ -207,7 +207,8 @@ RecordingIndexFile::Contents RecordingCatalog::readIndex() {
 
 std::optional<FileError> RecordingCatalog::save(const std::vector<RecordingMetadata>& entries,
                                                const RecordingIndexFile::Contents& previous) {
-    return RecordingIndexFile::save(indexURL(), entries, previous, SystemClock::shared().wallNow());
+    const Clock& clock = environment_.clock != nullptr ? *environment_.clock : systemClock_;
+    return RecordingIndexFile::save(indexURL(), entries, previous, clock.wallNow());
 }
 
 std::vector<RecordingMetadata> RecordingCatalog::rebuiltEntries(const RecordingIndexFile::Contents& contents,

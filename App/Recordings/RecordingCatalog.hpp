@@ -17,8 +17,10 @@
 #include "App/Recordings/RecordingMetadata.hpp"
 #include "App/Recordings/RecordingTranscriptSaveOutcome.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
+#include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
@@ -52,6 +54,8 @@ public:
         NotificationCenter& notifications;
         RuntimeEventSink runtimeEvent;
         RuntimeLogDeletion runtimeLog;
+        // Stamps the kept-aside copies of a replaced index; none: the system's clock.
+        const Clock* clock = nullptr;
     };
 
     explicit RecordingCatalog(Environment environment);
@@ -247,6 +251,7 @@ private:
                std::source_location site = std::source_location::current()) const;
 
     Environment environment_;
+    SystemClock systemClock_;
     mutable std::mutex repairLock_;
     std::optional<IndexRepair> indexRepair_;
     std::optional<std::string> indexRefusal_;

@@ -38,8 +38,8 @@ public:
         std::string translationTargetLanguage;
     };
 
-    // Starts the transcription and refinement of a request in the background (production:
-    // HistoryRefinementService::shared().schedule).
+    // Starts the transcription and refinement of a request in the background (production: the refinement
+    // service's schedule).
     using ScheduleRefinement = std::function<void(const HistoryRefinementService::Request& request)>;
 
     struct Environment {
@@ -55,8 +55,8 @@ public:
         std::function<void(const std::string& message)> reportFailure;
         RecordingCatalog& catalog;
         RuntimeEventSink runtimeEvent;
-        // Stops a scheduled transcription in flight (production: HistoryRefinementService::shared().cancel); false
-        // when none was.
+        // Stops a scheduled transcription in flight (production: the refinement service's cancel); false when none
+        // was.
         std::function<bool(const Uuid&)> cancelRefinement = {};
     };
 

@@ -18,7 +18,7 @@ namespace lumenvale {
 // A top-level window without a title bar: translucent, resized from its edges through the window manager, moved
 // by a press on its background, with its own close, minimise and zoom buttons. Closing hides it; it is never
 // destroyed by a close, so showing it again shows the same widgets. It posts its window events on
-// NotificationCenter::shared() (WindowNotificationNames) with its handle as the payload. GUI thread only.
+// the process's notification centre (WindowNotificationNames) with its handle as the payload. GUI thread only.
 class LumenvaleHostWindow final : public QWidget {
     Q_OBJECT
 
