@@ -783,6 +783,7 @@ AppDelegate& QtStartupWiring::launch() {
             .windowSystem = s.windowSystem,
             .mainExecutor = s.main,
             .worker = ThreadPool::shared(),
+            .notifications = NotificationCenter::shared(),
             .appSupportBase = LumenvalePaths::appSupportBase(),
             .prepareStartupServices = [startup = s.startup.get()] { return startup->prepare(); },
             .settings = [this]() -> AppSettings& { return settings(); },

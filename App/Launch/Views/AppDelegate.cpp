@@ -127,7 +127,9 @@ void AppDelegate::logWindow(std::string_view heading, LumenvaleHostWindow& windo
 
 LumenvaleHostWindow* AppDelegate::build(const LumenvaleHostWindow::Recipe& recipe, QWidget* root,
                                         double toolbarHeight) {
-    auto* window = new LumenvaleHostWindow(recipe);
+    LumenvaleHostWindow::Recipe posting = recipe;
+    posting.notifications = &environment_.notifications;
+    auto* window = new LumenvaleHostWindow(posting);
     // A window without a registered root still gets an empty one, so its content size is what it is.
     window->setRootView(root != nullptr ? root : new QWidget());
     window->handle().center();
@@ -207,7 +209,7 @@ LumenvaleHostWindow* AppDelegate::hostOf(const std::any& payload) const {
 }
 
 void AppDelegate::observeWindowEvents() {
-    auto& center = NotificationCenter::shared();
+    auto& center = environment_.notifications;
     const auto observe = [&](std::string_view name, std::function<void(LumenvaleHostWindow&)> handler) {
         subscriptions_.push_back(center.addObserver(std::string(name), [this, handler](const std::any& payload) {
             if (auto* host = hostOf(payload)) handler(*host);

@@ -21,6 +21,7 @@
 namespace lumenvale {
 
 class AppSettings;
+class NotificationCenter;
 class QtWindowSystem;
 
 // Launches the windowed application and answers the events of its three windows and the window-showing actions.
@@ -32,6 +33,8 @@ public:
         Executor& mainExecutor;
         // Blocking reads at launch (the recording index probe).
         Executor& worker;
+        // Where the windows post their events (WindowNotificationNames) and where the delegate hears them.
+        NotificationCenter& notifications;
         std::filesystem::path appSupportBase;
         // The start-up services (settings, log, catalog repairs, pruning, warm-up); awaited before any window.
         std::function<Task<void>()> prepareStartupServices;

@@ -5,7 +5,6 @@
 
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
 #include "App/Views/Icons/LucideIcon.hpp"
-#include "App/Views/Icons/LucideIconImageCache.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
 
@@ -78,8 +77,7 @@ void ToolbarUtilityIconButton::paintEvent(QPaintEvent*) {
     const QPointF centre = QRectF(rect()).center();
     if (const auto* kind = std::get_if<LucideIconKind>(&icon_)) {
         constexpr double side = 14;
-        LucideIcon::draw(painter, *kind, QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side)), color,
-                         LucideIconImageCache::shared());
+        LucideIcon::draw(painter, *kind, QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side)), color);
     } else {
         // A 13 px semibold symbol: the line drawing fills about that square.
         constexpr double side = 14;

@@ -15,8 +15,6 @@
 
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
-#include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
 
 namespace lumenvale {
 
@@ -58,11 +56,7 @@ OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area)
     area.installEventFilter(this);
     area.viewport()->installEventFilter(this);
 
-    auto& center = NotificationCenter::shared();
-    resizeStarted_ = center.addObserver(std::string(WindowNotificationNames::willStartLiveResize),
-                                        [this](const std::any&) { setLiveResizing(true); });
-    resizeEnded_ = center.addObserver(std::string(WindowNotificationNames::didEndLiveResize),
-                                      [this](const std::any&) { setLiveResizing(false); });
+    followHostWindow();
     hide();
     place();
 }
@@ -122,6 +116,19 @@ void OverlayScrollBar::setLiveResizing(bool resizing) {
     hide();
 }
 
+// An area shown in another window (or first shown in one) follows that window's edge drags.
+void OverlayScrollBar::followHostWindow() {
+    auto* host = qobject_cast<LumenvaleHostWindow*>(area_->window());
+    if (host == hostWindow_) return;
+    QObject::disconnect(hostResize_);
+    hostWindow_ = host;
+    setLiveResizing(host != nullptr && host->isInLiveResize());
+    if (host != nullptr) {
+        hostResize_ = QObject::connect(host, &LumenvaleHostWindow::liveResizeChanged, this,
+                                       [this](bool resizing) { setLiveResizing(resizing); });
+    }
+}
+
 void OverlayScrollBar::checkPresence() {
     const bool inside = area_->isVisible() && area_->rect().contains(area_->mapFromGlobal(QCursor::pos()));
     if (inside || dragging_) return;
@@ -155,6 +162,9 @@ bool OverlayScrollBar::eventFilter(QObject* watched, QEvent* event) {
             case QEvent::Resize:
             case QEvent::LayoutRequest:
                 place();
+                break;
+            case QEvent::Show:
+                followHostWindow();
                 break;
             default:
                 break;

@@ -4,17 +4,17 @@
 #include <QWidget>
 #include <QWindow>
 
-#include "Core/Runtime/Subscription.hpp"
-
 class QAbstractScrollArea;
 class QScrollBar;
 
 namespace lumenvale {
 
+class LumenvaleHostWindow;
+
 // The one scroll bar of the dark views: a thin thumb over the right edge of a scroll area, in place of its classic
 // bar. It reads the area's own vertical range, so the thumb always covers the part of the content in view. It shows
 // while the person scrolls or the pointer is over the area, then fades; its thumb can be dragged and a click on the
-// track pages. It stays hidden while the content fits and while any window is being resized by the user.
+// track pages. It stays hidden while the content fits and while the person resizes its window.
 class OverlayScrollBar final : public QWidget {
     Q_OBJECT
 
@@ -54,6 +54,7 @@ private:
     void setLiveResizing(bool resizing);
     void checkPresence();
     void watchWindow();
+    void followHostWindow();
 
     // Read only as widgets: while the area is destroyed its scroll-area part goes first, and its children (this bar,
     // the viewport, the scroll bar) go after it, still sending events to this filter. The area is the parent, so it
@@ -69,8 +70,9 @@ private:
     bool dragging_ = false;
     bool liveResizing_ = false;
     int dragOffset_ = 0;
-    Subscription resizeStarted_;
-    Subscription resizeEnded_;
+    // The window holding the area, which says when a drag on its edge resizes it.
+    QPointer<LumenvaleHostWindow> hostWindow_;
+    QMetaObject::Connection hostResize_;
 };
 
 // Gives `area` an overlay scroll bar (owned by the area) and turns its classic bars off.

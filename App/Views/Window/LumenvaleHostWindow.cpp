@@ -162,7 +162,9 @@ private:
 // --- The window ---
 
 LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), joinsFullScreen_(recipe.joinsFullScreen) {
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
+      notifications_(recipe.notifications),
+      joinsFullScreen_(recipe.joinsFullScreen) {
     setWindowTitle(recipe.title);
     setWindowIcon(LumenvaleAppIcon::icon());
     setAttribute(Qt::WA_TranslucentBackground);
@@ -211,7 +213,10 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     liveResizeTimer_.setSingleShot(true);
     liveResizeTimer_.setTimerType(Qt::PreciseTimer);
     liveResizeTimer_.setInterval(liveResizeEndMilliseconds);
-    connect(&liveResizeTimer_, &QTimer::timeout, this, [this] { post(WindowNotificationNames::didEndLiveResize); });
+    connect(&liveResizeTimer_, &QTimer::timeout, this, [this] {
+        post(WindowNotificationNames::didEndLiveResize);
+        Q_EMIT liveResizeChanged(false);
+    });
 
     // The native window exists from here on, so its flags and screen can be watched before the first show.
     winId();
@@ -258,7 +263,7 @@ QScrollBar* LumenvaleHostWindow::contentScrollBar(Qt::Orientation orientation) c
 }
 
 void LumenvaleHostWindow::post(std::string_view name) {
-    NotificationCenter::shared().post(std::string(name), std::any(&handle()));
+    if (notifications_ != nullptr) notifications_->post(std::string(name), std::any(&handle()));
 }
 
 void LumenvaleHostWindow::layoutOverlays() {
@@ -458,8 +463,12 @@ void LumenvaleHostWindow::resizeEvent(QResizeEvent* event) {
     followMinimumChange();
     layoutOverlays();
     if (isVisible()) {
-        if (!liveResizeTimer_.isActive()) post(WindowNotificationNames::willStartLiveResize);
+        const bool starting = !liveResizeTimer_.isActive();
         liveResizeTimer_.start();
+        if (starting) {
+            post(WindowNotificationNames::willStartLiveResize);
+            Q_EMIT liveResizeChanged(true);
+        }
     }
     post(WindowNotificationNames::didResize);
 }

@@ -15,10 +15,12 @@ class QScrollBar;
 
 namespace lumenvale {
 
+class NotificationCenter;
+
 // A top-level window without a title bar: translucent, resized from its edges through the window manager, moved
 // by a press on its background, with its own close, minimise and zoom buttons. Closing hides it; it is never
-// destroyed by a close, so showing it again shows the same widgets. It posts its window events on
-// the process's notification centre (WindowNotificationNames) with its handle as the payload. GUI thread only.
+// destroyed by a close, so showing it again shows the same widgets. It posts its window events on the notification
+// centre its recipe names (WindowNotificationNames) with its handle as the payload. GUI thread only.
 class LumenvaleHostWindow final : public QWidget {
     Q_OBJECT
 
@@ -31,6 +33,8 @@ public:
         bool zoomEnabled = true;
         // The zoom button and the desktop's full-screen request put the window in full screen.
         bool joinsFullScreen = true;
+        // Where the window posts its events; none: it posts nowhere.
+        NotificationCenter* notifications = nullptr;
     };
 
     explicit LumenvaleHostWindow(const Recipe& recipe, QWidget* parent = nullptr);
@@ -80,6 +84,10 @@ public:
     static constexpr int liveResizeEndMilliseconds = 200;
     static constexpr int edgeGripThickness = 6;
 
+Q_SIGNALS:
+    // A drag on an edge began (true) or has rested for liveResizeEndMilliseconds (false); for the window's own views.
+    void liveResizeChanged(bool resizing);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +117,7 @@ private:
     void toggleZoom();
     bool backgroundDragAllowed(const QPoint& position) const;
 
+    NotificationCenter* notifications_ = nullptr;
     std::unique_ptr<Handle> handle_;
     std::unique_ptr<Buttons> buttons_;
     QPointer<QWidget> root_;

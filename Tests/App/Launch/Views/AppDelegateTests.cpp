@@ -17,6 +17,7 @@
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
 #include "App/Views/Window/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
@@ -84,6 +85,7 @@ protected:
                 .windowSystem = windowSystem,
                 .mainExecutor = QtMainExecutor::shared(),
                 .worker = ThreadPool::shared(),
+                .notifications = NotificationCenter::shared(),
                 .appSupportBase = base.path(),
                 .prepareStartupServices = [this] { return recordPrepare(&steps); },
                 .settings = [this]() -> AppSettings& { return settings; },

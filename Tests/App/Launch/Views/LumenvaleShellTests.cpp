@@ -25,6 +25,7 @@
 #include "App/Views/Application/LumenvaleEventHook.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/QtWindowSystem.hpp"
+#include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
@@ -104,6 +105,7 @@ protected:
                 .windowSystem = windowSystem,
                 .mainExecutor = QtMainExecutor::shared(),
                 .worker = ThreadPool::shared(),
+                .notifications = NotificationCenter::shared(),
                 .appSupportBase = base.path(),
                 .prepareStartupServices = [] { return noStartupServices(); },
                 .settings = [this]() -> AppSettings& { return settings; },

@@ -6,16 +6,14 @@
 #include <QMouseEvent>
 #include <QMoveEvent>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWindow>
-#include <any>
-#include <string>
 
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -197,13 +195,31 @@ TEST_F(OverlayScrollBarTest, DraggingTheThumbScrollsAndAClickOnTheTrackPages) {
     EXPECT_EQ(value().value(), value().maximum() - 200);
 }
 
-TEST_F(OverlayScrollBarTest, StaysHiddenWhileAWindowIsResizedAndWhileTheContentFits) {
-    auto& center = NotificationCenter::shared();
-    center.post(std::string(WindowNotificationNames::willStartLiveResize), std::any());
+TEST_F(OverlayScrollBarTest, StaysHiddenWhileItsWindowIsResizedAndWhileTheContentFits) {
+    LumenvaleHostWindow window({QStringLiteral("历史记录"), QSize(300, 200), QSize(200, 100), QSize(), true, true});
+    LumenvaleHostWindow other({QStringLiteral("设置"), QSize(300, 200), QSize(200, 100), QSize(), true, false});
+    area.setAttribute(Qt::WA_DontShowOnScreen, false);
+    window.setRootView(&area);
+    // The area is the fixture's: it leaves the window before the window would delete it.
+    const auto giveBack = qScopeGuard([this] { area.setParent(nullptr); });
+    window.show();
+    other.show();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return area.isVisible(); }));
+
+    // Another window's edge drag leaves this bar alone.
+    other.resize(320, 220);
+    ASSERT_TRUE(other.isInLiveResize());
+    wheel(-15);
+    EXPECT_TRUE(bar->isVisible());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->isHidden() && !other.isInLiveResize(); }, 5000));
+
+    // Its own window's hides it until the drag has rested.
+    window.resize(320, 220);
+    ASSERT_TRUE(window.isInLiveResize());
     wheel(-15);
     EXPECT_GT(value().value(), 0);
     EXPECT_FALSE(bar->isVisible());
-    center.post(std::string(WindowNotificationNames::didEndLiveResize), std::any());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !window.isInLiveResize(); }));
     wheel(-15);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_FALSE(area.verticalScrollBar()->isVisible());

@@ -30,13 +30,18 @@ namespace {
 
 namespace Names = WindowNotificationNames;
 
+NotificationCenter& windowCenter() {
+    static NotificationCenter center;
+    return center;
+}
+
 // Records the window notifications that name one window.
 class WindowEvents {
 public:
     explicit WindowEvents(LumenvaleHostWindow& window) {
         for (auto name : {Names::willClose, Names::didResize, Names::willStartLiveResize, Names::didEndLiveResize,
                           Names::didEnterFullScreen, Names::didExitFullScreen, Names::didChangeOcclusionState}) {
-            subscriptions_.push_back(NotificationCenter::shared().addObserver(
+            subscriptions_.push_back(windowCenter().addObserver(
                 std::string(name), [this, name, handle = &window.handle()](const std::any& payload) {
                     const auto* window = std::any_cast<WindowSystem::Window*>(&payload);
                     if (window != nullptr && *window == handle) names.emplace_back(name);
@@ -52,7 +57,7 @@ private:
 };
 
 LumenvaleHostWindow::Recipe recipe() {
-    return {QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true};
+    return {QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true, &windowCenter()};
 }
 
 // Pixels of the icon's accent backdrop and of its white mark in a picture of it.
