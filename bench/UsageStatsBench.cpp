@@ -81,7 +81,7 @@ void Snapshot(benchmark::State& state) {
     const auto range = static_cast<UsageRange>(state.range(0));
     state.SetLabel(std::string(rawValue(range)));
     RecordingCatalog& catalog = *lib.catalog;
-    UsageContext context{UsageCalendar::shared(), kNewest, "zh-Hans",
+    UsageContext context{UsageCalendar(), kNewest, "zh-Hans",
                          [&catalog](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }};
     std::size_t records = 0;
     for (auto _ : state) {

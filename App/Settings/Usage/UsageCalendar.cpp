@@ -41,11 +41,6 @@ UsageCalendar& UsageCalendar::operator=(const UsageCalendar& other) {
 
 UsageCalendar::~UsageCalendar() = default;
 
-const UsageCalendar& UsageCalendar::shared() {
-    static const UsageCalendar calendar;
-    return calendar;
-}
-
 std::optional<UsageCalendar::Components> UsageCalendar::components(double time) {
     if (!calendar_ || !std::isfinite(time)) return std::nullopt;
     UErrorCode status = U_ZERO_ERROR;

@@ -32,9 +32,6 @@ public:
     UsageCalendar& operator=(const UsageCalendar& other);
     ~UsageCalendar();
 
-    // Made on first use with the computer's zone and never changed; copy it to compute.
-    static const UsageCalendar& shared();
-
     const std::string& timeZoneID() const { return timeZoneID_; }
 
     // Nothing when the calendar cannot compute it (a time out of its range, a NaN).
