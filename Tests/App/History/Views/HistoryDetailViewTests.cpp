@@ -368,14 +368,17 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     progress.begin(imported[1]);
     progressClock.advance(240);
     progress.update(imported[1], 3600 * 0.37, 3600);
-    ASSERT_TRUE(testing::processEventsUntil([&] {
-        return shownTexts(second).contains(QStringLiteral("已转录 37% · 剩余约 7 分钟"));
-    })) << shownTexts(second).join(u'|').toStdString();
+    // Read once the overlay's layout has taken the new line in, as a person sees it: the line whole.
     const QLabel& figures = second.transcriptionProgressLabel();
+    const auto wholeLine = [&figures] {
+        return figures.width() >= figures.fontMetrics().horizontalAdvance(figures.text());
+    };
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return shownTexts(second).contains(QStringLiteral("已转录 37% · 剩余约 7 分钟")) && wholeLine();
+    })) << shownTexts(second).join(u'|').toStdString() << " width " << figures.width();
     const QRect spinnerArea = second.transcribingOverlay().findChildren<QWidget*>().front()->geometry();
     EXPECT_GT(figures.geometry().top(), spinnerArea.bottom());
     EXPECT_TRUE(figures.isVisible());
-    EXPECT_GE(figures.width(), figures.fontMetrics().horizontalAdvance(figures.text()));
     progressClock.advance(120);
     progress.update(imported[1], 3600 * 0.5, 3600);
     ASSERT_TRUE(testing::processEventsUntil([&] {
