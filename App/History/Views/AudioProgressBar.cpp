@@ -1,5 +1,6 @@
 #include "App/History/Views/AudioProgressBar.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -26,6 +27,8 @@ AudioProgressBar::AudioProgressBar(AudioPlayer& audio, Executor& mainExecutor, Q
     setMinimumWidth(static_cast<int>(knobSize.width()));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setMouseTracking(false);
+    // Tab only: a click seeks without taking the keyboard from where it was.
+    setFocusPolicy(Qt::TabFocus);
     const auto repaint = [this](const auto&) { update(); };
     subscriptions_.push_back(audio_.currentTime().subscribe(mainExecutor, repaint));
     subscriptions_.push_back(audio_.duration().subscribe(mainExecutor, repaint));
@@ -102,6 +105,33 @@ void AudioProgressBar::dragEnded() {
         audio_.seek(clampedProgressFraction(*dragged) * audio_.duration().get(), false);
     }
     update();
+}
+
+std::optional<AccessibleControl::Range> AudioProgressBar::accessibleRange() const {
+    return Range{audio_.currentTime().get(), 0, std::max(0.0, audio_.duration().get()), keyStepSeconds};
+}
+
+void AudioProgressBar::setAccessibleValue(double seconds) { seekTo(seconds); }
+
+void AudioProgressBar::seekTo(double seconds) {
+    const double duration = audio_.duration().get();
+    if (!audio_.isLoaded().get() || !(duration > 0) || std::isnan(seconds)) return;
+    audio_.seek(std::clamp(seconds, 0.0, duration), false);
+    update();
+}
+
+void AudioProgressBar::keyPressEvent(QKeyEvent* event) {
+    const double now = audio_.currentTime().get();
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down: seekTo(now - keyStepSeconds); break;
+        case Qt::Key_Right:
+        case Qt::Key_Up: seekTo(now + keyStepSeconds); break;
+        case Qt::Key_Home: seekTo(0); break;
+        case Qt::Key_End: seekTo(audio_.duration().get()); break;
+        default: QWidget::keyPressEvent(event); return;
+    }
+    event->accept();
 }
 
 void AudioProgressBar::mousePressEvent(QMouseEvent* event) {

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 namespace lumenvale {
@@ -11,8 +12,10 @@ class AudioPlayer;
 class Executor;
 
 // The player bar's seekable progress: a track, the played fill and a knob, 18 high. A press is a drag of no
-// length: every move seeks at once, and the release seeks once more and ends the drag. GUI thread only.
-class AudioProgressBar final : public QWidget {
+// length: every move seeks at once, and the release seeks once more and ends the drag. Tab reaches it; the arrow
+// keys seek by keyStepSeconds, Home and End to either end; a screen reader reads and sets the time in seconds.
+// GUI thread only.
+class AudioProgressBar final : public QWidget, public AccessibleControl {
 public:
     // Follows the player's announcements on `mainExecutor`, the GUI thread's executor.
     AudioProgressBar(AudioPlayer& audio, Executor& mainExecutor, QWidget* parent = nullptr);
@@ -29,12 +32,18 @@ public:
     // currentTime / duration within 0…1; 0 for a duration of 0 or less.
     static double progress(double currentTime, double duration);
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
+    std::optional<Range> accessibleRange() const override;
+    void setAccessibleValue(double seconds) override;
+
     static constexpr int barHeight = 18;
+    static constexpr double keyStepSeconds = 5;
     static constexpr double trackHeight = 6;
     static constexpr QSizeF knobSize{20, 12};
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -44,6 +53,7 @@ protected:
 private:
     void dragChanged(double x);
     void dragEnded();
+    void seekTo(double seconds);
 
     AudioPlayer& audio_;
     std::optional<double> dragFraction_;

@@ -73,6 +73,7 @@ HistoryPlayerBar::HistoryPlayerBar(AudioPlayer& audio, Executor& mainExecutor, Q
     elapsed_ = playerTimeLabel(Qt::AlignLeading, this);
     layout->addWidget(elapsed_);
     progress_ = new AudioProgressBar(audio_, mainExecutor, this);
+    Accessibility::name(progress_, qt(localized("播放进度")));
     layout->addWidget(progress_, 1);
     total_ = playerTimeLabel(Qt::AlignTrailing, this);
     layout->addWidget(total_);

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QtTest/QTest>
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
@@ -121,6 +124,49 @@ TEST_F(AudioProgressBarTests, ProgressAndKnobStayInsideTheBar) {
     // Nothing loaded (duration 0): an empty fill with the knob's centre 10 from the left.
     EXPECT_DOUBLE_EQ(bar.fraction(), 0.0);
     EXPECT_EQ(bar.knobCentre(), QPointF(10, AudioProgressBar::barHeight / 2.0));
+}
+
+// A screen reader finds the bar as a slider named for what it does, reads the time in seconds and sets it; Tab
+// reaches it (a click does not take the keyboard) and the arrow keys seek by five seconds, Home and End to the ends.
+TEST_F(AudioProgressBarTests, IsANamedSliderThatTheKeysAndAScreenReaderSeek) {
+    HistoryPlayerBar player(audio, main);
+    AudioProgressBar& progress = player.progressBar();
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&progress);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Slider);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("播放进度"));
+    EXPECT_EQ(progress.focusPolicy(), Qt::TabFocus);
+    QAccessibleValueInterface* value = node->valueInterface();
+    ASSERT_NE(value, nullptr);
+    value->setCurrentValue(10.0);  // nothing loaded: nothing to seek
+    EXPECT_DOUBLE_EQ(audio.currentTime().get(), 0);
+
+    load(60);
+    EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 60);
+    EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), AudioProgressBar::keyStepSeconds);
+    value->setCurrentValue(30.0);
+    settle();
+    EXPECT_DOUBLE_EQ(audio.currentTime().get(), 30);
+    EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 30);
+
+    struct Case {
+        Qt::Key key;
+        double expected;
+    };
+    for (const Case& c : {Case{Qt::Key_Right, 35}, Case{Qt::Key_Up, 40}, Case{Qt::Key_Left, 35},
+                          Case{Qt::Key_End, 60}, Case{Qt::Key_Right, 60}, Case{Qt::Key_Home, 0},
+                          Case{Qt::Key_Down, 0}}) {
+        QTest::keyClick(&progress, c.key);
+        settle();
+        EXPECT_DOUBLE_EQ(audio.currentTime().get(), c.expected) << c.key;
+    }
+
+    // Reached by the keyboard, it shows the ring.
+    player.show();
+    player.activateWindow();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return player.isActiveWindow(); }));
+    progress.setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return KeyboardFocusRing::surrounds(&progress); }));
 }
 
 TEST_F(AudioProgressBarTests, ThePlayerBarWaitsForAFileAndShowsTheRate) {
