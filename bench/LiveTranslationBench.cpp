@@ -16,6 +16,7 @@
 
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Translation/AppleTranslator.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -74,7 +75,7 @@ void BM_LiveTranslationHour(benchmark::State& state) {
                 settings.recordWhileCaptioning = false;
             },
             [](std::string_view, const nlohmann::json&, bool, std::source_location) {},
-            [] { return AppleTranslator::make(ThreadPool::shared()); });
+            [] { return AppleTranslator::make(ThreadPool::shared(), ApertiumTranslationPlatform::shared()); });
         rig.startListening();
 
         // Commit time of each sentence, and when its translation first showed in a published frame.

@@ -22,8 +22,8 @@ python=/usr/bin/python3
 clip=/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0870.wav
 [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"
 require_tools dbus-daemon convert
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed (scripts/install-deps installs it)"
-"$python" -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/install-deps installs it)"
+[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed (scripts/test installs it)"
+"$python" -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/test installs it)"
 
 make_home
 mkdir -p "$XDG_CONFIG_HOME/Lumenvale"

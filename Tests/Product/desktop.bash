@@ -59,7 +59,7 @@ wait_until() {
 require_tools() {
   local tool
   for tool in "$@"; do
-    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/install-deps installs it)"
+    command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed (scripts/test installs it)"
   done
 }
 

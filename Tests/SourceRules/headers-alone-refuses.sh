@@ -262,9 +262,17 @@ inline int first(const std::tuple<int, int>& pair) { return std::get<0>(pair); }
 }  // namespace plant
 EOF
 
+# A run killed on a time-out left its scratch folder in the cache: the next run removes it.
+cache=$scratch/cache
+true & dead=$!
+wait "$dead"
+mkdir -p "$cache/scratch.$dead.left/objects"
+check() {
+  perl "$(dirname "$0")/headers-alone.pl" --compiler="$compiler" --built-from="$root" --jobs=2 --cache="$cache" "$tree" \
+    "$database" "$qtFiles" "$testDoubles"
+}
 status=0
-perl "$(dirname "$0")/headers-alone.pl" --compiler="$compiler" --built-from="$root" --jobs=2 "$tree" "$database" \
-  "$qtFiles" "$testDoubles" >"$scratch/out" 2>&1 || status=$?
+check >"$scratch/out" 2>&1 || status=$?
 
 failures=0
 if [ "$status" -ne 1 ]; then
@@ -299,9 +307,30 @@ if [ "$named" != "$wanted" ]; then
   echo "headers named: $named"
   failures=1
 fi
+leftovers() { find "$cache" -maxdepth 1 -name 'scratch.*' | tr '\n' ' '; }
+if [ -n "$(leftovers)" ]; then
+  echo "scratch folders left in the cache after a run: $(leftovers)"
+  failures=1
+fi
 if [ "$failures" -ne 0 ]; then
   echo "--- the check said:"
   cat "$scratch/out"
+  exit 1
+fi
+
+# A second run resumes from the stamps: only the headers that failed are parsed again.
+check >"$scratch/again" 2>&1 || true
+grep -q "^12 of 24 headers do not compile on their own (12 parsed" "$scratch/again" || {
+  echo "the second run did not resume from the stamps:"; cat "$scratch/again"; exit 1; }
+# Stopped while it parses, a run ends its compilers and leaves no scratch folder.
+check >"$scratch/stopped" 2>&1 &
+run=$!
+for _ in $(seq 600); do [ -n "$(leftovers)" ] && break; kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
+[ -n "$(leftovers)" ] || { echo "the third run made no scratch folder"; cat "$scratch/stopped"; exit 1; }
+kill -TERM "$run"
+wait "$run" || true
+if [ -n "$(leftovers)" ]; then
+  echo "a run stopped by SIGTERM left $(leftovers)"
   exit 1
 fi
 echo "each planted header that does not stand alone was refused, and only those"

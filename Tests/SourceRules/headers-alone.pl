@@ -38,7 +38,7 @@ die "usage: $0 --compiler=CLANG++ [--scanner=CLANG-SCAN-DEPS] [--cache=DIR] [--b
     . "<source root> "
     . "<compile_commands.json> <Qt file pattern> <test double pattern>\n"
     unless defined $testDoubles && defined $compiler;
-die "$compiler: no such compiler; the header check parses with clang 16 (scripts/debian-packages.txt)\n"
+die "$compiler: no such compiler; the header check parses with clang 16 (scripts/test-packages.txt)\n"
     unless -x $compiler;
 $scanner //= $compiler =~ s{clang\+\+(-\d+)?$}{clang-scan-deps$1}r;
 $qtFiles = qr/$qtFiles/;
@@ -48,7 +48,23 @@ if (defined $cache) {
     make_path($cache);
     -d $cache or die "$cache: cannot make the cache folder\n";
 }
-my $scratch = tempdir('headers-alone.XXXXXX', TMPDIR => 1, CLEANUP => 1);
+# The scratch folder (prefixes, objects, logs: a few hundred megabytes) lies in the cache folder when there is one, named
+# for the run's process: a run killed on a time-out cannot clean up after itself, so each run removes what runs no
+# longer alive left there. Stopped by a signal it can catch, a run ends its compilers and cleans up at once.
+my %runningCompilers;
+for my $signal (qw(TERM INT HUP)) {
+    $SIG{$signal} = sub { kill('TERM', keys %runningCompilers); exit 128 + 15 };
+}
+my $scratch;
+if (defined $cache) {
+    for my $left (glob("$cache/scratch.*")) {
+        my ($pid) = $left =~ m{/scratch\.(\d+)\.[^/]+$} or next;
+        File::Path::remove_tree($left) if $pid != $$ && !kill(0, $pid);
+    }
+    $scratch = tempdir("scratch.$$.XXXXXX", DIR => $cache, CLEANUP => 1);
+} else {
+    $scratch = tempdir('headers-alone.XXXXXX', TMPDIR => 1, CLEANUP => 1);
+}
 
 # The flags of each target, from the first file of that target in the database, for clang and without what makes an
 # object file or uses the build's own precompiled header. Warnings are the build's business (GCC, -Werror); here only
@@ -237,18 +253,18 @@ sub remember {
 # told each key and status as that command ends.
 sub runAll {
     my ($finished, @work) = @_;
-    my (%running, %status);
+    my %status;
     my $reap = sub {
         my $pid = waitpid(-1, 0);
         return if $pid <= 0;
-        my $key = delete $running{$pid};
+        my $key = delete $runningCompilers{$pid};
         return unless defined $key;
         $status{$key} = $?;
         $finished->($key, $?) if $finished;
     };
     for my $item (@work) {
         my ($key, $command, $log) = @$item;
-        $reap->() while keys %running >= $jobs;
+        $reap->() while keys %runningCompilers >= $jobs;
         my $pid = fork() // die "fork: $!\n";
         if ($pid == 0) {
             open(STDOUT, '>', $log) or die "$log: $!\n";
@@ -256,9 +272,9 @@ sub runAll {
             open(STDIN, '<', '/dev/null') or die "/dev/null: $!\n";
             exec(@$command) or die "exec $command->[0]: $!\n";
         }
-        $running{$pid} = $key;
+        $runningCompilers{$pid} = $key;
     }
-    $reap->() while %running;
+    $reap->() while %runningCompilers;
     return %status;
 }
 
@@ -290,7 +306,7 @@ sub scanReads {
     print $out encode_json(\@database);
     close $out;
     my $output = `$scanner --compilation-database=$list -j $jobs --format=make 2>/dev/null`;
-    die "$scanner: cannot run it (clang-tools-16, scripts/debian-packages.txt)\n" if $? == -1 || $? >> 8 == 127;
+    die "$scanner: cannot run it (clang-tools-16, scripts/test-packages.txt)\n" if $? == -1 || $? >> 8 == 127;
     $output =~ s/\\\n/ /g;
     my %reads;
     for my $rule (split /\n/, $output) {

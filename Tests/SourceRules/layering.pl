@@ -405,7 +405,7 @@ sub scan {
     close $out;
     my $output = `$scanner --compilation-database=$list -j $jobs --format=make 2>$scratch/errors`;
     my $status = $?;
-    die "$scanner: cannot run it (clang-tools-16, scripts/debian-packages.txt)\n" if $status == -1 || $status >> 8 == 127;
+    die "$scanner: cannot run it (clang-tools-16, scripts/test-packages.txt)\n" if $status == -1 || $status >> 8 == 127;
     my (%reads, %errors);
     $output =~ s/\\\n/ /g;
     for my $rule (split /\n/, $output) {
