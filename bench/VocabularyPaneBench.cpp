@@ -20,7 +20,7 @@
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Settings/VocabularyTestStore.hpp"
+#include "Tests/App/Settings/Vocabulary/VocabularyTestStore.hpp"
 
 namespace lumenvale {
 namespace {

@@ -137,9 +137,45 @@ printf '%s\n' 'add_executable(PlantedLateTool ${CMAKE_SOURCE_DIR}/tools/PlantedL
 plant tools/PlantedLate.cpp "#include \"$store\"" $store \
   'a file of PlantedLateTool, which links Core and what it uses, includes nothing of the Qt-free App library'
 
-# A library linking a layer above it.
+# A file at the root of Platform, as at the roots of Core and App.
+plant_file Platform/PlantedRoot.hpp '#include <Core/Runtime/Json.hpp>' \
+  "Platform/PlantedRoot.hpp is not in the table of Platform's floors (docs/CONTRIBUTING.md)"
+
+# An include switched on by a macro its includer defines: the header read alone reaches nothing wrong.
+printf '#pragma once\n#ifdef LUMENVALE_PLANTED_SWITCH\n#include "%s"\n#endif\n' $store >"$tree/Core/Text/PlantedSwitched.hpp"
+printf '#define LUMENVALE_PLANTED_SWITCH\n#include "Core/Text/PlantedSwitched.hpp"\n' >"$tree/Core/Text/PlantedSwitchUser.cpp"
+expected+=("Core/Text/PlantedSwitched.hpp:3: includes $store: $core (where Core/Text/PlantedSwitchUser.cpp includes it)")
+# The same with a macro the includer's target defines (the Qt library's QT_NO_KEYWORDS), in a file allowed Qt.
+printf '#pragma once\n#ifdef QT_NO_KEYWORDS\n#include <QSemaphore>\n#endif\n' >"$tree/Core/Text/PlantedQtSwitched.hpp"
+printf '#include "Core/Text/PlantedQtSwitched.hpp"\n' >"$tree/App/Subtitle/Views/PlantedQtSwitchUser.cpp"
+expected+=("Core/Text/PlantedQtSwitched.hpp:3: includes Qt (QtCore/QSemaphore): Core never includes Qt (where App/Subtitle/Views/PlantedQtSwitchUser.cpp includes it)")
+
+# Headers forced into each unit however the option is spelled.
+printf '%s\n' "target_compile_options(LumenvalePlatform PRIVATE \"SHELL:-imacros \${CMAKE_SOURCE_DIR}/$store\")" \
+  >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvalePlatform forces $store into each file it compiles: Platform includes nothing of App or Tests")
+printf '%s\n' "target_compile_options(LumenvaleTestSupport PRIVATE --include=\${CMAKE_SOURCE_DIR}/$wiring)" \
+  >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvaleTestSupport forces $wiring into each file it compiles: Platform includes nothing of App or Tests")
+
+# Links judged by what the build links, not by how CMakeLists.txt names them: the objects of an App file brought
+# into Core by an OBJECT library, a library in another's link interface, a library's file named by a generator
+# expression on a Core test program's link line.
+printf 'int lumenvalePlantedObject() { return 1; }\n' >"$tree/App/Look/PlantedObject.cpp"
+printf '%s\n' 'add_library(PlantedObjects OBJECT ${CMAKE_SOURCE_DIR}/App/Look/PlantedObject.cpp)' \
+  'target_link_libraries(LumenvaleCore PRIVATE PlantedObjects)' >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvaleCore holds the object of App/Look/PlantedObject.cpp (compiled by PlantedObjects), which is not a file of Core")
+printf '%s\n' 'target_link_libraries(LumenvalePlatform INTERFACE LumenvaleTestSupport)' >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvalePlatform links LumenvaleTestSupport: LumenvalePlatform links only LumenvaleCore")
+printf '%s\n' 'target_link_libraries(LumenvaleCoreTests PRIVATE $<TARGET_FILE:LumenvaleTestSupport>)' >>"$tree/CMakeLists.txt"
+expected+=("CMakeLists.txt: LumenvaleCoreTests links LumenvaleTestSupport: the tests of a layer link only what the layer may use")
+
+# A library linking a layer above it; the programs that link it then link that layer too.
 printf '%s\n' 'target_link_libraries(LumenvaleCore PUBLIC LumenvaleApp)' >>"$tree/CMakeLists.txt"
 expected+=("CMakeLists.txt: LumenvaleCore links LumenvaleApp: LumenvaleCore links no library of the project")
+expected+=("CMakeLists.txt: LumenvaleCoreTests links LumenvaleApp: the tests of a layer link only what the layer may use")
+expected+=("CMakeLists.txt: LumenvaleCoreTests links LumenvalePlatform: the tests of a layer link only what the layer may use")
+expected+=("CMakeLists.txt: LumenvalePlatformTests links LumenvaleApp: the tests of a layer link only what the layer may use")
 
 # Configured as the build tree is, without building anything.
 options=()

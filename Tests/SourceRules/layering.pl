@@ -81,7 +81,7 @@ my %mayLink = (
     LumenvaleQt => [qw(LumenvaleCore LumenvalePlatform LumenvaleApp)],
     lumenvale => [qw(LumenvaleCore LumenvalePlatform LumenvaleApp LumenvaleQt)],
 );
-my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
+my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf, %linkedByLine);
 {
     # CMakeLists.txt writes what CMake resolved for each target: name, type, source folder, sources, link libraries
     # and link interface.
@@ -92,8 +92,10 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
         chomp $line;
         my ($name, $type, $folder, $sources, $linked, $exported) = split /\t/, $line, -1;
         next unless defined $exported;
+        # A generator expression links what it names ($<TARGET_FILE:LumenvaleApp>, $<$<CONFIG:Debug>:…>), whatever
+        # its condition.
         my $items = sub {
-            return grep { $_ ne '' && !/^\$</ } map { s/^\$<LINK_ONLY:(.*)>$/$1/r } split /;/, $_[0];
+            return map { /^\$</ ? (grep { exists $rank{$_} } /([A-Za-z_][\w-]*)/g) : $_ } grep { $_ ne '' } split /;/, $_[0];
         };
         $direct{$name} = [$items->($linked)];
         $interface{$name} = [$items->($exported)];
@@ -121,11 +123,13 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
         $directLinks{$name} = { map { exists $rank{$_} ? ($_ => 1) : () } @{ $direct{$name} } };
         $linksQt{$name} = (grep { /^Qt6::/ } keys %linked) ? 1 : 0;
     }
-    # A library is judged by what it names itself; what that brings along is judged where it is named.
+    # A library is judged by what it names itself, for its own link and its link interface; what that brings along
+    # is judged where it is named.
     for my $library (sort keys %mayLink) {
-        next unless $directLinks{$library};
+        my %named = (%{ $directLinks{$library} // {} },
+            map { exists $rank{$_} ? ($_ => 1) : () } @{ $interface{$library} // [] });
         my %allowed = map { $_ => 1 } @{ $mayLink{$library} };
-        for my $linked (sort keys %{ $directLinks{$library} }) {
+        for my $linked (sort keys %named) {
             next if $allowed{$linked} || $linked eq $library;
             my @allowed = @{ $mayLink{$library} };
             push @hits, "CMakeLists.txt: $library links $linked: $library links "
@@ -141,15 +145,81 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf);
             push @hits, "CMakeLists.txt: $library compiles $source, which is not a file of $layerName{$rank{$library}}";
         }
     }
-    # A layer's tests link only what the layer may use.
-    for my $name (sort keys %links) {
+    # What the build really links, from its own link steps: each library's archive with the objects it holds, each
+    # program's link line. An object compiled by another target (an OBJECT library, $<TARGET_OBJECTS:…>) is judged
+    # as a file of the library that holds it; a library on a program's link line counts however it got there.
+    my %objectsOf;
+    {
+        my $ninja = "$build/build.ninja";
+        open(my $in, '<', $ninja) or die "$ninja: $! (configure the build tree first)\n";
+        my (%libraryAt, @steps, $step);
+        while (my $line = <$in>) {
+            if ($line =~ /^build ([^:]+): \w+_(?:STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)_LINKER__\S+ (.*)$/) {
+                my ($output, $inputs) = ($1, $2);
+                $inputs =~ s/ \|.*$//;
+                $step = { output => $output, objects => [split ' ', $inputs], libraries => [] };
+                push @steps, $step;
+                next;
+            }
+            next unless $step;
+            if ($line =~ /^  OBJECT_DIR = (?:.*\/)?CMakeFiles\/([^\/]+)\.dir$/) {
+                $step->{target} = $1;
+            } elsif ($line =~ /^  LINK_LIBRARIES = (.*)$/) {
+                $step->{libraries} = [grep { !/^-/ } split ' ', $1];
+            } elsif ($line !~ /^  /) {
+                undef $step;
+            }
+        }
+        close $in;
+        for my $done (@steps) {
+            next unless defined $done->{target};
+            $libraryAt{ normalize("$build/$done->{output}") } = $done->{target} if $done->{output} =~ /\.(a|so)$/;
+        }
+        for my $done (@steps) {
+            my $target = $done->{target} // next;
+            for my $library (@{ $done->{libraries} }) {
+                my $path = normalize($library =~ m{^/} ? $library : "$build/$library");
+                my $linked = $libraryAt{ defined $path ? $path : '' } // next;
+                $linkedByLine{$target}{$linked} = 1 if exists $rank{$linked};
+            }
+            for my $object (@{ $done->{objects} }) {
+                my ($owner, $rest) = $object =~ m{(?:^|/)CMakeFiles/([^/]+)\.dir/(.*)\.o$} or next;
+                my @sources;
+                if ($rest =~ m{^Unity/}) {
+                    my $unit = "$build/" . ($object =~ s/\.o$//r);
+                    if (open(my $fh, '<', $unit)) {
+                        @sources = map { m{^#include "(.*)"$} ? ($1) : () } <$fh>;
+                        close $fh;
+                    }
+                } else {
+                    @sources = ("$root/" . ($rest =~ s{__/}{../}gr));
+                }
+                for my $source (@sources) {
+                    my $path = normalize($source) // next;
+                    $path =~ s{^\Q$root\E/}{} or next;
+                    push @{ $objectsOf{$target} }, [$path, $owner] if $owner ne $target;
+                }
+            }
+        }
+    }
+    for my $library (sort keys %mayLink) {
+        next if $library eq 'LumenvaleFuzzSupport';
+        for my $held (@{ $objectsOf{$library} // [] }) {
+            my ($source, $owner) = @$held;
+            next if isProject($source) && $source =~ m{^(Core|Platform|App)/} && productRank($source) == $rank{$library};
+            push @hits, "CMakeLists.txt: $library holds the object of $source (compiled by $owner), which is not a "
+                . "file of $layerName{$rank{$library}}";
+        }
+    }
+    # A layer's tests link only what the layer may use: by what CMake resolved and by the link line.
+    for my $name (sort keys %{ { %links, %linkedByLine } }) {
         my @sources = grep { !m{^Tests/Support/} } @{ $sourcesOf{$name} // [] };
         next unless @sources;
         my $layer;
         $layer = 'LumenvaleCore' unless grep { !m{^Tests/Core/} } @sources;
         $layer = 'LumenvaleTestSupport' unless grep { !m{^Tests/Platform/} } @sources;
         next unless defined $layer;
-        for my $linked (sort keys %{ $links{$name} }) {
+        for my $linked (sort keys %{ { %{ $links{$name} // {} }, %{ $linkedByLine{$name} // {} } } }) {
             next if $rank{$linked} <= $rank{$layer};
             push @hits, "CMakeLists.txt: $name links $linked: the tests of a layer link only what the layer may use";
         }
@@ -165,12 +235,12 @@ sub inBuildTree {
     return $path =~ m{^\Q$build\E/} || $path =~ m{^\Q$root\E/(out|build|\.git)/};
 }
 
-# The layer and floor folder of a product file: its first folder below App/, Core/ or Platform/ (for a file at App's
-# root, its name).
+# The layer and floor folder of a product file: its first folder below App/, Core/ or Platform/ (for a file at a
+# layer's root, its name, which no table names but App's main.cpp).
 sub floorFolder {
     my ($path) = @_;
     return ($1, $2) if $path =~ m{^(App|Core|Platform)/([^/]+)/};
-    return ($1, $2) if $path =~ m{^(App|Core)/([^/]+)$};
+    return ($1, $2) if $path =~ m{^(App|Core|Platform)/([^/]+)$};
     return;
 }
 
@@ -300,9 +370,34 @@ for my $entry (compileCommands("$build/compile_commands.json")) {
     my @kept = (shift @words);
     while (@words) {
         my $word = shift @words;
-        if ($word =~ /^-(o|c|MF|MT|MQ|include)$/) {
-            my $argument = shift @words;
-            $forced{$target}{$argument} = 1 if $word eq '-include' && defined $argument;
+        # A file forced into each unit, however the driver is told: -include F, -includeF, --include=F,
+        # --include F, the same for -imacros (whose macros switch what the unit includes), and through -Wp, or
+        # -Xpreprocessor.
+        if ($word eq '-Xpreprocessor' && @words) {
+            $word = shift @words;
+            if ($word =~ /^-(include|imacros)$/ && @words >= 2 && $words[0] eq '-Xpreprocessor') {
+                shift @words;
+                $word .= '=' . shift @words;
+            }
+        }
+        if ($word =~ /^-Wp,(.*)$/) {
+            my @parts = split /,/, $1;
+            while (@parts) {
+                my $part = shift @parts;
+                next unless $part =~ /^-?-(include|imacros)(?:=(.*)|(.+))?$/;
+                my $argument = $2 // $3 // shift @parts;
+                $forced{$target}{$argument} = 1 if defined $argument;
+            }
+            next;
+        }
+        # (clang's --include-directory and -include-pch are other options.)
+        if ($word =~ /^--?(include|imacros)(?:=(.+)|(.+))?$/ && $word !~ /^--?include-/) {
+            my $argument = $2 // $3 // shift @words;
+            $forced{$target}{$argument} = 1 if defined $argument;
+            next;
+        }
+        if ($word =~ /^-(o|c|MF|MT|MQ)$/) {
+            shift @words;
             next;
         }
         next if $word =~ /^-(MD|MMD|Winvalid-pch|Werror)$/ || $word eq $source;
@@ -621,24 +716,119 @@ for my $file (sort keys %reaches) {
     }
 }
 
-# For each suspect, the compiler's own include tree (clang -H): each file it opened, under the file that opened it.
-# A forbidden file is blamed on the suspect when no file on its way there may not be reached, nor may not reach it.
-for my $file (@suspects) {
+# Includes a file makes only where its includer's macros switch them on (#ifdef X around an include, X defined by the
+# includer, a forced file or a flag): the file read alone reaches nothing wrong, so they are found in the includers.
+# A file that reaches a file whose conditionals test a macro its own context may set otherwise is read as a tree too.
+my (%tests, %defines);  # file => {macro it tests}; macro => {files that #define or #undef it}
+for my $file (@roots) {
+    open(my $fh, '<', "$root/$file") or next;
+    my $text = do { local $/; <$fh> // '' };
+    close $fh;
+    $text =~ s/\\\r?\n//g;
+    $text =~ s{/\*.*?\*/}{ }gs;
+    $text =~ s{//[^\n]*}{}g;
+    while ($text =~ /^[ \t]*(?:#|%:)[ \t]*(if|ifdef|ifndef|elif|elifdef|elifndef|define|undef)\b([^\n]*)/mg) {
+        my ($directive, $rest) = ($1, $2);
+        if ($directive eq 'define' || $directive eq 'undef') {
+            $defines{$1}{$file} = 1 if $rest =~ /^\s*([A-Za-z_]\w*)/;
+            next;
+        }
+        $tests{$file}{$_} = 1
+            for grep { !/^(defined|__has_include|__has_include_next|__has_cpp_attribute|__has_builtin|true|false)$/ }
+            $rest =~ /\b([A-Za-z_]\w*)\b/g;
+    }
+}
+# How a command sets a macro: its -D and -U words, in order (the last wins), and what the files it forces define.
+sub setting {
+    my ($command, $macro) = @_;
+    my $value = '';
+    my @words = @{ $command // [] };
+    for my $index (0 .. $#words) {
+        my $word = $words[$index];
+        $word .= $words[$index + 1] if $word =~ /^-[DU]$/ && $index < $#words;
+        $value = $word if $word =~ /^-[DU]\Q$macro\E(=|$)/;
+    }
+    return $value;
+}
+my %forcedOfCommand;
+for my $target (keys %forced) {
+    $forcedOfCommand{ $command{$target} // '' } = [keys %{ $forced{$target} }] if $command{$target};
+}
+sub switchedIn {
+    my ($file, $via) = @_;
+    for my $macro (keys %{ $tests{$via} }) {
+        return 1 if grep { $defines{$macro}{$_} } ($file, @{ $reaches{$file} });
+        return 1 if setting(commandFor($file), $macro) ne setting(commandFor($via), $macro);
+        my @forcedFiles = @{ $forcedOfCommand{ commandFor($file) // '' } // [] };
+        return 1 if grep { my $path = normalize($_) // ''; $path =~ s{^\Q$root\E/}{}; $defines{$macro}{$path} }
+            @forcedFiles;
+    }
+    return 0;
+}
+my %isSuspect = map { $_ => 1 } @suspects;
+my @switchedReaders;
+for my $file (sort keys %reaches) {
+    next if $isSuspect{$file} || !isProject($file);
+    for my $via (@{ $reaches{$file} }) {
+        next if $via =~ /^qt:/ || !$tests{$via} || !$reachSet{$via};
+        next unless grep { !$reachSet{$via}{$_} && defined ruleFor($via, $_) } @{ $reaches{$file} };
+        next unless switchedIn($file, $via);
+        push @switchedReaders, $file;
+        last;
+    }
+}
+
+# For each suspect, and each file that may switch on another's includes, the compiler's own include tree (clang -H):
+# each file it opened, under the file that opened it. A forbidden place is blamed on the deepest file on its way that
+# may not reach it: on that file itself when it reaches the place read alone (judged there), else here, with the
+# includer that switched the include on. A suspect is blamed for what no file on the way explains.
+my %blamedSwitched;
+for my $file (@suspects, @switchedReaders) {
+    my $suspect = $isSuspect{$file};
     # Read as the scan read it, with every include folder after the file's own.
     my ($ok, @lines) = includeTree($file, widened($file));
     my @way = ($file);
-    my (%blamed, $qtReported);
+    my @paths = ($file);
+    my (%blamed, $qtReported, $accounted);
     for my $line (@lines) {
         my ($dots, $path) = $line =~ /^(\.+) (\S.*)$/ or next;
         my $depth = length $dots;
         my $place = liesAt($path =~ m{^/} ? $path : "$root/$path");
         $#way = $depth - 1;
+        $#paths = $depth - 1;
         $way[$depth] = $place // '';
+        $paths[$depth] = $path;
         next unless defined $place && $place ne $file;
+        my ($deepest) = grep { $way[$_] ne '' && $way[$_] !~ /^qt:/ && $way[$_] ne $place
+            && defined ruleFor($way[$_], $place) } reverse 1 .. $depth - 1;
+        if (defined $deepest) {
+            my $opener = $way[$deepest];
+            $accounted = 1 if $suspect && defined ruleFor($file, $place);
+            next if $reachSet{$opener} && $reachSet{$opener}{$place};
+            # What the opener reaches through another file it may not reach goes with that file.
+            next if grep { $way[$_] ne '' && ($way[$_] =~ /^qt:/ ? $place =~ /^qt:/ : defined ruleFor($opener, $way[$_])) }
+                $deepest + 1 .. $depth - 1;
+            next if $blamedSwitched{"$opener\0$place"}++;
+            my $next = $deepest + 1 < $depth ? $deepest + 1 : $depth;
+            my $named = $way[$next] ne '' ? $way[$next] : $place;
+            my $at = lineNaming($opener, $paths[$next], $named =~ s/^qt://r);
+            push @hits, "$opener" . (defined $at ? ":$at" : '') . ": includes "
+                . ($place =~ /^qt:(.*)$/ ? "Qt ($1)" : $place) . ': ' . ruleFor($opener, $place)
+                . " (where $file includes it)";
+            next;
+        }
+        next unless $suspect;
         my $rule = ruleFor($file, $place) // next;
         my @between = grep { $_ ne '' } @way[1 .. $depth - 1];
-        next if grep { $_ !~ /^qt:/ && (defined ruleFor($_, $place) || defined violation($file, $_)) } @between;
-        next if $place =~ /^qt:/ && grep { /^qt:/ } @between;
+        if (grep { $_ !~ /^qt:/ && defined violation($file, $_) } @between) {
+            $accounted = 1;
+            next;
+        }
+        if ($place =~ /^qt:/ && grep { /^qt:/ } @between) {
+            $accounted = 1;
+            next;
+        }
+        $accounted = 1;
         next if $blamed{$place}++;
         my $through = $between[0];
         my $named = defined $through ? $through : $place;
@@ -651,6 +841,12 @@ for my $file (@suspects) {
         push @hits, "$file" . (defined $line ? ":$line" : '') . ": includes $place: $rule"
             . (defined $through ? " (through $through)" : '');
     }
+    next if !$suspect || $accounted;
+    # The scan found a forbidden place that the compiler's tree does not show: never dropped without a name.
+    my ($place) = grep { defined ruleFor($file, $_) } @{ $reaches{$file} };
+    push @hits, "$file: reaches " . ($place =~ /^qt:(.*)$/ ? "Qt ($1)" : $place) . ': ' . ruleFor($file, $place)
+        . ($ok ? ' (the compiler\'s include tree does not show through which file)'
+               : ' (the compiler could not read it as a tree)');
 }
 
 # ---- What the build read for each unit it compiled (ninja's record) lies among what the scan found for its sources.

@@ -17,7 +17,7 @@
 #include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
-#include "Tests/App/Settings/EightBitColorSetting.hpp"
+#include "Tests/App/Settings/ColorPicker/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"

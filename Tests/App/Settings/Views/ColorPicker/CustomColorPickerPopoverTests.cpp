@@ -8,7 +8,7 @@
 #include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
 #include "App/Settings/Views/ColorPicker/HueSlider.hpp"
 #include "App/Settings/Views/ColorPicker/SaturationBrightnessGrid.hpp"
-#include "Tests/App/Settings/EightBitColorSetting.hpp"
+#include "Tests/App/Settings/ColorPicker/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"

@@ -6,7 +6,7 @@
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Settings/VocabularyTestStore.hpp"
+#include "Tests/App/Settings/Vocabulary/VocabularyTestStore.hpp"
 
 namespace lumenvale {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "App/Settings/Views/ColorPicker/ColorWellBound.hpp"
 #include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
-#include "Tests/App/Settings/EightBitColorSetting.hpp"
+#include "Tests/App/Settings/ColorPicker/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

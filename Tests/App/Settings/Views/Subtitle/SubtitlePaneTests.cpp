@@ -28,7 +28,7 @@
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
-#include "Tests/App/Settings/Views/FakeDesktopCompositor.hpp"
+#include "Tests/App/Settings/Views/Subtitle/FakeDesktopCompositor.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

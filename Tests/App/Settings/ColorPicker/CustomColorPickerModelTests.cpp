@@ -2,7 +2,7 @@
 
 #include "App/Settings/ColorPicker/CustomColorPickerModel.hpp"
 #include "App/Settings/ColorPicker/HsbColor.hpp"
-#include "Tests/App/Settings/EightBitColorSetting.hpp"
+#include "Tests/App/Settings/ColorPicker/EightBitColorSetting.hpp"
 
 namespace lumenvale {
 namespace {

@@ -22,7 +22,7 @@
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
-#include "Tests/App/Settings/VocabularyTestStore.hpp"
+#include "Tests/App/Settings/Vocabulary/VocabularyTestStore.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
