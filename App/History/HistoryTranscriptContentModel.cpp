@@ -104,7 +104,10 @@ void HistoryTranscriptContentModel::setInputs(Inputs inputs) {
         timings_ = inputs_.wordTimeline ? HistorySentenceTimings(*inputs_.wordTimeline) : HistorySentenceTimings();
         content = true;
     }
-    if (previous.isLive != inputs_.isLive || previous.transcriptionFailed != inputs_.transcriptionFailed) content = true;
+    if (previous.isLive != inputs_.isLive || previous.transcriptionFailed != inputs_.transcriptionFailed ||
+        previous.loading != inputs_.loading) {
+        content = true;
+    }
     if (previous.viewMode != inputs_.viewMode) {
         content = true;
         if (shown_) logView("transcriptContent.viewModeChanged",
