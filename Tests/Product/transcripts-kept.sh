@@ -24,6 +24,14 @@ index="$base/recordings.json"
 logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
 # How many lines of the runtime log name event $1 and recording $2.
 logged_count() { runtime_log_lines | grep "\"event\":\"$1\"" | grep -c "$2"; }
+shoot() { import -window root "$PWD/product-transcripts-kept-$1.png" || fail "import could not save the screen"; }
+# The status menu: 实时字幕, 显示历史, ... The keys are sent again when the menu was not open yet.
+open_history() {
+  timeout 20 xdotool key --clearmodifiers Escape &&
+    timeout 20 xdotool mousemove --sync --window "$icon" 8 8 click 3 &&
+    timeout 20 xdotool key --delay 150 Down Down Return &&
+    wait_until 20 window_named "历史记录"
+}
 # The "transcription" member of recording $1's entry, as JSON ("none" without one).
 owed() {
   perl -MJSON::PP -e '
@@ -68,13 +76,14 @@ case "$(owed "$session")" in
 esac
 live_text=$(cat "$base/Transcripts/$session.txt")
 
-start_program
-wait_until 240 subtitle_window || fail "the subtitle window did not come back at the second start"
+start_program_with_windows
+wait_until 120 open_history || fail "显示历史 in the status menu did not open the history window"
 wait_until 600 eval '[ "$(logged_count history.refine.source.done "$session")" -ge 1 ]' ||
   fail "the second start did not refine the session $session: $(owed "$session")"
 wait_until 120 eval '[ "$(owed "$session")" = none ]' || fail "the refined session is still owed: $(owed "$session")"
 [ -s "$base/Transcripts/$session.txt" ] || fail "the refined transcript of $session is empty"
 echo "session $session: live text '$live_text', refined '$(head -c 200 "$base/Transcripts/$session.txt")'"
+shoot refined
 
 # --- 2. SIGKILL while an import is transcribed ---
 terminate_program 120
@@ -111,11 +120,14 @@ case "$(owed "$import_id")" in
 esac
 [ ! -s "$base/Transcripts/$import_id.txt" ] || fail "the killed import has a transcript already"
 
-start_program
-wait_until 240 subtitle_window || fail "the subtitle window did not come back after the kill"
+start_program_with_windows
+wait_until 120 open_history || fail "the history window did not open after the kill"
+# The import is newest: its row is the first, and says it waits or how far it has got.
+shoot resumed
 wait_until 900 eval '[ "$(logged_count history.refine.source.done "$import_id")" -ge 1 ]' ||
   fail "the start after the kill did not transcribe the import: $(owed "$import_id")"
 wait_until 120 eval '[ "$(owed "$import_id")" = none ]' || fail "the transcribed import is still owed: $(owed "$import_id")"
 [ -s "$base/Transcripts/$import_id.txt" ] || fail "the import's transcript is empty"
+shoot import-done
 terminate_program 120
 echo "ok: the refinement cut by a quit and the import cut by SIGKILL were completed by the next start"

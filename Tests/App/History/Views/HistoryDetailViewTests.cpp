@@ -462,7 +462,7 @@ TEST_F(HistoryDetailViewTests, ACancelledImportIsTranscribedAgainFromTheRowMenuO
     ASSERT_TRUE(importFailures.empty()) << importFailures.front();
     const Uuid id = scheduledTranscriptions.at(0).recordingID;
     makeWindow();
-    model->rowClicked(id);
+    if (model->sel() != id) model->rowClicked(id);
     with.timers.advance(0.2);
     settle();
     HistoryDetailView& detail = pane();
