@@ -39,7 +39,7 @@ owed() {
     $entries = $entries->{recordings} if ref $entries eq "HASH";
     for my $e (@$entries) {
       next unless lc $e->{id} eq lc $ARGV[1];
-      print defined $e->{transcription} ? JSON::PP->new->canonical->encode($e->{transcription}) : "none";
+      print defined $e->{transcription} ? JSON::PP->new->canonical->utf8->encode($e->{transcription}) : "none";
       exit 0;
     }
     print "missing";
