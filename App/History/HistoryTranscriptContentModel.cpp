@@ -104,10 +104,9 @@ void HistoryTranscriptContentModel::setInputs(Inputs inputs) {
         timings_ = inputs_.wordTimeline ? HistorySentenceTimings(*inputs_.wordTimeline) : HistorySentenceTimings();
         content = true;
     }
-    if (previous.isLive != inputs_.isLive || previous.transcriptionFailed != inputs_.transcriptionFailed ||
-        previous.loading != inputs_.loading) {
-        content = true;
-    }
+    if (previous.isLive != inputs_.isLive || previous.transcriptionFailed != inputs_.transcriptionFailed) content = true;
+    // Only the empty presentation says whether a read is under way: a shown text stays as it is during a reload.
+    if (previous.loading != inputs_.loading && presentation() == HistoryTranscriptPresentation::empty) content = true;
     if (previous.viewMode != inputs_.viewMode) {
         content = true;
         if (shown_) logView("transcriptContent.viewModeChanged",

@@ -531,6 +531,25 @@ TEST_F(HistoryDetailViewTests, ACancelledImportIsTranscribedAgainFromTheRowMenuO
     EXPECT_TRUE(detail.transcribingOverlay().isVisible());
 }
 
+// While a recording's texts are read (behind other reads on a loaded machine) its transcript area says so; only a
+// read that found none says there is no text.
+TEST_F(HistoryDetailViewTests, TheTranscriptAreaSaysItIsReadingUntilTheReadFoundNoText) {
+    record(1, 3);
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    HistoryTranscriptContent* content = nullptr;
+    for (QWidget* child : detail.findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<HistoryTranscriptContent*>(child)) content = found;
+    }
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->noticeText(), QStringLiteral("这条录音没有识别文本。"));
+    detail.detail().loadTranscript("recordingTranscriptDidUpdate");
+    QApplication::processEvents();
+    EXPECT_EQ(content->noticeText(), QStringLiteral("正在读取文字…"));
+    settle();
+    EXPECT_EQ(content->noticeText(), QStringLiteral("这条录音没有识别文本。"));
+}
+
 TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {
     record(1, 30, true, "录音中");
     makeWindow();
