@@ -194,6 +194,7 @@ void HistoryDetail::loadTranscript(std::string_view reason) {
     const double started = environment_.clock.monotonicNow();
     const std::uint64_t generation = ++transcriptGeneration_;
     if (!row_.recordingID) {
+        appliedGeneration_ = generation;
         applyTranscript(std::string(reason), started, {});
         return;
     }
@@ -206,11 +207,14 @@ void HistoryDetail::loadTranscript(std::string_view reason) {
         return LoadedTranscript{readDetailTextSidecar(transcript), readDetailTextSidecar(bilingual),
                                 RecordingCatalog::readWordTimeline(timeline)};
     };
+    // Until the read arrives the pane says it is reading, not that there is no text.
+    changed.send();
     environment_.worker.post([this, &main = environment_.mainExecutor, token = liveness_.token(),
                               read = std::move(read), reason = std::string(reason), started, generation]() mutable {
         auto loaded = std::make_shared<LoadedTranscript>(read());
         postIfAlive(main, token, [this, loaded, reason = std::move(reason), started, generation] {
             if (generation != transcriptGeneration_) return;
+            appliedGeneration_ = generation;
             applyTranscript(reason, started, std::move(*loaded));
         });
     });
@@ -280,6 +284,18 @@ bool HistoryDetail::offersTranscriptionCancel() const {
 
 void HistoryDetail::cancelTranscription() {
     if (offersTranscriptionCancel()) environment_.cancelTranscription(*row_.recordingID);
+}
+
+bool HistoryDetail::offersTranscribeAgain() const {
+    return static_cast<bool>(environment_.transcribeAgain) && row_.recordingID && row_.filePath && !row_.live &&
+           !isLoadingTranscript() && UnicodeText::trimmed(transcript_).empty() &&
+           !(environment_.transcribingIDs != nullptr && environment_.transcribingIDs->get().contains(*row_.recordingID));
+}
+
+void HistoryDetail::transcribeAgain() {
+    if (!offersTranscribeAgain()) return;
+    environment_.events.event("detail.transcribeAgain", HistoryDiagnostics::itemFields(&row_, "row"));
+    (void)environment_.transcribeAgain(*row_.recordingID, *row_.filePath);
 }
 
 bool HistoryDetail::showsTranscriptionFailure() const {

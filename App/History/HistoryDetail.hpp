@@ -78,6 +78,8 @@ public:
         // Stops an imported recording's transcription in flight (HistoryImportCoordinator::cancelTranscription);
         // none offers no cancel.
         std::function<void(const Uuid&)> cancelTranscription = {};
+        // Transcribes the recording again (HistoryImportCoordinator::transcribeAgain); none offers no such action.
+        std::function<bool(const Uuid& recordingID, const std::string& audioPath)> transcribeAgain = {};
     };
 
     HistoryDetail(Environment environment, HistoryItem row);
@@ -109,6 +111,8 @@ public:
     const std::string& transcript() const { return transcript_; }
     const std::string& bilingualTranscript() const { return bilingualTranscript_; }
     const std::optional<HistoryWordTimeline>& wordTimeline() const { return wordTimeline_; }
+    // Until the latest read of the sidecars has arrived: what is shown may not be the recording's.
+    bool isLoadingTranscript() const { return transcriptGeneration_ != appliedGeneration_; }
     // Both texts trimmed of white space and newlines at both ends.
     HistoryTranscriptPayload transcriptPayload() const;
     bool showTranslation() const { return showTranslation_; }
@@ -137,6 +141,10 @@ public:
     // The recording's transcription failed in this run and no transcript is shown: the transcript area says so.
     bool showsTranscriptionFailure() const;
     bool showsTranscribingOverlay() const;
+    // A saved recording whose sidecars are read and hold no transcript, and which is not being transcribed: the
+    // pane offers to transcribe it again.
+    bool offersTranscribeAgain() const;
+    void transcribeAgain();
 
     // --- Note editing and the Space key ---
     bool isEditingNote() const { return isEditingNote_; }
@@ -192,6 +200,9 @@ private:
     Subscription playingObserver_;
     Subscription loadedObserver_;
     std::uint64_t transcriptGeneration_ = 0;
+    // The read whose texts are shown; behind transcriptGeneration_ while a later read is under way, and none
+    // before the first.
+    std::uint64_t appliedGeneration_ = UINT64_MAX;
     WeakTokenOwner liveness_;
 };
 

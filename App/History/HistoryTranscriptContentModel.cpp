@@ -105,6 +105,8 @@ void HistoryTranscriptContentModel::setInputs(Inputs inputs) {
         content = true;
     }
     if (previous.isLive != inputs_.isLive || previous.transcriptionFailed != inputs_.transcriptionFailed) content = true;
+    // Only the empty presentation says whether a read is under way: a shown text stays as it is during a reload.
+    if (previous.loading != inputs_.loading && presentation() == HistoryTranscriptPresentation::empty) content = true;
     if (previous.viewMode != inputs_.viewMode) {
         content = true;
         if (shown_) logView("transcriptContent.viewModeChanged",

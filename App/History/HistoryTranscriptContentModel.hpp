@@ -51,6 +51,8 @@ public:
         std::optional<HistorySentenceFocusRequest> focusRequest;
         // The recording's transcription failed: an empty transcript says so instead of "no text".
         bool transcriptionFailed = false;
+        // The recording's texts are still being read: an empty transcript says so instead of "no text".
+        bool loading = false;
     };
 
     static constexpr double playbackProgressSummaryInterval = 5.0;

@@ -589,6 +589,16 @@ void HistoryWindowModel::emptyStartRequested() {
     reloadRecordings("empty.startRequested");
 }
 
+bool HistoryWindowModel::offersTranscribeAgain(const HistoryItem& item) const {
+    return static_cast<bool>(environment_.transcribeAgain) && item.recordingID && item.filePath && !item.live;
+}
+
+void HistoryWindowModel::transcribeAgain(const HistoryItem& item) {
+    if (!offersTranscribeAgain(item)) return;
+    event("row.transcribeAgain", {{"recordingID", idText(item.recordingID)}});
+    (void)environment_.transcribeAgain(*item.recordingID, *item.filePath);
+}
+
 void HistoryWindowModel::openDiagnosticsLog(const HistoryItem& item) {
     if (!item.recordingID) return;
     ++pendingTasks_;

@@ -50,6 +50,8 @@ public:
         std::function<bool()> isListening;
         std::function<void()> openSettings;
         std::function<void()> importAudio;
+        // Transcribes a recording again (HistoryImportCoordinator::transcribeAgain); none offers no such action.
+        std::function<bool(const Uuid& recordingID, const std::string& audioPath)> transcribeAgain = {};
     };
 
     enum class Alert { none, single, clearAll, batch };
@@ -174,6 +176,9 @@ public:
     void importPressed();
     void emptyStartRequested();
     void openDiagnosticsLog(const HistoryItem& item);
+    // A saved recording with its audio can be transcribed again ("重新转录" on its row's menu).
+    bool offersTranscribeAgain(const HistoryItem& item) const;
+    void transcribeAgain(const HistoryItem& item);
 
     // --- Deletion ---
     void deleteButtonPressed();

@@ -135,6 +135,13 @@ void showRefusal(const std::string& message) {
     box.exec();
 }
 
+// The transcriptions an earlier run owed start once the index is sound and healed, so a session a crash ended is
+// among them.
+Task<void> repairCatalogThenResumeTranscriptions() {
+    co_await LumenvaleStartupServices::repair(&RecordingCatalog::shared());
+    co_await HistoryImportCoordinator::shared().resumeOwedTranscriptions();
+}
+
 }  // namespace
 
 struct QtStartupWiring::Services {
@@ -169,6 +176,9 @@ struct QtStartupWiring::Services {
     PavucontrolSettingsOpener settingsOpener;
     std::unique_ptr<ThreadPool> refinementPool = lowPriorityPool("Lumenvale.Refine");
     std::unique_ptr<ThreadPool> pruneWorker = lowPriorityPool("Lumenvale.Prune");
+    // The history's reads (the list, a recording's texts and statistics, its audio) never queue behind decoders and
+    // refinements, which hold the shared pool for minutes.
+    ThreadPool historyReads{2, "Lumenvale.History"};
     // The session recorder's performance sampler and the live session store's idle-memory watch.
     std::unique_ptr<PerfSampler> perfSampler = QtProcessMonitors::makePerfSampler();
     std::unique_ptr<ProcessIdleMemorySentinel> idleMemorySentinel =
@@ -234,7 +244,7 @@ QtStartupWiring::QtStartupWiring(Overrides overrides) : services_(std::make_uniq
         .setLogLevel = [](DiagnosticsLevel level) { LumenvaleLog::setLevel(level); },
         .bootstrapRuntimeLog = [&log = s.runtimeLog] { log.bootstrap(); },
         .runtimeEvent = s.runtimeEvent,
-        .repairRecordingCatalog = [] { return LumenvaleStartupServices::repair(&RecordingCatalog::shared()); },
+        .repairRecordingCatalog = [] { return repairCatalogThenResumeTranscriptions(); },
         .pruneWorker = *s.pruneWorker,
         .pruneRuns =
             [base = LumenvalePaths::appSupportBase()] {
@@ -330,7 +340,8 @@ void QtStartupWiring::makeImportCoordinator() {
                 const AppSettings& current = AppSettings::shared();
                 return HistoryImportCoordinator::Settings{current.selectedRecognitionOptionID.get(),
                                                           current.translationBackend.get(),
-                                                          current.translationTargetLanguage.get()};
+                                                          current.translationTargetLanguage.get(),
+                                                          current.appleAnalyzerHistoryRefinement.get()};
             },
         .scheduleRefinement =
             [](const HistoryRefinementService::Request& request) {
@@ -340,6 +351,7 @@ void QtStartupWiring::makeImportCoordinator() {
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
         .cancelRefinement = [](const Uuid& id) { return HistoryRefinementService::shared().cancel(id); },
+        .progress = &FileTranscriptionProgress::shared(),
     });
 }
 
@@ -623,7 +635,7 @@ void QtStartupWiring::makeHistoryModel() {
     });
     s.history = std::make_unique<HistoryWindowModel>(HistoryWindowModel::Environment{
         .mainExecutor = s.main,
-        .worker = ThreadPool::shared(),
+        .worker = s.historyReads,
         .timers = s.guiTimers,
         .clock = SystemClock::shared(),
         .catalog = RecordingCatalog::shared(),
@@ -634,6 +646,10 @@ void QtStartupWiring::makeHistoryModel() {
         .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
         .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
         .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
+        .transcribeAgain =
+            [](const Uuid& id, const std::string& audioPath) {
+                return HistoryImportCoordinator::shared().transcribeAgain(id, audioPath);
+            },
     });
 }
 
@@ -647,7 +663,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                     .timers = s.guiTimers,
                     .clock = SystemClock::shared(),
                     .outputs = PulseAudioOutput::factory(),
-                    .worker = ThreadPool::shared(),
+                    .worker = s.historyReads,
                     .catalog = RecordingCatalog::shared(),
                     .notifications = NotificationCenter::shared(),
                     .events = *s.historyEvents,
@@ -659,6 +675,10 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                     .transcriptionProgress = &FileTranscriptionProgress::shared(),
                     .cancelTranscription =
                         [](const Uuid& id) { HistoryImportCoordinator::shared().cancelTranscription(id); },
+                    .transcribeAgain =
+                        [](const Uuid& id, const std::string& audioPath) {
+                            return HistoryImportCoordinator::shared().transcribeAgain(id, audioPath);
+                        },
                 },
             .view = view,
             // Made when a row is chosen, long after the subtitle view created the session store.
@@ -804,6 +824,8 @@ LumenvaleShell& QtStartupWiring::shell() { return *services_->shell; }
 
 void QtStartupWiring::flushBeforeExit() {
     services_->defaults.flush();
+    // What a refinement owes is queued on the catalog when it is scheduled: a quit right after a stop keeps it.
+    RecordingCatalog::shared().waitUntilQueuedWritten();
     services_->runtimeLog.waitUntilWritten();
 }
 

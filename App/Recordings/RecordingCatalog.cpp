@@ -83,9 +83,11 @@ void logFailure(const std::string& description) {
     LumenvaleLog::storage().error([&] { return "Lumenvale failed to update recording catalog: " + description; });
 }
 
-// The new record wins in every field but an absent note, which keeps the stored one.
+// The new record wins in every field but an absent note or transcription, which keeps the stored one: the
+// recorder's and the compressor's updates know nothing of either.
 void replaceEntry(RecordingMetadata& stored, RecordingMetadata record) {
     if (!record.note) record.note = stored.note;
+    if (!record.transcription) record.transcription = stored.transcription;
     stored = std::move(record);
 }
 
@@ -386,6 +388,39 @@ bool RecordingCatalog::setNoteOnQueue(const std::string& note, const Uuid& id) {
 
 Task<void> RecordingCatalog::setNote(std::string note, Uuid id) {
     if (co_await offload(queue_, [this, &note, &id] { return setNoteOnQueue(note, id); })) postCatalogDidChange();
+}
+
+bool RecordingCatalog::setTranscriptionOnQueue(const Uuid& id,
+                                               const std::optional<RecordingTranscription>& transcription) {
+    // Nothing to save for a recording deleted meanwhile or one already so: each save rewrites the whole index.
+    const auto entries = usableEntries(readIndex());
+    const auto stored = std::find_if(entries.begin(), entries.end(),
+                                     [&](const RecordingMetadata& entry) { return entry.id == id; });
+    if (stored == entries.end() || stored->transcription == transcription) return false;
+    return mutateIndex([&](std::vector<RecordingMetadata>& current) {
+        for (auto& entry : current) {
+            if (entry.id == id) entry.transcription = transcription;
+        }
+    });
+}
+
+Task<bool> RecordingCatalog::setTranscription(Uuid id, std::optional<RecordingTranscription> transcription) {
+    co_return co_await offload(queue_, [&] { return setTranscriptionOnQueue(id, transcription); });
+}
+
+bool RecordingCatalog::setTranscriptionBlocking(const Uuid& id,
+                                                const std::optional<RecordingTranscription>& transcription) {
+    return runBlocking([&] { return setTranscriptionOnQueue(id, transcription); });
+}
+
+void RecordingCatalog::setTranscriptionLater(Uuid id, std::optional<RecordingTranscription> transcription) {
+    queue_.async([this, id, transcription = std::move(transcription)] {
+        (void)setTranscriptionOnQueue(id, transcription);
+    });
+}
+
+void RecordingCatalog::waitUntilQueuedWritten() {
+    if (!queue_.isCurrent()) (void)queue_.sync([] {});
 }
 
 std::error_code RecordingCatalog::prepareDirectoriesBlocking() {

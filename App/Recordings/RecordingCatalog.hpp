@@ -108,6 +108,17 @@ public:
     // Sets the note of that entry; an empty note removes it. An unknown id changes nothing but still saves.
     Task<void> setNote(std::string note, Uuid id);
 
+    // --- Background transcriptions ---
+
+    // Sets what the recording's entry owes its transcription (none: nothing). A recording not in the index, or one
+    // already so, is not saved. True when the index was saved.
+    Task<bool> setTranscription(Uuid id, std::optional<RecordingTranscription> transcription);
+    bool setTranscriptionBlocking(const Uuid& id, const std::optional<RecordingTranscription>& transcription);
+    // The same queued behind what is queued already, not waited for: for the main thread.
+    void setTranscriptionLater(Uuid id, std::optional<RecordingTranscription> transcription);
+    // Waits until everything queued so far has run: the last writes before the process ends.
+    void waitUntilQueuedWritten();
+
     // --- Transcript sidecars ---
 
     // Plain saves: no index check, no notification. True when saved (or removed, for an empty text or timeline).
@@ -154,7 +165,8 @@ public:
     std::optional<std::string> sidecarRefusal() const;
 
     // Gives every entry without an end one; the duration of a session WAV comes from the audio it holds, whose header
-    // is completed when a crash left it short.
+    // is completed when a crash left it short. Such a session is owed its transcription, as a stopped one is. The
+    // temporaries of sidecar saves a crash cut short are removed.
     Task<void> healStaleRecordings();
     // Drops the entries whose audio file is gone.
     Task<void> reconcileIndex();
@@ -223,6 +235,7 @@ private:
     void setSidecarRefusal(std::optional<std::string> refusal);
     Change upsertOnQueue(const RecordingMetadata& record, bool mayAdd);
     bool setNoteOnQueue(const std::string& note, const Uuid& id);
+    bool setTranscriptionOnQueue(const Uuid& id, const std::optional<RecordingTranscription>& transcription);
     RecordingTranscriptSaveOutcome saveRefinedOnQueue(const Uuid& id, std::string_view kind, std::string_view event,
                                                       std::string_view skipNotice,
                                                       const std::function<std::optional<FileError>()>& saves);

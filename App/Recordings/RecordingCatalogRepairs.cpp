@@ -13,6 +13,7 @@
 #include "App/Recordings/RecordingIndexRebuild.hpp"
 #include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/DataFolder.hpp"
 #include "Core/Runtime/Json.hpp"
 #include "Core/Runtime/Offload.hpp"
@@ -179,6 +180,9 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
 // --- Start-up repairs ---
 
 void RecordingCatalog::healStaleRecordingsOnQueue() {
+    // No sidecar save has started yet: the temporaries there are a killed save's. Through a link in the folder's
+    // place another folder's files would go.
+    if (DataFolder::isReal(transcriptsDirectory())) AtomicFile::removeStaleTemporariesIn(transcriptsDirectory());
     // Before the index is read: an unreadable or rebuilt index no longer says which recordings a crash cut short.
     RecordingIndexRebuild::completeSessionWavHeaders(recordingsDirectory());
     auto contents = readIndex();
@@ -205,6 +209,8 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
         }
         // A duration beyond the calendar ends the recording at the last date the index can hold.
         entry.endedAt = DateText::nearestWritable(entry.startedAt + entry.duration);
+        // The crash took the stop's refinement with it: the next transcriptions owe it one.
+        if (!entry.transcription) entry.transcription = RecordingTranscription{};
         changed = true;
     }
     for (const auto& empty : silent) {

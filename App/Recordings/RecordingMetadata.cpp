@@ -1,9 +1,50 @@
 #include "App/Recordings/RecordingMetadata.hpp"
 
+#include <string_view>
+#include <utility>
+
 #include "App/Recordings/DateText.hpp"
 #include "Core/Runtime/JsonTextCodec.hpp"
 
 namespace lumenvale {
+
+namespace {
+
+constexpr std::pair<RecordingTranscription::State, std::string_view> transcriptionStateNames[] = {
+    {RecordingTranscription::State::pending, "pending"},
+    {RecordingTranscription::State::cancelled, "cancelled"},
+    {RecordingTranscription::State::failed, "failed"},
+};
+
+std::string stringMember(const nlohmann::json& object, const char* key) {
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+nlohmann::ordered_json RecordingTranscription::toJSON() const {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const auto& [known, name] : transcriptionStateNames) {
+        if (known == state) object["state"] = std::string(name);
+    }
+    if (!recognitionOptionID.empty()) object["optionID"] = recognitionOptionID;
+    if (!translationBackend.empty()) object["translationBackend"] = translationBackend;
+    if (!translationTargetLanguage.empty()) object["translationTargetLanguage"] = translationTargetLanguage;
+    return object;
+}
+
+std::optional<RecordingTranscription> RecordingTranscription::fromJSON(const nlohmann::json& object) {
+    if (!object.is_object()) return std::nullopt;
+    const std::string state = stringMember(object, "state");
+    for (const auto& [known, name] : transcriptionStateNames) {
+        if (state != name) continue;
+        return RecordingTranscription{known, stringMember(object, "optionID"),
+                                      stringMember(object, "translationBackend"),
+                                      stringMember(object, "translationTargetLanguage")};
+    }
+    return std::nullopt;
+}
 
 const JsonFieldMap<RecordingMetadata>& RecordingMetadata::jsonFields() {
     using M = RecordingMetadata;
@@ -18,10 +59,20 @@ const JsonFieldMap<RecordingMetadata>& RecordingMetadata::jsonFields() {
     return fields;
 }
 
-nlohmann::ordered_json RecordingMetadata::toJSON() const { return jsonFields().encode(*this); }
+nlohmann::ordered_json RecordingMetadata::toJSON() const {
+    auto object = jsonFields().encode(*this);
+    if (transcription) object["transcription"] = transcription->toJSON();
+    return object;
+}
 
 std::optional<RecordingMetadata> RecordingMetadata::fromJSON(const nlohmann::json& object, std::string* error) {
-    return jsonFields().tryDecode(object, error);
+    auto record = jsonFields().tryDecode(object, error);
+    if (record) {
+        if (const auto found = object.find("transcription"); found != object.end()) {
+            record->transcription = RecordingTranscription::fromJSON(*found);
+        }
+    }
+    return record;
 }
 
 }  // namespace lumenvale

@@ -10,6 +10,23 @@
 
 namespace lumenvale {
 
+// What is owed to a recording's background transcription: it is to be carried out (scheduled, running, or cut
+// short by a quit or a crash), or the person cancelled it, or it failed. An entry without one owes nothing.
+struct RecordingTranscription {
+    enum class State { pending, cancelled, failed };
+    State state = State::pending;
+    // The choices it was asked with; empty for a session a crash ended, which takes the settings of the next start.
+    std::string recognitionOptionID;
+    std::string translationBackend;
+    std::string translationTargetLanguage;
+
+    friend bool operator==(const RecordingTranscription&, const RecordingTranscription&) = default;
+
+    nlohmann::ordered_json toJSON() const;
+    // None for anything but an object with a known state: a bad value costs the entry only this field.
+    static std::optional<RecordingTranscription> fromJSON(const nlohmann::json& object);
+};
+
 // The history record of one recording: one entry of recordings.json. Times are seconds since 1970 (UTC); the
 // index keeps them to the whole second.
 struct RecordingMetadata {
@@ -23,12 +40,14 @@ struct RecordingMetadata {
     std::optional<std::int64_t> sampleRate;
     std::optional<std::int64_t> channelCount;
     std::optional<std::string> note;
+    // Stored under "transcription", outside the strict fields: one that does not read is dropped alone.
+    std::optional<RecordingTranscription> transcription;
 
     friend bool operator==(const RecordingMetadata&, const RecordingMetadata&) = default;
 
     // The stored object: upper-case id, ISO-8601 dates in whole seconds, absent optionals left out. Reading is
     // strict: the five required keys with their types, integers as JSON integers, dates in the stored form. Keys
-    // other than the ten are ignored. `error` receives the reason of a failure.
+    // other than the ten and "transcription" are ignored. `error` receives the reason of a failure.
     static const JsonFieldMap<RecordingMetadata>& jsonFields();
     nlohmann::ordered_json toJSON() const;
     static std::optional<RecordingMetadata> fromJSON(const nlohmann::json& object, std::string* error = nullptr);

@@ -24,6 +24,13 @@ FileTranscriptionProgress& FileTranscriptionProgress::shared() {
     return progress;
 }
 
+void FileTranscriptionProgress::wait(const Uuid& recording) {
+    std::lock_guard lock(mutex_);
+    Entry entry;
+    entry.waiting = true;
+    entries_[recording] = entry;
+}
+
 void FileTranscriptionProgress::begin(const Uuid& recording) {
     std::lock_guard lock(mutex_);
     entries_[recording] = Entry{clock_.monotonicNow(), 0, 0, 0};
@@ -58,8 +65,8 @@ std::optional<FileTranscriptionProgress::Shown> FileTranscriptionProgress::shown
     const auto found = entries_.find(recording);
     if (found == entries_.end()) return std::nullopt;
     const auto& entry = found->second;
-    Shown shown{entry.percent, std::nullopt, entry.cancelled};
-    if (entry.cancelled) return shown;
+    Shown shown{entry.percent, std::nullopt, entry.cancelled, entry.waiting};
+    if (entry.cancelled || entry.waiting) return shown;
     const double elapsed = clock_.monotonicNow() - entry.startedAt;
     if (entry.total > 0 && entry.heard >= paceAfterFraction * entry.total && elapsed >= paceAfterSeconds) {
         shown.secondsLeft = (entry.total - entry.heard) * elapsed / entry.heard;
@@ -85,7 +92,8 @@ std::string FileTranscriptionProgress::timeLeftText(const Shown& shown) {
 }
 
 std::string FileTranscriptionProgress::line(const Shown& shown) {
-    if (shown.cancelled) return localized("已取消转录，部分文字未保存");
+    if (shown.cancelled) return localized("已取消转录，没有保存文字");
+    if (shown.waiting) return localized("等待转录…");
     return percentText(shown) + " · " + timeLeftText(shown);
 }
 

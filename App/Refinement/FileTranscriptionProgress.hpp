@@ -17,6 +17,7 @@ public:
         int percent = 0;                    // never less than shown before for the same transcription
         std::optional<double> secondsLeft;  // once enough is heard to judge the pace
         bool cancelled = false;             // the person cancelled it: nothing of it was saved
+        bool waiting = false;               // scheduled, not begun: it waits for its turn
         friend bool operator==(const Shown&, const Shown&) = default;
     };
 
@@ -27,6 +28,8 @@ public:
     // The process's, for the refinements and the history window.
     static FileTranscriptionProgress& shared();
 
+    // Scheduled: it waits for a worker or for an earlier one to end. begin() follows.
+    void wait(const Uuid& recording);
     void begin(const Uuid& recording);
     // Seconds of the recording heard so far, of `total`.
     void update(const Uuid& recording, double heard, double total);
@@ -42,7 +45,8 @@ public:
     static std::string percentText(const Shown& shown);
     // "剩余约 3 分钟", "剩余不到 1 分钟", "估算剩余时间…"
     static std::string timeLeftText(const Shown& shown);
-    // Both, as one line: "已转录 37% · 剩余约 3 分钟"; for a cancelled one what became of it.
+    // Both, as one line: "已转录 37% · 剩余约 3 分钟"; "等待转录…" before it begins; for a cancelled one what became of
+    // it.
     static std::string line(const Shown& shown);
 
 private:
@@ -52,6 +56,7 @@ private:
         double total = 0;
         int percent = 0;
         bool cancelled = false;
+        bool waiting = false;
     };
 
     const Clock& clock_;

@@ -82,9 +82,14 @@ void HistoryImportCoordinator::importAudio() {
         environment_.panel.runOpenPanel({localized("导入音频"), localized("导入"), FilePanel::ContentType::audio});
     if (!source) return;
     const double now = environment_.clock.wallNow();
+    const Settings settings = currentSettings();
+    // In the entry from its first save: an import a quit or a crash cuts short is transcribed by the next run.
+    const RecordingTranscription owed{RecordingTranscription::State::pending, settings.selectedRecognitionOptionID,
+                                      settings.translationBackend, settings.translationTargetLanguage};
     spawn(environment_.mainExecutor,
-          [this, alive = liveness_.token(), source = *source, now, &worker = environment_.worker, &catalog = environment_.catalog,
-           runtimeEvent = environment_.runtimeEvent, reportFailure = environment_.reportFailure]() -> Task<> {
+          [this, alive = liveness_.token(), source = *source, now, owed, &worker = environment_.worker,
+           &catalog = environment_.catalog, runtimeEvent = environment_.runtimeEvent,
+           reportFailure = environment_.reportFailure]() -> Task<> {
               std::string endedEarly;
               auto outcome = co_await offload(
                   worker, [&] { return makeRecording(catalog, runtimeEvent, source, now, &endedEarly); });
@@ -92,6 +97,7 @@ void HistoryImportCoordinator::importAudio() {
                   if (reportFailure) reportFailure(*refused);
                   co_return;
               }
+              std::get<RecordingMetadata>(outcome).transcription = owed;
               co_await catalog.upsert(std::get<RecordingMetadata>(outcome));
               if (!endedEarly.empty() && reportFailure) reportFailure(endedEarly);
               if (const WeakToken::Lock lock = alive.lock()) finishImport(std::get<RecordingMetadata>(outcome));
@@ -181,20 +187,26 @@ void HistoryImportCoordinator::event(std::string_view name, const nlohmann::json
 
 // Runs once the entry is in the index.
 void HistoryImportCoordinator::finishImport(const RecordingMetadata& recording) {
-    startTranscription(recording.id, recording.filePath);
+    if (!startTranscription(recording.id, recording.filePath, currentSettings())) {
+        spawn(environment_.mainExecutor, environment_.catalog.setTranscription(recording.id, std::nullopt));
+    }
     event("history.import.created", {{"recordingID", recording.id.uuidString()},
                                      {"durationSeconds", static_cast<std::int64_t>(recording.duration)},
                                      {"format", recording.audioFormat.value_or("")}});
     environment_.notifications.post(std::string(historyImportSelectRecording), recording.id);
 }
 
-void HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const std::string& audioPath) {
-    const Settings settings = environment_.settings ? environment_.settings() : Settings{};
+HistoryImportCoordinator::Settings HistoryImportCoordinator::currentSettings() const {
+    return environment_.settings ? environment_.settings() : Settings{};
+}
+
+bool HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const std::string& audioPath,
+                                                  const Settings& settings) {
     const auto option = ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID);
     std::error_code error;
     if (audioPath.empty() || !option || !fs::exists(audioPath, error) || !environment_.scheduleRefinement) {
         event("history.import.transcribeUnavailable", {{"recordingID", recordingID.uuidString()}});
-        return;
+        return false;
     }
     const HistoryRefinementService::Request request{recordingID,
                                                     audioPath,
@@ -205,7 +217,70 @@ void HistoryImportCoordinator::startTranscription(const Uuid& recordingID, const
     auto ids = transcribingIDs_.get();
     ids.insert(recordingID);
     transcribingIDs_.set(std::move(ids));
+    auto failed = failedTranscriptionIDs_.get();
+    if (failed.erase(recordingID) > 0) failedTranscriptionIDs_.set(std::move(failed));
     environment_.scheduleRefinement(request);
+    return true;
+}
+
+bool HistoryImportCoordinator::transcribeAgain(const Uuid& recordingID, const std::string& audioPath) {
+    if (transcribingIDs_.get().contains(recordingID)) return false;
+    if (!startTranscription(recordingID, audioPath, currentSettings())) return false;
+    event("history.transcribeAgain", {{"recordingID", recordingID.uuidString()}});
+    return true;
+}
+
+Task<void> HistoryImportCoordinator::resumeOwedTranscriptions() {
+    const WeakToken alive = liveness_.token();
+    RecordingCatalog& catalog = environment_.catalog;
+    const auto entries = co_await catalog.load();
+    std::vector<Uuid> dropped;
+    if (const WeakToken::Lock lock = alive.lock()) {
+        dropped = resume(entries);
+    } else {
+        co_return;
+    }
+    // Nothing can be done for these: the next start need not look again.
+    for (const auto& id : dropped) co_await catalog.setTranscription(id, std::nullopt);
+}
+
+std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMetadata>& entries) {
+    const Settings current = currentSettings();
+    std::vector<Uuid> dropped;
+    for (const auto& entry : entries) {
+        if (!entry.transcription) continue;
+        const RecordingTranscription& owed = *entry.transcription;
+        switch (owed.state) {
+            case RecordingTranscription::State::cancelled:
+                if (environment_.progress != nullptr) environment_.progress->markCancelled(entry.id);
+                break;
+            case RecordingTranscription::State::failed: {
+                auto failed = failedTranscriptionIDs_.get();
+                if (failed.insert(entry.id).second) failedTranscriptionIDs_.set(std::move(failed));
+                break;
+            }
+            case RecordingTranscription::State::pending: {
+                // A session a crash ended carries no choices of its own: it is refined as a stopped one is now.
+                Settings settings = current;
+                if (!owed.recognitionOptionID.empty()) {
+                    settings.selectedRecognitionOptionID = owed.recognitionOptionID;
+                    settings.translationBackend = owed.translationBackend;
+                    settings.translationTargetLanguage = owed.translationTargetLanguage;
+                } else if (!current.refinesStoppedSessions) {
+                    dropped.push_back(entry.id);
+                    break;
+                }
+                // An option gone since falls back to the one chosen now.
+                if (!ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID)) {
+                    settings.selectedRecognitionOptionID = current.selectedRecognitionOptionID;
+                }
+                event("history.transcription.resume", {{"recordingID", entry.id.uuidString()}});
+                if (!startTranscription(entry.id, entry.filePath, settings)) dropped.push_back(entry.id);
+                break;
+            }
+        }
+    }
+    return dropped;
 }
 
 bool HistoryImportCoordinator::cancelTranscription(const Uuid& recordingID) {

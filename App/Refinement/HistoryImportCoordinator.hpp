@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "App/Desktop/FilePanel.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
@@ -18,6 +20,7 @@
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
 
@@ -36,6 +39,9 @@ public:
         std::string selectedRecognitionOptionID;
         std::string translationBackend;
         std::string translationTargetLanguage;
+        // Whether a stopped session is transcribed again ("appleAnalyzerHistoryRefinement"): one a crash ended
+        // follows the same choice.
+        bool refinesStoppedSessions = true;
     };
 
     // Starts the transcription and refinement of a request in the background (production: the refinement
@@ -58,6 +64,8 @@ public:
         // Stops a scheduled transcription in flight (production: the refinement service's cancel); false when none
         // was.
         std::function<bool(const Uuid&)> cancelRefinement = {};
+        // Where a cancel an earlier run kept is shown again; none shows none.
+        FileTranscriptionProgress* progress = nullptr;
     };
 
     explicit HistoryImportCoordinator(Environment environment);
@@ -77,6 +85,14 @@ public:
 
     // Asks for one audio file and imports it; returns once the panel closed.
     void importAudio();
+    // Once the start's catalog repairs have run: carries out again, from the start, every transcription an earlier
+    // run owed (scheduled, running, or cut short by a quit or a crash), and shows again those it cancelled or saw
+    // fail.
+    Task<void> resumeOwedTranscriptions();
+    // Transcribes a recording again with the current settings, with the same progress and cancel as an import's:
+    // one cancelled, failed or cut short, or one the person wants redone. False when it is being transcribed
+    // already or cannot be (no audio, no recogniser).
+    bool transcribeAgain(const Uuid& recordingID, const std::string& audioPath);
     // The person stops an import's transcription in flight: the recording stays listed without a transcript, what was
     // heard so far is dropped. False when it was not being transcribed.
     bool cancelTranscription(const Uuid& recordingID);
@@ -91,7 +107,10 @@ public:
 
 private:
     void finishImport(const RecordingMetadata& recording);
-    void startTranscription(const Uuid& recordingID, const std::string& audioPath);
+    bool startTranscription(const Uuid& recordingID, const std::string& audioPath, const Settings& settings);
+    Settings currentSettings() const;
+    // Schedules the owed ones among `entries` and shows the cancelled and failed ones; the owed that cannot be done.
+    std::vector<Uuid> resume(const std::vector<RecordingMetadata>& entries);
     void markTranscribed(const Uuid& recordingID);
     void event(std::string_view name, const nlohmann::json& fields,
                std::source_location site = std::source_location::current()) const;

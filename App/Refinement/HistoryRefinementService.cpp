@@ -133,7 +133,11 @@ void HistoryRefinementService::schedule(std::optional<Request> request, std::fun
     // Kept only so that the person can cancel it; nothing waits for it. Held under the lock until it is listed, so
     // that it finds itself there when it ends.
     const Uuid id = request->recordingID;
+    // Queued on the catalog before any save of the refinement, and written before the process ends.
+    environment_.catalog.setTranscriptionLater(id, owed(*request));
+    if (environment_.progress) environment_.progress->wait(id);
     std::lock_guard lock(runningMutex_);
+    cancelledByPerson_.erase(id);
     running_[id] = spawn(environment_.tasks, runScheduled(this, std::move(*request), std::move(finished)));
 }
 
@@ -141,8 +145,34 @@ bool HistoryRefinementService::cancel(const Uuid& recordingID) {
     std::lock_guard lock(runningMutex_);
     const auto found = running_.find(recordingID);
     if (found == running_.end() || found->second.isDone()) return false;
+    cancelledByPerson_.insert(recordingID);
     found->second.cancel();
     return true;
+}
+
+RecordingTranscription HistoryRefinementService::owed(const Request& request) {
+    return {RecordingTranscription::State::pending, request.recognitionOptionID, request.translationBackend,
+            request.translationTargetLanguage};
+}
+
+void HistoryRefinementService::recordOutcome(const Request& request, Status status, bool nothingRecognised) {
+    std::optional<RecordingTranscription> left;
+    if (status == Status::cancelled) {
+        std::lock_guard lock(runningMutex_);
+        if (cancelledByPerson_.erase(request.recordingID) == 0) return;
+        left = owed(request);
+        left->state = RecordingTranscription::State::cancelled;
+    } else if (status == Status::failed && !nothingRecognised) {
+        left = owed(request);
+        left->state = RecordingTranscription::State::failed;
+    }
+    try {
+        (void)environment_.catalog.setTranscriptionBlocking(request.recordingID, left);
+    } catch (const std::exception& error) {
+        // The catalog is closing with the process: the entry stays owed and the next run does it again.
+        event("history.refine.stateNotSaved", {{"recordingID", request.recordingID.uuidString()},
+                                               {"error", error.what()}}, true);
+    }
 }
 
 Task<void> HistoryRefinementService::runScheduled(HistoryRefinementService* self, Request request,
@@ -229,6 +259,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         // Waits for the four logs on this background task; the refinement has nothing left to do.
         diagnostics->close(closing);
     }
+    recordOutcome(request, status, nothingRecognised);
     // Silence is no failure: the recording simply has no text.
     if (status == Status::failed && !nothingRecognised) {
         environment_.notifications.post(std::string(recordingTranscriptionDidFail), request.recordingID);

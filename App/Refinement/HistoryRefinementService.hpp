@@ -4,6 +4,7 @@
 #include <mutex>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,11 +73,19 @@ public:
     static HistoryRefinementService& createShared(Environment environment);
 
     // Starts the refinement and returns at once; nothing happens without a request. `finished` is called once the
-    // refinement has ended, however it ended, on the refinement's thread, after `returnFreeMemory`.
+    // refinement has ended, however it ended, on the refinement's thread, after `returnFreeMemory`. The recording's
+    // entry keeps that it is owed until the refinement has ended: one a quit or a crash cut short is run again from
+    // the start by the next run.
+    //
+    // What the entry keeps afterwards: nothing once the transcript is saved (or the audio held no speech), "failed"
+    // after a failure, "cancelled" after the person's cancel.
     void schedule(std::optional<Request> request, std::function<void()> finished = {});
 
     // One refinement in the caller's task.
     Task<Status> run(Request request);
+
+    // What the recording's entry keeps while the request is owed.
+    static RecordingTranscription owed(const Request& request);
 
     // Stops the scheduled refinement of a recording in flight (an import the person cancelled): what its pieces heard
     // is dropped and nothing is saved; the recording stays as it was. False when none is in flight.
@@ -98,6 +107,8 @@ private:
         std::string sourceLanguage, std::string targetLanguage, HistoryRefinementDiagnosticsSession* diagnostics,
         const Clock& clock);
     void event(std::string_view name, nlohmann::json fields, bool important) const;
+    // Stores in the recording's entry what the ended refinement leaves owed.
+    void recordOutcome(const Request& request, Status status, bool nothingRecognised);
     bool wasSaved(RecordingTranscriptSaveOutcome outcome, const std::string& skippedEvent, const Request& request,
                   HistoryRefinementDiagnosticsSession* diagnostics) const;
     std::int64_t elapsedMS(double since) const;
@@ -105,6 +116,8 @@ private:
     Environment environment_;
     std::mutex runningMutex_;
     std::map<Uuid, TaskHandle<void>> running_;
+    // Those the person cancelled; a refinement ended any other way (the process is leaving) stays owed.
+    std::set<Uuid> cancelledByPerson_;
 };
 
 std::string_view toString(HistoryRefinementService::Status status);

@@ -112,19 +112,35 @@ void AtomicFile::discard() {
     temporary_.clear();
 }
 
-void AtomicFile::removeStaleTemporaries(const std::filesystem::path& target) {
-    if (!target.has_filename()) return;
-    const std::string prefix = temporaryPrefix(target);
+namespace {
+
+// Removes the files of `folder` that a killed open() left: a name of `prefix` ("." + the target's name + ".tmp-", or
+// any target's when empty) followed by a suffix open() makes.
+void removeTemporariesIn(const std::filesystem::path& folder, std::string_view prefix) {
+    constexpr std::string_view marker = ".tmp-";
     std::error_code error;
-    for (std::filesystem::directory_iterator it(folderOf(target), error), end; !error && it != end;
-         it.increment(error)) {
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
-        if (name.size() != prefix.size() + suffixLength || !name.starts_with(prefix)) continue;
-        const std::string_view suffix = std::string_view(name).substr(prefix.size());
+        if (name.size() <= suffixLength) continue;
+        const std::string_view head = std::string_view(name).substr(0, name.size() - suffixLength);
+        const std::string_view suffix = std::string_view(name).substr(head.size());
         if (suffix.find_first_not_of(suffixDigits) != std::string_view::npos) continue;
+        if (prefix.empty() ? !(head.starts_with('.') && head.size() > 1 + marker.size() && head.ends_with(marker))
+                           : head != prefix) {
+            continue;
+        }
         // A link of that name is removed itself, never what it points at.
         ::unlink(it->path().c_str());
     }
 }
+
+}  // namespace
+
+void AtomicFile::removeStaleTemporaries(const std::filesystem::path& target) {
+    if (!target.has_filename()) return;
+    removeTemporariesIn(folderOf(target), temporaryPrefix(target));
+}
+
+void AtomicFile::removeStaleTemporariesIn(const std::filesystem::path& folder) { removeTemporariesIn(folder, {}); }
 
 }  // namespace lumenvale

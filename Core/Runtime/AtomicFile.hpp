@@ -38,6 +38,9 @@ public:
     // Removes the temporary files that open() made for `target` and a killed process left behind. Only for the
     // target's sole writer, at a moment when none of its own writes is under way.
     static void removeStaleTemporaries(const std::filesystem::path& target);
+    // The same for every target of `folder`: for a folder whose files have one writer, which none of its writes
+    // is using.
+    static void removeStaleTemporariesIn(const std::filesystem::path& folder);
 
 private:
     std::optional<FileError> abandon(int error, const char* step);

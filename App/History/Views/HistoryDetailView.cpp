@@ -75,6 +75,10 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     }
     overlay_ = makeTranscribingOverlay();
     area->addWidget(overlay_, 0, 0);
+    transcribeAgainButton_ = new PushButton(detailText("重新转录"), PushButton::Kind::normal, {},
+                                            [this] { detail_->transcribeAgain(); }, transcriptArea_);
+    transcribeAgainButton_->setObjectName(QStringLiteral("transcribeAgain"));
+    area->addWidget(transcribeAgainButton_, 0, 0, Qt::AlignCenter);
     column->addWidget(transcriptArea_, 1);
 
     playerBar_ = new HistoryPlayerBar(detail_->audio(), main, mainColumn_);
@@ -253,6 +257,7 @@ void HistoryDetailView::refresh() {
     overlay_->setVisible(transcribing);
     showTranscriptionProgress();
     cancelButton_->setVisible(detail.offersTranscriptionCancel());
+    transcribeAgainButton_->setVisible(detail.offersTranscribeAgain());
     if (transcribing && !progressTimer_->isActive()) progressTimer_->start();
     if (!transcribing) progressTimer_->stop();
     // Until the transcript exists, the spinner alone speaks: the content would say there is no text.

@@ -49,6 +49,7 @@ public:
     QWidget& transcribingOverlay() const { return *overlay_; }
     const QLabel& transcriptionProgressLabel() const { return *progressLabel_; }
     PushButton& transcriptionCancelButton() const { return *cancelButton_; }
+    PushButton& transcribeAgainButton() const { return *transcribeAgainButton_; }
     bool showsTranscribingOverlay() const;
     QWidget& inspectorColumn() const { return *inspector_; }
     PaneResizeDivider& inspectorDivider() const { return *divider_; }
@@ -87,6 +88,8 @@ private:
     QLabel* progressLabel_ = nullptr;
     PushButton* cancelButton_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    // Under the transcript area's notice of a recording without text.
+    PushButton* transcribeAgainButton_ = nullptr;
     QPointer<QWidget> transcriptContent_;
     HistoryPlayerBar* playerBar_ = nullptr;
     PaneResizeDivider* divider_ = nullptr;

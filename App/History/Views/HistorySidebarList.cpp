@@ -219,6 +219,14 @@ void HistorySidebarList::showRowMenu(std::size_t index, const QPoint& global) {
     QAction* open = menu->addAction(SymbolImages::icon("folder", Theme::txPrimary()), qt(localized("打开日志")));
     open->setEnabled(item.recordingID.has_value());
     connect(open, &QAction::triggered, this, [this, item] { view_.openDiagnosticsLog(item); });
+    if (view_.offersTranscribeAgain(item)) {
+        QAction* again = menu->addAction(qt(localized("重新转录")));
+        again->setObjectName(QStringLiteral("transcribeAgain"));
+        // Not while it is transcribed: the row shows its progress and the detail pane its cancel.
+        const auto shown = progress_ != nullptr ? progress_->shown(*item.recordingID) : std::nullopt;
+        again->setEnabled(!shown || shown->cancelled);
+        connect(again, &QAction::triggered, this, [this, item] { view_.transcribeAgain(item); });
+    }
     if (!item.live) {
         menu->addSeparator();
         QAction* remove = menu->addAction(qt(localized("删除此录音")));

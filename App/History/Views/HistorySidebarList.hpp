@@ -41,7 +41,7 @@ public:
     // The line a row shows in its note's place now, when it shows one.
     std::optional<QString> rowStatus(const HistoryItem& item) const;
 
-    // Opens the row menu ("打开日志", "删除此录音") for a list position at a global position.
+    // Opens the row menu ("打开日志", "重新转录", "删除此录音") for a list position at a global position.
     void showRowMenu(std::size_t index, const QPoint& global);
 
     QAccessible::Role accessibleRole() const override { return QAccessible::List; }

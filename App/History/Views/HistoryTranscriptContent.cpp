@@ -103,6 +103,7 @@ HistoryTranscriptContentModel::Inputs HistoryTranscriptContent::inputs(const His
         .wordTimeline = detail.wordTimeline(),
         .focusRequest = detail.wordStats().sentenceFocusRequest(),
         .transcriptionFailed = detail.showsTranscriptionFailure(),
+        .loading = detail.isLoadingTranscript(),
     };
 }
 
@@ -177,7 +178,8 @@ void HistoryTranscriptContent::rebuild() {
         };
         switch (model_.presentation()) {
             case HistoryTranscriptPresentation::empty:
-                notice_->setText(qt(model_.inputs().transcriptionFailed
+                notice_->setText(qt(model_.inputs().loading ? localized("正在读取文字…")
+                                    : model_.inputs().transcriptionFailed
                                         ? localized("这条录音的转写失败了，没有得到识别文本。原因已记录在运行日志中。")
                                         : localized("这条录音没有识别文本。")));
                 notice_->setFont(Theme::font(13));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "App/History/HistoryDetail.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -33,7 +34,8 @@ protected:
                                       bytes);
     }
 
-    std::unique_ptr<HistoryDetail> make(HistoryItem item) {
+    std::unique_ptr<HistoryDetail> make(HistoryItem item,
+                                        std::function<bool(const Uuid&, const std::string&)> transcribeAgain = {}) {
         return std::make_unique<HistoryDetail>(
             HistoryDetail::Environment{
                 .mainExecutor = env.main,
@@ -51,6 +53,7 @@ protected:
                     keyHandler = std::move(handler);
                     return Subscription();
                 },
+                .transcribeAgain = std::move(transcribeAgain),
             },
             std::move(item));
     }
@@ -212,6 +215,41 @@ TEST_F(HistoryDetailTests, ReadsTheSidecarsOnTheWorkerAndShowsOnlyTheLatestRead)
     detail.reset();
     settle();
     EXPECT_EQ(records("detail.transcriptLoaded").size(), 1u);
+}
+
+// Until its sidecars are read the pane is loading, which is not the same as having no text: only once the read
+// found none does it offer to transcribe the recording again.
+TEST_F(HistoryDetailTests, WhileItsTextsAreReadThePaneIsLoadingAndOffersNothing) {
+    std::vector<std::pair<Uuid, std::string>> asked;
+    const auto audio = wav("a.wav", 1);
+    auto detail = make(row(1, audio), [&](const Uuid& id, const std::string& path) {
+        asked.emplace_back(id, path);
+        return true;
+    });
+    int changes = 0;
+    const auto counted = detail->changed.connect([&] { ++changes; });
+    EXPECT_TRUE(detail->isLoadingTranscript());
+    detail->appear();
+    env.main.runUntilIdle();
+    EXPECT_TRUE(detail->isLoadingTranscript());
+    EXPECT_GT(changes, 0);
+    EXPECT_FALSE(detail->offersTranscribeAgain());
+    detail->transcribeAgain();
+    EXPECT_TRUE(asked.empty());
+    settle();
+    EXPECT_FALSE(detail->isLoadingTranscript());
+    EXPECT_TRUE(detail->transcript().empty());
+    ASSERT_TRUE(detail->offersTranscribeAgain());
+    detail->transcribeAgain();
+    EXPECT_EQ(asked, (std::vector<std::pair<Uuid, std::string>>{{HistoryTestEnvironment::uuid(1), audio}}));
+
+    // A text read while a later read is under way stays shown; a recording with text is not offered again here.
+    sidecar(1, ".txt", "Hello.");
+    detail->loadTranscript("recordingTranscriptDidUpdate");
+    EXPECT_TRUE(detail->isLoadingTranscript());
+    settle();
+    EXPECT_EQ(detail->transcript(), "Hello.");
+    EXPECT_FALSE(detail->offersTranscribeAgain());
 }
 
 TEST_F(HistoryDetailTests, SpaceTogglesOnlyForTheLoadedHistoryWindowWithoutCommandModifiers) {

@@ -133,6 +133,51 @@ TEST_F(RecordingCatalogRepairsTests, HealingTakesACrashedWavsDurationFromTheAudi
     fs::remove(outside);
 }
 
+// A session a crash ended never reached its stop's refinement: healing leaves it owed, as the stop would have.
+// What another cause left owed or cancelled stays as it was.
+TEST_F(RecordingCatalogRepairsTests, HealingLeavesACrashedSessionOwedItsTranscription) {
+    const auto inside = recordings() / "20260307-100000-00000000.wav";
+    writeWav(inside, 3200, 32000);
+    auto crashed = repairEntry(1, inside, 1772877600);
+    crashed.endedAt.reset();
+    auto cancelled = repairEntry(2, recordings() / "b.wav", 1772877500);
+    cancelled.endedAt.reset();
+    cancelled.transcription = RecordingTranscription{RecordingTranscription::State::cancelled, "x", "苹果", "es"};
+    const auto stopped = repairEntry(3, recordings() / "c.wav", 1772877400);
+    writeIndex(env.base(), {crashed, cancelled, stopped});
+
+    run(catalog.healStaleRecordings());
+    const auto entries = load();
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].transcription, RecordingTranscription{});
+    EXPECT_EQ(entries[0].transcription->state, RecordingTranscription::State::pending);
+    EXPECT_EQ(entries[1].transcription, cancelled.transcription);
+    EXPECT_FALSE(entries[2].transcription.has_value());
+}
+
+// A save a kill cut short leaves its hidden temporary beside the sidecars: the start removes it, and nothing
+// else of the folder.
+TEST_F(RecordingCatalogRepairsTests, HealingSweepsTheTemporariesOfSidecarSavesAKillLeft) {
+    const Uuid id = repairUuid(1);
+    ASSERT_TRUE(run(catalog.saveTranscript("Kept.", id)));
+    const std::vector<fs::path> killed{transcripts() / ("." + id.uuidString() + ".txt.tmp-0a1b2c3d4e"),
+                                       transcripts() / ("." + id.uuidString() + ".words.json.tmp-zz09az09az"),
+                                       transcripts() / ("." + id.uuidString() + ".bilingual.txt.tmp-0000000000")};
+    const std::vector<fs::path> others{transcripts() / ("." + id.uuidString() + ".txt.tmp-short"),
+                                       transcripts() / ".tmp-0a1b2c3d4e", transcripts() / "notes.tmp-0a1b2c3d4e",
+                                       catalog.transcriptURL(id)};
+    for (const auto& file : killed) env.write(file, "half");
+    for (const auto& file : others) {
+        if (!fs::exists(file)) env.write(file, "other");
+    }
+    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav")});
+
+    run(catalog.healStaleRecordings());
+    for (const auto& file : killed) EXPECT_FALSE(fs::exists(file)) << file;
+    for (const auto& file : others) EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(env.read(catalog.transcriptURL(id)), "Kept.");
+}
+
 TEST_F(RecordingCatalogRepairsTests, HealingPatchesOnlyAWavThatReallyLiesInRecordings) {
     // Crashed WAVs whose header is short of their audio, somewhere outside the base.
     const auto outside = env.base().parent_path() / (env.base().filename().string() + "-outside");

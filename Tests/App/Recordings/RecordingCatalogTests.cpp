@@ -108,6 +108,49 @@ TEST_F(RecordingCatalogTests, SetNoteStoresTextAsGivenAndRemovesAnEmptyOne) {
     EXPECT_EQ(ids(load()), std::vector{uuid(1)});
 }
 
+// What a recording's transcription is owed survives the recorder's and compressor's updates, which know nothing of
+// it; setTranscription alone changes it, and a value that does not read costs the entry nothing else.
+TEST_F(RecordingCatalogTests, TheOwedTranscriptionIsKeptByUpdatesAndReadLeniently) {
+    run(catalog.upsert(entry(1, 100)));
+    const RecordingTranscription owed{RecordingTranscription::State::pending, "apple-analyzer-en", "苹果", "es"};
+    EXPECT_TRUE(run(catalog.setTranscription(uuid(1), owed)));
+    EXPECT_NE(env.read(index()).find("\"transcription\" : {"), std::string::npos) << env.read(index());
+    auto update = entry(1, 100);
+    update.filePath = "/tmp/take-1.m4a";
+    run(catalog.upsert(update));
+    EXPECT_TRUE(run(catalog.updateExisting(update)));
+    ASSERT_EQ(load().size(), 1u);
+    EXPECT_EQ(load()[0].transcription, owed);
+    EXPECT_EQ(load()[0].filePath, "/tmp/take-1.m4a");
+
+    // Written again only when it changes, never for a recording the index does not hold.
+    EXPECT_FALSE(run(catalog.setTranscription(uuid(1), owed)));
+    EXPECT_FALSE(run(catalog.setTranscription(uuid(9), owed)));
+    EXPECT_EQ(ids(load()), std::vector{uuid(1)});
+    auto cancelled = owed;
+    cancelled.state = RecordingTranscription::State::cancelled;
+    EXPECT_TRUE(catalog.setTranscriptionBlocking(uuid(1), cancelled));
+    EXPECT_EQ(load()[0].transcription, cancelled);
+    catalog.setTranscriptionLater(uuid(1), std::nullopt);
+    catalog.waitUntilQueuedWritten();
+    EXPECT_FALSE(load()[0].transcription.has_value());
+    EXPECT_EQ(env.read(index()).find("transcription"), std::string::npos);
+
+    for (const auto& odd : {nlohmann::json("pending"), nlohmann::json{{"state", "lost"}}, nlohmann::json{{"state", 3}},
+                            nlohmann::json::array()}) {
+        auto document = nlohmann::ordered_json::array({entry(2, 100).toJSON()});
+        document[0]["transcription"] = odd;
+        env.write(index(), document.dump());
+        const auto entries = load();
+        ASSERT_EQ(entries.size(), 1u) << odd;
+        EXPECT_FALSE(entries[0].transcription.has_value()) << odd;
+    }
+    auto document = nlohmann::ordered_json::array({entry(3, 100).toJSON()});
+    document[0]["transcription"] = {{"state", "failed"}, {"optionID", 7}};
+    env.write(index(), document.dump());
+    EXPECT_EQ(load()[0].transcription, RecordingTranscription{RecordingTranscription::State::failed});
+}
+
 TEST_F(RecordingCatalogTests, KeepsTheIndexNewestFirstWithAStableOrderForEqualStarts) {
     run(catalog.upsert(entry(2, 100)));  // B
     run(catalog.upsert(entry(1, 100)));  // A, same start

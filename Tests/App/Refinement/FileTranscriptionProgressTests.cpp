@@ -49,10 +49,15 @@ TEST(FileTranscriptionProgress, ShowsHowFarItGotAndHowLongIsLeftNeverGoingBack) 
     progress.markCancelled(recording);
     ASSERT_TRUE(progress.shown(recording));
     EXPECT_TRUE(progress.shown(recording)->cancelled);
-    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "已取消转录，部分文字未保存");
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "已取消转录，没有保存文字");
     EXPECT_FALSE(progress.any());
+    // Scheduled again it waits for its turn, and says so, until it begins.
+    progress.wait(recording);
+    EXPECT_FALSE(progress.shown(recording)->cancelled);
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "等待转录…");
     progress.begin(recording);
     EXPECT_FALSE(progress.shown(recording)->cancelled);
+    EXPECT_FALSE(progress.shown(recording)->waiting);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -65,6 +66,7 @@ protected:
     std::string optionID = ModelCatalog::recognitionOptions().front().id;
     std::vector<Request> scheduled;
     std::vector<std::string> failures;
+    FileTranscriptionProgress progress{clock};
     HistoryImportCoordinator coordinator{{panel, main, worker, clock, notifications,
                                           [this] {
                                               return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans"};
@@ -75,7 +77,8 @@ protected:
                                           [this](const Uuid& id) {
                                               cancelled.push_back(id);
                                               return true;
-                                          }}};
+                                          },
+                                          &progress}};
     std::vector<Uuid> cancelled;
 };
 
@@ -202,6 +205,108 @@ TEST_F(HistoryImportCoordinatorTests, AnImportInFlightCanBeCancelledAndStaysList
     EXPECT_FALSE(coordinator.cancelTranscription(id));
     const auto listed = testing::runToEnd(main, environment.catalog.load());
     EXPECT_TRUE(std::any_of(listed.begin(), listed.end(), [&](const RecordingMetadata& r) { return r.id == id; }));
+}
+
+// From its first save the entry owes the transcription: a kill while it runs leaves it for the next start.
+TEST_F(HistoryImportCoordinatorTests, AnImportIsOwedItsTranscriptionFromItsFirstSave) {
+    const auto a = outside.path() / "a.wav";
+    testing::writeWav(a, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    importFile(a);
+    const auto entries = environment.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].transcription,
+              (RecordingTranscription{RecordingTranscription::State::pending, optionID, "苹果", "zh-Hans"}));
+}
+
+// The next start carries out what the last one owed, with the choices it was asked with (a session a crash ended
+// with those of now, when stopped sessions are refined), and shows again what was cancelled or failed.
+TEST_F(HistoryImportCoordinatorTests, TheNextStartCarriesOutWhatWasOwedAndShowsCancelsAndFailures) {
+    ASSERT_FALSE(environment.catalog.prepareDirectoriesBlocking());
+    const auto audio = [&](int n) {
+        const auto file = environment.catalog.recordingsDirectory() / ("take-" + std::to_string(n) + ".wav");
+        testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+        EXPECT_TRUE(fs::exists(file));
+        return file.string();
+    };
+    const auto option = *ModelCatalog::recognitionOption(optionID);
+    const std::string otherOption = ModelCatalog::recognitionOptions().back().id;
+    const auto entry = [&](int n, std::optional<RecordingTranscription> transcription) {
+        RecordingMetadata record;
+        record.id = HistoryTestEnvironment::uuid(n);
+        record.startedAt = 1000 + n;
+        record.endedAt = 1001 + n;
+        record.filePath = audio(n);
+        record.duration = 1;
+        record.transcription = std::move(transcription);
+        environment.catalog.upsertBlocking(record);
+        return record;
+    };
+    const auto storedOf = [&](const Uuid& id) {
+        const auto entries = testing::runToEnd(main, environment.catalog.load());
+        const auto found = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == id; });
+        EXPECT_NE(found, entries.end());
+        return found == entries.end() ? std::nullopt : found->transcription;
+    };
+    using State = RecordingTranscription::State;
+    const auto interrupted = entry(1, RecordingTranscription{State::pending, otherOption, "关闭", "ja"});
+    const auto crashed = entry(2, RecordingTranscription{});
+    const auto cancelledOne = entry(3, RecordingTranscription{State::cancelled, optionID, "苹果", "es"});
+    const auto failed = entry(4, RecordingTranscription{State::failed, optionID, "苹果", "es"});
+    const auto done = entry(5, std::nullopt);
+    const auto gone = entry(6, RecordingTranscription{State::pending, "no-such-option", "苹果", "es"});
+    fs::remove(gone.filePath);
+
+    testing::runToEnd(main, coordinator.resumeOwedTranscriptions());
+    const auto other = *ModelCatalog::recognitionOption(otherOption);
+    // In the index's order, newest first.
+    ASSERT_EQ(scheduled.size(), 2u);
+    EXPECT_EQ(scheduled[0],
+              (Request{crashed.id, crashed.filePath, optionID, option.engine.localeIdentifier, "苹果", "zh-Hans"}));
+    EXPECT_EQ(scheduled[1], (Request{interrupted.id, interrupted.filePath, otherOption, other.engine.localeIdentifier,
+                                     "关闭", "ja"}));
+    EXPECT_EQ(coordinator.transcribingIDs().get(), (std::set<Uuid>{interrupted.id, crashed.id}));
+    EXPECT_EQ(coordinator.failedTranscriptionIDs().get(), std::set<Uuid>{failed.id});
+    ASSERT_TRUE(progress.shown(cancelledOne.id));
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(cancelledOne.id)), "已取消转录，没有保存文字");
+    EXPECT_FALSE(progress.shown(done.id));
+    // One whose audio went can never be done: the next start need not look again.
+    EXPECT_EQ(storedOf(gone.id), std::nullopt);
+    EXPECT_EQ(storedOf(cancelledOne.id), cancelledOne.transcription);
+
+    // Without refinements of stopped sessions, a crashed one is left as a stop would leave it.
+    scheduled.clear();
+    HistoryImportCoordinator nextStart{{panel, main, worker, clock, notifications,
+                                        [this] {
+                                            return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans", false};
+                                        },
+                                        [this](const Request& request) { scheduled.push_back(request); },
+                                        {}, environment.catalog, HistoryTestEnvironment::runtimeEvent()}};
+    testing::runToEnd(main, nextStart.resumeOwedTranscriptions());
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].recordingID, interrupted.id);
+    EXPECT_EQ(storedOf(crashed.id), std::nullopt);
+}
+
+// A cancelled import is transcribed again from the history, as an import is; not while it is being transcribed.
+TEST_F(HistoryImportCoordinatorTests, ACancelledImportIsTranscribedAgain) {
+    const auto a = outside.path() / "a.wav";
+    testing::writeWav(a, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    importFile(a);
+    ASSERT_EQ(scheduled.size(), 1u);
+    const Uuid id = scheduled[0].recordingID;
+    const std::string path = scheduled[0].audioPath;
+    EXPECT_FALSE(coordinator.transcribeAgain(id, path));  // in flight
+    ASSERT_TRUE(coordinator.cancelTranscription(id));
+    notifications.post(std::string(recordingRefinementDidFail), id);
+    main.runUntilIdle();
+    EXPECT_TRUE(coordinator.transcribingIDs().get().empty());
+
+    EXPECT_FALSE(coordinator.transcribeAgain(id, (outside.path() / "missing.wav").string()));
+    EXPECT_TRUE(coordinator.transcribeAgain(id, path));
+    ASSERT_EQ(scheduled.size(), 2u);
+    EXPECT_EQ(scheduled[1], scheduled[0]);
+    EXPECT_EQ(coordinator.transcribingIDs().get(), std::set<Uuid>{id});
+    EXPECT_EQ(environment.events().named("history.transcribeAgain").size(), 1u);
 }
 
 TEST_F(HistoryImportCoordinatorTests, AFileWithoutExtensionIsStoredAsM4A) {

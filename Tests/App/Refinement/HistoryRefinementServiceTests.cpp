@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Translation/AppleTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
@@ -262,6 +264,54 @@ TEST_F(HistoryRefinementServiceTests, ACancelledTranscriptionSavesNothingAndSays
     EXPECT_TRUE(progress.shown(recordingID)->cancelled);
     EXPECT_FALSE(progress.any());
     EXPECT_FALSE(withProgress.cancel(recordingID));
+}
+
+// The entry says the refinement is owed from its scheduling until it ends: a quit or a kill while it waits or runs
+// leaves that for the next start to find. Once it ends the entry says how: nothing left owed after a save or after
+// silence, "cancelled" after the person's cancel.
+TEST_F(HistoryRefinementServiceTests, TheEntryOwesTheRefinementUntilItEndsAndThenSaysHowItEnded) {
+    FileTranscriptionProgress progress(clock);
+    HistoryRefinementService withProgress{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
+                                           events.sink(), [this] { return AppleTranslator::make(tasks, translation); },
+                                           {}, &progress}};
+    // Read from the disk, as the next start reads it, without running the refinement's tasks.
+    const auto stored = [&] {
+        const auto entries = RecordingIndexFile::read(catalog.indexURL()).entries;
+        return entries.empty() ? std::nullopt : entries.front().transcription;
+    };
+    const RecordingTranscription owed{RecordingTranscription::State::pending, "apple-analyzer-en", "苹果", "es"};
+
+    // Scheduled, nothing run yet: what a quit right after a stop finds written once the catalog's queue is drained.
+    withProgress.schedule(request());
+    catalog.waitUntilQueuedWritten();
+    EXPECT_EQ(stored(), owed);
+    ASSERT_TRUE(progress.shown(recordingID));
+    EXPECT_TRUE(progress.shown(recordingID)->waiting);
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recordingID)), "等待转录…");
+    tasks.runUntilIdle();
+    EXPECT_EQ(read(source()), "Hello world.\nGood night.");
+    EXPECT_EQ(stored(), std::nullopt);
+    EXPECT_FALSE(progress.shown(recordingID));
+
+    // Running (a recogniser that never finishes): still owed; the person's cancel is kept.
+    backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHangsWhenFinishing(true); });
+    withProgress.schedule(request());
+    tasks.runUntilIdle();
+    ASSERT_TRUE(progress.shown(recordingID));
+    EXPECT_FALSE(progress.shown(recordingID)->waiting);
+    EXPECT_EQ(stored(), owed);
+    ASSERT_TRUE(withProgress.cancel(recordingID));
+    tasks.runUntilIdle();
+    auto cancelled = owed;
+    cancelled.state = RecordingTranscription::State::cancelled;
+    EXPECT_EQ(stored(), cancelled);
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recordingID)), "已取消转录，没有保存文字");
+
+    // Silence is no failure and owes nothing more.
+    recognise({});
+    withProgress.schedule(request());
+    tasks.runUntilIdle();
+    EXPECT_EQ(stored(), std::nullopt);
 }
 
 TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsItsOwnUpdates) {

@@ -219,7 +219,7 @@ HistoryWordStatsPanel::Arguments HistoryWordStatsPanel::arguments(HistoryDetail&
     const bool hasSourceText = !detail.transcriptPayload().sourceText.empty();
     return {
         .stats = std::move(stats),
-        .isLoading = !live && hasSourceText && !model.wordStats(),
+        .isLoading = !live && (hasSourceText ? !model.wordStats() : detail.isLoadingTranscript()),
         .isLive = live,
         .hasSourceText = hasSourceText,
         .transcriptionProgress = detail.transcriptionProgressLine(),

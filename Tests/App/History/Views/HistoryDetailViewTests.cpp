@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 #include <QWindow>
 #include <future>
@@ -23,6 +25,7 @@
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -57,7 +60,9 @@ protected:
     }
 
     void makeWindow(bool realAudio = false) {
-        model = std::make_unique<HistoryWindowModel>(with.environment(env));
+        auto modelEnvironment = with.environment(env);
+        modelEnvironment.transcribeAgain = transcribeAgain;
+        model = std::make_unique<HistoryWindowModel>(std::move(modelEnvironment));
         Executor& main = realAudio ? static_cast<Executor&>(QtMainExecutor::shared()) : env.main;
         TimerService& timers = realAudio ? static_cast<TimerService&>(qtTimers) : playTimers;
         Clock& clock = realAudio ? static_cast<Clock&>(SystemClock::shared()) : playClock;
@@ -82,6 +87,8 @@ protected:
                                 .transcribingIDs = &importer.transcribingIDs(),
                                 .installKeyMonitor = &HistorySpaceKeyFilter::install,
                                 .transcriptionProgress = &progress,
+                                .cancelTranscription = [this](const Uuid& id) { importer.cancelTranscription(id); },
+                                .transcribeAgain = transcribeAgain,
                             },
                         .view = view,
                         .makeTranscriptContent =
@@ -160,9 +167,20 @@ protected:
                                            return HistoryImportCoordinator::Settings{
                                                ModelCatalog::recognitionOptions().front().id, "苹果", "zh-Hans"};
                                        },
-                                       [](const HistoryRefinementService::Request&) {},
+                                       [this](const HistoryRefinementService::Request& request) {
+                                           scheduledTranscriptions.push_back(request);
+                                       },
                                        [this](const std::string& message) { importFailures.push_back(message); },
-                                       env.catalog, HistoryTestEnvironment::runtimeEvent()}};
+                                       env.catalog, HistoryTestEnvironment::runtimeEvent(),
+                                       [this](const Uuid& id) {
+                                           cancelledTranscriptions.push_back(id);
+                                           return true;
+                                       },
+                                       &progress}};
+    std::vector<HistoryRefinementService::Request> scheduledTranscriptions;
+    std::vector<Uuid> cancelledTranscriptions;
+    // The row menu's and the pane's "重新转录"; none offers it.
+    std::function<bool(const Uuid&, const std::string&)> transcribeAgain;
     std::vector<std::string> importFailures;
     std::unique_ptr<HistoryWindowModel> model;
     std::unique_ptr<HistoryWindowView> window;
@@ -422,8 +440,114 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     EXPECT_EQ(list.rowStatus(rowItem), std::nullopt);
     // A cancelled transcription: the row says the part heard was not saved; the pane no longer calls it in flight.
     progress.markCancelled(imported[1]);
-    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已取消转录，部分文字未保存"));
+    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已取消转录，没有保存文字"));
     EXPECT_EQ(second.detail().transcriptionProgressLine(), std::nullopt);
+}
+
+// A cancelled import keeps no text and says so truly; its row's menu and its pane transcribe it again, with the
+// same overlay and cancel as the import's.
+TEST_F(HistoryDetailViewTests, ACancelledImportIsTranscribedAgainFromTheRowMenuOrThePane) {
+    transcribeAgain = [this](const Uuid& id, const std::string& path) { return importer.transcribeAgain(id, path); };
+    ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
+    const auto source = env.base() / "outside" / "讲座.wav";
+    std::filesystem::create_directories(source.parent_path());
+    testing::writeWav(source, testing::sineAtLevel(-20, 3, 16000), 16000);
+    panel.choice = source;
+    importer.importAudio();
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        env.main.runUntilIdle();
+        audioWorker.runUntilIdle();
+        return !scheduledTranscriptions.empty() || !importFailures.empty();
+    }));
+    ASSERT_TRUE(importFailures.empty()) << importFailures.front();
+    const Uuid id = scheduledTranscriptions.at(0).recordingID;
+    makeWindow();
+    if (model->sel() != id) model->rowClicked(id);
+    with.timers.advance(0.2);
+    settle();
+    HistoryDetailView& detail = pane();
+    ASSERT_EQ(detail.detail().row().recordingID, id);
+    ASSERT_TRUE(detail.transcribingOverlay().isVisible());
+    EXPECT_FALSE(detail.transcribeAgainButton().isVisible());
+
+    // The person cancels; the refinement ends as a cancelled one does.
+    QTest::mouseClick(&detail.transcriptionCancelButton(), Qt::LeftButton);
+    EXPECT_EQ(cancelledTranscriptions, std::vector<Uuid>{id});
+    progress.markCancelled(id);
+    NotificationCenter::shared().post(std::string(recordingTranscriptionWasCancelled), id);
+    NotificationCenter::shared().post(std::string(recordingRefinementDidFail), id);
+    settle();
+    HistorySidebarList& list = window->sidebarList();
+    const HistoryItem rowItem = *model->row(id);
+    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已取消转录，没有保存文字"));
+    EXPECT_FALSE(detail.transcribingOverlay().isVisible());
+    ASSERT_TRUE(detail.transcribeAgainButton().isVisible());
+    EXPECT_EQ(detail.transcribeAgainButton().text(), QStringLiteral("重新转录"));
+    // The button stands inside the transcript area, under its notice, whole.
+    const QRect area = detail.transcriptArea().rect();
+    const QRect button = detail.transcribeAgainButton().geometry();
+    EXPECT_TRUE(area.contains(button)) << button.x() << "," << button.y() << " in " << area.width() << "x" << area.height();
+    EXPECT_GE(button.width(), detail.transcribeAgainButton().sizeHint().width());
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcription-cancelled"));
+
+    // The row's menu offers it; chosen, the recording is scheduled again and shows the overlay.
+    list.showRowMenu(*model->indexOf(id), list.mapToGlobal(QPoint(20, 20)));
+    auto* menu = list.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    auto* again = menu->findChild<QAction*>(QStringLiteral("transcribeAgain"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->text(), QStringLiteral("重新转录"));
+    EXPECT_TRUE(again->isEnabled());
+    again->trigger();
+    menu->close();
+    settle();
+    ASSERT_EQ(scheduledTranscriptions.size(), 2u);
+    EXPECT_EQ(scheduledTranscriptions[1].recordingID, id);
+    EXPECT_EQ(scheduledTranscriptions[1].audioPath, scheduledTranscriptions[0].audioPath);
+    EXPECT_TRUE(detail.transcribingOverlay().isVisible());
+    EXPECT_TRUE(detail.transcriptionCancelButton().isVisible());
+    EXPECT_FALSE(detail.transcribeAgainButton().isVisible());
+    progress.wait(id);
+    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("等待转录…"));
+    // While it is transcribed the menu offers it no more.
+    list.showRowMenu(*model->indexOf(id), list.mapToGlobal(QPoint(20, 20)));
+    QMenu* second = nullptr;
+    for (auto* candidate : list.findChildren<QMenu*>()) {
+        if (candidate->isVisible()) second = candidate;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->findChild<QAction*>(QStringLiteral("transcribeAgain"))->isEnabled());
+    second->close();
+
+    // Cancelled again, the pane's own button does the same.
+    ASSERT_TRUE(importer.cancelTranscription(id));
+    progress.markCancelled(id);
+    NotificationCenter::shared().post(std::string(recordingRefinementDidFail), id);
+    settle();
+    ASSERT_TRUE(detail.transcribeAgainButton().isVisible());
+    QTest::mouseClick(&detail.transcribeAgainButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(scheduledTranscriptions.size(), 3u);
+    EXPECT_TRUE(detail.transcribingOverlay().isVisible());
+}
+
+// While a recording's texts are read (behind other reads on a loaded machine) its transcript area says so; only a
+// read that found none says there is no text.
+TEST_F(HistoryDetailViewTests, TheTranscriptAreaSaysItIsReadingUntilTheReadFoundNoText) {
+    record(1, 3);
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    HistoryTranscriptContent* content = nullptr;
+    for (QWidget* child : detail.findChildren<QWidget*>()) {
+        if (auto* found = dynamic_cast<HistoryTranscriptContent*>(child)) content = found;
+    }
+    ASSERT_NE(content, nullptr);
+    EXPECT_EQ(content->noticeText(), QStringLiteral("这条录音没有识别文本。"));
+    detail.detail().loadTranscript("recordingTranscriptDidUpdate");
+    QApplication::processEvents();
+    EXPECT_EQ(content->noticeText(), QStringLiteral("正在读取文字…"));
+    settle();
+    EXPECT_EQ(content->noticeText(), QStringLiteral("这条录音没有识别文本。"));
 }
 
 TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {
