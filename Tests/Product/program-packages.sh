@@ -41,24 +41,22 @@ for tool in moc rcc; do
 done
 
 missing=0
-# dpkg -S answers "package[:arch][, package…]: path" for each file a package holds (through /usr-merged links too).
-# Debian 12 records some libraries by their /lib name while the loader resolves them under /usr/lib: ask for both.
-query() {
+# Who owns each file, from dpkg's own file lists read once (dpkg -S reads them all again for every call). Debian 12
+# records some libraries by their /lib name while the loader resolves them under /usr/lib: both names are asked.
+owners() {
   local path
-  for path in "$@"; do echo "$path"; case $path in /usr/lib/*) echo "${path#/usr}" ;; esac; done |
-    xargs -r -d '\n' dpkg -S 2>/dev/null || true
+  for path in "$@"; do echo "$path"; case $path in /usr/lib/*|/usr/bin/*|/usr/sbin/*) echo "${path#/usr}" ;; esac; done |
+    awk 'NR == FNR { wanted[$0] = 1; next }
+         ($0 in wanted) { name = FILENAME; sub(/.*\//, "", name); sub(/\.list$/, "", name); sub(/:.*/, "", name)
+                          print name " " $0; owned[$0] = 1 }' - /var/lib/dpkg/info/*.list
 }
 declare -A seen=()
-while IFS= read -r answer; do
-  path=${answer#*: }
-  for owner in $(echo "${answer%%: *}" | tr ',' ' '); do
-    owner=${owner%%:*}
-    [ -n "${brought[$owner]:-}" ] && continue
-    [ -n "${seen[$owner]:-}" ] && continue
-    seen[$owner]=1
-    echo "program-packages: $path belongs to $owner, which scripts/debian-packages.txt does not bring" >&2
-    missing=1
-  done
-done < <(query "${headers[@]}" "${libraries[@]}" "${tools[@]}")
+while read -r owner path; do
+  [ -n "${brought[$owner]:-}" ] && continue
+  [ -n "${seen[$owner]:-}" ] && continue
+  seen[$owner]=1
+  echo "program-packages: $path belongs to $owner, which scripts/debian-packages.txt does not bring" >&2
+  missing=1
+done < <(owners "${headers[@]}" "${libraries[@]}" "${tools[@]}")
 [ $missing -eq 0 ] || fail "add each package named above to scripts/debian-packages.txt"
 echo "program-packages: ${#headers[@]} headers, ${#libraries[@]} libraries and ${#tools[@]} tools, all from the program's packages"
