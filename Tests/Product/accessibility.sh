@@ -8,7 +8,8 @@
 #   reaches is named and shows the focus ring in a grab of the screen (product-a11y-focus-*.png), Shift+Tab walks
 #   back, and Space flips a focused switch.
 # - In 设置 › 词汇 the painted add button is a named push button that a screen reader presses.
-# - Tab walks the history window: every stop is named, and the transcript's timestamp chips are among them.
+# - Ctrl+H shows the history window; Tab walks it: every stop is named, and the transcript's timestamp chips are among
+#   them. A recording is played by the keyboard alone, and Orca hears 播放 turn into 暂停.
 # - Debian's Orca, speaking into a null sink, hears the subtitle window by the keyboard alone: Tab reaches the pill
 #   ("开始录音"), Space on it starts a session and stops it ("停止录音…"), each committed sentence of a played clip is
 #   spoken once and then its translation, never word by word, and the captions' text 字幕记录 reads line by line.
@@ -356,8 +357,10 @@ field_emptied() { [ -z "$(reader text 添加一个已掌握的词)" ]; }
 wait_until 20 field_emptied || fail "pressing 添加 left \"$(reader text 添加一个已掌握的词)\" in the add field"
 
 # --- The history window, with the session's recording listed -------------------------------------------------------
-reader act 历史记录 || fail "the settings window has no control 历史记录 to open the history"
-wait_until 60 window_named 历史记录 || fail "the settings window's 历史记录 did not show the history window"
+# Opened by its key (Ctrl+H) from the settings window.
+timeout 20 xdotool windowactivate --sync "$settings" && timeout 20 xdotool key --clearmodifiers ctrl+h ||
+  fail "Ctrl+H could not be sent"
+wait_until 60 window_named 历史记录 || fail "Ctrl+H did not show the history window"
 has_row() { [[ "$(reader controls 历史记录)" == *$'\tlist item\t'* ]]; }
 wait_until 60 has_row || fail "the history window exposes no recording as a list item: $(reader controls 历史记录)"
 no_unnamed 历史记录 "the history window"
@@ -381,5 +384,26 @@ if reader controls 历史记录 | grep -q $'\tpush button\t播放这一句'; the
   grep -q $'^push button\t播放这一句' "$history_walk" || fail "Tab never reached a timestamp chip of the transcript"
 fi
 cp "$history_walk" "$PWD/product-a11y-history-walk.txt"
+
+# A recording played by the keyboard alone: its row chosen in the list with the arrow keys when none is, then 播放
+# reached by Tab and pressed with Space; Orca hears the button turn into 暂停.
+if ! reader controls 历史记录 | grep -q $'^named\tpush button\t播放\t'; then
+  tab_until $'list*' "the list of recordings"
+  timeout 20 xdotool key --clearmodifiers Down || fail "Down could not be sent"
+  play_shown() { reader controls 历史记录 | grep -q $'^named\tpush button\t播放\t'; }
+  wait_until 60 play_shown || fail "choosing a recording with Down showed no 播放 button: $(reader controls 历史记录)"
+fi
+mark=$(orca_mark)
+tab_until $'push button\t播放\t*' "the play button 播放"
+wait_until 60 heard "$mark" 播放 || fail "Orca did not say 播放 when the play button took the focus; it said: $(said_since "$mark")"
+quote "Tab to 播放 in the history window" "$mark"
+mark=$(orca_mark)
+timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
+playing() { [[ "$(reader focused)" == $'push button\t暂停\t'* ]]; }
+wait_until 60 playing || fail "Space on 播放 did not play the recording: the focus is on \"$(reader focused)\""
+wait_until 60 heard "$mark" 暂停 || fail "Orca did not hear 播放 turn into 暂停; it said: $(said_since "$mark")"
+quote "Space on 播放" "$mark"
+shoot history-playing
+
 
 terminate_program 120
