@@ -142,7 +142,9 @@ def listen(pid, seconds):
 
 
 def run_orca(log, folder):
-    """Orca as Debian ships it; only its debug log is opened line-buffered (Orca buffers it in blocks)."""
+    """Orca as Debian ships it, with two changes around it: its debug log is opened line-buffered (Orca buffers it
+    in blocks), and it runs beside the Orca of another test on another desktop (it refuses to when any other process
+    of the user is called orca)."""
     real_open = builtins.open
 
     def open_log_by_lines(file, mode="r", buffering=-1, *rest, **named):
@@ -152,7 +154,9 @@ def run_orca(log, folder):
 
     builtins.open = open_log_by_lines
     sys.argv = ["orca", "--user-prefs", folder, "--disable", "braille", "--debug-file", log]
-    runpy.run_path("/usr/bin/orca", run_name="__main__")
+    launcher = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")
+    launcher["otherOrcas"] = lambda: []
+    sys.exit(launcher["main"]())
 
 
 # "… - SPEECH OUTPUT: 'text'" followed by an optional voice and the voice's settings.

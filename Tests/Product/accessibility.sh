@@ -387,10 +387,10 @@ cp "$history_walk" "$PWD/product-a11y-history-walk.txt"
 
 # A recording played by the keyboard alone: its row chosen in the list with the arrow keys when none is, then 播放
 # reached by Tab and pressed with Space; Orca hears the button turn into 暂停.
-if ! reader controls 历史记录 | grep -q $'^named\tpush button\t播放\t'; then
+play_shown() { [[ "$(reader controls 历史记录)" == *$'\tpush button\t播放\t'* ]]; }
+if ! play_shown; then
   tab_until $'list*' "the list of recordings"
   timeout 20 xdotool key --clearmodifiers Down || fail "Down could not be sent"
-  play_shown() { reader controls 历史记录 | grep -q $'^named\tpush button\t播放\t'; }
   wait_until 60 play_shown || fail "choosing a recording with Down showed no 播放 button: $(reader controls 历史记录)"
 fi
 mark=$(orca_mark)

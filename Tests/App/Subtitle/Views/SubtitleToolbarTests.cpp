@@ -32,6 +32,7 @@
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include <QKeyEvent>
 #include "App/Views/Look/Theme.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
@@ -115,29 +116,28 @@ TEST(ListeningPillTest, EachStateHasItsTextAndLook) {
 // anew when its action changes, never at each tick of the clock.
 TEST(ListeningPillTest, AScreenReaderHearsWhatAPressDoesAndTheTimeOnlyWhenItAsks) {
     testing::qtTestApplication();
-    ListeningPill pill(88, 28, 8, [] {});
-    EXPECT_TRUE((pill.focusPolicy() & Qt::TabFocus) != 0);
-    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&pill);
+    QWidget window;
+    auto* pill = new ListeningPill(88, 28, 8, [] {}, &window);
+    EXPECT_TRUE((pill->focusPolicy() & Qt::TabFocus) != 0);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(pill);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->role(), QAccessible::Button);
     EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("开始录音"));
 
-    static std::vector<QString>* told = nullptr;
-    std::vector<QString> names;
-    told = &names;
-    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-        if (event->type() == QAccessible::NameChanged && told != nullptr)
-            told->push_back(event->accessibleInterface()->text(QAccessible::Name));
-    });
-    pill.setState(true, false, "00:13");
-    pill.setState(true, false, "00:14");
+    // Focused, it has a reader speak its new name when its action changes, never at a tick of the clock.
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    pill->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pill->hasFocus());
+    pill->setState(true, false, "00:13");
+    pill->setState(true, false, "00:14");
     EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("停止录音，已录 00:14"));
-    pill.setState(false, true, std::nullopt);
-    pill.setState(false, false, std::nullopt);
-    QAccessible::installUpdateHandler(before);
-    told = nullptr;
-    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("停止录音，已录 00:13"), QStringLiteral("收尾保存"),
-                                           QStringLiteral("开始录音")}));
+    pill->setState(false, true, std::nullopt);
+    pill->setState(false, false, std::nullopt);
+    EXPECT_EQ(testing::announcedNotices(&window),
+              (std::vector<QString>{QStringLiteral("停止录音，已录 00:13"), QStringLiteral("收尾保存"),
+                                    QStringLiteral("开始录音")}));
 }
 
 TEST(ListeningPillTest, PressesAndHoverAreIgnoredWhileStoppingAndALongTimeShrinksBeforeItIsCut) {
@@ -343,9 +343,11 @@ TEST_F(SubtitleToolbarViewTest, TabReachesEveryToolbarControlAndSpaceOnThePillSt
     QApplication::setActiveWindow(&window);
     store->toggleListening(LiveSessionControlTrigger::toolbarPill());
     ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }));
+    // The pointer leaves, after the window's appearance under it was taken in.
+    settle();
     pointer.inside = false;
     chrome->setBodyHovering(false);
-    timers.advance(SubtitleChromeState::hideDelay + 0.01);
+    timers.advance(SubtitleChromeState::presenceCheckInterval + SubtitleChromeState::hideDelay + 0.01);
     settle();
     ASSERT_FALSE(view->toolbarBand()->isPresented());
 
@@ -385,7 +387,7 @@ TEST_F(SubtitleToolbarViewTest, TabReachesEveryToolbarControlAndSpaceOnThePillSt
 
     QApplication::focusWidget()->clearFocus();
     settle();
-    timers.advance(SubtitleChromeState::hideDelay + 0.01);
+    timers.advance(SubtitleChromeState::presenceCheckInterval + SubtitleChromeState::hideDelay + 0.01);
     settle();
     EXPECT_FALSE(view->toolbarBand()->isPresented());
 }

@@ -130,18 +130,14 @@ TEST_F(AccessibilityTests, AnnouncementsAreNoticesInAStatusBarThatKeepTheirMessa
     Accessibility::announce(&window, QStringLiteral("Buenos días."));
     Accessibility::name(button, QStringLiteral("暂停"));
     const auto notices = [&] {
-        std::vector<QString> names;
+        // Each notice is a notification inside a status bar.
         QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
         for (int index = 0; index < root->childCount(); ++index) {
-            QAccessibleInterface* board = root->child(index);
-            if (board == nullptr || board->role() != QAccessible::StatusBar) continue;
-            for (int notice = 0; notice < board->childCount(); ++notice) {
-                QAccessibleInterface* child = board->child(notice);
-                EXPECT_EQ(child->role(), QAccessible::Notification);
-                if (!child->text(QAccessible::Name).isEmpty()) names.push_back(child->text(QAccessible::Name));
-            }
+            if (root->child(index)->role() != QAccessible::StatusBar) continue;
+            for (int notice = 0; notice < root->child(index)->childCount(); ++notice)
+                EXPECT_EQ(root->child(index)->child(notice)->role(), QAccessible::Notification);
         }
-        return names;
+        return testing::announcedNotices(&window);
     };
     EXPECT_EQ(notices(), (std::vector<QString>{QStringLiteral("Good morning."), QStringLiteral("Buenos días.")}));
 
