@@ -380,7 +380,7 @@ for step in $(seq 1 80); do
 done
 echo "Tab reached $(wc -l <"$history_walk") controls of the history window:"
 cat "$history_walk"
-if reader controls 历史记录 | grep -q $'\tpush button\t播放这一句'; then
+if [[ "$(reader controls 历史记录)" == *$'\tpush button\t播放这一句'* ]]; then
   grep -q $'^push button\t播放这一句' "$history_walk" || fail "Tab never reached a timestamp chip of the transcript"
 fi
 cp "$history_walk" "$PWD/product-a11y-history-walk.txt"

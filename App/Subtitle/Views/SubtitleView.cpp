@@ -80,12 +80,14 @@ SubtitleView::SubtitleView(Environment environment, QWidget* parent)
     subscriptions_.push_back(rootState_->changed().connect([this] { applyChrome(); }));
     subscriptions_.push_back(rootState_->toast().changed().connect([this] { applyToast(); }));
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        QObject::connect(application, &QApplication::focusChanged, this,
-                         [this](QWidget*, QWidget* now) { focusMoved(now); });
+        focusWatch_ = QObject::connect(application, &QApplication::focusChanged, this,
+                                       [this](QWidget*, QWidget* now) { focusMoved(now); });
     }
 }
 
 SubtitleView::~SubtitleView() {
+    // Before QWidget's destructor, whose close moves the focus while this part is gone.
+    QObject::disconnect(focusWatch_);
     subscriptions_.clear();
     // Destroyed while in its window: the window lost its content for good.
     if (hostWindow_ != nullptr && !leftWindow_) rootState_->viewLeftWindow();

@@ -103,6 +103,7 @@ private:
     // The window whose keys the view watches.
     QPointer<QWidget> keyWindow_;
     std::vector<Subscription> subscriptions_;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace lumenvale
