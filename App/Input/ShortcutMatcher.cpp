@@ -50,6 +50,11 @@ ShortcutDecision ShortcutMatcher::decide(const std::vector<ShortcutBinding>& bin
                 if (context.focusedTextHasSelection) return {std::nullopt, false};
                 return {binding.shortcut, true};
             case InAppShortcut::toggleRecord:
+                // A button the keyboard reached is pressed by Space: the pill so stops a session.
+                if (context.focusedButtonTakesSpace && (event.modifiers & ShortcutModifierFlags::shortcutMask) == 0 &&
+                    !event.isRepeat) {
+                    return {std::nullopt, false};
+                }
                 // Held keys and sessions already under way swallow the press: it never stops a session, and the
                 // focused control must not see it either.
                 if (event.isRepeat) return {std::nullopt, true};

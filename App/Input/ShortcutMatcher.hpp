@@ -30,6 +30,8 @@ struct ShortcutContext {
     bool subtitleWindowIsKey = false;
     // The focused widget shows text with at least one character selected.
     bool focusedTextHasSelection = false;
+    // The keyboard brought the focus to a button, which Space presses.
+    bool focusedButtonTakesSpace = false;
     LiveSessionPhase phase = LiveSessionPhase::idle;
 };
 

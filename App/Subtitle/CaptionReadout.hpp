@@ -1,39 +1,38 @@
 #pragma once
+#include <cstddef>
+#include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
 
-// What a screen reader reads of the live captions: the newest committed sentence and, once it has arrived, its
-// translation. Partial words never reach it, so each sentence is announced once, and its translation once more
-// when it comes.
+// What a screen reader hears of the live captions: each committed sentence once, and its translation once when it
+// comes, even after later sentences. Partial words never reach it.
 class CaptionReadout {
 public:
-    // What one frame changed.
-    enum class Change {
-        none,
-        // A sentence replaced the one before (its translation with it when both came in one frame).
-        sentence,
-        // The shown sentence's translation arrived or changed.
-        translation,
-        // The captions were cleared.
-        cleared,
-    };
+    // What the frame has a reader speak, in order: translations that came for sentences spoken before, then each
+    // sentence committed since the last frame, followed by its translation when that came with it.
+    std::vector<std::string> update(const LiveCaptionDisplayFrame& frame);
 
-    Change update(const LiveCaptionDisplayFrame& frame);
+    // Every committed row the captions hold, oldest first: each sentence, and its translation on a line of its own.
+    static std::string transcript(const LiveCaptionDisplayFrame& frame);
 
-    const std::string& sentence() const { return sentence_; }
-    const std::string& translation() const { return translation_; }
-    // The sentence, and the translation on a line of its own.
-    std::string text() const;
+    // How many spoken sentences wait for their translation at most; an older one is no longer news.
+    static constexpr std::size_t awaitedTranslations = 8;
+    // How far from the newest row a sentence's translation is looked for.
+    static constexpr std::size_t translationReach = 64;
 
 private:
-    std::optional<Uuid> id_;
-    std::string sentence_;
-    std::string translation_;
+    static std::string translationOf(const LiveCaptionDisplayFrame& frame, const Uuid& id);
+
+    std::optional<Uuid> newest_;
+    std::string newestText_;
+    std::deque<Uuid> awaiting_;
+    int translationRevision_ = 0;
 };
 
 }  // namespace lumenvale

@@ -54,7 +54,7 @@ void SubtitleChromeState::watchPresence() {
 }
 
 void SubtitleChromeState::checkPresence() {
-    if (!isPresented.get() || menuTracking_) return;
+    if (!isPresented.get() || menuTracking_ || keyboardHolding_) return;
     // Only the real pointer can tell: without a subtitle window the hover events are all there is.
     const std::optional<bool> inside = environment_.pointer.isInsideSubtitleWindow();
     if (!inside) return;
@@ -89,13 +89,13 @@ void SubtitleChromeState::refreshPresence() {
 
 void SubtitleChromeState::scheduleHide(double delay) {
     sequence_.check();
-    if (menuTracking_) return;
+    if (menuTracking_ || keyboardHolding_) return;
     const std::uint64_t token = ++hideToken_;
     const WeakToken alive = alive_.token();
     environment_.timers.after(delay, [this, alive, token] {
         const WeakToken::Lock lock = alive.lock();
         if (!lock) return;
-        if (token != hideToken_ || menuTracking_ || !isPresented.get()) return;
+        if (token != hideToken_ || menuTracking_ || keyboardHolding_ || !isPresented.get()) return;
         if (isPointerInside()) {
             watchPresence();
             return;
@@ -106,6 +106,17 @@ void SubtitleChromeState::scheduleHide(double delay) {
 
 bool SubtitleChromeState::isPointerInside() const {
     return environment_.pointer.isInsideSubtitleWindow().value_or(bodyHovering_);
+}
+
+void SubtitleChromeState::setKeyboardHolding(bool holding) {
+    sequence_.check();
+    if (holding == keyboardHolding_) return;
+    keyboardHolding_ = holding;
+    if (holding) {
+        show();
+    } else if (!isPointerInside()) {
+        scheduleHide(hideDelay);
+    }
 }
 
 void SubtitleChromeState::menuBegan() {

@@ -50,6 +50,10 @@ public:
     void setBodyHovering(bool hovering);
     // Shows when the pointer is over the subtitle window now, else schedules a hide.
     void refreshPresence();
+    // The keyboard took the focus into the toolbar (true) or moved it elsewhere (false): the chrome shows meanwhile,
+    // wherever the pointer is.
+    void setKeyboardHolding(bool holding);
+    bool keyboardHolding() const { return keyboardHolding_; }
 
     bool bodyHovering() const { return bodyHovering_; }
     bool menuTracking() const { return menuTracking_; }
@@ -67,6 +71,7 @@ private:
     SequenceChecker sequence_;
     bool bodyHovering_ = false;
     bool menuTracking_ = false;
+    bool keyboardHolding_ = false;
     std::uint64_t hideToken_ = 0;
     bool watching_ = false;
     std::vector<Subscription> subscriptions_;

@@ -2,7 +2,7 @@
 """Reads one program's accessibility tree over AT-SPI, as a screen reader does.
 
 Usage: accessibility-reader.py <pid> <command> [argument]
-  controls [window]   every control a person can reach (showing and visible), one a line:
+  controls [window]   every control a person can reach (showing and visible, text fields included), one a line:
                       "named|unnamed<TAB>role<TAB>name<TAB>path"; only the window titled so when given
   focused             the control holding the keyboard focus: "role<TAB>name<TAB>x y width height" (screen pixels)
   text <name>         the text of the object called <name>
@@ -14,7 +14,15 @@ Usage: accessibility-reader.py <pid> <command> [argument]
                       break in the text as \n)
                       until the time is up (flushed line by line, so a caller can wait on the output)
 Exits 3 when the program is not on the bus (yet), 4 when a named object is not found.
+
+What a screen reader says (the pid is not used):
+  orca <log> <folder> runs Debian's Orca with its preferences in <folder> and its debug log in <log>, written line
+                      by line so that a caller can wait on what it says
+  said <log> [line]   what Orca spoke after line <line> of its debug log (0: from the start), one utterance a line
 """
+import builtins
+import re
+import runpy
 import sys
 
 import pyatspi
@@ -31,6 +39,7 @@ CONTROL_ROLES = {
     pyatspi.ROLE_PAGE_TAB,
     pyatspi.ROLE_COMBO_BOX,
     pyatspi.ROLE_ENTRY,
+    pyatspi.ROLE_TEXT,
     pyatspi.ROLE_PASSWORD_TEXT,
     pyatspi.ROLE_LINK,
     pyatspi.ROLE_TABLE_CELL,
@@ -85,7 +94,7 @@ def control_lines(app, title):
         for accessible, path in walk(window, window.name or "(window)"):
             if accessible.getRole() not in CONTROL_ROLES:
                 continue
-            if accessible.getRole() in (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TABLE_CELL) and not \
+            if accessible.getRole() in (pyatspi.ROLE_ENTRY, pyatspi.ROLE_TEXT, pyatspi.ROLE_TABLE_CELL) and not \
                     accessible.getState().contains(pyatspi.STATE_FOCUSABLE):
                 continue
             name = (accessible.name or "").strip()
@@ -132,10 +141,48 @@ def listen(pid, seconds):
     pyatspi.Registry.start()
 
 
+def run_orca(log, folder):
+    """Orca as Debian ships it, with two changes around it: its debug log is opened line-buffered (Orca buffers it
+    in blocks), and it runs beside the Orca of another test on another desktop (it refuses to when any other process
+    of the user is called orca)."""
+    real_open = builtins.open
+
+    def open_log_by_lines(file, mode="r", buffering=-1, *rest, **named):
+        if file == log and "w" in mode:
+            buffering = 1
+        return real_open(file, mode, buffering, *rest, **named)
+
+    builtins.open = open_log_by_lines
+    sys.argv = ["orca", "--user-prefs", folder, "--disable", "braille", "--debug-file", log]
+    launcher = runpy.run_path("/usr/bin/orca", run_name="orca_launcher")
+    launcher["otherOrcas"] = lambda: []
+    sys.exit(launcher["main"]())
+
+
+# "… - SPEECH OUTPUT: 'text'" followed by an optional voice and the voice's settings.
+SPOKEN = re.compile(r" - SPEECH OUTPUT: '(.*)'(?: voice=\S+)?(?:None|\{.*\})?$")
+
+
+def said(log, after):
+    with open(log, encoding="utf-8", errors="replace") as lines:
+        for number, line in enumerate(lines, 1):
+            if number <= after:
+                continue
+            found = SPOKEN.search(line.rstrip("\n"))
+            if found and found.group(1).strip():
+                print(found.group(1))
+
+
 def main():
     pid = int(sys.argv[1])
     command = sys.argv[2]
     argument = sys.argv[3] if len(sys.argv) > 3 else None
+    if command == "orca":
+        run_orca(argument, sys.argv[4])
+        return 0
+    if command == "said":
+        said(argument, int(sys.argv[4]) if len(sys.argv) > 4 else 0)
+        return 0
     if command == "listen":
         listen(pid, float(argument))
         return 0

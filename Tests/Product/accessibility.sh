@@ -8,9 +8,11 @@
 #   reaches is named and shows the focus ring in a grab of the screen (product-a11y-focus-*.png), Shift+Tab walks
 #   back, and Space flips a focused switch.
 # - In 设置 › 词汇 the painted add button is a named push button that a screen reader presses.
-# - Tab walks the history window: every stop is named, and the transcript's timestamp chips are among them.
-# - A spoken clip heard in a session shows up as the subtitle window's readable caption text, and each committed
-#   sentence is announced once on the bus (a text insertion), never word by word.
+# - Ctrl+H shows the history window; Tab walks it: every stop is named, and the transcript's timestamp chips are among
+#   them. A recording is played by the keyboard alone, and Orca hears 播放 turn into 暂停.
+# - Debian's Orca, speaking into a null sink, hears the subtitle window by the keyboard alone: Tab reaches the pill
+#   ("开始录音"), Space on it starts a session and stops it ("停止录音…"), each committed sentence of a played clip is
+#   spoken once and then its translation, never word by word, and the captions' text 字幕记录 reads line by line.
 # Usage: accessibility.sh <source tree> <build tree>
 repository=$1
 build=$2
@@ -37,13 +39,40 @@ start_sound_server
 # its registry. Everything under the bus daemon is stopped with it.
 bus_pid=""
 stop_bus() { [ -n "$bus_pid" ] && kill_tree "$bus_pid"; }
-trap 'stop_bus; stop_desktop' EXIT
+# What Orca said stays beside the test's other records, also when it fails.
+keep_orca_log() { [ -n "${orca_log:-}" ] && [ -f "$orca_log" ] && cp "$orca_log" "$PWD/product-a11y-orca.log"; }
+trap 'keep_orca_log; stop_bus; stop_desktop' EXIT
 dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
 bus_pid=$!
 wait_until 60 test -s "$work/bus-address" || fail "the session bus did not start: $(cat "$work/bus.log")"
 DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
 export DBUS_SESSION_BUS_ADDRESS
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+
+# Debian's Orca on that bus. Its speech goes through speech-dispatcher's dummy module into a null sink of its own,
+# never into the sink the program captures; its debug log, written line by line, says what it spoke.
+require_tools orca speech-dispatcher
+pactl load-module module-null-sink sink_name=lumenvale_reader_speech >/dev/null ||
+  fail "the screen reader's null sink could not be made"
+mkdir -p "$work/speechd" "$XDG_RUNTIME_DIR/speech-dispatcher"
+cat >"$work/speechd/speechd.conf" <<EOF
+AddModule "dummy" "sd_dummy" ""
+DefaultModule dummy
+AudioOutputMethod "pulse"
+EOF
+PULSE_SINK=lumenvale_reader_speech speech-dispatcher --run-single --timeout 0 --config-dir "$work/speechd" \
+  --log-dir "$work" --communication-method unix_socket \
+  --socket-path "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" >"$work/speechd.out" 2>&1 &
+desktop_pids+=($!)
+wait_until 60 test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ||
+  fail "speech-dispatcher did not start: $(cat "$work/speechd.out")"
+orca_log="$work/orca-debug.log"
+"$python" "$reader_script" 0 orca "$orca_log" "$work/orca-preferences" >"$work/orca.out" 2>&1 &
+desktop_pids+=($!)
+orca_ready() { grep -q "ORCA: Starting ATSPI registry" "$orca_log"; }
+wait_until 120 orca_ready || fail "Orca did not start: $(tail -n 20 "$work/orca.out")"
+grep -q "SPEECH: Using speech server factory" "$orca_log" ||
+  fail "Orca found no speech server: $(grep -m 5 'SPEECH' "$orca_log")"
 
 start_program
 wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
@@ -70,48 +99,103 @@ $(grep '^unnamed' <<<"$lines")"
 
 no_unnamed 实时字幕 "the subtitle window"
 
-# --- Captions as text ----------------------------------------------------------------------------------------------
-announcements="$work/announcements.txt"
-timeout 600 "$python" "$reader_script" "$app_pid" listen 500 >"$announcements" 2>"$work/listener.log" &
-listener_pid=$!
-wait_until 60 grep -q '^listening' "$announcements" || fail "the bus listener did not start: $(cat "$work/listener.log")"
-
-press_space() { timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space; }
+# --- A session by keyboard, heard through the screen reader --------------------------------------------------------
+# said_since <line>: what Orca said after that line of its log, one utterance a line.
+said_since() { "$python" "$reader_script" 0 said "$orca_log" "$1"; }
+orca_mark() { wc -l <"$orca_log"; }
+# heard <line> <text>: Orca said something holding <text> since that line of its log.
+heard() { said_since "$1" | grep -qF -- "$2"; }
+# quote <step> <line>: what Orca said for a step, for the record.
+quote() { echo "Orca, $1: $(said_since "$2" | sed 's/.*/"&"/' | paste -sd ' ' -)"; }
 logged_count() { runtime_log_lines | grep -c "\"event\":\"$1\""; }
 started() { [ "$(logged_count listen.start.transcriber.ready)" -gt 0 ]; }
-start_session() { press_space && wait_until 15 started; }
-wait_until 240 start_session || fail "Space in the subtitle window did not start a session"
-paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
-caption_announced() { grep -q $'^inserted\t最新字幕\t.' "$announcements"; }
-wait_until 180 caption_announced || fail "no committed sentence was announced on the bus; heard: $(cat "$announcements")"
-caption=$(reader text 最新字幕) || fail "the subtitle window has no readable caption 最新字幕"
-first=$(grep -m 1 $'^inserted\t最新字幕\t' "$announcements" | cut -f 3)
-# The sentence, without a translation that came in the same announcement.
-first=${first%%\\n*}
-grep -qF -- "$first" <<<"$caption" || fail "the caption text \"$caption\" lacks the announced sentence \"$first\""
-shoot caption
-# Stopped through the pill's accessible action, as a screen reader presses it (Space only starts). Stopping seals
-# the live text; every sentence is committed and announced by the time the session is idle.
 stopped() { [ "$(logged_count listen.stop.finalize.done)" -gt 0 ]; }
-reader act 接收中 || fail "the listening pill 接收中 could not be pressed through its action"
-wait_until 120 stopped || fail "the session did not stop; last events: $(runtime_log_lines | tail -n 5)"
-kill "$listener_pid" 2>/dev/null
-wait "$listener_pid" 2>/dev/null
-cp "$announcements" "$PWD/product-a11y-announcements.txt"
-"$python" - "$announcements" <<'EOF' || fail "the caption announcements repeat or grow word by word: $(cat "$announcements")"
+
+# tab_until <focused line pattern> <what>: Tab until the control the bus reports focused matches.
+tab_until() {
+  local step current
+  for step in $(seq 1 40); do
+    current=$(reader focused || true)
+    [[ "$current" == $1 ]] && return 0
+    timeout 20 xdotool key --clearmodifiers Tab || fail "Tab could not be sent"
+    wait_until 20 sh -c "[ \"\$(timeout 60 '$python' '$reader_script' $app_pid focused)\" != \"\$1\" ]" _ "$current" ||
+      fail "Tab moved the focus nowhere the bus reports while looking for $2 (still \"$current\")"
+  done
+  fail "40 presses of Tab never brought the focus to $2; the last was \"$(reader focused)\""
+}
+
+timeout 20 xdotool windowactivate --sync "$window" || fail "the subtitle window could not be activated"
+mark=$(orca_mark)
+tab_until $'push button\t开始录音\t*' "the pill 开始录音"
+wait_until 60 heard "$mark" 开始录音 || fail "Orca did not say 开始录音 when the pill took the focus; it said: $(said_since "$mark")"
+quote "Tab to the pill" "$mark"
+shoot pill-focused
+
+mark=$(orca_mark)
+timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
+wait_until 120 started || fail "Space on the focused pill did not start a session"
+wait_until 60 heard "$mark" 停止录音 ||
+  fail "Orca did not say that the pill now stops the session (停止录音); it said: $(said_since "$mark")"
+quote "Space on the pill" "$mark"
+
+mark=$(orca_mark)
+captions_from=$mark
+paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
+# The focus stays on the pill: Space there stops the session. Stopping seals the live text; its sentences and their
+# translations are committed and spoken by the time the session is idle.
+timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
+wait_until 180 stopped || fail "Space on the focused pill did not stop the session; last events: $(runtime_log_lines | tail -n 5)"
+wait_until 60 heard "$mark" 开始录音 ||
+  fail "Orca did not say that the pill starts a session again (开始录音); it said: $(said_since "$mark")"
+transcript=$(reader text 字幕记录) || fail "the subtitle window has no readable caption text 字幕记录"
+[ -n "$transcript" ] || fail "the clip left no committed sentence in 字幕记录"
+printf '%s\n' "$transcript" >"$work/transcript.txt"
+# Each sentence and each translation spoken once, whole, in the order the captions hold them: a sentence before its
+# translation.
+captions_spoken() {
+  said_since "$captions_from" >"$work/spoken.txt"
+  "$python" - "$work/transcript.txt" "$work/spoken.txt" <<'EOF'
 import sys
-texts = [line.rstrip("\n").split("\t", 2)[2] for line in open(sys.argv[1], encoding="utf-8")
-         if line.startswith("inserted\t最新字幕\t")]
-print(f"{len(texts)} caption announcements: {texts}")
-if not texts:
-    sys.exit(1)
-if len(set(texts)) != len(texts):
-    sys.exit("a text was announced twice")
-for a in texts:
-    for b in texts:
-        if a != b and b.startswith(a) and len(a.split()) < len(b.split()):
-            sys.exit(f"\"{a}\" was announced, then grew into \"{b}\"")
+lines = [line.rstrip("\n") for line in open(sys.argv[1], encoding="utf-8") if line.strip()]
+spoken = [line.rstrip("\n") for line in open(sys.argv[2], encoding="utf-8")]
+captions = [text for text in spoken if text in lines]
+partial = [text for text in spoken if text not in lines and any(line.startswith(text) for line in lines)]
+if partial:
+    sys.exit(f"parts of captions were spoken: {partial}")
+missing = [line for line in lines if line not in captions]
+if missing:
+    sys.exit(f"not spoken: {missing}")
+repeated = {text for text in captions if captions.count(text) > lines.count(text)}
+if repeated:
+    sys.exit(f"spoken more than once: {sorted(repeated)}")
+if captions != lines:
+    sys.exit(f"spoken out of order: {captions}")
+print(f"{len(captions)} caption lines spoken in order")
 EOF
+}
+wait_until 120 captions_spoken || fail "Orca did not speak the captions as they stand ($(captions_spoken 2>&1));
+captions: $transcript
+Orca said: $(said_since "$captions_from")"
+captions_spoken
+quote "the clip and the stop" "$mark"
+shoot caption
+
+# The earlier rows read line by line: Tab to the captions' text, then Down.
+mark=$(orca_mark)
+tab_until $'text\t字幕记录\t*' "the captions' text 字幕记录"
+first_line=$(sed -n 1p "$work/transcript.txt")
+wait_until 60 heard "$mark" "$first_line" ||
+  fail "Orca did not read the first caption line \"$first_line\" on reaching 字幕记录; it said: $(said_since "$mark")"
+quote "Tab to the captions' text" "$mark"
+if [ "$(wc -l <"$work/transcript.txt")" -gt 1 ]; then
+  mark=$(orca_mark)
+  second_line=$(sed -n 2p "$work/transcript.txt")
+  timeout 20 xdotool key --clearmodifiers Down || fail "Down could not be sent"
+  wait_until 60 heard "$mark" "$second_line" ||
+    fail "Down in 字幕记录 did not have Orca read \"$second_line\"; it said: $(said_since "$mark")"
+  quote "Down in the captions' text" "$mark"
+fi
+cp "$work/transcript.txt" "$PWD/product-a11y-transcript.txt"
 
 # --- The settings window ---------------------------------------------------------------------------------------------
 timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+comma ||
@@ -273,8 +357,10 @@ field_emptied() { [ -z "$(reader text 添加一个已掌握的词)" ]; }
 wait_until 20 field_emptied || fail "pressing 添加 left \"$(reader text 添加一个已掌握的词)\" in the add field"
 
 # --- The history window, with the session's recording listed -------------------------------------------------------
-reader act 历史记录 || fail "the settings window has no control 历史记录 to open the history"
-wait_until 60 window_named 历史记录 || fail "the settings window's 历史记录 did not show the history window"
+# Opened by its key (Ctrl+H) from the settings window.
+timeout 20 xdotool windowactivate --sync "$settings" && timeout 20 xdotool key --clearmodifiers ctrl+h ||
+  fail "Ctrl+H could not be sent"
+wait_until 60 window_named 历史记录 || fail "Ctrl+H did not show the history window"
 has_row() { [[ "$(reader controls 历史记录)" == *$'\tlist item\t'* ]]; }
 wait_until 60 has_row || fail "the history window exposes no recording as a list item: $(reader controls 历史记录)"
 no_unnamed 历史记录 "the history window"
@@ -294,9 +380,30 @@ for step in $(seq 1 80); do
 done
 echo "Tab reached $(wc -l <"$history_walk") controls of the history window:"
 cat "$history_walk"
-if reader controls 历史记录 | grep -q $'\tpush button\t播放这一句'; then
+if [[ "$(reader controls 历史记录)" == *$'\tpush button\t播放这一句'* ]]; then
   grep -q $'^push button\t播放这一句' "$history_walk" || fail "Tab never reached a timestamp chip of the transcript"
 fi
 cp "$history_walk" "$PWD/product-a11y-history-walk.txt"
+
+# A recording played by the keyboard alone: its row chosen in the list with the arrow keys when none is, then 播放
+# reached by Tab and pressed with Space; Orca hears the button turn into 暂停.
+play_shown() { [[ "$(reader controls 历史记录)" == *$'\tpush button\t播放\t'* ]]; }
+if ! play_shown; then
+  tab_until $'list*' "the list of recordings"
+  timeout 20 xdotool key --clearmodifiers Down || fail "Down could not be sent"
+  wait_until 60 play_shown || fail "choosing a recording with Down showed no 播放 button: $(reader controls 历史记录)"
+fi
+mark=$(orca_mark)
+tab_until $'push button\t播放\t*' "the play button 播放"
+wait_until 60 heard "$mark" 播放 || fail "Orca did not say 播放 when the play button took the focus; it said: $(said_since "$mark")"
+quote "Tab to 播放 in the history window" "$mark"
+mark=$(orca_mark)
+timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
+playing() { [[ "$(reader focused)" == $'push button\t暂停\t'* ]]; }
+wait_until 60 playing || fail "Space on 播放 did not play the recording: the focus is on \"$(reader focused)\""
+wait_until 60 heard "$mark" 暂停 || fail "Orca did not hear 播放 turn into 暂停; it said: $(said_since "$mark")"
+quote "Space on 播放" "$mark"
+shoot history-playing
+
 
 terminate_program 120

@@ -24,6 +24,7 @@
 #include "App/Views/Controls/ElidedLabel.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Window/MessageBoxWidth.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -65,6 +66,7 @@ HistoryDetailTitleBar::HistoryDetailTitleBar(Environment environment, Inputs inp
     noteField_->setFrame(false);
     noteField_->setFont(Theme::font(15, Theme::Weight::semibold));
     noteField_->setPlaceholderText(titleBarText("添加备注（别名）…"));
+    Accessibility::name(noteField_, titleBarText("备注"));
     noteField_->setAttribute(Qt::WA_MacShowFocusRect, false);
     QPalette fieldPalette = noteField_->palette();
     fieldPalette.setColor(QPalette::Base, Qt::transparent);

@@ -207,6 +207,15 @@ void HistorySidebarList::mousePressEvent(QMouseEvent* event) {
 }
 
 void HistorySidebarList::contextMenuEvent(QContextMenuEvent* event) {
+    // From the keyboard (the Menu key, Shift+F10) the menu is the selected row's, opened beside it.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const auto selected = view_.sel() ? view_.indexOf(*view_.sel()) : std::nullopt;
+        if (!selected || *selected >= view_.items().size()) return;
+        const auto top = view_.sidebarLayout().rowTop(*selected).value_or(0) - verticalScrollBar()->value();
+        const QPoint beside(viewport()->width() / 2, static_cast<int>(top + HistoryRow::height / 2));
+        showRowMenu(*selected, viewport()->mapToGlobal(beside));
+        return;
+    }
     const auto index = rowAt(event->pos());
     if (!index || *index >= view_.items().size()) return;
     showRowMenu(*index, event->globalPos());

@@ -12,7 +12,9 @@
 #include <cmath>
 
 #include "App/History/Views/TimestampPlaybackChip.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -109,8 +111,11 @@ HistoryTranscriptRowView::HistoryTranscriptRowView(Line line, State state, int w
                          });
     }
     primary_ = makeTranscriptRowText(this);
+    // The texts are what a reader reads; their names say which line is which.
+    Accessibility::name(primary_, QString::fromStdString(localized("原文")));
     if (!spec_.secondary.isEmpty()) {
         secondary_ = makeTranscriptRowText(this);
+        Accessibility::name(secondary_, QString::fromStdString(localized("译文")));
         fillTranscriptDocument(*secondary_->document(), spec_.secondary, Theme::font(spec_.secondaryFontSize),
                                Theme::txSecondary(), spec_.secondaryLineSpacing, std::nullopt, false);
     }

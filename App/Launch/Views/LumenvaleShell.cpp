@@ -1,5 +1,6 @@
 #include "App/Launch/Views/LumenvaleShell.hpp"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -15,6 +16,8 @@
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/Persistence/LiveRecordingTracker.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/Application/LumenvaleEventHook.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
@@ -192,7 +195,13 @@ bool LumenvaleShell::handleKey(const QKeyEvent& event, bool isPress) {
     const QWidget* key = QApplication::activeWindow();
     ShortcutContext context;
     context.subtitleWindowIsKey = key != nullptr && key->windowTitle() == qt(LumenvaleWindowPresenter::subtitleTitle);
-    context.focusedTextHasSelection = QtShortcutKeyEvent::hasTextSelection(QApplication::focusWidget());
+    QWidget* focused = QApplication::focusWidget();
+    context.focusedTextHasSelection = QtShortcutKeyEvent::hasTextSelection(focused);
+    if (focused != nullptr && KeyboardFocusRing::surrounds(focused) && focused->isEnabled()) {
+        const auto* painted = dynamic_cast<const AccessibleControl*>(focused);
+        context.focusedButtonTakesSpace = qobject_cast<const QAbstractButton*>(focused) != nullptr ||
+                                          (painted != nullptr && painted->hasAccessiblePress());
+    }
     if (const LiveTranscriptStore* store = environment_.store()) context.phase = store->sessionPhase.get();
     // Read afresh for every press, so a shortcut changed in the settings window counts from the next one.
     const ShortcutDecision decision = ShortcutMatcher::decide(ShortcutMatcher::bindings(environment_.settings()),

@@ -1,6 +1,7 @@
 #include "App/Settings/Views/SettingsView.hpp"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QRegion>
@@ -135,6 +136,15 @@ void SettingsView::apply() {
     headerTitle_->setText(qt(current.label));
     sidebar_->setActiveSectionID(selection_.activeSectionID());
     content_->showSection(selection_.activeSectionID());
+}
+
+void SettingsView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        window()->close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace lumenvale

@@ -51,6 +51,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape puts the settings away, as this desktop's preference windows do; a control that uses the key took it
+    // before it comes here.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // Brings the header, the sidebar and the content in line with the selection.

@@ -1,5 +1,8 @@
 #include "App/Subtitle/Views/CaptionReadoutView.hpp"
 
+#include <QKeyEvent>
+#include <algorithm>
+
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
@@ -9,35 +12,81 @@ CaptionReadoutView::CaptionReadoutView(QWidget* parent, Announcer announce)
     : QWidget(parent), announce_(std::move(announce)) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab alone: a click on the captions goes through to them.
+    setFocusPolicy(Qt::TabFocus);
     Accessibility::name(this, qt(localized(accessibleTitle)));
 }
 
-std::optional<QString> CaptionReadoutView::accessibleText() const { return qt(readout_.text()); }
+void CaptionReadoutView::addAccessibleStates(QAccessible::State& state) const {
+    state.readOnly = true;
+    state.multiLine = true;
+    state.editable = false;
+}
 
 void CaptionReadoutView::render(const LiveCaptionDisplayFrame& frame) {
-    const QString before = qt(readout_.text());
-    const QString oldTranslation = qt(readout_.translation());
-    switch (readout_.update(frame)) {
-        case CaptionReadout::Change::none: return;
-        case CaptionReadout::Change::sentence:
-        case CaptionReadout::Change::cleared:
-            announce_(this, 0, before, qt(readout_.text()));
+    if (frame.sourceRevision != frame_.sourceRevision || frame.translationRevision != frame_.translationRevision ||
+        frame.sourceTextTail.size() != frame_.sourceTextTail.size()) {
+        transcript_.reset();
+    }
+    frame_ = frame;
+    for (const std::string& message : readout_.update(frame)) announce_(this, qt(message));
+    if (frame.recognitionNotice != notice_) {
+        notice_ = frame.recognitionNotice;
+        if (!notice_.empty()) announce_(this, qt(notice_));
+    }
+}
+
+const QString& CaptionReadoutView::transcript() const {
+    if (!transcript_) transcript_ = qt(CaptionReadout::transcript(frame_));
+    return *transcript_;
+}
+
+void CaptionReadoutView::setAccessibleCaret(int position) {
+    caret_ = std::clamp(position, 0, static_cast<int>(transcript().size()));
+}
+
+void CaptionReadoutView::moveCaret(int position) {
+    setAccessibleCaret(position);
+    Accessibility::caretMoved(this, caret_);
+}
+
+void CaptionReadoutView::keyPressEvent(QKeyEvent* event) {
+    const QString& text = transcript();
+    const auto size = static_cast<int>(text.size());
+    // Captions cleared since the caret last moved.
+    caret_ = std::min(caret_, size);
+    // The line the caret stands on: [start, end), end at its line break or the text's end.
+    const int start = caret_ == 0 ? 0 : static_cast<int>(text.lastIndexOf(QLatin1Char('\n'), caret_ - 1)) + 1;
+    int end = static_cast<int>(text.indexOf(QLatin1Char('\n'), caret_));
+    if (end < 0) end = size;
+    const bool wholeText = (event->modifiers() & Qt::ControlModifier) != 0;
+    switch (event->key()) {
+        case Qt::Key_Down:
+            moveCaret(end < size ? end + 1 : start);
             return;
-        case CaptionReadout::Change::translation: {
-            const QString sentence = qt(readout_.sentence());
-            const QString translation = qt(readout_.translation());
-            // The translation stands on its own line after the sentence.
-            if (oldTranslation.isEmpty()) {
-                announce_(this, static_cast<int>(sentence.size()), {},
-                                                  QStringLiteral("\n") + translation);
-            } else {
-                announce_(this, static_cast<int>(sentence.size()) + 1, oldTranslation,
-                                                  translation);
+        case Qt::Key_Up: {
+            if (start == 0) {
+                moveCaret(0);
+                return;
             }
+            const int previous =
+                start < 2 ? 0 : static_cast<int>(text.lastIndexOf(QLatin1Char('\n'), start - 2)) + 1;
+            moveCaret(previous);
             return;
         }
+        // Home, End and the page keys alone scroll the captions (the window's keys); with Ctrl the first and last
+        // line are read.
+        case Qt::Key_Home:
+            if (!wholeText) break;
+            moveCaret(0);
+            return;
+        case Qt::Key_End:
+            if (!wholeText) break;
+            moveCaret(size > 0 && end == size ? start : static_cast<int>(text.lastIndexOf(QLatin1Char('\n'))) + 1);
+            return;
+        default: break;
     }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace lumenvale

@@ -1,6 +1,9 @@
 #pragma once
+#include <QString>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/CaptionReadout.hpp"
@@ -8,27 +11,43 @@
 
 namespace lumenvale {
 
-// The painted captions as a screen reader reads them: a text named "最新字幕" holding the newest committed sentence
-// and its translation, announced once per sentence and once per translation. It draws nothing and lets the pointer
-// through; it lies over the caption stage so that a reader's review finds it there.
+// The painted captions as a screen reader meets them. Each committed sentence is announced once, then its
+// translation once when it comes, never a word that is still forming; the recogniser's skip-ahead notice too. The
+// view itself is a read-only text named "字幕记录" holding every committed row, which Tab reaches and the arrow keys
+// read line by line. It draws nothing and lets the pointer through; it lies over the caption stage, below the
+// toolbar, so the focus ring shows around the captions.
 class CaptionReadoutView final : public QWidget, public AccessibleControl {
 public:
-    // Tells a screen reader of a change of the text: at a position, what went and what came.
-    using Announcer = std::function<void(QWidget*, int position, const QString& removed, const QString& inserted)>;
+    // Has a screen reader speak a message once.
+    using Announcer = std::function<void(QWidget*, const QString& message)>;
 
-    explicit CaptionReadoutView(QWidget* parent = nullptr, Announcer announce = Accessibility::announceTextChange);
+    explicit CaptionReadoutView(QWidget* parent = nullptr, Announcer announce = Accessibility::announce);
 
     void render(const LiveCaptionDisplayFrame& frame);
     const CaptionReadout& readout() const { return readout_; }
 
-    QAccessible::Role accessibleRole() const override { return QAccessible::StaticText; }
-    std::optional<QString> accessibleText() const override;
+    QAccessible::Role accessibleRole() const override { return QAccessible::EditableText; }
+    void addAccessibleStates(QAccessible::State& state) const override;
+    std::optional<QString> accessibleText() const override { return transcript(); }
+    int accessibleCaret() const override { return caret_; }
+    void setAccessibleCaret(int position) override;
 
-    static constexpr const char* accessibleTitle = "最新字幕";
+    static constexpr const char* accessibleTitle = "字幕记录";
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    const QString& transcript() const;
+    void moveCaret(int position);
+
     CaptionReadout readout_;
     Announcer announce_;
+    LiveCaptionDisplayFrame frame_;
+    std::string notice_;
+    // Built when a reader asks, from the frame last rendered: frames come with every partial word.
+    mutable std::optional<QString> transcript_;
+    int caret_ = 0;
 };
 
 }  // namespace lumenvale

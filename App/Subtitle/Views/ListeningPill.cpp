@@ -37,8 +37,7 @@ ListeningPill::ListeningPill(double pillWidth, double pillHeight, double pillCor
     setFixedSize(sizeHint());
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
-    Accessibility::name(this, labelText(false, false, std::nullopt));
+    setFocusPolicy(Qt::TabFocus);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] {
         // The flag is read at the moment of the press: a stop that began since the last render ignores it too.
         if (!isStopping_ && action_) action_();
@@ -51,13 +50,16 @@ QSize ListeningPill::sizeHint() const {
 
 void ListeningPill::setState(bool isListening, bool isStopping, std::optional<std::string> durationText) {
     if (isListening == isListening_ && isStopping == isStopping_ && durationText == durationText_) return;
+    const bool wasListening = isListening_;
+    const bool wasStopping = isStopping_;
     isListening_ = isListening;
     isStopping_ = isStopping;
     durationText_ = std::move(durationText);
-    setEnabled(!isStopping_);
+    // Not disabled while stopping, so that the keyboard focus stays on it and hears "开始录音" when the stop is done:
+    // presses are ignored meanwhile, and a reader hears it as unavailable.
     if (isStopping_) hover_ = false;
-    // Named by its label without the running time, which would be read out anew every second.
-    Accessibility::name(this, labelText(isListening_, isStopping_, std::nullopt));
+    if (spokenName(isListening, isStopping, std::nullopt) != spokenName(wasListening, wasStopping, std::nullopt))
+        Accessibility::nameChanged(this);
     update();
 }
 
@@ -66,6 +68,14 @@ QString ListeningPill::labelText(bool isListening, bool isStopping, const std::o
     if (isListening) return QString::fromStdString(localized("接收中"));
     if (isStopping) return QString::fromStdString(localized("收尾保存"));
     return QString::fromStdString(localized("点击开始"));
+}
+
+QString ListeningPill::spokenName(bool isListening, bool isStopping, const std::optional<std::string>& durationText) {
+    if (isStopping) return QString::fromStdString(localized("收尾保存"));
+    if (!isListening) return QString::fromStdString(localized("开始录音"));
+    const QString stop = QString::fromStdString(localized("停止录音"));
+    if (!durationText) return stop;
+    return stop + QString::fromStdString(localized("，已录 ")) + QString::fromStdString(*durationText);
 }
 
 ListeningPill::Look ListeningPill::look(bool isListening, bool isStopping, bool hover) {

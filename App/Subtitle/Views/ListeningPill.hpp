@@ -6,12 +6,15 @@
 #include <optional>
 #include <string>
 
+#include "App/Views/Accessibility/Accessibility.hpp"
+
 namespace lumenvale {
 
 // The start/stop button at the left of the subtitle toolbar: "点击开始" ready to start, the elapsed time (or
 // "接收中") while receiving, "收尾保存" while a stop is finished, when presses are ignored. It knows nothing of the
-// session: the toolbar gives the two flags, the time text and the action.
-class ListeningPill final : public QAbstractButton {
+// session: the toolbar gives the two flags, the time text and the action. Tab reaches it; a screen reader reads what
+// a press does ("开始录音", "停止录音，已录 00:14").
+class ListeningPill final : public QAbstractButton, public AccessibleControl {
 public:
     ListeningPill(double pillWidth, double pillHeight, double pillCornerRadius, std::function<void()> action,
                   QWidget* parent = nullptr);
@@ -34,6 +37,16 @@ public:
     static double fittedFontSize(const QString& text, double size, double width);
 
     QString labelText() const { return labelText(isListening_, isStopping_, durationText_); }
+    static QString spokenName(bool isListening, bool isStopping, const std::optional<std::string>& durationText);
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    // The running time is read when asked for, never announced: a change is told only when the pill's action changes.
+    std::optional<QString> accessibleName() const override {
+        return spokenName(isListening_, isStopping_, durationText_);
+    }
+    void addAccessibleStates(QAccessible::State& state) const override { state.disabled = state.disabled || isStopping_; }
+    bool hasAccessiblePress() const override { return isEnabled() && !isStopping_; }
+    void accessiblePress() override { click(); }
     QSize sizeHint() const override;
 
 protected:

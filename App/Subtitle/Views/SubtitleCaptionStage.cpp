@@ -1,6 +1,7 @@
 #include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
 
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/Subtitle/Views/CaptionReadoutView.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
@@ -65,6 +66,8 @@ void SubtitleCaptionStage::render() {
 
 void SubtitleCaptionStage::setTopObstruction(int height) {
     if (captions_ != nullptr) captions_->setTopObstruction(height);
+    topObstruction_ = std::max(0, height);
+    layoutChildren();
 }
 
 void SubtitleCaptionStage::resizeEvent(QResizeEvent* event) {
@@ -75,7 +78,8 @@ void SubtitleCaptionStage::resizeEvent(QResizeEvent* event) {
 void SubtitleCaptionStage::layoutChildren() {
     content_->setGeometry(rect());
     emptyView_->setGeometry(rect());
-    readout_->setGeometry(rect());
+    // Below the toolbar, so the focus ring around the captions stays off it.
+    readout_->setGeometry(rect().adjusted(0, std::min(topObstruction_, height() / 2), 0, 0));
     pill_->move(width() - pillTrailingPadding - pill_->width(), pillTopPadding);
 }
 

@@ -77,6 +77,7 @@ private:
     SubtitleCaptionEmptyView* emptyView_;
     SubtitleStoppingPill* pill_;
     CaptionReadoutView* readout_;
+    int topObstruction_ = 0;
     std::vector<Subscription> subscriptions_;
 };
 

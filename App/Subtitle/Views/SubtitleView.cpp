@@ -79,9 +79,15 @@ SubtitleView::SubtitleView(Environment environment, QWidget* parent)
                                                                             [this](bool) { applyChrome(); }));
     subscriptions_.push_back(rootState_->changed().connect([this] { applyChrome(); }));
     subscriptions_.push_back(rootState_->toast().changed().connect([this] { applyToast(); }));
+    if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        focusWatch_ = QObject::connect(application, &QApplication::focusChanged, this,
+                                       [this](QWidget*, QWidget* now) { focusMoved(now); });
+    }
 }
 
 SubtitleView::~SubtitleView() {
+    // Before QWidget's destructor, whose close moves the focus while this part is gone.
+    QObject::disconnect(focusWatch_);
     subscriptions_.clear();
     // Destroyed while in its window: the window lost its content for good.
     if (hostWindow_ != nullptr && !leftWindow_) rootState_->viewLeftWindow();
@@ -167,6 +173,26 @@ void SubtitleView::applyToast() {
     const SubtitleToastState& toast = rootState_->toast();
     toast_->present(toast.isShown(), toast.icon(), toast.message());
     toast_->move((width() - toast_->width()) / 2, (height() - toast_->height()) / 2);
+}
+
+bool SubtitleView::focusNextPrevChild(bool next) {
+    if (!band_->isPresented() && band_->toolbar() != nullptr) {
+        environment_.root.chrome.setKeyboardHolding(true);
+        // At once: the focus chain skips the toolbar's controls while they are hidden.
+        applyChrome();
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void SubtitleView::focusMoved(QWidget* now) {
+    // The toolbar stays out while the keyboard is in it, and goes as the pointer says once the focus leaves it.
+    SubtitleChromeState& chrome = environment_.root.chrome;
+    const bool inToolbar = now != nullptr && band_->isAncestorOf(now);
+    if (inToolbar || (chrome.keyboardHolding() && now != nullptr && isAncestorOf(now))) {
+        chrome.setKeyboardHolding(true);
+    } else if (chrome.keyboardHolding()) {
+        chrome.setKeyboardHolding(false);
+    }
 }
 
 bool SubtitleView::eventFilter(QObject* watched, QEvent* event) {

@@ -73,6 +73,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Tab brings the toolbar out, so the keyboard reaches it wherever the pointer is.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void applyWindowSettings();
@@ -81,6 +83,7 @@ private:
     void applyToast();
     void windowChanged(QWidget* window);
     void layoutLayers();
+    void focusMoved(QWidget* now);
 
     Environment environment_;
     std::unique_ptr<SubtitleRootState> rootState_;
@@ -100,6 +103,7 @@ private:
     // The window whose keys the view watches.
     QPointer<QWidget> keyWindow_;
     std::vector<Subscription> subscriptions_;
+    QMetaObject::Connection focusWatch_;
 };
 
 }  // namespace lumenvale

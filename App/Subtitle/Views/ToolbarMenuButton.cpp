@@ -29,7 +29,7 @@ ToolbarMenuButton::ToolbarMenuButton(NotificationCenter& notifications, QWidget*
     setMenu(menu_);
     setAutoRaise(true);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedHeight(fixedHeight);
     connect(menu_, &QMenu::aboutToHide, this, [this] { refreshHover(); });
     // Any menu of the application, this one included: no tooltip while one is open.

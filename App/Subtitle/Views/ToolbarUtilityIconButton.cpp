@@ -15,7 +15,7 @@ ToolbarUtilityIconButton::ToolbarUtilityIconButton(Icon icon, std::string helpTe
     : QAbstractButton(parent), tooltip_(new ToolbarTooltipSource(this)) {
     setFixedSize(frameWidth, frameHeight);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     QObject::connect(this, &QAbstractButton::clicked, this, [this] {
         if (!disabled_ && action_) action_();
     });

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
@@ -212,6 +213,9 @@ public:
     }
 
     QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Name) {
+            if (auto shown = control_.accessibleName()) return *shown;
+        }
         QString text = QAccessibleWidget::text(kind);
         if (kind == QAccessible::Name && text.isEmpty()) text = widget()->toolTip();
         if (kind == QAccessible::Value) {
@@ -248,14 +252,16 @@ public:
     QVariant minimumValue() const override { return range().minimum; }
     QVariant minimumStepSize() const override { return range().step; }
 
-    // Text: read only, without a caret or a selection.
+    // Text: read only, without a selection; the caret is the control's.
     void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
     int selectionCount() const override { return 0; }
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
-    int cursorPosition() const override { return 0; }
-    void setCursorPosition(int) override {}
+    int cursorPosition() const override { return std::clamp(control_.accessibleCaret(), 0, characterCount()); }
+    void setCursorPosition(int position) override {
+        control_.setAccessibleCaret(std::clamp(position, 0, characterCount()));
+    }
     QString text(int startOffset, int endOffset) const override {
         const QString all = shownText();
         if (endOffset < 0 || endOffset > all.size()) endOffset = static_cast<int>(all.size());
@@ -332,8 +338,15 @@ private:
     }
 
     static bool press(QWidget* widget, const QKeyEvent& key) {
-        if (widget != QApplication::focusWidget() || key.modifiers() != Qt::NoModifier || key.isAutoRepeat())
-            return false;
+        if (widget != QApplication::focusWidget() || key.isAutoRepeat()) return false;
+        // Shift+F10 opens the context menu where a right click does, as the Menu key does (Qt sends that one).
+        if (key.key() == Qt::Key_F10 && (key.modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier) {
+            const QPoint middle = widget->rect().center();
+            QContextMenuEvent menu(QContextMenuEvent::Keyboard, middle, widget->mapToGlobal(middle));
+            QApplication::sendEvent(widget, &menu);
+            return true;
+        }
+        if (key.modifiers() != Qt::NoModifier) return false;
         const bool returnKey = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
         const bool spaceKey = key.key() == Qt::Key_Space;
         if (auto* control = dynamic_cast<AccessibleControl*>(widget);
@@ -346,6 +359,54 @@ private:
         button->click();
         return true;
     }
+};
+
+// One notice a screen reader speaks when it shows: a notification, named by its message.
+class AnnouncementNotice final : public QWidget, public AccessibleControl {
+public:
+    explicit AnnouncementNotice(QWidget* parent) : QWidget(parent) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+    }
+    QAccessible::Role accessibleRole() const override { return QAccessible::Notification; }
+};
+
+// A window's notices. Readers speak a notification's role before its message unless it lies in a status bar, and
+// read its name only when they handle the event: each notice keeps its message until several later ones went by, so
+// a sentence and its translation announced in one turn are both spoken.
+class AnnouncementBoard final : public QWidget, public AccessibleControl {
+public:
+    explicit AnnouncementBoard(QWidget* window) : QWidget(window) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+        for (int index = 0; index < noticeCount; ++index) notices_.push_back(new AnnouncementNotice(this));
+        show();
+        raise();
+    }
+    QAccessible::Role accessibleRole() const override { return QAccessible::StatusBar; }
+
+    static AnnouncementBoard& of(QWidget* window) {
+        for (QObject* child : window->children()) {
+            if (auto* board = dynamic_cast<AnnouncementBoard*>(child)) return *board;
+        }
+        return *new AnnouncementBoard(window);
+    }
+
+    void say(const QString& message) {
+        QWidget* notice = notices_[next_];
+        next_ = (next_ + 1) % notices_.size();
+        notice->setAccessibleName(message);
+        QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+        QAccessible::updateAccessibility(&shown);
+    }
+
+private:
+    static constexpr int noticeCount = 8;
+    std::vector<QWidget*> notices_;
+    std::size_t next_ = 0;
 };
 
 }  // namespace
@@ -362,7 +423,9 @@ void Accessibility::install() {
 void Accessibility::name(QWidget* control, const QString& name, const QString& description) {
     if (control == nullptr) return;
     if (!name.isEmpty()) {
+        const bool renamed = !control->accessibleName().isEmpty() && control->accessibleName() != name;
         control->setAccessibleName(name);
+        if (renamed && control->hasFocus()) announce(control, name);
         control->setProperty(nameFromToolTipProperty, false);
     }
     if (!description.isEmpty()) control->setAccessibleDescription(description);
@@ -417,18 +480,27 @@ void Accessibility::labelControls(QWidget* area, const QString& label, const QSt
     }
 }
 
-void Accessibility::announceTextChange(QWidget* view, int position, const QString& removed, const QString& inserted) {
-    if (view == nullptr || (removed.isEmpty() && inserted.isEmpty())) return;
-    if (removed.isEmpty()) {
-        QAccessibleTextInsertEvent event(view, position, inserted);
-        QAccessible::updateAccessibility(&event);
-    } else if (inserted.isEmpty()) {
-        QAccessibleTextRemoveEvent event(view, position, removed);
-        QAccessible::updateAccessibility(&event);
-    } else {
-        QAccessibleTextUpdateEvent event(view, position, removed, inserted);
-        QAccessible::updateAccessibility(&event);
+void Accessibility::nameChanged(QWidget* control) {
+    if (control == nullptr) return;
+    QAccessibleEvent event(control, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&event);
+    // Readers hear a focused control's new name only as a notice: Qt's bridge sends the name's change without the
+    // name itself.
+    if (control->hasFocus()) {
+        if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control))
+            announce(control, face->text(QAccessible::Name));
     }
+}
+
+void Accessibility::caretMoved(QWidget* view, int position) {
+    if (view == nullptr) return;
+    QAccessibleTextCursorEvent event(view, position);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::announce(QWidget* inWindow, const QString& message) {
+    if (inWindow == nullptr || message.trimmed().isEmpty()) return;
+    AnnouncementBoard::of(inWindow->window()).say(message);
 }
 
 }  // namespace lumenvale

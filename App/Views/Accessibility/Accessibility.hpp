@@ -17,6 +17,10 @@ public:
     virtual ~AccessibleControl() = default;
 
     virtual QAccessible::Role accessibleRole() const = 0;
+    // A name that follows what the control shows (a running clock): read afresh at each question, without telling
+    // a screen reader of every change (Accessibility::nameChanged tells it of the changes that matter). Null: the
+    // widget's accessible name.
+    virtual std::optional<QString> accessibleName() const { return std::nullopt; }
     // Extra states: checked, selected, …
     virtual void addAccessibleStates(QAccessible::State&) const {}
 
@@ -32,6 +36,9 @@ public:
 
     // A view that paints text (the captions): the text a screen reader reads; null when it shows no text.
     virtual std::optional<QString> accessibleText() const { return std::nullopt; }
+    // Where a reader's caret stands in that text, and a move of it asked for by the reader.
+    virtual int accessibleCaret() const { return 0; }
+    virtual void setAccessibleCaret(int) {}
 
     // A painted list or picker exposes its rows or segments as children of its own: their count, each one's name,
     // role, rectangle (in the control's coordinates) and states, and what pressing one does.
@@ -70,7 +77,8 @@ namespace Accessibility {
 // and the ring that shows which control the keyboard reaches (KeyboardFocusRing).
 void install();
 
-// Names a control, with an optional longer description. Empty texts leave what was there.
+// Names a control, with an optional longer description. Empty texts leave what was there. A focused control that
+// changes its name (播放 turning into 暂停) has a screen reader speak the new one.
 void name(QWidget* control, const QString& name, const QString& description = {});
 
 // The name a control of the kit is read out with: its accessible name, else its text (buttons, labels), else its
@@ -90,9 +98,17 @@ void valueChanged(QWidget* control, double value);
 // visible title beside it, and `description`: the switch, slider or picker of a settings row.
 void labelControls(QWidget* area, const QString& label, const QString& description = {});
 
-// Tells a screen reader that the text `view` exposes changed at `position`: `removed` went, `inserted` came (a
-// text-changed event, which a screen reader reads out once).
-void announceTextChange(QWidget* view, int position, const QString& removed, const QString& inserted);
+// Tells a screen reader that a control's name changed (a button whose label now says something else): it speaks the
+// new name while the control has the focus.
+void nameChanged(QWidget* control);
+
+// Tells a screen reader that the caret of the text `view` exposes moved to `position`.
+void caretMoved(QWidget* view, int position);
+
+// Has a screen reader speak `message` once, as a notice of the window `inWindow` belongs to: a caption sentence, a
+// session started. Readers speak such a notice whichever window is active, after what they are saying.
+void announce(QWidget* inWindow, const QString& message);
+
 
 }  // namespace Accessibility
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Window/Views/WindowTrafficLightButton.hpp"
 #include "App/Window/WindowButtons.hpp"
 #include "Platform/System/WindowSystem.hpp"
@@ -20,11 +21,14 @@ class NotificationCenter;
 // A top-level window without a title bar: translucent, resized from its edges through the window manager, moved
 // by a press on its background, with its own close, minimise and zoom buttons. Closing hides it; it is never
 // destroyed by a close, so showing it again shows the same widgets. It posts its window events on the notification
-// centre its recipe names (WindowNotificationNames) with its handle as the payload. GUI thread only.
-class LumenvaleHostWindow final : public QWidget {
+// centre its recipe names (WindowNotificationNames) with its handle as the payload. A screen reader meets it as a
+// frame named by its title. GUI thread only.
+class LumenvaleHostWindow final : public QWidget, public AccessibleControl {
     Q_OBJECT
 
 public:
+    QAccessible::Role accessibleRole() const override { return QAccessible::Window; }
+
     struct Recipe {
         QString title;
         QSize contentSize;

@@ -119,6 +119,14 @@ TEST(ShortcutMatcherTests, ToggleRecordOnlyStartsAndSwallowsRepeatsAndRunningSes
     }
     // Outside the subtitle window the space bar belongs to the focused control.
     EXPECT_EQ(ShortcutMatcher::decide(bindings, space, {}), (ShortcutDecision{}));
+    // So it does where the keyboard brought the focus to a button (the pill stops a session by Space), but a held
+    // key is still swallowed.
+    for (const LiveSessionPhase phase : {LiveSessionPhase::idle, LiveSessionPhase::listening}) {
+        ShortcutContext onButton = subtitleKey(phase);
+        onButton.focusedButtonTakesSpace = true;
+        EXPECT_EQ(ShortcutMatcher::decide(bindings, space, onButton), (ShortcutDecision{})) << toString(phase);
+        EXPECT_EQ(ShortcutMatcher::decide(bindings, held, onButton), (ShortcutDecision{std::nullopt, true}));
+    }
 }
 
 TEST(ShortcutMatcherTests, ModifierTextUsesThisKeyboardsNames) {

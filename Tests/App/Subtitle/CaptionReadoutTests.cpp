@@ -2,52 +2,73 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 
 namespace lumenvale {
 namespace {
 
-using Change = CaptionReadout::Change;
+using Spoken = std::vector<std::string>;
 
 // A session as the display store publishes it: partial words in the live tail, then a committed sentence, its
-// translation later, the next sentence, a clear.
-TEST(CaptionReadoutTests, EachCommittedSentenceAndEachTranslationIsOneChangeAndPartialWordsNone) {
+// translation later, the next sentence with its translation, a clear.
+TEST(CaptionReadoutTests, EachCommittedSentenceAndEachTranslationIsSpokenOnceAndPartialWordsNever) {
     CaptionReadout readout;
     LiveCaptionDisplayFrame frame;
-    EXPECT_EQ(readout.update(frame), Change::none);
+    EXPECT_EQ(readout.update(frame), Spoken{});
 
     // Words still being heard are no caption to read out.
     frame.liveTailRows = {testing::captionFixtureSegment("Hello", "", CaptionSegmentState::partial)};
     frame.livePartialRow = frame.liveTailRows.front();
-    EXPECT_EQ(readout.update(frame), Change::none);
+    EXPECT_EQ(readout.update(frame), Spoken{});
     frame.liveTailRows = {testing::captionFixtureSegment("Hello there", "", CaptionSegmentState::partial)};
-    EXPECT_EQ(readout.update(frame), Change::none);
-    EXPECT_EQ(readout.text(), "");
+    EXPECT_EQ(readout.update(frame), Spoken{});
 
-    LiveCaptionDisplaySegment first = testing::captionFixtureSegment("Hello there.");
     frame.liveTailRows.clear();
     frame.livePartialRow.reset();
-    frame.sourceTextTail.push_back(first);
-    EXPECT_EQ(readout.update(frame), Change::sentence);
-    EXPECT_EQ(readout.text(), "Hello there.");
-    // The next frame with the same sentence (a new partial after it) changes nothing.
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Hello there."));
+    EXPECT_EQ(readout.update(frame), Spoken{"Hello there."});
+    // The next frame with the same sentence (a new partial after it) says nothing.
     frame.liveTailRows = {testing::captionFixtureSegment("How", "", CaptionSegmentState::partial)};
-    EXPECT_EQ(readout.update(frame), Change::none);
+    EXPECT_EQ(readout.update(frame), Spoken{});
 
-    frame.sourceTextTail.edit(0).translatedText = "你好。";
-    EXPECT_EQ(readout.update(frame), Change::translation);
-    EXPECT_EQ(readout.text(), "Hello there.\n你好。");
-    EXPECT_EQ(readout.update(frame), Change::none);
+    frame.sourceTextTail.edit(0).translatedText = "Hola.";
+    ++frame.translationRevision;
+    EXPECT_EQ(readout.update(frame), Spoken{"Hola."});
+    EXPECT_EQ(readout.update(frame), Spoken{});
 
-    frame.sourceTextTail.push_back(testing::captionFixtureSegment("How are you?", "你好吗？"));
-    EXPECT_EQ(readout.update(frame), Change::sentence);
-    EXPECT_EQ(readout.sentence(), "How are you?");
-    EXPECT_EQ(readout.translation(), "你好吗？");
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("How are you?", "¿Cómo estás?"));
+    ++frame.translationRevision;
+    EXPECT_EQ(readout.update(frame), (Spoken{"How are you?", "¿Cómo estás?"}));
 
     frame.sourceTextTail.clear();
-    EXPECT_EQ(readout.update(frame), Change::cleared);
-    EXPECT_EQ(readout.text(), "");
-    EXPECT_EQ(readout.update(frame), Change::none);
+    EXPECT_EQ(readout.update(frame), Spoken{});
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Again."));
+    EXPECT_EQ(readout.update(frame), Spoken{"Again."});
+}
+
+// Sentences that come faster than their translations: each sentence as it comes, several in one frame in order,
+// and each translation when it arrives, the older sentence's included.
+TEST(CaptionReadoutTests, ATranslationThatComesAfterLaterSentencesIsStillSpoken) {
+    CaptionReadout readout;
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("One."));
+    EXPECT_EQ(readout.update(frame), Spoken{"One."});
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Two."));
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Three."));
+    EXPECT_EQ(readout.update(frame), (Spoken{"Two.", "Three."}));
+    frame.sourceTextTail.edit(0).translatedText = "Uno.";
+    frame.sourceTextTail.edit(1).translatedText = "Dos.";
+    ++frame.translationRevision;
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Four.", "Cuatro."));
+    EXPECT_EQ(readout.update(frame), (Spoken{"Uno.", "Dos.", "Four.", "Cuatro."}));
+    frame.sourceTextTail.edit(2).translatedText = "Tres.";
+    ++frame.translationRevision;
+    EXPECT_EQ(readout.update(frame), Spoken{"Tres."});
+    EXPECT_EQ(readout.update(frame), Spoken{});
+    EXPECT_EQ(CaptionReadout::transcript(frame), "One.\nUno.\nTwo.\nDos.\nThree.\nTres.\nFour.\nCuatro.");
 }
 
 // A sentence of a translation unit finds its translation on the unit's merged row, which carries its id.
@@ -56,12 +77,13 @@ TEST(CaptionReadoutTests, ASentenceOfATranslationUnitTakesTheUnitsTranslation) {
     LiveCaptionDisplayFrame frame;
     LiveCaptionDisplaySegment second = testing::captionFixtureSegment("it is late.");
     frame.sourceTextTail = {testing::captionFixtureSegment("Well,"), second};
-    EXPECT_EQ(readout.update(frame), Change::sentence);
-    LiveCaptionDisplaySegment merged = testing::captionFixtureSegment("Well, it is late.", "好吧，天晚了。");
+    EXPECT_EQ(readout.update(frame), Spoken{"it is late."});
+    LiveCaptionDisplaySegment merged = testing::captionFixtureSegment("Well, it is late.", "Bueno, es tarde.");
     merged.id = second.id;
     frame.mergedBilingualSourceTail = {merged};
-    EXPECT_EQ(readout.update(frame), Change::translation);
-    EXPECT_EQ(readout.text(), "it is late.\n好吧，天晚了。");
+    ++frame.translationRevision;
+    EXPECT_EQ(readout.update(frame), Spoken{"Bueno, es tarde."});
+    EXPECT_EQ(CaptionReadout::transcript(frame), "Well,\nit is late.\nBueno, es tarde.");
 }
 
 }  // namespace

@@ -73,4 +73,22 @@ inline std::string unnamedAccessibleControls(QWidget& root) {
     return unnamed;
 }
 
+// The messages announced in `window` for a screen reader to speak (Accessibility::announce): the names of the
+// notifications in its status bar, in the order of the notices (announcement order until they wrap round).
+inline std::vector<QString> announcedNotices(QWidget* window) {
+    std::vector<QString> names;
+    QAccessibleInterface* root = QAccessible::queryAccessibleInterface(window);
+    for (int index = 0; root != nullptr && index < root->childCount(); ++index) {
+        QAccessibleInterface* board = root->child(index);
+        if (board == nullptr || board->role() != QAccessible::StatusBar) continue;
+        for (int notice = 0; notice < board->childCount(); ++notice) {
+            QAccessibleInterface* child = board->child(notice);
+            if (child != nullptr && child->role() == QAccessible::Notification &&
+                !child->text(QAccessible::Name).isEmpty())
+                names.push_back(child->text(QAccessible::Name));
+        }
+    }
+    return names;
+}
+
 }  // namespace lumenvale::testing

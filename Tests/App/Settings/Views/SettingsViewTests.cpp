@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <any>
@@ -21,6 +23,7 @@
 #include "App/Settings/Views/Sidebar/SidebarRow.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Icons/GlyphSquare.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/RoundedWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -129,6 +132,32 @@ TEST_F(SettingsViewTests, OpensOnGeneralWithTheSidebarInGroupOrder) {
     EXPECT_EQ(view->sidebar()->width(), 200);
     EXPECT_EQ(view->header()->height(), 52);
     EXPECT_EQ(view->sidebar()->topBand()->height(), 52);
+}
+
+// Escape puts the settings window away; a field that takes the key (a shortcut being recorded) keeps it.
+TEST_F(SettingsViewTests, EscapeClosesTheWindowUnlessTheFocusedControlTakesIt) {
+    LumenvaleHostWindow window({QStringLiteral("设置"), QSize(680, 500), QSize(680, 400), QSize(), false, false});
+    auto* view = makeView().release();
+    window.setRootView(view);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+
+    class EscapeTaker final : public QWidget {
+    protected:
+        void keyPressEvent(QKeyEvent* event) override { event->accept(); }
+    };
+    auto* taker = new EscapeTaker;
+    taker->setParent(view);
+    taker->setFocusPolicy(Qt::StrongFocus);
+    taker->show();
+    taker->setFocus();
+    QTest::keyClick(taker, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+
+    delete taker;
+    QTest::keyClick(view, Qt::Key_Escape);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !window.isVisible(); }));
 }
 
 TEST_F(SettingsViewTests, TheAboutGlyphShowsItsLetterAtOneAndTwoPixelsAPoint) {

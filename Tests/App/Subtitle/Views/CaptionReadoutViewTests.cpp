@@ -4,7 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <utility>
+#include <QKeyEvent>
 #include <vector>
 
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
@@ -17,50 +17,102 @@ class CaptionReadoutViewTests : public ::testing::Test {
 protected:
     CaptionReadoutViewTests() { testing::qtTestApplication(); }
 
-    // What the view told a screen reader: each change as (inserted text, removed text).
-    std::vector<std::pair<QString, QString>> said;
+    // What the view had a screen reader speak, in order.
+    std::vector<QString> said;
     CaptionReadoutView::Announcer announcer() {
-        return [this](QWidget*, int, const QString& removed, const QString& inserted) {
-            said.emplace_back(inserted, removed);
-        };
+        return [this](QWidget*, const QString& message) { said.push_back(message); };
     }
 };
 
-// Partial words say nothing; a committed sentence is one announcement, its translation one more, and the text a
-// screen reader reads holds both.
-TEST_F(CaptionReadoutViewTests, EachCommittedSentenceIsAnnouncedOnceAndReadWithItsTranslation) {
+// Partial words say nothing; a committed sentence is spoken once and its translation once more after it, also when
+// both come in one frame; the skip-ahead notice is spoken when it appears.
+TEST_F(CaptionReadoutViewTests, EachCommittedSentenceIsSpokenOnceThenItsTranslation) {
     CaptionReadoutView view(nullptr, announcer());
-    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&view);
-    ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("最新字幕"));
-    EXPECT_EQ(node->role(), QAccessible::StaticText);
-
     LiveCaptionDisplayFrame frame;
     for (const char* words : {"Good", "Good morning", "Good morning every"}) {
         frame.liveTailRows = {testing::captionFixtureSegment(words, "", CaptionSegmentState::partial)};
+        ++frame.sourceRevision;
         view.render(frame);
     }
     EXPECT_TRUE(said.empty());
 
     frame.liveTailRows.clear();
     frame.sourceTextTail.push_back(testing::captionFixtureSegment("Good morning everyone."));
+    ++frame.sourceRevision;
     view.render(frame);
     view.render(frame);
-    frame.sourceTextTail.edit(0).translatedText = "大家早上好。";
+    frame.sourceTextTail.edit(0).translatedText = "Buenos días a todos.";
+    ++frame.translationRevision;
     view.render(frame);
     view.render(frame);
-    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Let us begin.", "我们开始吧。"));
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Let us begin.", "Empecemos."));
+    ++frame.sourceRevision;
+    view.render(frame);
+    frame.recognitionNotice = "识别跟不上，已跳过一段";
+    view.render(frame);
     view.render(frame);
 
-    using Said = std::pair<QString, QString>;
-    EXPECT_EQ(said,
-              (std::vector<Said>{{QStringLiteral("Good morning everyone."), QString()},
-                                 {QStringLiteral("\n大家早上好。"), QString()},
-                                 {QStringLiteral("Let us begin.\n我们开始吧。"),
-                                  QStringLiteral("Good morning everyone.\n大家早上好。")}}));
+    EXPECT_EQ(said, (std::vector<QString>{QStringLiteral("Good morning everyone."),
+                                          QStringLiteral("Buenos días a todos."), QStringLiteral("Let us begin."),
+                                          QStringLiteral("Empecemos."), QStringLiteral("识别跟不上，已跳过一段")}));
+}
+
+// Earlier rows stay readable: a read-only text named 字幕记录 holds every committed row with its translation, Tab
+// reaches it, and the arrow keys move a reader's caret from line to line.
+TEST_F(CaptionReadoutViewTests, EveryCommittedRowIsAReadOnlyTextReadLineByLine) {
+    CaptionReadoutView view(nullptr, announcer());
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("字幕记录"));
+    EXPECT_EQ(node->role(), QAccessible::EditableText);
+    EXPECT_TRUE(node->state().readOnly);
+    EXPECT_TRUE((view.focusPolicy() & Qt::TabFocus) != 0);
+
+    LiveCaptionDisplayFrame frame;
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("One.", "Uno."));
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("Two."));
+    ++frame.sourceRevision;
+    view.render(frame);
     QAccessibleTextInterface* text = node->textInterface();
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("Let us begin.\n我们开始吧。"));
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("One.\nUno.\nTwo."));
+
+    // A translation that comes later is in the text at once.
+    frame.sourceTextTail.edit(1).translatedText = "Dos.";
+    ++frame.translationRevision;
+    view.render(frame);
+    EXPECT_EQ(text->text(0, text->characterCount()), QStringLiteral("One.\nUno.\nTwo.\nDos."));
+
+    const auto lineAtCaret = [&] {
+        int start = 0;
+        int end = 0;
+        return text->textAtOffset(text->cursorPosition(), QAccessible::LineBoundary, &start, &end).trimmed();
+    };
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(&view, &event);
+    };
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("One."));
+    press(Qt::Key_Down);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("Uno."));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("Dos."));
+    press(Qt::Key_Down);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("Dos."));
+    press(Qt::Key_Up);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("Two."));
+    press(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("One."));
+    press(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(lineAtCaret(), QStringLiteral("Dos."));
+
+    // Cleared captions leave the caret inside the text.
+    frame.sourceTextTail = {};
+    ++frame.sourceRevision;
+    view.render(frame);
+    EXPECT_EQ(text->characterCount(), 0);
+    EXPECT_EQ(text->cursorPosition(), 0);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QCursor>
 #include <QEnterEvent>
 #include <QMenu>
@@ -22,7 +24,15 @@
 #include "App/Subtitle/Views/ToolbarMenuIconImage.hpp"
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
 #include "App/Subtitle/Views/ToolbarUtilityIconButton.hpp"
+#include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
+#include "App/Subtitle/Views/CaptionReadoutView.hpp"
+#include "App/Subtitle/Views/SubtitleCaptionStage.hpp"
+#include "App/Subtitle/Views/SubtitleView.hpp"
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
+#include <QKeyEvent>
 #include "App/Views/Look/Theme.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
@@ -102,6 +112,34 @@ TEST(ListeningPillTest, EachStateHasItsTextAndLook) {
     EXPECT_EQ(ListeningPill::look(false, true, false).text, Theme::success());
 }
 
+// A reader hears what a press does and, while listening, the time; the keyboard reaches the pill. Its name is told
+// anew when its action changes, never at each tick of the clock.
+TEST(ListeningPillTest, AScreenReaderHearsWhatAPressDoesAndTheTimeOnlyWhenItAsks) {
+    testing::qtTestApplication();
+    QWidget window;
+    auto* pill = new ListeningPill(88, 28, 8, [] {}, &window);
+    EXPECT_TRUE((pill->focusPolicy() & Qt::TabFocus) != 0);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(pill);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->role(), QAccessible::Button);
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("开始录音"));
+
+    // Focused, it has a reader speak its new name when its action changes, never at a tick of the clock.
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    pill->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(pill->hasFocus());
+    pill->setState(true, false, "00:13");
+    pill->setState(true, false, "00:14");
+    EXPECT_EQ(node->text(QAccessible::Name), QStringLiteral("停止录音，已录 00:14"));
+    pill->setState(false, true, std::nullopt);
+    pill->setState(false, false, std::nullopt);
+    EXPECT_EQ(testing::announcedNotices(&window),
+              (std::vector<QString>{QStringLiteral("停止录音，已录 00:13"), QStringLiteral("收尾保存"),
+                                    QStringLiteral("开始录音")}));
+}
+
 TEST(ListeningPillTest, PressesAndHoverAreIgnoredWhileStoppingAndALongTimeShrinksBeforeItIsCut) {
     testing::qtTestApplication();
     int presses = 0;
@@ -113,7 +151,8 @@ TEST(ListeningPillTest, PressesAndHoverAreIgnoredWhileStoppingAndALongTimeShrink
         pill.click();
         subtitleToolbarHover(&pill, true);
         EXPECT_FALSE(pill.isHovered());
-        EXPECT_FALSE(pill.isEnabled());
+        // Unavailable to a screen reader, yet it keeps the keyboard focus.
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(&pill)->state().disabled);
     }
     EXPECT_EQ(presses, 1);
     pill.setState(true, false, "00:07");
@@ -279,6 +318,78 @@ TEST_F(SubtitleToolbarViewTest, AtTheLeastWidthItAsksForEveryControlIsWhollyShow
         EXPECT_FALSE(shown.utilities().empty());
         EXPECT_GE(shown.pill()->width(), 88);
     }
+}
+
+// The keyboard alone reaches the toolbar while the pointer is elsewhere and the chrome hidden: Tab brings it out,
+// walks the captions' text and every control with the ring around each, and Space on the pill stops a real session.
+// The chrome goes once the focus leaves the window.
+TEST_F(SubtitleToolbarViewTest, TabReachesEveryToolbarControlAndSpaceOnThePillStopsASession) {
+    forwardToStore = true;
+    SubtitleCaptionSettingsStore captionSettings(*settings, main);
+    LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+    SubtitleRootState::Environment rootEnvironment{main, timers, notifications, windowSystem, *chrome, *windowSettings};
+    SubtitleView::Environment environment{rootEnvironment, captionSettings, display, clock};
+    environment.makeToolbar = [this](SubtitleRootState& state) -> QWidget* {
+        toolbar = new SubtitleToolbar(
+            {main, notifications, *mirror, *toolbarSettings, *settings, state,
+             testing::recordingToolbarEnvironment(calls, *settings, [this](const LiveSessionControlTrigger& trigger) {
+                 if (forwardToStore) store->toggleListening(trigger);
+             })});
+        return toolbar;
+    };
+    auto* view = new SubtitleView(std::move(environment));
+    window.setRootView(view);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    store->toggleListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }));
+    // The pointer leaves, after the window's appearance under it was taken in.
+    settle();
+    pointer.inside = false;
+    chrome->setBodyHovering(false);
+    timers.advance(SubtitleChromeState::presenceCheckInterval + SubtitleChromeState::hideDelay + 0.01);
+    settle();
+    ASSERT_FALSE(view->toolbarBand()->isPresented());
+
+    const auto press = [&](int key) {
+        QWidget* target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window;
+        QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(target, &down);
+        settle();
+    };
+    std::vector<QWidget*> reached;
+    for (int step = 0; step < 20; ++step) {
+        press(Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        if (!reached.empty() && focused == reached.front()) break;
+        reached.push_back(focused);
+        EXPECT_TRUE(KeyboardFocusRing::surrounds(focused)) << focused->metaObject()->className();
+        EXPECT_TRUE(view->toolbarBand()->isPresented());
+    }
+    std::vector<QWidget*> controls = {toolbar->pill(), toolbar->sourceMenu(), toolbar->recognitionMenu(),
+                                      toolbar->translationToggle(), toolbar->targetMenu(),
+                                      view->captionStage()->readout()};
+    for (auto* button : toolbar->utilities()) controls.push_back(button);
+    for (QWidget* control : controls) {
+        if (!control->isVisibleTo(&window) || !control->isEnabled()) continue;
+        EXPECT_NE(std::find(reached.begin(), reached.end(), control), reached.end())
+            << control->metaObject()->className() << " " << control->accessibleName().toStdString();
+    }
+    // Time passes with the pointer outside: the toolbar stays while the keyboard is in it.
+    timers.advance(5 * SubtitleChromeState::hideDelay);
+    settle();
+    EXPECT_TRUE(view->toolbarBand()->isPresented());
+
+    while (QApplication::focusWidget() != toolbar->pill()) press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    EXPECT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::idle; }));
+
+    QApplication::focusWidget()->clearFocus();
+    settle();
+    timers.advance(SubtitleChromeState::presenceCheckInterval + SubtitleChromeState::hideDelay + 0.01);
+    settle();
+    EXPECT_FALSE(view->toolbarBand()->isPresented());
 }
 
 TEST_F(SubtitleToolbarViewTest, ThePillStartsAndStopsARealSessionAndShowsItThroughTheMirror) {

@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QTest>
@@ -116,6 +117,60 @@ TEST_F(AccessibilityTests, ReturnAndSpacePressTheButtonTabReachedAndNoOtherFocus
     QTest::keyClick(button, Qt::Key_Space);
     QTest::keyClick(button, Qt::Key_Enter);
     EXPECT_EQ(presses, 4);
+}
+
+// What a screen reader should speak is a notification inside a status bar (readers then speak no role before it),
+// named by its message; two announced in one turn are each kept, as a reader reads the names only when it handles
+// the events. A focused button whose name changes is announced too, an unfocused one not.
+TEST_F(AccessibilityTests, AnnouncementsAreNoticesInAStatusBarThatKeepTheirMessages) {
+    QWidget window;
+    auto* button = new PushButton(QStringLiteral("播放"), PushButton::Kind::normal, {}, [] {}, &window);
+    window.show();
+    Accessibility::announce(button, QStringLiteral("Good morning."));
+    Accessibility::announce(&window, QStringLiteral("Buenos días."));
+    Accessibility::name(button, QStringLiteral("暂停"));
+    const auto notices = [&] {
+        // Each notice is a notification inside a status bar.
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window);
+        for (int index = 0; index < root->childCount(); ++index) {
+            if (root->child(index)->role() != QAccessible::StatusBar) continue;
+            for (int notice = 0; notice < root->child(index)->childCount(); ++notice)
+                EXPECT_EQ(root->child(index)->child(notice)->role(), QAccessible::Notification);
+        }
+        return testing::announcedNotices(&window);
+    };
+    EXPECT_EQ(notices(), (std::vector<QString>{QStringLiteral("Good morning."), QStringLiteral("Buenos días.")}));
+
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    button->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(button->hasFocus());
+    Accessibility::name(button, QStringLiteral("播放"));
+    Accessibility::name(button, QStringLiteral("播放"));
+    EXPECT_EQ(notices(), (std::vector<QString>{QStringLiteral("Good morning."), QStringLiteral("Buenos días."),
+                                               QStringLiteral("播放")}));
+}
+
+// Shift+F10 opens the focused control's context menu, as the Menu key and a right click do.
+TEST_F(AccessibilityTests, ShiftF10AsksTheFocusedControlForItsContextMenu) {
+    class MenuProbe final : public QWidget {
+    public:
+        std::vector<QContextMenuEvent::Reason> asked;
+
+    protected:
+        void contextMenuEvent(QContextMenuEvent* event) override { asked.push_back(event->reason()); }
+    };
+    QWidget window;
+    auto* probe = new MenuProbe;
+    probe->setParent(&window);
+    probe->setFocusPolicy(Qt::TabFocus);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    probe->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(probe, Qt::Key_F10);
+    QTest::keyClick(probe, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(probe->asked, std::vector<QContextMenuEvent::Reason>{QContextMenuEvent::Keyboard});
 }
 
 // The share of ring-coloured pixels in the band of `band` pixels around `control` in `image`.
