@@ -10,7 +10,9 @@
 // plays before the pipeline is made and prepares its capture (default: at once, racing the player's start); QUIET_MS
 // how long the pipeline, its capture prepared, waits on a quiet output before the sound begins.
 // BM_CaptionLagUnderSqueeze: speech (the librivox clips, over and over) for LAG_SECONDS (default 600) with SPINNERS
-// spinners (default 40) at the pipeline's own priority (NICE for the pipeline, SPINNER_NICE for the spinners); reports
+// spinners (default 40) at the pipeline's own priority (NICE for the pipeline, SPINNER_NICE for the spinners), or,
+// with CPU_QUOTA_PERCENT, no spinners and the pipeline's threads held to that share of one core (a cgroup v1 cpu
+// folder; the sound server and the player stay outside it, as other programs would); reports
 // how far each final came after the end of its words (p50, p99, max), the audio the recogniser skipped, the resident
 // size at the end and its peak, and the recording's length against the audio played, and the word error rate of the
 // recording's refinement against the text played.
@@ -126,6 +128,35 @@ private:
     std::vector<pid_t> children_;
 };
 
+// This process's threads (but `outside`) in a cgroup v1 cpu folder held to `percent` of one core; threads made later
+// inherit it from their makers. Gone with the object.
+class CpuQuota {
+public:
+    CpuQuota(int percent, pid_t outside) {
+        const std::filesystem::path root = "/sys/fs/cgroup/cpu";
+        folder_ = root / ("lumenvale-bench-" + std::to_string(getpid()));
+        std::error_code error;
+        std::filesystem::create_directory(folder_, error);
+        std::ofstream(folder_ / "cpu.cfs_period_us") << 100000;
+        std::ofstream(folder_ / "cpu.cfs_quota_us") << percent * 1000;
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            const std::string id = task.path().filename().string();
+            if (std::stoi(id) != outside) std::ofstream(folder_ / "tasks") << id << std::flush;
+        }
+    }
+    ~CpuQuota() {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+            std::ofstream("/sys/fs/cgroup/cpu/tasks") << task.path().filename().string() << std::flush;
+        std::error_code error;
+        std::filesystem::remove(folder_, error);
+    }
+    CpuQuota(const CpuQuota&) = delete;
+    CpuQuota& operator=(const CpuQuota&) = delete;
+
+private:
+    std::filesystem::path folder_;
+};
+
 // Every thread of this process at `nice`; threads made later inherit it from their makers.
 void niceEveryThread(int nice) {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -202,6 +233,7 @@ class Player {
 public:
     explicit Player(const testing::PulseAudioTestServer& pulse, std::chrono::milliseconds pause = {}) {
         thread_ = std::thread([this, &pulse, pause] {
+            thread_id_ = gettid();
             const auto texts = testing::librivoxClips();
             while (!stop_) {
                 for (const auto& clip : clips()) {
@@ -226,6 +258,11 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     double played() const { return played_; }
+    // The player's thread, once it runs.
+    pid_t threadID() const {
+        while (thread_id_ == 0) std::this_thread::yield();
+        return thread_id_;
+    }
     std::string said() {
         std::lock_guard lock(mutex_);
         return said_;
@@ -233,6 +270,7 @@ public:
 
 private:
     std::atomic<bool> stop_ = false;
+    std::atomic<pid_t> thread_id_ = 0;
     std::atomic<double> played_ = 0;
     std::mutex mutex_;
     std::string said_;
@@ -331,16 +369,22 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             std::lock_guard lock(mutex);
             recording = item;
         };
-        std::optional<Spinners> spinners(std::in_place, envNumber("SPINNERS", 40));
+        const int quotaPercent = envNumber("CPU_QUOTA_PERCENT", 0);
+        std::optional<Spinners> spinners;
+        if (quotaPercent == 0) spinners.emplace(envNumber("SPINNERS", 40));
         // NICE puts the pipeline at the spinners' SPINNER_NICE, so both may be kind to the machine's other users.
         niceEveryThread(std::getenv("NICE") != nullptr ? std::atoi(std::getenv("NICE")) : 0);
         double played = 0;
         std::string said;
         double peakRSS = processStatusMiB("VmRSS:");
+        std::optional<CpuQuota> quota;
+        Clock::time_point startedAt;
         {
             // The session listens before the speech begins, so the recording holds every clip whole.
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
+            startedAt = Clock::now();
             Player player(pulse);
+            if (quotaPercent > 0) quota.emplace(quotaPercent, player.threadID());
             const auto until = Clock::now() + std::chrono::seconds(seconds);
             while (Clock::now() < until) {
                 rig.pump(std::chrono::seconds(1));
@@ -351,7 +395,10 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             said = player.said();
         }
         const auto stats = rig.pipeline->perfStats();
+        // The session's length: from the start to the stop, which ends the capture.
+        state.counters["session_s"] = std::chrono::duration<double>(Clock::now() - startedAt).count();
         runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
+        quota.reset();
         rig.pump(std::chrono::milliseconds(500));
         spinners.reset();
         niceEveryThread(0);

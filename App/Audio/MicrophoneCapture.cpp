@@ -89,6 +89,11 @@ void MicrophoneCapture::startBlocking(std::optional<int> sampleRate) {
             if (onInterrupted) onInterrupted(message);
         });
     });
+    backend->setOverrunHandler([this, rate = streamFormat.sampleRate](std::size_t frames) {
+        tapQueue_.post([this, seconds = static_cast<double>(frames) / rate] {
+            if (onLostAudio) onLostAudio(seconds);
+        });
+    });
     if (int status = backend->connectStream(sourceName, [this](AudioPCMBuffer&& buffer) {
             tapQueue_.post([this, buffer = std::move(buffer)] { process(buffer); });
         }))

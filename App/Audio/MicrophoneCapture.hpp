@@ -34,6 +34,9 @@ public:
     // The server ended the running capture (it went away, or failed the stream): once, on the tap queue after every
     // buffer captured before, with the user-facing text.
     std::function<void(const std::string&)> onInterrupted;
+    // Seconds of audio the capture could not keep (it fell too far behind), on the tap queue before the buffer of
+    // zeros that stands in for them.
+    std::function<void(double)> onLostAudio;
 
     // Selects the device, checks its format, sets up the optional conversion, opens the stream and starts it. The
     // server round trips run on a worker. Fails with a MicrophoneCaptureError.

@@ -146,6 +146,10 @@ SystemAudioCapture::Started SystemAudioCapture::prepareBlocking() {
             SystemAudioCaptureError(Kind::interrupted, status, server->errorText(status)).what();
         if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidFail(*this, message);
     });
+    backend->setOverrunHandler([this, rate = format.sampleRate](std::size_t frames) {
+        if (auto delegate = this->delegate())
+            delegate->systemAudioCaptureDidLoseAudio(*this, static_cast<double>(frames) / rate);
+    });
     if (int status = backend->connectStream(sink.monitorSourceName, std::move(onBuffer))) {
         backend->releaseStream();
         backend->disconnect();

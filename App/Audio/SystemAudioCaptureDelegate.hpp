@@ -22,6 +22,8 @@ public:
     // The server ended the running capture (it went away, or failed the stream); after every buffer received before
     // it, with the user-facing text. Nothing more arrives until the next start.
     virtual void systemAudioCaptureDidFail(SystemAudioCapture& capture, const std::string& message) = 0;
+    // Audio the capture could not keep (it fell too far behind); the buffer that follows holds zeros of its length.
+    virtual void systemAudioCaptureDidLoseAudio(SystemAudioCapture&, double /*seconds*/) {}
 };
 
 }  // namespace lumenvale

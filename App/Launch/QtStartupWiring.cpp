@@ -1,7 +1,5 @@
 #include "App/Launch/QtStartupWiring.hpp"
 
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -83,6 +81,7 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
+#include "Core/Runtime/BackgroundPriority.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
@@ -103,10 +102,11 @@ namespace lumenvale {
 
 namespace {
 
-// A one-thread pool whose thread runs at nice +10, so background work yields to captions and the interface.
+// A one-thread pool whose thread runs below the program's priority, so background work yields to captions and the
+// interface.
 std::unique_ptr<ThreadPool> lowPriorityPool(const std::string& label) {
     auto pool = std::make_unique<ThreadPool>(1, label);
-    pool->post([] { ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10); });
+    pool->post([] { lowerCurrentThreadToBackground(); });
     return pool;
 }
 

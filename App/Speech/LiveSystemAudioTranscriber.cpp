@@ -276,6 +276,9 @@ Task<void> LiveSystemAudioTranscriber::startCapture(AudioSource source, EngineCa
     microphone->onInterrupted = [weak](const std::string& message) {
         if (auto self = weak.lock()) self->reportFailure("microphone", message);
     };
+    microphone->onLostAudio = [weak](double seconds) {
+        if (auto self = weak.lock()) self->noteLostAudio("microphone", seconds);
+    };
     micCapture_ = microphone;
     const auto deviceID = source.deviceID();
     const auto rate = capabilities.preferredCaptureSampleRate;
@@ -443,6 +446,23 @@ void LiveSystemAudioTranscriber::systemAudioCaptureDidStartSilent(SystemAudioCap
 
 void LiveSystemAudioTranscriber::systemAudioCaptureDidFail(SystemAudioCapture&, const std::string& message) {
     reportFailure("systemAudio", message);
+}
+
+void LiveSystemAudioTranscriber::systemAudioCaptureDidLoseAudio(SystemAudioCapture&, double seconds) {
+    noteLostAudio("systemAudio", seconds);
+}
+
+// The recording keeps its length (zeros stand in for the lost span); the log says where audio went missing.
+void LiveSystemAudioTranscriber::noteLostAudio(std::string_view origin, double seconds) {
+    double count = 0;
+    double total = 0;
+    {
+        std::lock_guard lock(perfLock_);
+        count = perfCaptureOverruns_ += 1;
+        total = perfCaptureLostSeconds_ += seconds;
+    }
+    event("capture.overrun", {{"origin", origin}, {"seconds", seconds}, {"count", count}, {"totalSeconds", total}},
+          true);
 }
 
 void LiveSystemAudioTranscriber::reportFailure(std::string_view origin, const std::string& message) {

@@ -141,6 +141,7 @@ public:
     void systemAudioCaptureDidUpdateLevel(SystemAudioCapture& capture, double level) override;
     void systemAudioCaptureDidStartSilent(SystemAudioCapture& capture) override;
     void systemAudioCaptureDidFail(SystemAudioCapture& capture, const std::string& message) override;
+    void systemAudioCaptureDidLoseAudio(SystemAudioCapture& capture, double seconds) override;
 
     // The current recogniser, for the owner's diagnostics and for tests.
     std::shared_ptr<AudioTranscriber> currentTranscriber() const;
@@ -161,6 +162,7 @@ private:
     void attachRecorderCallbacks();
     void handle(const AudioPCMBuffer& buffer);
     void reportFailure(std::string_view origin, const std::string& message);
+    void noteLostAudio(std::string_view origin, double seconds);
     std::shared_ptr<AudioTranscriber> takeTranscriber();
     std::shared_ptr<AudioTranscriber> readTranscriber() const;
     std::map<std::string, double> wrapperPerfStats() const;
@@ -202,6 +204,8 @@ private:
     double perfAudioBufferInfoEvents_ = 0;
     double perfSystemAudioPermissionMarkEvents_ = 0;
     double perfAudioLevelEvents_ = 0;
+    double perfCaptureOverruns_ = 0;
+    double perfCaptureLostSeconds_ = 0;
 };
 
 }  // namespace lumenvale

@@ -1,12 +1,12 @@
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
 
+#include "Core/Runtime/BackgroundPriority.hpp"
 #include "Core/Runtime/Json.hpp"
 
 namespace lumenvale {
@@ -112,7 +112,7 @@ DiagnosticsNDJSONWriter::DiagnosticsNDJSONWriter(int descriptor, std::filesystem
       descriptor_(descriptor),
       queue_(std::move(queueLabel)) {
     // Diagnostics lines are background work: the writer's thread yields to capture and the interface.
-    queue_.async([] { setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10); });
+    queue_.async([] { lowerCurrentThreadToBackground(); });
 }
 
 DiagnosticsNDJSONWriter::~DiagnosticsNDJSONWriter() { close(); }

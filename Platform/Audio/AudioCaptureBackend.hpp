@@ -24,6 +24,9 @@ public:
     // failed or removed the stream): at most once, on the backend's own thread, never after disconnectStream()
     // returned. It must not call the backend and must return quickly.
     using StreamLostHandler = std::function<void(int status)>;
+    // Receives the length of audio the capture could not keep (its consumer fell too far behind), in frames, on the
+    // backend's own thread, just before the buffer of zeros that stands in for it: the stream's length stays true.
+    using OverrunHandler = std::function<void(std::size_t lostFrames)>;
 
     virtual ~AudioCaptureBackend() = default;
 
@@ -46,6 +49,8 @@ public:
     virtual int connectStream(const std::string& sourceName, BufferHandler onBuffer) = 0;
     // Set before connectStream(); without one a lost stream only stops delivering.
     virtual void setStreamLostHandler(StreamLostHandler onLost) = 0;
+    // Set before connectStream(); without one a loss is only filled with zeros.
+    virtual void setOverrunHandler(OverrunHandler) {}
     virtual int startStream() = 0;
 
     // Undo steps, each safe to call when its step never happened. After disconnectStream() returns, the handler is

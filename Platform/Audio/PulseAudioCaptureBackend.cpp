@@ -72,7 +72,11 @@ float loudestOf(std::span<const float> samples) {
 }  // namespace
 
 PulseAudioCaptureBackend::PulseAudioCaptureBackend(double timeoutSeconds)
-    : connection_({.loopName = "Lumenvale.Pulse", .autospawn = true, .timeoutSeconds = timeoutSeconds}) {}
+    : PulseAudioCaptureBackend(Options{.timeoutSeconds = timeoutSeconds}) {}
+
+PulseAudioCaptureBackend::PulseAudioCaptureBackend(Options options)
+    : connection_({.loopName = "Lumenvale.Pulse", .autospawn = true, .timeoutSeconds = options.timeoutSeconds}),
+      maxHeldSeconds_(options.maxHeldSeconds) {}
 
 PulseAudioCaptureBackend::~PulseAudioCaptureBackend() {
     disconnectStream();
@@ -238,6 +242,11 @@ void PulseAudioCaptureBackend::setStreamLostHandler(StreamLostHandler onLost) {
     onLost_ = std::move(onLost);
 }
 
+void PulseAudioCaptureBackend::setOverrunHandler(OverrunHandler onOverrun) {
+    PulseAudioConnection::Lock lock(connection_);
+    onOverrun_ = std::move(onOverrun);
+}
+
 // On the loop's thread. A dying server fails every stream of its context, so this hears of both.
 void PulseAudioCaptureBackend::onStreamState(pa_stream* stream, void* self) {
     auto* backend = static_cast<PulseAudioCaptureBackend*>(self);
@@ -245,8 +254,15 @@ void PulseAudioCaptureBackend::onStreamState(pa_stream* stream, void* self) {
     // Before the stream is connected, connectStream() reads the state itself; our own disconnection removes this
     // callback first.
     if (!backend->streamConnected_ || PA_STREAM_IS_GOOD(pa_stream_get_state(stream))) return;
-    if (auto onLost = std::exchange(backend->onLost_, nullptr))
-        onLost(backend->connection_.contextError(PA_ERR_CONNECTIONTERMINATED));
+    if (auto onLost = std::exchange(backend->onLost_, nullptr)) {
+        // After the buffers read before it.
+        backend->postKept();
+        backend->delivery_.async([backend, onLost = std::move(onLost),
+                                  status = backend->connection_.contextError(PA_ERR_CONNECTIONTERMINATED),
+                                  generation = backend->streamGeneration_.load()] {
+            if (backend->streamGeneration_.load() == generation) onLost(status);
+        });
+    }
 }
 
 int PulseAudioCaptureBackend::startStream() {
@@ -266,19 +282,29 @@ int PulseAudioCaptureBackend::startStream() {
 
 // The stream stays attached with its short latency request, so the output it monitors keeps handing over sound in
 // short pieces, and a later start gets its first buffer as soon as without a new connection. Locking waits for a
-// read in progress; what is still on its way from the server is dropped, and so is the part-filled buffer.
+// read in progress; what is still on its way from the server is dropped, and so are the part-filled buffer and what
+// was read but not handed over yet (the handler running then is waited for).
 void PulseAudioCaptureBackend::stopStream() {
     if (!streamConnected_) return;
-    PulseAudioConnection::Lock lock(connection_);
-    delivering_ = false;
-    pending_ = AudioPCMBuffer();
-    pendingFrames_ = 0;
-    silentFrames_ = 0;
-    if (longFragments_) {
-        longFragments_ = false;
-        requestFragments(soundFragmentFrames_);
+    {
+        PulseAudioConnection::Lock lock(connection_);
+        delivering_ = false;
+        ++bufferGeneration_;
+        pending_ = AudioPCMBuffer();
+        pendingFrames_ = 0;
+        droppedFrames_ = 0;
+        silentFrames_ = 0;
+        if (longFragments_) {
+            longFragments_ = false;
+            requestFragments(soundFragmentFrames_);
+        }
+        connection_.finish(pa_stream_cork(stream_, 1, nullptr, nullptr));
     }
-    connection_.finish(pa_stream_cork(stream_, 1, nullptr, nullptr));
+    settleDelivery();
+}
+
+void PulseAudioCaptureBackend::settleDelivery() {
+    if (!delivery_.isCurrent()) delivery_.sync([] {});
 }
 
 void PulseAudioCaptureBackend::detachStream() {
@@ -287,15 +313,22 @@ void PulseAudioCaptureBackend::detachStream() {
     if (streamConnected_) pa_stream_disconnect(stream_);
     streamConnected_ = false;
     delivering_ = false;
-    onBuffer_ = nullptr;
+    ++bufferGeneration_;
+    ++streamGeneration_;
+    pending_ = AudioPCMBuffer();
+    pendingFrames_ = 0;
+    droppedFrames_ = 0;
 }
 
 void PulseAudioCaptureBackend::disconnectStream() {
     if (!stream_) return;
-    PulseAudioConnection::Lock lock(connection_);
-    detachStream();
-    pending_ = AudioPCMBuffer();
-    pendingFrames_ = 0;
+    {
+        PulseAudioConnection::Lock lock(connection_);
+        detachStream();
+    }
+    // The delivery thread may be handing over a buffer until then.
+    settleDelivery();
+    onBuffer_ = nullptr;
 }
 
 void PulseAudioCaptureBackend::releaseStream() {
@@ -307,32 +340,36 @@ void PulseAudioCaptureBackend::releaseStream() {
 
 void PulseAudioCaptureBackend::disconnect() {
     if (stream_) {
+        disconnectStream();
         PulseAudioConnection::Lock lock(connection_);
-        detachStream();
         pa_stream_unref(stream_);
         stream_ = nullptr;
     }
     connection_.disconnect();
 }
 
-// On the loop's thread: copies every readable fragment out and hands on whole buffers. Holes (data the server lost)
-// are skipped.
+// On the loop's thread: copies every readable fragment out and hands on whole buffers. A hole (audio the server lost)
+// becomes zeros of its length, reported as an overrun.
 void PulseAudioCaptureBackend::onRead(pa_stream* stream, std::size_t, void* self) {
     auto* backend = static_cast<PulseAudioCaptureBackend*>(self);
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(backend->format_.channelCount);
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) return;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0) break;
+        const std::size_t frames = bytes / frameBytes;
         if (data && backend->delivering_ && backend->onBuffer_) {
             const auto* samples = static_cast<const float*>(data);
-            const std::size_t frames = bytes / frameBytes;
             const float loudest = loudestOf(std::span(samples, frames * static_cast<std::size_t>(backend->format_.channelCount)));
             backend->followSilence(frames, loudest <= silenceLevel);
             backend->append(samples, frames, loudest == 0.0f);
+        } else if (!data && frames > 0 && backend->delivering_ && backend->onBuffer_) {
+            backend->kept_.push_back({AudioPCMBuffer(), frames, false});
+            backend->append(nullptr, frames, true);
         }
         pa_stream_drop(stream);
     }
+    backend->postKept();
 }
 
 void PulseAudioCaptureBackend::followSilence(std::size_t frames, bool silent) {
@@ -362,7 +399,8 @@ void PulseAudioCaptureBackend::requestFragments(std::size_t frames) {
 void PulseAudioCaptureBackend::append(const float* samples, std::size_t frames, bool zeros) {
     const auto channels = static_cast<std::size_t>(format_.channelCount);
     if (framesPerBuffer_ == 0) {
-        if (frames > 0) onBuffer_(AudioPCMBuffer::fromInterleaved(format_, std::span(samples, frames * channels)));
+        if (frames > 0 && zeros) keep(AudioPCMBuffer(format_, frames));
+        else if (frames > 0) keep(AudioPCMBuffer::fromInterleaved(format_, std::span(samples, frames * channels)));
         return;
     }
     std::size_t offset = 0;
@@ -370,7 +408,7 @@ void PulseAudioCaptureBackend::append(const float* samples, std::size_t frames, 
         // A long piece of digital silence goes on as one buffer, after the one being filled: in a silence that
         // lasts, each piece then costs one hand-over instead of one per short buffer.
         if (zeros && longFragments_ && pendingFrames_ == 0) {
-            onBuffer_(AudioPCMBuffer(format_, frames - offset));
+            keep(AudioPCMBuffer(format_, frames - offset));
             return;
         }
         if (pendingFrames_ == 0) pending_ = AudioPCMBuffer(format_, framesPerBuffer_);
@@ -385,9 +423,46 @@ void PulseAudioCaptureBackend::append(const float* samples, std::size_t frames, 
         offset += take;
         if (pendingFrames_ == framesPerBuffer_) {
             pendingFrames_ = 0;
-            onBuffer_(std::move(pending_));
+            keep(std::move(pending_));
         }
     }
+}
+
+void PulseAudioCaptureBackend::keep(AudioPCMBuffer buffer) {
+    const std::size_t frames = buffer.frameLength();
+    const auto limit = static_cast<std::size_t>(format_.sampleRate * maxHeldSeconds_);
+    if (heldFrames_.load() + keptFrames_ + frames > limit) {
+        droppedFrames_ += frames;
+        return;
+    }
+    if (droppedFrames_ > 0) kept_.push_back({AudioPCMBuffer(), std::exchange(droppedFrames_, 0)});
+    keptFrames_ += frames;
+    kept_.push_back({std::move(buffer), 0});
+}
+
+// One hand-over a read, however many buffers it filled: each wakes the delivery thread.
+void PulseAudioCaptureBackend::postKept() {
+    if (kept_.empty()) return;
+    const std::size_t frames = std::exchange(keptFrames_, 0);
+    heldFrames_ += frames;
+    delivery_.async([this, batch = std::exchange(kept_, {}), frames, generation = bufferGeneration_.load()]() mutable {
+        for (auto& piece : batch) {
+            if (bufferGeneration_.load() != generation) break;
+            if (piece.lostFrames == 0) {
+                onBuffer_(std::move(piece.buffer));
+                continue;
+            }
+            if (onOverrun_) onOverrun_(piece.lostFrames);
+            // A long loss comes as a second of zeros at a time, so no buffer as long as the loss is ever made.
+            const auto second = static_cast<std::size_t>(std::max(1.0, format_.sampleRate));
+            for (std::size_t left = piece.fill ? piece.lostFrames : 0; left > 0;) {
+                const std::size_t zeros = std::min(left, second);
+                onBuffer_(AudioPCMBuffer(format_, zeros));
+                left -= zeros;
+            }
+        }
+        heldFrames_ -= frames;
+    });
 }
 
 }  // namespace lumenvale

@@ -1,20 +1,32 @@
 #pragma once
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "Core/Runtime/SerialQueue.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 #include "Platform/Audio/PulseAudioConnection.hpp"
 
 namespace lumenvale {
 
 // The capture steps over the PulseAudio client API (PipeWire's pulse server speaks it too). Each backend has a
-// connection of its own, which may start a server when none runs; the buffer handler runs on the connection's loop
-// thread.
+// connection of its own, which may start a server when none runs. The connection's loop thread only copies what the
+// server sends; the handlers run on a delivery thread of the backend's, so a consumer that falls behind (a starved
+// machine, a blocked writer) never leaves the server's buffer of a few seconds to overflow and drop audio unheard.
 class PulseAudioCaptureBackend final : public AudioCaptureBackend {
 public:
-    // Every wait for the server ends with PA_ERR_TIMEOUT after `timeoutSeconds`.
+    struct Options {
+        // Every wait for the server ends with PA_ERR_TIMEOUT after this long.
+        double timeoutSeconds = 5.0;
+        // Audio read but not yet handed over is held up to this long; beyond it, what comes is dropped and reported
+        // as an overrun, and zeros of its length are handed over once the consumer has room again.
+        double maxHeldSeconds = 120;
+    };
+
     explicit PulseAudioCaptureBackend(double timeoutSeconds = 5.0);
+    explicit PulseAudioCaptureBackend(Options options);
     ~PulseAudioCaptureBackend() override;
     PulseAudioCaptureBackend(const PulseAudioCaptureBackend&) = delete;
     PulseAudioCaptureBackend& operator=(const PulseAudioCaptureBackend&) = delete;
@@ -31,6 +43,7 @@ public:
     int createStream(const std::string& streamName, const AudioFormat& format, std::size_t framesPerBuffer) override;
     int connectStream(const std::string& sourceName, BufferHandler onBuffer) override;
     void setStreamLostHandler(StreamLostHandler onLost) override;
+    void setOverrunHandler(OverrunHandler onOverrun) override;
     int startStream() override;
     void stopStream() override;
     void disconnectStream() override;
@@ -40,12 +53,18 @@ public:
 private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
     static void onStreamState(pa_stream* stream, void* self);
-    // `zeros`: every sample is 0, nothing to copy.
+    // `zeros`: every sample is 0, nothing to copy (`samples` may then be null).
     void append(const float* samples, std::size_t frames, bool zeros);
     // On the loop's thread: asks for long pieces once the audio has been silent a while, short ones again at the
     // first sound.
     void followSilence(std::size_t frames, bool silent);
     void requestFragments(std::size_t frames);
+    // On the loop's thread: keeps a whole buffer for the delivery thread, or counts it lost when too much is held.
+    void keep(AudioPCMBuffer buffer);
+    // On the loop's thread: posts what this read made to the delivery thread.
+    void postKept();
+    // Not on the delivery thread: waits until no handler runs and nothing posted before is left to run.
+    void settleDelivery();
     // With the loop locked: stops the stream's callbacks and disconnects it.
     void detachStream();
 
@@ -64,6 +83,24 @@ private:
     std::size_t soundFragmentFrames_ = 0;
     std::size_t silentFrames_ = 0;  // in a row, up to now
     bool longFragments_ = false;
+
+    // A piece for the delivery thread: a buffer, or (with `lostFrames`) a report of audio lost, with the zeros that
+    // stand in for it when `fill` (a hole the server left is already zeros in the buffers around it).
+    struct Kept {
+        AudioPCMBuffer buffer;
+        std::size_t lostFrames = 0;
+        bool fill = true;
+    };
+    const double maxHeldSeconds_;
+    OverrunHandler onOverrun_;
+    std::vector<Kept> kept_;       // made by the read in progress
+    std::size_t keptFrames_ = 0;   // in kept_
+    std::size_t droppedFrames_ = 0;  // dropped since the last piece kept
+    std::atomic<std::size_t> heldFrames_ = 0;  // posted, not yet handed over
+    // A stop drops what it has not handed over yet; a disconnection also what the server's end of the stream said.
+    std::atomic<std::uint64_t> bufferGeneration_ = 0;
+    std::atomic<std::uint64_t> streamGeneration_ = 0;
+    SerialQueue delivery_{"Lumenvale.Input"};
 };
 
 }  // namespace lumenvale

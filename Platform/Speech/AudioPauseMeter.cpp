@@ -45,12 +45,17 @@ void AudioPauseMeter::add(std::span<const std::int16_t> samples) {
 
 double AudioPauseMeter::percentile(std::int64_t first, std::int64_t last, double reachSeconds,
                                    std::size_t tenths) const {
+    const auto reach = static_cast<std::int64_t>(reachSeconds * framesPerSecond);
+    return percentileBetween(first - reach, last + reach, tenths);
+}
+
+double AudioPauseMeter::percentileBetween(std::int64_t begin, std::int64_t end, std::size_t tenths) const {
     const auto around = [&](std::int64_t frame) {
         return levels_.begin() + static_cast<std::ptrdiff_t>(std::clamp(frame - firstFrame_, std::int64_t{0},
                                                                         static_cast<std::int64_t>(levels_.size())));
     };
-    const auto reach = static_cast<std::int64_t>(reachSeconds * framesPerSecond);
-    std::vector<float> sorted(around(first - reach), around(last + reach));
+    if (end <= begin) return 0;
+    std::vector<float> sorted(around(begin), around(end));
     if (sorted.empty()) return 0;
     const auto index = (sorted.size() - 1) * tenths / 10;
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(index), sorted.end());
@@ -70,8 +75,25 @@ bool AudioPauseMeter::holdsOnlySteadySound(double from, double to) const {
     const std::int64_t heardEnd = firstFrame_ + static_cast<std::int64_t>(levels_.size());
     if (levels_.empty() || first >= heardEnd || last <= firstFrame_) return false;
     const double loud = percentile(first, last, wordReachSeconds, 9);
-    const double floor = percentile(first, last, floorReachSeconds / 2, 1);
+    const auto reach = static_cast<std::int64_t>(floorReachSeconds / 2 * framesPerSecond);
+    // The floor is the sound's own from its start: a silence the sound began after is no level of it (music that
+    // follows a quiet output would otherwise rise far above a floor the silence holds). Silence after the word still
+    // counts, so a lone word between two silences keeps its floor.
+    const double floor = percentileBetween(std::max(first - reach, soundBeganAt(first, loud - silenceBelowLoudDecibels)),
+                                           last + reach, 1);
     return loud - floor < voiceAboveFloorDecibels;
+}
+
+std::int64_t AudioPauseMeter::soundBeganAt(std::int64_t frame, double silentBelow) const {
+    const auto reach = static_cast<std::int64_t>(floorReachSeconds / 2 * framesPerSecond);
+    const std::int64_t earliest = std::max(firstFrame_, frame - reach);
+    int run = 0;
+    for (std::int64_t at = std::min(frame, firstFrame_ + static_cast<std::int64_t>(levels_.size())) - 1; at >= earliest;
+         --at) {
+        run = levels_[static_cast<std::size_t>(at - firstFrame_)] < silentBelow ? run + 1 : 0;
+        if (run >= silenceBeforeSoundFrames) return at + run;
+    }
+    return earliest;
 }
 
 bool AudioPauseMeter::quietAt(std::int64_t frame, double below) const {

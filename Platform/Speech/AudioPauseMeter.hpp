@@ -35,6 +35,10 @@ public:
     // with a bed of music 10 dB under the speech, 15 dB with noise 15 dB under it. Steady sound alone (tones and
     // chords, hum, a fan) spreads about 5 dB, and a decoder that takes it for speech gives words nobody said.
     static constexpr double voiceAboveFloorDecibels = 8;
+    // A sound begins after a run of this many frames this far under its loud level (digital zeros, a quiet room):
+    // its floor is taken from its start on.
+    static constexpr int silenceBeforeSoundFrames = 50;
+    static constexpr double silenceBelowLoudDecibels = 40;
     // How far past a word's own frames its loud level is taken: a decoder's word edges stray by a frame or two.
     static constexpr double wordReachSeconds = 0.1;
     // Frames kept: more than the longest utterance a decode covers.
@@ -76,6 +80,11 @@ private:
     double quietBelow(std::int64_t first, std::int64_t last) const;
     // The `tenths` percentile of the heard levels from `reachSeconds` before frame `first` to as far after `last`.
     double percentile(std::int64_t first, std::int64_t last, double reachSeconds, std::size_t tenths) const;
+    // The same of the heard levels of frames `begin` up to `end`.
+    double percentileBetween(std::int64_t begin, std::int64_t end, std::size_t tenths) const;
+    // The first frame after the latest run of silence (frames under `silentBelow`) that ends before `frame`, within
+    // half floorReachSeconds; the earliest frame of that reach when there is none.
+    std::int64_t soundBeganAt(std::int64_t frame, double silentBelow) const;
     bool quietAt(std::int64_t frame, double below) const;
     // The quiet runs of at least `minFrames` whose middle lies from `from` up to `to`, in order; runs reaching further
     // than `reachSeconds` past the span are cut there.

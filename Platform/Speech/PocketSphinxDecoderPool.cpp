@@ -5,8 +5,6 @@
 #include <sphinxbase/err.h>
 #include <sphinxbase/ngram_model.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +14,8 @@
 #include <string>
 #include <thread>
 #include <utility>
+
+#include "Core/Runtime/BackgroundPriority.hpp"
 
 namespace lumenvale {
 
@@ -197,7 +197,7 @@ std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::acquire
         // Listed while it loads too, so a live loan asked meanwhile waits for it rather than loading another.
         background_.push_back(BackgroundLoan{id, model, std::move(askBack)});
     }
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), backgroundNice);
+    lowerCurrentThreadToBackground();
     {
         std::lock_guard lock(mutex_);
         if (auto lease = takeIdle(model, false, id)) return lease;

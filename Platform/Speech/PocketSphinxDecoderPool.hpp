@@ -60,10 +60,6 @@ public:
     // transcription's peak rose by about 110 MB a decoder up to four, 467 MB in all, on Debian's US-English model).
     static constexpr std::size_t memoryBudgetBytes = 460u << 20;
     static constexpr std::size_t decoderBytes = 110u << 20;
-    // The nice value a thread that takes a background loan decodes at from then on: the live road's decoder, the
-    // capture and the windows go first.
-    static constexpr int backgroundNice = 10;
-
     // The name of the decoders' language-model search.
     static constexpr const char* searchName = "_default";
 
@@ -82,7 +78,8 @@ public:
     std::unique_ptr<Lease> acquire(const SpeechModelFiles& model);
     // A background loan, refused (busy) while the background limit is reached. `askBack` may be called once, on any
     // thread, when a live loan needs the decoder: the holder then ends its work and lets the lease go. The calling
-    // thread runs at backgroundNice from then on.
+    // thread runs below the program's priority from then on
+    // (lowerCurrentThreadToBackground): the live road's decoder, the capture and the windows go first.
     std::unique_ptr<Lease> acquireYielding(const SpeechModelFiles& model, std::function<void()> askBack,
                                            Refusal* refusal = nullptr);
     // Runs `then` at once when a background loan would be granted, else once a loan is back and one would be (on the

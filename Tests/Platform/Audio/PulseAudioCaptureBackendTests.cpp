@@ -6,6 +6,8 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
@@ -219,6 +221,112 @@ TEST_F(PulseAudioCaptureBackendTests, ALastingDigitalSilenceComesInLongerBuffers
         at += buffer.frameLength();
     }
     EXPECT_GE(longer, 2u);
+}
+
+// A consumer that stops taking buffers for a while (a starved machine, a blocked writer), in the order things reach
+// it: buffers, and the overruns the backend reports.
+class StallingConsumer {
+public:
+    explicit StallingConsumer(std::chrono::milliseconds stall) : stall_(stall) {}
+    AudioCaptureBackend::BufferHandler handler() {
+        return [this](AudioPCMBuffer&& buffer) {
+            std::unique_lock lock(mutex_);
+            if (!first_) {
+                first_ = std::chrono::steady_clock::now();
+                // Blocks the thread that hands the buffers over.
+                lock.unlock();
+                std::this_thread::sleep_for(stall_);
+                lock.lock();
+                stalled_ = true;
+            }
+            frames_ += buffer.frameLength();
+            const auto samples = buffer.channel(0);
+            if (std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }))
+                zeroBuffers_.push_back(buffer.frameLength());
+            changed_.notify_all();
+        };
+    }
+    AudioCaptureBackend::OverrunHandler overrunHandler() {
+        return [this](std::size_t frames) {
+            std::lock_guard lock(mutex_);
+            overruns_.push_back(frames);
+        };
+    }
+    // Waits until, after the stall, the buffers cover the time since the first one arrived, but for `slack`; false
+    // when they never do.
+    bool waitUntilCurrent(double rate, double slack, std::chrono::seconds limit) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, limit, [&] {
+            if (!stalled_) return false;
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - *first_).count();
+            return static_cast<double>(frames_) >= (elapsed - slack) * rate;
+        });
+    }
+    std::vector<std::size_t> overruns() {
+        std::lock_guard lock(mutex_);
+        return overruns_;
+    }
+    std::vector<std::size_t> zeroBuffers() {
+        std::lock_guard lock(mutex_);
+        return zeroBuffers_;
+    }
+
+private:
+    const std::chrono::milliseconds stall_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::optional<std::chrono::steady_clock::time_point> first_;
+    bool stalled_ = false;
+    std::size_t frames_ = 0;
+    std::vector<std::size_t> overruns_;
+    std::vector<std::size_t> zeroBuffers_;
+};
+
+// A server that holds a few seconds of a record stream (4 MB: under 3 s at this rate) for a client that does not
+// read: a consumer that falls further behind must still get every sample, in order, once it takes buffers again.
+TEST(PulseAudioCaptureBackendWithoutSharedMemoryTests, AConsumerThatFallsBehindStillGetsEverySample) {
+    constexpr double rate = 192000;
+    PulseAudioTestServer server({.sharedMemory = false});
+    ASSERT_TRUE(server.ready()) << server.error();
+    PulseAudioCaptureBackend backend;
+    StallingConsumer consumer(std::chrono::milliseconds(5000));
+    backend.setOverrunHandler(consumer.overrunHandler());
+    ASSERT_EQ(backend.connect(), 0);
+    ASSERT_EQ(backend.createStream("Test", {rate, 2}, 4096), 0);
+    ASSERT_EQ(backend.connectStream(PulseAudioTestServer::microphoneName, consumer.handler()), 0);
+    ASSERT_EQ(backend.startStream(), 0);
+    EXPECT_TRUE(consumer.waitUntilCurrent(rate, 0.5, std::chrono::seconds(30)));
+    backend.stopStream();
+    backend.disconnectStream();
+    EXPECT_TRUE(consumer.overruns().empty());
+    // The tone never stops: a buffer of zeros would be a hole filled.
+    EXPECT_TRUE(consumer.zeroBuffers().empty());
+}
+
+// Beyond what the backend may hold for a consumer, audio is dropped: it says how much, and zeros of that length take
+// its place, so the stream's length stays true.
+TEST_F(PulseAudioCaptureBackendTests, AudioThatCannotBeHeldIsReportedAndItsLengthKept) {
+    constexpr double rate = 48000;
+    PulseAudioCaptureBackend capture({.timeoutSeconds = 5.0, .maxHeldSeconds = 1.0});
+    StallingConsumer consumer(std::chrono::milliseconds(3000));
+    capture.setOverrunHandler(consumer.overrunHandler());
+    ASSERT_EQ(capture.connect(), 0);
+    ASSERT_EQ(capture.createStream("Test", {rate, 1}, 480), 0);
+    ASSERT_EQ(capture.connectStream(PulseAudioTestServer::microphoneName, consumer.handler()), 0);
+    ASSERT_EQ(capture.startStream(), 0);
+    EXPECT_TRUE(consumer.waitUntilCurrent(rate, 0.5, std::chrono::seconds(30)));
+    capture.stopStream();
+    capture.disconnectStream();
+    const auto overruns = consumer.overruns();
+    ASSERT_FALSE(overruns.empty());
+    std::size_t lost = 0;
+    for (const auto frames : overruns) lost += frames;
+    // At least two of the three seconds held up could not be kept (more when the consumer is slow to catch up).
+    EXPECT_GT(static_cast<double>(lost), rate * 1.5);
+    // Zeros of that length, and no more, stand in for it.
+    std::size_t zeros = 0;
+    for (const auto frames : consumer.zeroBuffers()) zeros += frames;
+    EXPECT_EQ(zeros, lost);
 }
 
 TEST_F(PulseAudioCaptureBackendTests, NothingArrivesAfterTheStreamIsDisconnected) {

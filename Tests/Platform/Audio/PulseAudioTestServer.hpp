@@ -37,7 +37,14 @@ public:
     static constexpr double microphoneFrequency = 440;
     static constexpr int sampleRate = 48000;
 
-    PulseAudioTestServer() {
+    struct Options {
+        // Off, audio goes through the socket, as with a server whose record streams hold only their own buffer
+        // (PipeWire's): a client that stops reading loses what does not fit in it.
+        bool sharedMemory = true;
+    };
+
+    PulseAudioTestServer() : PulseAudioTestServer(Options{}) {}
+    explicit PulseAudioTestServer(Options options) : options_(options) {
         char pattern[] = "/tmp/lumenvale-pulse-XXXXXX";
         if (!mkdtemp(pattern)) {
             error_ = "mkdtemp failed";
@@ -153,6 +160,7 @@ private:
                                               "--high-priority=no",
                                               "--realtime=no",
                                               "--use-pid-file=no",
+                                              options_.sharedMemory ? "--disable-shm=no" : "--disable-shm=yes",
                                               "--log-target=file:" + (root_ / "daemon.log").string(),
                                               "-n",
                                               "-F",
@@ -281,6 +289,7 @@ private:
     static constexpr const char* clientVariables[] = {"PULSE_SERVER", "PULSE_COOKIE", "PULSE_RUNTIME_PATH",
                                                       "PULSE_STATE_PATH"};
 
+    Options options_;
     std::filesystem::path root_;
     std::string socket_;
     pid_t pid_ = -1;

@@ -94,6 +94,46 @@ TEST(AudioPauseMeter, SteadySoundAloneIsToldFromAVoiceOverIt) {
     EXPECT_FALSE(silent.holdsOnlySteadySound(3, 3.5));
 }
 
+// Music that starts after a quiet output is as steady from its first notes as later on, whether the floor's reach
+// still holds the silence or not; a voice after the same silence is still a voice, as is a lone word between two.
+TEST(AudioPauseMeter, SoundAfterSilenceIsJudgedByItsOwnFloor) {
+    const auto music = testing::musicBed(8);
+    const auto clip = testing::withoutQuietEnds(testing::readWavSamples(
+        std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0880.wav"));
+    ASSERT_GT(clip.size(), 32000u);
+    constexpr double quiet = 6;
+    const auto afterQuiet = [&](const std::vector<std::int16_t>& sound) {
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(quiet * 16000), 0);
+        samples.insert(samples.end(), sound.begin(), sound.end());
+        return samples;
+    };
+    std::vector<std::int16_t> musicSamples;
+    for (float sample : music) musicSamples.push_back(static_cast<std::int16_t>(std::lround(sample * 0.3 * 32767)));
+    AudioPauseMeter afterSilence;
+    afterSilence.add(afterQuiet(musicSamples));
+    for (double at = quiet; at < quiet + 4; at += 0.25) {
+        EXPECT_TRUE(afterSilence.holdsOnlySteadySound(at, at + 0.3)) << at;
+    }
+    // Heard as it comes: the first notes with nothing after them yet.
+    AudioPauseMeter asItComes;
+    const auto firstNotes = afterQuiet(std::vector<std::int16_t>(musicSamples.begin(), musicSamples.begin() + 8000));
+    asItComes.add(firstNotes);
+    EXPECT_TRUE(asItComes.holdsOnlySteadySound(quiet + 0.1, quiet + 0.4));
+
+    AudioPauseMeter speech;
+    speech.add(afterQuiet(clip));
+    const double end = quiet + static_cast<double>(clip.size()) / 16000;
+    for (double at = quiet + 0.2; at < end - 0.6; at += 0.25) {
+        EXPECT_FALSE(speech.holdsOnlySteadySound(at, at + 0.2)) << at;
+    }
+    // A lone word: half a second of the clip between two silences.
+    AudioPauseMeter lone;
+    auto word = afterQuiet(std::vector<std::int16_t>(clip.begin(), clip.begin() + 8000));
+    word.insert(word.end(), 48000, 0);
+    lone.add(word);
+    EXPECT_FALSE(lone.holdsOnlySteadySound(quiet + 0.1, quiet + 0.4));
+}
+
 TEST(AudioPauseMeter, SteadyNoiseWithoutSpeechHoldsNoPause) {
     AudioPauseMeter meter;
     std::vector<std::int16_t> samples;

@@ -815,5 +815,27 @@ TEST(PocketSphinxSpeechAnalyzer, MusicAloneGivesNoWordsAndTheSpeechOverItIsHeard
     EXPECT_NE(heard.find("his power"), std::string::npos) << heard;
 }
 
+TEST(PocketSphinxSpeechAnalyzer, MusicAloneGivesNoTextWhateverCameBeforeIt) {
+    // Music with no voice in it: at speech level from the start, and 10 dB lower after 6 s of a quiet output (the
+    // floor around its first notes then still holds the silence). Neither a final nor a running result may hold a
+    // word, so no caption line shows one.
+    struct Case {
+        const char* name;
+        double quietSeconds;
+        double gainDecibels;
+    };
+    PocketSphinxDecoderPool pool(1);
+    for (const Case& c : {Case{"at speech level", 0, 0}, Case{"-10 dB after 6 s of quiet", 6, -10}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int16_t> samples(static_cast<std::size_t>(c.quietSeconds * 16000), 0);
+        const double gain = std::pow(10.0, c.gainDecibels / 20);
+        for (float sample : testing::musicBed(30)) samples.push_back(static_cast<std::int16_t>(std::lround(sample * gain * 32767)));
+        for (const auto& result : sessionResults(pool, samples, 1360)) {
+            EXPECT_TRUE(result.runs.empty()) << (result.isFinal ? "final" : "running") << " \"" << result.plainText()
+                                             << "\" at " << result.runs.front().audioTimeRange->start << " s";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lumenvale
