@@ -1,10 +1,9 @@
 #include "App/History/HistoryTranscriptExportDocument.hpp"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "App/History/HistoryTranscriptPayload.hpp"
+#include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
@@ -53,19 +52,6 @@ std::string htmlDiv(std::string_view className, std::string_view text) {
         first = false;
     }
     return "<div class=\"" + std::string(className) + "\">" + joined + "</div>";
-}
-
-std::string twoDigits(double value) {
-    char buffer[8];
-    std::snprintf(buffer, sizeof buffer, "%02d", static_cast<int>(value));  // value is a whole number below 60
-    return buffer;
-}
-
-// A whole, non-negative number of any size as decimal digits, without a conversion to an integer type.
-std::string wholeNumber(double value) {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 0);
-    return std::string(buffer, result.ptr);
 }
 
 // The style sheet, each rule in its written form.
@@ -254,13 +240,8 @@ std::optional<std::string> HistoryTranscriptExportDocument::selectedText(
 }
 
 std::string HistoryTranscriptExportDocument::timeString(double seconds) {
-    // Non-finite starts never reach a time column from a stored timeline, but must not break a rendering.
-    if (!std::isfinite(seconds)) return "00:00";
-    const double whole = std::max(std::floor(seconds), 0.0);
-    const double secondsPart = std::fmod(whole, 60);
-    const double minutesPart = std::floor(std::fmod(whole, 3600) / 60);
-    if (whole < 3600) return twoDigits(minutesPart) + ":" + twoDigits(secondsPart);
-    return wholeNumber(std::floor(whole / 3600)) + ":" + twoDigits(minutesPart) + ":" + twoDigits(secondsPart);
+    // The time History's chips show for the same sentence: one rounding wherever a start is read.
+    return DurationTextFormatter::compact(std::isfinite(seconds) ? seconds : 0.0);
 }
 
 std::vector<HistoryTranscriptExportDocument::TranscriptRow> HistoryTranscriptExportDocument::transcriptRows() const {

@@ -31,7 +31,8 @@ struct HistoryTranscriptExportDocument {
     std::string html() const;
     HistoryTranscriptPDFDocument pdfDocument() const;
 
-    // "mm:ss" below an hour, "h:mm:ss" from an hour on; a negative or non-finite start reads "00:00".
+    // "mm:ss" below an hour, "h:mm:ss" from an hour on, to the nearest second as History's chips; a negative or
+    // non-finite start reads "00:00".
     static std::string timeString(double seconds);
 
 private:

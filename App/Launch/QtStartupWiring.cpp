@@ -125,9 +125,9 @@ void plug(Slot& slot, Step step) {
     if (!slot) slot = std::move(step);
 }
 
-void showRefusal(const std::string& message) {
+void showImportNotice(const HistoryImportCoordinator::Notice& notice) {
     QApplication::beep();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("无法导入音频"), QString::fromStdString(message),
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(notice.title), QString::fromStdString(notice.text),
                     QMessageBox::NoButton);
     box.setDefaultButton(box.addButton(QString::fromStdString(localized("好")), QMessageBox::AcceptRole));
     box.setObjectName(QStringLiteral("importRefusal"));
@@ -347,7 +347,7 @@ void QtStartupWiring::makeImportCoordinator() {
             [](const HistoryRefinementService::Request& request) {
                 HistoryRefinementService::shared().schedule(request);
             },
-        .reportFailure = showRefusal,
+        .report = showImportNotice,
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
         .cancelRefinement = [](const Uuid& id) { return HistoryRefinementService::shared().cancel(id); },

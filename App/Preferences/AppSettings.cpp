@@ -143,6 +143,7 @@ void AppSettings::writeBack(std::string_view key, DefaultsValue value) { environ
 // assign through the setters, so they announce, write back and run their effects.
 void AppSettings::load() {
     for (OptionSlot* option : options_) option->loadStored(environment_.defaults);
+    if (environment_.defaults.startedOverUnreadable()) adoptSystemLaunchAtLogin();
     migrateInactivityMinutes();
     migrateTranslationChoice();
     migrateAnalyzerDiagnosticsMode();
@@ -384,6 +385,11 @@ void AppSettings::applyLaunchAtLogin() {
     if (failure) {
         LumenvaleLog::app().error([&] { return "Lumenvale launchAtLogin toggle failed: " + failure->description; });
     }
+}
+
+void AppSettings::adoptSystemLaunchAtLogin() {
+    launchAtLogin.setLoaded(environment_.loginItem.status() == LoginItemService::Status::enabled);
+    writeBack(launchAtLogin.key(), launchAtLogin.get());
 }
 
 void AppSettings::applyKeepOnTop() {

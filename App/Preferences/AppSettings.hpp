@@ -527,6 +527,9 @@ private:
 
     // Every option's stored value, then the rules older stored values need, in this order.
     void load();
+    // Stored settings that could not be read say nothing of the login entry: it stays as the system has it, so one
+    // the person removed is not made again.
+    void adoptSystemLaunchAtLogin();
     void migrateInactivityMinutes();
     void migrateTranslationChoice();
     void migrateAnalyzerDiagnosticsMode();
@@ -637,8 +640,17 @@ void AppSettings::Option<T, Writable>::set(T value)
 {
     owner_->sequence_.check();
     owner_->objectWillChange_.send();
+    T previous = value_.get();
     value_.set(std::move(value));
-    owner_->writeBack(declaration_.key, storedForm(value_.get()));
+    const DefaultsValue written = storedForm(value_.get());
+    owner_->writeBack(declaration_.key, written);
+    // A store that refused the value (too large to save) keeps the old one: so does the option, and its control
+    // shows it again.
+    if (owner_->environment_.defaults.value(declaration_.key) != written) {
+        owner_->objectWillChange_.send();
+        value_.set(std::move(previous));
+        return;
+    }
     if (declaration_.effect != nullptr) (owner_->*declaration_.effect)();
 }
 

@@ -124,6 +124,10 @@ std::optional<Measure> measure(const std::filesystem::path& file, Decode decode,
                      static_cast<std::int64_t>(reader->sourceFormat().sampleRate),
                      static_cast<std::int64_t>(reader->sourceFormat().channelCount)};
     measured.statedDuration = reader->statedSeconds();
+    if (const auto& gaps = reader->gaps(); !gaps.empty()) {
+        measured.firstGapAt = static_cast<double>(gaps.front().atFrame) / reader->format().sampleRate;
+        for (const auto& gap : gaps) measured.skippedSeconds += gap.seconds;
+    }
     // A length the container states and the file's bytes back needs no reading: it is whole whatever the bounds.
     measured.complete = !decodes || !reader->stoppedByLimit();
     return measured;

@@ -19,6 +19,10 @@ struct Measure {
     // The length the container states outright, 0 when it states none: more than `duration` when the file ended
     // before the audio it announces.
     double statedDuration = 0;
+    // Where the first stretch the decoder skipped lies in the audio (seconds), when it skipped any; `skippedSeconds`
+    // is roughly how much all of them held (0 when their bytes do not tell).
+    std::optional<double> firstGapAt;
+    double skippedSeconds = 0;
     // False when the bounds stopped the probe first: `duration` is what decoded until then.
     bool complete = true;
 };

@@ -1,6 +1,10 @@
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <any>
 #include <cctype>
 #include <cmath>
@@ -9,11 +13,13 @@
 
 #include "App/Recordings/RecordingAudioProbe.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/WriteAll.hpp"
 
 namespace lumenvale {
 namespace {
@@ -34,6 +40,56 @@ std::string withDetail(std::string_view key, const std::string& detail) {
     std::string text = localized(key);
     if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, detail);
     return text;
+}
+
+// The file's bytes into a new file, with the system's own error of the step that failed: a full disk reads as one
+// (the standard library's copy reports a write cut short as an I/O error).
+std::error_code copyContents(const fs::path& source, const fs::path& destination) {
+    const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
+    const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (from < 0) return lastError();
+    std::error_code error;
+    const int to = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
+    if (to < 0) error = lastError();
+    std::vector<char> buffer(1 << 20);
+    while (!error) {
+        const ssize_t count = ::read(from, buffer.data(), buffer.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) error = lastError();
+        if (count <= 0) break;
+        if (const int failed = writeAll(to, {buffer.data(), static_cast<std::size_t>(count)}); failed != 0) {
+            error = std::error_code(failed, std::generic_category());
+        }
+    }
+    if (to >= 0 && ::close(to) != 0 && !error) error = lastError();
+    ::close(from);
+    return error;
+}
+
+std::string filled(std::string_view key, const std::vector<std::string>& values) {
+    std::string text = localized(key);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const std::string mark = "%" + std::to_string(i + 1);
+        if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), values[i]);
+    }
+    return text;
+}
+
+HistoryImportCoordinator::Notice incompleteNotice(const RecordingAudioProbe::Measure& measured) {
+    using DurationTextFormatter::compact;
+    const double missing = measured.statedDuration - measured.duration;
+    if (measured.firstGapAt) {
+        // The stated length, where there is one, tells the loss better than the skipped bytes' bit rate.
+        const double lost = missing > 1.0 ? missing : measured.skippedSeconds;
+        const std::string where = compact(*measured.firstGapAt);
+        return {localized("音频已导入，但有一段损坏"),
+                lost >= 1.0 ? filled("这个文件在 %1 处有损坏，约 %2 的音频读不出来，已跳过。其余部分都已导入。",
+                                     {where, compact(lost)})
+                            : filled("这个文件在 %1 处有损坏，读不出来的一小段已跳过。其余部分都已导入。", {where})};
+    }
+    return {localized("音频已导入，但不完整"),
+            filled("这个文件标明长 %1，实际只有 %2，缺少最后的 %3，可能没有下载或复制完整。已导入现有的部分。",
+                   {compact(measured.statedDuration), compact(measured.duration), compact(missing)})};
 }
 
 }  // namespace
@@ -89,17 +145,17 @@ void HistoryImportCoordinator::importAudio() {
     spawn(environment_.mainExecutor,
           [this, alive = liveness_.token(), source = *source, now, owed, &worker = environment_.worker,
            &catalog = environment_.catalog, runtimeEvent = environment_.runtimeEvent,
-           reportFailure = environment_.reportFailure]() -> Task<> {
-              std::string endedEarly;
+           report = environment_.report]() -> Task<> {
+              std::optional<Notice> incomplete;
               auto outcome = co_await offload(
-                  worker, [&] { return makeRecording(catalog, runtimeEvent, source, now, &endedEarly); });
+                  worker, [&] { return makeRecording(catalog, runtimeEvent, source, now, &incomplete); });
               if (auto* refused = std::get_if<std::string>(&outcome)) {
-                  if (reportFailure) reportFailure(*refused);
+                  if (report) report({localized("无法导入音频"), *refused});
                   co_return;
               }
               std::get<RecordingMetadata>(outcome).transcription = owed;
               co_await catalog.upsert(std::get<RecordingMetadata>(outcome));
-              if (!endedEarly.empty() && reportFailure) reportFailure(endedEarly);
+              if (incomplete && report) report(*incomplete);
               if (const WeakToken::Lock lock = alive.lock()) finishImport(std::get<RecordingMetadata>(outcome));
           });
 }
@@ -107,7 +163,7 @@ void HistoryImportCoordinator::importAudio() {
 HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(RecordingCatalog& catalog,
                                                                                 const RuntimeEventSink& runtimeEvent,
                                                                                 const fs::path& source, double now,
-                                                                                std::string* endedEarly) {
+                                                                                std::optional<Notice>* incomplete) {
     const Uuid id = Uuid::random();
     if (catalog.prepareDirectoriesBlocking()) return localized("无法导入音频：无法创建录音文件夹。");
     std::string extension = source.extension().string();
@@ -116,9 +172,9 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
 
     std::error_code error;
     if (fs::exists(destination, error)) fs::remove(destination, error);
-    if (!error) fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
+    if (!error) error = copyContents(source, destination);
     if (error) {
-        const std::string reason = error.message();
+        const std::string reason = StorageRefusal::cause(error);
         if (runtimeEvent) {
             runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", reason}}, true,
                          std::source_location::current());
@@ -146,24 +202,21 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
     }
     const double rate = static_cast<double>(measured->sampleRate);
     const double duration = measured->duration;
-    // A file cut short (a download or copy that stopped) states more than it holds: what decodes is imported, and
-    // the person learns the rest is missing. A second's slack, as an encoder's count may differ a little.
-    if (measured->statedDuration > duration + 1.0) {
+    // A file cut short (a download or copy that stopped) states more than it holds, and one damaged part-way has
+    // stretches the decoder skipped: what decodes is imported, and the person learns what is missing and where. A
+    // second's slack, as an encoder's count may differ a little.
+    const double missing = measured->statedDuration - duration;
+    if (measured->firstGapAt || missing > 1.0) {
         if (runtimeEvent) {
-            runtimeEvent("history.import.endedEarly",
+            runtimeEvent("history.import.incomplete",
                          {{"source", source.string()},
                           {"decodedSeconds", duration},
-                          {"statedSeconds", measured->statedDuration}},
+                          {"statedSeconds", measured->statedDuration},
+                          {"firstGapSeconds", measured->firstGapAt.value_or(-1.0)},
+                          {"skippedSeconds", measured->skippedSeconds}},
                          true, std::source_location::current());
         }
-        if (endedEarly != nullptr) {
-            std::string text = withDetail("这个文件在 %@ 处提前结束（它标明的长度是 %@），可能没有下载或复制完整。已导入能读出的部分。",
-                                          DurationTextFormatter::compact(duration));
-            if (const auto at = text.find("%@"); at != std::string::npos) {
-                text.replace(at, 2, DurationTextFormatter::compact(measured->statedDuration));
-            }
-            *endedEarly = std::move(text);
-        }
+        if (incomplete != nullptr) *incomplete = incompleteNotice(*measured);
     }
 
     RecordingMetadata recording;

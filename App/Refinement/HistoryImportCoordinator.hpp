@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <source_location>
 #include <string>
@@ -44,6 +45,13 @@ public:
         bool refinesStoppedSessions = true;
     };
 
+    // What the person is told of an import, in Simplified Chinese: a title that says whether it was imported, and
+    // what happened.
+    struct Notice {
+        std::string title;
+        std::string text;
+    };
+
     // Starts the transcription and refinement of a request in the background (production: the refinement
     // service's schedule).
     using ScheduleRefinement = std::function<void(const HistoryRefinementService::Request& request)>;
@@ -56,9 +64,9 @@ public:
         NotificationCenter& notifications;
         std::function<Settings()> settings;
         ScheduleRefinement scheduleRefinement;
-        // Plays the alert sound and shows what went wrong with an import (a Simplified-Chinese sentence): why it was
-        // refused, or that the file ended before the length it states and only what it holds was imported.
-        std::function<void(const std::string& message)> reportFailure;
+        // Plays the alert sound and shows what went wrong with an import: why it was refused, or what of the file
+        // could not be imported with the rest.
+        std::function<void(const Notice& notice)> report;
         RecordingCatalog& catalog;
         RuntimeEventSink runtimeEvent;
         // Stops a scheduled transcription in flight (production: the refinement service's cancel); false when none
@@ -98,12 +106,12 @@ public:
     bool cancelTranscription(const Uuid& recordingID);
 
     // The copy and its inspection, off the main thread: the new index entry, or why the file was refused (the
-    // copy is gone then). `now` becomes the recording's start. `endedEarly` receives what to tell the person of a
-    // file that ended before the length it states: what decodes is kept.
+    // copy is gone then). `now` becomes the recording's start. `incomplete` receives what to tell the person of a
+    // file that holds less than it states (cut short, or damaged part-way): what decodes is kept.
     using ImportOutcome = std::variant<RecordingMetadata, std::string>;
     static ImportOutcome makeRecording(RecordingCatalog& catalog, const RuntimeEventSink& runtimeEvent,
                                        const std::filesystem::path& source, double now,
-                                       std::string* endedEarly = nullptr);
+                                       std::optional<Notice>* incomplete = nullptr);
 
 private:
     void finishImport(const RecordingMetadata& recording);

@@ -18,6 +18,7 @@ extern "C" {
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <string_view>
 
 #include "Platform/Audio/FFmpegLibraries.hpp"
 #include "Platform/Audio/FFmpegSupport.hpp"
@@ -45,6 +46,38 @@ bool holdsStatedLength(const FFmpegFunctions& ffmpeg, AVFormatContext* container
     if (stream->nb_frames <= 0 || entries != stream->nb_frames) return false;
     const AVIndexEntry* last = ffmpeg.avformat_index_get_entry(stream, entries - 1);
     return last && last->pos + last->size <= fileSize;
+}
+
+std::uint32_t littleEndian32(const unsigned char* bytes) {
+    return std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 | std::uint32_t{bytes[2]} << 16 |
+           std::uint32_t{bytes[3]} << 24;
+}
+
+// The bytes a RIFF WAV's "data" chunk states, read from the chunk headers; 0 when it states none or an open length.
+// FFmpeg drops a stated length the file no longer holds, yet that length is what tells a file was cut short.
+std::int64_t wavStatedDataBytes(const FFmpegFunctions& ffmpeg, AVIOContext* io) {
+    const std::int64_t resume = ffmpeg.avio_seek(io, 0, SEEK_CUR);
+    if (resume < 0) return 0;
+    const auto readAt = [&](std::int64_t at, unsigned char* bytes, int count) {
+        return ffmpeg.avio_seek(io, at, SEEK_SET) == at && ffmpeg.avio_read(io, bytes, count) == count;
+    };
+    std::int64_t stated = 0;
+    unsigned char header[12];
+    if (readAt(0, header, 12) && std::memcmp(header, "RIFF", 4) == 0 && std::memcmp(header + 8, "WAVE", 4) == 0) {
+        std::int64_t at = 12;
+        for (int chunk = 0; chunk < 64; ++chunk) {
+            unsigned char head[8];
+            if (!readAt(at, head, 8)) break;
+            const std::uint32_t size = littleEndian32(head + 4);
+            if (std::memcmp(head, "data", 4) == 0) {
+                if (size != 0xFFFFFFFFu) stated = size;
+                break;
+            }
+            at += 8 + static_cast<std::int64_t>(size) + (size & 1);
+        }
+    }
+    ffmpeg.avio_seek(io, resume, SEEK_SET);
+    return stated;
 }
 
 }  // namespace
@@ -333,6 +366,14 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openContainer(std::unique_ptr<
     if (reader->container_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
         reader->statedSeconds_ = statedSeconds;
     }
+    const std::string_view demuxer = reader->container_->iformat ? reader->container_->iformat->name : "";
+    const int exactBits = ffmpeg.av_get_exact_bits_per_sample(stream->codecpar->codec_id);
+    if (exactBits > 0 && reader->decoder_->block_align > 0) reader->wholeFrameBytes_ = reader->decoder_->block_align;
+    if (demuxer == "wav" && reader->statedSeconds_ == 0 && reader->wholeFrameBytes_ > 0 && reader->container_->pb) {
+        const std::int64_t bytes = wavStatedDataBytes(ffmpeg, reader->container_->pb);
+        reader->statedSeconds_ = static_cast<double>(bytes / reader->wholeFrameBytes_) / rate;
+    }
+    reader->packetsAdjoin_ = demuxer == "mp3" || demuxer == "aac" || demuxer == "ac3" || demuxer == "flac";
     return reader;
 }
 
@@ -439,8 +480,12 @@ bool AudioFileReader::decodeMore() {
             continue;
         }
         if (packet_->stream_index == streamIndex_) {
-            const int sent = ffmpeg_->avcodec_send_packet(decoder_, packet_);
+            noteSkippedBytes();
+            // A file cut inside a frame ends in a packet with part of one: the whole frames before it are the audio.
+            if (wholeFrameBytes_ > 0) packet_->size -= packet_->size % wholeFrameBytes_;
+            const int sent = packet_->size > 0 ? ffmpeg_->avcodec_send_packet(decoder_, packet_) : 0;
             // A damaged packet is skipped, as players do; the frames around it still play.
+            if (sent == AVERROR_INVALIDDATA) noteGap(packet_->size);
             if (sent < 0 && sent != AVERROR(EAGAIN) && sent != AVERROR_INVALIDDATA) {
                 ffmpeg_->av_packet_unref(packet_);
                 fail(sent, "decode");
@@ -448,6 +493,24 @@ bool AudioFileReader::decodeMore() {
             }
         }
         ffmpeg_->av_packet_unref(packet_);
+    }
+}
+
+void AudioFileReader::noteSkippedBytes() {
+    if (!packetsAdjoin_ || packet_->pos < 0) return;
+    if (lastPacketEnd_ >= 0 && packet_->pos > lastPacketEnd_) noteGap(packet_->pos - lastPacketEnd_);
+    lastPacketEnd_ = packet_->pos + packet_->size;
+}
+
+void AudioFileReader::noteGap(std::int64_t bytes) {
+    const std::int64_t bitRate = container_->bit_rate;
+    const double seconds = bitRate > 0 ? static_cast<double>(bytes) * 8 / static_cast<double>(bitRate) : 0.0;
+    const std::int64_t decoded = position_ + static_cast<std::int64_t>(pendingFrames());
+    // Damaged bytes in a row are one stretch.
+    if (!gaps_.empty() && gaps_.back().atFrame == decoded) {
+        gaps_.back().seconds += seconds;
+    } else {
+        gaps_.push_back({decoded, seconds});
     }
 }
 
@@ -539,6 +602,7 @@ bool AudioFileReader::seek(std::int64_t frame) {
     pendingOffset_ = 0;
     demuxerEnded_ = false;
     ended_ = false;
+    lastPacketEnd_ = -1;
     errorMessage_.clear();
     dropFrames_ = 0;
     seekTarget_ = frame;

@@ -73,6 +73,15 @@ public:
     // The length in seconds the container states outright (a header's count or an index), 0 when it states none or
     // only guesses from the bit rate; a file cut short decodes to less.
     double statedSeconds() const { return statedSeconds_; }
+    // A stretch of the file the decoder could not read and skipped: where it lies in the decoded audio (output
+    // frames before it) and roughly how much audio its bytes held (0 when the bit rate is unknown).
+    struct Gap {
+        std::int64_t atFrame = 0;
+        double seconds = 0;
+    };
+    // The stretches skipped so far (packets the decoder refused, and bytes between the packets of a raw MP3, AAC,
+    // AC-3 or FLAC stream), in the order they were met; the jump of a seek is none.
+    const std::vector<Gap>& gaps() const { return gaps_; }
     // For uncompressed audio, the frames the file's bytes can hold at most (its header's few bytes counted in), known
     // without decoding; 0 for compressed audio or a converted output.
     std::int64_t heldFrameCount() const { return heldFrameCount_; }
@@ -109,6 +118,10 @@ private:
     bool configureConverter();
     bool decodeMore();
     bool receiveFrames();
+    // Records a gap when the packet just read starts past where the one before it ended.
+    void noteSkippedBytes();
+    // Records `bytes` of the track the decoder could not use, where the decoded audio stands now.
+    void noteGap(std::int64_t bytes);
     bool convert(AVFrame* frame);
     bool drainConverter();
     void dropLeadingFrames(std::size_t from);
@@ -148,6 +161,13 @@ private:
     // After a seek: output frames still to drop before the target, once the first decoded frame said where it is.
     std::optional<std::int64_t> seekTarget_;
     std::int64_t dropFrames_ = 0;
+    // Where the last packet of the track ended in the file, to see the bytes the demuxer skipped; -1 when unknown.
+    std::int64_t lastPacketEnd_ = -1;
+    // Whether the track's packets lie back to back in the file, so that bytes between them were skipped.
+    bool packetsAdjoin_ = false;
+    // For uncompressed audio, the bytes of one frame: a packet cut inside a frame sends only the whole ones.
+    int wholeFrameBytes_ = 0;
+    std::vector<Gap> gaps_;
     bool demuxerEnded_ = false;
     bool ended_ = false;
     std::string errorMessage_;

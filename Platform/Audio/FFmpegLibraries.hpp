@@ -37,6 +37,8 @@ namespace lumenvale {
     X(avformat, avio_context_free)                \
     X(avformat, avio_feof)                        \
     X(avformat, avio_flush)                       \
+    X(avformat, avio_read)                        \
+    X(avformat, avio_seek)                        \
     X(avformat, avio_size)                        \
     X(avcodec, av_get_exact_bits_per_sample)      \
     X(avcodec, av_packet_alloc)                   \

@@ -55,6 +55,7 @@ public:
     const std::optional<std::filesystem::path>& setAsidePath() const { return setAsidePath_; }
     // What the person is told when the file could not be read at the start (in Chinese); none when it was read.
     std::optional<std::string> unreadableNotice() const;
+    bool startedOverUnreadable() const override { return unreadable_; }
     // False when an unreadable file could not be moved aside: nothing is written then.
     bool persists() const { return persists_; }
 

@@ -106,6 +106,7 @@ LumenvaleDockReopenHandler::Environment LumenvaleShell::reopenEnvironment() {
             [this](const LiveSessionControlTrigger& trigger) {
                 if (LiveTranscriptStore* store = environment_.store()) store->stopListening(trigger);
             },
+        .hasStatusIcon = [this] { return hasStatusIcon(); },
     };
 }
 

@@ -47,15 +47,18 @@ TEST(HistoryTranscriptExportDocument, GoldenPages) {
 TEST(HistoryTranscriptExportDocument, TimeStrings) {
     const std::pair<double, const char*> cases[] = {
         {0.0, "00:00"},
-        {59.99, "00:59"},
-        {3599.5, "59:59"},
+        {2.6, "00:03"},
+        {59.49, "00:59"},
+        {59.5, "01:00"},
+        {3599.4, "59:59"},
+        {3599.5, "1:00:00"},
         {3600, "1:00:00"},
         {37230.2, "10:20:30"},
         {-5, "00:00"},
         {std::numeric_limits<double>::quiet_NaN(), "00:00"},
         {std::numeric_limits<double>::infinity(), "00:00"},
         {-std::numeric_limits<double>::infinity(), "00:00"},
-        {1e20, "27777777777777776:46:40"},  // far beyond any integer hour count, still no overflow
+        {1e20, "2562047788015215:30:07"},  // beyond the 64-bit second range: clamped, no overflow
     };
     for (const auto& [seconds, expected] : cases) {
         EXPECT_EQ(HistoryTranscriptExportDocument::timeString(seconds), expected) << seconds;

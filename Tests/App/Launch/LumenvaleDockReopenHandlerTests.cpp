@@ -20,6 +20,7 @@ protected:
             .keepOnTop = [this] { return keepOnTop; },
             .startListening = [this](const LiveSessionControlTrigger& t) { calls.push_back("start " + t.token); },
             .stopListening = [this](const LiveSessionControlTrigger& t) { calls.push_back("stop " + t.token); },
+            .hasStatusIcon = [this] { return statusIcon; },
         };
     }
 
@@ -27,6 +28,7 @@ protected:
     ManualExecutor executor;
     bool togglesRecord = false;
     bool keepOnTop = false;
+    bool statusIcon = true;
     std::vector<std::string> calls;
 };
 
@@ -70,6 +72,34 @@ TEST_F(LumenvaleDockReopenHandlerTests, ClicksToggleTheWindowAndWithTheSettingTh
             EXPECT_EQ(window.level, c.keepOnTop ? WindowSystem::Level::floating : WindowSystem::Level::normal);
             EXPECT_EQ(window.collectionBehavior(), c.keepOnTop ? WindowSystem::onTopCollectionBehavior
                                                                : WindowSystem::ordinaryCollectionBehavior);
+        }
+    }
+}
+
+TEST_F(LumenvaleDockReopenHandlerTests, WithoutATrayTheLastShownWindowIsBroughtForwardNotHidden) {
+    statusIcon = false;
+    togglesRecord = true;
+    const struct {
+        bool historyShown;
+        bool hides;
+    } cases[] = {{false, false}, {true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.historyShown);
+        windowSystem = FakeWindowSystem();
+        auto& subtitle = windowSystem.addWindow("实时字幕", true);
+        windowSystem.addWindow("历史记录", c.historyShown);
+        calls.clear();
+        EXPECT_FALSE(LumenvaleDockReopenHandler::handleReopen(&subtitle, environment()));
+        executor.runUntilIdle();
+        EXPECT_EQ(subtitle.isVisible(), !c.hides);
+        if (c.hides) {
+            EXPECT_EQ(calls, std::vector<std::string>{"stop dock.reopen.toggleRecord"});
+        } else {
+            // A second start while it shows brings it forward; the session is left as it is.
+            EXPECT_EQ(subtitle.closeCount, 0);
+            EXPECT_EQ(subtitle.orderFrontCount, 1);
+            EXPECT_EQ(windowSystem.activationCount, 1);
+            EXPECT_TRUE(calls.empty());
         }
     }
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "App/Preferences/AppSettings.hpp"
+#include "Platform/System/JsonDefaultsStore.hpp"
+#include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
@@ -100,6 +104,75 @@ TEST_F(AppSettingsSystemTests, FailedLoginItemCallIsLoggedAndTheOptionKept) {
     EXPECT_EQ(entries[0].type, LogMessageType::error);
     EXPECT_EQ(entries[0].category, "app");
     EXPECT_EQ(entries[0].message, "Lumenvale launchAtLogin toggle failed: Permission denied");
+}
+
+// Over a defaults file of its own, as the program keeps it.
+class AppSettingsFileTests : public AppSettingsFixture {
+protected:
+    AppSettings& open() {
+        settings.reset();
+        store = std::make_unique<JsonDefaultsStore>(file);
+        settings = std::make_unique<AppSettings>(AppSettings::Environment{*store, windowSystem, loginItem, preheater, {}});
+        return *settings;
+    }
+
+    TemporaryFolder folder;
+    std::filesystem::path file = folder.path() / "defaults.json";
+    std::unique_ptr<JsonDefaultsStore> store;
+};
+
+TEST_F(AppSettingsFileTests, SettingsSetAsideLeaveTheLoginEntryAsTheSystemHasIt) {
+    for (const auto status : {LoginStatus::notRegistered, LoginStatus::enabled}) {
+        SCOPED_TRACE(static_cast<int>(status));
+        TemporaryFolder::writeAll(file, "{\"launchAtLogin\": tru");
+        loginItem.calls.clear();
+        loginItem.currentStatus = status;
+        auto& s = open();
+        ASSERT_TRUE(store->setAsidePath());
+        EXPECT_EQ(s.launchAtLogin.get(), status == LoginStatus::enabled);
+        s.applyLaunchAtLogin();  // as the launch does
+        EXPECT_TRUE(loginItem.calls.empty()) << "the entry on disk is left as it is";
+        EXPECT_EQ(store->value("launchAtLogin"), DefaultsValue(status == LoginStatus::enabled));
+    }
+
+    // A first start (no file at all) still registers the entry by default.
+    std::filesystem::remove(file);
+    loginItem.calls.clear();
+    loginItem.currentStatus = LoginStatus::notRegistered;
+    open().applyLaunchAtLogin();
+    EXPECT_EQ(loginItem.calls, std::vector<Call>{Call::registerItem});
+}
+
+TEST_F(AppSettingsFileTests, ASaveTheStoreRefusesPutsTheSwitchBackToItsStoredState) {
+    auto& s = open();
+    std::vector<std::string> refusals;
+    store->onSaveRefused = [&](const std::string& text) { refusals.push_back(text); };
+    // Fills the file to a few bytes under its limit, written compact, so that one more key cannot be saved.
+    constexpr auto target = JsonDefaultsStore::maxFileBytes - 16;
+    store->set("filler", std::string());
+    store->flush();
+    const auto rest = nlohmann::json::parse(TemporaryFolder::readAll(file)).dump().size();
+    store->set("filler", std::string(target - rest, 'x'));
+    store->flush();
+    ASSERT_EQ(std::filesystem::file_size(file), target);
+    ASSERT_TRUE(refusals.empty());
+    ASSERT_FALSE(store->value("dockClickTogglesRecord"));
+
+    std::vector<bool> shown;
+    const auto subscription = s.dockClickTogglesRecord.publisher().subscribe([&](bool value) { shown.push_back(value); });
+    shown.clear();
+    s.dockClickTogglesRecord = true;
+    ASSERT_EQ(refusals.size(), 1u);
+    EXPECT_FALSE(s.dockClickTogglesRecord.get());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(shown.back()) << "the switch is told the value it shows again";
+    EXPECT_FALSE(store->value("dockClickTogglesRecord"));
+
+    // A save that fits goes through as before.
+    store->set("filler", std::string("x"));
+    s.dockClickTogglesRecord = true;
+    EXPECT_TRUE(s.dockClickTogglesRecord.get());
+    EXPECT_EQ(store->value("dockClickTogglesRecord"), DefaultsValue(true));
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 #include <chrono>
 #include <thread>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
@@ -65,14 +68,19 @@ protected:
     Subscription selectionObserver;
     std::string optionID = ModelCatalog::recognitionOptions().front().id;
     std::vector<Request> scheduled;
-    std::vector<std::string> failures;
+    // What the person is told, as the box shows it: its title and its text.
+    std::vector<HistoryImportCoordinator::Notice> notices;
+    std::vector<std::string> failures;  // the notices' texts
     FileTranscriptionProgress progress{clock};
     HistoryImportCoordinator coordinator{{panel, main, worker, clock, notifications,
                                           [this] {
                                               return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans"};
                                           },
                                           [this](const Request& request) { scheduled.push_back(request); },
-                                          [this](const std::string& message) { failures.push_back(message); },
+                                          [this](const HistoryImportCoordinator::Notice& notice) {
+                                              notices.push_back(notice);
+                                              failures.push_back(notice.text);
+                                          },
                                           environment.catalog, HistoryTestEnvironment::runtimeEvent(),
                                           [this](const Uuid& id) {
                                               cancelled.push_back(id);
@@ -138,25 +146,69 @@ TEST_F(HistoryImportCoordinatorTests, StoresTheDecodedLengthWhereTheContainerOnl
     }
 }
 
-TEST_F(HistoryImportCoordinatorTests, AFileCutShortIsImportedAsFarAsItDecodesAndThePersonLearnsItEndedEarly) {
-    const auto cut = outside.path() / "cut.mp3";
-    ASSERT_TRUE(testing::writeMp3CutShort(cut));  // states 7.2 s, holds a third of them
-    importFile(cut);
-    ASSERT_EQ(selected.size(), 1u);
-    const auto entries = environment.entries();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_NEAR(entries[0].duration, testing::decodedSeconds(cut), 0.05);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind("这个文件在 00:02 处提前结束（它标明的长度是 00:07）", 0), 0u) << failures[0];
-    EXPECT_EQ(environment.events().named("history.import.endedEarly").size(), 1u);
+TEST_F(HistoryImportCoordinatorTests, AFileCutShortIsImportedAsFarAsItHoldsAndThePersonLearnsHowMuchIsMissing) {
+    // A WAV cut inside a sample (odd) and on one (even) both import what they hold, as does an MP3 that lost its end.
+    const auto wav = outside.path() / "tone.wav";
+    testing::writeWav(wav, testing::sineAtLevel(-20, 10.0, 16000), 16000);
+    const auto bytes = TemporaryFolder::readAll(wav);
+    const std::size_t twoSeconds = 44 + 2 * 16000 * 2;
+    const auto odd = outside.path() / "odd.wav";
+    TemporaryFolder::writeAll(odd, bytes.substr(0, twoSeconds + 1));
+    const auto even = outside.path() / "even.wav";
+    TemporaryFolder::writeAll(even, bytes.substr(0, twoSeconds));
+    const auto mp3 = outside.path() / "cut.mp3";
+    ASSERT_TRUE(testing::writeMp3CutShort(mp3));  // states 7.2 s, holds a third of them
+    const struct {
+        fs::path file;
+        double holds;
+        std::string text;
+    } cases[] = {
+        {odd, 2.0, "这个文件标明长 00:10，实际只有 00:02，缺少最后的 00:08，可能没有下载或复制完整。已导入现有的部分。"},
+        {even, 2.0, "这个文件标明长 00:10，实际只有 00:02，缺少最后的 00:08，可能没有下载或复制完整。已导入现有的部分。"},
+        {mp3, testing::decodedSeconds(mp3),
+         "这个文件标明长 00:07，实际只有 00:02，缺少最后的 00:05，可能没有下载或复制完整。已导入现有的部分。"},
+    };
+    for (const auto& c : cases) {
+        notices.clear();
+        const auto before = selected.size();
+        importFile(c.file);
+        ASSERT_EQ(selected.size(), before + 1) << c.file << (notices.empty() ? "" : notices[0].text);
+        const auto entries = environment.entries();
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == selected.back(); });
+        ASSERT_NE(entry, entries.end());
+        EXPECT_NEAR(entry->duration, c.holds, 0.05) << c.file;
+        ASSERT_EQ(notices.size(), 1u) << c.file;
+        EXPECT_EQ(notices[0].title, "音频已导入，但不完整") << c.file;
+        EXPECT_EQ(notices[0].text, c.text) << c.file;
+    }
+    EXPECT_EQ(environment.events().named("history.import.incomplete").size(), 3u);
 
     // A whole file says nothing.
-    const auto whole = outside.path() / "whole.wav";
-    testing::writeWav(whole, testing::sineAtLevel(-20, 2.0, 16000), 16000);
-    failures.clear();
-    importFile(whole);
-    EXPECT_EQ(selected.size(), 2u);
-    EXPECT_TRUE(failures.empty());
+    notices.clear();
+    importFile(wav);
+    EXPECT_EQ(selected.size(), 4u);
+    EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(HistoryImportCoordinatorTests, AnMp3DamagedInItsMiddleIsImportedAndTheHoleIsNamedByWhereItIs) {
+    const auto whole = outside.path() / "whole.mp3";
+    ASSERT_TRUE(testing::runProgram({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=f=440:d=20:r=22050", "-c:a",
+                                     "libmp3lame", "-b:a", "64k", whole.string()}));
+    // Bytes without a frame's sync word from 8 s to about 12 s: the decoder skips them.
+    std::string bytes = TemporaryFolder::readAll(whole);
+    const std::size_t perSecond = 64000 / 8;
+    ASSERT_GT(bytes.size(), 12 * perSecond);
+    std::fill(bytes.begin() + 8 * perSecond, bytes.begin() + 12 * perSecond, '\x42');
+    const auto damaged = outside.path() / "damaged.mp3";
+    TemporaryFolder::writeAll(damaged, bytes);
+
+    importFile(damaged);
+    ASSERT_EQ(selected.size(), 1u) << (notices.empty() ? "" : notices[0].text);
+    ASSERT_EQ(environment.entries().size(), 1u);
+    EXPECT_NEAR(environment.entries()[0].duration, 16.0, 0.3);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "音频已导入，但有一段损坏");
+    EXPECT_EQ(notices[0].text, "这个文件在 00:08 处有损坏，约 00:04 的音频读不出来，已跳过。其余部分都已导入。");
 }
 
 TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscriptOrAFailedRefinement) {
@@ -375,14 +427,38 @@ TEST_F(HistoryImportCoordinatorTests, ACopyThatFailsIsLoggedAndRefused) {
     const auto folder = outside.path() / "folder.wav";
     fs::create_directories(folder);
     importFile(folder);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind("无法导入音频：复制文件失败（", 0), 0u) << failures[0];
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].title, "无法导入音频");
+    EXPECT_EQ(notices[0].text.rfind("无法导入音频：复制文件失败（", 0), 0u) << notices[0].text;
     const auto events = environment.events().named("history.import.copyFailed");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("source"), folder.string());
     EXPECT_FALSE(events[0].at("error").get<std::string>().empty());
     EXPECT_TRUE(environment.entries().empty());
     EXPECT_TRUE(recordings().empty());
+}
+
+TEST_F(HistoryImportCoordinatorTests, AWriteTheDiskRefusesNamesItsCauseInChinese) {
+    // The file size limit stands in for a full disk: the write of the copy fails part-way, as it would there.
+    const auto file = outside.path() / "long.wav";
+    testing::writeWav(file, testing::sineAtLevel(-20, 4.0, 16000), 16000);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previous), 0);
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit saved = limit;
+    limit.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto outcome = HistoryImportCoordinator::makeRecording(
+        environment.catalog, HistoryTestEnvironment::runtimeEvent(), file, 1741050307.0);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+    EXPECT_EQ(std::get<std::string>(outcome), "无法导入音频：复制文件失败（文件太大）。");
+    EXPECT_TRUE(recordings().empty()) << "the part copied is gone";
 }
 
 TEST_F(HistoryImportCoordinatorTests, WithoutAUsableOptionTheRecordingIsKeptButNotTranscribed) {

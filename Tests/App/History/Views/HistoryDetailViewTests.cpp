@@ -170,7 +170,7 @@ protected:
                                        [this](const HistoryRefinementService::Request& request) {
                                            scheduledTranscriptions.push_back(request);
                                        },
-                                       [this](const std::string& message) { importFailures.push_back(message); },
+                                       [this](const HistoryImportCoordinator::Notice& notice) { importFailures.push_back(notice.text); },
                                        env.catalog, HistoryTestEnvironment::runtimeEvent(),
                                        [this](const Uuid& id) {
                                            cancelledTranscriptions.push_back(id);

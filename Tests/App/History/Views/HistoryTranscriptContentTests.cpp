@@ -14,6 +14,7 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
+#include "App/History/HistoryTranscriptExportDocument.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Views/Accessibility/KeyboardFocusRing.hpp"
@@ -176,6 +177,35 @@ TEST_F(HistoryTranscriptContentTests, BilingualRowsCarryChipsTheHighlightAndTheF
     EXPECT_EQ(content->noticeText(),
               QStringLiteral("这条录音的转写失败了，没有得到识别文本。原因已记录在运行日志中。"));
     EXPECT_TRUE(testing::saveScreenshots(*content, "history-transcript-failed"));
+}
+
+TEST_F(HistoryTranscriptContentTests, AChipThePdfAndTheHtmlShowOneTimeForASentence) {
+    const std::pair<double, const char*> starts[] = {
+        {2.4, "00:02"}, {2.5, "00:03"}, {2.6, "00:03"}, {59.5, "01:00"}, {61.49, "01:01"}, {3599.5, "1:00:00"},
+    };
+    HistoryWordTimeline timeline;
+    timeline.timingKind = "audioWord";
+    std::string text;
+    for (const auto& [start, expected] : starts) {
+        timeline.sentences.push_back({"s", start, start + 0.2, std::nullopt, ""});
+        text += std::string(text.empty() ? "" : "\n") + "s";
+    }
+    auto content = make({.recordingID = Uuid::random(), .payload = {text, ""}, .wordTimeline = timeline});
+    const HistoryTranscriptExportDocument document{"t", "", HistoryTranscriptExportContent::source, text,
+                                                  timeline.sentences};
+    const auto pdf = document.pdfDocument();
+    const std::string html = document.html();
+    ASSERT_EQ(content->rowCount(), static_cast<int>(std::size(starts)));
+    ASSERT_EQ(pdf.rows.size(), std::size(starts));
+    for (int i = 0; i < content->rowCount(); ++i) {
+        const auto& [start, expected] = starts[i];
+        HistoryTranscriptRowView* row = content->builtRow(i);
+        ASSERT_NE(row, nullptr) << start;  // a few short rows are all in view
+        ASSERT_NE(row->chip(), nullptr) << start;
+        EXPECT_EQ(row->chip()->timeText().toStdString(), expected) << start;
+        EXPECT_EQ(pdf.rows[i].time, expected) << start;
+        EXPECT_NE(html.find(std::string("<div class=\"time\">") + expected + "</div>"), std::string::npos) << start;
+    }
 }
 
 TEST_F(HistoryTranscriptContentTests, TheHighlightFollowsPlaybackAndAChipPlaysItsSentence) {
