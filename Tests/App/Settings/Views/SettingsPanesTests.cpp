@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -245,6 +246,20 @@ TEST_F(AdvancedPaneTests, ReturnInTheDeleteQuestionCancelsAndASessionStartedMean
     }
     settle();
     EXPECT_EQ(deletions, 1);
+}
+
+// Four buttons show 应用: a screen reader hears which preset each one applies.
+TEST_F(AdvancedPaneTests, EachPresetButtonIsNamedWithItsPreset) {
+    auto pane = makePane();
+    const auto& profiles = AdvancedPaneModel::profileRows();
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(pane->presetButtons()[i]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(QAccessible::Name),
+                  QStringLiteral("应用：") + QString::fromUtf8(profiles[i].label.data(),
+                                                              static_cast<qsizetype>(profiles[i].label.size())));
+        EXPECT_EQ(button->role(), QAccessible::Button);
+    }
 }
 
 TEST_F(AdvancedPaneTests, ASessionDisablesTheProfilesAndResetButNotTheCopy) {
