@@ -222,6 +222,7 @@ public:
         QString text = QAccessibleWidget::text(kind);
         if (kind == QAccessible::Name && text.isEmpty()) text = widget()->toolTip();
         if (kind == QAccessible::Value) {
+            if (auto shown = control_.accessibleValueText()) return *shown;
             if (const auto range = control_.accessibleRange()) return QString::number(range->value);
         }
         return text;

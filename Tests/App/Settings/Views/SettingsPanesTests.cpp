@@ -387,6 +387,10 @@ TEST_F(GeneralPaneTests, TheInactivitySliderMapsPositionsToMinutes) {
     SSliderRow* row = pane->inactivityRow();
     EXPECT_EQ(row->valueText(), "不自动结束");
     SettingsSlider* slider = row->slider();
+    // A screen reader reads what the row shows, not the slider's position.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("不自动结束"));
     EXPECT_DOUBLE_EQ(slider->fillWidth(), 0);
     saveForReview(*pane, "general");
 
@@ -398,6 +402,7 @@ TEST_F(GeneralPaneTests, TheInactivitySliderMapsPositionsToMinutes) {
         executor.runUntilIdle();
         EXPECT_EQ(settings.audioInactivityAutoStopMinutes.get(), minutes) << position;
         EXPECT_EQ(row->valueText(), QString::number(minutes) + " 分钟");
+        EXPECT_EQ(node->text(QAccessible::Value), row->valueText());
     }
     // A switch writes its option at once.
     pane->switches()[2]->click();
