@@ -9,6 +9,8 @@
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "App/Views/QtString.hpp"
+#include "Core/Caption/DurationTextFormatter.hpp"
 
 namespace lumenvale {
 
@@ -111,13 +113,21 @@ std::optional<AccessibleControl::Range> AudioProgressBar::accessibleRange() cons
     return Range{audio_.currentTime().get(), 0, std::max(0.0, audio_.duration().get()), keyStepSeconds};
 }
 
+std::optional<QString> AudioProgressBar::accessibleValueText() const {
+    const double duration = audio_.isLoaded().get() ? std::max(0.0, audio_.duration().get()) : 0;
+    return qt(DurationTextFormatter::compact(audio_.currentTime().get())) + QStringLiteral(" / ") +
+           qt(DurationTextFormatter::compact(duration));
+}
+
 void AudioProgressBar::setAccessibleValue(double seconds) { seekTo(seconds); }
 
 void AudioProgressBar::seekTo(double seconds) {
     const double duration = audio_.duration().get();
     if (!audio_.isLoaded().get() || !(duration > 0) || std::isnan(seconds)) return;
-    audio_.seek(std::clamp(seconds, 0.0, duration), false);
+    const double target = std::clamp(seconds, 0.0, duration);
+    audio_.seek(target, false);
     update();
+    Accessibility::valueChanged(this, target);
 }
 
 void AudioProgressBar::keyPressEvent(QKeyEvent* event) {

@@ -35,6 +35,8 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
     std::optional<Range> accessibleRange() const override;
     void setAccessibleValue(double seconds) override;
+    // "0:53 / 4:17", as the player bar shows the times.
+    std::optional<QString> accessibleValueText() const override;
 
     static constexpr int barHeight = 18;
     static constexpr double keyStepSeconds = 5;

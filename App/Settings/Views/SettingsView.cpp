@@ -12,6 +12,7 @@
 #include "App/Settings/Views/Sidebar/SettingsSectionGlyph.hpp"
 #include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
 #include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Views/Window/RoundedWindow.hpp"
@@ -118,8 +119,11 @@ SettingsView::SettingsView(Environment environment, QWidget* parent)
 SettingsView::~SettingsView() { sectionRequests_.reset(); }
 
 void SettingsView::select(const std::string& id) {
+    const std::string before = selection_.activeSectionID();
     selection_.select(id);
     apply();
+    // The focus stays on the sidebar while the pane beside it changes: a screen reader hears which pane it is now.
+    if (selection_.activeSectionID() != before) Accessibility::announce(this, qt(selection_.cur().label));
 }
 
 bool SettingsView::hoverHistory() const { return sidebar_->historyShortcut()->isHovered(); }

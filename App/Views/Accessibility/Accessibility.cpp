@@ -1,11 +1,14 @@
 #include "App/Views/Accessibility/Accessibility.hpp"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QWidget>
 #include <algorithm>
@@ -219,6 +222,7 @@ public:
         QString text = QAccessibleWidget::text(kind);
         if (kind == QAccessible::Name && text.isEmpty()) text = widget()->toolTip();
         if (kind == QAccessible::Value) {
+            if (auto shown = control_.accessibleValueText()) return *shown;
             if (const auto range = control_.accessibleRange()) return QString::number(range->value);
         }
         return text;
@@ -287,7 +291,57 @@ private:
     mutable std::vector<QAccessible::Id> items_;
 };
 
-QAccessibleInterface* kitInterface(const QString&, QObject* object) {
+// A combo box read by its own name (the row's title) with the choice as its value: Qt's own interface names it by
+// the shown choice on this desktop, so a reader heard "24" and not what it sets.
+class KitComboBoxAccessible final : public QAccessibleWidget {
+public:
+    explicit KitComboBoxAccessible(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {
+        addControllingSignal(QStringLiteral("currentIndexChanged(int)"));
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        const QString shown =
+            box()->isEditable() && box()->lineEdit() != nullptr ? box()->lineEdit()->text() : box()->currentText();
+        if (kind == QAccessible::Value) return shown;
+        const QString own = QAccessibleWidget::text(kind);
+        return kind == QAccessible::Name && own.isEmpty() ? shown : own;
+    }
+
+    // The list of choices, as Qt's own interface gives it.
+    int childCount() const override { return box()->view() ? 1 : 0; }
+    QAccessibleInterface* child(int index) const override {
+        return index == 0 && box()->view() ? QAccessible::queryAccessibleInterface(box()->view()) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child != nullptr && box()->view() && child->object() == box()->view() ? 0 : -1;
+    }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.expandable = true;
+        const bool open = box()->view() && box()->view()->isVisible();
+        state.expanded = open;
+        state.collapsed = !open;
+        state.editable = box()->isEditable();
+        return state;
+    }
+
+    QStringList actionNames() const override { return {QAccessibleActionInterface::showMenuAction()}; }
+    void doAction(const QString& action) override {
+        if (action == QAccessibleActionInterface::showMenuAction() ||
+            action == QAccessibleActionInterface::pressAction())
+            box()->showPopup();
+    }
+
+private:
+    QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+};
+
+QAccessibleInterface* kitInterface(const QString& className, QObject* object) {
+    if (className == QLatin1String("QComboBox")) {
+        if (auto* box = qobject_cast<QComboBox*>(object)) return new KitComboBoxAccessible(box);
+    }
     auto* control = dynamic_cast<AccessibleControl*>(object);
     auto* widget = qobject_cast<QWidget*>(object);
     if (control == nullptr || widget == nullptr) return nullptr;
@@ -305,6 +359,7 @@ bool showsOwnText(const QWidget* widget) {
 
 bool isControl(const QWidget* widget) {
     return qobject_cast<const QAbstractButton*>(widget) != nullptr ||
+           qobject_cast<const QComboBox*>(widget) != nullptr ||
            dynamic_cast<const AccessibleControl*>(widget) != nullptr;
 }
 

@@ -32,6 +32,8 @@ public:
         double step = 0;
     };
     virtual std::optional<Range> accessibleRange() const { return std::nullopt; }
+    // The value as the screen shows it ("0:53 / 4:17", "不自动结束"); null: the number.
+    virtual std::optional<QString> accessibleValueText() const { return std::nullopt; }
     virtual void setAccessibleValue(double) {}
 
     // A view that paints text (the captions): the text a screen reader reads; null when it shows no text.

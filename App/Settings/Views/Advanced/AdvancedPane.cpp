@@ -11,6 +11,7 @@
 
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
 #include "App/Settings/Views/Advanced/DeveloperTierHeader.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Settings/Views/Advanced/RecordingDiagnosticsSettingsSection.hpp"
 #include "App/Settings/Views/Controls/RowDivider.hpp"
 #include "App/Settings/Views/Controls/SControlRow.hpp"
@@ -155,6 +156,8 @@ QWidget* AdvancedPane::buildPresetGroup() {
         const AdvancedPaneModel::ProfileRow& profile = profiles[i];
         presetButtons_[i] = button("应用", PushButton::Kind::normal, std::string(profile.symbol),
                                    [this, &profile] { model_.applyProfile(profile); });
+        // Every preset has this button: its name says which preset it applies.
+        Accessibility::name(presetButtons_[i], text("应用") + QStringLiteral("：") + text(profile.label));
         rows.push_back(new SControlRow(text(profile.label), text(profile.sub), valueWidth, presetButtons_[i]));
         rows.push_back(new RowDivider);
     }

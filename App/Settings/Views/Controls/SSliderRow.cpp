@@ -91,6 +91,7 @@ SSliderRow::SSliderRow(const QString& label, std::function<QString()> valueText,
     }
     column->addWidget(slider_);
     Accessibility::labelControls(slider_, label, sub.value_or(QString()));
+    slider_->setValueText(valueText_);
     refresh();
 }
 

@@ -106,6 +106,11 @@ void SettingsSlider::writeValue(double value) {
     Accessibility::valueChanged(this, value);
 }
 
+std::optional<QString> SettingsSlider::accessibleValueText() const {
+    if (!valueText_) return std::nullopt;
+    return valueText_();
+}
+
 std::optional<AccessibleControl::Range> SettingsSlider::accessibleRange() const {
     return Range{value_.get(), lower_, upper_, step_};
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
 
 #include "App/Settings/DoubleBinding.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
@@ -41,6 +42,9 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
     std::optional<Range> accessibleRange() const override;
     void setAccessibleValue(double value) override;
+    std::optional<QString> accessibleValueText() const override;
+    // What a screen reader reads as the value: the text the row shows beside the slider.
+    void setValueText(std::function<QString()> text) { valueText_ = std::move(text); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -67,6 +71,7 @@ private:
     bool hovering_ = false;
     double thumbScale_ = 1;
     QVariantAnimation thumbAnimation_;
+    std::function<QString()> valueText_;
 };
 
 }  // namespace lumenvale

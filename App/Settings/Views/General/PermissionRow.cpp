@@ -6,6 +6,7 @@
 
 #include "App/Settings/Views/Controls/SControlRow.hpp"
 #include "App/Settings/Views/General/PermissionStatusBadge.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
@@ -18,6 +19,7 @@ PermissionRow::PermissionRow(const QString& title, const QString& sub, std::opti
                              QWidget* parent)
     : QWidget(parent),
       status_(status),
+      title_(title),
       customStatusText_(std::move(customStatusText)),
       openSettings_(std::move(openSettings)) {
     auto* trailing = new QWidget;
@@ -95,6 +97,8 @@ void PermissionRow::rebuildTrailing() {
                                  [this] {
                                      if (openSettings_) failureNote_->setVisible(!openSettings_());
                                  });
+        // Both permission rows have this button: its name says whose settings it opens.
+        Accessibility::name(button_, qt(localized("打开设置")) + QStringLiteral("：") + title_);
         trailing_->addWidget(button_, 0, Qt::AlignVCenter);
     } else if (!status_ && button_ != nullptr) {
         delete button_;

@@ -57,6 +57,7 @@ private:
     void rebuildTrailing();
 
     std::optional<Status> status_;
+    QString title_;
     std::optional<QString> customStatusText_;
     std::function<bool()> openSettings_;
     SControlRow* row_;

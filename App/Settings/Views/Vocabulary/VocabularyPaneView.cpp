@@ -8,9 +8,11 @@
 #include "App/Settings/Views/Vocabulary/VocabularyListPanel.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyPreferencesPanel.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyTabStrip.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
+#include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
@@ -40,7 +42,14 @@ VocabularyPaneView::VocabularyPaneView(VocabularyStore& store, VocabularyPrefere
         if (index < allVocabularyPaneTabs.size()) pane.clickTab(allVocabularyPaneTabs[index]);
     });
     addField_ = new VocabularyAddField(
-        {[&pane](const QString& text) { pane.setDraftWord(text.toStdString()); }, [&pane] { pane.addDraftWord(); }});
+        {[&pane](const QString& text) { pane.setDraftWord(text.toStdString()); },
+         [this, &pane] {
+             const std::string word = VocabularyStore::normalizedWord(pane.draftWord());
+             pane.addDraftWord();
+             // Only the field empties under the focus: a screen reader hears that the word went in.
+             if (!word.empty() && pane.draftWord().empty())
+                 Accessibility::announce(this, qt(localized("已添加")) + QStringLiteral("：") + qt(word));
+         }});
     listPanel_ = new VocabularyListPanel(pane);
     stack->addWidget(hero_);
     stack->addWidget(preferencesPanel_);

@@ -139,6 +139,7 @@ TEST_F(AudioProgressBarTests, IsANamedSliderThatTheKeysAndAScreenReaderSeek) {
     QAccessibleValueInterface* value = node->valueInterface();
     ASSERT_NE(value, nullptr);
     value->setCurrentValue(10.0);  // nothing loaded: nothing to seek
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("00:00 / 00:00"));
     EXPECT_DOUBLE_EQ(audio.currentTime().get(), 0);
 
     load(60);
@@ -148,6 +149,8 @@ TEST_F(AudioProgressBarTests, IsANamedSliderThatTheKeysAndAScreenReaderSeek) {
     settle();
     EXPECT_DOUBLE_EQ(audio.currentTime().get(), 30);
     EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 30);
+    // Read as the player bar shows the times.
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("00:30 / 01:00"));
 
     struct Case {
         Qt::Key key;

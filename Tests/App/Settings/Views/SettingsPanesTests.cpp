@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -247,6 +248,20 @@ TEST_F(AdvancedPaneTests, ReturnInTheDeleteQuestionCancelsAndASessionStartedMean
     EXPECT_EQ(deletions, 1);
 }
 
+// Four buttons show 应用: a screen reader hears which preset each one applies.
+TEST_F(AdvancedPaneTests, EachPresetButtonIsNamedWithItsPreset) {
+    auto pane = makePane();
+    const auto& profiles = AdvancedPaneModel::profileRows();
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(pane->presetButtons()[i]);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(QAccessible::Name),
+                  QStringLiteral("应用：") + QString::fromUtf8(profiles[i].label.data(),
+                                                              static_cast<qsizetype>(profiles[i].label.size())));
+        EXPECT_EQ(button->role(), QAccessible::Button);
+    }
+}
+
 TEST_F(AdvancedPaneTests, ASessionDisablesTheProfilesAndResetButNotTheCopy) {
     auto pane = makePane();
     EXPECT_EQ(pane->recentActionRow(), nullptr);
@@ -372,6 +387,10 @@ TEST_F(GeneralPaneTests, TheInactivitySliderMapsPositionsToMinutes) {
     SSliderRow* row = pane->inactivityRow();
     EXPECT_EQ(row->valueText(), "不自动结束");
     SettingsSlider* slider = row->slider();
+    // A screen reader reads what the row shows, not the slider's position.
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("不自动结束"));
     EXPECT_DOUBLE_EQ(slider->fillWidth(), 0);
     saveForReview(*pane, "general");
 
@@ -383,6 +402,7 @@ TEST_F(GeneralPaneTests, TheInactivitySliderMapsPositionsToMinutes) {
         executor.runUntilIdle();
         EXPECT_EQ(settings.audioInactivityAutoStopMinutes.get(), minutes) << position;
         EXPECT_EQ(row->valueText(), QString::number(minutes) + " 分钟");
+        EXPECT_EQ(node->text(QAccessible::Value), row->valueText());
     }
     // A switch writes its option at once.
     pane->switches()[2]->click();

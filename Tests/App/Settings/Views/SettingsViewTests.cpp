@@ -32,6 +32,7 @@
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -231,6 +232,8 @@ TEST_F(SettingsViewTests, AClickRightOfARowsTextSelectsAndTheSelectionOutlivesHi
     QAbstractButton* label = row(*view, "shortcuts")->label();
     click(label, QPointF(label->width() - 4, label->height() / 2.0));
     EXPECT_EQ(view->headerTitle()->text(), QStringLiteral("快捷键"));
+    // The pane switched is announced, once.
+    EXPECT_EQ(testing::announcedNotices(view.get()), std::vector<QString>{QStringLiteral("快捷键")});
     EXPECT_TRUE(view->headerGlyph()->tile()->isVisible());
     EXPECT_EQ(view->headerGlyph()->tileColor(), QColor(0xFF, 0x9F, 0x0A));
     EXPECT_TRUE(row(*view, "shortcuts")->isActive());

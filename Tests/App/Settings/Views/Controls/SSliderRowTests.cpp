@@ -218,6 +218,7 @@ TEST_F(SSliderRowTests, TheSliderIsANamedValueThatTheKeysAndAScreenReaderMove) {
     EXPECT_DOUBLE_EQ(value->maximumValue().toDouble(), 100);
     EXPECT_DOUBLE_EQ(value->minimumStepSize().toDouble(), 5);
     EXPECT_NE(slider->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(node->text(QAccessible::Value), QStringLiteral("5 分钟"));
 
     struct Case {
         Qt::Key key;
@@ -228,6 +229,8 @@ TEST_F(SSliderRowTests, TheSliderIsANamedValueThatTheKeysAndAScreenReaderMove) {
                           Case{Qt::Key_Right, 100}, Case{Qt::Key_Home, 0}, Case{Qt::Key_Down, 0}}) {
         QTest::keyClick(slider, c.key);
         EXPECT_DOUBLE_EQ(setting.value, c.expected) << c.key;
+        // A screen reader reads the value as the row shows it.
+        EXPECT_EQ(node->text(QAccessible::Value), minutes(setting)) << c.key;
     }
     value->setCurrentValue(23.0);
     EXPECT_DOUBLE_EQ(setting.value, 25);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QImage>
 #include <QLabel>
 #include <sys/stat.h>
@@ -91,6 +92,10 @@ TEST_F(PermissionRowTests, EachStateHasItsLookAndOnlyAStateOffersTheSettingsButt
         EXPECT_EQ(dynamic_cast<PermissionStatusBadge*>(row.badge()) != nullptr, c.symbol.has_value());
         ASSERT_EQ(row.openSettingsButton() != nullptr, c.status.has_value());
         if (c.status) {
+            // Two rows have this button: a screen reader hears whose settings it opens.
+            QAccessibleInterface* button = QAccessible::queryAccessibleInterface(row.openSettingsButton());
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(QAccessible::Name), QStringLiteral("打开设置：语音识别"));
             row.openSettingsButton()->click();
             EXPECT_EQ(opened, 1);
         }

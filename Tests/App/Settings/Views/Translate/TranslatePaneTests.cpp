@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include <QApplication>
+#include <QAccessible>
 #include <QComboBox>
 #include <QMouseEvent>
 #include <QAbstractItemView>
@@ -130,6 +131,25 @@ TEST_F(TranslatePaneTests, FirstShowListsTheTargetsAndNothingTested) {
     EXPECT_EQ(pane->testButton()->text(), QStringLiteral("开始测试"));
     EXPECT_TRUE(pane->testButton()->isEnabled());
     screenshot(*pane, "initial");
+}
+
+// A screen reader hears the row's title as the menu's name and the choice as its value, and hears a new choice.
+TEST_F(TranslatePaneTests, TheTargetMenuIsNamedByItsRowAndReadsItsChoice) {
+    auto pane = makePane(fake);
+    QComboBox* menu = pane->targetMenu();
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::ComboBox);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("目标语言"));
+    EXPECT_EQ(face->text(QAccessible::Value), QStringLiteral("中文（中国大陆）"));
+    ASSERT_EQ(face->childCount(), 1);
+    EXPECT_EQ(face->child(0)->object(), menu->view());
+    EXPECT_TRUE(face->state().collapsed);
+
+    menu->setCurrentIndex(3);
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("目标语言"));
+    EXPECT_EQ(face->text(QAccessible::Value), menu->itemText(3));
+    EXPECT_EQ(face->text(QAccessible::Value), QStringLiteral("Español"));
 }
 
 TEST_F(TranslatePaneTests, TheButtonRunsTheTestAndTheRowsFollowItsStates) {

@@ -174,6 +174,8 @@ TEST_F(VocabularyPaneViewTests, TypingAndReturnAddAWordAndEmptyTheField) {
     EXPECT_EQ(field->text(), "");
     EXPECT_EQ(store->masteredWords.get(), (PaneViewWords{"apple", "grape"}));
     EXPECT_TRUE(listShows({{1, "apple"}, {2, "grape"}}));
+    // The word added is announced; the blank one before it was not.
+    EXPECT_EQ(testing::announcedNotices(view->window()), std::vector<QString>{QStringLiteral("已添加：apple")});
 
     // The add button does what Return does; a word already there only empties the field.
     testing::type(field, "GRAPE");
