@@ -88,7 +88,8 @@ void sessionMemory(benchmark::State& state) {
             [&](const HistoryRefinementService::Request& request) {
                 refinement.schedule(request, [&transcribed] { ++transcribed; });
             },
-            [&](const std::string& message) { importFailures.push_back(message); }, *session.catalog,
+            [&](const HistoryImportCoordinator::Notice& notice) { importFailures.push_back(notice.text); },
+            *session.catalog,
             session.sink()});
     });
 
