@@ -323,7 +323,9 @@ check >"$scratch/again" 2>&1 || true
 grep -q "^12 of 24 headers do not compile on their own (12 parsed" "$scratch/again" || {
   echo "the second run did not resume from the stamps:"; cat "$scratch/again"; exit 1; }
 # Stopped while it parses, a run ends its compilers and leaves no scratch folder.
-check >"$scratch/stopped" 2>&1 &
+# (exec: the signal goes to the check itself, not to a subshell waiting for it)
+(exec perl "$(dirname "$0")/headers-alone.pl" --compiler="$compiler" --built-from="$root" --jobs=2 --cache="$cache" \
+  "$tree" "$database" "$qtFiles" "$testDoubles") >"$scratch/stopped" 2>&1 &
 run=$!
 for _ in $(seq 600); do [ -n "$(leftovers)" ] && break; kill -0 "$run" 2>/dev/null || break; sleep 0.1; done
 [ -n "$(leftovers)" ] || { echo "the third run made no scratch folder"; cat "$scratch/stopped"; exit 1; }

@@ -52,8 +52,28 @@ if (defined $cache) {
 # for the run's process: a run killed on a time-out cannot clean up after itself, so each run removes what runs no
 # longer alive left there. Stopped by a signal it can catch, a run ends its compilers and cleans up at once.
 my %runningCompilers;
+# Every process this run started (compilers, the scanner): they write into the scratch folder, so they end before it
+# goes.
+sub childProcesses {
+    opendir(my $proc, '/proc') or return keys %runningCompilers;
+    my @children;
+    for my $pid (grep { /^\d+$/ } readdir $proc) {
+        open(my $fh, '<', "/proc/$pid/stat") or next;
+        my $stat = <$fh> // '';
+        close $fh;
+        push @children, $pid if $stat =~ /\)\s+\S+\s+(\d+)/ && $1 == $$;
+    }
+    closedir $proc;
+    return @children;
+}
 for my $signal (qw(TERM INT HUP)) {
-    $SIG{$signal} = sub { kill('TERM', keys %runningCompilers); exit 128 + 15 };
+    $SIG{$signal} = sub {
+        $SIG{$_} = 'IGNORE' for qw(TERM INT HUP);
+        my @children = childProcesses();
+        kill('TERM', @children) if @children;
+        1 while waitpid(-1, 0) > 0;
+        exit 128 + 15;
+    };
 }
 my $scratch;
 if (defined $cache) {
