@@ -124,6 +124,8 @@ protected:
 TEST_F(AppSettingsFileTests, SettingsSetAsideLeaveTheLoginEntryAsTheSystemHasIt) {
     for (const auto status : {LoginStatus::notRegistered, LoginStatus::enabled}) {
         SCOPED_TRACE(static_cast<int>(status));
+        // A set-aside name carries the second it was made: each case starts from a folder without the last one's.
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(entry.path());
         TemporaryFolder::writeAll(file, "{\"launchAtLogin\": tru");
         loginItem.calls.clear();
         loginItem.currentStatus = status;
