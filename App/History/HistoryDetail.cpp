@@ -11,6 +11,7 @@
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
@@ -284,6 +285,15 @@ bool HistoryDetail::offersTranscriptionCancel() const {
 
 void HistoryDetail::cancelTranscription() {
     if (offersTranscriptionCancel()) environment_.cancelTranscription(*row_.recordingID);
+}
+
+std::optional<std::string> HistoryDetail::captureLossLine() const {
+    const double lost = row_.lostAudioSeconds;
+    if (!(lost > 0)) return std::nullopt;
+    // Under half a second the clock text would read 00:00.
+    if (lost < 0.5) return localized("录音时电脑过于繁忙，有一小段声音没有录下，录音里那里是静音。");
+    return localizedFormat(localized("录音时电脑过于繁忙，约 %@ 的声音没有录下，录音里这些地方是静音。"),
+                           {DurationTextFormatter::compact(lost)});
 }
 
 bool HistoryDetail::offersTranscribeAgain() const {

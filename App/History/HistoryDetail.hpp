@@ -131,6 +131,8 @@ public:
     // While the live row is on screen: its length is shown again each second, and the paused player takes in the
     // audio written since it loaded once that is this much longer (a load reads the whole file).
     static constexpr double liveReloadLagSeconds = 10;
+    // What the recording misses because the machine was too busy to take the audio; nothing when it misses none.
+    std::optional<std::string> captureLossLine() const;
     // "已转录 37% · 剩余约 3 分钟" while the recording's transcription is in flight; nothing otherwise (a cancelled one
     // included).
     std::optional<std::string> transcriptionProgressLine() const;

@@ -21,6 +21,7 @@ struct HistoryItem {
     std::optional<std::string> filePath;
     std::int64_t byteCount = 0;
     double startedAt = 0;  // seconds since 1970
+    double lostAudioSeconds = 0;  // audio the capture lost while recording, silence in the file
 
     friend bool operator==(const HistoryItem&, const HistoryItem&) = default;
 };

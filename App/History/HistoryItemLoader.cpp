@@ -73,6 +73,7 @@ std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const Reco
         item.filePath = recording->filePath;
         item.byteCount = recording->byteCount;
         item.startedAt = recording->startedAt;
+        item.lostAudioSeconds = recording->lostAudioSeconds.value_or(0);
         items.push_back(std::move(item));
     }
     return items;

@@ -138,7 +138,8 @@ bool HistoryWindowModel::sameSignature(const std::vector<HistoryItem>& a, const 
         const HistoryItem& x = a[i];
         const HistoryItem& y = b[i];
         if (x.recordingID != y.recordingID || x.note != y.note || x.dur != y.dur || x.live != y.live ||
-            x.hasBilingualTranscript != y.hasBilingualTranscript || x.filePath != y.filePath) {
+            x.hasBilingualTranscript != y.hasBilingualTranscript || x.filePath != y.filePath ||
+            x.lostAudioSeconds != y.lostAudioSeconds) {
             return false;
         }
     }

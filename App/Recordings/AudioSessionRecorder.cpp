@@ -224,6 +224,19 @@ void AudioSessionRecorder::handOnHeld() {
     heldSeconds_ = 0;
 }
 
+void AudioSessionRecorder::noteLostAudio(double seconds) {
+    if (!(seconds > 0) || !std::isfinite(seconds)) return;
+    std::lock_guard lock(heldLock_);
+    if (!accepting_) return;
+    queue_.post([this, seconds] {
+        if (fd_ < 0 || !item_) return;
+        item_->lostAudioSeconds = item_->lostAudioSeconds.value_or(0) + seconds;
+        if (enteredInIndex_) catalog_.updateExistingBlocking(*item_);
+        event("audioRecorder.lostAudio",
+              {{"recordingID", item_->id.uuidString()}, {"seconds", seconds}, {"totalSeconds", *item_->lostAudioSeconds}});
+    });
+}
+
 void AudioSessionRecorder::stop() {
     event("audioRecorder.stop.request");
     std::lock_guard lock(heldLock_);

@@ -87,6 +87,10 @@ public:
     // Keeps the buffer for the writer queue and returns at once. Between a stop and the next start it is dropped.
     void append(AudioPCMBuffer buffer);
 
+    // The capture lost `seconds` of audio (it hands zeros of that length instead). The open recording notes the
+    // loss in its entry at once, so that History tells it even after a crash; from any thread.
+    void noteLostAudio(double seconds);
+
     // Closes the file later on the writer queue; returns at once.
     void stop();
 

@@ -83,11 +83,12 @@ void logFailure(const std::string& description) {
     LumenvaleLog::storage().error([&] { return "Lumenvale failed to update recording catalog: " + description; });
 }
 
-// The new record wins in every field but an absent note or transcription, which keeps the stored one: the
-// recorder's and the compressor's updates know nothing of either.
+// The new record wins in every field but an absent note, transcription or capture loss, which keeps the stored
+// one: the recorder's and the compressor's updates know nothing of the first two, the compressor of the third.
 void replaceEntry(RecordingMetadata& stored, RecordingMetadata record) {
     if (!record.note) record.note = stored.note;
     if (!record.transcription) record.transcription = stored.transcription;
+    if (!record.lostAudioSeconds) record.lostAudioSeconds = stored.lostAudioSeconds;
     stored = std::move(record);
 }
 

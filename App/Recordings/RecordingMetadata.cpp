@@ -1,5 +1,6 @@
 #include "App/Recordings/RecordingMetadata.hpp"
 
+#include <cmath>
 #include <string_view>
 #include <utility>
 
@@ -62,6 +63,7 @@ const JsonFieldMap<RecordingMetadata>& RecordingMetadata::jsonFields() {
 nlohmann::ordered_json RecordingMetadata::toJSON() const {
     auto object = jsonFields().encode(*this);
     if (transcription) object["transcription"] = transcription->toJSON();
+    if (lostAudioSeconds) object["lostAudioSeconds"] = *lostAudioSeconds;
     return object;
 }
 
@@ -70,6 +72,11 @@ std::optional<RecordingMetadata> RecordingMetadata::fromJSON(const nlohmann::jso
     if (record) {
         if (const auto found = object.find("transcription"); found != object.end()) {
             record->transcription = RecordingTranscription::fromJSON(*found);
+        }
+        if (const auto found = object.find("lostAudioSeconds");
+            found != object.end() && found->is_number() && found->get<double>() > 0 &&
+            std::isfinite(found->get<double>())) {
+            record->lostAudioSeconds = found->get<double>();
         }
     }
     return record;

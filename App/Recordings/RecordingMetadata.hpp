@@ -42,6 +42,9 @@ struct RecordingMetadata {
     std::optional<std::string> note;
     // Stored under "transcription", outside the strict fields: one that does not read is dropped alone.
     std::optional<RecordingTranscription> transcription;
+    // Seconds of audio the capture lost (the machine too busy to take it); the file holds silence in their place.
+    // Stored under "lostAudioSeconds", outside the strict fields like "transcription".
+    std::optional<double> lostAudioSeconds;
 
     friend bool operator==(const RecordingMetadata&, const RecordingMetadata&) = default;
 

@@ -461,6 +461,7 @@ void LiveSystemAudioTranscriber::noteLostAudio(std::string_view origin, double s
         count = perfCaptureOverruns_ += 1;
         total = perfCaptureLostSeconds_ += seconds;
     }
+    recorder_->noteLostAudio(seconds);
     event("capture.overrun", {{"origin", origin}, {"seconds", seconds}, {"count", count}, {"totalSeconds", total}},
           true);
 }

@@ -65,6 +65,12 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     column->setSpacing(0);
     titleBar_ = makeTitleBar();
     column->addWidget(titleBar_);
+    // Above the transcript: a gap in the audio explains gaps in the text.
+    captureLossLabel_ = detailLabel(QString(), 12, Theme::Weight::medium, Theme::txSecondary(), mainColumn_);
+    captureLossLabel_->setObjectName(QStringLiteral("captureLoss"));
+    captureLossLabel_->setWordWrap(true);
+    captureLossLabel_->hide();
+    column->addWidget(captureLossLabel_);
 
     transcriptArea_ = new QWidget(mainColumn_);
     auto* area = new QGridLayout(transcriptArea_);
@@ -253,6 +259,12 @@ void HistoryDetailView::refresh() {
         .copyText = detail.copyText(),
         .titlebarLeadingInset = titlebarLeadingInset(view.sidebarCollapsed()),
     });
+    const auto lossLine = detail.captureLossLine();
+    // Lined up with the title above it, which moves aside for the window's buttons when the sidebar is collapsed.
+    const int inset = static_cast<int>(titlebarLeadingInset(view.sidebarCollapsed()));
+    captureLossLabel_->setContentsMargins(inset, 2, 22, 10);
+    captureLossLabel_->setVisible(lossLine.has_value());
+    captureLossLabel_->setText(lossLine ? qt(*lossLine) : QString());
     const bool transcribing = detail.showsTranscribingOverlay();
     overlay_->setVisible(transcribing);
     showTranscriptionProgress();

@@ -50,6 +50,7 @@ public:
     const QLabel& transcriptionProgressLabel() const { return *progressLabel_; }
     PushButton& transcriptionCancelButton() const { return *cancelButton_; }
     PushButton& transcribeAgainButton() const { return *transcribeAgainButton_; }
+    QLabel& captureLossLabel() const { return *captureLossLabel_; }
     bool showsTranscribingOverlay() const;
     QWidget& inspectorColumn() const { return *inspector_; }
     PaneResizeDivider& inspectorDivider() const { return *divider_; }
@@ -86,6 +87,7 @@ private:
     QWidget* overlay_ = nullptr;
     // The transcription's figures under the overlay's spinner, read again every half second while it shows.
     QLabel* progressLabel_ = nullptr;
+    QLabel* captureLossLabel_ = nullptr;
     PushButton* cancelButton_ = nullptr;
     QTimer* progressTimer_ = nullptr;
     // Under the transcript area's notice of a recording without text.

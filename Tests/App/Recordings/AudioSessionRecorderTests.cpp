@@ -256,6 +256,38 @@ TEST_F(AudioSessionRecorderTests, TheListedDurationIsTheAudioTheFileHolds) {
     EXPECT_EQ(stopFields()["outcome"], "complete");
 }
 
+// A loss is in the index as soon as it is noted (a crash before the stop still leaves it), summed over the
+// recording, kept by the stop, and never carried into the next recording or noted between recordings.
+TEST_F(AudioSessionRecorderTests, AudioTheCaptureLostIsEnteredAtOnceAndKeptByTheStop) {
+    recorder.noteLostAudio(5);  // nothing open
+    ASSERT_FALSE(start());
+    recorder.append(constant(16000, 1, 16000, 0.1f));
+    recorder.noteLostAudio(2.5);
+    recorder.noteLostAudio(0);
+    recorder.noteLostAudio(std::nan(""));
+    recorder.waitUntilIdle();
+    ASSERT_EQ(env.entries().size(), 1u);
+    EXPECT_FALSE(env.entries()[0].endedAt.has_value());
+    EXPECT_EQ(env.entries()[0].lostAudioSeconds, 2.5);
+    recorder.noteLostAudio(1.25);
+    const auto stopped = finish();
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->lostAudioSeconds, 3.75);
+    EXPECT_EQ(env.entries()[0].lostAudioSeconds, 3.75);
+    recorder.noteLostAudio(4);  // after the stop
+
+    clock.advance(10);
+    ASSERT_FALSE(start());
+    recorder.append(constant(16000, 1, 16000, 0.1f));
+    const auto next = finish();
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(next->lostAudioSeconds.has_value());
+    ASSERT_EQ(env.entries().size(), 2u);
+    for (const auto& entry : env.entries()) {
+        EXPECT_EQ(entry.lostAudioSeconds, entry.id == stopped->id ? std::optional(3.75) : std::nullopt);
+    }
+}
+
 TEST_F(AudioSessionRecorderTests, KeepsTheFirstRateAndConvertsLaterBuffersToIt) {
     ASSERT_FALSE(start());
     recorder.append(constant(44100, 1, 0, 0.5f));  // no frames: does not fix the rate

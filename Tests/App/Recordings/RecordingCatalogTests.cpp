@@ -151,6 +151,29 @@ TEST_F(RecordingCatalogTests, TheOwedTranscriptionIsKeptByUpdatesAndReadLenientl
     EXPECT_EQ(load()[0].transcription, RecordingTranscription{RecordingTranscription::State::failed});
 }
 
+// The capture's loss outlives the compressor's update; a value that does not read costs only itself.
+TEST_F(RecordingCatalogTests, TheLostAudioIsKeptByUpdatesAndReadLeniently) {
+    auto lost = entry(1, 100);
+    lost.lostAudioSeconds = 12.5;
+    run(catalog.upsert(lost));
+    EXPECT_NE(env.read(index()).find("\"lostAudioSeconds\" : 12.5"), std::string::npos) << env.read(index());
+    auto compressed = entry(1, 100);
+    compressed.filePath = "/tmp/take-1.m4a";
+    EXPECT_TRUE(run(catalog.updateExisting(compressed)));
+    ASSERT_EQ(load().size(), 1u);
+    EXPECT_EQ(load()[0].lostAudioSeconds, 12.5);
+    EXPECT_EQ(load()[0].filePath, "/tmp/take-1.m4a");
+
+    for (const auto& odd : {nlohmann::json("12"), nlohmann::json(-3), nlohmann::json(0), nlohmann::json::object()}) {
+        auto document = nlohmann::ordered_json::array({entry(2, 100).toJSON()});
+        document[0]["lostAudioSeconds"] = odd;
+        env.write(index(), document.dump());
+        const auto entries = load();
+        ASSERT_EQ(entries.size(), 1u) << odd;
+        EXPECT_FALSE(entries[0].lostAudioSeconds.has_value()) << odd;
+    }
+}
+
 TEST_F(RecordingCatalogTests, KeepsTheIndexNewestFirstWithAStableOrderForEqualStarts) {
     run(catalog.upsert(entry(2, 100)));  // B
     run(catalog.upsert(entry(1, 100)));  // A, same start

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 #include <QWindow>
 #include <future>
@@ -548,6 +549,47 @@ TEST_F(HistoryDetailViewTests, TheTranscriptAreaSaysItIsReadingUntilTheReadFound
     EXPECT_EQ(content->noticeText(), QStringLiteral("正在读取文字…"));
     settle();
     EXPECT_EQ(content->noticeText(), QStringLiteral("这条录音没有识别文本。"));
+}
+
+// A recording the capture lost audio from says so above its transcript, as soon as the loss is in the index (while
+// it is being made too) and whole at the pane's width.
+TEST_F(HistoryDetailViewTests, ARecordingThatLostAudioSaysSoAboveItsTranscript) {
+    RecordingMetadata entry = record(1, 60);
+    makeWindow();
+    HistoryDetailView& detail = pane();
+    const QLabel& line = detail.captureLossLabel();
+    EXPECT_FALSE(line.isVisible());
+
+    entry.lostAudioSeconds = 12.4;
+    EXPECT_TRUE(env.run(env.catalog.upsert(entry)));
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        settle();
+        return line.isVisible();
+    }));
+    EXPECT_EQ(line.text(), QStringLiteral("录音时电脑过于繁忙，约 00:12 的声音没有录下，录音里这些地方是静音。"));
+    // Between the title bar and the transcript, inside the column, tall enough for its wrapped lines.
+    const QRect box(line.mapTo(window.get(), QPoint(0, 0)), line.size());
+    const QRect title(detail.titleBar().mapTo(window.get(), QPoint(0, 0)), detail.titleBar().size());
+    const QRect transcript(detail.transcriptArea().mapTo(window.get(), QPoint(0, 0)), detail.transcriptArea().size());
+    EXPECT_GE(box.top(), title.bottom());
+    EXPECT_LE(box.bottom(), transcript.top());
+    EXPECT_GE(line.height(), line.heightForWidth(line.width()));
+    EXPECT_LE(box.right(), window->width());
+    // Drawn: the label's pixels hold text in more than one shade.
+    const QImage pixels = window->grab(box).toImage();
+    QSet<QRgb> shades;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) shades.insert(pixels.pixel(x, y));
+    }
+    EXPECT_GT(shades.size(), 4);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-capture-loss"));
+
+    entry.lostAudioSeconds = 0.2;
+    EXPECT_TRUE(env.run(env.catalog.upsert(entry)));
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        settle();
+        return line.text().contains(QStringLiteral("一小段"));
+    }));
 }
 
 TEST_F(HistoryDetailViewTests, ALiveRowsTitleBarOffersNothing) {
