@@ -137,9 +137,9 @@ void showImportNotice(const HistoryImportCoordinator::Notice& notice) {
 
 // The transcriptions an earlier run owed start once the index is sound and healed, so a session a crash ended is
 // among them.
-Task<void> repairCatalogThenResumeTranscriptions() {
+Task<void> repairCatalogThenResumeTranscriptions(HistoryImportCoordinator& imports) {
     co_await LumenvaleStartupServices::repair(&RecordingCatalog::shared());
-    co_await HistoryImportCoordinator::shared().resumeOwedTranscriptions();
+    co_await imports.resumeOwedTranscriptions();
 }
 
 }  // namespace
@@ -174,6 +174,10 @@ struct QtStartupWiring::Services {
     PulseAudioMicrophoneAuthorization microphoneAuthorization;
     std::unique_ptr<SystemAudioPermissionProber> systemAudioProber;
     PavucontrolSettingsOpener settingsOpener;
+    // Made once the settings are read; the History window and the session are handed them. Declared before the
+    // pool their work runs on, so that the pool's threads have stopped before they go.
+    std::unique_ptr<HistoryRefinementService> refinement;
+    std::unique_ptr<HistoryImportCoordinator> imports;
     std::unique_ptr<ThreadPool> refinementPool = lowPriorityPool("Lumenvale.Refine");
     std::unique_ptr<ThreadPool> pruneWorker = lowPriorityPool("Lumenvale.Prune");
     // The history's reads (the list, a recording's texts and statistics, its audio) never queue behind decoders and
@@ -244,7 +248,12 @@ QtStartupWiring::QtStartupWiring(Overrides overrides) : services_(std::make_uniq
         .setLogLevel = [](DiagnosticsLevel level) { LumenvaleLog::setLevel(level); },
         .bootstrapRuntimeLog = [&log = s.runtimeLog] { log.bootstrap(); },
         .runtimeEvent = s.runtimeEvent,
-        .repairRecordingCatalog = [] { return repairCatalogThenResumeTranscriptions(); },
+        // The coordinator is made with the settings, which the start-up has read by then.
+        .repairRecordingCatalog =
+            [this] {
+                settings();
+                return repairCatalogThenResumeTranscriptions(*services_->imports);
+            },
         .pruneWorker = *s.pruneWorker,
         .pruneRuns =
             [base = LumenvalePaths::appSupportBase()] {
@@ -289,7 +298,7 @@ void QtStartupWiring::makeSettingsReaders() {
 
 void QtStartupWiring::makeRefinementService() {
     Services& s = *services_;
-    HistoryRefinementService::createShared({
+    s.refinement = std::make_unique<HistoryRefinementService>(HistoryRefinementService::Environment{
         .speech = s.speech,
         .tasks = *s.refinementPool,
         .blockingWork = ThreadPool::shared(),
@@ -329,7 +338,7 @@ void QtStartupWiring::makeIdleResourceRelease() {
 
 void QtStartupWiring::makeImportCoordinator() {
     Services& s = *services_;
-    HistoryImportCoordinator::createShared({
+    s.imports = std::make_unique<HistoryImportCoordinator>(HistoryImportCoordinator::Environment{
         .panel = s.filePanel,
         .mainExecutor = s.main,
         .worker = ThreadPool::shared(),
@@ -344,13 +353,13 @@ void QtStartupWiring::makeImportCoordinator() {
                                                           current.appleAnalyzerHistoryRefinement.get()};
             },
         .scheduleRefinement =
-            [](const HistoryRefinementService::Request& request) {
-                HistoryRefinementService::shared().schedule(request);
+            [&refinement = *s.refinement](const HistoryRefinementService::Request& request) {
+                refinement.schedule(request);
             },
         .report = showImportNotice,
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
-        .cancelRefinement = [](const Uuid& id) { return HistoryRefinementService::shared().cancel(id); },
+        .cancelRefinement = [&refinement = *s.refinement](const Uuid& id) { return refinement.cancel(id); },
         .progress = &FileTranscriptionProgress::shared(),
     });
 }
@@ -489,8 +498,8 @@ LiveTranscriptStore& QtStartupWiring::makeLiveTranscriptStore(SubtitleChromeStat
         .captionDisplay = s.captionDisplay,
         .recordingCatalog = RecordingCatalog::shared(),
         .scheduleRefinement =
-            [](std::optional<HistoryRefinementService::Request> request) {
-                if (request) HistoryRefinementService::shared().schedule(*request);
+            [&refinement = *s.refinement](std::optional<HistoryRefinementService::Request> request) {
+                if (request) refinement.schedule(*request);
             },
         .notifications = notifications,
         .runtimeEvent = s.runtimeEvent,
@@ -645,10 +654,10 @@ void QtStartupWiring::makeHistoryModel() {
         .workspace = QtWorkspaceOpener::shared(),
         .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
         .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
-        .importAudio = [] { HistoryImportCoordinator::shared().importAudio(); },
+        .importAudio = [&imports = *s.imports] { imports.importAudio(); },
         .transcribeAgain =
-            [](const Uuid& id, const std::string& audioPath) {
-                return HistoryImportCoordinator::shared().transcribeAgain(id, audioPath);
+            [&imports = *s.imports](const Uuid& id, const std::string& audioPath) {
+                return imports.transcribeAgain(id, audioPath);
             },
     });
 }
@@ -667,17 +676,16 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                     .catalog = RecordingCatalog::shared(),
                     .notifications = NotificationCenter::shared(),
                     .events = *s.historyEvents,
-                    .transcribingIDs = &HistoryImportCoordinator::shared().transcribingIDs(),
-                    .failedTranscriptionIDs = &HistoryImportCoordinator::shared().failedTranscriptionIDs(),
+                    .transcribingIDs = &s.imports->transcribingIDs(),
+                    .failedTranscriptionIDs = &s.imports->failedTranscriptionIDs(),
                     .installKeyMonitor = &HistorySpaceKeyFilter::install,
                     .filePanel = &s.filePanel,
                     .wordStatsCache = &HistoryWordStatsMemoryCache::shared(),
                     .transcriptionProgress = &FileTranscriptionProgress::shared(),
-                    .cancelTranscription =
-                        [](const Uuid& id) { HistoryImportCoordinator::shared().cancelTranscription(id); },
+                    .cancelTranscription = [&imports = *s.imports](const Uuid& id) { imports.cancelTranscription(id); },
                     .transcribeAgain =
-                        [](const Uuid& id, const std::string& audioPath) {
-                            return HistoryImportCoordinator::shared().transcribeAgain(id, audioPath);
+                        [&imports = *s.imports](const Uuid& id, const std::string& audioPath) {
+                            return imports.transcribeAgain(id, audioPath);
                         },
                 },
             .view = view,

@@ -26,11 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unique_ptr<HistoryImportCoordinator>& sharedHistoryImportCoordinatorInstance() {
-    static std::unique_ptr<HistoryImportCoordinator> instance;
-    return instance;
-}
-
 std::string lowercased(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -119,18 +114,6 @@ HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
             auto failed = failedTranscriptionIDs_.get();
             if (failed.insert(*id).second) failedTranscriptionIDs_.set(std::move(failed));
         });
-}
-
-HistoryImportCoordinator& HistoryImportCoordinator::shared() {
-    auto& instance = sharedHistoryImportCoordinatorInstance();
-    if (!instance) throw std::logic_error("HistoryImportCoordinator::createShared has not run");
-    return *instance;
-}
-
-HistoryImportCoordinator& HistoryImportCoordinator::createShared(Environment environment) {
-    auto& instance = sharedHistoryImportCoordinatorInstance();
-    instance = std::make_unique<HistoryImportCoordinator>(std::move(environment));
-    return *instance;
 }
 
 void HistoryImportCoordinator::importAudio() {

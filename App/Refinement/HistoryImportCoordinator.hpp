@@ -80,9 +80,6 @@ public:
     HistoryImportCoordinator(const HistoryImportCoordinator&) = delete;
     HistoryImportCoordinator& operator=(const HistoryImportCoordinator&) = delete;
 
-    // The process's coordinator; createShared must have run first (the start-up services call it).
-    static HistoryImportCoordinator& shared();
-    static HistoryImportCoordinator& createShared(Environment environment);
 
     // Recordings whose transcription was scheduled and has neither delivered a transcript nor failed yet.
     const Published<std::set<Uuid>, HistoryImportCoordinator>& transcribingIDs() const { return transcribingIDs_; }

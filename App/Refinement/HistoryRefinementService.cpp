@@ -20,11 +20,6 @@ namespace lumenvale {
 
 namespace {
 
-std::unique_ptr<HistoryRefinementService>& sharedHistoryRefinementServiceInstance() {
-    static std::unique_ptr<HistoryRefinementService> instance;
-    return instance;
-}
-
 // The refinement's first lifecycle record. The audio's size is read here, on the refinement's own thread.
 void recordStart(HistoryRefinementDiagnosticsSession& diagnostics, const HistoryRefinementService::Request& request) {
     std::error_code error;
@@ -56,18 +51,6 @@ std::string_view toString(HistoryRefinementService::Status status) {
 }
 
 HistoryRefinementService::HistoryRefinementService(Environment environment) : environment_(std::move(environment)) {}
-
-HistoryRefinementService& HistoryRefinementService::shared() {
-    auto& instance = sharedHistoryRefinementServiceInstance();
-    if (!instance) throw std::logic_error("HistoryRefinementService::createShared has not run");
-    return *instance;
-}
-
-HistoryRefinementService& HistoryRefinementService::createShared(Environment environment) {
-    auto& instance = sharedHistoryRefinementServiceInstance();
-    instance = std::make_unique<HistoryRefinementService>(std::move(environment));
-    return *instance;
-}
 
 void HistoryRefinementService::event(std::string_view name, nlohmann::json fields, bool important) const {
     if (environment_.runtimeEvent) environment_.runtimeEvent(name, fields, important, std::source_location::current());

@@ -68,9 +68,6 @@ public:
     HistoryRefinementService(const HistoryRefinementService&) = delete;
     HistoryRefinementService& operator=(const HistoryRefinementService&) = delete;
 
-    // The process's service; createShared must have run first (the start-up services call it).
-    static HistoryRefinementService& shared();
-    static HistoryRefinementService& createShared(Environment environment);
 
     // Starts the refinement and returns at once; nothing happens without a request. `finished` is called once the
     // refinement has ended, however it ended, on the refinement's thread, after `returnFreeMemory`. The recording's
