@@ -78,6 +78,8 @@ TEST(AudioSessionRecorderCrashTests, AKilledRecordingIsHealedWithItsTrueDuration
     EXPECT_LE(healed.duration, appended + 2.0);
     EXPECT_EQ(healed.byteCount, static_cast<std::int64_t>(fs::file_size(path)));
     EXPECT_EQ(*healed.endedAt, std::floor(healed.startedAt + healed.duration));
+    // The audio the capture lost stays told after the crash.
+    EXPECT_EQ(healed.lostAudioSeconds, 1.5);
 
     // The header now covers all of the audio, which is the tone that was recorded.
     const auto header = WavHeader::read(path);

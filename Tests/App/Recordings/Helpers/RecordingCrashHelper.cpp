@@ -1,6 +1,7 @@
 // Records a 440 Hz tone through AudioSessionRecorder in real time until it is killed.
 // Usage: RecordingCrashHelper <application-support base> <sample rate>
-// Prints "started <wav path>" once the recording exists, then "appended <seconds>" about every 0.1 s.
+// Prints "started <wav path>" once the recording exists, then "appended <seconds>" about every 0.1 s. A second in,
+// it notes 1.5 s of audio lost by the capture.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
         }
         written += frames;
         recorder.append(std::move(pcm));
+        if (buffer == 100) {
+            // A capture overrun a second in: the entry holds it before the kill.
+            recorder.noteLostAudio(1.5);
+            recorder.waitUntilIdle();
+        }
         if (buffer % 10 == 0) {
             std::printf("appended %.3f\n", static_cast<double>(written) / rate);
             std::fflush(stdout);
