@@ -477,11 +477,17 @@ TEST(SpeechAnalyzerTranscriberResults, PartialsAreCoalescedIntoOneEventPerWindow
     loop.advance(0.06);
     ASSERT_EQ(loop.events.size(), 2u);
     EXPECT_EQ(loop.events[1].asPartial()->revision, 2);
-    // A result that is empty once trimmed is skipped whole.
+    // A running result that is empty once trimmed (its words were music) takes the partial back: an empty one.
     loop.deliver(partial({untimed(" \n ")}));
     loop.advance(0.06);
-    EXPECT_EQ(loop.events.size(), 2u);
+    ASSERT_EQ(loop.events.size(), 3u);
+    EXPECT_EQ(loop.events[2].asPartial()->text, "");
+    EXPECT_EQ(loop.events[2].asPartial()->revision, 3);
     EXPECT_DOUBLE_EQ(loop.h.stat("rawPartialResults"), 4);
+    // A final after it is no longer measured against the withdrawn words, and an empty final is dropped.
+    loop.deliver(final({untimed(" ")}));
+    loop.advance(0.06);
+    EXPECT_EQ(loop.events.size(), 3u);
 }
 
 TEST(SpeechAnalyzerTranscriberResults, AFinalSupersedesThePendingPartialButADroppedOneDoesNot) {
@@ -624,7 +630,6 @@ TEST(SpeechAnalyzerTranscriberResults, DiagnosticsSeeEachResultBeforeItIsActedOn
     });
 
     loop.deliver(partial({timed("thanks for watching the whole show", 1.0, 3.0, 0.9)}));
-    loop.deliver(partial({untimed("  ")}));
     loop.deliver(final({timed("Thanks.", 2.0, 2.5, 0.4)}));
     EXPECT_EQ(order, (std::vector<std::string>{"summary:1", "raw:1", "summary:2", "raw:2", "decision:2", "final"}));
     ASSERT_EQ(summaries.size(), 2u);
