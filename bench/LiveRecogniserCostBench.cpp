@@ -4,12 +4,15 @@
 //   an utterance ended where its detector leaves speech), and
 // - by the program's live recogniser (SpeechAnalyzerTranscriber over the pocketsphinx backend) given 10 ms capture
 //   buffers of 48 kHz stereo, as the sound server hands them on: batching, conversion, the analyser's thread, its
-//   results loop, early finalisations and cancellations.
+//   results loop, and the early finalisations the session asks for when a running hypothesis holds a whole
+//   sentence (and the cancellations after them).
 // Reports CPU seconds per second of audio of the engine's thread, of the program's recogniser thread and of the
 // program's whole road (every thread of the process while it listens, the feeding one included), their ratios to the
-// engine, each one's WER, and the finals' delay after each clip's speech ends (p90).
+// engine, the audio each one's decoder searched (re-decodes count again), each one's WER, and the finals' delay after
+// each clip's speech ends (p90). Argument: how many times over the clips are said.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <pocketsphinx.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -94,9 +97,14 @@ struct CostStream {
     std::vector<double> speechEnds;  // seconds into the stream
 };
 
-CostStream clipsAsOneStream() {
+// The clips `rounds` times over.
+CostStream clipsAsOneStream(int rounds) {
     CostStream stream;
-    for (const auto& clip : testing::librivoxClips()) {
+    std::vector<testing::LibrivoxClip> clips;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& clip : testing::librivoxClips()) clips.push_back(clip);
+    }
+    for (const auto& clip : clips) {
         const auto spoken = testing::withoutQuietEnds(clip.samples);
         const auto lead =
             std::search(clip.samples.begin(), clip.samples.end(), spoken.begin(), spoken.end()) - clip.samples.begin();
@@ -131,6 +139,15 @@ std::vector<double> finalDelays(const std::vector<double>& speechEnds, const std
         if (last) delays.push_back(*last - speechEnds[i]);
     }
     return delays;
+}
+
+// Seconds of audio the shared pool's decoders have searched over their lives (what they skipped as silence not
+// counted): the program's recogniser takes its decoder from that pool too.
+double searchedSeconds() {
+    auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
+    double speech = 0, cpu = 0, wall = 0;
+    ps_get_all_time(lease->decoder(), &speech, &cpu, &wall);
+    return speech;
 }
 
 struct EngineCost {
@@ -180,8 +197,20 @@ ProgramCost programRecogniser(const CostStream& stream) {
     {
         auto transcriber = SpeechAnalyzerTranscriber::make(
             "en-US", SpeechAnalyzerTranscriber::Environment{tasks, timers, SystemClock::shared(), backend, nullptr});
-        transcriber->onEvent = [&](ASREvent event) {
-            if (!event.isFinal()) return;
+        std::weak_ptr<SpeechAnalyzerTranscriber> weak = transcriber;
+        transcriber->onEvent = [&, weak](ASREvent event) {
+            // As the session asks when a running hypothesis holds a whole sentence of three words or more.
+            if (const auto* partial = event.asPartial()) {
+                const auto mark = partial->text.find_first_of(".?!");
+                const auto words = std::count(partial->text.begin(),
+                                              partial->text.begin() + static_cast<std::ptrdiff_t>(std::min(
+                                                                          mark, partial->text.size())),
+                                              ' ');
+                if (mark != std::string::npos && mark + 1 < partial->text.size() && words >= 2) {
+                    if (auto self = weak.lock()) self->requestFinalization("boundary.terminalPunctuation");
+                }
+                return;
+            }
             std::lock_guard lock(mutex);
             cost.finals += event.asFinal()->text + " ";
             cost.finalsAt.push_back(std::chrono::duration<double>(SteadyClock::now() - began).count());
@@ -220,28 +249,60 @@ ProgramCost programRecogniser(const CostStream& stream) {
     return cost;
 }
 
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The machine's load swings the CPU either road takes from one minute to the next: each run's ratios are taken over
+// the two roads heard back to back, and the median of the runs reported.
 void recogniserAgainstEngine(benchmark::State& state) {
-    const auto stream = clipsAsOneStream();
+    const auto stream = clipsAsOneStream(static_cast<int>(state.range(0)));
     const double audioSeconds = static_cast<double>(stream.samples.size()) / 16000.0;
     PocketSphinxDecoderPool::shared().warm(*SpeechModelTable::modelFor("en-US"));
+    std::vector<double> engineCPU, threadCPU, roadCPU, threadRatios, roadRatios, delays;
+    double engineSearched = 0, programSearched = 0, engineWER = 0, programWER = 0;
     for (auto _ : state) {
+        double searched = searchedSeconds();
         const auto engine = bareEngine(stream);
+        engineSearched = searchedSeconds() - searched;
+        searched = searchedSeconds();
         const auto program = programRecogniser(stream);
+        programSearched = searchedSeconds() - searched;
         testing::WordErrorTally engineWords, programWords;
         engineWords.add(stream.reference, engine.words);
         programWords.add(stream.reference, program.finals);
-        state.counters["audio_s"] = audioSeconds;
-        state.counters["engine_cpu_per_audio_s"] = engine.cpu / audioSeconds;
-        state.counters["recogniser_thread_cpu_per_audio_s"] = program.recogniserThreadCPU / audioSeconds;
-        state.counters["program_road_cpu_per_audio_s"] = program.wholeCPU / audioSeconds;
-        state.counters["recogniser_thread_per_engine"] = engine.cpu > 0 ? program.recogniserThreadCPU / engine.cpu : 0;
-        state.counters["program_road_per_engine"] = engine.cpu > 0 ? program.wholeCPU / engine.cpu : 0;
-        state.counters["engine_wer"] = engineWords.percent();
-        state.counters["program_wer"] = programWords.percent();
-        state.counters["finals_delay_p90_s"] = p90(finalDelays(stream.speechEnds, program.finalsAt));
+        engineWER = engineWords.percent();
+        programWER = programWords.percent();
+        engineCPU.push_back(engine.cpu / audioSeconds);
+        threadCPU.push_back(program.recogniserThreadCPU / audioSeconds);
+        roadCPU.push_back(program.wholeCPU / audioSeconds);
+        threadRatios.push_back(engine.cpu > 0 ? program.recogniserThreadCPU / engine.cpu : 0);
+        roadRatios.push_back(engine.cpu > 0 ? program.wholeCPU / engine.cpu : 0);
+        delays.push_back(p90(finalDelays(stream.speechEnds, program.finalsAt)));
     }
+    state.counters["audio_s"] = audioSeconds;
+    state.counters["engine_cpu_per_audio_s"] = median(engineCPU);
+    state.counters["recogniser_thread_cpu_per_audio_s"] = median(threadCPU);
+    state.counters["program_road_cpu_per_audio_s"] = median(roadCPU);
+    state.counters["recogniser_thread_per_engine"] = median(threadRatios);
+    state.counters["program_road_per_engine"] = median(roadRatios);
+    state.counters["engine_searched_s"] = engineSearched;
+    state.counters["recogniser_searched_s"] = programSearched;
+    state.counters["engine_wer"] = engineWER;
+    state.counters["program_wer"] = programWER;
+    state.counters["finals_delay_p90_s"] = median(delays);
 }
-BENCHMARK(recogniserAgainstEngine)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+// One round is a short session, where the recogniser's once-a-session work (its first utterance heard again once its
+// mean settles) weighs most; three rounds come closer to a long one.
+BENCHMARK(recogniserAgainstEngine)
+    ->ArgName("rounds")
+    ->Arg(1)
+    ->Arg(3)
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace lumenvale
