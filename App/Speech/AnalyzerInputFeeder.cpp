@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "App/Speech/AnalyzerInputSkip.hpp"
 #include "App/Speech/SpeechAnalyzerLog.hpp"
 
 namespace lumenvale {
@@ -65,15 +66,22 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
     const double keptUpLag = maxLag / 3;
     bool skip = false;
     std::optional<double> caughtUpAfter;
+    std::optional<bool> heldAudioWaiting;
     {
         std::lock_guard lock(lagLock_);
-        // The held audio has all gone in and the analyser has caught up with it: live audio alone counts now.
+        // Held audio may wait beyond the bound only as long as it is still unheard: the allowance shrinks by what
+        // the analyser has taken since, so live audio never waits more than the bound behind it.
+        double allowance = 0;
         if (catchUpAllowance_ > 0) {
             catchUpFed_ += fedSeconds;
-            if (catchUpFed_ >= catchUpAllowance_ && waiting <= keptUpLag) catchUpAllowance_ = 0;
+            const double taken = std::max(catchUpFed_ - waiting, 0.0);
+            allowance = std::max(catchUpAllowance_ - taken, 0.0);
+            if (allowance <= 0) catchUpAllowance_ = 0;
         }
-        if (waiting > maxLag + catchUpAllowance_) {
+        if (waiting > maxLag + allowance) {
             skip = true;
+            // The skip is said instead.
+            if (heldAudioWaiting_) heldAudioWaiting = heldAudioWaiting_ = false;
         } else if (behind_) {
             keptUpAudio_ = waiting <= keptUpLag ? keptUpAudio_ + fedSeconds : 0;
             if (keptUpAudio_ >= environment_.caughtUpAudioSeconds) {
@@ -81,7 +89,14 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
                 caughtUpAfter = std::exchange(skippedInStretch_, 0.0);
             }
         }
+        // Held audio keeps the analyser busy for a while: said once it waits more than keeping up leaves waiting,
+        // and until the analyser has taken it.
+        if (!skip) {
+            const bool heldWaits = allowance > 0 && (heldAudioWaiting_ || waiting > keptUpLag);
+            if (heldWaits != heldAudioWaiting_) heldAudioWaiting = heldAudioWaiting_ = heldWaits;
+        }
     }
+    if (heldAudioWaiting && environment_.heldAudioChanged) environment_.heldAudioChanged(*heldAudioWaiting);
     if (caughtUpAfter) {
         SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.caughtUp",
                                  {{"locale", environment_.localeIdentifier}, {"skippedSeconds", *caughtUpAfter}},
@@ -91,9 +106,12 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
     }
     if (!skip) return;
 
-    // Everything waiting goes, the newest batch too: the analyser goes on with what is heard next.
-    double skipped = 0;
-    for (const auto& value : input.continuation->takeBuffered()) skipped += value.duration();
+    // Whole utterances go: the analyser ends the one it is in at the first pause and goes on from the last one,
+    // never inside a word.
+    auto cut = AnalyzerInputSkip::between(input.continuation->takeBuffered(), keptUpLag);
+    for (auto& value : cut.head) input.continuation->yield(std::move(value));
+    for (auto& value : cut.tail) input.continuation->yield(std::move(value));
+    const double skipped = cut.skippedSeconds;
     if (!(skipped > 0)) return;
     environment_.session.locked([&](State& state) { state.skipInput(skipped, input.generation); });
     double stretch = 0;
@@ -154,6 +172,7 @@ void AnalyzerInputFeeder::clearBatch() {
     std::lock_guard lock(lagLock_);
     catchUpAllowance_ = 0;
     catchUpFed_ = 0;
+    heldAudioWaiting_ = false;
     behind_ = false;
     skippedInStretch_ = 0;
     keptUpAudio_ = 0;

@@ -23,8 +23,9 @@ namespace lumenvale {
 // two of the three together. Batches are fed in the order they became ready, after the input lock is released.
 //
 // Live captions are worth little once they trail the speech by seconds: when the analyser (starved of CPU) leaves
-// more than `maxLagSeconds` of audio waiting in its input, what waits is taken back and the analyser goes on from
-// the newest batch. Audio held for it while it got ready may wait longer, until it has caught up with that once.
+// more than `maxLagSeconds` of audio waiting in its input, whole utterances of what waits are taken back (from a
+// pause near its start to one near its end) and the analyser goes on from there. Audio held for it while it got
+// ready may wait longer while it is still unheard, so live audio never waits more than the bound behind it.
 // A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
 // `caughtUpAudioSeconds` of audio. The lag lock guards that bookkeeping alone.
 class AnalyzerInputFeeder {
@@ -32,6 +33,8 @@ public:
     // Whether the analyser is behind, the seconds of audio skipped in this stretch and the audio waiting when it
     // was last looked at.
     using LagChange = std::function<void(bool behind, double skippedSeconds, double waitingSeconds)>;
+    // Whether audio held while the analyser got ready waits for it, more than it takes to keep up with.
+    using HeldAudioChange = std::function<void(bool waiting)>;
 
     struct Environment {
         AnalyzerSession& session;
@@ -42,6 +45,7 @@ public:
         double maxLagSeconds = 0;  // 0: never skips
         double caughtUpAudioSeconds = 0;
         LagChange lagChanged;
+        HeldAudioChange heldAudioChanged;
     };
 
     explicit AnalyzerInputFeeder(Environment environment);
@@ -55,7 +59,7 @@ public:
     // Forgets the converter; the next batch builds a new one.
     void forgetConverter();
     // The next `seconds` of audio were held while the analyser got ready: they may wait beyond the lag bound until
-    // the analyser has caught up with them once.
+    // the analyser has taken them.
     void allowCatchUp(double seconds);
 
 private:
@@ -75,6 +79,7 @@ private:
     std::mutex lagLock_;
     double catchUpAllowance_ = 0;
     double catchUpFed_ = 0;  // fed since the allowance was given
+    bool heldAudioWaiting_ = false;  // reported
     bool behind_ = false;
     double skippedInStretch_ = 0;
     double keptUpAudio_ = 0;  // fed since the last skip while little waited

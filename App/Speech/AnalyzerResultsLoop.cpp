@@ -73,7 +73,11 @@ void AnalyzerResultsLoop::handle(const SpeechTranscriptionResult& result) {
     const double receivedAt = environment_.clock.wallNow();
     const std::string plainText = result.plainText();
     const std::string text(UnicodeText::trimmed(plainText));
-    if (text.empty()) return;
+    if (text.empty()) {
+        // A running result with no words takes back the partial shown before: its words were no speech.
+        if (!result.isFinal) withdrawPartial(receivedAt);
+        return;
+    }
     const auto sequence =
         session.locked([](State& state) { return static_cast<std::int64_t>(++state.rawResultSequence); });
     const auto runs = AppleResultMapping::aggregate(SpeechAnalyzerResultRecords::runTimings(result));
@@ -130,6 +134,11 @@ void AnalyzerResultsLoop::handlePartial(const std::string& text, AppleFinalRecon
     if (partials_.queue(text, receivedAt)) {
         session.locked([](State& state) { state.perf.coalescedPartialResults += 1; });
     }
+}
+
+void AnalyzerResultsLoop::withdrawPartial(double receivedAt) {
+    environment_.session.locked([](State& state) { state.lastApplePartialCandidate.reset(); });
+    partials_.queue({}, receivedAt);
 }
 
 void AnalyzerResultsLoop::handleFinal(const SpeechTranscriptionResult& result,

@@ -68,6 +68,7 @@ private:
     void handle(const SpeechTranscriptionResult& result);
     void handlePartial(const std::string& text, AppleFinalReconcileCandidate candidate,
                        const AppleResultMapping::RunAggregate& runs, double receivedAt);
+    void withdrawPartial(double receivedAt);
     void handleFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileCandidate& candidate,
                      const AppleResultMapping::RunAggregate& runs, double receivedAt);
     void emitFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileOutcome& outcome,

@@ -99,6 +99,9 @@ void LiveSystemAudioTranscriber::attachCallbacks(AudioTranscriber& transcriber, 
     analyzer->onLagChange = [weak](bool behind, double skippedSeconds) {
         if (auto self = weak.lock(); self && self->onRecognitionLag) self->onRecognitionLag(behind, skippedSeconds);
     };
+    analyzer->onHeldAudio = [weak](bool waiting) {
+        if (auto self = weak.lock(); self && self->onHeldAudioRecognising) self->onHeldAudioRecognising(waiting);
+    };
     analyzer->onReconcileDecision = [weak](const AppleFinalReconcileDecisionRecord& record) {
         if (auto self = weak.lock(); self && self->onAppleFinalReconcile) self->onAppleFinalReconcile(record);
     };

@@ -112,6 +112,9 @@ public:
     // The recogniser fell behind and skipped ahead to the present (true, seconds skipped so far), or keeps up again
     // (false); from the capture thread. The recording keeps the audio skipped.
     std::function<void(bool behind, double skippedSeconds)> onRecognitionLag;
+    // Audio held while the recogniser got ready is still being recognised (true), or has been (false); from the
+    // capture thread.
+    std::function<void(bool recognising)> onHeldAudioRecognising;
     // The session cannot go on: the server ended the capture, or the recording can no longer be written. Called with
     // the user-facing text on the thread that found out, after every buffer captured before.
     std::function<void(const std::string&)> onFailure;

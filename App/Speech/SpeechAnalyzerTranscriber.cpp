@@ -118,6 +118,9 @@ SpeechAnalyzerTranscriber::SpeechAnalyzerTranscriber(std::string localeIdentifie
       input_({session_, environment_.clock, environment_.runtimeEvent, localeID_, analyzerInputChunkSeconds,
               maxRecogniserLagSeconds, caughtUpAudioSeconds, [this](bool behind, double skipped, double) {
                   if (onLagChange) onLagChange(behind, skipped);
+              },
+              [this](bool waiting) {
+                  if (onHeldAudio) onHeldAudio(waiting);
               }}) {}
 
 // Releasing the transcriber releases its fields only; an analyser still running is not stopped.

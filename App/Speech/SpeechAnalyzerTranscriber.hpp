@@ -79,6 +79,9 @@ public:
     // skipped in this stretch so far), or keeps up again. Called on the capture thread; the audio skipped is not
     // recognised.
     std::function<void(bool behind, double skippedSeconds)> onLagChange;
+    // Audio held while the analyser got ready waits for it (true) or has all been taken (false). Called on the
+    // capture thread.
+    std::function<void(bool waiting)> onHeldAudio;
 
     // Starts a new session for the construction locale (the argument is not consulted). Throws the asset, prepare
     // or start error of the analyser.

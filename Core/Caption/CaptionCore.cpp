@@ -111,7 +111,9 @@ void CaptionCore::ingest(const ASREvent& event) {
 
 void CaptionCore::ingestPartial(const ASREvent::Partial& event) {
     const std::string_view text = UnicodeText::trimmed(event.text);
-    if (text.empty()) return;
+    // An empty partial withdraws the words shown (the recogniser found them to be no speech); with none shown or
+    // waiting there is nothing to withdraw.
+    if (text.empty() && !pendingPartial_ && !showsPartialText()) return;
     pendingPartial_ = PendingPartial{std::string(text), event.revision, event.timestamp};
     schedulePartialFlush();
 }
@@ -397,6 +399,10 @@ void CaptionCore::flushPartial() {
     }
 
     const std::string text(UnicodeText::trimmed(pending.text));
+    if (text.empty()) {
+        if (!newUtterance) withdrawPartial(cfg);
+        return;
+    }
     const BoundaryDecision decision = boundaryEngine_.ingestPartial(text, boundaryContext(cfg, caps_()), now_());
     emitPartialBoundaryObservation(text, decision);
 
@@ -463,6 +469,28 @@ void CaptionCore::flushPartial() {
     modify(currentPartial, [](CaptionSegment& s) { s.state = CaptionSegmentState::partial; });
     modify(currentPartial, [](CaptionSegment& s) { s.translatedText.reset(); });
     modify(currentPartial, [](CaptionSegment& s) { s.endedAt.reset(); });
+    if (onActivity) onActivity(Activity::partialApplied);
+}
+
+bool CaptionCore::showsPartialText() const {
+    const CaptionSegment& live = currentPartial.get();
+    const bool liveShown = live.state == CaptionSegmentState::partial && !UnicodeText::trimmed(live.sourceText).empty();
+    return liveShown || !liveLeadingSentences.get().empty() || !softCaptionSegments.get().empty();
+}
+
+void CaptionCore::withdrawPartial(const Config& cfg) {
+    if (!showsPartialText()) return;
+    revision_ += 1;
+    setLiveLeading({});
+    resetSoftCaptions(SoftCaptionObservation::Phase::reset, "partialWithdrawn", &cfg);
+    forgetBoundaryMemory();
+    tracker_ = UtteranceTracker{};
+    modify(currentPartial, [&](CaptionSegment& s) {
+        s.sourceText.clear();
+        s.revision = revision_;
+        s.translatedText.reset();
+        s.endedAt.reset();
+    });
     if (onActivity) onActivity(Activity::partialApplied);
 }
 

@@ -187,6 +187,10 @@ private:
     void ingestFinal(const ASREvent::Final& event);
     void schedulePartialFlush();
     void flushPartial();
+    // Whether words of a partial are on screen: the live line, its leading sentences or its soft captions.
+    bool showsPartialText() const;
+    // Takes the partial's words off the screen, committing none of them.
+    void withdrawPartial(const Config& cfg);
     void setLiveLeading(const std::vector<std::string>& sentences);
     void emitPartialBoundaryObservation(const std::string& inputText, const BoundaryDecision& decision);
     void emitCorrectionObservation(const std::string& finalText);

@@ -58,6 +58,21 @@ std::string joined(const std::vector<std::string_view>& texts) {
     return result;
 }
 
+// Whether `next` was heard after a pause of at least pauseClosesSeconds following `previous`: the audio times of
+// two engine finals, else the times the words were first shown and committed (both late by the recogniser's lag).
+bool heardAfterPause(const CaptionSegment& previous, const CaptionSegment& next) {
+    const auto engine = [](const CaptionSegment& segment) { return segment.freezeKind == FreezeKind::engine; };
+    double gap = 0;
+    if (engine(previous) && engine(next) && previous.endedAt) {
+        gap = next.startedAt - *previous.endedAt;
+    } else if (previous.committedAt && next.firstSeenAt) {
+        gap = *next.firstSeenAt - *previous.committedAt;
+    } else {
+        return false;
+    }
+    return gap >= pauseClosesSeconds;
+}
+
 }  // namespace
 
 std::optional<CommittedTranslationUnit> nextPendingUnit(const ChunkedList<CaptionSegment>& segments, bool forceTail) {
@@ -70,11 +85,20 @@ std::optional<CommittedTranslationUnit> nextPendingUnit(const ChunkedList<Captio
     std::optional<double> startTime;
     std::optional<double> endTime;
     std::string sourceText;
+    const CaptionSegment* lastWithText = nullptr;
     for (; index < segments.size() && isPending(segments[index]); ++index) {
         const CaptionSegment& segment = segments[index];
-        unit.segmentIDs.push_back(segment.id);
         const std::string_view trimmed = UnicodeText::trimmed(segment.sourceText);
+        // Words after a long pause belong to no sentence before it: what came before is translated alone.
+        if (!trimmed.empty() && lastWithText && heardAfterPause(*lastWithText, segment)) {
+            unit.translationUnitID = Uuid::random();
+            unit.resultSegmentID = unit.segmentIDs.back();
+            unit.sourceText = std::move(sourceText);
+            return unit;
+        }
+        unit.segmentIDs.push_back(segment.id);
         if (trimmed.empty()) continue;
+        lastWithText = &segment;
         texts.push_back(trimmed);
         if (!unit.committedAt) unit.committedAt = segment.committedAt;
         if (!startTime) startTime = segment.startedAt;

@@ -109,8 +109,29 @@ void FakeSpeechAnalyzer::prepareToAnalyze(std::optional<SpeechAnalyzerAudioForma
         std::lock_guard lock(mutex_);
         preparedFormat_ = format;
         error = prepareError_;
+        if (holdsPreparation_) {
+            waitingPreparation_ = std::move(done);
+            return;
+        }
     }
     done(error);
+}
+
+void FakeSpeechAnalyzer::setHoldsPreparation(bool holds) {
+    Completion done;
+    std::exception_ptr error;
+    {
+        std::lock_guard lock(mutex_);
+        holdsPreparation_ = holds;
+        if (!holds) done = std::exchange(waitingPreparation_, nullptr);
+        error = prepareError_;
+    }
+    if (done) done(error);
+}
+
+bool FakeSpeechAnalyzer::isPreparationWaiting() const {
+    std::lock_guard lock(mutex_);
+    return static_cast<bool>(waitingPreparation_);
 }
 
 void FakeSpeechAnalyzer::start(std::shared_ptr<AnalyzerInputStream> input, Completion done) {

@@ -32,6 +32,9 @@ public:
     void setFinalizeError(std::exception_ptr error);
     // While held, no input is taken from the stream, as from a busy analyser; letting go takes it up again.
     void setHoldsInput(bool holds);
+    // While held, a preparation waits, as a model loading on a busy machine; letting go completes it.
+    void setHoldsPreparation(bool holds);
+    bool isPreparationWaiting() const;
     // Delivers a result now, or ends the results with an error.
     void deliver(SpeechTranscriptionResult result);
     void failResults(std::exception_ptr error);
@@ -69,6 +72,8 @@ private:
     std::vector<SpeechTranscriptionResult> atFinish_;
     bool hangs_ = false;
     bool holdsInput_ = false;
+    bool holdsPreparation_ = false;
+    Completion waitingPreparation_;
     std::exception_ptr prepareError_, startError_, finalizeError_;
     std::optional<SpeechAnalyzerAudioFormat> preparedFormat_;
     std::shared_ptr<AnalyzerInputStream> input_;

@@ -180,6 +180,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::optional<std::vector<float>> heardMean;
     double cancelledBefore = -std::numeric_limits<double>::infinity();
     std::string lastVolatileHypothesis;
+    // The last running result handed on held words that no final has replaced yet.
+    bool volatileShown = false;
     // Words of the running decode whose middle lies before this session time were given in a final already: a
     // finalisation inside the utterance gives the words before its cut and the search goes on.
     double finalBefore = -std::numeric_limits<double>::infinity();
@@ -575,7 +577,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         auto result = resultOf(searchWords(seconds(streamStartSample)), true, cut.atPause, before);
         finalBefore = before;
         lastVolatileHypothesis.clear();
-        if (!result.runs.empty()) results->yield(std::move(result));
+        yieldFinal(std::move(result));
     }
 
     // Ends the utterance at a pause near `audioTime` rather than where the newest audio stops, which may be inside
@@ -612,7 +614,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             // of its whole audio erred least on the clips.
             auto result = runningFromHeardMean && !configuration.withoutDeadline ? runningDecodeResult(cut)
                                                                                  : decodeUtteranceAsWhole(cut.atPause);
-            if (!result.runs.empty()) results->yield(std::move(result));
+            yieldFinal(std::move(result));
         }
         lastVolatileHypothesis.clear();
         wasInSpeech = false;
@@ -776,8 +778,25 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const char* hypothesis = ps_get_hyp(ps, &score);
         if (!hypothesis || !*hypothesis || lastVolatileHypothesis == hypothesis) return;
         lastVolatileHypothesis = hypothesis;
-        auto result = currentResult(false, seconds(streamStartSample), false);
-        if (!result.runs.empty()) results->yield(std::move(result));
+        yieldVolatile(currentResult(false, seconds(streamStartSample), false));
+    }
+
+    // A running result with words is shown; one whose words were all left out (music that a later frame showed
+    // to be steady sound) withdraws the words shown before, as an empty running result.
+    void yieldVolatile(SpeechTranscriptionResult result) {
+        if (result.runs.empty() && !volatileShown) return;
+        volatileShown = !result.runs.empty();
+        results->yield(std::move(result));
+    }
+
+    // A final with words replaces the running result; one with none withdraws it.
+    void yieldFinal(SpeechTranscriptionResult result) {
+        if (result.runs.empty()) {
+            result.isFinal = false;
+            return yieldVolatile(std::move(result));
+        }
+        volatileShown = false;
+        results->yield(std::move(result));
     }
 
     struct DecodedWord {

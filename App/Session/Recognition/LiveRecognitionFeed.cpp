@@ -128,6 +128,16 @@ void LiveRecognitionFeed::configureTranscriberCallbacks() {
     pipeline.onRecognitionLag = [this, postToMain](bool behind, double skippedSeconds) {
         postToMain([this, behind, skippedSeconds] { handleRecognitionLag(behind, skippedSeconds); });
     };
+    // Told on the main executor as the start hands the held audio on, before the session shows that it listens: it
+    // is taken at once, so no frame between them asks for sound.
+    pipeline.onHeldAudioRecognising = [this, postToMain, &main = environment_.mainExecutor,
+                                       token = alive_.token()](bool recognising) {
+        if (main.isCurrent()) {
+            if (const WeakToken::Lock lock = token.lock()) handleHeldAudioRecognising(recognising);
+            return;
+        }
+        postToMain([this, recognising] { handleHeldAudioRecognising(recognising); });
+    };
     pipeline.onFailure = [this, postToMain](const std::string& message) {
         postToMain([this, message] { wiring_.failed(message); });
     };
@@ -213,12 +223,32 @@ void LiveRecognitionFeed::handleSystemAudioSilent() {
 }
 
 void LiveRecognitionFeed::handleRecognitionLag(bool behind, double /*skippedSeconds*/) {
-    // Said once for a stretch of skipping, and only for the session that is listening.
-    std::string wanted =
-        behind && wiring_.isListening() ? LiveCaptionUserMessages::recognitionBehindNotice() : std::string();
+    recognitionBehind_ = behind;
+    // A skip ends the held audio's catching up.
+    if (behind) heldAudioRecognising_ = false;
+    showRecognitionNotice(behind ? "recognition.behind" : "recognition.caughtUp");
+}
+
+void LiveRecognitionFeed::handleHeldAudioRecognising(bool recognising) {
+    heldAudioRecognising_ = recognising;
+    showRecognitionNotice(recognising ? "recognition.heldAudio" : "recognition.heldAudioDone");
+}
+
+void LiveRecognitionFeed::showRecognitionNotice(const char* reason) {
+    // Said once for a stretch of skipping, and only for the session that is listening. While the audio heard as the
+    // recogniser got ready is recognised, the window keeps its promise that the captions come (it never asks for
+    // sound then).
+    std::string wanted;
+    if (wiring_.isListening()) {
+        if (recognitionBehind_) {
+            wanted = LiveCaptionUserMessages::recognitionBehindNotice();
+        } else if (heldAudioRecognising_) {
+            wanted = LiveCaptionUserMessages::preparingSubtitle();
+        }
+    }
     if (wanted == recognitionNotice_) return;
     recognitionNotice_ = wanted;
-    wiring_.refreshDisplay(behind ? "recognition.behind" : "recognition.caughtUp");
+    wiring_.refreshDisplay(reason);
 }
 
 // --- Caption engine callbacks ---
@@ -333,6 +363,8 @@ void LiveRecognitionFeed::clearLive() {
 
 void LiveRecognitionFeed::resetForNewSession() {
     recognitionNotice_.clear();
+    recognitionBehind_ = false;
+    heldAudioRecognising_ = false;
     out_.clearedSegmentIDs.set({});
     out_.latestBoundarySummary.set("—");
     resetLiveHistoryText();

@@ -94,7 +94,10 @@ public:
     void handleSystemAudioSilent();
     // The recogniser skipped ahead (behind) or keeps up again: the notice below the captions comes or goes.
     void handleRecognitionLag(bool behind, double skippedSeconds);
-    // The notice shown below the captions while the recogniser is behind; empty otherwise.
+    // Audio heard while the recogniser got ready is still being recognised, or has been.
+    void handleHeldAudioRecognising(bool recognising);
+    // The notice shown below the captions while the recogniser is behind, or while it recognises the audio held
+    // for it ("声音已在接收，字幕稍后补上"); empty otherwise.
     const std::string& recognitionNotice() const { return recognitionNotice_; }
 
     // Shows the message on the status line and as the live caption line, for display only.
@@ -120,6 +123,7 @@ public:
     static std::string boundarySummary(const BoundaryObservation& observation);
 
 private:
+    void showRecognitionNotice(const char* reason);
     void bridgeCoreChanges();
     void configureCoreCallbacks();
     void configureTranscriberCallbacks();
@@ -142,6 +146,8 @@ private:
     // The live line that showError() put up, while it is the current partial.
     std::optional<Uuid> errorLineID_;
     std::string recognitionNotice_;
+    bool recognitionBehind_ = false;
+    bool heldAudioRecognising_ = false;
     LiveHistoryTextBuilder liveHistoryTextBuilder_;
     double liveHistoryTextLastUpdateWall_ = 0;
     // Last: the pipeline's reports posted to the main executor die with the feed.

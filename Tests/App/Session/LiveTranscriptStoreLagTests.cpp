@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "App/Session/Display/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
+#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
 #include "Tests/App/Audio/CaptureTestSupport.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
@@ -101,6 +103,44 @@ TEST_F(LiveTranscriptStoreLagTests, AStalledRecogniserSkipsAheadSaysSoOnceAndThe
     EXPECT_EQ(refinements.back()->recordingID, id);
     EXPECT_EQ(refinements.back()->audioPath, recording->filePath);
     EXPECT_TRUE(std::filesystem::exists(recording->filePath));
+}
+
+TEST_F(LiveTranscriptStoreLagTests, WhileHeldSpeechIsRecognisedTheWindowSaysItComesAndNeverAsksForSound) {
+    // The model loads for five seconds while the person speaks; then the recogniser works through what was held.
+    backend.setConfigure([](FakeSpeechAnalyzer& analyzer) {
+        analyzer.setHoldsInput(true);
+        analyzer.setHoldsPreparation(true);
+    });
+    make();
+    std::vector<std::optional<SubtitleCaptionStageModel::CaptionEmptyPresentation>> shown;
+    auto watch = display.frame.subscribe([&](const LiveCaptionDisplayFrame& frame) {
+        shown.push_back(SubtitleCaptionStageModel::captionEmptyPresentation(frame));
+    });
+    store->startListening(LiveSessionControlTrigger::toolbarPill());
+    ASSERT_TRUE(runUntil([&] { return analyzer() && analyzer()->isPreparationWaiting(); }));
+    for (int second = 0; second < 5; ++second) {
+        ASSERT_TRUE(server->deliver(testing::sineBuffer(0.5, {44100, 2}, 44100)));
+        clock.advance(1);
+    }
+    ASSERT_TRUE(runUntil([&] { return pipeline->perfStats().at("audioBufferCount") >= 5; }));
+    analyzer()->setHoldsPreparation(false);
+    ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == LiveSessionPhase::listening; }));
+    ASSERT_TRUE(runUntil([&] { return fedSeconds() > 4.99; }));
+    main.runUntilIdle();
+
+    // The held speech waits for the recogniser: the captions are promised, no sound is asked for, nothing skipped.
+    EXPECT_EQ(display.frame.get().recognitionNotice, LiveCaptionUserMessages::preparingSubtitle());
+    EXPECT_EQ(SubtitleCaptionStageModel::captionEmptyPresentation(display.frame.get()), std::nullopt);
+    for (const auto& presentation : shown) {
+        EXPECT_NE(presentation, SubtitleCaptionStageModel::CaptionEmptyPresentation::checking);
+    }
+    EXPECT_FALSE(findEvent("speechAnalyzer.input.skippedAhead"));
+
+    // Once it has taken the held audio the promise is kept, and the notice goes.
+    analyzer()->setHoldsInput(false);
+    speakOneSecond();
+    main.runUntilIdle();
+    EXPECT_EQ(display.frame.get().recognitionNotice, "");
 }
 
 }  // namespace

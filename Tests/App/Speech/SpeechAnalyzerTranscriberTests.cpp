@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -251,6 +254,60 @@ TEST(SpeechAnalyzerTranscriber, AnAnalyserTooFarBehindSkipsToThePresentAndItsClo
     EXPECT_TRUE(h.recorder.find("speechAnalyzer.input.caughtUp"));
 }
 
+TEST(SpeechAnalyzerTranscriber, HeldAudioWaitsBeyondTheBoundOnlyWhileItIsUnheard) {
+    // Eight seconds were held while the analyser got ready; it then takes half of them and falls behind. Live audio
+    // may wait no more than the bound behind what is left of the held audio, not behind all eight seconds.
+    TranscriberHarness h;
+    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
+    std::vector<std::pair<bool, double>> changes;
+    h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
+    h.start();
+    h.transcriber->setAudioStartTime(h.clock.wallNow() - 8);
+    for (int i = 0; i < 8; ++i) h.feed(0.5);
+    h.analyzer()->setHoldsInput(false);  // takes what waits, and the next batch fed
+    h.analyzer()->setHoldsInput(true);
+    for (int i = 0; i < 8; ++i) h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->inputBacklog(), 7u);  // 3.5 s of held audio unheard
+    EXPECT_TRUE(changes.empty());
+
+    for (int i = 0; i < 6; ++i) h.feed(0.5);  // 3 s of live audio behind it: at the bound
+    EXPECT_TRUE(changes.empty());
+    h.feed(0.5);
+    ASSERT_EQ(changes.size(), 1u);
+    EXPECT_TRUE(changes[0].first);
+    EXPECT_DOUBLE_EQ(changes[0].second, 7.0);
+}
+
+TEST(SpeechAnalyzerTranscriber, ASkipKeepsTheAudioFromThePausesOnEitherSide) {
+    // A starved analyser 4.5 s behind speech with pauses near both ends of what waits: the end of the utterance it
+    // is in and the start of the next one after the skip reach it; the words between go whole.
+    TranscriberHarness h;
+    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
+    std::vector<std::pair<bool, double>> changes;
+    h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
+    h.start();
+    std::vector<float> audio;
+    std::uint32_t noise = 7;
+    for (int i = 0; i < 16000 * 7 / 2; ++i) {
+        const double t = i / 16000.0;
+        const bool pause = (t >= 0.4 && t < 0.8) || (t >= 2.9 && t < 3.3);
+        noise = noise * 1664525u + 1013904223u;
+        const float loud = static_cast<float>(static_cast<int>(noise >> 17) - 16384) / 32768.0f;
+        audio.push_back(pause || std::fmod(t, 0.3) >= 0.25 ? loud / 300 : loud);
+    }
+    for (std::size_t offset = 0; offset < audio.size(); offset += 8000) {
+        h.transcriber->append(AudioPCMBuffer::fromInterleaved(
+            AudioFormat{16000, 1}, std::span<const float>(audio).subspan(offset, 8000)));
+        h.tasks.runUntilIdle();
+    }
+    ASSERT_EQ(changes.size(), 1u);
+    const double skipped = changes[0].second;
+    EXPECT_GT(skipped, 2.2);
+    EXPECT_LT(skipped, 2.7);
+    EXPECT_EQ(h.analyzer()->inputBacklog(), 2u);  // the head and the tail
+    EXPECT_NEAR(h.transcriber->engineSnapshot().latestAudioTime, 3.5 - skipped, 1e-6);
+}
+
 TEST(SpeechAnalyzerTranscriber, FinalizationCutoffFloorAndThrottle) {
     TranscriberHarness h;
     h.start();
@@ -477,11 +534,17 @@ TEST(SpeechAnalyzerTranscriberResults, PartialsAreCoalescedIntoOneEventPerWindow
     loop.advance(0.06);
     ASSERT_EQ(loop.events.size(), 2u);
     EXPECT_EQ(loop.events[1].asPartial()->revision, 2);
-    // A result that is empty once trimmed is skipped whole.
+    // A running result that is empty once trimmed (its words were music) takes the partial back: an empty one.
     loop.deliver(partial({untimed(" \n ")}));
     loop.advance(0.06);
-    EXPECT_EQ(loop.events.size(), 2u);
+    ASSERT_EQ(loop.events.size(), 3u);
+    EXPECT_EQ(loop.events[2].asPartial()->text, "");
+    EXPECT_EQ(loop.events[2].asPartial()->revision, 3);
     EXPECT_DOUBLE_EQ(loop.h.stat("rawPartialResults"), 4);
+    // A final after it is no longer measured against the withdrawn words, and an empty final is dropped.
+    loop.deliver(final({untimed(" ")}));
+    loop.advance(0.06);
+    EXPECT_EQ(loop.events.size(), 3u);
 }
 
 TEST(SpeechAnalyzerTranscriberResults, AFinalSupersedesThePendingPartialButADroppedOneDoesNot) {
@@ -624,7 +687,6 @@ TEST(SpeechAnalyzerTranscriberResults, DiagnosticsSeeEachResultBeforeItIsActedOn
     });
 
     loop.deliver(partial({timed("thanks for watching the whole show", 1.0, 3.0, 0.9)}));
-    loop.deliver(partial({untimed("  ")}));
     loop.deliver(final({timed("Thanks.", 2.0, 2.5, 0.4)}));
     EXPECT_EQ(order, (std::vector<std::string>{"summary:1", "raw:1", "summary:2", "raw:2", "decision:2", "final"}));
     ASSERT_EQ(summaries.size(), 2u);

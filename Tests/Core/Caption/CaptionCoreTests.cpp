@@ -147,15 +147,33 @@ TEST_F(CaptionCoreTest, PartialsWithinTheIntervalFlushOnceWithTheNewestText) {
     EXPECT_EQ(timers.pendingCount(), 0u);
 }
 
-TEST_F(CaptionCoreTest, BlankEventsChangeNothingAndKeepThePendingPartial) {
-    partial(0.0, "one");
-    partial(0.01, " \n\t ");
+TEST_F(CaptionCoreTest, BlankPartialWithdrawsTheShownWordsAndABlankFinalChangesNothing) {
+    partial(0.0, " \n\t ");  // nothing shown: nothing to withdraw
     EXPECT_EQ(timers.pendingCount(), 0u);
+    EXPECT_TRUE(trace.empty());
 
-    partial(0.02, "one two");
-    final(0.03, "  \n");
-    at(0.07);
-    EXPECT_EQ(core->currentPartial.get().sourceText, "one two");
+    // Words the recogniser later found to be music: the blank partial takes them and their sentences off the
+    // screen, and nothing of them is committed.
+    partial(0.1, "All right. And");
+    ASSERT_FALSE(core->liveLeadingSentences.get().empty());
+    partial(0.11, " ");
+    at(0.2);
+    EXPECT_EQ(core->currentPartial.get().sourceText, "");
+    EXPECT_TRUE(core->liveLeadingSentences.get().empty());
+    EXPECT_TRUE(core->softCaptionSegments.get().empty());
+    EXPECT_TRUE(core->committedSegments.get().empty());
+    EXPECT_EQ(core->lockCount.get(), 0);
+
+    // A blank that replaces a waiting partial within the interval wins too; a blank final changes nothing.
+    partial(0.3, "one");
+    partial(0.31, "one two");
+    partial(0.32, "");
+    at(0.4);
+    EXPECT_EQ(core->currentPartial.get().sourceText, "");
+    partial(0.5, "two");
+    final(0.6, "  \n");
+    at(0.7);
+    EXPECT_EQ(core->currentPartial.get().sourceText, "two");
     EXPECT_EQ(core->finalCount.get(), 0);
 }
 

@@ -99,6 +99,64 @@ TEST(CommittedTranslationUnitPlannerTests, PlansTheFirstPendingRun) {
     }
 }
 
+TEST(CommittedTranslationUnitPlannerTests, AFragmentBeforeALongPauseIsTranslatedAlone) {
+    // A final that ended without a sentence end (words laid over music, or speech cut short) and the next piece heard
+    // after a pause: the fragment's translation must not be glued onto the next sentence's.
+    const auto piece = [](std::string text, FreezeKind kind, double started, std::optional<double> ended,
+                          std::optional<double> committed, std::optional<double> firstSeen) {
+        CaptionSegment segment;
+        segment.sourceText = std::move(text);
+        segment.freezeKind = kind;
+        segment.startedAt = started;
+        segment.endedAt = ended;
+        segment.committedAt = committed;
+        segment.firstSeenAt = firstSeen;
+        return segment;
+    };
+    constexpr auto engine = FreezeKind::engine;
+    constexpr auto ours = FreezeKind::ours;
+    struct Case {
+        const char* name;
+        std::vector<CaptionSegment> segments;
+        std::size_t members;  // taken from the front; the last of them holds the result
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"engine finals 3 s apart",
+         {piece("Oh turned who", engine, 10, 12, 12.4, {}), piece("Hello there.", engine, 15, 17, 17.4, {})},
+         1,
+         "Oh turned who"},
+        {"engine finals at a cut go on",
+         {piece("I think", engine, 10, 12, 12.4, {}), piece("that we go.", engine, 12.2, 14, 14.4, {})},
+         2,
+         "I think that we go."},
+        {"shown 3 s after the commit",
+         {piece("Oh turned who", engine, 10, 12, 12.4, {}), piece("Hello there.", ours, 15.4, {}, 16, 15.4)},
+         1,
+         "Oh turned who"},
+        {"shown right after the commit",
+         {piece("I think", engine, 10, 12, 12.4, {}), piece("that we go.", ours, 13, {}, 14, 12.9)},
+         2,
+         "I think that we go."},
+        {"blank piece between is skipped",
+         {piece("Oh turned who", engine, 10, 12, 12.4, {}), piece(" ", engine, 12, 13, 13, {}),
+          piece("Hello there.", engine, 15, 17, 17.4, {})},
+         2,
+         "Oh turned who"},
+    };
+    for (const Case& c : cases) {
+        ChunkedList<CaptionSegment> list;
+        for (const auto& segment : c.segments) list.push_back(segment);
+        const auto unit = CommittedTranslationUnitPlanner::nextPendingUnit(list, false);
+        ASSERT_TRUE(unit.has_value()) << c.name;
+        std::vector<Uuid> expectedIDs;
+        for (std::size_t index = 0; index < c.members; ++index) expectedIDs.push_back(list[index].id);
+        EXPECT_EQ(unit->segmentIDs, expectedIDs) << c.name;
+        EXPECT_EQ(unit->resultSegmentID, list[c.members - 1].id) << c.name;
+        EXPECT_EQ(unit->sourceText, c.text) << c.name;
+    }
+}
+
 TEST(CommittedTranslationUnitPlannerTests, EveryCallMakesANewUnitIdentifier) {
     const ChunkedList<CaptionSegment> list = segmentsOf({{"Hello world."}});
     const auto first = CommittedTranslationUnitPlanner::nextPendingUnit(list, false);
