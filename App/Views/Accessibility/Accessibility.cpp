@@ -221,7 +221,8 @@ public:
             if (auto shown = control_.accessibleName()) return *shown;
         }
         QString text = QAccessibleWidget::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty()) text = widget()->toolTip();
+        // A painted button shows its title itself: that is its name, as for any button.
+        if (kind == QAccessible::Name && text.isEmpty()) text = Accessibility::nameOf(widget());
         if (kind == QAccessible::Value) {
             if (auto shown = control_.accessibleValueText()) return *shown;
             if (const auto range = control_.accessibleRange()) return QString::number(range->value);

@@ -27,6 +27,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -350,9 +351,11 @@ TEST_F(ExportPopoverTests, ThePopoverIsADialogOfItsWindowThatTakesAndGivesBackTh
         QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(&content.formatButton(fmt));
         ASSERT_NE(choice, nullptr);
         EXPECT_EQ(choice->role(), QAccessible::RadioButton) << fmt;
+        EXPECT_EQ(choice->text(QAccessible::Name), QString::fromLatin1(fmt).toUpper());
         EXPECT_EQ(choice->state().checked, std::string_view(fmt) == "pdf") << fmt;
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&content.exportButton())->role(), QAccessible::Button);
+    EXPECT_EQ(testing::unnamedAccessibleControls(*window), "");
     // The arrows move the choice as among radio buttons.
     content.formatButton("pdf").setFocus(Qt::TabFocusReason);
     QTest::keyClick(&content.formatButton("pdf"), Qt::Key_Right);
