@@ -263,6 +263,9 @@ void HistoryWindowModel::importSelected(const std::any& payload) {
         const bool alreadySelected = sel_ == selected;
         setSel(selected);
         if (alreadySelected) changed.send();
+        if (const HistoryItem* item = row(selected)) {
+            announcement.send(localized("已导入音频") + "：" + item->date + " " + item->time + " · " + item->dur);
+        }
     });
 }
 

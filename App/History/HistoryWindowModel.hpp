@@ -82,6 +82,8 @@ public:
     Signal<> changed;
     // A notice for the user (a refused deletion, the recording list made again from the files); the window shows it.
     Signal<std::string> notice;
+    // What a screen reader is told in passing, without a box (an import listed and chosen).
+    Signal<std::string> announcement;
 
     // --- State ---
     const std::vector<HistoryItem>& items() const { return items_; }

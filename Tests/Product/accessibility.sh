@@ -9,7 +9,9 @@
 #   back, and Space flips a focused switch.
 # - In 设置 › 词汇 the painted add button is a named push button that a screen reader presses.
 # - Ctrl+H shows the history window; Tab walks it: every stop is named, and the transcript's timestamp chips are among
-#   them. A recording is played by the keyboard alone, and Orca hears 播放 turn into 暂停.
+#   them. A recording is played by the keyboard alone, and Orca hears 播放 turn into 暂停. The export popover opens
+#   by the keyboard inside the window with the focus in it (formats as radio buttons), Escape closes it; the delete
+#   dialog opens with its default button spoken, and Escape closes it.
 # - Debian's Orca, speaking into a null sink, hears the subtitle window by the keyboard alone: Tab reaches the pill
 #   ("开始录音"), Space on it starts a session and stops it ("停止录音…"), each committed sentence of a played clip is
 #   spoken once and then its translation, never word by word, and the captions' text 字幕记录 reads line by line.
@@ -405,5 +407,36 @@ wait_until 60 heard "$mark" 暂停 || fail "Orca did not hear 播放 turn into �
 quote "Space on 播放" "$mark"
 shoot history-playing
 
+# The export popover by the keyboard: Space on 导出 opens it inside the history window with the focus in it, its
+# formats read as radio buttons and its action as a button; Escape closes it and gives the focus back to 导出.
+mark=$(orca_mark)
+tab_until $'push button\t导出\t*' "the export button 导出"
+timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
+popover_shown() { [[ "$(reader controls 历史记录)" == *$'\tradio button\tPDF\t'* ]]; }
+wait_until 60 popover_shown ||
+  fail "Space on 导出 showed no export formats as radio buttons in the history window: $(reader controls 历史记录)"
+[[ "$(reader controls 历史记录)" == *$'\tpush button\t导出\t'*$'\tpush button\t导出\t'* ]] ||
+  fail "the export popover's action 导出 is not a push button: $(reader controls 历史记录)"
+wait_until 60 heard "$mark" 原文 ||
+  fail "Orca did not speak the popover's chosen content (原文) as the focus moved into it; it said: $(said_since "$mark")"
+quote "Space on 导出" "$mark"
+shoot history-export-popover
+mark=$(orca_mark)
+timeout 20 xdotool key --clearmodifiers Escape || fail "Escape could not be sent"
+popover_gone() { ! popover_shown && [[ "$(reader focused)" == $'push button\t导出\t'* ]]; }
+wait_until 60 popover_gone || fail "Escape did not close the export popover and give the focus back to 导出: $(reader focused)"
+quote "Escape in the popover" "$mark"
+
+# The delete dialog: it opens with its default button 取消 spoken, and Escape closes it with the recording kept.
+mark=$(orca_mark)
+tab_until $'push button\t删除*' "the delete button"
+timeout 20 xdotool key --clearmodifiers space || fail "Space could not be sent"
+wait_until 60 heard "$mark" 取消 ||
+  fail "Orca did not speak the delete dialog's default button 取消 as it opened; it said: $(said_since "$mark")"
+quote "Space on the delete button" "$mark"
+dialog_gone() { [[ "$(reader focused)" == $'push button\t删除'* ]]; }
+timeout 20 xdotool key --clearmodifiers Escape || fail "Escape could not be sent"
+wait_until 60 dialog_gone || fail "Escape did not close the delete dialog: the focus is on \"$(reader focused)\""
+has_row || fail "Escape in the delete dialog deleted the recording"
 
 terminate_program 120

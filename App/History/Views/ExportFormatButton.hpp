@@ -8,18 +8,21 @@
 #include <string>
 #include <utility>
 
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
 
-// One of the three format buttons: the symbol above the label, a tinted rounded box when selected.
-class ExportFormatButton final : public QAbstractButton {
+// One of the three format buttons: the symbol above the label, a tinted rounded box when selected. One of them is
+// always chosen, so a screen reader reads them as radio buttons, and the arrow keys move the choice.
+class ExportFormatButton final : public QAbstractButton, public AccessibleControl {
 public:
     ExportFormatButton(const QString& label, std::string symbol, QWidget* parent)
         : QAbstractButton(parent), symbol_(std::move(symbol)) {
         setText(label);
         setCheckable(true);
+        setAutoExclusive(true);
         setFont(Theme::font(11.5, Theme::Weight::medium));
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
@@ -31,6 +34,14 @@ public:
                 static_cast<int>(std::ceil(height))};
     }
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    void addAccessibleStates(QAccessible::State& state) const override {
+        state.checkable = true;
+        state.checked = isChecked();
+    }
+    bool hasAccessiblePress() const override { return isEnabled(); }
+    void accessiblePress() override { click(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {

@@ -12,6 +12,7 @@
 #include "App/Desktop/FilePanel.hpp"
 #include "App/History/Views/ExportFormatButton.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Controls/SegmentedControl.hpp"
 #include "App/Views/Icons/SymbolIconView.hpp"
@@ -58,6 +59,7 @@ ExportPopover::ExportPopover(Environment environment, HistoryItem row, std::stri
     contentControl_ = new SegmentedControl({exportPopoverText("原文"), exportPopoverText("原文+译文")},
                                            selection_.content, true, [this](int index) { setContent(index); },
                                            contentSection);
+    contentControl_->setAccessibleName(exportPopoverText("内容"));
     contentControl_->setGraphicsEffect(new QGraphicsOpacityEffect(contentControl_));
     content->addWidget(contentControl_);
     m4aNote_ = exportPopoverLabel(exportPopoverText("M4A 仅导出音频，不含文字"), Theme::Weight::regular, Theme::txQuat(),
@@ -88,6 +90,7 @@ ExportPopover::ExportPopover(Environment environment, HistoryItem row, std::stri
     buttons->setSpacing(6);
     const auto addFormat = [&](const char* label, const char* symbol, const char* fmt) {
         auto* button = new ExportFormatButton(QString::fromLatin1(label), symbol, formatSection);
+        button->setAccessibleDescription(exportPopoverText("格式"));
         connect(button, &QAbstractButton::clicked, this, [this, fmt] { setFormat(fmt); });
         buttons->addWidget(button, 1);
         return button;
@@ -182,7 +185,9 @@ void ExportPopover::runDocumentExport() {
     if (!destination) return;
 
     exporting_ = true;
+    if (environment_.actions.exportRunning) environment_.actions.exportRunning(true);
     showExportProgress(std::nullopt);
+    Accessibility::announce(this, progressLine_->text());
     auto work = [html, destination = *destination, text = *text, selection = selection_,
                  base = environment_.catalog.appSupportBase(), &main = environment_.mainExecutor,
                  alive = std::weak_ptr<bool>(alive_), this]() -> std::optional<HistoryTranscriptExportError> {
@@ -221,6 +226,7 @@ void ExportPopover::showExportProgress(std::optional<int> percent) {
 void ExportPopover::finishDocumentExport(const std::optional<HistoryTranscriptExportError>& failure,
                                          const std::filesystem::path& destination) {
     exporting_ = false;
+    if (environment_.actions.exportRunning) environment_.actions.exportRunning(false);
     progressLine_->hide();
     refresh();
     const auto& alert = environment_.actions.alert;
@@ -256,10 +262,9 @@ void ExportPopover::refresh() {
     palette.setColor(QPalette::WindowText, hintColor);
     hintLabel_->setPalette(palette);
 
-    for (auto* button : {htmlButton_, pdfButton_, m4aButton_}) {
-        button->setChecked(button == &formatButton(selection_.fmt));
-        button->setEnabled(!exporting_);
-    }
+    // The choices are exclusive: checking the chosen one clears the others.
+    formatButton(selection_.fmt).setChecked(true);
+    for (auto* button : {htmlButton_, pdfButton_, m4aButton_}) button->setEnabled(!exporting_);
     // One export at a time: the choices stay as they were until it is written.
     exportButton_->setEnabled(!exporting_ && selection_.canExport());
     static_cast<QGraphicsOpacityEffect*>(exportButton_->graphicsEffect())->setOpacity(exportButton_->isEnabled() ? 1.0 : 0.5);

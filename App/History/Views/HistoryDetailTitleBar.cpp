@@ -22,6 +22,7 @@
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/Views/Controls/ElidedLabel.hpp"
+#include "App/Views/Controls/InWindowPopover.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
@@ -185,9 +186,6 @@ bool HistoryDetailTitleBar::eventFilter(QObject* watched, QEvent* event) {
         cancelNoteEditing();
         return true;
     }
-    if (watched == exportPopover_ && event->type() == QEvent::Hide) {
-        QTimer::singleShot(0, this, [this] { refresh(); });
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -215,17 +213,14 @@ void HistoryDetailTitleBar::toggleExport() {
     if (showsExport()) {
         closeExport();
     } else {
-        // Each showing starts over: its choices, and the note and timeline as they are now.
-        if (exportPopover_) delete exportPopover_.data();
-        {
-            auto* popover = new QFrame(this, Qt::Popup);
-            // A click on the export button while the popover is open only closes it.
-            popover->setAttribute(Qt::WA_NoMouseReplay);
-            popover->setObjectName(QStringLiteral("exportPopover"));
-            popover->setStyleSheet(QStringLiteral("#exportPopover { background: %1; border: 1px solid %2; border-radius: 10px; }")
-                                       .arg(Theme::bgElevated().name(QColor::HexArgb), Theme::lineStrong().name(QColor::HexArgb)));
+        // Each showing starts over (its choices, and the note and timeline as they are now), unless an export it
+        // started still runs: then it shows that export and its progress again.
+        if (exportPopover_ && !exportRunning_) delete exportPopover_.data();
+        if (!exportPopover_) {
+            auto* popover = new InWindowPopover(exportButton_, titleBarText("导出"));
             auto* layout = new QVBoxLayout(popover);
             layout->setContentsMargins(0, 0, 0, 0);
+            exportRunning_ = false;
             if (environment_.makeExportContent) {
                 QPointer<HistoryDetailTitleBar> bar(this);
                 ExportActions actions{
@@ -239,26 +234,27 @@ void HistoryDetailTitleBar::toggleExport() {
                             if (bar) bar->showExportAlert(message, succeeded);
                         });
                     },
+                    .exportRunning = [bar](bool running) { if (bar) bar->exportRunning_ = running; },
                 };
                 if (QWidget* content = environment_.makeExportContent(std::move(actions), popover)) {
                     layout->addWidget(content);
                 }
             }
-            // Hidden by an outside click or by Escape, the popover counts as closed.
-            popover->installEventFilter(this);
+            // Closed by Escape or a press elsewhere, the popover counts as closed.
+            QPointer<HistoryDetailTitleBar> bar(this);
+            popover->setOnClosed([bar] {
+                if (bar) QTimer::singleShot(0, bar, [bar] { if (bar) bar->refresh(); });
+            });
             exportPopover_ = popover;
         }
-        exportPopover_->adjustSize();
-        const QPoint below = exportButton_->mapToGlobal(QPoint(exportButton_->width() / 2, exportButton_->height() + 6));
-        exportPopover_->move(below.x() - exportPopover_->width() / 2, below.y());
-        exportPopover_->show();
+        exportPopover_->open();
     }
     report("detail.exportPopoverToggle", {{"shown", showsExport()}});
     refresh();
 }
 
 void HistoryDetailTitleBar::closeExport() {
-    if (exportPopover_) exportPopover_->hide();
+    if (exportPopover_) exportPopover_->close();
     refresh();
 }
 

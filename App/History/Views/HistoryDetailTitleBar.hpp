@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/History/HistoryItem.hpp"
+#include "App/Views/Controls/InWindowPopover.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
 
 class QAbstractButton;
@@ -34,6 +35,8 @@ public:
         std::function<void()> dismiss;
         ExportCompletion alert;
         std::function<void()> exportAudio;
+        // Tells the bar that a document export runs: until it ends, opening the popover again shows this one.
+        std::function<void(bool running)> exportRunning;
     };
     using ExportContentFactory = std::function<QWidget*(ExportActions actions, QWidget* parent)>;
 
@@ -95,8 +98,8 @@ public:
     HistoryTitlebarIconButton& copyButton() const { return *copyButton_; }
     HistoryTitlebarIconButton& exportButton() const { return *exportButton_; }
     bool isCopied() const { return copied_; }
-    bool showsExport() const { return exportPopover_ != nullptr && exportPopover_->isVisible(); }
-    QWidget* exportPopover() const { return exportPopover_; }
+    bool showsExport() const { return exportPopover_ != nullptr && exportPopover_->isOpen(); }
+    InWindowPopover* exportPopover() const { return exportPopover_; }
     QMessageBox* exportAlert() const { return exportAlert_; }
     int trailingPadding() const;
 
@@ -123,7 +126,8 @@ private:
     HistoryTitlebarIconButton* translationButton_ = nullptr;
     HistoryTitlebarIconButton* copyButton_ = nullptr;
     HistoryTitlebarIconButton* exportButton_ = nullptr;
-    QPointer<QWidget> exportPopover_;
+    QPointer<InWindowPopover> exportPopover_;
+    bool exportRunning_ = false;
     QPointer<QMessageBox> exportAlert_;
 };
 

@@ -1,6 +1,7 @@
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 
 #include <QApplication>
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -584,7 +585,17 @@ void HistoryTranscriptContent::focusInEvent(QFocusEvent* event) {
     const int value = verticalScrollBar()->value();
     const auto [begin, end] = rowsAround(value, value + viewport()->height());
     const auto chip = forward ? chipRowFrom(begin - 1, 1) : chipRowFrom(end, -1);
-    if (chip) focusChip(*chip, event->reason());
+    if (!chip) return;
+    focusChip(*chip, event->reason());
+    // Qt tells a screen reader of this view's focus only once this handler returns, after the chip's: the reader
+    // would stay on the view and never speak the chip that has the focus. The chip's focus is told again after it.
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr || !isAncestorOf(focused)) return;
+    QTimer::singleShot(0, focused, [focused] {
+        if (!focused->hasFocus()) return;
+        QAccessibleEvent told(focused, QAccessible::Focus);
+        QAccessible::updateAccessibility(&told);
+    });
 }
 
 bool HistoryTranscriptContent::focusNextPrevChild(bool next) {

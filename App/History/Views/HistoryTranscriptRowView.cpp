@@ -78,6 +78,15 @@ QTextEdit* makeTranscriptRowText(QWidget* parent) {
     return edit;
 }
 
+// The first words of a sentence, as a chip's name carries them: a screen reader's line stays short.
+QString transcriptSentenceOpening(const QString& sentence) {
+    constexpr qsizetype openingCharacters = 24;
+    const QList<uint> characters = sentence.simplified().toUcs4();
+    if (characters.size() <= openingCharacters) return sentence.simplified();
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(characters.constData()), openingCharacters) +
+           QStringLiteral("…");
+}
+
 int transcriptRowTextX(const HistoryTranscriptRowView::Line& line) {
     return line.chipTime ? HistoryTranscriptRowView::gutterWidth + HistoryTranscriptRowView::gutterSpacing : 0;
 }
@@ -105,6 +114,9 @@ HistoryTranscriptRowView::HistoryTranscriptRowView(Line line, State state, int w
     if (spec_.chipTime) {
         chip_ = new TimestampPlaybackChip(*spec_.chipTime, gutterWidth, this);
         chip_->setEnabled(state_.chipEnabled);
+        // Every chip plays another sentence: its name says which, by its time and how the sentence starts.
+        Accessibility::name(chip_, chip_->toolTip() + QLatin1Char(' ') + *spec_.chipTime + QStringLiteral("：") +
+                                       transcriptSentenceOpening(spec_.primary));
         QObject::connect(chip_, &QAbstractButton::clicked, this,
                          [index = spec_.sentenceIndex, play = std::move(playSentence)] {
                              if (play) play(index);

@@ -58,6 +58,8 @@ HistoryWindowView::HistoryWindowView(Environment environment, QWidget* parent)
     build();
     subscriptions_.push_back(environment_.view.changed.connect([this] { scheduleRefresh(); }));
     subscriptions_.push_back(environment_.view.notice.connect([this](const std::string& text) { showNotice(text); }));
+    subscriptions_.push_back(environment_.view.announcement.connect(
+        [this](const std::string& text) { Accessibility::announce(this, qt(text)); }));
     refresh();
 }
 

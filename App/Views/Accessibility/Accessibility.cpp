@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <vector>
@@ -220,7 +221,8 @@ public:
             if (auto shown = control_.accessibleName()) return *shown;
         }
         QString text = QAccessibleWidget::text(kind);
-        if (kind == QAccessible::Name && text.isEmpty()) text = widget()->toolTip();
+        // A painted button shows its title itself: that is its name, as for any button.
+        if (kind == QAccessible::Name && text.isEmpty()) text = Accessibility::nameOf(widget());
         if (kind == QAccessible::Value) {
             if (auto shown = control_.accessibleValueText()) return *shown;
             if (const auto range = control_.accessibleRange()) return QString::number(range->value);
@@ -377,6 +379,9 @@ protected:
             case QEvent::Polish:
             case QEvent::ToolTipChange: nameFromToolTip(widget); break;
             case QEvent::KeyPress: return press(widget, static_cast<QKeyEvent&>(*event));
+            case QEvent::WindowActivate:
+                if (widget->isWindow()) tellFocusOnActivation(widget);
+                break;
             default: break;
         }
         return false;
@@ -390,6 +395,19 @@ private:
         if (widget->toolTip().isEmpty()) return;
         widget->setAccessibleName(widget->toolTip());
         widget->setProperty(nameFromToolTipProperty, true);
+    }
+
+    // A window that opens with the focus on a control (a dialog's default button) gives it the focus before it is
+    // active, and Qt tells a screen reader of no focus when it becomes active: the reader would speak the window and
+    // not the control a key acts on. The focus is told once the activation is through.
+    static void tellFocusOnActivation(QWidget* window) {
+        QTimer::singleShot(0, window, [window = QPointer<QWidget>(window)] {
+            if (!window || !window->isActiveWindow()) return;
+            QWidget* focused = QApplication::focusWidget();
+            if (focused == nullptr || focused == window || focused->window() != window) return;
+            QAccessibleEvent told(focused, QAccessible::Focus);
+            QAccessible::updateAccessibility(&told);
+        });
     }
 
     static bool press(QWidget* widget, const QKeyEvent& key) {
@@ -510,6 +528,25 @@ void Accessibility::itemFocused(QWidget* control, int item) {
     // The items follow the control's child widgets.
     QAccessibleEvent event(control, QAccessible::Focus);
     event.setChild(face->childCount() - painted->accessibleItemCount() + item);
+    QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::itemFocusedAfterControl(QWidget* control, int item) {
+    if (control == nullptr) return;
+    // Qt tells of the control's own focus after its focus-in handler returns.
+    QTimer::singleShot(0, control, [control, item] {
+        if (control->hasFocus()) itemFocused(control, item);
+    });
+}
+
+void Accessibility::itemStateChanged(QWidget* control, int item, const QAccessible::State& changed) {
+    auto* painted = dynamic_cast<AccessibleControl*>(control);
+    if (!QAccessible::isActive() || painted == nullptr || item < 0 || item >= painted->accessibleItemCount()) return;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    if (face == nullptr) return;
+    QAccessibleInterface* child = face->child(face->childCount() - painted->accessibleItemCount() + item);
+    if (child == nullptr) return;
+    QAccessibleStateChangeEvent event(child, changed);
     QAccessible::updateAccessibility(&event);
 }
 

@@ -93,6 +93,13 @@ void stateChanged(QWidget* control, const QAccessible::State& changed);
 // Tells a screen reader that the keyboard moved to item `item` of a painted list (AccessibleControl's items).
 void itemFocused(QWidget* control, int item);
 
+// Tells a screen reader that the keyboard is on item `item` once the control's own focus has been told: called as a
+// painted picker takes the focus, so the reader speaks the selected item rather than the picker alone.
+void itemFocusedAfterControl(QWidget* control, int item);
+
+// Tells a screen reader that the states set in `changed` changed on item `item` of a painted control.
+void itemStateChanged(QWidget* control, int item, const QAccessible::State& changed);
+
 // Tells a screen reader that a control's value changed (a slider moved).
 void valueChanged(QWidget* control, double value);
 

@@ -83,7 +83,13 @@ void SegmentedControl::setItems(QStringList items) {
 void SegmentedControl::setSelection(int selection) {
     if (selection == selection_) return;
     const auto from = pill_;
+    const int before = selection_;
     selection_ = selection;
+    QAccessible::State checked;
+    checked.checked = true;
+    Accessibility::itemStateChanged(this, before, checked);
+    Accessibility::itemStateChanged(this, selection_, checked);
+    if (hasFocus()) Accessibility::itemFocused(this, selection_);
     const auto to = pillFrame();
     slide_.stop();
     if (from && to && isVisible()) {
@@ -100,6 +106,11 @@ void SegmentedControl::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     slide_.stop();
     pill_ = pillFrame();
+}
+
+void SegmentedControl::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    Accessibility::itemFocusedAfterControl(this, selection_);
 }
 
 void SegmentedControl::mousePressEvent(QMouseEvent* event) {
@@ -136,7 +147,8 @@ AccessibleControl::Item SegmentedControl::accessibleItem(int index) const {
             .rect = frames[static_cast<std::size_t>(index)].toAlignedRect(),
             .selected = index == selection_,
             .checkable = true,
-            .checked = index == selection_};
+            .checked = index == selection_,
+            .focused = hasFocus() && index == selection_};
 }
 
 void SegmentedControl::pressAccessibleItem(int index) {

@@ -13,7 +13,8 @@ namespace lumenvale {
 
 // A picker of segments with a pill that slides to the selected one. The caller owns the selection: a tap reports
 // the segment's index through `onSelect`, and the caller sets it back with setSelection. Tab reaches it, Left and
-// Right pick the neighbouring segment; a screen reader reads its segments as radio buttons.
+// Right pick the neighbouring segment; a screen reader reads its segments as radio buttons and, while it has the
+// focus, is on the selected one.
 class SegmentedControl final : public QWidget, public AccessibleControl {
 public:
     SegmentedControl(QStringList items, int selection, bool fillsWidth, std::function<void(int)> onSelect,
@@ -48,6 +49,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QStringList items_;

@@ -570,10 +570,16 @@ TEST_F(HistoryWindowModelTests, AnImportedRecordingIsSelectedAfterItsReload) {
     settle();
     const auto imported = record(2, 1741352545);  // older than the first: not what the reload selects
     settle();
+    std::vector<std::string> announced;
+    auto listening = view->announcement.connect([&](const std::string& text) { announced.push_back(text); });
     NotificationCenter::shared().post(std::string(historyImportSelectRecording), std::string("not an id"));
     NotificationCenter::shared().post(std::string(historyImportSelectRecording), imported.id);
     settle();
     EXPECT_EQ(view->sel(), imported.id);
+    // A screen reader hears that the import is listed, once, with the row's day, time and length.
+    const HistoryItem* row = view->row(imported.id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(announced, std::vector<std::string>{"已导入音频：" + row->date + " " + row->time + " · " + row->dur});
     timers.advance(0.16);
     EXPECT_EQ(view->detailSel(), imported.id);
     ASSERT_EQ(logged("import.created").size(), 1u);

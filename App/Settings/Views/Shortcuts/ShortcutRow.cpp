@@ -16,6 +16,7 @@
 #include "App/Views/Icons/LucideIcon.hpp"
 #include "App/Views/Icons/SymbolIconView.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -94,6 +95,7 @@ ShortcutRow::ShortcutRow(const ShortcutFixedPart& part, Look look, ShortcutsPane
     keyCap_ = new KeyCapView(keyCapText(), false, part_.lockedKeyCode.has_value(), this);
     keys->addWidget(keyCap_);
     layout->addLayout(keys);
+    setFocusPolicy(Qt::TabFocus);
     refresh();
 }
 
@@ -156,9 +158,34 @@ QString ShortcutRow::keyCapText() const {
     return QString::fromStdString(*name).toUpper();
 }
 
+// "开始录音：Super+Alt+S", or what the row waits for while it records.
+QString ShortcutRow::spokenName() const {
+    if (isRecording()) return label_->text() + QStringLiteral("：") + QString::fromStdString(localized("按下新的按键"));
+    QStringList keys;
+    // Said as the keys are named, not as the symbols the caps show.
+    const auto spoken = [](const QString& cap) {
+        if (cap == QStringLiteral("⇧")) return QStringLiteral("Shift");
+        if (cap == QStringLiteral("␣")) return QString::fromStdString(localized("空格"));
+        return cap;
+    };
+    for (const KeyCapView* cap : modifierCaps_) keys << spoken(cap->text());
+    keys << spoken(keyCapText());
+    QString name = label_->text() + QStringLiteral("：") + keys.join(QLatin1Char('+'));
+    if (part_.lockedKeyCode) name += QStringLiteral("，") + QString::fromStdString(localized("不可更改"));
+    return name;
+}
+
+std::optional<QString> ShortcutRow::accessibleName() const { return spokenName(); }
+
 void ShortcutRow::refresh() {
     const bool recording = isRecording();
     keyCap_->setCap(keyCapText(), recording, !recording && part_.lockedKeyCode.has_value());
+    // The keys or the recording changed: a reader on the row hears its new name.
+    if (const QString spoken = spokenName(); spoken != spoken_) {
+        const bool told = !spoken_.isEmpty();
+        spoken_ = spoken;
+        if (told) Accessibility::nameChanged(this);
+    }
     QPalette labelPalette = label_->palette();
     labelPalette.setColor(QPalette::WindowText, shortcutRowDetail::labelColor(recording || hover_));
     label_->setPalette(labelPalette);

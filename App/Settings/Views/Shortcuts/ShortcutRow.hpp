@@ -6,6 +6,7 @@
 
 #include "App/Look/LucideIconKind.hpp"
 #include "App/Preferences/ShortcutFixedPart.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Application/LumenvaleEventHook.hpp"
 
 class QLabel;
@@ -19,8 +20,10 @@ class ShortcutsPane;
 
 // One shortcut of the shortcuts pane: its icon and label, the fixed modifier caps and the key cap. A click starts
 // recording the next key press (a row with a fixed key never records); the pane's recordingRowId says which row
-// records, so at most one does. While recording the row owns a key-down monitor on the application.
-class ShortcutRow final : public QWidget {
+// records, so at most one does. While recording the row owns a key-down monitor on the application. Tab reaches
+// every row, and Space or Return on it does what a click does; a screen reader reads it as a button named by its
+// label and its keys.
+class ShortcutRow final : public QWidget, public AccessibleControl {
 public:
     struct Look {
         QString label;
@@ -61,6 +64,11 @@ public:
     static constexpr double labelSize = 13.5;
     static constexpr std::uint16_t escapeKeyCode = 53;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::Button; }
+    std::optional<QString> accessibleName() const override;
+    bool hasAccessiblePress() const override { return true; }
+    void accessiblePress() override { tap(); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -73,6 +81,7 @@ private:
     void stopRecording();
     void keyDown(const QKeyEvent& event);
     QString keyCapText() const;
+    QString spokenName() const;
 
     const ShortcutFixedPart& part_;
     std::string rowId_;
@@ -83,6 +92,7 @@ private:
     QLabel* plus_ = nullptr;
     KeyCapView* keyCap_ = nullptr;
     bool hover_ = false;
+    QString spoken_;
     std::optional<LumenvaleEventHook::MonitorToken> eventMonitor_;
 };
 

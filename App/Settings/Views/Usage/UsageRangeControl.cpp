@@ -1,25 +1,82 @@
 #include "App/Settings/Views/Usage/UsageRangeControl.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
 UsageRangeControl::UsageRangeControl(UsageRange range, std::function<void(UsageRange)> choose, QWidget* parent)
     : QWidget(parent), range_(range), choose_(std::move(choose)) {
     setFixedSize(sizeHint());
+    // The keyboard reaches it by Tab; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(qt(localized("统计时段")));
+}
+
+int UsageRangeControl::index() const {
+    for (std::size_t at = 0; at < allUsageRanges.size(); ++at) {
+        if (allUsageRanges[at] == range_) return static_cast<int>(at);
+    }
+    return 0;
 }
 
 void UsageRangeControl::setRange(UsageRange range) {
     if (range == range_) return;
+    const int before = index();
     range_ = range;
+    QAccessible::State checked;
+    checked.checked = true;
+    Accessibility::itemStateChanged(this, before, checked);
+    Accessibility::itemStateChanged(this, index(), checked);
+    if (hasFocus()) Accessibility::itemFocused(this, index());
     update();
+}
+
+void UsageRangeControl::pick(UsageRange range) {
+    if (range == range_) return;
+    setRange(range);
+    if (choose_) choose_(range);
+}
+
+AccessibleControl::Item UsageRangeControl::accessibleItem(int at) const {
+    if (at < 0 || at >= accessibleItemCount()) return {};
+    const bool chosen = at == index();
+    return {.name = qt(label(allUsageRanges[static_cast<std::size_t>(at)])),
+            .role = QAccessible::RadioButton,
+            .rect = segmentRect(static_cast<std::size_t>(at)).toAlignedRect(),
+            .selected = chosen,
+            .checkable = true,
+            .checked = chosen,
+            .focused = chosen && hasFocus()};
+}
+
+void UsageRangeControl::pressAccessibleItem(int at) {
+    if (at >= 0 && at < accessibleItemCount()) pick(allUsageRanges[static_cast<std::size_t>(at)]);
+}
+
+void UsageRangeControl::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int next = std::clamp(index() + step, 0, accessibleItemCount() - 1);
+    pick(allUsageRanges[static_cast<std::size_t>(next)]);
+    event->accept();
+}
+
+void UsageRangeControl::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    Accessibility::itemFocusedAfterControl(this, index());
 }
 
 QSize UsageRangeControl::sizeHint() const {

@@ -12,7 +12,8 @@ UsageStepperButton::UsageStepperButton(std::string systemImage, std::function<vo
     : QAbstractButton(parent), systemImage_(std::move(systemImage)) {
     setFixedSize(side, side);
     setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches it by Tab, and Space or Return steps; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });

@@ -7,6 +7,8 @@
 #include "App/Settings/Views/Vocabulary/VocabularyPaint.hpp"
 #include "App/Settings/Vocabulary/VocabularyPane.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "App/Views/QtString.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -31,6 +33,27 @@ VocabularyHeroPanel::VocabularyHeroPanel(QWidget* parent) : QWidget(parent) {
     setFixedHeight(static_cast<int>(vocabulary_hero_panel::kPadding + tileHeight() +
                                     vocabulary_hero_panel::kRowSpacing + progressTileHeight() +
                                     vocabulary_hero_panel::kPadding));
+    // The keyboard reaches it by Tab, so a screen reader's focus can read its figures.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(qt(localized("词汇概况")));
+}
+
+QRectF VocabularyHeroPanel::tileRect(int index) const {
+    if (index == 3) return progressTileRect();
+    const double tileWidth =
+        (width() - 2 * vocabulary_hero_panel::kPadding - 2 * vocabulary_hero_panel::kTileSpacing) / 3;
+    return {vocabulary_hero_panel::kPadding + index * (tileWidth + vocabulary_hero_panel::kTileSpacing),
+            vocabulary_hero_panel::kPadding, tileWidth, tileHeight()};
+}
+
+AccessibleControl::Item VocabularyHeroPanel::accessibleItem(int index) const {
+    if (index < 0 || index >= accessibleItemCount()) return {};
+    const QString name =
+        index < 3 ? content_.titles[static_cast<std::size_t>(index)] + QLatin1Char(' ') +
+                        QString::number(content_.counts[static_cast<std::size_t>(index)])
+                  : content_.masteryTitle + QLatin1Char(' ') + content_.percentText + QStringLiteral("，") +
+                        content_.countLine;
+    return {.name = name, .role = QAccessible::StaticText, .rect = tileRect(index).toAlignedRect()};
 }
 
 void VocabularyHeroPanel::setContent(Content content) {
@@ -72,12 +95,9 @@ void VocabularyHeroPanel::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::Antialiasing);
     UsagePanelBackground::paint(painter, QRectF(rect()), 14);
 
-    const double tileWidth =
-        (width() - 2 * vocabulary_hero_panel::kPadding - 2 * vocabulary_hero_panel::kTileSpacing) / 3;
     const double titleHeight = VocabularyPaint::lineHeight(vocabulary_hero_panel::titleFont());
     for (int i = 0; i < 3; ++i) {
-        const QRectF tile(vocabulary_hero_panel::kPadding + i * (tileWidth + vocabulary_hero_panel::kTileSpacing),
-                          vocabulary_hero_panel::kPadding, tileWidth, tileHeight());
+        const QRectF tile = tileRect(i);
         vocabulary_hero_panel::tileBackground(painter, tile);
         const QRectF inner = tile.adjusted(vocabulary_hero_panel::kTilePadding, vocabulary_hero_panel::kTilePadding,
                                            -vocabulary_hero_panel::kTilePadding, -vocabulary_hero_panel::kTilePadding);

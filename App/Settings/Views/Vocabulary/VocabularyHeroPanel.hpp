@@ -3,10 +3,13 @@
 #include <QWidget>
 #include <array>
 
+#include "App/Views/Accessibility/Accessibility.hpp"
+
 namespace lumenvale {
 
-// The vocabulary pane's hero: three count tiles and the mastery tile with its progress bar.
-class VocabularyHeroPanel final : public QWidget {
+// The vocabulary pane's hero: three count tiles and the mastery tile with its progress bar. Tab reaches it, and a
+// screen reader reads its tiles as texts, each with its title and figure.
+class VocabularyHeroPanel final : public QWidget, public AccessibleControl {
 public:
     struct Content {
         std::array<QString, 3> titles;
@@ -23,6 +26,12 @@ public:
     const Content& content() const { return content_; }
     // The filled part of the bar in this layout (zero when none is drawn).
     QRectF progressFillRect() const;
+    // The count tiles, then the mastery tile.
+    QRectF tileRect(int index) const;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::Grouping; }
+    int accessibleItemCount() const override { return 4; }
+    Item accessibleItem(int index) const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,12 +1,15 @@
 #include "App/Settings/Views/Vocabulary/VocabularyPreferencesPanel.hpp"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "App/Settings/Views/Usage/UsageFittedText.hpp"
 #include "App/Settings/Views/Usage/UsagePanelBackground.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyPaint.hpp"
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -64,12 +67,94 @@ VocabularyPreferencesPanel::VocabularyPreferencesPanel(Actions actions, QWidget*
         vocabulary_preferences_panel::kCardSpacing + vocabulary_preferences_panel::kPadding;
     setFixedHeight(static_cast<int>(std::ceil(height)));
     setMouseTracking(false);
+    // The keyboard reaches it by Tab; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(qt(localized("默认词典")) + QStringLiteral("、") + qt(localized("默认发音")));
+}
+
+VocabularyPreferencesPanel::Target VocabularyPreferencesPanel::choice(int index) const {
+    const auto dictionaries = static_cast<int>(allVocabularyDictionaryProviders.size());
+    if (index < 0 || index >= choiceCount) return {};
+    if (index < dictionaries) return {allVocabularyDictionaryProviders[static_cast<std::size_t>(index)], std::nullopt};
+    const auto& card = vocabulary_preferences_panel::kCards[static_cast<std::size_t>((index - dictionaries) / 2)];
+    return {std::nullopt, (index - dictionaries) % 2 == 0 ? card.us : card.uk};
+}
+
+QRectF VocabularyPreferencesPanel::choiceRect(int index) const {
+    const auto dictionaries = static_cast<int>(allVocabularyDictionaryProviders.size());
+    if (index < 0 || index >= choiceCount) return {};
+    if (index < dictionaries) return dictionaryButtonRect(static_cast<std::size_t>(index));
+    const auto card = static_cast<std::size_t>((index - dictionaries) / 2);
+    if ((index - dictionaries) % 2 == 1) return britishButtonRect(card);
+    const QRectF whole = cardRect(card);
+    return whole.adjusted(0, 0, -(whole.right() - britishButtonRect(card).left()), 0);
+}
+
+AccessibleControl::Item VocabularyPreferencesPanel::accessibleItem(int index) const {
+    const Target target = choice(index);
+    if (target == Target{}) return {};
+    const bool chosen = target.dictionary ? *target.dictionary == dictionary_ : *target.pronunciation == pronunciation_;
+    const QString section = qt(localized(target.dictionary ? "默认词典" : "默认发音"));
+    const QString name = target.dictionary ? qt(title(*target.dictionary)) : qt(title(*target.pronunciation));
+    return {.name = section + QStringLiteral("：") + name,
+            .role = QAccessible::RadioButton,
+            .rect = choiceRect(index).toAlignedRect(),
+            .selected = chosen,
+            .checkable = true,
+            .checked = chosen,
+            .focused = hasFocus() && index == keyboardChoice_};
+}
+
+void VocabularyPreferencesPanel::pressAccessibleItem(int index) {
+    const Target target = choice(index);
+    if (target.dictionary && actions_.chooseDictionary) actions_.chooseDictionary(*target.dictionary);
+    if (target.pronunciation && actions_.choosePronunciation) actions_.choosePronunciation(*target.pronunciation);
+}
+
+void VocabularyPreferencesPanel::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Up: step = -1; break;
+        case Qt::Key_Right:
+        case Qt::Key_Down: step = 1; break;
+        default: break;
+    }
+    if (step == 0 || event->modifiers() != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int next = std::clamp(keyboardChoice_ + step, 0, choiceCount - 1);
+    if (next != keyboardChoice_) {
+        keyboardChoice_ = next;
+        Accessibility::itemFocused(this, keyboardChoice_);
+        update();
+    }
+    event->accept();
+}
+
+void VocabularyPreferencesPanel::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    // The ring starts on the chosen dictionary.
+    for (int index = 0; index < static_cast<int>(allVocabularyDictionaryProviders.size()); ++index) {
+        if (allVocabularyDictionaryProviders[static_cast<std::size_t>(index)] == dictionary_) keyboardChoice_ = index;
+    }
+    Accessibility::itemFocusedAfterControl(this, keyboardChoice_);
+    update();
+}
+
+void VocabularyPreferencesPanel::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void VocabularyPreferencesPanel::setSelection(VocabularyDictionaryProvider dictionary,
                                               VocabularyPronunciationSource pronunciation) {
+    const bool changed = dictionary != dictionary_ || pronunciation != pronunciation_;
     dictionary_ = dictionary;
     pronunciation_ = pronunciation;
+    // A choice made by the keys: the reader hears the choice under the ring checked.
+    if (changed && hasFocus()) Accessibility::itemFocused(this, keyboardChoice_);
     update();
 }
 
@@ -214,6 +299,10 @@ void VocabularyPreferencesPanel::paintEvent(QPaintEvent*) {
         text.draw(painter, QRectF(inner.left(), inner.top(), titleWidth, inner.height()));
         vocabulary_preferences_panel::pill(painter, usPill, qt(localized("美")), usSelected);
         vocabulary_preferences_panel::pill(painter, britishButtonRect(i), qt(localized("英")), ukSelected);
+    }
+    // The choice the keys are on, once Tab showed where the keyboard is.
+    if (hasFocus() && KeyboardFocusRing::surrounds(this)) {
+        KeyboardFocusRing::paint(painter, choiceRect(keyboardChoice_).adjusted(3, 3, -3, -3));
     }
 }
 

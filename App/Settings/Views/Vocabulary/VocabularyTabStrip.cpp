@@ -1,11 +1,15 @@
 #include "App/Settings/Views/Vocabulary/VocabularyTabStrip.hpp"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "App/Settings/Views/Vocabulary/VocabularyPaint.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "App/Views/QtString.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -23,12 +27,47 @@ VocabularyTabStrip::VocabularyTabStrip(std::function<void(std::size_t)> clicked,
     : QWidget(parent), clicked_(std::move(clicked)) {
     setFixedHeight(static_cast<int>(vocabulary_tab_strip::kPadding + vocabulary_tab_strip::kLabelHeight +
                                     vocabulary_tab_strip::kPadding));
+    // The keyboard reaches it by Tab; a click does not take the focus.
+    setFocusPolicy(Qt::TabFocus);
+    setAccessibleName(qt(localized("词表")));
 }
 
 void VocabularyTabStrip::setTabs(std::vector<QString> titles, std::size_t selected) {
+    const bool moved = selected != selected_;
     titles_ = std::move(titles);
     selected_ = selected;
+    if (moved && hasFocus()) Accessibility::itemFocused(this, static_cast<int>(selected_));
     update();
+}
+
+AccessibleControl::Item VocabularyTabStrip::accessibleItem(int index) const {
+    if (index < 0 || index >= accessibleItemCount()) return {};
+    const auto at = static_cast<std::size_t>(index);
+    return {.name = titles_[at],
+            .role = QAccessible::PageTab,
+            .rect = labelRect(at).toAlignedRect(),
+            .selected = at == selected_,
+            .focused = at == selected_ && hasFocus()};
+}
+
+void VocabularyTabStrip::pressAccessibleItem(int index) {
+    if (index >= 0 && index < accessibleItemCount() && clicked_) clicked_(static_cast<std::size_t>(index));
+}
+
+void VocabularyTabStrip::keyPressEvent(QKeyEvent* event) {
+    const int step = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+    if (step == 0 || event->modifiers() != Qt::NoModifier || titles_.empty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const int next = std::clamp(static_cast<int>(selected_) + step, 0, accessibleItemCount() - 1);
+    if (static_cast<std::size_t>(next) != selected_ && clicked_) clicked_(static_cast<std::size_t>(next));
+    event->accept();
+}
+
+void VocabularyTabStrip::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    Accessibility::itemFocusedAfterControl(this, static_cast<int>(selected_));
 }
 
 QRectF VocabularyTabStrip::labelRect(std::size_t index) const {

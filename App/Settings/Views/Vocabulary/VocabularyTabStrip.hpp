@@ -5,11 +5,14 @@
 #include <optional>
 #include <vector>
 
+#include "App/Views/Accessibility/Accessibility.hpp"
+
 namespace lumenvale {
 
 // The vocabulary pane's tabs, sharing the strip's width equally. Each tab's click area reaches 6 points beyond its
-// label at either side and 4 above and below, without moving anything.
-class VocabularyTabStrip final : public QWidget {
+// label at either side and 4 above and below, without moving anything. Tab reaches it and Left and Right open the
+// neighbouring tab; a screen reader reads it as a list of page tabs and, while it has the focus, is on the open one.
+class VocabularyTabStrip final : public QWidget, public AccessibleControl {
 public:
     explicit VocabularyTabStrip(std::function<void(std::size_t)> clicked, QWidget* parent = nullptr);
 
@@ -20,7 +23,14 @@ public:
     // The tab a click at `point` reaches: a point on a label is that label's; in a gap, the nearest reaching one.
     std::optional<std::size_t> tabAt(QPointF point) const;
 
+    QAccessible::Role accessibleRole() const override { return QAccessible::PageTabList; }
+    int accessibleItemCount() const override { return static_cast<int>(titles_.size()); }
+    Item accessibleItem(int index) const override;
+    void pressAccessibleItem(int index) override;
+
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -3,17 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
+#include <QDialog>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Views/HistoryDetailTitleBar.hpp"
+#include "App/History/Views/HistoryTitlebarIconButton.hpp"
+#include "App/Views/Controls/InWindowPopover.hpp"
 #include "App/Views/Controls/SegmentedControl.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/VirtualClock.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
+#include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -71,8 +86,39 @@ protected:
         settle();
     }
 
+    // The popover as the history window shows it: opened from the title bar of a window of that size.
+    HistoryDetailTitleBar& showInWindow(HistoryItem item) {
+        window = std::make_unique<QWidget>();
+        window->resize(760, 520);
+        window->setStyleSheet(QStringLiteral("background: #101010;"));
+        bar = new HistoryDetailTitleBar(
+            {.timers = timers,
+             .events = events,
+             .makeExportContent =
+                 [this, item](HistoryDetailTitleBar::ExportActions actions, QWidget* parent) -> QWidget* {
+                     return new ExportPopover({env.catalog, panel, std::move(actions), env.main, worker}, item, {},
+                                              std::nullopt, parent);
+                 }},
+            {.row = item}, window.get());
+        bar->setGeometry(0, 0, window->width(), HistoryDetailTitleBar::barHeight);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == window.get(); }));
+        return *bar;
+    }
+    static ExportPopover& contentOf(HistoryDetailTitleBar& titleBar) {
+        auto* content = testing::descendant<ExportPopover>(titleBar.exportPopover());
+        EXPECT_NE(content, nullptr);
+        return *content;
+    }
+
     QApplication& application = testing::qtTestApplication();
     HistoryTestEnvironment env;
+    VirtualClock clock;
+    ManualTimerService timers{clock};
+    HistoryEventLog events{{HistoryTestEnvironment::runtimeEvent(), {}, {}}};
+    std::unique_ptr<QWidget> window;
+    HistoryDetailTitleBar* bar = nullptr;
     ManualExecutor worker;
     Uuid id = HistoryTestEnvironment::uuid(7);
     testing::FakeFilePanel panel;
@@ -274,6 +320,149 @@ TEST_F(ExportPopoverTests, ALongPDFShowsItsProgressWhileTheWorkerWritesIt) {
     EXPECT_EQ(steps, (std::vector<std::string>{"dismiss", "saved: 已保存到：" + destination.string()}));
     EXPECT_TRUE(HistoryTestEnvironment::read(destination).starts_with("%PDF"));
     EXPECT_TRUE(popover.progressLine().isHidden());
+}
+
+// Opened, the popover is a part of its window that a screen reader reads as the dialog 导出, with the focus in it:
+// the formats are radio buttons with the chosen one checked, the actions buttons. Tab stays inside; Escape closes it
+// and gives the focus back to the button that opened it.
+TEST_F(ExportPopoverTests, ThePopoverIsADialogOfItsWindowThatTakesAndGivesBackTheFocus) {
+    writeSidecars("Hello there.\n", "");
+    HistoryDetailTitleBar& titleBar = showInWindow(row(false));
+    titleBar.exportButton().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&titleBar.exportButton(), Qt::Key_Space);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return titleBar.showsExport(); }));
+    settle();
+    InWindowPopover* popover = titleBar.exportPopover();
+    EXPECT_EQ(popover->window(), window.get());
+    EXPECT_TRUE(window->rect().contains(popover->geometry())) << "it fits inside the window";
+
+    QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(popover);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+    EXPECT_EQ(dialog->text(QAccessible::Name).toStdString(), "导出");
+    QAccessibleInterface* above = dialog->parent();
+    while (above != nullptr && above->object() != window.get()) above = above->parent();
+    EXPECT_NE(above, nullptr) << "the dialog is in its window's tree";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(popover->isAncestorOf(QApplication::focusWidget())) << "the focus moved into the popover";
+
+    ExportPopover& content = contentOf(titleBar);
+    for (const char* fmt : {"html", "pdf", "m4a"}) {
+        QAccessibleInterface* choice = QAccessible::queryAccessibleInterface(&content.formatButton(fmt));
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->role(), QAccessible::RadioButton) << fmt;
+        EXPECT_EQ(choice->text(QAccessible::Name), QString::fromLatin1(fmt).toUpper());
+        EXPECT_EQ(choice->state().checked, std::string_view(fmt) == "pdf") << fmt;
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&content.exportButton())->role(), QAccessible::Button);
+    EXPECT_EQ(testing::unnamedAccessibleControls(*window), "");
+    // The arrows move the choice as among radio buttons.
+    content.formatButton("pdf").setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&content.formatButton("pdf"), Qt::Key_Right);
+    EXPECT_EQ(content.selection().fmt, "m4a");
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(&content.formatButton("m4a"))->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(&content.formatButton("pdf"))->state().checked);
+
+    // Tab goes round the popover's controls and never leaves it.
+    for (int step = 0; step < 8; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_TRUE(popover->isAncestorOf(QApplication::focusWidget())) << "Tab " << step;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(titleBar.showsExport());
+    EXPECT_EQ(QApplication::focusWidget(), &titleBar.exportButton());
+
+    // A press elsewhere in the window closes it too.
+    titleBar.toggleExport();
+    ASSERT_TRUE(titleBar.showsExport());
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(20, window->height() - 20));
+    EXPECT_FALSE(titleBar.showsExport());
+}
+
+// The save panel comes and goes over the window: the popover stays open, and the export's progress is drawn in it,
+// in the window, until the file is written. Closed and opened again meanwhile, it is the same popover, showing the
+// same export and its progress, not fresh choices.
+TEST_F(ExportPopoverTests, AnExportShowsItsProgressInTheWindowAcrossTheSavePanel) {
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "Sentence " + std::to_string(i) + " of a long lecture, said slowly.\n";
+    writeSidecars(text, "");
+    HistoryDetailTitleBar& titleBar = showInWindow(row(false));
+    titleBar.toggleExport();
+    settle();
+    ExportPopover* content = &contentOf(titleBar);
+    const QPointer<ExportPopover> first(content);
+    content->formatButton("html").click();
+    content->formatButton("pdf").click();
+    const auto destination = env.base() / "lecture.pdf";
+    panel.choice = destination;
+    panel.whileShown = [&] {
+        QDialog savePanel(window.get());
+        savePanel.setModal(true);
+        savePanel.resize(400, 300);
+        savePanel.show();
+        QApplication::processEvents();
+        savePanel.close();
+        // The desktop gives the activation back to the window the panel came from.
+        QApplication::setActiveWindow(window.get());
+        QApplication::processEvents();
+    };
+    content->exportButton().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&content->exportButton(), Qt::Key_Return);
+    ASSERT_EQ(panel.saveRequests.size(), 1u);
+    ASSERT_TRUE(titleBar.showsExport()) << "the save panel closed the popover";
+
+    // The first whole percentage arrives from the worker.
+    env.main.runUntilIdle();
+    ASSERT_GT(worker.runUntilIdle(), 0u);
+    while (!content->progressLine().text().endsWith(QLatin1Char('%')) && env.main.runOne()) {
+    }
+    const QString line = content->progressLine().text();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("正在导出 PDF… "))) << line.toStdString();
+    ASSERT_TRUE(content->progressLine().isVisible());
+
+    // What the window shows: the progress line's text is drawn where the line lies.
+    const auto drawnAt = [&](const QWidget& part) {
+        const QImage shown = window->grab().toImage();
+        const QRect area(part.mapTo(window.get(), QPoint(0, 0)), part.size());
+        const QColor background = shown.pixelColor(area.left() - 2, area.center().y());
+        int ink = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - background.lightness()) > 40) ++ink;
+            }
+        }
+        return ink;
+    };
+    EXPECT_GT(drawnAt(content->progressLine()), 30) << "the progress line is not drawn in the window";
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-export-progress-in-window"));
+
+    // Closed and opened again while it writes: the same export, its choice and its progress.
+    // Its controls wait for the export: the popover itself keeps the keyboard, so Escape still reaches it.
+    ASSERT_EQ(QApplication::focusWidget(), titleBar.exportPopover());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_FALSE(titleBar.showsExport());
+    titleBar.toggleExport();
+    ASSERT_TRUE(titleBar.showsExport());
+    ASSERT_FALSE(first.isNull());
+    EXPECT_EQ(&contentOf(titleBar), content);
+    EXPECT_TRUE(content->formatButton("pdf").isChecked());
+    EXPECT_TRUE(content->progressLine().isVisible());
+    EXPECT_GT(drawnAt(content->progressLine()), 30);
+
+    settle();
+    EXPECT_FALSE(titleBar.showsExport());
+    ASSERT_NE(titleBar.exportAlert(), nullptr);
+    EXPECT_EQ(titleBar.exportAlert()->text().toStdString(), "导出完成");
+    EXPECT_TRUE(HistoryTestEnvironment::read(destination).starts_with("%PDF"));
+    titleBar.exportAlert()->close();
+
+    // Once written, the next showing starts over.
+    titleBar.toggleExport();
+    settle();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(contentOf(titleBar).progressLine().isHidden());
 }
 
 }  // namespace

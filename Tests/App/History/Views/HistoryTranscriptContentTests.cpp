@@ -131,6 +131,11 @@ TEST_F(HistoryTranscriptContentTests, BilingualRowsCarryChipsTheHighlightAndTheF
     ASSERT_NE(second->chip(), nullptr);
     EXPECT_EQ(second->chip()->timeText(), QStringLiteral("20:01"));
     EXPECT_FALSE(second->chip()->isEnabled());  // no audio loaded
+    // Each chip is named by what it does, its time and how its sentence starts: a long sentence is cut, a short one
+    // whole.
+    EXPECT_EQ(second->chip()->accessibleName(), QStringLiteral("播放这一句 20:01：Today we talk about <b>m…"));
+    EXPECT_EQ(content->builtRow(3)->chip()->accessibleName(),
+              QStringLiteral("播放这一句 1:00:00：Thanks for listening."));
     // From one hour on the time has hours and is never cut: the chip grows past the gutter.
     TimestampPlaybackChip* late = content->builtRow(3)->chip();
     EXPECT_EQ(late->timeText(), QStringLiteral("1:00:00"));

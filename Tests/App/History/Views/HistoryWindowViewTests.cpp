@@ -32,6 +32,7 @@
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/App/Support/QtLabelLines.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
@@ -517,6 +518,11 @@ TEST_F(HistoryWindowViewTests, AnImportedRecordingOnANewDayShowsWithItsWholeDayH
             return model->sel() == id;
         }));
         settle();
+        // A screen reader is told that the import is listed.
+        const auto notices = testing::announcedNotices(window->window());
+        EXPECT_TRUE(std::any_of(notices.begin(), notices.end(), [](const QString& notice) {
+            return notice.startsWith(QStringLiteral("已导入音频："));
+        }));
         const auto index = model->indexOf(id);
         ASSERT_TRUE(index);
         const auto& entries = model->sidebarLayout().entries();

@@ -39,6 +39,7 @@
 #include "Tests/App/Preferences/PermissionsTestSupport.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -50,14 +51,7 @@ using testing::FakePasteboard;
 using testing::FakeSettingsLiveSession;
 using testing::FakeWorkspaceOpener;
 
-// The views are plain widgets without meta-objects: find them by their C++ type.
-template <class T>
-T* descendant(QWidget* root) {
-    for (QWidget* child : root->findChildren<QWidget*>()) {
-        if (auto* found = dynamic_cast<T*>(child)) return found;
-    }
-    return nullptr;
-}
+using testing::descendant;
 
 // The row's explanation, none for a one-line row.
 std::optional<std::string> subOf(QWidget* row) {

@@ -29,6 +29,11 @@
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Settings/Views/Shortcuts/ShortcutRow.hpp"
+#include "App/Settings/Views/Usage/UsageRangeControl.hpp"
+#include "App/Settings/Views/Usage/UsageStepperButton.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyHeroPanel.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyPreferencesPanel.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyTabStrip.hpp"
 #include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
 #include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/Sidebar/SidebarRow.hpp"
@@ -44,6 +49,7 @@
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
+#include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -119,6 +125,27 @@ protected:
     void request(const std::string& id) const {
         NotificationCenter::shared().post(std::string(settingsSectionRequested), id);
         ASSERT_TRUE(testing::processEventsUntil([&] { return view->content()->sectionID() == id; }));
+    }
+
+    // Presses Tab from the focused control until the focus comes back to the first control it reached, at most 80
+    // times; `each` checks every control reached. Answers them in the order reached.
+    std::vector<QWidget*> tabRound(const std::function<void(QWidget*, int)>& each) const {
+        std::vector<QWidget*> reached;
+        for (int step = 0; step < 80; ++step) {
+            QWidget* from = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view.get();
+            QTest::keyClick(from, Qt::Key_Tab);
+            QWidget* focused = QApplication::focusWidget();
+            EXPECT_NE(focused, nullptr);
+            if (focused == nullptr || (!reached.empty() && focused == reached.front())) break;
+            reached.push_back(focused);
+            QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focused);
+            EXPECT_NE(control, nullptr);
+            if (control != nullptr) {
+                EXPECT_FALSE(control->text(QAccessible::Name).isEmpty()) << typeid(*focused).name() << " at step " << step;
+            }
+            each(focused, step);
+        }
+        return reached;
     }
 
     // Lets the shown pane finish what showing it started (the usage pane's load and first period).
@@ -315,22 +342,12 @@ TEST_F(SettingsWindowAllPanesTests, EveryControlOfEveryPaneHasANameAScreenReader
 TEST_F(SettingsWindowAllPanesTests, TabWalksTheSidebarThenThePaneInReadingOrderWithTheRingAroundEachControl) {
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == view.get(); }));
-    std::vector<QWidget*> reached;
-    for (int step = 0; step < 60; ++step) {
-        QWidget* from = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : view.get();
-        QTest::keyClick(from, Qt::Key_Tab);
-        QWidget* focused = QApplication::focusWidget();
-        ASSERT_NE(focused, nullptr);
-        if (!reached.empty() && focused == reached.front()) break;
-        reached.push_back(focused);
-        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(focused);
-        ASSERT_NE(control, nullptr);
-        EXPECT_FALSE(control->text(QAccessible::Name).isEmpty()) << typeid(*focused).name() << " at step " << step;
+    std::vector<QWidget*> reached = tabRound([&](QWidget* focused, int) {
         const KeyboardFocusRing* ring = KeyboardFocusRing::of(view.get());
         ASSERT_NE(ring, nullptr);
         EXPECT_EQ(ring->target(), focused);
         EXPECT_TRUE(ring->isVisible());
-    }
+    });
     // The round, from the first section on.
     const auto first = std::find(reached.begin(), reached.end(), view->sidebar()->rows().front()->label());
     ASSERT_NE(first, reached.end());
@@ -354,6 +371,105 @@ TEST_F(SettingsWindowAllPanesTests, TabWalksTheSidebarThenThePaneInReadingOrderW
     // A mouse press ends the keyboard's ring.
     QTest::mouseClick(view->sidebar()->rows()[1]->label(), Qt::LeftButton);
     EXPECT_FALSE(KeyboardFocusRing::of(view.get())->isVisible());
+}
+
+// The painted controls of the vocabulary, shortcuts and usage panes are Tab stops a screen reader names: the
+// vocabulary's figures, its dictionary and voice choices and its list switcher, every shortcut row, the usage
+// periods and the week arrows. The pickers read as radio buttons or tabs with the chosen one marked.
+TEST_F(SettingsWindowAllPanesTests, TabReachesThePaintedControlsOfTheVocabularyShortcutsAndUsagePanes) {
+    struct Case {
+        const char* section;
+        std::function<std::size_t(const std::vector<QWidget*>&)> missing;
+    };
+    const auto countOf = [](const std::vector<QWidget*>& reached, auto* sample) {
+        using Kind = std::remove_pointer_t<decltype(sample)>;
+        return static_cast<std::size_t>(std::count_if(reached.begin(), reached.end(), [](QWidget* widget) {
+            return dynamic_cast<Kind*>(widget) != nullptr;
+        }));
+    };
+    const Case cases[] = {
+        {"vocabulary",
+         [&](const std::vector<QWidget*>& reached) {
+             return (countOf(reached, static_cast<VocabularyHeroPanel*>(nullptr)) == 1 ? 0u : 1u) +
+                    (countOf(reached, static_cast<VocabularyPreferencesPanel*>(nullptr)) == 1 ? 0u : 1u) +
+                    (countOf(reached, static_cast<VocabularyTabStrip*>(nullptr)) == 1 ? 0u : 1u);
+         }},
+        {"shortcuts",
+         [&](const std::vector<QWidget*>& reached) {
+             return 9 - std::min<std::size_t>(9, countOf(reached, static_cast<ShortcutRow*>(nullptr)));
+         }},
+        {"usage",
+         [&](const std::vector<QWidget*>& reached) {
+             return (countOf(reached, static_cast<UsageRangeControl*>(nullptr)) == 1 ? 0u : 1u) +
+                    2 - std::min<std::size_t>(2, countOf(reached, static_cast<UsageStepperButton*>(nullptr)));
+         }},
+    };
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == view.get(); }));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        click(c.section);
+        settle();
+        const std::vector<QWidget*> reached = tabRound([](QWidget*, int) {});
+        EXPECT_EQ(c.missing(reached), 0u);
+        EXPECT_EQ(testing::unnamedAccessibleControls(*view), "");
+    }
+
+    // The pickers: the chosen segment is a checked radio button or the selected tab, and the arrows move it.
+    click("usage");
+    settle();
+    auto* periods = testing::descendant<UsageRangeControl>(view.get());
+    ASSERT_NE(periods, nullptr);
+    QAccessibleInterface* picker = QAccessible::queryAccessibleInterface(periods);
+    ASSERT_EQ(picker->childCount(), 4);
+    const auto checkedNames = [](QAccessibleInterface* face) {
+        QStringList names;
+        for (int index = 0; index < face->childCount(); ++index) {
+            QAccessibleInterface* item = face->child(index);
+            EXPECT_EQ(item->role(), QAccessible::RadioButton);
+            if (item->state().checked) names << item->text(QAccessible::Name);
+        }
+        return names;
+    };
+    const UsageRange before = periods->range();
+    EXPECT_EQ(checkedNames(picker), QStringList{QString::fromStdString(label(before))});
+    periods->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(periods, before == UsageRange::all ? Qt::Key_Left : Qt::Key_Right);
+    settle();
+    EXPECT_NE(periods->range(), before);
+    EXPECT_EQ(checkedNames(picker), QStringList{QString::fromStdString(label(periods->range()))});
+
+    click("vocabulary");
+    settle();
+    auto* strip = testing::descendant<VocabularyTabStrip>(view.get());
+    ASSERT_NE(strip, nullptr);
+    const std::size_t open = strip->selectedIndex();
+    QAccessibleInterface* tabs = QAccessible::queryAccessibleInterface(strip);
+    ASSERT_EQ(tabs->role(), QAccessible::PageTabList);
+    ASSERT_EQ(tabs->childCount(), 3);
+    EXPECT_TRUE(tabs->child(static_cast<int>(open))->state().selected);
+    strip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(strip, open == 2 ? Qt::Key_Left : Qt::Key_Right);
+    settle();
+    EXPECT_NE(strip->selectedIndex(), open);
+    EXPECT_TRUE(tabs->child(static_cast<int>(strip->selectedIndex()))->state().selected);
+
+    // The dictionary and voice choices: the arrows move the ring, Space chooses the choice under it.
+    auto* choices = testing::descendant<VocabularyPreferencesPanel>(view.get());
+    ASSERT_NE(choices, nullptr);
+    QAccessibleInterface* panel = QAccessible::queryAccessibleInterface(choices);
+    ASSERT_EQ(panel->childCount(), VocabularyPreferencesPanel::choiceCount);
+    choices->setFocus(Qt::TabFocusReason);
+    const int from = choices->keyboardChoice();
+    EXPECT_TRUE(panel->child(from)->state().checked) << "the ring starts on the chosen dictionary";
+    const int to = from == 0 ? 1 : from - 1;
+    QTest::keyClick(choices, to > from ? Qt::Key_Right : Qt::Key_Left);
+    EXPECT_EQ(choices->keyboardChoice(), to);
+    EXPECT_FALSE(panel->child(to)->state().checked);
+    QTest::keyClick(choices, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(panel->child(to)->state().checked);
+    EXPECT_FALSE(panel->child(from)->state().checked);
 }
 
 }  // namespace

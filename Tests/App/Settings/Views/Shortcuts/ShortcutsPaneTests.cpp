@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -125,6 +128,31 @@ TEST_F(ShortcutsPaneTests, RecordingStoresTheKeyWithTheRowsFixedModifiers) {
         // The recorded press reached no window.
         EXPECT_FALSE(elsewhere.received(Qt::Key_Q));
     }
+}
+
+// Every row is a Tab stop that a screen reader reads as a button named by its label and keys; its press records as
+// a click does, and the name says that the row waits for a key. The fixed row says that it cannot change.
+TEST_F(ShortcutsPaneTests, EachRowIsANamedButtonTheKeyboardReachesAndPresses) {
+    show();
+    for (ShortcutRow* each : pane->rows()) EXPECT_NE(each->focusPolicy() & Qt::TabFocus, 0) << each->rowId();
+    ShortcutRow& copyOriginal = row("copyOriginal");
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&copyOriginal);
+    ASSERT_NE(face, nullptr);
+    EXPECT_EQ(face->role(), QAccessible::Button);
+    QStringList keys;
+    for (const KeyCapView* cap : copyOriginal.modifierCaps()) keys << cap->text();
+    keys << copyOriginal.keyCap()->text();
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("复制原文：") + keys.join(QLatin1Char('+')));
+
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    settle();
+    ASSERT_TRUE(copyOriginal.isRecording());
+    EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("复制原文：按下新的按键"));
+    press(Qt::Key_Q);
+    EXPECT_TRUE(face->text(QAccessible::Name).endsWith(QStringLiteral("+Q"))) << face->text(QAccessible::Name).toStdString();
+
+    const QString fixed = QAccessible::queryAccessibleInterface(&row("toggleRecord"))->text(QAccessible::Name);
+    EXPECT_TRUE(fixed.endsWith(QStringLiteral("：空格，不可更改"))) << fixed.toStdString();
 }
 
 TEST_F(ShortcutsPaneTests, EscapeASecondTapAndAModifierAloneStoreNothing) {
