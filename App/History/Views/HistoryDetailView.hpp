@@ -1,4 +1,5 @@
 #pragma once
+#include <cmath>
 #include <QLabel>
 #include <QPointer>
 #include <QTimer>
@@ -59,6 +60,14 @@ public:
     // 180 while the sidebar is collapsed (the window's buttons sit over the title bar), else 22.
     static double titlebarLeadingInset(bool sidebarCollapsed) { return sidebarCollapsed ? 180 : 22; }
     static constexpr int mainColumnMinimumWidth = 320;
+    // The inspector's narrowest useful width: a seven-letter word whole beside its count and buttons.
+    static constexpr int inspectorFloorWidth = 232;
+    // The pane's narrowest width that gives an inspector of `wanted` at least its floor beside the transcript.
+    static int roomForInspector(double wanted) {
+        return wanted <= inspectorFloorWidth
+                   ? mainColumnMinimumWidth + inspectorFloorWidth
+                   : static_cast<int>(std::ceil(inspectorFloorWidth * (mainColumnMinimumWidth + wanted) / wanted));
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;

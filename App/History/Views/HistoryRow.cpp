@@ -7,6 +7,7 @@
 #include "App/History/Views/RecDot.hpp"
 #include "App/Views/Icons/LucideIcon.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "App/Views/Look/WholeWordElision.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "App/Views/QtString.hpp"
 
@@ -102,9 +103,9 @@ void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bo
     noteColor.setAlphaF(static_cast<float>(noteOpacity(item)));
     painter.setPen(status ? Theme::accentHi() : noteColor);
     const double noteWidth = std::max(0.0, textRight - noteLeft);
-    // One line: line breaks of the note are shown as spaces, the rest cut with an ellipsis.
+    // One line: line breaks of the note are shown as spaces, the rest cut after a whole word with an ellipsis.
     const QString note = status ? *status : singleLine(noteText(item));
-    const QString elided = QFontMetricsF(noteFont).elidedText(note, Qt::ElideRight, noteWidth);
+    const QString elided = elideWholeWords(note, QFontMetricsF(noteFont), noteWidth);
     painter.drawText(QRectF(noteLeft, mark.top(), noteWidth, mark.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      elided);
 

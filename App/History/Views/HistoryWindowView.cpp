@@ -12,6 +12,7 @@
 #include <QVariantAnimation>
 #include <QVBoxLayout>
 #include <QWindow>
+#include <algorithm>
 
 #include "App/History/Views/ClearHistoryButton.hpp"
 #include "App/History/Views/HistoryDetailPlaceholder.hpp"
@@ -347,8 +348,28 @@ void HistoryWindowView::layoutColumns() {
     titleBand_->lower();
     empty_->setGeometry(0, 0, width, height);
     loading_->setGeometry(0, 0, width, height);
+    // A window too narrow for the list beside the transcript and the open inspector (a small screen at a scale
+    // factor of 2): the list narrows down to its minimum first, and where even that leaves the inspector less than its
+    // floor the list is put away, once, as the person would; opened again, it stays.
+    int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
+    const bool inspector = detail_ != nullptr && view.isWordStatsInspectorPresented();
+    if (inspector) {
+        const int detailNeeds = HistoryDetailView::mainColumnMinimumWidth +
+                                static_cast<int>(std::lround(view.wordStatsWidth())) + PaneResizeDivider::stripWidth;
+        const int handleNeeds = static_cast<int>(HistoryWindowModel::handleWidth);
+        fullWidth = std::clamp(width - handleNeeds - detailNeeds, static_cast<int>(HistoryWindowModel::sidebarMinWidth),
+                               std::max(fullWidth, static_cast<int>(HistoryWindowModel::sidebarMinWidth)));
+    }
+    const bool crowded =
+        inspector && width - static_cast<int>(HistoryWindowModel::handleWidth) - fullWidth - PaneResizeDivider::stripWidth <
+                         HistoryDetailView::roomForInspector(view.wordStatsWidth());
+    if (crowded && !crowded_ && !view.sidebarCollapsed()) {
+        QTimer::singleShot(0, this, [this] {
+            if (crowded_ && !environment_.view.sidebarCollapsed()) environment_.view.toggleSidebar();
+        });
+    }
+    crowded_ = crowded;
     // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
-    const int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
     const int sidebarWidth = static_cast<int>(std::lround(fullWidth * sidebarShown_));
     const int handle = static_cast<int>(std::lround(HistoryWindowModel::handleWidth * sidebarShown_));
     sidebar_->setGeometry(sidebarWidth - fullWidth, 0, fullWidth, height);

@@ -138,6 +138,8 @@ private:
     QPointer<QMessageBox> alertBox_;
     QPointer<QWidget> watchedWindow_;
     bool refreshPending_ = false;
+    // The window was too narrow for the list beside the transcript and the open inspector at the last layout.
+    bool crowded_ = false;
     bool shown_ = false;
     std::vector<Subscription> subscriptions_;
 };

@@ -57,7 +57,10 @@ protected:
 
 SettingsView::SettingsView(Environment environment, QWidget* parent)
     : QWidget(parent), environment_(std::move(environment)) {
-    setFixedWidth(fixedWidth);
+    // As wide as the window is, up to its full width: on a screen narrower than that (1280 × 720 at a scale factor of
+    // 2) the content column gives way and the window never scrolls sideways.
+    setMinimumWidth(minimumWidth);
+    setMaximumWidth(fullWidth);
     // No minimum height of its own: the window holds it at 680 where the screen has room, and on a lower screen the
     // sidebar's list and the pane scroll inside a shorter view.
     setAttribute(Qt::WA_TranslucentBackground);

@@ -17,9 +17,10 @@ class SettingsSectionGlyph;
 class SettingsSidebar;
 
 // The root of the settings window, made once at launch and kept for the process, so the selected section survives
-// closing and reopening the window. 680 px wide: the sidebar, a divider line, and the content column with a 52 px
-// header naming the selected section over that section's pane. Selected by a sidebar click or a section request
-// (settingsSectionRequested), which never shows the window. GUI thread only.
+// closing and reopening the window. 680 px wide where the screen has room, down to 600 where it has not: the
+// sidebar, a divider line, and the content column with a 52 px header naming the selected section over that
+// section's pane. Selected by a sidebar click or a section request (settingsSectionRequested), which never shows the
+// window. GUI thread only.
 class SettingsView final : public QWidget {
 public:
     struct Environment {
@@ -44,7 +45,8 @@ public:
     QWidget* header() const { return header_; }
     SettingsContentSwitch* content() const { return content_; }
 
-    static constexpr int fixedWidth = 680;
+    static constexpr int fullWidth = 680;
+    static constexpr int minimumWidth = 600;
     static constexpr int minimumContentHeight = 680;
     static constexpr int headerHeight = 52;
     static constexpr double headerTitleSize = 17;

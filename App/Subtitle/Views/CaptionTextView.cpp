@@ -116,6 +116,24 @@ QSize CaptionTextView::sizeHint() const {
 
 QSize CaptionTextView::minimumSizeHint() const { return {0, static_cast<int>(std::ceil(QFontMetricsF(font()).height()))}; }
 
+std::vector<std::pair<double, double>> CaptionTextView::lineBands() const {
+    if (singleLine_) return {{0.0, QFontMetricsF(font()).height()}};
+    QTextLayout layout(plainText(), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    std::vector<std::pair<double, double>> bands;
+    double y = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(std::max(width(), 1));
+        bands.emplace_back(y, y + line.height());
+        y += line.height() + lineSpacing_;
+    }
+    layout.endLayout();
+    return bands;
+}
+
 void CaptionTextView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);

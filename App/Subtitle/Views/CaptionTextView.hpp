@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace lumenvale {
@@ -25,6 +26,9 @@ public:
     void setLineSpacing(double spacing);
     void setSingleLine(bool singleLine);
     void setTextFont(const QFont& font);
+
+    // Where each line lies at the present width, top and bottom, in the view's own coordinates.
+    std::vector<std::pair<double, double>> lineBands() const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;

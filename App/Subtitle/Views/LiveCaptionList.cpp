@@ -12,6 +12,7 @@
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
 #include "App/Subtitle/Views/CaptionStatusRow.hpp"
 #include "App/Subtitle/Views/CaptionStripedRow.hpp"
+#include "App/Subtitle/Views/CaptionTextView.hpp"
 
 namespace lumenvale {
 
@@ -391,6 +392,26 @@ void LiveCaptionList::applyReviewing(bool reviewing) {
     hideCutRow(reviewing);
 }
 
+// A row that must stay though the top edge cuts it (at large fonts): the top of its first line wholly below `top`,
+// so no line shows cut in half; 0 where no line is cut or none would show whole.
+int LiveCaptionList::firstWholeLineBelow(const QWidget& row, int top, int bottom) const {
+    int cutLineEnd = 0;
+    int firstWhole = QWIDGETSIZE_MAX;
+    for (QWidget* child : row.findChildren<QWidget*>()) {
+        const auto* text = dynamic_cast<const CaptionTextView*>(child);
+        if (text == nullptr || !text->isVisible()) continue;
+        const int origin = text->mapTo(document_, QPoint(0, 0)).y();
+        for (const auto& [lineTop, lineBottom] : text->lineBands()) {
+            const int from = origin + static_cast<int>(std::floor(lineTop));
+            const int to = origin + static_cast<int>(std::ceil(lineBottom));
+            if (from < top && to > top) cutLineEnd = std::max(cutLineEnd, to);
+            if (from >= top) firstWhole = std::min(firstWhole, from);
+        }
+    }
+    if (cutLineEnd == 0 || firstWhole >= bottom) return 0;
+    return std::min(firstWhole, cutLineEnd);
+}
+
 void LiveCaptionList::hideCutRow(bool reviewing) {
     const int top = scrollArea_->verticalScrollBar()->value();
     const int bottom = top + scrollArea_->viewport()->height();
@@ -407,6 +428,8 @@ void LiveCaptionList::hideCutRow(bool reviewing) {
         const bool older = row + 1 < committedEnd;
         if (older && rowTop(row) < top && top < contentBottom && contentBottom <= bottom) {
             hiddenAbove = row < liveStart_ ? tops_[row + 1] : entries_[row].widget->geometry().bottom() + 1;
+        } else if (rowTop(row) < top) {
+            hiddenAbove = firstWholeLineBelow(*entries_[row].widget, top, bottom);
         }
     }
     if (hiddenAbove > 0) {

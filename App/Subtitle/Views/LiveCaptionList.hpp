@@ -83,6 +83,7 @@ private:
     void applyReviewing(bool reviewing);
     // While following, the row the viewport's top edge cuts is not drawn.
     void hideCutRow(bool reviewing);
+    int firstWholeLineBelow(const QWidget& row, int top, int bottom) const;
 
     Environment environment_;
     CaptionFollowState follow_;

@@ -1,6 +1,9 @@
 #pragma once
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QString>
 #include <functional>
 
 #include "App/Views/Accessibility/Accessibility.hpp"
@@ -9,9 +12,9 @@ namespace lumenvale::testing {
 
 // The one QApplication of the Qt test program, on the offscreen platform with a common desktop's 1920 × 1080
 // primary screen (windows are kept on their screen, and the platform's own is only 800 × 800), a 1600 × 1000
-// second monitor to its right and beyond it a 640 × 360 one (1280 × 720 at a scale factor of 2), with the kit's
-// accessibility installed as the program installs it. Never destroyed: at exit Qt's own globals (the pointing
-// devices) may already be gone.
+// second monitor to its right, beyond it a 640 × 360 one (1280 × 720 at a scale factor of 2) and last an 800 × 500
+// one (1600 × 1000 at a scale factor of 2), with the kit's accessibility installed as the program installs it.
+// Never destroyed: at exit Qt's own globals (the pointing devices) may already be gone.
 inline QApplication& qtTestApplication() {
     static int argc = 1;
     static char name[] = "LumenvaleQtTests";
@@ -38,6 +41,15 @@ inline bool processEventsUntil(const std::function<bool()>& done, int millisecon
         QApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return done();
+}
+
+// The test desktop's screen named `name` ("desktop", "second", "small": 1280 × 720 at scale 2, "zoomed": 1600 × 1000
+// at scale 2), or null. QGuiApplication::screens() lists them by name.
+inline QScreen* testScreen(const QString& name) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->name() == name) return screen;
+    }
+    return nullptr;
 }
 
 }  // namespace lumenvale::testing

@@ -7,7 +7,9 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QScrollBar>
+#include <QResizeEvent>
 #include <QShowEvent>
+#include <QSpacerItem>
 #include <QStackedLayout>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -59,7 +61,8 @@ HistoryWordStatsPanel::HistoryWordStatsPanel(Environment environment, Arguments 
     headerColumn->setSpacing(0);
     overview_ = new HistoryWordStatsOverview(header);
     headerColumn->addWidget(overview_);
-    headerColumn->addSpacing(12);
+    overviewSpacer_ = new QSpacerItem(0, overviewSpacing, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    headerColumn->addSpacerItem(overviewSpacer_);
     filter_ = new SegmentedControl({}, model_.filterSelection(), true, [this](int index) { model_.selectFilter(index); },
                                    header);
     Accessibility::name(filter_, qt(localized("词汇筛选")));
@@ -120,6 +123,7 @@ void HistoryWordStatsPanel::refresh() {
         filter_->setSelection(model_.filterSelection());
         search_->refresh();
         list_->refresh();
+        fitOverview();
     }
     followPopover();
 }
@@ -190,6 +194,23 @@ void HistoryWordStatsPanel::hideEvent(QHideEvent* event) {
         search_->textField()->clear();
     }
     followPopover();
+}
+
+void HistoryWordStatsPanel::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    fitOverview();
+}
+
+void HistoryWordStatsPanel::fitOverview() {
+    QWidget* header = overview_->parentWidget();
+    const int overviewRoom = overview_->sizeHint().height() + overviewSpacing;
+    const int headerWithOverview = header->sizeHint().height() + (overview_->isHidden() ? overviewRoom : 0);
+    const int listNeeds = static_cast<int>(3 * HistoryVocabularyList::rowHeight + 2 * HistoryVocabularyList::verticalPadding);
+    const bool fits = height() - headerWithOverview >= listNeeds;
+    if (overview_->isHidden() == !fits) return;
+    overview_->setVisible(fits);
+    overviewSpacer_->changeSize(0, fits ? overviewSpacing : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    header->layout()->invalidate();
 }
 
 void HistoryWordStatsPanel::play(const HistoryWordStats::VocabularyEntry& entry) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QSpacerItem;
+
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
 #include "App/History/HistoryWordStatsPanelModel.hpp"
 #include "Core/Runtime/Executor.hpp"
@@ -77,9 +79,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // On a short window the overview gives its room to the list, which keeps three rows in view.
+    void fitOverview();
     void scheduleRefresh();
     void refresh();
     void refreshCountdowns();
@@ -96,6 +101,8 @@ private:
     QWidget* loading_ = nullptr;
     QWidget* stats_ = nullptr;
     HistoryWordStatsOverview* overview_ = nullptr;
+    QSpacerItem* overviewSpacer_ = nullptr;
+    static constexpr int overviewSpacing = 12;
     SegmentedControl* filter_ = nullptr;
     HistoryVocabularySearchField* search_ = nullptr;
     HistoryVocabularyList* list_ = nullptr;

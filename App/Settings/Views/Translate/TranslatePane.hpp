@@ -35,7 +35,9 @@ public:
     TranslationRowValue* resultValue() const { return resultValue_; }
 
     static constexpr double targetMenuWidth = 184;
-    static constexpr double valueWidth = 320;
+    // The test sentence and its result beside their labels: narrow enough for the pane of a window that gave its
+    // width up to a small screen.
+    static constexpr double valueWidth = 280;
 
 private:
     void scheduleRefresh();

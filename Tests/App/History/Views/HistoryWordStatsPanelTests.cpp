@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <algorithm>
@@ -29,6 +30,8 @@
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Controls/SegmentedControl.hpp"
 #include "App/Views/Look/Theme.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/PendingWindowMove.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
@@ -37,6 +40,7 @@
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/History/WordStatsPanelRig.hpp"
+#include "Tests/App/Support/QtCutWidgets.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/App/Words/CountingAlertSound.hpp"
@@ -632,6 +636,56 @@ TEST_F(HistoryWordStatsPanelTests, AtScaleTwoOnA1600By1000ScreenTheInspectorShar
     }
     EXPECT_GT(ink, 10);
     testing::saveScreenshots(*window, "history-inspector-800x500");
+}
+
+// 1280 × 720 and 1600 × 1000 at a scale factor of 2 (640 × 360 and 800 × 500): the window with a recording and its
+// inspector open fits the screen with no sideways scrolling and nothing cut at an edge, and the inspector keeps a
+// list to use, three whole rows in view and each word whole ("morning" and "flooded", not "morn…").
+TEST_F(HistoryWordStatsPanelTests, OnSmallScreensAtScaleTwoTheWindowFitsAndTheInspectorKeepsAUsableList) {
+    openPanel();
+    for (const char* screenName : {"small", "zoomed"}) {
+        SCOPED_TRACE(screenName);
+        QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
+        ASSERT_NE(screen, nullptr);
+        LumenvaleHostWindow host(AppDelegate::historyRecipe(true));
+        const auto lent = testing::showOnScreen(host, *screen, *window);
+        settle();
+        with.timers.advance(0.5);
+        settle();
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            return !window->isSidebarAnimating() && !pane().isInspectorAnimating();
+        }));
+        settle();
+        ASSERT_EQ(host.screen(), screen);
+        EXPECT_TRUE(screen->availableGeometry().contains(host.frameGeometry()));
+        EXPECT_TRUE(host.contentScrollBar(Qt::Horizontal)->isHidden()) << "the window scrolls sideways";
+        EXPECT_EQ(testing::horizontallyCutWidgets(host).join(u'\n').toStdString(), "");
+
+        auto* panel = pane().inspectorColumn().findChild<HistoryWordStatsPanel*>();
+        ASSERT_NE(panel, nullptr);
+        ASSERT_TRUE(panel->isVisible());
+        HistoryVocabularyList& list = *panel->list();
+        ASSERT_GE(list.rowCount(), 3);
+        const double listed = list.viewport()->height() - HistoryVocabularyList::verticalPadding;
+        EXPECT_GE(static_cast<int>(listed / HistoryVocabularyList::rowHeight), 3)
+            << "the list shows " << listed << " px of rows";
+        // Every filter's words, the seven-letter ones among them.
+        const QFontMetricsF wordMetrics(Theme::font(15.5, Theme::Weight::semibold));
+        for (int filter = 0; filter < static_cast<int>(panel->model().filterItems().size()); ++filter) {
+            panel->model().selectFilter(filter);
+            settle();
+            const auto& filtered = panel->model().filtered();
+            for (int row = 0; row < list.rowCount(); ++row) {
+                const QString word =
+                    QString::fromStdString(panel->model().displayToken(*filtered[static_cast<std::size_t>(row)]));
+                EXPECT_GE(list.partRect(row, Part::word).width() + 0.5, wordMetrics.horizontalAdvance(word))
+                    << word.toStdString() << " is cut";
+            }
+        }
+        panel->model().selectFilter(0);
+        settle();
+        EXPECT_TRUE(testing::saveScreenshots(host, std::string("history-window-inspector-") + screenName));
+    }
 }
 
 TEST(HistoryWordStatsOverviewTest, TheBarFillIsNeverThinnerThanItsRoundingOnceAboveZero) {

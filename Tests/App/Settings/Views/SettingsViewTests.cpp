@@ -127,7 +127,7 @@ TEST_F(SettingsViewTests, OpensOnGeneralWithTheSidebarInGroupOrder) {
     EXPECT_TRUE(row(*view, "general")->isActive());
     EXPECT_FALSE(row(*view, "about")->isActive());
 
-    view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
+    view->resize(SettingsView::fullWidth, SettingsView::minimumContentHeight);
     view->show();
     EXPECT_EQ(view->width(), 680);
     EXPECT_EQ(view->sidebar()->width(), 200);
@@ -227,7 +227,7 @@ TEST_F(SettingsViewTests, SectionRequestsSelectOnTheMainExecutorAndNeverShowTheW
 
 TEST_F(SettingsViewTests, AClickRightOfARowsTextSelectsAndTheSelectionOutlivesHideAndShow) {
     auto view = makeView();
-    view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
+    view->resize(SettingsView::fullWidth, SettingsView::minimumContentHeight);
     view->show();
     QAbstractButton* label = row(*view, "shortcuts")->label();
     click(label, QPointF(label->width() - 4, label->height() / 2.0));
@@ -351,7 +351,7 @@ TEST_F(SettingsViewTests, APaneThatScrollsLeavesTheCornersOutsideTheRoundedOutli
                                }
                                return pane;
                            }}});
-    view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
+    view->resize(SettingsView::fullWidth, SettingsView::minimumContentHeight);
     view->show();
     QApplication::processEvents();
     auto* pane = dynamic_cast<QScrollArea*>(view->content()->pane());

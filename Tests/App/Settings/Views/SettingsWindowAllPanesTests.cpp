@@ -3,6 +3,7 @@
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
 #include <QPointer>
 #include <QScrollBar>
 #include <QStyle>
@@ -46,12 +47,14 @@
 #include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
+#include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtApplicationLook.hpp"
+#include "Tests/App/Support/QtCutWidgets.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -101,7 +104,7 @@ protected:
         seedRecordingsOfToday();
         view = std::make_unique<SettingsView>(SettingsView::Environment{
             QtMainExecutor::shared(), NotificationCenter::shared(), presenter, rig.panes()});
-        view->resize(SettingsView::fixedWidth, 760);
+        view->resize(SettingsView::fullWidth, 760);
         view->show();
         QApplication::processEvents();
     }
@@ -470,6 +473,30 @@ TEST_F(SettingsWindowAllPanesTests, TabReachesThePaintedControlsOfTheVocabularyS
     settle();
     EXPECT_TRUE(panel->child(to)->state().checked);
     EXPECT_FALSE(panel->child(from)->state().checked);
+}
+
+// 1280 × 720 and 1600 × 1000 at a scale factor of 2 leave 640 × 360 and 800 × 500: the window gives its width up
+// to the screen as the others do, and every pane fits it, nothing cut at an edge and no sideways scrolling.
+TEST_F(SettingsWindowAllPanesTests, EveryPaneFitsTheWidthOfASmallScreenAtScaleTwo) {
+    for (const char* screenName : {"small", "zoomed"}) {
+        SCOPED_TRACE(screenName);
+        QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
+        ASSERT_NE(screen, nullptr);
+        LumenvaleHostWindow window(AppDelegate::settingsRecipe());
+        const auto lent = testing::showOnScreen(window, *screen, *view);
+        for (const SettingsSection& section : kSections()) {
+            SCOPED_TRACE(section.id);
+            click(section.id);
+            settle();
+            ASSERT_EQ(window.screen(), screen);
+            EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
+            EXPECT_TRUE(window.contentScrollBar(Qt::Horizontal)->isHidden()) << "the window scrolls sideways";
+            EXPECT_LE(view->width(), window.width());
+            EXPECT_EQ(testing::horizontallyCutWidgets(window).join(u'\n').toStdString(), "");
+            EXPECT_TRUE(testing::saveScreenshots(
+                window, std::string("settings-window-") + screenName + "-" + section.id));
+        }
+    }
 }
 
 }  // namespace

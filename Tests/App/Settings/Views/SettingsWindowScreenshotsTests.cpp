@@ -70,7 +70,7 @@ protected:
         SettingsPaneTable panes;
         panes["general"] = [this] { return demoPane(minutes, opacity); };
         auto view = std::make_unique<SettingsView>(SettingsView::Environment{main, center, presenter, panes});
-        view->resize(SettingsView::fixedWidth, 760);
+        view->resize(SettingsView::fullWidth, 760);
         view->show();
         QApplication::processEvents();
         return view;

@@ -577,8 +577,11 @@ TEST_F(SubtitleViewTest, AtHugeFontsTheNewestCommittedRowAndItsTranslationStayIn
         for (const QWidget* line : committed->findChildren<CaptionTextView*>()) {
             const QRect at = QRect(line->mapTo(view.get(), QPoint()), line->size()) & shown;
             if (!line->isVisible() || at.isEmpty()) continue;
-            EXPECT_TRUE(drawn.intersects(QRect(line->mapTo(document, QPoint()), line->size())))
-                << "a line of the newest committed row is masked";
+            if (!drawn.intersects(QRect(line->mapTo(document, QPoint()), line->size()))) {
+                // Only a text whose one line in view the top edge cuts is left undrawn.
+                EXPECT_LT(line->mapTo(viewport, QPoint()).y(), 0) << "a line of the newest committed row is masked";
+                continue;
+            }
             ++visibleLines;
             linePixels += testing::captionTextPixels(seen, at);
         }
@@ -586,6 +589,95 @@ TEST_F(SubtitleViewTest, AtHugeFontsTheNewestCommittedRowAndItsTranslationStayIn
         EXPECT_GT(linePixels, 0) << "the newest committed row shows no text";
         if (i == 3) {
             EXPECT_TRUE(testing::saveScreenshots(*view, "SubtitleView-96pt-committed"));
+        }
+    }
+}
+
+// 96 pt in the default 900 × 540 window, in both layouts: the newest line of every list in view (the English being
+// said, the newest translation) is wholly in its viewport, neither pushed off nor cut at an edge.
+TEST_F(SubtitleViewTest, AtNinetySixPointsTheNewestLineOfEachListIsWhole) {
+    const std::vector<std::pair<std::string, std::string>> spoken = {
+        {"We walked along the river this morning.", "今天早上我们沿着河边散步。"},
+        {"The water was cold and clear.", "水又冷又清。"},
+        {"Every river finds the sea.", "每条河都流向大海。"}};
+    const auto texts = [](const CaptionRow& row) {
+        std::vector<const CaptionTextView*> found;
+        for (const QWidget* child : row.findChildren<QWidget*>()) {
+            const auto* text = dynamic_cast<const CaptionTextView*>(child);
+            if (text != nullptr && text->isVisible() && text->height() > 0) found.push_back(text);
+        }
+        return found;
+    };
+    for (const LayoutCase& c : layoutCases()) {
+        if (!c.translation) continue;
+        for (const bool partial : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (partial ? " with a line being said" : ""));
+            settings->softTranslationEnabled = true;
+            settings->subtitleLayoutMode = c.mode;
+            settings->sourceFontSize = 96;
+            settings->translationFontSize = 96;
+            auto view = makeView();
+            view->show();
+            settle();
+            LiveCaptionDisplayFrame frame = subtitleViewFrame(LiveSessionPhase::listening, "", 0);
+            for (std::size_t i = 0; i < spoken.size(); ++i) {
+                SCOPED_TRACE(i);
+                frame.sourceRevision = frame.translationRevision = static_cast<int>(i + 1);
+                frame.sourceTextTail.push_back(testing::captionFixtureSegment(spoken[i].first, spoken[i].second));
+                frame.translationTail.push_back(spoken[i].second);
+                if (partial) {
+                    frame.livePartialRow =
+                        testing::captionFixtureSegment("And then the", "", CaptionSegmentState::partial);
+                }
+                display.update(frame);
+                settle();
+                timers.advance(0.3);
+                settle();
+                timers.advance(1.0);
+                settle();
+                const SubtitleCaptionContent& captions = *view->captionStage()->captions();
+                int lists = 0;
+                for (LiveCaptionList* list :
+                     {captions.sourceList(), captions.translationList(), captions.compareList()}) {
+                    if (list == nullptr || !list->isVisible()) continue;
+                    ++lists;
+                    QWidget* viewport = list->scrollArea()->viewport();
+                    QWidget* document = list->scrollArea()->widget();
+                    const QRegion drawn = document->mask().isEmpty() ? QRegion(document->rect()) : document->mask();
+                    const CaptionRow* newest = nullptr;
+                    for (const CaptionRow* row : list->orderedRows()) {
+                        if (row->height() > 0 && !texts(*row).empty()) newest = row;
+                    }
+                    ASSERT_NE(newest, nullptr);
+                    for (const CaptionRow* row : list->orderedRows()) {
+                        if (row->height() == 0) continue;
+                        for (const CaptionTextView* text : texts(*row)) {
+                            for (const auto& [top, bottom] : text->lineBands()) {
+                                const QRect line(text->mapTo(viewport, QPoint(0, static_cast<int>(top))),
+                                                 QSize(text->width(), static_cast<int>(bottom - top)));
+                                const QRect inDocument(text->mapTo(document, QPoint(0, static_cast<int>(top))),
+                                                       line.size());
+                                const bool shown = line.intersects(viewport->rect()) && drawn.intersects(inDocument);
+                                // No line shows cut in half at an edge.
+                                if (shown) {
+                                    EXPECT_TRUE(viewport->rect().contains(line) &&
+                                                drawn.contains(inDocument.adjusted(1, 1, -1, -1)))
+                                        << "a line at y " << line.top() << ".." << line.bottom() << " of a viewport "
+                                        << viewport->height() << " tall shows cut";
+                                }
+                                // The newest row's last line (its English, and in the bilingual list its
+                                // translation under it) shows, whole.
+                                if (row == newest && bottom == text->lineBands().back().second) {
+                                    EXPECT_TRUE(shown) << "the newest line is not in view";
+                                }
+                            }
+                        }
+                    }
+                }
+                EXPECT_GT(lists, 0);
+            }
+            EXPECT_TRUE(testing::saveScreenshots(
+                *view, std::string("SubtitleView-96pt-newest-") + c.name + (partial ? "-partial" : "")));
         }
     }
 }

@@ -124,7 +124,7 @@ TEST_F(TranslatePaneTests, FirstShowListsTheTargetsAndNothingTested) {
     EXPECT_LE(menu->parentWidget()->maximumWidth(), 184);
 
     EXPECT_EQ(pane->sampleValue()->text(), QString::fromUtf8(sample));
-    EXPECT_EQ(pane->sampleValue()->width(), 320);
+    EXPECT_EQ(pane->sampleValue()->width(), TranslatePane::valueWidth);
     EXPECT_EQ(pane->resultValue()->text(), QStringLiteral("未测试"));
     EXPECT_TRUE(pane->resultValue()->isPlaceholder());
     EXPECT_EQ(subtitle(*pane), "验证离线翻译和当前目标语言的语言对是否可用。");

@@ -238,7 +238,7 @@ TEST_F(UsagePaneViewTests, TheSettingsWindowShowsItsUsageSectionWithThePane) {
     SettingsPaneTable panes;
     panes["usage"] = [this] { return static_cast<QWidget*>(makeView()); };
     SettingsView window(SettingsView::Environment{env.main, center, presenter, panes});
-    window.resize(SettingsView::fixedWidth, 760);
+    window.resize(SettingsView::fullWidth, 760);
     window.show();
     window.select("usage");
     auto* shown = dynamic_cast<UsagePaneView*>(window.content()->pane());
