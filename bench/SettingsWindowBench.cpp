@@ -95,7 +95,7 @@ struct Window {
     Window() {
         view = std::make_unique<SettingsView>(SettingsView::Environment{
             QtMainExecutor::shared(), NotificationCenter::shared(), presenter, rig.panes()});
-        view->resize(SettingsView::fixedWidth, SettingsView::minimumContentHeight);
+        view->resize(SettingsView::fullWidth, SettingsView::minimumContentHeight);
     }
     ~Window() {
         view.reset();
