@@ -124,7 +124,10 @@ protected:
 TEST_F(AppSettingsFileTests, SettingsSetAsideLeaveTheLoginEntryAsTheSystemHasIt) {
     for (const auto status : {LoginStatus::notRegistered, LoginStatus::enabled}) {
         SCOPED_TRACE(static_cast<int>(status));
-        // A set-aside name carries the second it was made: each case starts from a folder without the last one's.
+        // The last case's store writes its file in the background until it is closed: closed first, it cannot
+        // overwrite the damaged file below. Each case starts from a folder without the last one's set-aside file.
+        settings.reset();
+        store.reset();
         for (const auto& entry : std::filesystem::directory_iterator(folder.path())) std::filesystem::remove(entry.path());
         TemporaryFolder::writeAll(file, "{\"launchAtLogin\": tru");
         loginItem.calls.clear();
