@@ -218,7 +218,7 @@ std::string DiagnosticsWorkspaceActions::noRunHandoffText(const fs::path& diagno
             "run: missing",
             "directory: no Live-* run found under " + diagnosticsFolder.string(),
             handoffOperator(lookup),
-            "nextStep: enable Settings -> 高级 -> 会议 -> 保存会议性能与回放日志, run one real session, stop it, then "
+            "nextStep: enable Settings -> 高级 -> 诊断与录音 -> 保存会议性能与回放日志, run one real session, stop it, then "
             "generate the latest report.",
         },
         "\n");

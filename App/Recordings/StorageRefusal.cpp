@@ -53,7 +53,8 @@ std::string cause(std::error_code error) {
     if (error == std::errc::file_too_large) return localized("文件太大");
     if (error == std::errc::io_error) return localized("磁盘读写出错");
     if (error == std::errc::no_such_file_or_directory) return localized("文件或文件夹已不存在");
-    if (error == std::errc::not_a_directory || error == std::errc::is_a_directory) return localized("那里已有同名的文件或文件夹");
+    if (error == std::errc::is_a_directory) return localized("那里是一个文件夹，不能当作文件写入");
+    if (error == std::errc::not_a_directory) return localized("那里有一个同名的文件，不能当作文件夹使用");
     std::string text = localized("系统错误，代码 %1");
     if (const auto at = text.find("%1"); at != std::string::npos) text.replace(at, 2, std::to_string(error.value()));
     return text;

@@ -84,7 +84,7 @@ std::string FileTranscriptionProgress::percentText(const Shown& shown) {
 }
 
 std::string FileTranscriptionProgress::timeLeftText(const Shown& shown) {
-    if (!shown.secondsLeft) return localized("估算剩余时间…");
+    if (!shown.secondsLeft) return localized("正在估算剩余时间…");
     const double left = *shown.secondsLeft;
     if (left < 60) return localized("剩余不到 1 分钟");
     const auto minutes = static_cast<long>(std::ceil(left / 60));

@@ -43,7 +43,7 @@ public:
 
     // "已转录 37%"
     static std::string percentText(const Shown& shown);
-    // "剩余约 3 分钟", "剩余不到 1 分钟", "估算剩余时间…"
+    // "剩余约 3 分钟", "剩余不到 1 分钟", "正在估算剩余时间…"
     static std::string timeLeftText(const Shown& shown);
     // Both, as one line: "已转录 37% · 剩余约 3 分钟"; "等待转录…" before it begins; for a cancelled one what became of
     // it.

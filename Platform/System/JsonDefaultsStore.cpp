@@ -138,7 +138,7 @@ std::optional<std::string> JsonDefaultsStore::unreadableNotice() const {
         return localized("设置文件已损坏，无法读取");
     }();
     if (!setAsidePath_) {
-        return localizedFormat(localized("%@，也无法把它移到一旁。为了不覆盖它，本次的设置改动不会保存；请检查文件夹“%@”的写入权限。"),
+        return localizedFormat(localized("%@，也无法给它改名留作备份。为了不覆盖它，本次的设置改动不会保存；请检查文件夹“%@”的写入权限。"),
                                {what, path_.parent_path().string()});
     }
     return localizedFormat(localized("%@，已原样保留为“%@”。本次使用默认设置。"), {what, setAsidePath_->filename().string()});

@@ -52,7 +52,7 @@ HistoryTranscriptContent::HistoryTranscriptContent(Environment environment,
     installOverlayScrollBar(*this);
     // A stop of Tab (a click goes to the text), that hands the keyboard on to the chips.
     setFocusPolicy(Qt::TabFocus);
-    Accessibility::name(this, qt(localized("转写内容")));
+    Accessibility::name(this, qt(localized("转录内容")));
 
     notice_ = new QLabel(canvas_);
     notice_->setTextFormat(Qt::PlainText);

@@ -39,12 +39,12 @@ const std::string& preparingTitle() {
 }
 
 const std::string& preparingSubtitle() {
-    static const std::string text = localized("声音已在接收，字幕稍后补上");
+    static const std::string text = localized("已经在接收声音，识别就绪后显示字幕");
     return text;
 }
 
 const std::string& recognitionBehindNotice() {
-    static const std::string text = localized("识别跟不上，字幕已跳到当前；录音完整保留，停止后补全文字稿");
+    static const std::string text = localized("识别跟不上，跳过的部分会在停止后补全");
     return text;
 }
 

@@ -24,9 +24,9 @@ const std::vector<std::string>& silentSubtitleLines();
 
 // "正在准备识别…": the recogniser is getting ready while the capture already keeps what is heard.
 const std::string& preparingTitle();
-// "声音已在接收，字幕稍后补上"
+// "已经在接收声音，识别就绪后显示字幕"
 const std::string& preparingSubtitle();
-// Below the captions while the recogniser cannot keep up and skips ahead: "识别跟不上，字幕已跳到当前；录音完整保留，停止后补全文字稿".
+// Below the captions while the recogniser cannot keep up and skips ahead: "识别跟不上，跳过的部分会在停止后补全".
 const std::string& recognitionBehindNotice();
 
 // Whether a status line warns that no system sound arrives: it is the silent title, or it contains

@@ -44,8 +44,15 @@ inline QColor scrollThumbDragged() { return white(0.6); }
 
 enum class Weight { regular, medium, semibold, bold };
 
-// The CJK family with colour emoji behind it. Sizes are logical pixels (a layout point is one pixel on a 1x
-// screen); a point size would draw the text a third larger at 96 dpi.
+// The desktop's font DPI over the 96 the sizes are chosen for. Qt turns a larger font DPI (Xft.dpi, QT_FONT_DPI)
+// into a larger device pixel ratio, which enlarges the whole window and leaves this at 1; with Qt's high-DPI scaling
+// off the logical DPI itself grows, and the text follows it here.
+double textScale();
+// A text size in logical pixels at 96 dpi, as drawn at the desktop's font DPI.
+int textPixels(double pixelSize);
+
+// The CJK family with colour emoji behind it. Sizes are logical pixels at 96 dpi (a layout point is one pixel on a 1x
+// screen), scaled by textScale(); a point size would draw the text a third larger at 96 dpi.
 QFont font(double pixelSize, Weight weight = Weight::regular);
 
 }  // namespace Theme

@@ -99,7 +99,7 @@ TEST_F(DiagnosticsWorkspaceActionsTests, WithoutARunTheClipboardGetsTheNoRunHand
               std::vector<std::string>{"Lumenvale diagnostics handoff\nrun: missing\ndirectory: no Live-* run found "
                                        "under " +
                                        (base.path() / "Diagnostics").string() + "\n" + workspaceActionsNoRootOperator +
-                                       "nextStep: enable Settings -> 高级 -> 会议 -> 保存会议性能与回放日志, run one "
+                                       "nextStep: enable Settings -> 高级 -> 诊断与录音 -> 保存会议性能与回放日志, run one "
                                        "real session, stop it, then generate the latest report."});
 }
 

@@ -64,7 +64,9 @@ TEST(StorageRefusalTests, NamesTheTrueCauseThePlaceAndWhatToDo) {
     }
     EXPECT_EQ(StorageRefusal::cause(std::make_error_code(std::errc::no_space_on_device)), "磁盘已满");
     EXPECT_EQ(StorageRefusal::cause(std::error_code(EDQUOT, std::generic_category())), "磁盘已满");
-    EXPECT_EQ(StorageRefusal::cause(std::make_error_code(std::errc::is_a_directory)), "那里已有同名的文件或文件夹");
+    EXPECT_EQ(StorageRefusal::cause(std::make_error_code(std::errc::is_a_directory)), "那里是一个文件夹，不能当作文件写入");
+    EXPECT_EQ(StorageRefusal::cause(std::make_error_code(std::errc::not_a_directory)),
+              "那里有一个同名的文件，不能当作文件夹使用");
 }
 
 TEST(StorageRefusalTests, APathFourKilobytesDeepIsTooLongAndShownShortenedInTheMiddle) {

@@ -19,7 +19,7 @@ TEST(FileTranscriptionProgress, ShowsHowFarItGotAndHowLongIsLeftNeverGoingBack) 
 
     progress.begin(recording);
     EXPECT_TRUE(progress.any());
-    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "已转录 0% · 估算剩余时间…");
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "已转录 0% · 正在估算剩余时间…");
     clock.advance(1);
     progress.update(recording, 1, 3600);
     EXPECT_EQ(progress.shown(recording)->secondsLeft, std::nullopt);  // too little heard to judge

@@ -12,8 +12,9 @@ namespace lumenvale::testing {
 
 // The one QApplication of the Qt test program, on the offscreen platform with a common desktop's 1920 × 1080
 // primary screen (windows are kept on their screen, and the platform's own is only 800 × 800), a 1600 × 1000
-// second monitor to its right, beyond it a 640 × 360 one (1280 × 720 at a scale factor of 2) and last an 800 × 500
-// one (1600 × 1000 at a scale factor of 2), with the kit's accessibility installed as the program installs it.
+// second monitor to its right, beyond it a 640 × 360 one (1280 × 720 at a scale factor of 2), an 800 × 500 one
+// (1600 × 1000 at a scale factor of 2) and an 853 × 480 one (1280 × 720 at a font DPI of 144, which Qt turns into a
+// scale factor of 1.5), with the kit's accessibility installed as the program installs it.
 // Never destroyed: at exit Qt's own globals (the pointing devices) may already be gone.
 inline QApplication& qtTestApplication() {
     static int argc = 1;
@@ -44,7 +45,7 @@ inline bool processEventsUntil(const std::function<bool()>& done, int millisecon
 }
 
 // The test desktop's screen named `name` ("desktop", "second", "small": 1280 × 720 at scale 2, "zoomed": 1600 × 1000
-// at scale 2), or null. QGuiApplication::screens() lists them by name.
+// at scale 2, "textdpi144": 1280 × 720 at a font DPI of 144), or null. QGuiApplication::screens() lists them by name.
 inline QScreen* testScreen(const QString& name) {
     for (QScreen* screen : QGuiApplication::screens()) {
         if (screen->name() == name) return screen;

@@ -21,7 +21,7 @@ constexpr const char* productName = "Lumenvale";
 
 QFont systemFont(double size, QFont::Weight weight) {
     QFont font = QGuiApplication::font();
-    font.setPixelSize(static_cast<int>(size));
+    font.setPixelSize(Theme::textPixels(static_cast<int>(size)));
     font.setWeight(weight);
     return font;
 }

@@ -16,7 +16,7 @@ namespace developer_tier_header {
 QLabel* label(const QString& text, double size, QFont::Weight weight, const QColor& color) {
     auto* label = new QLabel(text);
     QFont font = label->font();
-    font.setPixelSize(static_cast<int>(size));
+    font.setPixelSize(Theme::textPixels(static_cast<int>(size)));
     font.setWeight(weight);
     label->setFont(font);
     QPalette palette = label->palette();

@@ -124,7 +124,7 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
     int x = margin + (fieldSide - itemsWidth) / 2;
     const int rowTop = margin + blockHeight + blockGap;
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPixelSize(13);
+    mono.setPixelSize(Theme::textPixels(13));
     mono.setWeight(QFont::Medium);
     const std::array<std::pair<Channel, const char*>, 3> order = {
         {{Channel::red, "Red"}, {Channel::blue, "Blue"}, {Channel::green, "Green"}}};

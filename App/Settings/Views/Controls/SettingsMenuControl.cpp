@@ -16,7 +16,7 @@ QString css(const QColor& color) { return color.name(QColor::HexArgb); }
 QString styleSheet() {
     return QStringLiteral(
                "QComboBox { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; padding: 3px 8px;"
-               " font-size: 12px; }"
+               " font-size: %7px; }"
                "QComboBox:hover { background: %4; }"
                "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 14px;"
                " border: none; background: transparent; }"
@@ -25,7 +25,8 @@ QString styleSheet() {
                "QComboBox QAbstractItemView { background: %5; color: %2; selection-background-color: %6;"
                " border: 1px solid %3; outline: none; }")
         .arg(css(Theme::bgElevated2()), css(Theme::txPrimary()), css(Theme::lineStrong()), css(Theme::bgActive()),
-             css(Theme::bgElevated()), css(Theme::accent()));
+             css(Theme::bgElevated()), css(Theme::accent()))
+        .arg(Theme::textPixels(12));
 }
 
 }  // namespace settings_menu_control

@@ -48,7 +48,7 @@ QFont emptyTextFont() { return Theme::font(11.5, Theme::Weight::medium); }
 
 QFont ordinalFont() {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(12);
+    font.setPixelSize(Theme::textPixels(12));
     font.setWeight(QFont::DemiBold);
     return font;
 }

@@ -638,12 +638,13 @@ TEST_F(HistoryWordStatsPanelTests, AtScaleTwoOnA1600By1000ScreenTheInspectorShar
     testing::saveScreenshots(*window, "history-inspector-800x500");
 }
 
-// 1280 × 720 and 1600 × 1000 at a scale factor of 2 (640 × 360 and 800 × 500): the window with a recording and its
-// inspector open fits the screen with no sideways scrolling and nothing cut at an edge, and the inspector keeps a
-// list to use, three whole rows in view and each word whole ("morning" and "flooded", not "morn…").
+// 1280 × 720 and 1600 × 1000 at a scale factor of 2 (640 × 360 and 800 × 500), and 1280 × 720 at a font DPI of 144
+// (853 × 480): the window with a recording and its inspector open fits the screen with no sideways scrolling and
+// nothing cut at an edge, and the inspector keeps a list to use, three whole rows in view and each word whole
+// ("morning" and "flooded", not "morn…").
 TEST_F(HistoryWordStatsPanelTests, OnSmallScreensAtScaleTwoTheWindowFitsAndTheInspectorKeepsAUsableList) {
     openPanel();
-    for (const char* screenName : {"small", "zoomed"}) {
+    for (const char* screenName : {"small", "zoomed", "textdpi144"}) {
         SCOPED_TRACE(screenName);
         QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
         ASSERT_NE(screen, nullptr);

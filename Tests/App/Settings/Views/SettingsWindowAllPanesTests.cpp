@@ -475,10 +475,11 @@ TEST_F(SettingsWindowAllPanesTests, TabReachesThePaintedControlsOfTheVocabularyS
     EXPECT_FALSE(panel->child(from)->state().checked);
 }
 
-// 1280 × 720 and 1600 × 1000 at a scale factor of 2 leave 640 × 360 and 800 × 500: the window gives its width up
-// to the screen as the others do, and every pane fits it, nothing cut at an edge and no sideways scrolling.
+// 1280 × 720 and 1600 × 1000 at a scale factor of 2 leave 640 × 360 and 800 × 500, and 1280 × 720 at a font DPI of
+// 144 leaves 853 × 480: the window gives its width up to the screen as the others do, and every pane fits it,
+// nothing cut at an edge and no sideways scrolling.
 TEST_F(SettingsWindowAllPanesTests, EveryPaneFitsTheWidthOfASmallScreenAtScaleTwo) {
-    for (const char* screenName : {"small", "zoomed"}) {
+    for (const char* screenName : {"small", "zoomed", "textdpi144"}) {
         SCOPED_TRACE(screenName);
         QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
         ASSERT_NE(screen, nullptr);

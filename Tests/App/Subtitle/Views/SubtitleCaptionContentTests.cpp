@@ -800,7 +800,7 @@ TEST_F(SubtitleCaptionContentTest, TheRecognitionNoticeStandsBelowTheLiveLineInA
     LiveCaptionDisplayFrame frame;
     frame.sourceTextTail.push_back(captionFixtureSegment("We begin with the weather."));
     frame.livePartialRow = captionFixtureSegment("Rain is expected", "", CaptionSegmentState::partial);
-    frame.recognitionNotice = "识别跟不上，字幕已跳到当前；录音完整保留，停止后补全文字稿";
+    frame.recognitionNotice = "识别跟不上，跳过的部分会在停止后补全";
     const auto settings = captionContentSettings();
     render(*content, frame, settings, Shape::sourceOnly, 1);
     shoot(*content, "recognition-notice");

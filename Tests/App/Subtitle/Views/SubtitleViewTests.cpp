@@ -37,6 +37,7 @@
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 #include "Tests/App/Subtitle/Views/CaptionTextPixels.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
+#include "Tests/App/Support/QtCutWidgets.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -703,6 +704,30 @@ TEST_F(SubtitleViewTest, OnAScreenNarrowerThanTheWindowsMinimumTheViewFitsWithou
     EXPECT_TRUE(window.contentScrollBar(Qt::Horizontal)->isHidden());
     EXPECT_EQ(view->width(), window.width());
     EXPECT_EQ(window.contentScroll(), QPoint(0, 0));
+}
+
+// The default 900 × 540 window on the small screens (1280 × 720 and 1600 × 1000 at a scale factor of 2, 1280 × 720
+// at a font DPI of 144), with captions: it fits each, nothing cut sideways.
+TEST_F(SubtitleViewTest, TheDefaultWindowFitsEachSmallScreenWithNothingCutSideways) {
+    for (const char* screenName : {"small", "zoomed", "textdpi144"}) {
+        SCOPED_TRACE(screenName);
+        QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
+        ASSERT_NE(screen, nullptr);
+        settings->softTranslationEnabled = true;
+        LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
+        auto view = makeView();
+        const auto lent = testing::showOnScreen(window, *screen, *view);
+        settle();
+        display.update(captionsFrame({"We walked along the river this morning.", "The water was cold and clear."}, true, 1));
+        settle();
+        timers.advance(1.0);
+        settle();
+        ASSERT_EQ(window.screen(), screen);
+        EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
+        EXPECT_TRUE(window.contentScrollBar(Qt::Horizontal)->isHidden());
+        EXPECT_EQ(testing::horizontallyCutWidgets(window).join(u'\n').toStdString(), "");
+        EXPECT_TRUE(testing::saveScreenshots(window, std::string("subtitle-window-") + screenName));
+    }
 }
 
 TEST_F(SubtitleViewTest, AShortWindowStillShowsTheLiveLine) {
