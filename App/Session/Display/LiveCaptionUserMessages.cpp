@@ -39,7 +39,7 @@ const std::string& preparingTitle() {
 }
 
 const std::string& preparingSubtitle() {
-    static const std::string text = localized("已经在接收声音，识别就绪后显示字幕");
+    static const std::string text = localized("已经在接收声音，字幕随后显示");
     return text;
 }
 

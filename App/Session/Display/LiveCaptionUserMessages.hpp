@@ -24,7 +24,7 @@ const std::vector<std::string>& silentSubtitleLines();
 
 // "正在准备识别…": the recogniser is getting ready while the capture already keeps what is heard.
 const std::string& preparingTitle();
-// "已经在接收声音，识别就绪后显示字幕"
+// "已经在接收声音，字幕随后显示": true while it loads and while it recognises what was held for it.
 const std::string& preparingSubtitle();
 // Below the captions while the recogniser cannot keep up and skips ahead: "识别跟不上，跳过的部分会在停止后补全".
 const std::string& recognitionBehindNotice();

@@ -97,7 +97,7 @@ public:
     // Audio heard while the recogniser got ready is still being recognised, or has been.
     void handleHeldAudioRecognising(bool recognising);
     // The notice shown below the captions while the recogniser is behind, or while it recognises the audio held
-    // for it ("已经在接收声音，识别就绪后显示字幕"); empty otherwise.
+    // for it ("已经在接收声音，字幕随后显示"); empty otherwise.
     const std::string& recognitionNotice() const { return recognitionNotice_; }
 
     // Shows the message on the status line and as the live caption line, for display only.
