@@ -143,10 +143,10 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignCenter);
         edit->setFont(mono);
-        QPalette editPalette = edit->palette();
-        editPalette.setColor(QPalette::Base, Qt::transparent);
-        editPalette.setColor(QPalette::Text, Theme::txPrimary());
-        edit->setPalette(editPalette);
+        // A style sheet, not a palette: the popover that holds the picker is styled by one, which would paint the
+        // field's base white over the backdrop.
+        edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                .arg(Theme::txPrimary().name(QColor::HexArgb)));
         connect(edit, &QLineEdit::textEdited, this,
                 [this, channel = channel](const QString& text) { model_.setText(channel, text.toStdString()); });
         connect(edit, &QLineEdit::returnPressed, this, [this] {

@@ -4,6 +4,7 @@
 #include <QAccessible>
 #include <QAccessibleInterface>
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -14,6 +15,7 @@
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
+#include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -52,6 +54,10 @@ TEST_F(ColorWellBoundTests, AClickOpensThePickerInTheWindowOnTheWellsLeadingSide
     EXPECT_EQ(at.right() + 1 + ColorWellBound::popoverGap, well->mapTo(window.get(), QPoint(0, 0)).x());
     EXPECT_NEAR(at.center().y(), well->mapTo(window.get(), well->rect().center()).y(), 1);
     EXPECT_EQ(well->popover()->field(Channel::red)->text(), QStringLiteral("51"));
+    EXPECT_TRUE(testing::saveScreenshots(*window, "settings-color-picker-in-window"));
+    // The fields keep their dark backdrop inside the window's styled popover.
+    const QImage field = well->popover()->field(Channel::red)->grab().toImage();
+    EXPECT_LT(field.pixelColor(2, field.height() / 2).lightness(), 80);
 
     well->click();
     EXPECT_FALSE(well->showPicker());
