@@ -113,10 +113,19 @@ std::optional<AccessibleControl::Range> AudioProgressBar::accessibleRange() cons
     return Range{audio_.currentTime().get(), 0, std::max(0.0, audio_.duration().get()), keyStepSeconds};
 }
 
-std::optional<QString> AudioProgressBar::accessibleValueText() const {
+std::optional<QString> AudioProgressBar::accessibleValueText() const { return shownTimes(audio_.currentTime().get()); }
+
+QString AudioProgressBar::shownTimes(double seconds) const {
     const double duration = audio_.isLoaded().get() ? std::max(0.0, audio_.duration().get()) : 0;
-    return qt(DurationTextFormatter::compact(audio_.currentTime().get())) + QStringLiteral(" / ") +
+    return qt(DurationTextFormatter::compact(seconds)) + QStringLiteral(" / ") +
            qt(DurationTextFormatter::compact(duration));
+}
+
+// Qt's bridge gives a screen reader a slider's value as a bare number ("0" for 00:00 / 04:17, "53" for 00:53): the
+// times as the bar shows them are said as a notice when the keyboard arrives and after each seek.
+void AudioProgressBar::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    Accessibility::announce(this, shownTimes(audio_.currentTime().get()));
 }
 
 void AudioProgressBar::setAccessibleValue(double seconds) { seekTo(seconds); }
@@ -128,6 +137,8 @@ void AudioProgressBar::seekTo(double seconds) {
     audio_.seek(target, false);
     update();
     Accessibility::valueChanged(this, target);
+    // The player reports the new time later; the notice says the time sought.
+    Accessibility::announce(this, shownTimes(target));
 }
 
 void AudioProgressBar::keyPressEvent(QKeyEvent* event) {

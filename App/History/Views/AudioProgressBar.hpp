@@ -13,7 +13,8 @@ class Executor;
 
 // The player bar's seekable progress: a track, the played fill and a knob, 18 high. A press is a drag of no
 // length: every move seeks at once, and the release seeks once more and ends the drag. Tab reaches it; the arrow
-// keys seek by keyStepSeconds, Home and End to either end; a screen reader reads and sets the time in seconds.
+// keys seek by keyStepSeconds, Home and End to either end; a screen reader reads and sets the time in seconds, and
+// hears the times as the bar shows them when the keyboard reaches it and after each seek by a key or by the reader.
 // GUI thread only.
 class AudioProgressBar final : public QWidget, public AccessibleControl {
 public:
@@ -35,8 +36,10 @@ public:
     QAccessible::Role accessibleRole() const override { return QAccessible::Slider; }
     std::optional<Range> accessibleRange() const override;
     void setAccessibleValue(double seconds) override;
-    // "0:53 / 4:17", as the player bar shows the times.
+    // "00:53 / 04:17", as the player bar shows the times.
     std::optional<QString> accessibleValueText() const override;
+    // That text with the played time at `seconds`.
+    QString shownTimes(double seconds) const;
 
     static constexpr int barHeight = 18;
     static constexpr double keyStepSeconds = 5;
@@ -46,6 +49,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -18,7 +18,8 @@ bool takesTabFocus(const QWidget* widget, const QWidget* within) {
 
 }  // namespace
 
-InWindowPopover::InWindowPopover(QWidget* anchor, const QString& name) : QFrame(anchor->window()), anchor_(anchor) {
+InWindowPopover::InWindowPopover(QWidget* anchor, const QString& name, Side side, int gap)
+    : QFrame(anchor->window()), anchor_(anchor), side_(side), gap_(gap) {
     setObjectName(QStringLiteral("inWindowPopover"));
     setStyleSheet(QStringLiteral("#inWindowPopover { background: %1; border: 1px solid %2; border-radius: 10px; }")
                       .arg(Theme::bgElevated().name(QColor::HexArgb), Theme::lineStrong().name(QColor::HexArgb)));
@@ -34,11 +35,13 @@ void InWindowPopover::place() {
     QWidget* window = parentWidget();
     if (window == nullptr || !anchor_) return;
     adjustSize();
-    const QPoint below =
-        anchor_->mapTo(window, QPoint(anchor_->width() / 2, anchor_->height() + 6)) - QPoint(width() / 2, 0);
+    const QPoint wanted =
+        side_ == Side::below
+            ? anchor_->mapTo(window, QPoint(anchor_->width() / 2, anchor_->height() + gap_)) - QPoint(width() / 2, 0)
+            : anchor_->mapTo(window, QPoint(-gap_, anchor_->height() / 2)) - QPoint(width(), height() / 2);
     // Kept inside the window, 8 px from its edges where it can be.
-    const int x = std::clamp(below.x(), 8, std::max(8, window->width() - width() - 8));
-    const int y = std::clamp(below.y(), 0, std::max(0, window->height() - height()));
+    const int x = std::clamp(wanted.x(), 8, std::max(8, window->width() - width() - 8));
+    const int y = std::clamp(wanted.y(), 0, std::max(0, window->height() - height()));
     move(x, y);
 }
 

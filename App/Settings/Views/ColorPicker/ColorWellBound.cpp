@@ -1,13 +1,12 @@
 #include "App/Settings/Views/ColorPicker/ColorWellBound.hpp"
 
-#include <QEvent>
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
 #include "App/Settings/Views/Controls/SrgbQColor.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Controls/InWindowPopover.hpp"
 
 namespace lumenvale {
 
@@ -30,29 +29,32 @@ ColorWellBound::ColorWellBound(ColorBinding color, ScreenColorSampler& sampler, 
     });
 }
 
-void ColorWellBound::openPicker() {
-    auto* popup = new QWidget(this, Qt::Popup | Qt::FramelessWindowHint);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    // The click on the well that closes the popup must not open it again.
-    popup->setAttribute(Qt::WA_NoMouseReplay);
-    auto* layout = new QVBoxLayout(popup);
-    layout->setContentsMargins(0, 0, 0, 0);
-    popover_ = new CustomColorPickerPopover(color_, sampler_, popup);
-    layout->addWidget(popover_);
-    popup->adjustSize();
-    popup->installEventFilter(this);
-    popup_ = popup;
+ColorWellBound::~ColorWellBound() {
+    popover_ = nullptr;
+    if (frame_) delete frame_.data();
+}
 
-    // Leading side: the popup ends just before the well, centred on it, kept on the well's screen.
-    const QPoint wellTopLeft = mapToGlobal(QPoint(0, 0));
-    QPoint at(wellTopLeft.x() - popupGap - popup->width(), wellTopLeft.y() + (height() - popup->height()) / 2);
-    if (const QScreen* display = screen()) {
-        const QRect room = display->availableGeometry();
-        at.setX(std::max(room.left(), at.x()));
-        at.setY(std::clamp(at.y(), room.top(), std::max(room.top(), room.bottom() - popup->height())));
-    }
-    popup->move(at);
-    popup->show();
+void ColorWellBound::openPicker() {
+    if (frame_) delete frame_.data();
+    QString name = Accessibility::nameOf(this);
+    if (name.isEmpty()) name = QStringLiteral("颜色");
+    auto* frame = new InWindowPopover(this, name, InWindowPopover::Side::leading, popoverGap);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    popover_ = new CustomColorPickerPopover(color_, sampler_, frame);
+    layout->addWidget(popover_);
+    // However it closes (the well, Escape, a press elsewhere), the typed values are committed and it goes.
+    frame->setOnClosed([this] {
+        if (!popover_) return;
+        CustomColorPickerPopover* closing = popover_;
+        popover_ = nullptr;
+        closing->closed();
+        if (frame_) frame_->deleteLater();
+        frame_ = nullptr;
+        update();
+    });
+    frame_ = frame;
+    frame->open();
     update();
 }
 
@@ -60,21 +62,10 @@ bool ColorWellBound::showPicker() const { return popover_ != nullptr; }
 
 CustomColorPickerPopover* ColorWellBound::popover() const { return popover_; }
 
-void ColorWellBound::closePicker() {
-    if (popup_) popup_->close();
-}
+InWindowPopover* ColorWellBound::frame() const { return frame_; }
 
-bool ColorWellBound::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == popup_ && event->type() == QEvent::Hide && popover_ && !popover_->isSampling()) {
-        CustomColorPickerPopover* closing = popover_;
-        popover_ = nullptr;
-        closing->closed();
-        // Closed by a click elsewhere or by the well: either way it goes.
-        popup_->deleteLater();
-        popup_ = nullptr;
-        update();
-    }
-    return QAbstractButton::eventFilter(watched, event);
+void ColorWellBound::closePicker() {
+    if (frame_) frame_->close();
 }
 
 void ColorWellBound::paintEvent(QPaintEvent*) {

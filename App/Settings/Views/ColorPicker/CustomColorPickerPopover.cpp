@@ -138,14 +138,15 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
         auto* backdrop = new ChannelBackdrop(this);
         backdrop->setGeometry(x, rowTop + labelHeight + labelGap, channelWidth, channelHeight);
         auto* edit = new QLineEdit(backdrop);
+        edit->setAccessibleName(QString::fromLatin1(name));
         edit->setGeometry(0, 3, channelWidth, channelHeight - 6);
         edit->setFrame(false);
         edit->setAlignment(Qt::AlignCenter);
         edit->setFont(mono);
-        QPalette editPalette = edit->palette();
-        editPalette.setColor(QPalette::Base, Qt::transparent);
-        editPalette.setColor(QPalette::Text, Theme::txPrimary());
-        edit->setPalette(editPalette);
+        // A style sheet, not a palette: the popover that holds the picker is styled by one, which would paint the
+        // field's base white over the backdrop.
+        edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                                .arg(Theme::txPrimary().name(QColor::HexArgb)));
         connect(edit, &QLineEdit::textEdited, this,
                 [this, channel = channel](const QString& text) { model_.setText(channel, text.toStdString()); });
         connect(edit, &QLineEdit::returnPressed, this, [this] {
@@ -157,6 +158,7 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
     }
     // The flexible space before the eyedropper has no width but keeps a gap on both of its sides.
     eyedropper_ = new EyedropperButton(this);
+    eyedropper_->setAccessibleName(QStringLiteral("取色器"));
     eyedropper_->move(x + itemGap, rowTop + labelHeight + labelGap);
     connect(eyedropper_, &QAbstractButton::clicked, this, [this] { startSampling(); });
     if (LumenvaleApplication::isNativeWayland()) {
@@ -193,16 +195,12 @@ void CustomColorPickerPopover::refresh() {
 void CustomColorPickerPopover::startSampling() {
     if (sampling_) return;
     sampling_ = true;
-    // A popup would take the click meant for the screen and close; it steps aside until the answer comes.
-    QWidget* popup = window()->windowType() == Qt::Popup ? window() : nullptr;
-    if (popup) popup->hide();
-    sampler_.sample([self = QPointer<CustomColorPickerPopover>(this),
-                     popup = QPointer<QWidget>(popup)](std::optional<SrgbColor> color) {
+    // The sampler covers the screens with windows of its own, which take the click; the picker stays in place.
+    sampler_.sample([self = QPointer<CustomColorPickerPopover>(this)](std::optional<SrgbColor> color) {
         if (!self) return;
         self->sampling_ = false;
         self->model_.sampled(color);
         self->refresh();
-        if (popup) popup->show();
     });
 }
 

@@ -22,7 +22,7 @@ public:
 
     CustomColorPickerModel& model() { return model_; }
     void closed();
-    // True while the eyedropper waits for the user; a popup window hides meanwhile, which does not close it.
+    // True while the eyedropper waits for the user.
     bool isSampling() const { return sampling_; }
 
     SaturationBrightnessGrid* grid() const { return grid_; }

@@ -15,6 +15,7 @@
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
@@ -170,6 +171,34 @@ TEST_F(AudioProgressBarTests, IsANamedSliderThatTheKeysAndAScreenReaderSeek) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return player.isActiveWindow(); }));
     progress.setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(testing::processEventsUntil([&] { return KeyboardFocusRing::surrounds(&progress); }));
+}
+
+// A reader takes the slider's value as a bare number ("0" where the bar shows 00:00 / 04:17): the times as the bar
+// shows them are said as a notice when the keyboard reaches it, from the first time on, and after each seek by a key.
+TEST_F(AudioProgressBarTests, TheKeyboardHearsTheTimesAsTheBarShowsThem) {
+    HistoryPlayerBar player(audio, main);
+    AudioProgressBar& progress = player.progressBar();
+    load(257);
+    settle();
+    player.show();
+    player.activateWindow();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return player.isActiveWindow(); }));
+    const auto lastNotice = [&] {
+        const std::vector<QString> notices = testing::announcedNotices(player.window());
+        return notices.empty() ? QString() : notices.back();
+    };
+    progress.setFocus(Qt::TabFocusReason);
+    const QString shown = player.elapsedText() + QStringLiteral(" / ") + player.totalText();
+    EXPECT_EQ(shown, QStringLiteral("00:00 / 04:17"));
+    EXPECT_EQ(lastNotice(), shown);
+
+    for (const auto& [key, heard] : {std::pair{Qt::Key_Right, "00:05 / 04:17"}, std::pair{Qt::Key_End, "04:17 / 04:17"},
+                                     std::pair{Qt::Key_Home, "00:00 / 04:17"}}) {
+        QTest::keyClick(&progress, key);
+        EXPECT_EQ(lastNotice(), QString::fromLatin1(heard)) << key;
+        settle();
+        EXPECT_EQ(player.elapsedText() + QStringLiteral(" / ") + player.totalText(), QString::fromLatin1(heard));
+    }
 }
 
 TEST_F(AudioProgressBarTests, ThePlayerBarWaitsForAFileAndShowsTheRate) {
