@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "App/Audio/SystemAudioCaptureError.hpp"
+#include "Core/Log/LumenvaleLog.hpp"
+#include "Core/Log/LumenvaleLogger.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
@@ -23,6 +25,7 @@ SystemAudioCapture::SystemAudioCapture(Executor& mainExecutor, TimerService& mai
     : mainExecutor_(mainExecutor), mainTimers_(mainTimers), makeBackend_(std::move(makeBackend)) {}
 
 SystemAudioCapture::~SystemAudioCapture() {
+    cancelRepreparation();
     stopSync();
     if (prepared_) releaseBlocking(*prepared_->backend);
     liveness_.invalidate();
@@ -41,6 +44,8 @@ std::shared_ptr<SystemAudioCaptureDelegate> SystemAudioCapture::delegate() const
 Task<void> SystemAudioCapture::start() {
     sequence_.check();
     stopSync();
+    // The start walks every step itself when nothing is prepared.
+    cancelRepreparation();
     const std::uint64_t generation = ++generation_;
     auto prepared = std::exchange(prepared_, nullptr);
     auto startSteps = [this, generation, prepared]() -> Started {
@@ -84,6 +89,7 @@ Task<void> SystemAudioCapture::prepare() {
 
 void SystemAudioCapture::releasePrepared() {
     sequence_.check();
+    cancelRepreparation();
     if (auto prepared = std::exchange(prepared_, nullptr)) releaseBlocking(*prepared->backend);
 }
 
@@ -141,7 +147,10 @@ SystemAudioCapture::Started SystemAudioCapture::prepareBlocking() {
     // A paused stream it drops is only marked, for the start to leave alone.
     backend->setStreamLostHandler([this, state, server = backend.get()](int status) {
         state->lost = true;
-        if (!state->started) return;
+        if (!state->started) {
+            postIfAlive(mainExecutor_, liveness_.token(), [this, state] { preparedStreamLost(state); });
+            return;
+        }
         const std::string message =
             SystemAudioCaptureError(Kind::interrupted, status, server->errorText(status)).what();
         if (auto delegate = this->delegate()) delegate->systemAudioCaptureDidFail(*this, message);
@@ -214,6 +223,60 @@ void SystemAudioCapture::stopKeepingStream() {
         }
     }
     stopSync();
+}
+
+void SystemAudioCapture::preparedStreamLost(const std::shared_ptr<StreamState>& state) {
+    sequence_.check();
+    // Only the stream still waiting paused; one a start took meanwhile reports its own loss.
+    if (!prepared_ || prepared_->state != state || state->started) return;
+    releaseBlocking(*std::exchange(prepared_, nullptr)->backend);
+    LumenvaleLog::capture().notice("the sound server dropped the paused system-audio stream; preparing it again");
+    repreparationDelay_ = firstRepreparationDelaySeconds;
+    repreparationWanted_ = true;
+    scheduleRepreparation();
+}
+
+void SystemAudioCapture::scheduleRepreparation() {
+    if (repreparationTimer_) repreparationTimer_->cancel();
+    repreparationTimer_ = mainTimers_.after(repreparationDelay_, [this, alive = liveness_.token()] {
+        postIfAlive(mainExecutor_, alive, [this] {
+            repreparationTimer_.reset();
+            if (repreparation_.isDone() || !repreparation_.isValid()) repreparation_ = spawn(mainExecutor_, reprepare());
+        });
+    });
+}
+
+void SystemAudioCapture::cancelRepreparation() {
+    if (repreparationTimer_) {
+        repreparationTimer_->cancel();
+        repreparationTimer_.reset();
+    }
+    repreparationWanted_ = false;
+}
+
+Task<void> SystemAudioCapture::reprepare() {
+    // A session that started meanwhile, or an owner that let the stream go, wants none.
+    if (!repreparationWanted_ || backend_ || prepared_) co_return;
+    const std::uint64_t generation = generation_;
+    co_await prepare();
+    // A start meanwhile has its own stream; an owner that let the stream go meanwhile wants this one gone too.
+    if (generation_ != generation) co_return;
+    if (!repreparationWanted_) {
+        releasePrepared();
+        co_return;
+    }
+    if (prepared_) {
+        repreparationWanted_ = false;
+        LumenvaleLog::capture().notice("the paused system-audio stream is prepared again on the sound server");
+        co_return;
+    }
+    // No server yet: wait longer each time, never spinning while none exists.
+    repreparationDelay_ = std::min(repreparationDelay_ * 2, longestRepreparationDelaySeconds);
+    scheduleRepreparation();
+}
+
+Task<void> SystemAudioCapture::awaitRepreparation() {
+    while (repreparation_.isValid() && !repreparation_.isDone()) co_await repreparation_.value();
 }
 
 void SystemAudioCapture::scheduleSilentStartCheck() {

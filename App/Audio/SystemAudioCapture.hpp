@@ -12,6 +12,7 @@
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/SequenceChecker.hpp"
 #include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/TimerHandle.hpp"
 #include "Core/Runtime/TimerService.hpp"
 #include "Core/Runtime/WeakTokenOwner.hpp"
@@ -62,8 +63,14 @@ public:
     // monitor the next second or two in one piece, too late for a start soon after. Releases it instead when the
     // server dropped it.
     void stopKeepingStream();
-    // Releases a prepared stream too (the capture goes, or its source is not wanted any more).
+    // Releases a prepared stream too (the capture goes, or its source is not wanted any more), and gives up
+    // preparing one again after a server that went away.
     void releasePrepared();
+    // Ends when no preparation made again after a lost server is in flight; await it before the capture goes.
+    Task<void> awaitRepreparation();
+    // The first wait before a prepared stream the server dropped is prepared again; each failure doubles it.
+    static constexpr double firstRepreparationDelaySeconds = 0.5;
+    static constexpr double longestRepreparationDelaySeconds = 30;
 
     bool isPrepared() const {
         sequence_.check();
@@ -105,6 +112,11 @@ private:
     static void releaseBlocking(AudioCaptureBackend& backend);
     void handleInput(const AudioPCMBuffer& buffer, std::uint64_t generation);
     void scheduleSilentStartCheck();
+    // Main thread: a paused stream the server dropped is released and made again once a server answers.
+    void preparedStreamLost(const std::shared_ptr<StreamState>& state);
+    void scheduleRepreparation();
+    void cancelRepreparation();
+    Task<void> reprepare();
     std::shared_ptr<SystemAudioCaptureDelegate> delegate() const;
 
     Executor& mainExecutor_;
@@ -123,6 +135,10 @@ private:
     bool preparing_ = false;
     std::optional<AudioFormat> audioFormat_;
     std::optional<TimerHandle> silentStartCheck_;
+    std::optional<TimerHandle> repreparationTimer_;
+    double repreparationDelay_ = firstRepreparationDelaySeconds;
+    bool repreparationWanted_ = false;
+    TaskHandle<void> repreparation_;
     std::uint64_t generation_ = 0;
 
     // Buffers since the last start; written on the server's thread, read by the silent-start check.

@@ -170,6 +170,7 @@ Task<void> LiveSystemAudioTranscriber::awaitCaptureTeardowns() {
         captureTeardowns_.pop_back();
         if (!teardown.isDone()) co_await teardown.value();
     }
+    if (capture_) co_await capture_->awaitRepreparation();
 }
 
 Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {

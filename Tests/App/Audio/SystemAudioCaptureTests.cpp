@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Tests/App/Audio/CaptureTestSupport.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Support/TestAudioFiles.hpp"
 
 namespace lumenvale {
 namespace {
@@ -425,6 +427,49 @@ TEST(SystemAudioCapturePulseAudioTests, APreparedStreamDeliversNothingUntilItsSt
         EXPECT_GT(loudest, 0.3f);
         real.delegate->buffers.clear();
     }
+}
+
+// A sound server restarted between sessions drops the paused stream; once the new one answers the stream is
+// prepared there again, without a session, so the next start is still the quick one.
+TEST(SystemAudioCapturePulseAudioTests, APausedStreamIsPreparedAgainOnARestartedServer) {
+    testing::PulseAudioTestServer pulse;
+    ASSERT_TRUE(pulse.ready()) << pulse.error();
+    const auto sourceOutputs = [] {
+        const auto listed = testing::runProgram({"pactl", "list", "short", "source-outputs"});
+        return listed ? std::count(listed->begin(), listed->end(), '\n') : -1;
+    };
+    RealServerCapture real;
+    // Runs the main thread's work and lets virtual time pass until `done` holds; the server's threads post.
+    const auto waitFor = [&real](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (real.main.runUntilIdle() == 0) {
+                real.timers.advance(0.05);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return true;
+    };
+
+    real.run(real.capture.prepare());
+    ASSERT_TRUE(real.capture.isPrepared());
+    ASSERT_EQ(sourceOutputs(), 1);
+
+    ASSERT_TRUE(pulse.killDaemon());
+    ASSERT_TRUE(waitFor([&] { return !real.capture.isPrepared(); }));
+    ASSERT_TRUE(pulse.restartDaemon()) << pulse.error();
+    ASSERT_TRUE(waitFor([&] { return real.capture.isPrepared(); }));
+    EXPECT_EQ(sourceOutputs(), 1);
+    {
+        std::lock_guard lock(real.delegate->mutex);
+        EXPECT_TRUE(real.delegate->failures.empty());
+    }
+
+    real.run(real.capture.start());
+    EXPECT_EQ(real.capture.audioFormat(), (AudioFormat{48000, 1}));
+    real.capture.stopSync();
+    real.run(real.capture.awaitRepreparation());
 }
 
 // The system-audio road on a real server: a known signal played into the null sink comes back from its monitor.
