@@ -3,7 +3,6 @@
 // CPU time over the hour of speech it stands for, the megabytes the run holds, and the time start() and finish()
 // take on the main thread, finish() both after the writers caught up and with the hour's lines still queued.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -22,12 +21,15 @@
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "bench/GeneratedCaptionSession.hpp"
+#include "bench/CpuTime.hpp"
 
 namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using bench::callingThreadCPUSeconds;
+using bench::processCPUSeconds;
 
 std::uintmax_t folderBytes(const fs::path& folder) {
     std::uintmax_t bytes = 0;
@@ -38,15 +40,6 @@ std::uintmax_t folderBytes(const fs::path& folder) {
 }
 
 double seconds(Clock::duration duration) { return std::chrono::duration<double>(duration).count(); }
-
-double cpuSeconds(int who) {
-    rusage usage{};
-    getrusage(who, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-double processCPUSeconds() { return cpuSeconds(RUSAGE_SELF); }
-double callerThreadCPUSeconds() { return cpuSeconds(RUSAGE_THREAD); }
 
 // Waits until no file below the folder has grown for a while: the writers' queues have caught up, as they do in
 // a live session where an hour of lines arrives over an hour.
@@ -100,7 +93,7 @@ void displayUnitWriter(benchmark::State& state) {
         callerMicros.clear();
         callerMicros.reserve(lines);
         const double processBefore = processCPUSeconds();
-        const double callerBefore = callerThreadCPUSeconds();
+        const double callerBefore = callingThreadCPUSeconds();
         const auto begin = Clock::now();
         for (int i = 0; i < lines; ++i) {
             auto frame = frameOf(units, i);  // what the session builds anyway
@@ -112,7 +105,7 @@ void displayUnitWriter(benchmark::State& state) {
         linesPerSecond = lines / seconds(Clock::now() - begin);
         // The writer thread's own CPU: what the writer can do when the machine gives it a core.
         const double writerCPU =
-            (processCPUSeconds() - processBefore) - (callerThreadCPUSeconds() - callerBefore);
+            (processCPUSeconds() - processBefore) - (callingThreadCPUSeconds() - callerBefore);
         linesPerWriterCPUSecond = lines / writerCPU;
     }
     std::sort(callerMicros.begin(), callerMicros.end());

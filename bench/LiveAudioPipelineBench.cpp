@@ -4,7 +4,6 @@
 // A second bench runs the program's whole listening path (the session store on the same parts) and reports its CPU
 // share over speech and over silence, per thread too.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,18 +32,14 @@
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "bench/CpuTime.hpp"
 
 namespace {
 
 using namespace lumenvale;
+using bench::cpuSecondsByThreadName;
+using bench::processCPUSeconds;
 using Clock = std::chrono::steady_clock;
-
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
 
 // Resident set size in MB, from /proc/self/status.
 double residentMB(const char* key = "VmRSS:") {
@@ -141,52 +136,23 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
 
 BENCHMARK(BM_LiveAudioPipelineListening)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// The program's own listening path: the session store as the program wires it (capture, recogniser, the store's
-// caption engine and sentence decisions, English to Spanish, the recorder, the diagnostics at the program's default
-// level) on real parts, without its windows. The five clips are played back to back, then as long a stretch of
-// silence; each span's CPU share is the process's own time over the span's wall time, and per thread by name.
-struct ThreadTimes {
-    std::map<std::string, double> byName;  // seconds of CPU per thread name
-    double total = 0;
-};
-
-ThreadTimes threadCPUSeconds() {
-    ThreadTimes times;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream stat(task.path() / "stat");
-        std::string line;
-        if (!std::getline(stat, line)) continue;
-        const auto close = line.rfind(')');
-        const auto open = line.find('(');
-        if (close == std::string::npos || open == std::string::npos) continue;
-        std::istringstream rest(line.substr(close + 2));
-        std::string field;
-        double user = 0, system = 0;
-        for (int index = 3; index <= 15 && rest >> field; ++index) {
-            if (index == 14) user = std::stod(field);
-            if (index == 15) system = std::stod(field);
-        }
-        const double seconds = (user + system) / tick;
-        times.byName[line.substr(open + 1, close - open - 1)] += seconds;
-        times.total += seconds;
-    }
-    return times;
-}
-
-void reportSpan(benchmark::State& state, const std::string& span, const ThreadTimes& before,
-                const ThreadTimes& after, double cpuSeconds, double wallSeconds) {
+void reportSpan(benchmark::State& state, const std::string& span, const std::map<std::string, double>& before,
+                const std::map<std::string, double>& after, double cpuSeconds, double wallSeconds) {
     state.counters[span + "_cpu_pct_of_one_core"] = 100.0 * cpuSeconds / wallSeconds;
     // Threads that ended during the span are missing from `after`: the process's figure above counts them.
-    for (const auto& [name, seconds] : after.byName) {
-        const auto earlier = before.byName.find(name);
-        const double spent = seconds - (earlier == before.byName.end() ? 0.0 : earlier->second);
+    for (const auto& [name, seconds] : after) {
+        const auto earlier = before.find(name);
+        const double spent = seconds - (earlier == before.end() ? 0.0 : earlier->second);
         if (100.0 * spent / wallSeconds >= 0.1) {
             state.counters[span + "_thread[" + name + "]_pct"] = 100.0 * spent / wallSeconds;
         }
     }
 }
 
+// The program's own listening path: the session store as the program wires it (capture, recogniser, the store's
+// caption engine and sentence decisions, English to Spanish, the recorder, the diagnostics at the program's default
+// level) on real parts, without its windows. The five clips are played back to back, then as long a stretch of
+// silence; each span's CPU share is the process's own time over the span's wall time, and per thread by name.
 void BM_ProgramListeningPath(benchmark::State& state) {
     testing::RealPartsLiveSession session;
     if (const auto missing = session.missingPart()) return state.SkipWithError(missing->c_str());
@@ -217,7 +183,7 @@ void BM_ProgramListeningPath(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         double peakRSS = residentMB();
 
-        auto threadsBefore = threadCPUSeconds();
+        auto threadsBefore = cpuSecondsByThreadName();
         double cpuStart = processCPUSeconds();
         auto wallStart = Clock::now();
         for (const auto& clip : clips) {
@@ -230,17 +196,17 @@ void BM_ProgramListeningPath(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(3));  // the last clip's final
         double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        reportSpan(state, "speech", threadsBefore, threadCPUSeconds(), processCPUSeconds() - cpuStart, wall);
+        reportSpan(state, "speech", threadsBefore, cpuSecondsByThreadName(), processCPUSeconds() - cpuStart, wall);
         peakRSS = std::max(peakRSS, residentMB());
         const double words = static_cast<double>(session.committedWords().size());
         dropFixtureLogs();
 
-        threadsBefore = threadCPUSeconds();
+        threadsBefore = cpuSecondsByThreadName();
         cpuStart = processCPUSeconds();
         wallStart = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(20));
         wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        reportSpan(state, "silence", threadsBefore, threadCPUSeconds(), processCPUSeconds() - cpuStart, wall);
+        reportSpan(state, "silence", threadsBefore, cpuSecondsByThreadName(), processCPUSeconds() - cpuStart, wall);
         peakRSS = std::max(peakRSS, residentMB());
 
         session.onMain([&] { session.store->stopListening(LiveSessionControlTrigger::toolbarPill()); });

@@ -11,10 +11,7 @@
 // engine, the audio each one's decoder searched (re-decodes count again), each one's WER, and the finals' delay after
 // each clip's speech ends (p90). Argument: how many times over the clips are said.
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <pocketsphinx.h>
-#include <sys/resource.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,56 +37,16 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/CpuTime.hpp"
 
 namespace lumenvale {
 namespace {
 
+using bench::callingThreadCPUSeconds;
+using bench::namedThreadsCPUSeconds;
+using bench::processCPUSeconds;
+
 using SteadyClock = std::chrono::steady_clock;
-
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-double threadCPUSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// CPU seconds of the process's threads with the given name, from /proc (clock ticks).
-double namedThreadsCPUSeconds(const std::string& name) {
-    double seconds = 0;
-    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
-    DIR* tasks = opendir("/proc/self/task");
-    if (!tasks) return 0;
-    while (const dirent* entry = readdir(tasks)) {
-        if (entry->d_name[0] == '.') continue;
-        const std::string dir = std::string("/proc/self/task/") + entry->d_name;
-        std::string comm;
-        std::getline(std::ifstream(dir + "/comm"), comm);
-        if (comm != name.substr(0, 15)) continue;
-        std::string stat;
-        std::getline(std::ifstream(dir + "/stat"), stat);
-        const auto close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string field;
-        double user = 0, system = 0;
-        for (int index = 3; fields >> field; ++index) {
-            if (index == 14) user = std::stod(field);
-            if (index == 15) {
-                system = std::stod(field);
-                break;
-            }
-        }
-        seconds += (user + system) / tick;
-    }
-    closedir(tasks);
-    return seconds;
-}
 
 struct CostStream {
     std::vector<std::int16_t> samples;
@@ -166,11 +123,11 @@ EngineCost bareEngine(const CostStream& stream) {
         }
     };
     EngineCost cost;
-    const double cpuBegan = threadCPUSeconds();
+    const double cpuBegan = callingThreadCPUSeconds();
     for (const auto& utterance : testing::bareEngineDecode(lease->decoder(), stream.samples, pace)) {
         cost.words += utterance.words + " ";
     }
-    cost.cpu = threadCPUSeconds() - cpuBegan;
+    cost.cpu = callingThreadCPUSeconds() - cpuBegan;
     return cost;
 }
 

@@ -4,7 +4,6 @@
 // of repetitions). One idle-memory sentinel timer sample as the main thread pays it.
 // The watched runs last LUMENVALE_PERF_SAMPLER_BENCH_SECONDS each (600 unless set).
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,32 +27,19 @@
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"
-#include "Platform/System/ProcFileParsing.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "bench/CpuTime.hpp"
 
 namespace lumenvale {
 namespace {
 
 namespace fs = std::filesystem;
 
-double perfSamplerBenchThreadCPUSeconds() {
-    timespec time{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
-}
-
 // User plus system seconds of this process's threads with one of the names.
 double perfSamplerBenchNamedThreadsCPU(const std::vector<std::string>& names) {
     double total = 0;
-    for (const auto& entry : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream commFile(entry.path() / "comm");
-        std::string comm;
-        std::getline(commFile, comm);
-        if (std::find(names.begin(), names.end(), comm) == names.end()) continue;
-        std::ifstream statFile(entry.path() / "stat");
-        const std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
-        const auto thread = ProcFileParsing::threadStat(stat, 1, static_cast<double>(sysconf(_SC_CLK_TCK)));
-        if (thread) total += thread->userSeconds + thread->systemSeconds;
+    for (const auto& [name, seconds] : bench::cpuSecondsByThreadName()) {
+        if (std::find(names.begin(), names.end(), name) != names.end()) total += seconds;
     }
     return total;
 }
@@ -90,9 +76,9 @@ class PerfSamplerBenchMain final : public Executor {
 public:
     void post(std::function<void()> work) override {
         queue_.post([this, work = std::move(work)] {
-            const double before = perfSamplerBenchThreadCPUSeconds();
+            const double before = bench::callingThreadCPUSeconds();
             work();
-            const double spent = perfSamplerBenchThreadCPUSeconds() - before;
+            const double spent = bench::callingThreadCPUSeconds() - before;
             std::lock_guard lock(mutex_);
             blocks_.push_back(spent);
         });

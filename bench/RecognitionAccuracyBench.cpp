@@ -17,7 +17,6 @@
 // resident memory during it.
 #include <benchmark/benchmark.h>
 #include <pocketsphinx.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cctype>
@@ -51,20 +50,16 @@
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
 #include "bench/RepeatedClips.hpp"
+#include "bench/CpuTime.hpp"
 
 namespace lumenvale {
 namespace {
 
+using bench::processCPUSeconds;
+
 const std::vector<testing::LibrivoxClip>& clips() {
     static const auto all = testing::librivoxClips();
     return all;
-}
-
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
 // Runs a task to its end, serving the executor it runs on; the analyser works on its own thread meanwhile.

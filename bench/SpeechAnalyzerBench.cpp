@@ -13,8 +13,6 @@
 // size of the bursts it is given and for the analyser as the live transcriber feeds it.
 #include <benchmark/benchmark.h>
 #include <pocketsphinx.h>
-#include <sys/resource.h>
-#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,9 +29,13 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/CpuTime.hpp"
 
 namespace lumenvale {
 namespace {
+
+using bench::callingThreadCPUSeconds;
+using bench::processCPUSeconds;
 
 const std::vector<testing::LibrivoxClip>& clips() {
     static const auto all = testing::librivoxClips();
@@ -125,19 +127,6 @@ void liveRealTimeFactor(benchmark::State& state) {
 }
 BENCHMARK(liveRealTimeFactor)->Arg(160)->Arg(1360)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-}
-
-double threadCPUSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 struct OneStream {
     std::vector<std::int16_t> samples;
     std::string reference;
@@ -215,9 +204,9 @@ void analyserAgainstEngine(benchmark::State& state) {
     std::vector<double> ratios;
     for (auto _ : state) {
         double searched = searchedSeconds(pool);
-        double began = threadCPUSeconds();
+        double began = callingThreadCPUSeconds();
         const auto engine = engineAlone(pool, stream.samples);
-        const double engineRunCPU = threadCPUSeconds() - began;
+        const double engineRunCPU = callingThreadCPUSeconds() - began;
         engineCPU += engineRunCPU;
         engineSearched = searchedSeconds(pool) - searched;
         searched = searchedSeconds(pool);
@@ -228,9 +217,9 @@ void analyserAgainstEngine(benchmark::State& state) {
 
         // The analyser decodes on its own thread; this one only feeds it and waits.
         const double processBegan = processCPUSeconds();
-        began = threadCPUSeconds();
+        began = callingThreadCPUSeconds();
         const auto finals = streamFinals(stream.samples, 1360, liveConfiguration(true), pool, finalizeEvery);
-        const double analyserRunCPU = (processCPUSeconds() - processBegan) - (threadCPUSeconds() - began);
+        const double analyserRunCPU = (processCPUSeconds() - processBegan) - (callingThreadCPUSeconds() - began);
         analyserCPU += analyserRunCPU;
         ratios.push_back(engineRunCPU > 0 ? analyserRunCPU / engineRunCPU : 0);
         analyserSearched = searchedSeconds(pool) - searched;
@@ -281,9 +270,9 @@ void pacedAgainstUnpaced(benchmark::State& state) {
     const auto heard = [&](bool paced) {
         if (analyser) {
             const double processBegan = processCPUSeconds();
-            const double began = threadCPUSeconds();
+            const double began = callingThreadCPUSeconds();
             benchmark::DoNotOptimize(streamFinals(stream.samples, burst, liveConfiguration(false), pool, 0, paced));
-            return (processCPUSeconds() - processBegan) - (threadCPUSeconds() - began);
+            return (processCPUSeconds() - processBegan) - (callingThreadCPUSeconds() - began);
         }
         auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
         const auto wallBegan = std::chrono::steady_clock::now();
@@ -293,9 +282,9 @@ void pacedAgainstUnpaced(benchmark::State& state) {
                                               audioDuration(std::min(offset + burst, stream.samples.size())));
             }
         };
-        const double began = threadCPUSeconds();
+        const double began = callingThreadCPUSeconds();
         benchmark::DoNotOptimize(testing::bareEngineDecode(lease->decoder(), stream.samples, pace));
-        return threadCPUSeconds() - began;
+        return callingThreadCPUSeconds() - began;
     };
     const double audioSeconds = static_cast<double>(stream.samples.size()) / PocketSphinxSpeechAnalyzer::sampleRate;
     double pacedCPU = 0, unpacedCPU = 0;
