@@ -2,7 +2,8 @@
 // pocketsphinx recogniser and the session WAV recorder. Reports the process's CPU share and resident memory while
 // listening, and for each clip the time from the end of its playback to the last final event it produced.
 // A second bench runs the program's whole listening path (the session store on the same parts) and reports its CPU
-// share over speech and over silence, per thread too.
+// share over speech and over silence, per thread too, and the speech's CPU against the bare engine's on the same
+// clips in the same run (the whole path's and the recogniser thread's).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -28,10 +29,14 @@
 #include "Core/Runtime/ThreadTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
+#include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Platform/Speech/BareEngineDecode.hpp"
+#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "bench/CpuTime.hpp"
 
 namespace {
@@ -196,7 +201,14 @@ void BM_ProgramListeningPath(benchmark::State& state) {
         }
         std::this_thread::sleep_for(std::chrono::seconds(3));  // the last clip's final
         double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
-        reportSpan(state, "speech", threadsBefore, cpuSecondsByThreadName(), processCPUSeconds() - cpuStart, wall);
+        const auto threadsAfterSpeech = cpuSecondsByThreadName();
+        const double speechCPU = processCPUSeconds() - cpuStart;
+        reportSpan(state, "speech", threadsBefore, threadsAfterSpeech, speechCPU, wall);
+        const auto recogniserSeconds = [](const std::map<std::string, double>& threads) {
+            const auto found = threads.find("Lumenvale.Recog");
+            return found == threads.end() ? 0.0 : found->second;
+        };
+        const double recogniserCPU = recogniserSeconds(threadsAfterSpeech) - recogniserSeconds(threadsBefore);
         peakRSS = std::max(peakRSS, residentMB());
         const double words = static_cast<double>(session.committedWords().size());
         dropFixtureLogs();
@@ -211,6 +223,21 @@ void BM_ProgramListeningPath(benchmark::State& state) {
 
         session.onMain([&] { session.store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
         session.waitFor([&] { return session.phase() == LiveSessionPhase::idle; });
+
+        // The bare engine on the same clips, fed as capture delivers them: what the speech costs at the least.
+        double bareCPU = 0;
+        {
+            auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
+            for (const auto& clip : clips) {
+                const auto samples = testing::readWavSamples(dir + clip);
+                const double began = bench::callingThreadCPUSeconds();
+                benchmark::DoNotOptimize(
+                    testing::bareEngineDecode(lease->decoder(), samples, testing::realTimePace(samples.size(), 85 * 16)));
+                bareCPU += bench::callingThreadCPUSeconds() - began;
+            }
+        }
+        state.counters["speech_cpu_vs_bare_engine"] = speechCPU / bareCPU;
+        state.counters["recogniser_thread_vs_bare_engine"] = recogniserCPU / bareCPU;
         state.counters["rss_peak_MB"] = peakRSS;
         // What the session heard, so that a deaf run cannot pass for a cheap one.
         state.counters["words_heard"] = words;

@@ -114,14 +114,7 @@ struct EngineCost {
 
 EngineCost bareEngine(const CostStream& stream) {
     auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
-    constexpr std::size_t burst = 85 * 16;
-    const auto began = SteadyClock::now();
-    const auto pace = [&](std::size_t offset) {
-        if (offset % burst == 0) {
-            std::this_thread::sleep_until(
-                began + audioTime(static_cast<double>(std::min(offset + burst, stream.samples.size())) / 16000.0));
-        }
-    };
+    const auto pace = testing::realTimePace(stream.samples.size(), 85 * 16);
     EngineCost cost;
     const double cpuBegan = callingThreadCPUSeconds();
     for (const auto& utterance : testing::bareEngineDecode(lease->decoder(), stream.samples, pace)) {

@@ -11,7 +11,8 @@
 //                   the argument asks for an early finalisation every that many tenths of a second of audio (0:
 //                   none), as the live session does at the sentence boundaries it decides;
 //   speechOverMusic the live road and the file mode over the same speech with a bed of music under it and around
-//                   it: rows nobody said (goal 0) and the WER of the speech.
+//                   it: rows nobody said (goal 0) and the WER of the speech;
+//   musicAlone      the live road over music with no voice: rows (goal 0) and partials left on screen (goal none).
 // wer is in percent; rtf is the process's CPU seconds per second of audio. fileModeMemory transcribes a recording
 // of the argument's minutes (the clips over and over with half-second pauses) and reports the process's peak
 // resident memory during it.
@@ -26,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -184,6 +186,10 @@ struct LiveTexts {
     int partialsPreferred = 0;
     std::vector<ASREvent::Final> finals;  // their times from the audio's start
     double skippedSeconds = 0;            // audio the session skipped as its analyser fell behind
+    // A partial with words on screen: its longest stretch in seconds of audio (until a final or an empty partial
+    // replaced it), and whether one was still showing once the session had drained.
+    double longestPartialSeconds = 0;
+    bool partialLeftShowing = false;
 };
 
 // One live session over a clip: 48 kHz capture in 10 ms buffers, virtual time moving 10 ms a buffer, an early
@@ -202,9 +208,25 @@ LiveTexts liveSessionTexts(const std::vector<float>& source, double finalizeEver
     std::mutex mutex;
     LiveTexts texts;
     const double origin = clock.wallNow();
+    std::optional<double> partialShownSince;
+    const auto partialGone = [&] {
+        if (!partialShownSince) return;
+        texts.longestPartialSeconds =
+            std::max(texts.longestPartialSeconds, clock.wallNow() - origin - *partialShownSince);
+        partialShownSince.reset();
+    };
     transcriber->onEvent = [&](ASREvent event) {
+        if (const auto* partial = event.asPartial()) {
+            std::lock_guard lock(mutex);
+            if (testing::lowerCasedWords(partial->text).empty()) {
+                partialGone();
+            } else if (!partialShownSince) {
+                partialShownSince = clock.wallNow() - origin;
+            }
+        }
         if (const auto* final = event.asFinal()) {
             std::lock_guard lock(mutex);
+            partialGone();
             texts.shown += final->text + " ";
             texts.finals.push_back(*final);
             auto& heard = texts.finals.back();
@@ -262,6 +284,8 @@ LiveTexts liveSessionTexts(const std::vector<float>& source, double finalizeEver
     }
     runToEnd(tasks, transcriber->finishDrainingAndStop());
     std::lock_guard lock(mutex);
+    texts.partialLeftShowing = partialShownSince.has_value();
+    partialGone();
     return texts;
 }
 
@@ -476,6 +500,40 @@ void speechOverMusic(benchmark::State& state) {
     state.SetLabel(heardInMusic);
 }
 BENCHMARK(speechOverMusic)->ArgsProduct({{0, 1, 2}, {10, 20}})->Unit(benchmark::kSecond)->Iterations(1);
+
+// Music and no voice, as a live session hears it: (0) half a minute of a music bed at the level of the first clip's
+// speech; (1) six seconds of digital silence, then the bed 10 dB below that speech, so a floor that still holds the
+// silence is tried. Nothing was said: every final is a row nobody said, and a partial with words should not stay on
+// screen. Counts those rows and their words, the longest time a partial with words showed (seconds of audio) and
+// whether one was left showing at the end; the label quotes what was heard.
+void musicAlone(benchmark::State& state) {
+    transcribeFile(clips().front().path);  // loads the model, as the app's start-up preheating does
+    const double speechLevel = testing::rmsOf(floatSamples(clips().front()));
+    const bool afterSilence = state.range(0) == 1;
+    auto music = testing::musicBed(30, 16000, 7);
+    const double gain = speechLevel * std::pow(10.0, (afterSilence ? -10.0 : 0.0) / 20.0) / testing::rmsOf(music);
+    for (auto& sample : music) sample = static_cast<float>(sample * gain);
+    std::vector<float> audio(afterSilence ? 6 * 16000 : 0, 0.0f);
+    audio.insert(audio.end(), music.begin(), music.end());
+    LiveTexts texts;
+    for (auto _ : state) texts = liveSessionTexts(audio, 0, false);
+    int rows = 0, words = 0;
+    std::string heard;
+    for (const auto& final : texts.finals) {
+        const auto said = testing::lowerCasedWords(final.text).size();
+        if (said == 0) continue;
+        ++rows;
+        words += static_cast<int>(said);
+        heard += "\"" + final.text + "\" ";
+    }
+    state.counters["rows"] = rows;
+    state.counters["words"] = words;
+    state.counters["longestPartialSeconds"] = texts.longestPartialSeconds;
+    state.counters["partialLeftShowing"] = texts.partialLeftShowing ? 1 : 0;
+    state.counters["skippedSeconds"] = texts.skippedSeconds;
+    state.SetLabel(heard);
+}
+BENCHMARK(musicAlone)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
 
 // Peak resident memory of the process since the call, in MiB: the kernel's high-water mark is reset first.
 void fileModeMemory(benchmark::State& state) {

@@ -275,13 +275,7 @@ void pacedAgainstUnpaced(benchmark::State& state) {
             return (processCPUSeconds() - processBegan) - (callingThreadCPUSeconds() - began);
         }
         auto lease = pool.acquire(*SpeechModelTable::modelFor("en-US"));
-        const auto wallBegan = std::chrono::steady_clock::now();
-        const auto pace = [&](std::size_t offset) {
-            if (paced && offset % burst == 0) {
-                std::this_thread::sleep_until(wallBegan +
-                                              audioDuration(std::min(offset + burst, stream.samples.size())));
-            }
-        };
+        const auto pace = paced ? testing::realTimePace(stream.samples.size(), burst) : nullptr;
         const double began = callingThreadCPUSeconds();
         benchmark::DoNotOptimize(testing::bareEngineDecode(lease->decoder(), stream.samples, pace));
         return callingThreadCPUSeconds() - began;

@@ -2,10 +2,12 @@
 #include <pocketsphinx.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -52,6 +54,18 @@ inline std::vector<BareEngineUtterance> bareEngineDecode(ps_decoder_t* decoder,
     }
     endUtterance(samples.size());
     return utterances;
+}
+
+// A `beforeStep` for bareEngineDecode that holds each burst of `burst` samples (16 kHz) until the audio's time has
+// come, counted from the call: the engine then hears the audio as a live capture delivers it.
+inline std::function<void(std::size_t)> realTimePace(std::size_t totalSamples, std::size_t burst) {
+    const auto began = std::chrono::steady_clock::now();
+    return [began, totalSamples, burst](std::size_t offset) {
+        if (offset % burst != 0) return;
+        const double due = static_cast<double>(std::min(offset + burst, totalSamples)) / 16000.0;
+        std::this_thread::sleep_until(began + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                  std::chrono::duration<double>(due)));
+    };
 }
 
 }  // namespace lumenvale::testing
