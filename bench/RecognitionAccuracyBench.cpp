@@ -503,34 +503,43 @@ BENCHMARK(speechOverMusic)->ArgsProduct({{0, 1, 2}, {10, 20}})->Unit(benchmark::
 
 // Music and no voice, as a live session hears it: (0) half a minute of a music bed at the level of the first clip's
 // speech; (1) six seconds of digital silence, then the bed 10 dB below that speech, so a floor that still holds the
-// silence is tried. Nothing was said: every final is a row nobody said, and a partial with words should not stay on
-// screen. Counts those rows and their words, the longest time a partial with words showed (seconds of audio) and
-// whether one was left showing at the end; the label quotes what was heard.
+// silence is tried; each with four beds of other melodies. Nothing was said: every final is a row nobody said, and a
+// partial with words should not stay on screen. Counts those rows and their words, the longest time a partial with
+// words showed (seconds of audio) and the sessions that ended with one showing; the label quotes what was heard.
 void musicAlone(benchmark::State& state) {
     transcribeFile(clips().front().path);  // loads the model, as the app's start-up preheating does
     const double speechLevel = testing::rmsOf(floatSamples(clips().front()));
     const bool afterSilence = state.range(0) == 1;
-    auto music = testing::musicBed(30, 16000, 7);
-    const double gain = speechLevel * std::pow(10.0, (afterSilence ? -10.0 : 0.0) / 20.0) / testing::rmsOf(music);
-    for (auto& sample : music) sample = static_cast<float>(sample * gain);
-    std::vector<float> audio(afterSilence ? 6 * 16000 : 0, 0.0f);
-    audio.insert(audio.end(), music.begin(), music.end());
-    LiveTexts texts;
-    for (auto _ : state) texts = liveSessionTexts(audio, 0, false);
-    int rows = 0, words = 0;
+    int rows = 0, words = 0, partialsLeft = 0;
+    double longestPartial = 0, skipped = 0;
     std::string heard;
-    for (const auto& final : texts.finals) {
-        const auto said = testing::lowerCasedWords(final.text).size();
-        if (said == 0) continue;
-        ++rows;
-        words += static_cast<int>(said);
-        heard += "\"" + final.text + "\" ";
+    for (auto _ : state) {
+        // Four beds of other melodies: one tune can happen to give the recogniser nothing to say.
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            auto music = testing::musicBed(30, 16000, seed);
+            const double gain =
+                speechLevel * std::pow(10.0, (afterSilence ? -10.0 : 0.0) / 20.0) / testing::rmsOf(music);
+            for (auto& sample : music) sample = static_cast<float>(sample * gain);
+            std::vector<float> audio(afterSilence ? 6 * 16000 : 0, 0.0f);
+            audio.insert(audio.end(), music.begin(), music.end());
+            const auto texts = liveSessionTexts(audio, 0, false);
+            for (const auto& final : texts.finals) {
+                const auto said = testing::lowerCasedWords(final.text).size();
+                if (said == 0) continue;
+                ++rows;
+                words += static_cast<int>(said);
+                heard += "\"" + final.text + "\" ";
+            }
+            longestPartial = std::max(longestPartial, texts.longestPartialSeconds);
+            partialsLeft += texts.partialLeftShowing ? 1 : 0;
+            skipped += texts.skippedSeconds;
+        }
     }
     state.counters["rows"] = rows;
     state.counters["words"] = words;
-    state.counters["longestPartialSeconds"] = texts.longestPartialSeconds;
-    state.counters["partialLeftShowing"] = texts.partialLeftShowing ? 1 : 0;
-    state.counters["skippedSeconds"] = texts.skippedSeconds;
+    state.counters["longestPartialSeconds"] = longestPartial;
+    state.counters["partialsLeftShowing"] = partialsLeft;
+    state.counters["skippedSeconds"] = skipped;
     state.SetLabel(heard);
 }
 BENCHMARK(musicAlone)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1);
