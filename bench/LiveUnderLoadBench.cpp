@@ -20,7 +20,9 @@
 // played and the whole ones among the finals: a final is whole when its words are one clip's sentence from its first
 // word to its last, within a word edit distance (substitutions, insertions, deletions) of a fifth of the sentence's
 // words (at least one); live_5s are the whole finals that came within 5 s of the end of their words, against the
-// sentences played, and words_live_5s the share of the words played that came in a final within 5 s. The backlog is
+// sentences played, and words_live_5s the share of the words played that came in a final within 5 s. The engine
+// itself errs on about a quarter of the clips' words, so whole40_live_5s also counts the finals within 5 s that are
+// whole within two fifths: still no half sentence, and no two joined. The backlog is
 // the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s plus a batch), and
 // search_switches counts the asks for the cheaper search and back.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
@@ -40,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -396,8 +399,8 @@ private:
 };
 
 // Whether a final's words are one of the clips' sentences whole: from its first word to its last within an edit
-// distance of a fifth of its words (at least one).
-bool isWholeSentence(const std::string& final) {
+// distance of `share` of its words (at least one).
+bool isWholeSentence(const std::string& final, double share) {
     static const auto references = [] {
         std::vector<std::vector<std::string>> list;
         for (const auto& clip : testing::librivoxClips()) list.push_back(testing::lowerCasedWords(clip.reference));
@@ -405,7 +408,8 @@ bool isWholeSentence(const std::string& final) {
     }();
     const auto words = testing::lowerCasedWords(final);
     return std::any_of(references.begin(), references.end(), [&](const auto& reference) {
-        return testing::wordErrors(reference, words) <= std::max<std::size_t>(1, reference.size() / 5);
+        return static_cast<double>(testing::wordErrors(reference, words)) <=
+               std::max(1.0, std::floor(share * static_cast<double>(reference.size())));
     });
 }
 
@@ -511,18 +515,20 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
 
         lags.report(state, 99);
         lags.report(state, 90);
-        int whole = 0, wholeLive = 0;
+        int whole = 0, wholeLive = 0, looseLive = 0;
         std::size_t liveWords = 0;
         for (const auto& [lag, text] : lags.finals()) {
-            const bool isWhole = isWholeSentence(text);
+            const bool isWhole = isWholeSentence(text, 0.2);
             whole += isWhole ? 1 : 0;
             wholeLive += isWhole && lag <= 5 ? 1 : 0;
+            looseLive += lag <= 5 && isWholeSentence(text, 0.4) ? 1 : 0;
             if (lag <= 5) liveWords += testing::lowerCasedWords(text).size();
         }
         state.counters["sentences"] = sentences;
         state.counters["whole_finals"] = whole;
         state.counters["whole_live_5s"] = wholeLive;
         state.counters["live_5s_share"] = sentences > 0 ? static_cast<double>(wholeLive) / sentences : 0.0;
+        state.counters["whole40_live_5s"] = looseLive;
         state.counters["words_live_5s"] =
             static_cast<double>(liveWords) / std::max<std::size_t>(1, testing::lowerCasedWords(said).size());
         {
