@@ -15,7 +15,16 @@
 // folder; the sound server and the player stay outside it, as other programs would); reports
 // how far each final came after the end of its words (p50, p99, max), the audio the recogniser skipped, the resident
 // size at the end and its peak, and the recording's length against the audio played, and the word error rate of the
-// recording's refinement against the text played.
+// recording's refinement against the text played. Its argument switches the recogniser's cheaper search off (0: the
+// analysers ignore the ask, as before there was one) or on (1), so one run gives both. It also counts the sentences
+// played and the whole ones among the finals: a final is whole when its words are one clip's sentence from its first
+// word to its last, within a word edit distance (substitutions, insertions, deletions) of a fifth of the sentence's
+// words (at least one); live_5s are the whole finals that came within 5 s of the end of their words, against the
+// sentences played, and words_live_5s the share of the words played that came in a final within 5 s. The engine
+// itself errs on about a quarter of the clips' words, so whole40_live_5s also counts the finals within 5 s that are
+// whole within two fifths: still no half sentence, and no two joined. The backlog is
+// the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s plus a batch), and
+// search_switches counts the asks for the cheaper search and back.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
 // listens alone for its first half, then a refinement of REFINE_MINUTES (default 20) of the clips starts beside it as
 // the program runs one (decoders that yield to the live session, at their lower priority). Each final's lag is timed
@@ -33,6 +42,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +50,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -179,11 +190,80 @@ const std::vector<std::string>& clips() {
     return list;
 }
 
+// An analyser that never takes the cheaper search: the recogniser as it was before it could ask for one.
+class FullSearchOnly final : public SpeechAnalyzer {
+public:
+    explicit FullSearchOnly(std::shared_ptr<SpeechAnalyzer> inner) : inner_(std::move(inner)) {}
+    std::shared_ptr<SpeechResultStream> results() override { return inner_->results(); }
+    void prepareToAnalyze(std::optional<SpeechAnalyzerAudioFormat> format, Completion done) override {
+        inner_->prepareToAnalyze(format, std::move(done));
+    }
+    void start(std::shared_ptr<AnalyzerInputStream> input, Completion done) override {
+        inner_->start(std::move(input), std::move(done));
+    }
+    void finalize(double audioTime, Completion done) override { inner_->finalize(audioTime, std::move(done)); }
+    void cancelAnalysis(double audioTime, std::function<void()> done) override {
+        inner_->cancelAnalysis(audioTime, std::move(done));
+    }
+    void finalizeAndFinishThroughEndOfInput(Completion done) override {
+        inner_->finalizeAndFinishThroughEndOfInput(std::move(done));
+    }
+    void cancelAndFinishNow(std::function<void()> done) override { inner_->cancelAndFinishNow(std::move(done)); }
+
+private:
+    std::shared_ptr<SpeechAnalyzer> inner_;
+};
+
+// The pocketsphinx backend whose analysers take the cheaper search when asked, or (reducedSearch false) never do.
+class SearchSwitchBackend final : public SpeechAnalyzerBackend {
+public:
+    explicit SearchSwitchBackend(SpeechAnalyzerBackend& inner) : inner_(inner) {}
+    SpeechAssetInventory& assetInventory() override { return inner_.assetInventory(); }
+    std::optional<SpeechAnalyzerAudioFormat> bestAvailableAudioFormat(
+        const SpeechTranscriberConfiguration& configuration) override {
+        return inner_.bestAvailableAudioFormat(configuration);
+    }
+    std::shared_ptr<SpeechAnalyzer> makeAnalyzer(const SpeechTranscriberConfiguration& configuration) override {
+        auto analyzer = inner_.makeAnalyzer(configuration);
+        if (reducedSearch || !analyzer) return analyzer;
+        return std::make_shared<FullSearchOnly>(std::move(analyzer));
+    }
+    void whenRecogniserFree(std::function<void()> then) override { inner_.whenRecogniserFree(std::move(then)); }
+    std::size_t maxYieldingRecognisers() override { return inner_.maxYieldingRecognisers(); }
+    void releaseIdleRecognisers() override { inner_.releaseIdleRecognisers(); }
+
+    std::atomic<bool> reducedSearch = true;
+
+private:
+    SpeechAnalyzerBackend& inner_;
+};
+
+// What the recogniser's feeder reported: the largest backlog a skip took back, the skips and the search switches.
+struct FeederEvents {
+    std::mutex mutex;
+    double backlogMax = 0;
+    int skips = 0;
+    int searchSwitches = 0;
+
+    RuntimeEventSink sink() {
+        return [this](std::string_view name, const nlohmann::json& fields, bool, std::source_location) {
+            std::lock_guard lock(mutex);
+            if (name == "speechAnalyzer.input.skippedAhead") {
+                skips += 1;
+                backlogMax = std::max(backlogMax, fields.value("waitingSeconds", 0.0));
+            } else if (name == "speechAnalyzer.input.searchEffort") {
+                searchSwitches += 1;
+            }
+        };
+    }
+};
+
 // The pipeline on real parts, as the program wires it; `wrap` may put something around the recogniser factory.
 struct Rig {
     using Wrap = std::function<LiveSystemAudioTranscriber::TranscriberFactory(const SpeechAnalyzerTranscriber::Environment&)>;
     explicit Rig(bool prepare, const Wrap& wrap = {}) {
-        const SpeechAnalyzerTranscriber::Environment recogniser{tasks, timers, SystemClock::shared(), backend, nullptr};
+        const SpeechAnalyzerTranscriber::Environment recogniser{tasks, timers, SystemClock::shared(), switched,
+                                                                feeder.sink()};
         pipeline = LiveSystemAudioTranscriber::make(
             nullptr, LiveSystemAudioTranscriber::Environment{
                          .mainExecutor = main,
@@ -224,6 +304,8 @@ struct Rig {
     SerialQueue tasks{"Lumenvale.bench.liveTranscriber"};
     ThreadTimerService timers{tasks};
     PocketSphinxSpeechBackend backend;
+    SearchSwitchBackend switched{backend};
+    FeederEvents feeder;
     std::shared_ptr<LiveSystemAudioTranscriber> pipeline;
 };
 
@@ -247,6 +329,7 @@ public:
                         std::lock_guard lock(mutex_);
                         if (text != texts.end()) said_ += text->reference + " ";
                     }
+                    sentences_ = sentences_ + 1;
                     std::this_thread::sleep_for(pause);
                 }
             }
@@ -258,6 +341,7 @@ public:
         if (thread_.joinable()) thread_.join();
     }
     double played() const { return played_; }
+    int sentences() const { return sentences_; }
     // The player's thread, once it runs.
     pid_t threadID() const {
         while (thread_id_ == 0) std::this_thread::yield();
@@ -272,6 +356,7 @@ private:
     std::atomic<bool> stop_ = false;
     std::atomic<pid_t> thread_id_ = 0;
     std::atomic<double> played_ = 0;
+    std::atomic<int> sentences_ = 0;
     std::mutex mutex_;
     std::string said_;
     std::thread thread_;
@@ -286,7 +371,13 @@ public:
             if (final == nullptr || !(final->end > 0)) return;
             std::lock_guard lock(mutex_);
             lags_.push_back(SystemClock::shared().wallNow() - final->end);
+            finals_.emplace_back(lags_.back(), final->text);
         };
+    }
+    // Each final's lag and text, in the order they came.
+    std::vector<std::pair<double, std::string>> finals() {
+        std::lock_guard lock(mutex_);
+        return finals_;
     }
     // The number of finals and their lag's median, `percentile` and max as counters.
     void report(benchmark::State& state, int percentile) {
@@ -304,7 +395,23 @@ public:
 private:
     std::mutex mutex_;
     std::vector<double> lags_;
+    std::vector<std::pair<double, std::string>> finals_;
 };
+
+// Whether a final's words are one of the clips' sentences whole: from its first word to its last within an edit
+// distance of `share` of its words (at least one).
+bool isWholeSentence(const std::string& final, double share) {
+    static const auto references = [] {
+        std::vector<std::vector<std::string>> list;
+        for (const auto& clip : testing::librivoxClips()) list.push_back(testing::lowerCasedWords(clip.reference));
+        return list;
+    }();
+    const auto words = testing::lowerCasedWords(final);
+    return std::any_of(references.begin(), references.end(), [&](const auto& reference) {
+        return static_cast<double>(testing::wordErrors(reference, words)) <=
+               std::max(1.0, std::floor(share * static_cast<double>(reference.size())));
+    });
+}
 
 void BM_CaptureStartUnderLoad(benchmark::State& state) {
     testing::PulseAudioTestServer pulse;
@@ -362,6 +469,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
     const int seconds = envNumber("LAG_SECONDS", 600);
     for (auto _ : state) {
         Rig rig(false);
+        rig.switched.reducedSearch = state.range(0) != 0;
         FinalLags lags(*rig.pipeline);
         std::mutex mutex;
         std::optional<RecordingMetadata> recording;
@@ -375,6 +483,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         // NICE puts the pipeline at the spinners' SPINNER_NICE, so both may be kind to the machine's other users.
         niceEveryThread(std::getenv("NICE") != nullptr ? std::atoi(std::getenv("NICE")) : 0);
         double played = 0;
+        int sentences = 0;
         std::string said;
         double peakRSS = processStatusMiB("VmRSS:");
         std::optional<CpuQuota> quota;
@@ -392,6 +501,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             }
             player.stopAndWait();
             played = player.played();
+            sentences = player.sentences();
             said = player.said();
         }
         const auto stats = rig.pipeline->perfStats();
@@ -404,6 +514,29 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         niceEveryThread(0);
 
         lags.report(state, 99);
+        lags.report(state, 90);
+        int whole = 0, wholeLive = 0, looseLive = 0;
+        std::size_t liveWords = 0;
+        for (const auto& [lag, text] : lags.finals()) {
+            const bool isWhole = isWholeSentence(text, 0.2);
+            whole += isWhole ? 1 : 0;
+            wholeLive += isWhole && lag <= 5 ? 1 : 0;
+            looseLive += lag <= 5 && isWholeSentence(text, 0.4) ? 1 : 0;
+            if (lag <= 5) liveWords += testing::lowerCasedWords(text).size();
+        }
+        state.counters["sentences"] = sentences;
+        state.counters["whole_finals"] = whole;
+        state.counters["whole_live_5s"] = wholeLive;
+        state.counters["live_5s_share"] = sentences > 0 ? static_cast<double>(wholeLive) / sentences : 0.0;
+        state.counters["whole40_live_5s"] = looseLive;
+        state.counters["words_live_5s"] =
+            static_cast<double>(liveWords) / std::max<std::size_t>(1, testing::lowerCasedWords(said).size());
+        {
+            std::lock_guard feederLock(rig.feeder.mutex);
+            state.counters["backlog_max_s"] = rig.feeder.backlogMax;
+            state.counters["skips"] = rig.feeder.skips;
+            state.counters["search_switches"] = rig.feeder.searchSwitches;
+        }
         std::lock_guard lock(mutex);
         const auto skipped = stats.find("analyzerInputSkippedSeconds");
         state.counters["skipped_s"] = skipped == stats.end() ? 0.0 : skipped->second;
@@ -431,7 +564,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         state.counters["said_words"] = static_cast<double>(words.referenceWords);
     }
 }
-BENCHMARK(BM_CaptionLagUnderSqueeze)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CaptionLagUnderSqueeze)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The recogniser of the live road, timing its input: for every buffer the pipeline feeds it, how many seconds of
 // audio it has been fed through that buffer's end and when. A final's end, on the recogniser's clock, then maps to

@@ -64,9 +64,12 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
     const double waiting = input.continuation->sumBuffered(duration);
     // Below this much waiting the analyser counts as keeping up.
     const double keptUpLag = maxLag / 3;
+    // Past this much waiting the cheaper search is asked for; below the kept-up lag it counts towards the full one.
+    const double reduceAbove = maxLag / 2;
     bool skip = false;
     std::optional<double> caughtUpAfter;
     std::optional<bool> heldAudioWaiting;
+    std::optional<SpeechSearchEffort> effort;
     {
         std::lock_guard lock(lagLock_);
         // Held audio may wait beyond the bound only as long as it is still unheard: the allowance shrinks by what
@@ -77,6 +80,19 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
             const double taken = std::max(catchUpFed_ - waiting, 0.0);
             allowance = std::max(catchUpAllowance_ - taken, 0.0);
             if (allowance <= 0) catchUpAllowance_ = 0;
+        }
+        // Held audio the analyser may take its time over is heard with the full search: only live audio behind it
+        // counts towards the cheaper one.
+        if (!searchReduced_ && waiting > reduceAbove + allowance) {
+            searchReduced_ = true;
+            keptUpOnReducedSearch_ = 0;
+            effort = SpeechSearchEffort::reduced;
+        } else if (searchReduced_) {
+            keptUpOnReducedSearch_ = waiting <= keptUpLag ? keptUpOnReducedSearch_ + fedSeconds : 0;
+            if (keptUpOnReducedSearch_ >= environment_.caughtUpAudioSeconds) {
+                searchReduced_ = false;
+                effort = SpeechSearchEffort::full;
+            }
         }
         if (waiting > maxLag + allowance) {
             skip = true;
@@ -97,6 +113,15 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
         }
     }
     if (heldAudioWaiting && environment_.heldAudioChanged) environment_.heldAudioChanged(*heldAudioWaiting);
+    if (effort) {
+        if (input.analyzer) input.analyzer->setSearchEffort(*effort);
+        SpeechAnalyzerLog::event(
+            environment_.runtimeEvent, "speechAnalyzer.input.searchEffort",
+            {{"locale", environment_.localeIdentifier},
+             {"effort", *effort == SpeechSearchEffort::reduced ? "reduced" : "full"},
+             {"waitingSeconds", waiting}},
+            true);
+    }
     if (caughtUpAfter) {
         SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.caughtUp",
                                  {{"locale", environment_.localeIdentifier}, {"skippedSeconds", *caughtUpAfter}},
@@ -174,6 +199,8 @@ void AnalyzerInputFeeder::clearBatch() {
     catchUpFed_ = 0;
     heldAudioWaiting_ = false;
     behind_ = false;
+    searchReduced_ = false;
+    keptUpOnReducedSearch_ = 0;
     skippedInStretch_ = 0;
     keptUpAudio_ = 0;
 }

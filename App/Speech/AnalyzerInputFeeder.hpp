@@ -27,7 +27,10 @@ namespace lumenvale {
 // pause near its start to one near its end) and the analyser goes on from there. Audio held for it while it got
 // ready may wait longer while it is still unheard, so live audio never waits more than the bound behind it.
 // A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
-// `caughtUpAudioSeconds` of audio. The lag lock guards that bookkeeping alone.
+// `caughtUpAudioSeconds` of audio. Before it comes to skipping, an analyser with more than half the bound waiting is
+// asked for its cheaper search, and for the full one again once it has kept up for `caughtUpAudioSeconds` of audio
+// with little waiting: a little accuracy lost, rather than whole utterances. The lag lock guards that bookkeeping
+// alone.
 class AnalyzerInputFeeder {
 public:
     // Whether the analyser is behind, the seconds of audio skipped in this stretch and the audio waiting when it
@@ -81,6 +84,8 @@ private:
     double catchUpFed_ = 0;  // fed since the allowance was given
     bool heldAudioWaiting_ = false;  // reported
     bool behind_ = false;
+    bool searchReduced_ = false;
+    double keptUpOnReducedSearch_ = 0;  // audio fed since the reduced search last had little waiting
     double skippedInStretch_ = 0;
     double keptUpAudio_ = 0;  // fed since the last skip while little waited
 };

@@ -11,7 +11,7 @@ AnalyzerEngineSnapshot AnalyzerSession::State::snapshot() const {
 
 std::optional<AnalyzerSession::InputSession> AnalyzerSession::State::inputSession() const {
     if (!inputCont || !analyzerFormat) return std::nullopt;
-    return InputSession{inputCont, *analyzerFormat, generation};
+    return InputSession{inputCont, *analyzerFormat, generation, analyzer};
 }
 
 bool AnalyzerSession::State::recordInput(double convertedAudioSeconds, std::size_t sourceFrames,

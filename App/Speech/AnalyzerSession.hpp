@@ -30,6 +30,7 @@ public:
         std::shared_ptr<AnalyzerInputStream> continuation;
         SpeechAnalyzerAudioFormat format;
         std::uint64_t generation = 0;
+        std::shared_ptr<SpeechAnalyzer> analyzer;  // asked for a cheaper search while it is behind
     };
     // What a stop or a drain takes out of the session, to be ended after the lock is released.
     struct Teardown {

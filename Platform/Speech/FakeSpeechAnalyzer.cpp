@@ -234,4 +234,14 @@ void FakeSpeechAnalyzer::cancelAndFinishNow(std::function<void()> done) {
     done();
 }
 
+std::vector<SpeechSearchEffort> FakeSpeechAnalyzer::searchEfforts() const {
+    std::lock_guard lock(mutex_);
+    return searchEfforts_;
+}
+
+void FakeSpeechAnalyzer::setSearchEffort(SpeechSearchEffort effort) {
+    std::lock_guard lock(mutex_);
+    searchEfforts_.push_back(effort);
+}
+
 }  // namespace lumenvale

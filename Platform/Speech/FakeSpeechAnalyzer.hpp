@@ -52,6 +52,8 @@ public:
     int finishRequests() const;
     int cancelAndFinishRequests() const;
     bool isFinishPending() const;
+    // Every search effort asked for, in order.
+    std::vector<SpeechSearchEffort> searchEfforts() const;
 
     std::shared_ptr<SpeechResultStream> results() override { return results_; }
     void prepareToAnalyze(std::optional<SpeechAnalyzerAudioFormat> format, Completion done) override;
@@ -60,6 +62,7 @@ public:
     void cancelAnalysis(double audioTime, std::function<void()> done) override;
     void finalizeAndFinishThroughEndOfInput(Completion done) override;
     void cancelAndFinishNow(std::function<void()> done) override;
+    void setSearchEffort(SpeechSearchEffort effort) override;
 
 private:
     void requestInput();
@@ -85,6 +88,7 @@ private:
     std::vector<double> cancelRequests_;
     int finishRequests_ = 0;
     int cancelAndFinishRequests_ = 0;
+    std::vector<SpeechSearchEffort> searchEfforts_;
     Completion pendingFinish_;
 };
 

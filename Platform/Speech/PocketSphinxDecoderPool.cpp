@@ -124,6 +124,27 @@ ps_decoder_s* PocketSphinxDecoderPool::load(const SpeechModelFiles& model) {
     return decoder;
 }
 
+bool PocketSphinxDecoderPool::selectSearch(ps_decoder_s* decoder, SpeechSearchEffort effort) {
+    // Selecting is a lookup by name; the library's own ps_get_search leaks an iterator each call, so it is not asked.
+    const char* wanted = effort == SpeechSearchEffort::reduced ? reducedSearchName : searchName;
+    if (effort == SpeechSearchEffort::reduced && ps_get_lm(decoder, reducedSearchName) == nullptr) {
+        ngram_model_t* lm = ps_get_lm(decoder, searchName);
+        if (lm == nullptr) return false;
+        // A new search reads its settings from the decoder's configuration as it is made: changed for the making
+        // and put back, so the full search and the word lattices' scoring read the program's own.
+        cmd_ln_t* config = ps_get_config(decoder);
+        const double wbeam = cmd_ln_float64_r(config, "-wbeam");
+        const long maxwpf = cmd_ln_int32_r(config, "-maxwpf");
+        cmd_ln_set_float64_r(config, "-wbeam", reducedSearch.wbeam);
+        cmd_ln_set_int32_r(config, "-maxwpf", reducedSearch.maxwpf);
+        const bool made = ps_set_lm(decoder, reducedSearchName, lm) == 0;
+        cmd_ln_set_float64_r(config, "-wbeam", wbeam);
+        cmd_ln_set_int32_r(config, "-maxwpf", maxwpf);
+        if (!made) return false;
+    }
+    return ps_set_search(decoder, wanted) == 0;
+}
+
 std::unique_ptr<PocketSphinxDecoderPool::Lease> PocketSphinxDecoderPool::takeIdle(const SpeechModelFiles& model,
                                                                                   bool live, int backgroundID) {
     for (auto it = idle_.begin(); it != idle_.end(); ++it) {
@@ -285,6 +306,8 @@ void PocketSphinxDecoderPool::giveBack(const SpeechModelFiles& model, ps_decoder
                                        PocketSphinxFeatureState loaded, bool live, int backgroundID) {
     bool kept = false;
     std::vector<ps_decoder_s*> freed;
+    // The next loan starts with the full search, whichever this one ended with.
+    if (decoder) selectSearch(decoder, SpeechSearchEffort::full);
     {
         std::lock_guard lock(mutex_);
         // A background loan's decoder asked back waits for its live loan even past the idle limit, and one given back

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Platform/Speech/PocketSphinxFeatureState.hpp"
+#include "Platform/Speech/SpeechAnalyzer.hpp"
 #include "Platform/Speech/SpeechModelFiles.hpp"
 
 struct ps_decoder_s;
@@ -62,6 +63,22 @@ public:
     static constexpr std::size_t decoderBytes = 110u << 20;
     // The name of the decoders' language-model search.
     static constexpr const char* searchName = "_default";
+    // The name of the cheaper search a session that fell behind asks for (SpeechSearchEffort::reduced).
+    static constexpr const char* reducedSearchName = "_reduced";
+    // What the cheaper search changes of the full one's settings. On the clips (SearchSettingsBench) a word-exit
+    // beam of 1e-10 (the library's 7e-29) with at most 5 word exits a frame (no limit) searched about a quarter
+    // less and lost no word; a narrower beam (1e-40) or fewer HMMs a frame (1500) cut a third but cost 5 to 16 WER
+    // points, and a wider phone look-ahead lost most words.
+    struct ReducedSearch {
+        double wbeam;
+        int maxwpf;
+    };
+    static constexpr ReducedSearch reducedSearch{1e-10, 5};
+
+    // Selects the decoder's full search or its cheaper one, between utterances. The cheaper one is a second search
+    // over the same models and language model, made the first time a loan asks for it and kept with the decoder:
+    // nothing is loaded again. False when the search could not be made or selected (the decoder keeps its own).
+    static bool selectSearch(ps_decoder_s* decoder, SpeechSearchEffort effort);
 
     static PocketSphinxDecoderPool& shared();
 

@@ -37,6 +37,8 @@ struct PocketSphinxSpeechAnalyzer::Mailbox {
     std::deque<Command> queue;
     // Set by cancelAndFinishNow and teardown from any thread, so input still queued is skipped at once.
     std::atomic<bool> dropInput{false};
+    // The search the next utterance starts with; set from any thread.
+    std::atomic<SpeechSearchEffort> searchEffort{SpeechSearchEffort::full};
 
     void post(Command command) {
         {
@@ -193,6 +195,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // then, to find where to cut it.
     bool searchAsHeard = true;
     FrontEndRows frontEndRows;
+    // The search the decoder was last set to by this session; absent until its first utterance starts.
+    std::optional<SpeechSearchEffort> selectedEffort;
     // Where the session's audio is quiet: a sentence ends inside an utterance only at a pause the audio holds.
     AudioPauseMeter pauses;
     std::vector<std::pair<double, Completion>> pendingFinalizations;
@@ -526,8 +530,17 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         }
         streamGoesOnAt.reset();
         decodeStartSample = at;
+        selectSearch();
         ps_start_utt(ps);
         inUtterance = true;
+    }
+
+    // The search asked for, as an utterance starts: the one under way keeps the search it started with.
+    void selectSearch() {
+        const auto effort = mailbox->searchEffort.load();
+        if (effort == selectedEffort) return;
+        selectedEffort = effort;
+        PocketSphinxDecoderPool::selectSearch(ps, effort);
     }
 
     // The session's first utterance has heard enough speech to settle its own mean: its running decode starts again
@@ -724,6 +737,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         const auto passedOn = framesPassedOn(utteranceAudio);
         ps_start_stream(ps);
         streamGoesOnAt.reset();
+        selectSearch();
         ps_start_utt(ps);
         ps_process_raw(ps, utteranceAudio.data(), utteranceAudio.size(), FALSE, TRUE);
         // Read before the end, the search's own words; after it, the best path through the word lattice.
@@ -998,5 +1012,7 @@ void PocketSphinxSpeechAnalyzer::cancelAndFinishNow(std::function<void()> done) 
     command.plainDone = std::move(done);
     post(std::move(command));
 }
+
+void PocketSphinxSpeechAnalyzer::setSearchEffort(SpeechSearchEffort effort) { mailbox_->searchEffort = effort; }
 
 }  // namespace lumenvale

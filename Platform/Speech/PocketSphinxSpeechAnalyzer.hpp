@@ -71,6 +71,7 @@ public:
     void cancelAnalysis(double audioTime, std::function<void()> done) override;
     void finalizeAndFinishThroughEndOfInput(Completion done) override;
     void cancelAndFinishNow(std::function<void()> done) override;
+    void setSearchEffort(SpeechSearchEffort effort) override;
 
 private:
     struct Command;

@@ -14,6 +14,10 @@ namespace lumenvale {
 using AnalyzerInputStream = SpeechStream<AnalyzerInput>;
 using SpeechResultStream = SpeechStream<SpeechTranscriptionResult>;
 
+// How hard the analyser searches: the full search, or a cheaper one that keeps up on less CPU at some cost in
+// accuracy, for a session that has fallen behind.
+enum class SpeechSearchEffort { full, reduced };
+
 // One analyser session running one transcriber module. Every call is thread-safe and returns at once; the
 // asynchronous ones report through their completion, which runs on the analyser's own thread (or at once on the
 // caller's). Audio times are seconds of the analyser's clock, counted from the first sample of the input.
@@ -38,6 +42,9 @@ public:
     virtual void finalizeAndFinishThroughEndOfInput(Completion done) = 0;
     // Drops whatever is not analysed yet and ends the results at once.
     virtual void cancelAndFinishNow(std::function<void()> done) = 0;
+    // The search for the utterances that start from now on (the one under way keeps its own); an analyser with one
+    // search only keeps it.
+    virtual void setSearchEffort(SpeechSearchEffort) {}
 };
 
 }  // namespace lumenvale

@@ -222,9 +222,13 @@ TEST(SpeechAnalyzerTranscriber, AnAnalyserTooFarBehindSkipsToThePresentAndItsClo
     for (int i = 0; i < 16; ++i) h.feed(0.5);
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(h.analyzer()->inputBacklog(), 16u);
+    // Held audio is heard with the full search.
+    EXPECT_TRUE(h.analyzer()->searchEfforts().empty());
 
-    // Past the held audio and the bound, everything waiting goes, and the analyser's clock moves on by as much.
+    // Past the held audio and the bound, everything waiting goes, and the analyser's clock moves on by as much;
+    // it was asked for the cheaper search on the way.
     for (int i = 0; i < 7; ++i) h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->searchEfforts(), std::vector<SpeechSearchEffort>{SpeechSearchEffort::reduced});
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_TRUE(changes[0].first);
     EXPECT_DOUBLE_EQ(changes[0].second, 11.5);
@@ -252,6 +256,50 @@ TEST(SpeechAnalyzerTranscriber, AnAnalyserTooFarBehindSkipsToThePresentAndItsClo
     EXPECT_FALSE(changes[2].first);
     EXPECT_DOUBLE_EQ(changes[2].second, 15.0);
     EXPECT_TRUE(h.recorder.find("speechAnalyzer.input.caughtUp"));
+}
+
+TEST(SpeechAnalyzerTranscriber, AnAnalyserFallingBehindIsAskedForTheCheaperSearchBeforeAnythingIsSkipped) {
+    TranscriberHarness h;
+    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
+    std::vector<std::pair<bool, double>> changes;
+    h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
+    h.start();
+    using Effort = SpeechSearchEffort;
+    // Up to half the bound waiting, the full search goes on; past it the cheaper one is asked for, once, and nothing
+    // is skipped.
+    for (int i = 0; i < 3; ++i) h.feed(0.5);
+    EXPECT_TRUE(h.analyzer()->searchEfforts().empty());
+    h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->searchEfforts(), std::vector<Effort>{Effort::reduced});
+    const auto* reduced = h.recorder.find("speechAnalyzer.input.searchEffort");
+    ASSERT_TRUE(reduced);
+    EXPECT_EQ(reduced->fields["effort"], "reduced");
+    EXPECT_TRUE(reduced->important);
+    h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->searchEfforts().size(), 1u);
+    EXPECT_TRUE(changes.empty());
+
+    // Caught up: the full search comes back only after five seconds of audio with little waiting, not at once.
+    h.analyzer()->setHoldsInput(false);
+    for (int i = 0; i < 9; ++i) h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->searchEfforts(), std::vector<Effort>{Effort::reduced});
+    h.feed(0.5);
+    h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->searchEfforts(), (std::vector<Effort>{Effort::reduced, Effort::full}));
+    EXPECT_TRUE(changes.empty());
+
+    // A stretch of little waiting interrupted by one of more than the kept-up lag starts the count again. (Each
+    // feed is one batch; the analyser, asked for input before it was held, still takes the first.)
+    h.analyzer()->setHoldsInput(true);
+    for (int i = 0; i < 5; ++i) h.feed(0.5);
+    ASSERT_EQ(h.analyzer()->searchEfforts().size(), 3u);
+    h.analyzer()->setHoldsInput(false);
+    for (int i = 0; i < 6; ++i) h.feed(0.5);
+    h.analyzer()->setHoldsInput(true);
+    for (int i = 0; i < 4; ++i) h.feed(0.5);
+    h.analyzer()->setHoldsInput(false);
+    for (int i = 0; i < 6; ++i) h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->searchEfforts().size(), 3u);
 }
 
 TEST(SpeechAnalyzerTranscriber, HeldAudioWaitsBeyondTheBoundOnlyWhileItIsUnheard) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pocketsphinx.h>
 
 #include <algorithm>
 #include <atomic>
@@ -7,6 +8,7 @@
 
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/SpeechModelTable.hpp"
+#include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 
 namespace lumenvale {
 namespace {
@@ -127,6 +129,58 @@ TEST(PocketSphinxDecoderPool, ReleasingFreesOnlyTheDecodersNoLoanHolds) {
     auto live = pool.acquire(model);
     ASSERT_NE(live, nullptr);
     EXPECT_NE(live->decoder(), nullptr);
+}
+
+// The word lattice a whole clip leaves with the decoder's selected search, from the loaded state: its size shows
+// how wide the search was.
+std::size_t latticeNodesOfClip(const PocketSphinxDecoderPool::Lease& lease) {
+    static const auto clip = testing::readWavSamples(std::string(testing::librivoxDir()) +
+                                                     "sense_and_sensibility_01_austen_64kb-0880.wav");
+    ps_decoder_s* decoder = lease.decoder();
+    lease.loadedState().restore(decoder);
+    ps_start_stream(decoder);
+    ps_start_utt(decoder);
+    ps_process_raw(decoder, clip.data(), clip.size(), FALSE, TRUE);
+    ps_end_utt(decoder);
+    std::size_t nodes = 0;
+    if (ps_lattice_t* lattice = ps_get_lattice(decoder)) {
+        for (ps_latnode_iter_t* node = ps_latnode_iter(lattice); node; node = ps_latnode_iter_next(node)) ++nodes;
+    }
+    return nodes;
+}
+
+// A loan behind asks for the cheaper search: made on the decoder it holds (the models are not loaded again) with the
+// cheaper settings, while the decoder's own settings stay the program's; the next loan of that decoder starts with
+// the full search again.
+TEST(PocketSphinxDecoderPool, TheCheaperSearchIsMadeOnTheLoanedDecoderAndLeftBehindWithTheLoan) {
+    PocketSphinxDecoderPool pool(1);
+    const auto model = *SpeechModelTable::modelFor("en-US");
+    auto lease = pool.acquire(model);
+    ASSERT_NE(lease, nullptr);
+    ps_decoder_s* const decoder = lease->decoder();
+    cmd_ln_t* config = ps_get_config(decoder);
+    const double wbeam = cmd_ln_float64_r(config, "-wbeam");
+    const long maxwpf = cmd_ln_int32_r(config, "-maxwpf");
+    const std::size_t full = latticeNodesOfClip(*lease);
+    ASSERT_GT(full, 0u);
+    EXPECT_EQ(ps_get_lm(decoder, PocketSphinxDecoderPool::reducedSearchName), nullptr);
+
+    ASSERT_TRUE(PocketSphinxDecoderPool::selectSearch(decoder, SpeechSearchEffort::reduced));
+    EXPECT_NE(ps_get_lm(decoder, PocketSphinxDecoderPool::reducedSearchName), nullptr);
+    EXPECT_DOUBLE_EQ(cmd_ln_float64_r(config, "-wbeam"), wbeam);
+    EXPECT_EQ(cmd_ln_int32_r(config, "-maxwpf"), maxwpf);
+    const std::size_t reduced = latticeNodesOfClip(*lease);
+    EXPECT_LT(reduced, full);
+    ASSERT_TRUE(PocketSphinxDecoderPool::selectSearch(decoder, SpeechSearchEffort::full));
+    EXPECT_EQ(latticeNodesOfClip(*lease), full);
+    ASSERT_TRUE(PocketSphinxDecoderPool::selectSearch(decoder, SpeechSearchEffort::reduced));
+    EXPECT_EQ(latticeNodesOfClip(*lease), reduced);  // the search made before, not another
+
+    lease.reset();
+    auto again = pool.acquire(model);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->decoder(), decoder);
+    EXPECT_EQ(latticeNodesOfClip(*again), full);
 }
 
 TEST(PocketSphinxDecoderPool, BackgroundLimitsFollowTheMachine) {
