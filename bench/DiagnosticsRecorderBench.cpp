@@ -21,7 +21,7 @@
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "bench/GeneratedCaptionSession.hpp"
-#include "bench/CpuTime.hpp"
+#include "bench/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {

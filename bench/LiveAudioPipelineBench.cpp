@@ -37,23 +37,15 @@
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
-#include "bench/CpuTime.hpp"
+#include "bench/ProcessFigures.hpp"
 
 namespace {
 
 using namespace lumenvale;
 using bench::cpuSecondsByThreadName;
 using bench::processCPUSeconds;
+using bench::residentMiB;
 using Clock = std::chrono::steady_clock;
-
-// Resident set size in MB, from /proc/self/status.
-double residentMB(const char* key = "VmRSS:") {
-    std::ifstream in("/proc/self/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind(key, 0) == 0) return std::stod(line.substr(std::string(key).size())) / 1024.0;
-    }
-    return 0;
-}
 
 template <class T>
 void runOnMain(ManualExecutor& main, Task<T> task) {
@@ -106,7 +98,7 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
         runOnMain(main, pipeline->start(AudioSource::systemAudio()));
 
         std::vector<double> latencies;
-        double peakRSS = residentMB();
+        double peakRSS = residentMiB();
         const double cpuStart = processCPUSeconds();
         const auto wallStart = Clock::now();
         for (const auto& clip : clips) {
@@ -118,7 +110,7 @@ void BM_LiveAudioPipelineListening(benchmark::State& state) {
             // Trailing silence lets voice activity close the utterance; wait up to 6 s for its final.
             std::this_thread::sleep_for(std::chrono::seconds(6));
             main.runUntilIdle();
-            peakRSS = std::max(peakRSS, residentMB());
+            peakRSS = std::max(peakRSS, residentMiB());
             std::lock_guard lock(mutex);
             std::optional<Clock::time_point> last;
             for (auto at : finals)
@@ -186,7 +178,7 @@ void BM_ProgramListeningPath(benchmark::State& state) {
             return state.SkipWithError("the session did not start listening");
         }
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        double peakRSS = residentMB();
+        double peakRSS = residentMiB();
 
         auto threadsBefore = cpuSecondsByThreadName();
         double cpuStart = processCPUSeconds();
@@ -196,7 +188,7 @@ void BM_ProgramListeningPath(benchmark::State& state) {
                 session.shutDown();
                 return state.SkipWithError("paplay failed");
             }
-            peakRSS = std::max(peakRSS, residentMB());
+            peakRSS = std::max(peakRSS, residentMiB());
             dropFixtureLogs();
         }
         std::this_thread::sleep_for(std::chrono::seconds(3));  // the last clip's final
@@ -209,7 +201,7 @@ void BM_ProgramListeningPath(benchmark::State& state) {
             return found == threads.end() ? 0.0 : found->second;
         };
         const double recogniserCPU = recogniserSeconds(threadsAfterSpeech) - recogniserSeconds(threadsBefore);
-        peakRSS = std::max(peakRSS, residentMB());
+        peakRSS = std::max(peakRSS, residentMiB());
         const double words = static_cast<double>(session.committedWords().size());
         dropFixtureLogs();
 
@@ -219,7 +211,7 @@ void BM_ProgramListeningPath(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(20));
         wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
         reportSpan(state, "silence", threadsBefore, cpuSecondsByThreadName(), processCPUSeconds() - cpuStart, wall);
-        peakRSS = std::max(peakRSS, residentMB());
+        peakRSS = std::max(peakRSS, residentMiB());
 
         session.onMain([&] { session.store->stopListening(LiveSessionControlTrigger::toolbarPill()); });
         session.waitFor([&] { return session.phase() == LiveSessionPhase::idle; });

@@ -28,7 +28,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
-#include "bench/CpuTime.hpp"
+#include "bench/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {

@@ -52,7 +52,7 @@
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
 #include "bench/RepeatedClips.hpp"
-#include "bench/CpuTime.hpp"
+#include "bench/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {

@@ -9,7 +9,6 @@
 // half a point), and the resident size and CPU seconds making the second search took.
 #include <benchmark/benchmark.h>
 #include <pocketsphinx.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,23 +21,13 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {
 
-double threadCPUSeconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-double residentMiB() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::atof(line.c_str() + 6) / 1024.0;
-    }
-    return 0;
-}
+using bench::callingThreadCPUSeconds;
+using bench::residentMiB;
 
 // A search's settings; 0 keeps the program's.
 struct Variant {
@@ -114,17 +103,17 @@ void BM_SearchSettings(benchmark::State& state) {
         for (int pass = 0; pass < passes; ++pass) {
             for (std::size_t index = 0; index < list.size(); ++index) {
                 const double before = residentMiB();
-                const double making = threadCPUSeconds();
+                const double making = callingThreadCPUSeconds();
                 selectSearch(decoder, list[index]);
                 if (pass == 0) {
                     rss[index] = residentMiB() - before;
-                    made[index] = threadCPUSeconds() - making;
+                    made[index] = callingThreadCPUSeconds() - making;
                 }
                 lease->loadedState().restore(decoder);
-                const double began = threadCPUSeconds();
+                const double began = callingThreadCPUSeconds();
                 std::string heard;
                 for (const auto& utterance : testing::bareEngineDecode(decoder, stream)) heard += utterance.words + " ";
-                cpu[index] += threadCPUSeconds() - began;
+                cpu[index] += callingThreadCPUSeconds() - began;
                 if (pass == 0) words[index].add(reference, heard);
             }
         }

@@ -29,7 +29,7 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
-#include "bench/CpuTime.hpp"
+#include "bench/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {

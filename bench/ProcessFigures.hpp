@@ -11,7 +11,8 @@
 #include "Platform/System/LinuxProcessStatistics.hpp"
 #include "Platform/System/ProcFileParsing.hpp"
 
-// The CPU clocks the benches read: the whole process, the calling thread, and each thread name.
+// What the benches read of their own process: its CPU clocks (the whole process, the calling thread, each thread
+// name) and its resident size.
 namespace lumenvale::bench {
 
 inline double processCPUSeconds() { return LinuxProcessStatistics::shared().processCPUSeconds(); }
@@ -45,6 +46,12 @@ inline double namedThreadsCPUSeconds(const std::string& name) {
     const auto all = cpuSecondsByThreadName();
     const auto found = all.find(name.substr(0, 15));
     return found == all.end() ? 0.0 : found->second;
+}
+
+// The resident size in MiB; 0 when it cannot be read.
+inline double residentMiB() {
+    const auto memory = LinuxProcessStatistics::shared().memory();
+    return memory ? static_cast<double>(memory->residentBytes) / (1024.0 * 1024.0) : 0.0;
 }
 
 }  // namespace lumenvale::bench
