@@ -439,10 +439,16 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     // The accent text goes; the selected row's own highlight stays.
     ASSERT_TRUE(testing::processEventsUntil([&] { return accentPixels() < withFigures - 30; }));
     EXPECT_EQ(list.rowStatus(rowItem), std::nullopt);
-    // A cancelled transcription: the row says the part heard was not saved; the pane no longer calls it in flight.
+    const int withoutStatus = accentPixels();
+    // A cancelled transcription of a recording with a saved transcript (a session's live one): the row says that
+    // text is kept, not that none was saved; the pane no longer calls it in flight.
     progress.markCancelled(imported[1]);
-    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已取消转录，没有保存文字"));
+    ASSERT_TRUE(model->row(imported[1]));
+    EXPECT_EQ(list.rowStatus(*model->row(imported[1])), QStringLiteral("已取消转录，保留已有文字"));
     EXPECT_EQ(second.detail().transcriptionProgressLine(), std::nullopt);
+    // Drawn in the accent colour where the note was.
+    EXPECT_GT(accentPixels(), withoutStatus + 30);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-cancelled-text-kept"));
 }
 
 // A cancelled import keeps no text and says so truly; its row's menu and its pane transcribe it again, with the
