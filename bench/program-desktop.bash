@@ -5,13 +5,24 @@ source "$repository/Tests/Product/desktop.bash"
 
 # start_built_program_in_spanish [<more "key": value pairs for defaults.json>]
 start_built_program_in_spanish() {
+  prepare_desktop_in_spanish "$@"
+  start_built_program
+}
+
+# The folders, defaults.json, the screen and the sound server, for a script that adds something (a bus, a mount)
+# before start_built_program.
+prepare_desktop_in_spanish() {
   make_home
   mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
   echo "{\"translationTargetLanguage\": \"es\"${1:+, $1}}" >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
   start_screen
   start_sound_server
+}
+
+start_built_program() {
   # The built program itself, not scripts/run: that would build the tree again while it may be building.
-  "$build/bin/lumenvale" >"$app_log" 2>&1 &
+  # libxkbcommon-x11's unterminated strndup buffers misread as overflows when the tree is a sanitizer build.
+  ASAN_OPTIONS=${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}strict_string_checks=0 "$build/bin/lumenvale" >"$app_log" 2>&1 &
   app_pid=$!
   wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
   window=$(subtitle_window)
@@ -48,4 +59,33 @@ stop_session() {
       timeout 20 xdotool mousemove --sync --window "$window" 130 23 click 1
   }
   ! capture_stream_open || { click_pill && wait_until 20 eval '! capture_stream_open'; }
+}
+
+# Ctrl+H in the subtitle window until the history window shows; `history` names it.
+open_history() {
+  show_history() {
+    timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+h &&
+      wait_until 15 window_named "历史记录"
+  }
+  wait_until 120 show_history || fail "Ctrl+H in the subtitle window did not show the history window 历史记录"
+  history=$(window_named "历史记录")
+}
+
+# import_file_through_panel <file>: the history window's import button (it shows once a recording is listed), the
+# file panel 导入音频, the file's whole path typed into its name field.
+import_file_through_panel() {
+  click_import() {
+    timeout 20 xdotool windowactivate --sync "$history" &&
+      # The import button: third in the title band's group at 92 px, 26 × 22 px buttons 6 px apart.
+      timeout 20 xdotool mousemove --sync --window "$history" 137 30 click 1 &&
+      wait_until 15 window_named "导入音频"
+  }
+  wait_until 120 click_import || fail "the import button did not open the file panel 导入音频"
+  local panel
+  panel=$(window_named "导入音频")
+  timeout 20 xdotool windowactivate --sync "$panel" || fail "the file panel could not be activated"
+  # The file name field has the focus; a whole path there opens the file.
+  timeout 20 xdotool type --delay 20 "$1" && timeout 20 xdotool key --clearmodifiers Return ||
+    fail "the path could not be typed into the file panel"
+  wait_until 30 sh -c "! xwininfo -id $panel 2>/dev/null | grep -q IsViewable" || fail "the file panel stayed open"
 }

@@ -63,12 +63,7 @@ wait_until 120 stop_session || fail "the listening pill of the subtitle window d
 wait_until 600 session_refined || fail "the session's recording was not transcribed again after the stop"
 quiet
 
-open_history() {
-  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+h &&
-    wait_until 15 window_named "历史记录"
-}
-wait_until 120 open_history || fail "Ctrl+H in the subtitle window did not show the history window 历史记录"
-history=$(window_named "历史记录")
+open_history
 
 status_mb() { awk -v key="$1:" '$1 == key { printf "%.1f", $2 / 1024 }' "/proc/$app_pid/status"; }
 # gdb can call into the program only where it may trace it, and the allocator's figures are jemalloc's.
@@ -119,22 +114,6 @@ report() {
 transcribed() {
   [ "$(find "$data/Transcripts" -name '*.bilingual.txt' | wc -l)" -ge "$1" ]
 }
-click_import() {
-  timeout 20 xdotool windowactivate --sync "$history" &&
-    # The import button: third in the title band's group at 92 px, 26 × 22 px buttons 6 px apart.
-    timeout 20 xdotool mousemove --sync --window "$history" 137 30 click 1 &&
-    wait_until 15 window_named "导入音频"
-}
-import_once() {
-  wait_until 120 click_import || fail "the import button did not open the file panel 导入音频"
-  local panel
-  panel=$(window_named "导入音频")
-  timeout 20 xdotool windowactivate --sync "$panel" || fail "the file panel could not be activated"
-  # The file name field has the focus; a whole path there opens the file.
-  timeout 20 xdotool type --delay 20 "$import_file" && timeout 20 xdotool key --clearmodifiers Return ||
-    fail "the path could not be typed into the file panel"
-  wait_until 30 sh -c "! xwininfo -id $panel 2>/dev/null | grep -q IsViewable" || fail "the file panel stayed open"
-}
 
 report idle
 heaptrack_pid=""
@@ -147,7 +126,7 @@ attach_heaptrack() {
 }
 [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = 0 ] && attach_heaptrack
 for ((import = 1; import <= imports; import++)); do
-  import_once
+  import_file_through_panel "$import_file"
   wait_until 600 transcribed "$((import + 1))" || fail "import $import was not transcribed and translated"
   report "import $import"
   [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = "$import" ] && attach_heaptrack

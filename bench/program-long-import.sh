@@ -32,22 +32,8 @@ start_built_program_in_spanish '"audioInactivityAutoStopMinutes": 0'
 wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
 paplay --device="$pulse_sink" "${clips[0]}" || fail "paplay could not play the clip"
 wait_until 120 stop_session || fail "the listening pill of the subtitle window did not stop the session"
-open_history() {
-  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+h &&
-    wait_until 15 window_named "历史记录"
-}
-wait_until 120 open_history || fail "Ctrl+H in the subtitle window did not show the history window 历史记录"
-history=$(window_named "历史记录")
-click_import() {
-  timeout 20 xdotool windowactivate --sync "$history" &&
-    timeout 20 xdotool mousemove --sync --window "$history" 137 30 click 1 &&
-    wait_until 10 window_named "导入音频"
-}
-wait_until 120 click_import || fail "the import button did not open the file panel 导入音频"
-panel=$(window_named "导入音频")
-timeout 20 xdotool windowactivate --sync "$panel" || fail "the file panel could not be activated"
-timeout 20 xdotool type --delay 20 "$import_file" && timeout 20 xdotool key --clearmodifiers Return ||
-  fail "the path could not be typed into the file panel"
+open_history
+import_file_through_panel "$import_file"
 imported=$(date +%s)
 
 # The session's own transcript is there already: the import's is the second source transcript.

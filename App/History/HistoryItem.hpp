@@ -13,6 +13,7 @@ struct HistoryItem {
     std::optional<Uuid> recordingID;
     bool live = false;  // the recording has not been closed
     bool hasBilingualTranscript = false;
+    bool hasTranscript = false;  // a transcript is saved (a cancelled transcription leaves it)
     std::string date;  // e.g. "2025年3月7日"
     std::string time;  // "HH:mm:ss"
     std::string dur;   // compact duration text

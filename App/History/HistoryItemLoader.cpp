@@ -19,10 +19,9 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t smallFileLimit = 16384;
 
-bool hasSavedBilingualTranscript(const RecordingCatalog& catalog, const Uuid& id) {
+bool hasSavedTranscript(const fs::path& file) {
     // The sidecar itself, as RecordingCatalog::readSidecar reads it: a link there is no saved transcript.
     std::error_code error;
-    const fs::path file = catalog.bilingualTranscriptURL(id);
     if (fs::symlink_status(file, error).type() != fs::file_type::regular) return false;
     const auto size = fs::file_size(file, error);
     return !error && size > 0;
@@ -64,7 +63,8 @@ std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const Reco
         item.id = recording->id;
         item.recordingID = recording->id;
         item.live = !recording->endedAt.has_value();
-        item.hasBilingualTranscript = hasSavedBilingualTranscript(catalog, recording->id);
+        item.hasBilingualTranscript = hasSavedTranscript(catalog.bilingualTranscriptURL(recording->id));
+        item.hasTranscript = item.hasBilingualTranscript || hasSavedTranscript(catalog.transcriptURL(recording->id));
         item.date = dateFormatter.text(recording->startedAt);
         item.time = timeFormatter.text(recording->startedAt);
         item.dur = DurationTextFormatter::compact(recording->duration);

@@ -138,8 +138,8 @@ bool HistoryWindowModel::sameSignature(const std::vector<HistoryItem>& a, const 
         const HistoryItem& x = a[i];
         const HistoryItem& y = b[i];
         if (x.recordingID != y.recordingID || x.note != y.note || x.dur != y.dur || x.live != y.live ||
-            x.hasBilingualTranscript != y.hasBilingualTranscript || x.filePath != y.filePath ||
-            x.lostAudioSeconds != y.lostAudioSeconds) {
+            x.hasBilingualTranscript != y.hasBilingualTranscript || x.hasTranscript != y.hasTranscript ||
+            x.filePath != y.filePath || x.lostAudioSeconds != y.lostAudioSeconds) {
             return false;
         }
     }

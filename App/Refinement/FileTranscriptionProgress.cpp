@@ -91,8 +91,8 @@ std::string FileTranscriptionProgress::timeLeftText(const Shown& shown) {
     return localized("剩余约 ") + std::to_string(minutes) + localized(" 分钟");
 }
 
-std::string FileTranscriptionProgress::line(const Shown& shown) {
-    if (shown.cancelled) return localized("已取消转录，没有保存文字");
+std::string FileTranscriptionProgress::line(const Shown& shown, bool textKept) {
+    if (shown.cancelled) return localized(textKept ? "已取消转录，保留已有文字" : "已取消转录，没有保存文字");
     if (shown.waiting) return localized("等待转录…");
     return percentText(shown) + " · " + timeLeftText(shown);
 }

@@ -16,7 +16,7 @@ public:
     struct Shown {
         int percent = 0;                    // never less than shown before for the same transcription
         std::optional<double> secondsLeft;  // once enough is heard to judge the pace
-        bool cancelled = false;             // the person cancelled it: nothing of it was saved
+        bool cancelled = false;             // the person cancelled it: what it had not saved was dropped
         bool waiting = false;               // scheduled, not begun: it waits for its turn
         friend bool operator==(const Shown&, const Shown&) = default;
     };
@@ -46,8 +46,8 @@ public:
     // "剩余约 3 分钟", "剩余不到 1 分钟", "正在估算剩余时间…"
     static std::string timeLeftText(const Shown& shown);
     // Both, as one line: "已转录 37% · 剩余约 3 分钟"; "等待转录…" before it begins; for a cancelled one what became of
-    // it.
-    static std::string line(const Shown& shown);
+    // it: `textKept` when the recording has a transcript saved all the same (a session's live one, an earlier run's).
+    static std::string line(const Shown& shown, bool textKept = false);
 
 private:
     struct Entry {

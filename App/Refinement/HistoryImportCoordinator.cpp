@@ -38,14 +38,19 @@ std::string withDetail(std::string_view key, const std::string& detail) {
 }
 
 // The file's bytes into a new file, with the system's own error of the step that failed: a full disk reads as one
-// (the standard library's copy reports a write cut short as an I/O error).
-std::error_code copyContents(const fs::path& source, const fs::path& destination) {
+// (the standard library's copy reports a write cut short as an I/O error). `writing` says whether the copy's side
+// failed rather than the file's.
+std::error_code copyContents(const fs::path& source, const fs::path& destination, bool& writing) {
     const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
+    writing = false;
     const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (from < 0) return lastError();
     std::error_code error;
     const int to = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-    if (to < 0) error = lastError();
+    if (to < 0) {
+        error = lastError();
+        writing = true;
+    }
     std::vector<char> buffer(1 << 20);
     while (!error) {
         const ssize_t count = ::read(from, buffer.data(), buffer.size());
@@ -54,9 +59,13 @@ std::error_code copyContents(const fs::path& source, const fs::path& destination
         if (count <= 0) break;
         if (const int failed = writeAll(to, {buffer.data(), static_cast<std::size_t>(count)}); failed != 0) {
             error = std::error_code(failed, std::generic_category());
+            writing = true;
         }
     }
-    if (to >= 0 && ::close(to) != 0 && !error) error = lastError();
+    if (to >= 0 && ::close(to) != 0 && !error) {
+        error = lastError();
+        writing = true;
+    }
     ::close(from);
     return error;
 }
@@ -154,15 +163,22 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
     const fs::path destination = catalog.recordingsDirectory() / (id.uuidString() + "." + extension);
 
     std::error_code error;
+    bool writing = true;
     if (fs::exists(destination, error)) fs::remove(destination, error);
-    if (!error) error = copyContents(source, destination);
+    if (!error) error = copyContents(source, destination, writing);
     if (error) {
         const std::string reason = StorageRefusal::cause(error);
         if (runtimeEvent) {
             runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", reason}}, true,
                          std::source_location::current());
         }
-        fs::remove(destination, error);
+        std::error_code ignored;
+        fs::remove(destination, ignored);
+        // A disk that refuses the copy is told as a session's recording tells it: the folder and what to do. The
+        // file itself, or a copy too large for that disk, keeps the short cause.
+        if (writing && error != std::errc::file_too_large) {
+            return StorageRefusal::explain(catalog.appSupportBase(), catalog.recordingsDirectory(), error);
+        }
         return withDetail("无法导入音频：复制文件失败（%@）。", reason);
     }
 

@@ -4,6 +4,8 @@
 Usage: accessibility-reader.py <pid> <command> [argument]
   controls [window]   every control a person can reach (showing and visible, text fields included), one a line:
                       "named|unnamed<TAB>role<TAB>name<TAB>path"; only the window titled so when given
+  labels <window>     the texts the window titled so shows (labels and read-only texts), one a line, a line break
+                      in a text as \n
   focused             the control holding the keyboard focus: "role<TAB>name<TAB>x y width height" (screen pixels)
   text <name>         the text of the object called <name>
   act <name>          runs the first action of the showing control called <name>
@@ -101,6 +103,21 @@ def control_lines(app, title):
             yield f"{'named' if name else 'unnamed'}\t{accessible.getRoleName()}\t{name}\t{path}"
 
 
+LABEL_ROLES = {pyatspi.ROLE_LABEL, pyatspi.ROLE_STATIC, pyatspi.ROLE_TEXT}
+
+
+def label_lines(app, title):
+    for window in windows(app, title):
+        for accessible, _ in walk(window, ""):
+            if accessible.getRole() not in LABEL_ROLES:
+                continue
+            text = accessible.name or ""
+            if not text and accessible.getRole() == pyatspi.ROLE_TEXT:
+                text = accessible.queryText().getText(0, -1)
+            if text.strip():
+                yield text.replace("\\", "\\\\").replace("\n", "\\n")
+
+
 def find(app, name):
     """The showing object called `name`: a control before anything else so called (a row's title names its switch)."""
     other = None
@@ -191,6 +208,10 @@ def main():
         return 3
     if command == "controls":
         for line in control_lines(app, argument):
+            print(line)
+        return 0
+    if command == "labels":
+        for line in label_lines(app, argument):
             print(line)
         return 0
     if command == "focused":

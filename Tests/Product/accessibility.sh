@@ -37,19 +37,10 @@ echo '{"diagnosticsLevel": "verbose", "translationTargetLanguage": "es", "audioI
 start_screen
 start_sound_server
 
-# A session bus of our own: it starts at-spi2-core's bus launcher on demand, which runs the accessibility bus and
-# its registry. Everything under the bus daemon is stopped with it.
-bus_pid=""
-stop_bus() { [ -n "$bus_pid" ] && kill_tree "$bus_pid"; }
 # What Orca said stays beside the test's other records, also when it fails.
 keep_orca_log() { [ -n "${orca_log:-}" ] && [ -f "$orca_log" ] && cp "$orca_log" "$PWD/product-a11y-orca.log"; }
 trap 'keep_orca_log; stop_bus; stop_desktop' EXIT
-dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
-bus_pid=$!
-wait_until 60 test -s "$work/bus-address" || fail "the session bus did not start: $(cat "$work/bus.log")"
-DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
-export DBUS_SESSION_BUS_ADDRESS
-export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+start_accessibility_bus
 
 # Debian's Orca on that bus. Its speech goes through speech-dispatcher's dummy module into a null sink of its own,
 # never into the sink the program captures; its debug log, written line by line, says what it spoke.

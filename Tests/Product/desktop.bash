@@ -208,6 +208,20 @@ EOF
   wait_until 60 pactl info || fail "pulseaudio did not start: $(cat "$work/pulse/daemon.log")"
 }
 
+# A session bus of our own: it starts at-spi2-core's bus launcher on demand, which runs the accessibility bus and
+# its registry, and the program started after it is read through it (Qt's accessibility always on). stop_bus stops
+# everything under the bus daemon.
+bus_pid=""
+start_accessibility_bus() {
+  dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$work/bus-address" >"$work/bus.log" 2>&1 &
+  bus_pid=$!
+  wait_until 60 test -s "$work/bus-address" || fail "the session bus did not start: $(cat "$work/bus.log")"
+  DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$work/bus-address")
+  export DBUS_SESSION_BUS_ADDRESS
+  export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+}
+stop_bus() { [ -n "$bus_pid" ] && kill_tree "$bus_pid"; }
+
 # A session's capture stream flows on the sound server. The program keeps one ready but corked between sessions,
 # so an open stream alone says nothing.
 capture_stream_open() { pactl list source-outputs 2>/dev/null | grep -q 'Corked: no'; }

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
@@ -279,6 +280,14 @@ void HistoryDetailTitleBar::showExportAlert(const std::string& message, bool suc
     box->open();
 }
 
+int HistoryDetailTitleBar::neededWidth() const {
+    // A bar not on screen yet keeps its layouts' sizes from before its texts changed: each is made again.
+    if (!isVisible()) {
+        for (QLayout* nested : findChildren<QLayout*>()) nested->invalidate();
+    }
+    return minimumSizeHint().width();
+}
+
 QString HistoryDetailTitleBar::shownTitle() const { return titleButton_->text(); }
 QString HistoryDetailTitleBar::shownSubtitle() const { return subtitle_->text(); }
 
@@ -301,9 +310,15 @@ void HistoryDetailTitleBar::refresh() {
     auto* title = static_cast<HistoryNoteTitleButton*>(titleButton_);
     title->setText(HistoryRow::singleLine(qt(titleText(row, inputs_.note))));
     title->setLive(row.live);
+    // The start time is never cut: the bar asks for its width (the pane gives it before the inspector's). A note
+    // elides, and the line under it keeps the time.
+    title->setMinimumWidth(inputs_.note.empty() ? title->sizeHint().width() : 0);
     static_cast<QStackedLayout*>(noteField_->parentWidget()->layout())
         ->setCurrentIndex(inputs_.isEditingNote ? 1 : 0);
-    subtitle_->setFullText(qt(subtitleText(row, inputs_.note)));
+    // Under a note the line holds the start time: the date before it gives way, never the time and the length.
+    const QString kept = inputs_.note.empty() ? QString() : qt(row.time + " · " + row.dur);
+    subtitle_->setFullText(qt(subtitleText(row, inputs_.note)), kept);
+    subtitle_->setMinimumWidth(kept.isEmpty() ? 0 : subtitle_->fontMetrics().horizontalAdvance(kept) + 1);
 
     const bool bilingual = inputs_.hasBilingualTranscript;
     const bool showsBilingual = inputs_.showTranslation && bilingual;

@@ -86,6 +86,8 @@ public:
     void showExportAlert(const std::string& message, bool succeeded);
 
     // --- What is on screen ---
+    // The width the bar needs with its start time whole (the title, or the line under a note): the pane gives it.
+    int neededWidth() const;
     QString shownTitle() const;
     QString shownSubtitle() const;
     // The whole date line, however much of it the width shows.

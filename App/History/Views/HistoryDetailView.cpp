@@ -297,14 +297,20 @@ void HistoryDetailView::layoutInspector() {
     const int divider = rendered && presented ? PaneResizeDivider::stripWidth : 0;
     divider_->setFixedWidth(presented ? PaneResizeDivider::stripWidth : 0);
     divider_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
-    // A pane too narrow for the transcript's floor and the inspector beside it (a small screen, a scale factor of
-    // 2) splits what there is between them in that proportion, rather than letting one lie over the other.
+    // The transcript's floor, or more where the title bar needs more for its start time whole beside its buttons (the
+    // sidebar put away moves the title aside). A pane too narrow for the floor and the inspector beside it (a small
+    // screen, a scale factor of 2) narrows the inspector down to its own floor first, then splits what there is
+    // between them in that proportion, rather than letting one lie over the other.
+    const double floor = std::max(mainColumnMinimumWidth, titleBar_->neededWidth());
     const double wanted = rendered ? view.wordStatsWidth() * inspectorShown_ : 0;
     const double room = std::max(0, width() - divider);
-    const double inspectorWidth =
-        room >= mainColumnMinimumWidth + wanted ? wanted : room * wanted / (mainColumnMinimumWidth + wanted);
+    double inspectorWidth = wanted;
+    if (room < floor + wanted) {
+        inspectorWidth = room - floor >= std::min<double>(wanted, inspectorFloorWidth) ? room - floor
+                                                                                        : room * wanted / (floor + wanted);
+    }
     const int inspectorPixels = static_cast<int>(std::lround(inspectorWidth));
-    mainColumn_->setMinimumWidth(std::min(mainColumnMinimumWidth, static_cast<int>(room) - inspectorPixels));
+    mainColumn_->setMinimumWidth(std::min(static_cast<int>(floor), static_cast<int>(room) - inspectorPixels));
     inspector_->setFixedWidth(inspectorPixels);
     inspector_->setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
 }

@@ -166,7 +166,7 @@ std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item) co
     if (progress_ == nullptr || !item.recordingID) return std::nullopt;
     const auto shown = progress_->shown(*item.recordingID);
     if (!shown) return std::nullopt;
-    return qt(FileTranscriptionProgress::line(*shown));
+    return qt(FileTranscriptionProgress::line(*shown, item.hasTranscript));
 }
 
 void HistorySidebarList::setHover(std::optional<std::size_t> index) {

@@ -12,9 +12,10 @@ ElidedLabel::ElidedLabel(QWidget* parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void ElidedLabel::setFullText(const QString& text) {
-    if (text == full_ && !QLabel::text().isEmpty() == !text.isEmpty()) return;
+void ElidedLabel::setFullText(const QString& text, const QString& shorter) {
+    if (text == full_ && shorter == shorter_ && !QLabel::text().isEmpty() == !text.isEmpty()) return;
     full_ = text;
+    shorter_ = shorter;
     setAccessibleName(text);
     refit();
     updateGeometry();
@@ -39,7 +40,9 @@ void ElidedLabel::changeEvent(QEvent* event) {
 }
 
 void ElidedLabel::refit() {
-    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width() - 2 * margin()));
+    const int room = std::max(0, contentsRect().width() - 2 * margin());
+    const QString& fitting = shorter_.isEmpty() || fontMetrics().horizontalAdvance(full_) <= room ? full_ : shorter_;
+    const QString shown = fontMetrics().elidedText(fitting, Qt::ElideRight, room);
     if (shown != text()) setText(shown);
 }
 

@@ -10,7 +10,8 @@ class ElidedLabel final : public QLabel {
 public:
     explicit ElidedLabel(QWidget* parent = nullptr);
 
-    void setFullText(const QString& text);
+    // Where `text` does not fit, `shorter` stands in for it when given (the part that must be seen), elided in turn.
+    void setFullText(const QString& text, const QString& shorter = {});
     const QString& fullText() const { return full_; }
 
     QSize sizeHint() const override;
@@ -24,6 +25,7 @@ private:
     void refit();
 
     QString full_;
+    QString shorter_;
 };
 
 }  // namespace lumenvale

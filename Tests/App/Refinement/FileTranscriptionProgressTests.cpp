@@ -50,6 +50,8 @@ TEST(FileTranscriptionProgress, ShowsHowFarItGotAndHowLongIsLeftNeverGoingBack) 
     ASSERT_TRUE(progress.shown(recording));
     EXPECT_TRUE(progress.shown(recording)->cancelled);
     EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording)), "已取消转录，没有保存文字");
+    // One whose recording has a transcript all the same (a session's live one) keeps it.
+    EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(recording), true), "已取消转录，保留已有文字");
     EXPECT_FALSE(progress.any());
     // Scheduled again it waits for its turn, and says so, until it begins.
     progress.wait(recording);

@@ -5,10 +5,13 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/fsuid.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
+#include "App/Recordings/StorageRefusal.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
@@ -459,6 +462,36 @@ TEST_F(HistoryImportCoordinatorTests, AWriteTheDiskRefusesNamesItsCauseInChinese
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
     EXPECT_EQ(std::get<std::string>(outcome), "无法导入音频：复制文件失败（文件太大）。");
     EXPECT_TRUE(recordings().empty()) << "the part copied is gone";
+}
+
+// A folder for the copies that refuses it says so as a session's recording does: the folder, the cause, what to do;
+// never that the file itself could not be read.
+TEST_F(HistoryImportCoordinatorTests, ARecordingsFolderThatRefusesTheCopyIsNamedWithItsCause) {
+    const auto file = outside.path() / "talk.wav";
+    testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    ASSERT_FALSE(environment.catalog.prepareDirectoriesBlocking());
+    const auto folder = environment.catalog.recordingsDirectory();
+    // Root writes anywhere: as root this thread looks at files as another user (the folders handed to it), who may
+    // read the file but not write into the folder.
+    const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();
+    for (const fs::path& top : {outside.path(), environment.base()}) {
+        ASSERT_EQ(::chown(top.c_str(), user, static_cast<gid_t>(-1)), 0);
+        for (const auto& entry : fs::recursive_directory_iterator(top)) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), user, static_cast<gid_t>(-1)), 0);
+        }
+    }
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    const int previousUser = ::setfsuid(user);
+    const auto outcome = HistoryImportCoordinator::makeRecording(
+        environment.catalog, HistoryTestEnvironment::runtimeEvent(), file, 1741050307.0);
+    ::setfsuid(static_cast<uid_t>(previousUser));
+    fs::permissions(folder, fs::perms::owner_all);
+    ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
+    const std::string& text = std::get<std::string>(outcome);
+    EXPECT_TRUE(text.starts_with("无法写入“")) << text;
+    EXPECT_NE(text.find(StorageRefusal::shortenedPath(folder.string())), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("”：没有写入权限。请给这个文件夹写入权限后再试。")) << text;
+    EXPECT_TRUE(recordings().empty());
 }
 
 TEST_F(HistoryImportCoordinatorTests, WithoutAUsableOptionTheRecordingIsKeptButNotTranscribed) {

@@ -439,10 +439,16 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     // The accent text goes; the selected row's own highlight stays.
     ASSERT_TRUE(testing::processEventsUntil([&] { return accentPixels() < withFigures - 30; }));
     EXPECT_EQ(list.rowStatus(rowItem), std::nullopt);
-    // A cancelled transcription: the row says the part heard was not saved; the pane no longer calls it in flight.
+    const int withoutStatus = accentPixels();
+    // A cancelled transcription of a recording with a saved transcript (a session's live one): the row says that
+    // text is kept, not that none was saved; the pane no longer calls it in flight.
     progress.markCancelled(imported[1]);
-    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已取消转录，没有保存文字"));
+    ASSERT_TRUE(model->row(imported[1]));
+    EXPECT_EQ(list.rowStatus(*model->row(imported[1])), QStringLiteral("已取消转录，保留已有文字"));
     EXPECT_EQ(second.detail().transcriptionProgressLine(), std::nullopt);
+    // Drawn in the accent colour where the note was.
+    EXPECT_GT(accentPixels(), withoutStatus + 30);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-cancelled-text-kept"));
 }
 
 // A cancelled import keeps no text and says so truly; its row's menu and its pane transcribe it again, with the
@@ -676,6 +682,55 @@ TEST_F(HistoryDetailViewTests, PlaysThroughPulseAudioAndFollowsTheCompressedFile
     sendKey(*window, Qt::Key_Space, Qt::NoModifier);
     EXPECT_TRUE(testing::processEventsUntil([&] { return audio.currentTime().get() > pausedAt + 0.3; }));
     sendKey(*window, Qt::Key_Space, Qt::NoModifier);
+}
+
+// A narrow window (640 px, a small screen at scale 2) with the list put away and the inspector open: a recording's
+// start time is never cut. Without a note it is the title, drawn whole beside the buttons; with one, the line under
+// the note keeps the time whole and the date gives way.
+TEST_F(HistoryDetailViewTests, TheStartTimeStaysWholeInANarrowWindowWithTheListPutAway) {
+    record(1, 10);
+    record(2, 10, false, "周会纪要：第三季度预算与招聘计划");
+    makeWindow();
+    window->resize(640, 640);
+    QApplication::processEvents();
+    if (!model->sidebarCollapsed()) model->toggleSidebar();
+    // Until the list has slid out of the window.
+    HistorySidebarList& list = window->sidebarList();
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return !window->isSidebarAnimating() && list.mapTo(window.get(), QPoint(list.width(), 0)).x() <= 0;
+    }));
+    settle();
+    ASSERT_TRUE(model->isWordStatsInspectorPresented());
+    for (const auto& [n, time] : {std::pair{1, "21:04:06"}, std::pair{2, "21:04:07"}}) {
+        model->rowClicked(HistoryTestEnvironment::uuid(n));
+        with.timers.advance(0.2);
+        settle();
+        HistoryDetailTitleBar& bar = pane().titleBar();
+        ASSERT_EQ(pane().detail().row().time, time);
+        const QAbstractButton& title = bar.titleButton();
+        const QLabel& subtitle = bar.subtitleLabel();
+        const QRect titleInBar(title.mapTo(&bar, QPoint(0, 0)), title.size());
+        const QRect barInPane(bar.mapTo(&pane(), QPoint(0, 0)), bar.size());
+        SCOPED_TRACE(std::string("title ") + bar.shownTitle().toStdString() + " at " +
+                     std::to_string(titleInBar.x()) + "+" + std::to_string(titleInBar.width()) + ", bar " +
+                     std::to_string(bar.width()) + " wide, line under it \"" + bar.shownSubtitle().toStdString() + "\"");
+        EXPECT_TRUE(pane().rect().contains(barInPane));
+        if (n == 1) {
+            EXPECT_EQ(bar.shownTitle(), QString::fromUtf8(time));
+            // The text and its pencil fit: nothing of the time is elided.
+            EXPECT_GE(title.width(), title.sizeHint().width());
+            // Left of the buttons, not under them.
+            for (auto* button : bar.findChildren<QAbstractButton*>()) {
+                if (button == &title || !button->isVisible()) continue;
+                const QRect buttonInBar(button->mapTo(&bar, QPoint(0, 0)), button->size());
+                EXPECT_LE(titleInBar.right(), buttonInBar.left()) << button->accessibleName().toStdString();
+            }
+        } else {
+            EXPECT_TRUE(bar.shownSubtitle().contains(QString::fromUtf8(time)));
+            EXPECT_GE(subtitle.width(), subtitle.fontMetrics().horizontalAdvance(bar.shownSubtitle()));
+        }
+        EXPECT_TRUE(testing::saveScreenshots(*window, n == 1 ? "history-narrow-title-time" : "history-narrow-title-note"));
+    }
 }
 
 }  // namespace
