@@ -16,7 +16,7 @@
 # heaptrack is attached after the idle figures (after import HEAPTRACK_AFTER when set) and the program killed after
 # the last import: what the imports allocated and still hold is then heaptrack's "leaked" (heaptrack_print -l
 # <folder>/heaptrack.*). heaptrack's own thread keeps the program busy, so a settle of 5 s stands in for the quiet then.
-# With WAKEUPS set, each import also reports how often each thread woke while the import was transcribed (from the
+# With WAKEUPS set (with IMPORT_ROUNDS, below, for a longer import), each import also reports how often each thread woke while the import was transcribed (from the
 # closing of the file panel until its transcript is saved): voluntary context switches per second from
 # /proc/PID/task/*/status, the busiest threads first, with the main (GUI) thread's always shown.
 # bench/SessionMemoryBench gives the import path without the windows.
@@ -33,7 +33,13 @@ clips=("$librivox"/sense_and_sensibility_01_austen_64kb-0{870,920}.wav)
 for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
 
 import_file="$work/speech.wav"
-ffmpeg -v error -i "${clips[0]}" -i "${clips[1]}" -filter_complex concat=n=2:v=0:a=1 "$import_file" ||
+# IMPORT_ROUNDS (default 1) joins the two clips that many times over: a longer import whose wake-ups are those of the
+# transcription rather than of its start.
+rounds=${IMPORT_ROUNDS:-1}
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || fail "IMPORT_ROUNDS is a whole number from 1: $rounds"
+inputs=()
+for ((round = 0; round < rounds; round++)); do inputs+=(-i "${clips[0]}" -i "${clips[1]}"); done
+ffmpeg -v error "${inputs[@]}" -filter_complex "concat=n=$((2 * rounds)):v=0:a=1" "$import_file" ||
   fail "ffmpeg could not join the clips"
 
 start_built_program_in_spanish '"audioInactivityAutoStopMinutes": 0'

@@ -31,7 +31,7 @@ HistorySidebarList::HistorySidebarList(HistoryWindowModel& view, double* liveRow
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
     verticalScrollBar()->setSingleStep(24);
-    progressTimer_.setInterval(500);
+    progressTimer_.setInterval(FileTranscriptionProgress::readIntervalMilliseconds);
     QObject::connect(&progressTimer_, &QTimer::timeout, this, [this] {
         if (progress_ == nullptr) return;
         const bool any = progress_->any();
