@@ -9,6 +9,8 @@
 # diagnostics on (as for bench/program-finals.sh, which costs memory of its own) and prints each session's first final
 # from its recogniser log: the recogniser the last session loads again must still hear its first words, as the first
 # session's did.
+# With SMAPS_OUT naming a folder, /proc/PID/smaps is saved there after the history window closed and at the end of
+# the idle minutes, to see what stays resident and where.
 # Not run by CI; run it on a quiet machine against a Release build tree:
 #   bench/program-idle-memory.sh <build tree> [idle minutes, default 6] [no-history] [first-words]
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -62,10 +64,13 @@ if [ -n "$history" ]; then
   done
   echo "history opened, closed   rss $(rss_mb) MB"
 fi
+save_smaps() { [ -z "${SMAPS_OUT:-}" ] || { mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/$1.smaps"; }; }
+save_smaps before-idle
 for ((half = 1; half <= idle_minutes * 2; half++)); do
   sleep 30
   printf 'idle %4d s               rss %s MB\n' $((half * 30)) "$(rss_mb)"
 done
+save_smaps idle
 
 wait_until 120 start_session || fail "Space did not start the last session"
 sleep 1

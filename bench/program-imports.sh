@@ -16,6 +16,9 @@
 # heaptrack is attached after the idle figures (after import HEAPTRACK_AFTER when set) and the program killed after
 # the last import: what the imports allocated and still hold is then heaptrack's "leaked" (heaptrack_print -l
 # <folder>/heaptrack.*). heaptrack's own thread keeps the program busy, so a settle of 5 s stands in for the quiet then.
+# With WAKEUPS set (with IMPORT_ROUNDS, below, for a longer import), each import also reports how often each thread woke while the import was transcribed (from the
+# closing of the file panel until its transcript is saved): voluntary context switches per second from
+# /proc/PID/task/*/status, the busiest threads first, with the main (GUI) thread's always shown.
 # bench/SessionMemoryBench gives the import path without the windows.
 # Not run by CI; run it on a quiet machine against a Release build tree:
 #   bench/program-imports.sh <build tree> [imports, default 4]
@@ -30,7 +33,13 @@ clips=("$librivox"/sense_and_sensibility_01_austen_64kb-0{870,920}.wav)
 for clip in "${clips[@]}"; do [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"; done
 
 import_file="$work/speech.wav"
-ffmpeg -v error -i "${clips[0]}" -i "${clips[1]}" -filter_complex concat=n=2:v=0:a=1 "$import_file" ||
+# IMPORT_ROUNDS (default 1) joins the two clips that many times over: a longer import whose wake-ups are those of the
+# transcription rather than of its start.
+rounds=${IMPORT_ROUNDS:-1}
+[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || fail "IMPORT_ROUNDS is a whole number from 1: $rounds"
+inputs=()
+for ((round = 0; round < rounds; round++)); do inputs+=(-i "${clips[0]}" -i "${clips[1]}"); done
+ffmpeg -v error "${inputs[@]}" -filter_complex "concat=n=$((2 * rounds)):v=0:a=1" "$import_file" ||
   fail "ffmpeg could not join the clips"
 
 start_built_program_in_spanish '"audioInactivityAutoStopMinutes": 0'
@@ -125,9 +134,30 @@ attach_heaptrack() {
   wait_until 120 grep -q "injection finished" "$HEAPTRACK_OUT/heaptrack.log" || fail "heaptrack did not attach"
 }
 [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = 0 ] && attach_heaptrack
+# "<tid> <name> <voluntary switches>" of each thread, its name without blanks.
+thread_switches() {
+  local task
+  for task in /proc/"$app_pid"/task/*; do
+    awk -v tid="${task##*/}" '/^Name:/ { sub(/^Name:[ \t]*/, ""); gsub(/ /, "_"); name = $0 }
+      /^voluntary_ctxt_switches:/ { print tid, name, $2 }' "$task/status" 2>/dev/null
+  done
+}
+wakeups_report() {
+  awk -v seconds="$3" -v main="$app_pid" '
+    FNR == NR { before[$1] = $3; next }
+    { rate = ($3 - before[$1]) / seconds; if ($1 == main || rate >= 5) printf "%8.1f /s  %s%s\n", rate, $2, ($1 == main ? " (GUI)" : "") }
+  ' "$1" "$2" | sort -rn | head -12
+}
 for ((import = 1; import <= imports; import++)); do
   import_file_through_panel "$import_file"
+  [ -n "${WAKEUPS:-}" ] && thread_switches >"$work/switches-before" && began=$(date +%s.%N)
   wait_until 600 transcribed "$((import + 1))" || fail "import $import was not transcribed and translated"
+  if [ -n "${WAKEUPS:-}" ]; then
+    thread_switches >"$work/switches-after"
+    seconds=$(echo "$(date +%s.%N) - $began" | bc -l)
+    printf 'import %d: %.1f s transcribing; wake-ups per second by thread:\n' "$import" "$seconds"
+    wakeups_report "$work/switches-before" "$work/switches-after" "$seconds"
+  fi
   report "import $import"
   [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = "$import" ] && attach_heaptrack
 done

@@ -21,6 +21,10 @@ public:
         friend bool operator==(const Shown&, const Shown&) = default;
     };
 
+    // How often a window showing a transcription asks again: the figures move by the second, and each ask wakes the
+    // GUI thread through a whole transcription.
+    static constexpr int readIntervalMilliseconds = 1000;
+
     explicit FileTranscriptionProgress(const Clock& clock);
     FileTranscriptionProgress(const FileTranscriptionProgress&) = delete;
     FileTranscriptionProgress& operator=(const FileTranscriptionProgress&) = delete;

@@ -15,6 +15,7 @@
 #include "App/History/Views/ExportPopover.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
 #include "App/History/Views/HistoryTranscribingSpinner.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Views/Controls/FractionAnimation.hpp"
 #include "App/Views/Controls/PaneResizeDivider.hpp"
 #include "App/Views/Controls/PushButton.hpp"
@@ -155,7 +156,7 @@ QWidget* HistoryDetailView::makeTranscribingOverlay() {
     overlay->addWidget(cancelButton_, 0, Qt::AlignHCenter);
     overlay->addStretch(1);
     progressTimer_ = new QTimer(overlayWidget);
-    progressTimer_->setInterval(500);
+    progressTimer_->setInterval(FileTranscriptionProgress::readIntervalMilliseconds);
     QObject::connect(progressTimer_, &QTimer::timeout, this, [this] { showTranscriptionProgress(); });
     return overlayWidget;
 }

@@ -31,13 +31,8 @@ HistorySidebarList::HistorySidebarList(HistoryWindowModel& view, double* liveRow
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
     verticalScrollBar()->setSingleStep(24);
-    progressTimer_.setInterval(500);
-    QObject::connect(&progressTimer_, &QTimer::timeout, this, [this] {
-        if (progress_ == nullptr) return;
-        const bool any = progress_->any();
-        if (any || progressShown_) viewport()->update();
-        progressShown_ = any;
-    });
+    progressTimer_.setInterval(FileTranscriptionProgress::readIntervalMilliseconds);
+    QObject::connect(&progressTimer_, &QTimer::timeout, this, [this] { repaintChangedStatuses(); });
     refresh();
 }
 
@@ -136,6 +131,31 @@ void HistorySidebarList::paintEvent(QPaintEvent*) {
         if (item.live && liveRowRenders_ != nullptr) *liveRowRenders_ += 1;
         ++lastPaintedRows_;
     }
+}
+
+// Only the rows whose line changed are drawn again: a repaint of the whole list, each second of a transcription,
+// woke the painter's helper threads for nothing.
+void HistorySidebarList::repaintChangedStatuses() {
+    if (progress_ == nullptr) return;
+    const double offset = verticalScrollBar()->value();
+    const auto& layout = view_.sidebarLayout();
+    const auto& items = view_.items();
+    const auto [first, last] = layout.visibleRange(offset, offset + viewport()->height());
+    std::map<Uuid, QString> shown;
+    for (std::size_t i = first; i < last; ++i) {
+        const auto& entry = layout.entries()[i];
+        if (entry.kind == HistorySidebarLayout::Entry::Kind::header || entry.item >= items.size()) continue;
+        const HistoryItem& item = items[entry.item];
+        const auto status = rowStatus(item);
+        const auto before = shownStatuses_.find(item.id);
+        const bool changed = before == shownStatuses_.end() ? status.has_value() : status != before->second;
+        if (changed) {
+            const int top = static_cast<int>(std::floor(entry.top - offset));
+            viewport()->update(0, top, viewport()->width(), static_cast<int>(std::ceil(entry.height)) + 1);
+        }
+        if (status) shown.emplace(item.id, *status);
+    }
+    shownStatuses_ = std::move(shown);
 }
 
 void HistorySidebarList::setTranscriptionProgress(const FileTranscriptionProgress* progress) {

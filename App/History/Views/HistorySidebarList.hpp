@@ -2,6 +2,7 @@
 #include <QAbstractScrollArea>
 #include <QString>
 #include <QTimer>
+#include <map>
 #include <optional>
 
 #include "App/History/HistoryItem.hpp"
@@ -74,8 +75,10 @@ private:
     int lastPaintedRows_ = 0;
     const FileTranscriptionProgress* progress_ = nullptr;
     void followProgress();
+    void repaintChangedStatuses();
     QTimer progressTimer_;
-    bool progressShown_ = false;
+    // The transcription line each visible row showed at the last poll.
+    std::map<Uuid, QString> shownStatuses_;
 };
 
 }  // namespace lumenvale

@@ -8,14 +8,19 @@
 
 namespace lumenvale {
 
-// The overlay's large circular progress indicator: an accent arc that turns while it is on screen.
+// The overlay's large circular progress indicator: an accent arc that turns while it is on screen. It turns in
+// steps, a few a second: it stays on screen for the whole of a transcription, and every frame wakes the GUI thread
+// and the painter's helper threads.
 class HistoryTranscribingSpinner final : public QWidget {
 public:
+    static constexpr int stepMilliseconds = 250;
+    static constexpr int stepDegrees = 45;
+
     explicit HistoryTranscribingSpinner(QWidget* parent) : QWidget(parent) {
         setFixedSize(32, 32);
-        timer_.setInterval(50);
+        timer_.setInterval(stepMilliseconds);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] {
-            angle_ = (angle_ + 30) % 360;
+            angle_ = (angle_ + stepDegrees) % 360;
             update();
         });
     }

@@ -1,7 +1,10 @@
 #include "App/Views/Look/VisualEffectView.hpp"
 
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include "App/Views/Look/ShapeFill.hpp"
 
 namespace lumenvale {
 
@@ -29,14 +32,14 @@ QPainterPath VisualEffectView::maskPath(const QRectF& rect, double cornerRadius)
     return path;
 }
 
-void VisualEffectView::paint(QPainter& painter, const QRectF& rect, double cornerRadius) {
-    painter.fillPath(maskPath(rect, cornerRadius), fillColor());
+void VisualEffectView::paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QRect& dirty) {
+    fillShape(painter, maskPath(rect, cornerRadius), fillColor(), dirty);
 }
 
-void VisualEffectView::paintEvent(QPaintEvent*) {
+void VisualEffectView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paint(painter, QRectF(rect()), cornerRadius_);
+    paint(painter, QRectF(rect()), cornerRadius_, event->rect());
 }
 
 }  // namespace lumenvale

@@ -21,7 +21,8 @@ public:
     static QColor fillColor();
     // The area the fill covers: the rectangle rounded by `cornerRadius`, or the plain rectangle without a mask.
     static QPainterPath maskPath(const QRectF& rect, double cornerRadius);
-    static void paint(QPainter& painter, const QRectF& rect, double cornerRadius);
+    // `dirty`: the part of the painter's device being repainted (none: all of it).
+    static void paint(QPainter& painter, const QRectF& rect, double cornerRadius, const QRect& dirty = {});
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,9 +1,11 @@
 #include "App/Views/Window/RoundedWindow.hpp"
 
 #include <QChildEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
 
+#include "App/Views/Look/ShapeFill.hpp"
 #include "App/Views/Look/VisualEffectView.hpp"
 
 namespace lumenvale {
@@ -89,24 +91,25 @@ QPainterPath RoundedWindow::shape(const QRectF& rect, double radius, const std::
     return path;
 }
 
-void RoundedWindow::paintEvent(QPaintEvent*) {
+void RoundedWindow::paintEvent(QPaintEvent* event) {
     if (look_.hideChrome) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath path = shape(QRectF(rect()), look_.cornerRadius, look_.cornerRadii);
+    const QRect dirty = event->rect();
     if (look_.translucent) {
         // Backdrop layer and tint fade together. The layer's mask follows `cornerRadius` even when the
         // shape has its own per-corner radii.
         painter.setOpacity(look_.opacity);
-        VisualEffectView::paint(painter, QRectF(rect()), look_.cornerRadius);
+        VisualEffectView::paint(painter, QRectF(rect()), look_.cornerRadius, dirty);
         QColor tint = look_.solid;
         tint.setAlphaF(static_cast<float>(tint.alphaF() * look_.translucentSolidOpacity));
-        painter.fillPath(path, tint);
+        fillShape(painter, path, tint, dirty);
         return;
     }
     QColor fill = look_.solid;
     fill.setAlphaF(static_cast<float>(fill.alphaF() * look_.opacity));
-    painter.fillPath(path, fill);
+    fillShape(painter, path, fill, dirty);
 }
 
 void RoundedWindow::resizeEvent(QResizeEvent* event) {

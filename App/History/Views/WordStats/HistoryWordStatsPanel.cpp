@@ -24,6 +24,7 @@
 #include "App/History/Views/WordStats/HistoryWordStatsHeader.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsOverview.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsPlaceholder.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Controls/LoadingIndicator.hpp"
 #include "App/Views/Controls/SegmentedControl.hpp"
@@ -286,7 +287,7 @@ HistoryWordStatsPanel* HistoryWordStatsPanel::forDetail(HistoryDetail& detail, E
             panel->setArguments(std::move(arguments));
         }
     };
-    panel->progressTimer_.setInterval(500);
+    panel->progressTimer_.setInterval(FileTranscriptionProgress::readIntervalMilliseconds);
     QObject::connect(&panel->progressTimer_, &QTimer::timeout, panel, [panel] { panel->pollProgress_(); });
     if (panel->isVisible()) panel->progressTimer_.start();
     return panel;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPaintEvent>
+#include <QRegion>
 #include <QSet>
 #include <QTest>
 #include <QWindow>
@@ -52,6 +54,18 @@ void sendKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers) {
 
 // The history window with its detail panes, over a temporary catalog. The panes play on virtual time through a
 // fake output unless a test asks for the real PulseAudio output.
+// Gathers what a widget is asked to paint.
+class SidebarPaintRecorder final : public QObject {
+public:
+    QRegion painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 class HistoryDetailViewTests : public ::testing::Test {
 protected:
     ~HistoryDetailViewTests() override {
@@ -410,6 +424,17 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     ASSERT_NE(row, model->items().end());
     const HistoryItem rowItem = *row;
     EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已转录 50% · 剩余约 6 分钟"));
+    // Each poll draws again only the row whose line changed, not the whole list.
+    {
+        SidebarPaintRecorder recorder;
+        list.viewport()->installEventFilter(&recorder);
+        progressClock.advance(60);
+        progress.update(imported[1], 3600 * 0.6, 3600);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !recorder.painted.isEmpty(); }));
+        list.viewport()->removeEventFilter(&recorder);
+        EXPECT_LT(recorder.painted.boundingRect().height(), list.viewport()->height() / 3)
+            << "painted " << recorder.painted.boundingRect().height() << " of " << list.viewport()->height();
+    }
     const auto accentPixels = [&] {
         const QImage shot = list.viewport()->grab().toImage();
         const QColor accent = Theme::accentHi();
