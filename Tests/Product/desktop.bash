@@ -37,7 +37,15 @@ stop_desktop() {
   for ((i = ${#desktop_pids[@]} - 1; i >= 0; i--)); do
     kill -TERM "${desktop_pids[i]}" 2>/dev/null
   done
+  # A child that does not end on TERM is killed: speech-dispatcher can wait for ever on an output module that has
+  # already gone.
+  local deadline
   for pid in "${desktop_pids[@]}"; do
+    deadline=$((SECONDS + 10))
+    while kill -0 "$pid" 2>/dev/null && ! grep -q '^State:.*Z' "/proc/$pid/status" 2>/dev/null; do
+      [ "$SECONDS" -lt "$deadline" ] || { kill -KILL "$pid" 2>/dev/null; break; }
+      sleep 0.1
+    done
     wait "$pid" 2>/dev/null
   done
   rm -rf "$work"
