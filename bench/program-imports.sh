@@ -139,7 +139,7 @@ thread_switches() {
   local task
   for task in /proc/"$app_pid"/task/*; do
     awk -v tid="${task##*/}" '/^Name:/ { sub(/^Name:[ \t]*/, ""); gsub(/ /, "_"); name = $0 }
-      /^voluntary_ctxt_switches:/ { print tid, name, $2 }' "$task/status" 2>/dev/null
+      /^voluntary_ctxt_switches:/ { print tid, name, $2 }' "$task/status" 2>/dev/null || true  # a thread that ended meanwhile
   done
 }
 wakeups_report() {
