@@ -78,6 +78,7 @@ HistoryWordStatsPanelModel::HistoryWordStatsPanelModel(Environment environment, 
                 ++it;
             }
         }
+        updateTick();
         storeChanged();
     }));
     subscriptions_.push_back(store.coreWords.subscribe([this](const VocabularyStore::WordList& words) {
@@ -121,8 +122,15 @@ void HistoryWordStatsPanelModel::setInputs(Inputs inputs) {
 }
 
 void HistoryWordStatsPanelModel::setShown(bool shown) {
-    if (shown == tickTimer_.isActive()) return;
-    if (!shown) {
+    shown_ = shown;
+    updateTick();
+}
+
+void HistoryWordStatsPanelModel::updateTick() {
+    // Nothing counts down without a pending mark: an idle tick would only wake the GUI thread.
+    const bool wanted = shown_ && !pendingMasteredDeadlines_.empty();
+    if (wanted == tickTimer_.isActive()) return;
+    if (!wanted) {
         tickTimer_.cancel();
         tickTimer_ = {};
         return;
@@ -138,6 +146,7 @@ void HistoryWordStatsPanelModel::discardOwnState() {
     pendingMasteredDeadlines_.clear();
     pendingMasteredTasks_.clear();  // dropping a handle does not cancel its commit
     pendingMasteredTick_ = environment_.clock.monotonicNow();
+    updateTick();
     rebuildFiltered();
     changed.send();
 }
@@ -434,6 +443,7 @@ void HistoryWordStatsPanelModel::scheduleMastered(std::string_view word) {
     pendingMasteredDeadlines_[key] = now + masteredUndoWindow_;
     pendingMasteredTick_ = now;
     pendingMasteredTasks_[key] = environment_.committer.schedule(std::string(word), masteredUndoWindow_);
+    updateTick();
     changed.send();
 }
 
@@ -445,6 +455,7 @@ void HistoryWordStatsPanelModel::cancelPendingMastered(std::string_view word) {
     }
     pendingMasteredDeadlines_.erase(key);
     pendingMasteredTick_ = environment_.clock.monotonicNow();
+    updateTick();
     changed.send();
 }
 

@@ -99,7 +99,7 @@ public:
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return inputs_; }
 
-    // The countdown tick runs only while the panel is on screen.
+    // The countdown tick runs only while the panel is on screen and a mastered mark is pending.
     void setShown(bool shown);
     // The inspector closed: search, bucket, hover and the pending maps start afresh; the pending commits go on.
     void discardOwnState();
@@ -228,6 +228,7 @@ private:
     void rebuildFiltered();
     void storeChanged();
     void onTick();
+    void updateTick();
 
     Environment environment_;
     Inputs inputs_;
@@ -252,6 +253,7 @@ private:
     EntryList filtered_;
 
     TimerHandle tickTimer_;
+    bool shown_ = false;
     std::vector<Subscription> subscriptions_;
 };
 

@@ -408,10 +408,17 @@ TEST_F(HistoryWordStatsPanelModelTest, DiscardingTheOwnStateKeepsThePendingCommi
     EXPECT_EQ(rig.store->masteredWords.get(), (VocabularyStore::WordList{"apple"}));
 }
 
-TEST_F(HistoryWordStatsPanelModelTest, TheTickRunsOnlyWhileShownAndOnlyMovesWithAPendingMark) {
-    auto model = make(WordStatsPanelRig::stats({WordStatsPanelRig::entry("apple")}));
+TEST_F(HistoryWordStatsPanelModelTest, TheTickRunsOnlyWhileShownWithAPendingMark) {
+    auto model = make(WordStatsPanelRig::stats({WordStatsPanelRig::entry("apple"), WordStatsPanelRig::entry("river")}));
     int ticks = 0;
     const auto subscription = model->ticked.connect([&] { ++ticks; });
+    model->setShown(true);  // shown with nothing counting down (an import's progress on screen): no timer
+    EXPECT_FALSE(model->isTicking());
+    model->scheduleMastered("river");
+    EXPECT_TRUE(model->isTicking());
+    model->cancelPendingMastered("river");
+    EXPECT_FALSE(model->isTicking());
+    model->setShown(false);
     model->scheduleMastered("apple");
     rig.timers.advance(1);
     EXPECT_FALSE(model->isTicking());
@@ -421,12 +428,11 @@ TEST_F(HistoryWordStatsPanelModelTest, TheTickRunsOnlyWhileShownAndOnlyMovesWith
     rig.timers.advance(1);
     EXPECT_EQ(ticks, 4);
     EXPECT_EQ(model->pendingMasteredRemaining("apple"), 1);
-    rig.timers.advance(2);  // committed; no mark left, the tick no longer moves anything
+    rig.timers.advance(2);  // committed; no mark left, the tick stops
+    EXPECT_FALSE(model->isTicking());
     const int committed = ticks;
     rig.timers.advance(1);
     EXPECT_EQ(ticks, committed);
-    model->setShown(false);
-    EXPECT_FALSE(model->isTicking());
 }
 
 TEST_F(HistoryWordStatsPanelModelTest, FavouritesToggleInTheStoreAndDictionaryAddressesAreHttps) {
