@@ -113,12 +113,19 @@ HistoryWordStatsPanelModel::~HistoryWordStatsPanelModel() {
 
 void HistoryWordStatsPanelModel::setInputs(Inputs inputs) {
     const bool newStats = inputs.stats != inputs_.stats;
+    // The detail pane hands its inputs over again at each change of its own, mostly the same: only a different
+    // value is a change (the callbacks are made afresh each time and do the same), or the panel redraws for nothing.
+    const bool same = !newStats && inputs.isLoading == inputs_.isLoading && inputs.isLive == inputs_.isLive &&
+                      inputs.hasSourceText == inputs_.hasSourceText &&
+                      inputs.transcriptionProgress == inputs_.transcriptionProgress &&
+                      inputs.activeNavigationKey == inputs_.activeNavigationKey &&
+                      inputs.activeNavigationCursor == inputs_.activeNavigationCursor;
     inputs_ = std::move(inputs);
     if (newStats) {
         setListEntries();
         rebuildPending();
     }
-    changed.send();
+    if (!same) changed.send();
 }
 
 void HistoryWordStatsPanelModel::setShown(bool shown) {

@@ -435,6 +435,32 @@ TEST_F(HistoryWordStatsPanelModelTest, TheTickRunsOnlyWhileShownWithAPendingMark
     EXPECT_EQ(ticks, committed);
 }
 
+TEST_F(HistoryWordStatsPanelModelTest, OnlyInputsOfAnotherValueAreAChange) {
+    const auto stats = WordStatsPanelRig::stats({}, 5);
+    auto model = make(stats);
+    int changes = 0;
+    auto subscription = model->changed.connect([&] { ++changes; });
+    const auto inputs = [&stats](std::optional<std::string> progress) {
+        Model::Inputs next;
+        next.stats = stats;
+        next.hasSourceText = true;
+        next.transcriptionProgress = std::move(progress);
+        next.onVocabularyClear = [](const Model::Entry&) {};
+        return next;
+    };
+    model->setInputs(inputs(std::nullopt));  // the same values, new callbacks
+    EXPECT_EQ(changes, 0);
+    model->setInputs(inputs("已转录 37% · 剩余约 3 分钟"));
+    model->setInputs(inputs("已转录 37% · 剩余约 3 分钟"));
+    EXPECT_EQ(changes, 1);
+    model->setInputs(inputs("已转录 38% · 剩余约 3 分钟"));
+    EXPECT_EQ(changes, 2);
+    auto others = inputs("已转录 38% · 剩余约 3 分钟");
+    others.stats = WordStatsPanelRig::stats({}, 6);
+    model->setInputs(std::move(others));
+    EXPECT_EQ(changes, 3);
+}
+
 TEST_F(HistoryWordStatsPanelModelTest, FavouritesToggleInTheStoreAndDictionaryAddressesAreHttps) {
     const auto stats = WordStatsPanelRig::stats({WordStatsPanelRig::entry("river"), WordStatsPanelRig::entry("   ")});
     auto model = make(stats);
