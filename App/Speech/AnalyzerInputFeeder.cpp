@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -50,18 +51,30 @@ void AnalyzerInputFeeder::feed(const AudioPCMBuffer& batch) {
     const bool recorded = session.locked(
         [&](State& state) { return state.recordInput(convertedSeconds, batch.frameLength(), input->generation, now); });
     if (!recorded) return;
-    const double yieldStart = clock.monotonicNow();
-    input->continuation->yield(std::move(*converted));
-    const double yieldBusy = clock.monotonicNow() - yieldStart;
-    session.locked([&](State& state) { state.perf.analyzerInputYieldBusySeconds += yieldBusy; });
-    keepUp(*input, convertedSeconds);
+    keepUp(*input, std::move(*converted));
 }
 
-void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, double fedSeconds) {
+void AnalyzerInputFeeder::yieldTimed(const AnalyzerSession::InputSession& input, std::span<AnalyzerInput> values) {
+    const auto& clock = environment_.clock;
+    const double yieldStart = clock.monotonicNow();
+    for (auto& value : values) input.continuation->yield(std::move(value));
+    const double yieldBusy = clock.monotonicNow() - yieldStart;
+    environment_.session.locked([&](State& state) { state.perf.analyzerInputYieldBusySeconds += yieldBusy; });
+}
+
+void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, AnalyzerInput batch) {
     const double maxLag = environment_.maxLagSeconds;
-    if (!(maxLag > 0)) return;
+    const double fedSeconds = batch.duration();
+    if (!(maxLag > 0)) {
+        yieldTimed(input, std::span(&batch, 1));
+        return;
+    }
     const auto duration = [](const AnalyzerInput& value) { return value.duration(); };
-    const double waiting = input.continuation->sumBuffered(duration);
+    // The bound is judged before the batch goes in, with the batch counted unless the analyser waits for it: a
+    // capture thread held off the CPU hands over a second or more at once, and fed first, that would wait beyond the
+    // bound until the skip took it back.
+    const double waitingBefore = input.continuation->sumBuffered(duration);
+    const double waiting = waitingBefore + (input.continuation->hasWaiter() ? 0.0 : fedSeconds);
     // Below this much waiting the analyser counts as keeping up.
     const double keptUpLag = maxLag / 3;
     // Past this much waiting the cheaper search is asked for; below the kept-up lag it counts towards the full one.
@@ -70,11 +83,11 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
     std::optional<double> caughtUpAfter;
     std::optional<bool> heldAudioWaiting;
     std::optional<SpeechSearchEffort> effort;
+    double allowance = 0;
     {
         std::lock_guard lock(lagLock_);
         // Held audio may wait beyond the bound only as long as it is still unheard: the allowance shrinks by what
         // the analyser has taken since, so live audio never waits more than the bound behind it.
-        double allowance = 0;
         if (catchUpAllowance_ > 0) {
             catchUpFed_ += fedSeconds;
             const double taken = std::max(catchUpFed_ - waiting, 0.0);
@@ -112,6 +125,7 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
             if (heldWaits != heldAudioWaiting_) heldAudioWaiting = heldAudioWaiting_ = heldWaits;
         }
     }
+    if (!skip) yieldTimed(input, std::span(&batch, 1));
     if (heldAudioWaiting && environment_.heldAudioChanged) environment_.heldAudioChanged(*heldAudioWaiting);
     if (effort) {
         if (input.analyzer) input.analyzer->setSearchEffort(*effort);
@@ -133,9 +147,12 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
 
     // Whole utterances go: the analyser ends the one it is in at the first pause and goes on from the last one,
     // never inside a word.
-    auto cut = AnalyzerInputSkip::between(input.continuation->takeBuffered(), keptUpLag);
-    for (auto& value : cut.head) input.continuation->yield(std::move(value));
-    for (auto& value : cut.tail) input.continuation->yield(std::move(value));
+    auto waitingInput = input.continuation->takeBuffered();
+    waitingInput.push_back(std::move(batch));
+    auto cut = AnalyzerInputSkip::between(waitingInput, keptUpLag);
+    std::vector<AnalyzerInput> kept = std::move(cut.head);
+    for (auto& value : cut.tail) kept.push_back(std::move(value));
+    yieldTimed(input, kept);
     const double skipped = cut.skippedSeconds;
     if (!(skipped > 0)) return;
     environment_.session.locked([&](State& state) { state.skipInput(skipped, input.generation); });
@@ -151,10 +168,12 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, dou
     SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.skippedAhead",
                              {{"locale", environment_.localeIdentifier},
                               {"seconds", skipped},
-                              {"waitingSeconds", waiting},
+                              {"waitingSeconds", waitingBefore},
+                              {"batchSeconds", fedSeconds},
+                              {"heldSeconds", allowance},
                               {"stretchSeconds", stretch}},
                              true);
-    if (environment_.lagChanged) environment_.lagChanged(true, stretch, waiting);
+    if (environment_.lagChanged) environment_.lagChanged(true, stretch, waitingBefore);
 }
 
 void AnalyzerInputFeeder::allowCatchUp(double seconds) {

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "App/Speech/AnalyzerAudioConverter.hpp"
@@ -22,9 +23,10 @@ namespace lumenvale {
 // lock (one whole conversion at a time); takes the session's lock only for short reads and records, and never
 // two of the three together. Batches are fed in the order they became ready, after the input lock is released.
 //
-// Live captions are worth little once they trail the speech by seconds: when the analyser (starved of CPU) leaves
-// more than `maxLagSeconds` of audio waiting in its input, whole utterances of what waits are taken back (from a
-// pause near its start to one near its end) and the analyser goes on from there. Audio held for it while it got
+// Live captions are worth little once they trail the speech by seconds: when a batch would leave the analyser
+// (starved of CPU) more than `maxLagSeconds` of audio waiting in its input, whole utterances of what waits and of the
+// batch are taken out before it goes in (from a pause near the start to one near the end) and the analyser goes on
+// from there. Audio held for it while it got
 // ready may wait longer while it is still unheard, so live audio never waits more than the bound behind it.
 // A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
 // `caughtUpAudioSeconds` of audio. Before it comes to skipping, an analyser with more than half the bound waiting is
@@ -69,7 +71,9 @@ private:
     void enqueue(const AudioPCMBuffer& buffer);
     void feed(const AudioPCMBuffer& batch);
     std::optional<AnalyzerInput> convert(const AudioPCMBuffer& batch, const SpeechAnalyzerAudioFormat& format);
-    void keepUp(const AnalyzerSession::InputSession& input, double fedSeconds);
+    // Feeds the batch, or, when it would leave more than the bound waiting, skips ahead across it and what waits.
+    void keepUp(const AnalyzerSession::InputSession& input, AnalyzerInput batch);
+    void yieldTimed(const AnalyzerSession::InputSession& input, std::span<AnalyzerInput> values);
 
     Environment environment_;
 

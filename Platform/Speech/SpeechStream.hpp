@@ -101,6 +101,12 @@ public:
         return sum;
     }
 
+    // Whether a consumer waits for the next value: one yielded now goes to it, not into the buffer.
+    bool hasWaiter() const {
+        std::lock_guard lock(mutex_);
+        return static_cast<bool>(waiter_);
+    }
+
     // Forgets a waiting consumer without calling it.
     void cancelWaiter() {
         Waiter dropped;

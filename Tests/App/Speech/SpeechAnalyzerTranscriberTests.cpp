@@ -302,6 +302,39 @@ TEST(SpeechAnalyzerTranscriber, AnAnalyserFallingBehindIsAskedForTheCheaperSearc
     EXPECT_EQ(h.analyzer()->searchEfforts().size(), 3u);
 }
 
+TEST(SpeechAnalyzerTranscriber, AHandOverIsJudgedAgainstTheBoundBeforeItWaits) {
+    // A capture thread held off the CPU hands over a second at once. With 2.5 s waiting it would leave 3.5 s: the
+    // skip comes before it goes in, so no more than the bound ever waits; with 2 s waiting it fits and goes in.
+    struct Case {
+        int halfSecondsWaiting;
+        bool skips;
+    };
+    for (const auto& [halfSecondsWaiting, skips] : {Case{5, true}, Case{4, false}}) {
+        SCOPED_TRACE(halfSecondsWaiting);
+        TranscriberHarness h;
+        h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
+        std::vector<std::pair<bool, double>> changes;
+        h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
+        h.start();
+        for (int i = 0; i < halfSecondsWaiting; ++i) h.feed(0.5);
+        const std::size_t waitingValues = h.analyzer()->inputBacklog();
+        h.feed(1.0);
+        ASSERT_EQ(changes.size(), skips ? 1u : 0u);
+        if (!skips) {
+            EXPECT_EQ(h.analyzer()->inputBacklog(), waitingValues + 1);
+            continue;
+        }
+        const auto* skipped = h.recorder.find("speechAnalyzer.input.skippedAhead");
+        ASSERT_TRUE(skipped);
+        EXPECT_DOUBLE_EQ(skipped->fields.value("waitingSeconds", -1.0), 2.5);
+        EXPECT_DOUBLE_EQ(skipped->fields.value("batchSeconds", -1.0), 1.0);
+        // The skip reaches across the hand-over too: a pause near its end is where the analyser goes on.
+        EXPECT_DOUBLE_EQ(h.stat("analyzerInputSkippedSeconds"), changes[0].second);
+        EXPECT_GT(changes[0].second, 1.5);
+        EXPECT_LE(h.analyzer()->inputBacklog(), 2u);
+    }
+}
+
 TEST(SpeechAnalyzerTranscriber, HeldAudioWaitsBeyondTheBoundOnlyWhileItIsUnheard) {
     // Eight seconds were held while the analyser got ready; it then takes half of them and falls behind. Live audio
     // may wait no more than the bound behind what is left of the held audio, not behind all eight seconds.
