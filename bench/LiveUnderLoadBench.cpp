@@ -23,8 +23,10 @@
 // sentences played, and words_live_5s the share of the words played that came in a final within 5 s. The engine
 // itself errs on about a quarter of the clips' words, so whole40_live_5s also counts the finals within 5 s that are
 // whole within two fifths: still no half sentence, and no two joined. The backlog is
-// the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s plus a batch), and
-// search_switches counts the asks for the cheaper search and back.
+// the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s), with the batch the skip
+// came with (the capture's hand-over, skip_batch_max_s), and both together (backlog_with_batch_max_s: what would
+// have waited had the batch gone in first); held_at_skip_max_s is the held audio still allowed beyond the bound at a
+// skip (0 after loading), and search_switches counts the asks for the cheaper search and back.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
 // listens alone for its first half, then a refinement of REFINE_MINUTES (default 20) of the clips starts beside it as
 // the program runs one (decoders that yield to the live session, at their lower priority). Each final's lag is timed
@@ -238,10 +240,14 @@ private:
     SpeechAnalyzerBackend& inner_;
 };
 
-// What the recogniser's feeder reported: the largest backlog a skip took back, the skips and the search switches.
+// What the recogniser's feeder reported: the largest backlog a skip took back (and the batches the skips came with,
+// the held audio allowed at them), the skips and the search switches.
 struct FeederEvents {
     std::mutex mutex;
     double backlogMax = 0;
+    double batchMax = 0;
+    double withBatchMax = 0;
+    double heldMax = 0;
     int skips = 0;
     int searchSwitches = 0;
 
@@ -250,7 +256,12 @@ struct FeederEvents {
             std::lock_guard lock(mutex);
             if (name == "speechAnalyzer.input.skippedAhead") {
                 skips += 1;
-                backlogMax = std::max(backlogMax, fields.value("waitingSeconds", 0.0));
+                const double waiting = fields.value("waitingSeconds", 0.0);
+                const double batch = fields.value("batchSeconds", 0.0);
+                backlogMax = std::max(backlogMax, waiting);
+                batchMax = std::max(batchMax, batch);
+                withBatchMax = std::max(withBatchMax, waiting + batch);
+                heldMax = std::max(heldMax, fields.value("heldSeconds", 0.0));
             } else if (name == "speechAnalyzer.input.searchEffort") {
                 searchSwitches += 1;
             }
@@ -534,6 +545,9 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         {
             std::lock_guard feederLock(rig.feeder.mutex);
             state.counters["backlog_max_s"] = rig.feeder.backlogMax;
+            state.counters["skip_batch_max_s"] = rig.feeder.batchMax;
+            state.counters["backlog_with_batch_max_s"] = rig.feeder.withBatchMax;
+            state.counters["held_at_skip_max_s"] = rig.feeder.heldMax;
             state.counters["skips"] = rig.feeder.skips;
             state.counters["search_switches"] = rig.feeder.searchSwitches;
         }
