@@ -26,7 +26,9 @@
 // the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s), with the batch the skip
 // came with (the capture's hand-over, skip_batch_max_s), and both together (backlog_with_batch_max_s: what would
 // have waited had the batch gone in first); held_at_skip_max_s is the held audio still allowed beyond the bound at a
-// skip (0 after loading), and search_switches counts the asks for the cheaper search and back.
+// skip, backlog_after_loading_max_s the backlog at the skips with none allowed (after loading) and
+// backlog_beyond_held_max_s the most that waited behind the held audio at a skip. search_switches counts the asks for
+// the cheaper search and back.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
 // listens alone for its first half, then a refinement of REFINE_MINUTES (default 20) of the clips starts beside it as
 // the program runs one (decoders that yield to the live session, at their lower priority). Each final's lag is timed
@@ -248,6 +250,8 @@ struct FeederEvents {
     double batchMax = 0;
     double withBatchMax = 0;
     double heldMax = 0;
+    double afterLoadingMax = 0;
+    double beyondHeldMax = 0;
     int skips = 0;
     int searchSwitches = 0;
 
@@ -261,7 +265,10 @@ struct FeederEvents {
                 backlogMax = std::max(backlogMax, waiting);
                 batchMax = std::max(batchMax, batch);
                 withBatchMax = std::max(withBatchMax, waiting + batch);
-                heldMax = std::max(heldMax, fields.value("heldSeconds", 0.0));
+                const double held = fields.value("heldSeconds", 0.0);
+                heldMax = std::max(heldMax, held);
+                if (!(held > 0)) afterLoadingMax = std::max(afterLoadingMax, waiting);
+                beyondHeldMax = std::max(beyondHeldMax, waiting - held);
             } else if (name == "speechAnalyzer.input.searchEffort") {
                 searchSwitches += 1;
             }
@@ -548,6 +555,8 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             state.counters["skip_batch_max_s"] = rig.feeder.batchMax;
             state.counters["backlog_with_batch_max_s"] = rig.feeder.withBatchMax;
             state.counters["held_at_skip_max_s"] = rig.feeder.heldMax;
+            state.counters["backlog_after_loading_max_s"] = rig.feeder.afterLoadingMax;
+            state.counters["backlog_beyond_held_max_s"] = rig.feeder.beyondHeldMax;
             state.counters["skips"] = rig.feeder.skips;
             state.counters["search_switches"] = rig.feeder.searchSwitches;
         }
