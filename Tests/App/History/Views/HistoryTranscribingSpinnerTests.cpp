@@ -46,8 +46,9 @@ protected:
     HistoryTranscribingSpinner* spinner = nullptr;
 };
 
-// Voluntary context switches of each of Qt's pooled threads ("Thread (pooled)") of this process, by thread id: a
-// pooled thread wakes only for work handed to the pool.
+// Voluntary context switches of each of Qt's pooled threads ("Thread (pooled)") of this process, by thread id. A
+// pooled thread wakes only for work handed to the pool: Qt's raster engine hands it the rows of a large fill or an
+// antialiased path and the GUI thread waits for them.
 std::map<std::string, long> pooledThreadWakeups() {
     std::map<std::string, long> wakeups;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
@@ -62,6 +63,19 @@ std::map<std::string, long> pooledThreadWakeups() {
         }
     }
     return wakeups;
+}
+
+// The pooled threads of `after` that are new since `before` or woke since then, as "<id>: <before> -> <after>".
+std::string pooledThreadsWoken(const std::map<std::string, long>& before,
+                               const std::map<std::string, long>& after) {
+    std::string woken;
+    for (const auto& [thread, wakeups] : after) {
+        const auto earlier = before.find(thread);
+        if (earlier != before.end() && earlier->second == wakeups) continue;
+        woken += thread + ": " + std::to_string(earlier == before.end() ? 0 : earlier->second) + " -> " +
+                 std::to_string(wakeups) + "; ";
+    }
+    return woken;
 }
 
 // The overlay's spinner stays on screen for a whole transcription: it turns where a person sees it, yet wakes the
@@ -88,8 +102,9 @@ TEST_F(HistoryTranscribingSpinnerTests, TurnsAFewStepsASecond) {
     EXPECT_NE(frame(), before) << "the arc did not move between two frames";
 }
 
-// Once it has turned a whole round (two here: a loaded machine may join two steps in one frame), a step copies a picture drawn before: the antialiased arc drawn anew handed its
-// rows to Qt's helper threads and woke them, and the GUI thread waited for them, on every step of a transcription.
+// Once it has turned a whole round (two here: a loaded machine may join two steps in one frame), a step copies a
+// picture drawn before: the antialiased arc drawn anew handed its rows to Qt's helper threads and woke them, and the
+// GUI thread waited for them, on every step of a transcription.
 TEST_F(HistoryTranscribingSpinnerTests, AStepAfterTheFirstRoundWakesNoHelperThread) {
     constexpr int stepsARound = 360 / HistoryTranscribingSpinner::stepDegrees;
     ASSERT_TRUE(testing::processEventsUntil([&] { return counter.frames >= 1 + 2 * stepsARound; }));
@@ -97,13 +112,8 @@ TEST_F(HistoryTranscribingSpinnerTests, AStepAfterTheFirstRoundWakesNoHelperThre
     const auto before = pooledThreadWakeups();
     const int framesBefore = counter.frames;
     ASSERT_TRUE(testing::processEventsUntil([&] { return counter.frames >= framesBefore + 3; }));
-    const auto after = pooledThreadWakeups();
-    for (const auto& [thread, wakeups] : after) {
-        const auto earlier = before.find(thread);
-        EXPECT_TRUE(earlier != before.end() && earlier->second == wakeups)
-            << "Qt's pooled thread " << thread << " woke while the spinner turned: "
-            << (earlier == before.end() ? 0 : earlier->second) << " -> " << wakeups << " switches";
-    }
+    EXPECT_EQ(pooledThreadsWoken(before, pooledThreadWakeups()), "")
+        << "Qt's pooled threads woke while the spinner turned";
 }
 
 }  // namespace
