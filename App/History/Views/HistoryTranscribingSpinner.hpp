@@ -35,18 +35,24 @@ protected:
     void showEvent(QShowEvent*) override { timer_.start(); }
     void hideEvent(QHideEvent*) override { timer_.stop(); }
     void paintEvent(QPaintEvent*) override {
-        // Drawn again for a screen of another scale.
-        const double ratio = devicePixelRatioF();
-        if (ratio != framesRatio_) {
-            frames_ = {};
-            framesRatio_ = ratio;
-        }
-        QImage& frame = frames_[static_cast<std::size_t>(angle_ / stepDegrees)];
-        if (frame.isNull()) frame = drawFrame(angle_, ratio);
-        QPainter(this).drawImage(0, 0, frame);
+        QPainter(this).drawImage(0, 0, frame(angle_, devicePixelRatioF()));
     }
 
 private:
+    // The pictures are shared by every spinner (the overlay's spinner is made anew with each detail shown), and
+    // drawn again for a screen of another scale. GUI thread only.
+    static const QImage& frame(int angle, double ratio) {
+        static std::array<QImage, 360 / stepDegrees> frames;
+        static double framesRatio = 0;
+        if (ratio != framesRatio) {
+            frames = {};
+            framesRatio = ratio;
+        }
+        QImage& picture = frames[static_cast<std::size_t>(angle / stepDegrees)];
+        if (picture.isNull()) picture = drawFrame(angle, ratio);
+        return picture;
+    }
+
     static QImage drawFrame(int angle, double ratio) {
         QImage frame(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
         frame.setDevicePixelRatio(ratio);
@@ -66,8 +72,6 @@ private:
 
     QTimer timer_;
     int angle_ = 0;
-    std::array<QImage, 360 / stepDegrees> frames_;
-    double framesRatio_ = 0;
 };
 
 }  // namespace lumenvale

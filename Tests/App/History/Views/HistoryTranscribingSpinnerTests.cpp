@@ -102,9 +102,9 @@ TEST_F(HistoryTranscribingSpinnerTests, TurnsAFewStepsASecond) {
     EXPECT_NE(frame(), before) << "the arc did not move between two frames";
 }
 
-// Once it has turned a whole round (two here: a loaded machine may join two steps in one frame), a step copies a
-// picture drawn before: the antialiased arc drawn anew handed its rows to Qt's helper threads and woke them, and the
-// GUI thread waited for them, on every step of a transcription.
+// Once a spinner has turned a whole round (two here: a loaded machine may join two steps in one frame), a step of
+// any spinner copies a picture drawn before: the antialiased arc drawn anew handed its rows to Qt's helper threads
+// and woke them, and the GUI thread waited for them, on every step of a transcription.
 TEST_F(HistoryTranscribingSpinnerTests, AStepAfterTheFirstRoundWakesNoHelperThread) {
     constexpr int stepsARound = 360 / HistoryTranscribingSpinner::stepDegrees;
     ASSERT_TRUE(testing::processEventsUntil([&] { return counter.frames >= 1 + 2 * stepsARound; }));
@@ -114,6 +114,18 @@ TEST_F(HistoryTranscribingSpinnerTests, AStepAfterTheFirstRoundWakesNoHelperThre
     ASSERT_TRUE(testing::processEventsUntil([&] { return counter.frames >= framesBefore + 3; }));
     EXPECT_EQ(pooledThreadsWoken(before, pooledThreadWakeups()), "")
         << "Qt's pooled threads woke while the spinner turned";
+
+    // A spinner made anew (each detail shown makes its own) copies the same pictures from its first step.
+    delete spinner;
+    spinner = nullptr;
+    auto* another = new HistoryTranscribingSpinner(&host);
+    SpinnerFrameCounter anotherCounter;
+    another->installEventFilter(&anotherCounter);
+    another->show();
+    const auto beforeAnother = pooledThreadWakeups();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return anotherCounter.frames >= 3; }));
+    EXPECT_EQ(pooledThreadsWoken(beforeAnother, pooledThreadWakeups()), "")
+        << "Qt's pooled threads woke while a new spinner turned";
 }
 
 }  // namespace
