@@ -16,9 +16,12 @@
 # heaptrack is attached after the idle figures (after import HEAPTRACK_AFTER when set) and the program killed after
 # the last import: what the imports allocated and still hold is then heaptrack's "leaked" (heaptrack_print -l
 # <folder>/heaptrack.*). heaptrack's own thread keeps the program busy, so a settle of 5 s stands in for the quiet then.
-# With WAKEUPS set (with IMPORT_ROUNDS, below, for a longer import), each import also reports how often each thread woke while the import was transcribed (from the
-# closing of the file panel until its transcript is saved): voluntary context switches per second from
-# /proc/PID/task/*/status, the busiest threads first, with the main (GUI) thread's always shown.
+# With WAKEUPS set (with IMPORT_ROUNDS, below, for a longer import), each import also reports how often each thread
+# woke while the import was transcribed (from the closing of the file panel until its transcript is saved):
+# voluntary context switches per second from /proc/PID/task/*/status, the busiest threads first, with the main (GUI)
+# thread's always shown, and the load average beside them. The same is reported over IDLE_SECONDS (default 10) of
+# the quiet program after the first session (the history window never opened) and, after the last import, with the
+# history window closed again.
 # bench/SessionMemoryBench gives the import path without the windows.
 # Not run by CI; run it on a quiet machine against a Release build tree:
 #   bench/program-imports.sh <build tree> [imports, default 4]
@@ -71,6 +74,31 @@ paplay --device="$pulse_sink" "$import_file" || fail "paplay could not play the 
 wait_until 120 stop_session || fail "the listening pill of the subtitle window did not stop the session"
 wait_until 600 session_refined || fail "the session's recording was not transcribed again after the stop"
 quiet
+
+# "<tid> <name> <voluntary switches>" of each thread, its name without blanks.
+thread_switches() {
+  local task
+  for task in /proc/"$app_pid"/task/*; do
+    awk -v tid="${task##*/}" '/^Name:/ { sub(/^Name:[ \t]*/, ""); gsub(/ /, "_"); name = $0 }
+      /^voluntary_ctxt_switches:/ { print tid, name, $2 }' "$task/status" 2>/dev/null || true  # a thread that ended meanwhile
+  done
+}
+wakeups_report() {
+  awk -v seconds="$3" -v main="$app_pid" '
+    FNR == NR { before[$1] = $3; next }
+    { rate = ($3 - before[$1]) / seconds; if ($1 == main || rate >= 5) printf "%8.1f /s  %s%s\n", rate, $2, ($1 == main ? " (GUI)" : "") }
+  ' "$1" "$2" | sort -rn | head -12
+}
+# idle_wakeups <label>: how often each thread woke over IDLE_SECONDS (default 10) of the quiet program.
+idle_wakeups() {
+  local seconds=${IDLE_SECONDS:-10}
+  thread_switches >"$work/switches-before"
+  sleep "$seconds"
+  thread_switches >"$work/switches-after"
+  printf '%s: wake-ups per second by thread over %s s idle (load %s):\n' "$1" "$seconds" "$(cut -d' ' -f1-3 /proc/loadavg)"
+  wakeups_report "$work/switches-before" "$work/switches-after" "$seconds"
+}
+[ -n "${WAKEUPS:-}" ] && idle_wakeups "idle after the session, history never opened"
 
 open_history
 
@@ -134,20 +162,6 @@ attach_heaptrack() {
   wait_until 120 grep -q "injection finished" "$HEAPTRACK_OUT/heaptrack.log" || fail "heaptrack did not attach"
 }
 [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = 0 ] && attach_heaptrack
-# "<tid> <name> <voluntary switches>" of each thread, its name without blanks.
-thread_switches() {
-  local task
-  for task in /proc/"$app_pid"/task/*; do
-    awk -v tid="${task##*/}" '/^Name:/ { sub(/^Name:[ \t]*/, ""); gsub(/ /, "_"); name = $0 }
-      /^voluntary_ctxt_switches:/ { print tid, name, $2 }' "$task/status" 2>/dev/null || true  # a thread that ended meanwhile
-  done
-}
-wakeups_report() {
-  awk -v seconds="$3" -v main="$app_pid" '
-    FNR == NR { before[$1] = $3; next }
-    { rate = ($3 - before[$1]) / seconds; if ($1 == main || rate >= 5) printf "%8.1f /s  %s%s\n", rate, $2, ($1 == main ? " (GUI)" : "") }
-  ' "$1" "$2" | sort -rn | head -12
-}
 for ((import = 1; import <= imports; import++)); do
   import_file_through_panel "$import_file"
   [ -n "${WAKEUPS:-}" ] && thread_switches >"$work/switches-before" && began=$(date +%s.%N)
@@ -155,12 +169,24 @@ for ((import = 1; import <= imports; import++)); do
   if [ -n "${WAKEUPS:-}" ]; then
     thread_switches >"$work/switches-after"
     seconds=$(echo "$(date +%s.%N) - $began" | bc -l)
-    printf 'import %d: %.1f s transcribing; wake-ups per second by thread:\n' "$import" "$seconds"
+    printf 'import %d: %.1f s transcribing (load %s); wake-ups per second by thread:\n' "$import" "$seconds" \
+      "$(cut -d' ' -f1-3 /proc/loadavg)"
     wakeups_report "$work/switches-before" "$work/switches-after" "$seconds"
   fi
   report "import $import"
   [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = "$import" ] && attach_heaptrack
 done
+# The idle program once the history window is closed again (its red close button, 28 × 30 px into the window).
+if [ -n "${WAKEUPS:-}" ]; then
+  close_history() {
+    timeout 20 xdotool windowactivate --sync "$history" &&
+      timeout 20 xdotool mousemove --sync --window "$history" 28 30 click 1 &&
+      wait_until 15 eval '! window_named "历史记录" >/dev/null'
+  }
+  wait_until 60 close_history || fail "the close button of the history window did not close it"
+  quiet
+  idle_wakeups "idle with the history window closed"
+fi
 # What the allocator still keeps of freed memory: the same figures once every arena has given its unused pages back
 # (4096 is jemalloc's MALLCTL_ARENAS_ALL).
 if [ "$gdb_usable" = 1 ]; then
