@@ -78,7 +78,10 @@ if [ -n "$history" ]; then
       timeout 20 xdotool mousemove --sync --window "$history" 28 30 click 1 &&
       wait_until 10 sh -c "! xwininfo -id $history 2>/dev/null | grep -q IsViewable"
   }
+  # Off the screen and not minimised (an iconic window is off the screen too, and keeps all it holds).
+  closed() { ! xprop -id "$history" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
   wait_until 60 close_history || fail "the history window's close button did not close it"
+  closed || fail "the history window was minimised, not closed"
   echo "history opened, closed   rss $(rss_mb) MB"
 fi
 save_smaps() { [ -z "${SMAPS_OUT:-}" ] || { mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/$1.smaps"; }; }
