@@ -2,15 +2,18 @@
 # What the idle program keeps after use, measured from outside: the built program on a private desktop and sound
 # server (bench/program-desktop.bash), Spanish as the translation target. Reports the resident size at start; a
 # session hears the librivox clips of pocketsphinx-testdata and is stopped as a person does; once its recording is
-# transcribed again (the refinement's closing record in the session's diagnostics) the history window is opened and
-# closed (Ctrl+H twice); then the program is left alone for the given minutes (default 6: the release falls due five
-# minutes after the last session or refinement ended), the resident size sampled each 30 s. A last session then hears
+# transcribed again (the refinement's closing record in the session's diagnostics) the history window is opened
+# (Ctrl+H) and closed (its close button); then the program is left alone for the given minutes (default 6: the
+# release falls due five minutes after the last session or refinement ended), the resident size sampled each 30 s. A last session then hears
 # the first clip. Words after the minutes: "no-history" leaves the history window alone; "first-words" turns session
 # diagnostics on (as for bench/program-finals.sh, which costs memory of its own) and prints each session's first final
 # from its recogniser log: the recogniser the last session loads again must still hear its first words, as the first
 # session's did.
 # With SMAPS_OUT naming a folder, /proc/PID/smaps is saved there after the history window closed and at the end of
-# the idle minutes, to see what stays resident and where.
+# the idle minutes, to see what stays resident and where. With HEAPTRACK_OUT naming one, heaptrack is attached once
+# the recording was transcribed again (before the history window opens) and the program killed at the end of the idle
+# minutes: what the history window and the idle minutes allocated and still hold is then heaptrack's "leaked"
+# (heaptrack_print -l <folder>/heaptrack.*). Its resident sizes then count heaptrack's own too.
 # Not run by CI; run it on a quiet machine against a Release build tree:
 #   bench/program-idle-memory.sh <build tree> [idle minutes, default 6] [no-history] [first-words]
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -56,12 +59,29 @@ wait_until 60 stop_session || fail "the session did not stop"
 wait_until 300 eval '[ "$(refinements_done)" -ge 1 ]' || fail "the recording was not transcribed again"
 sleep 2
 echo "refined                  rss $(rss_mb) MB"
+heaptrack_pid=""
+if [ -n "${HEAPTRACK_OUT:-}" ]; then
+  require_tools heaptrack
+  mkdir -p "$HEAPTRACK_OUT"
+  (cd "$HEAPTRACK_OUT" && exec heaptrack -p "$app_pid" >heaptrack.log 2>&1) &
+  heaptrack_pid=$!
+  wait_until 120 grep -q "injection finished" "$HEAPTRACK_OUT/heaptrack.log" || fail "heaptrack did not attach"
+fi
 if [ -n "$history" ]; then
-  for _ in 1 2; do
-    timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers ctrl+h ||
-      fail "Ctrl+H could not be sent"
-    sleep 4
-  done
+  # Ctrl+H only shows the window: it is closed by its close button, the first of the buttons in its 60 px title band
+  # (22 px in), and must be gone from the screen.
+  open_history
+  sleep 4
+  close_history() {
+    timeout 20 xdotool windowactivate --sync "$history" &&
+      timeout 20 xdotool mousemove --sync --window "$history" 24 30 && sleep 0.3 &&
+      timeout 20 xdotool mousemove --sync --window "$history" 28 30 click 1 &&
+      wait_until 10 sh -c "! xwininfo -id $history 2>/dev/null | grep -q IsViewable"
+  }
+  # Off the screen and not minimised (an iconic window is off the screen too, and keeps all it holds).
+  closed() { ! xprop -id "$history" WM_STATE 2>/dev/null | grep -q 'window state: Iconic'; }
+  wait_until 60 close_history || fail "the history window's close button did not close it"
+  closed || fail "the history window was minimised, not closed"
   echo "history opened, closed   rss $(rss_mb) MB"
 fi
 save_smaps() { [ -z "${SMAPS_OUT:-}" ] || { mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/$1.smaps"; }; }
@@ -71,6 +91,12 @@ for ((half = 1; half <= idle_minutes * 2; half++)); do
   printf 'idle %4d s               rss %s MB\n' $((half * 30)) "$(rss_mb)"
 done
 save_smaps idle
+if [ -n "$heaptrack_pid" ]; then
+  kill -KILL "$app_pid"
+  wait "$heaptrack_pid"
+  app_pid=""
+  exit 0
+fi
 
 wait_until 120 start_session || fail "Space did not start the last session"
 sleep 1

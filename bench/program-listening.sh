@@ -16,6 +16,10 @@
 # shared machine read a span's figures against them, or as ratios of spans run back to back.
 # BM_ProgramListeningPath in LiveAudioPipelineBench.cpp gives the same figures for the parts without the windows.
 # With PERF_OUT naming a folder, each span is also recorded by `perf record -g` into <folder>/<span>.data.
+# With SMAPS_OUT naming a folder, /proc/PID/smaps is saved there at each minute's end, to see what grows and where.
+# With HEAPTRACK_OUT naming a folder and minutes of speech, heaptrack is attached after the first minute and the
+# program killed after the last: what those minutes allocated and still hold, the growth, is then heaptrack's
+# "leaked" (heaptrack_print -l <folder>/heaptrack.*). heaptrack slows the program: read the minutes' CPU apart then.
 # Not run by CI; run it on a quiet machine against a Release build tree:
 #   bench/program-listening.sh <build tree> [silence seconds, default 30] [minutes of speech, default 0]
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -150,11 +154,26 @@ if [ "$speech_minutes" -gt 0 ]; then
     done
   ) &
   player=$!
+  heaptrack_pid=""
   for ((minute = 1; minute <= speech_minutes; minute++)); do
     measure "minute-$minute" sleep 60
     echo "           rss at the minute's end $(rss_mb) MB"
+    [ -z "${SMAPS_OUT:-}" ] || { mkdir -p "$SMAPS_OUT" && cp "/proc/$app_pid/smaps" "$SMAPS_OUT/minute-$minute.smaps"; }
+    if [ "$minute" = 1 ] && [ -n "${HEAPTRACK_OUT:-}" ]; then
+      require_tools heaptrack
+      mkdir -p "$HEAPTRACK_OUT"
+      (cd "$HEAPTRACK_OUT" && exec heaptrack -p "$app_pid" >heaptrack.log 2>&1) &
+      heaptrack_pid=$!
+      wait_until 120 grep -q "injection finished" "$HEAPTRACK_OUT/heaptrack.log" || fail "heaptrack did not attach"
+    fi
   done
   touch "$work/stop-playing"
   wait "$player" || fail "paplay could not play the clips"
   still_listening "minutes of speech"
+  if [ -n "$heaptrack_pid" ]; then
+    kill -KILL "$app_pid"
+    wait "$heaptrack_pid"
+    app_pid=""
+    exit 0
+  fi
 fi

@@ -296,11 +296,7 @@ void HistoryWindowView::updateDetail() {
     }
     // Another recording gets a fresh pane; the old one leaves the screen now (its audio and key filter with it),
     // not when the event loop gets round to deleting it.
-    if (detail_) {
-        detail_->hide();
-        detail_->deleteLater();
-    }
-    detail_ = nullptr;
+    dropDetail();
     // A closed window makes its pane when it is shown: the window is built at start and a session's start selects
     // its row, and the pane (date formats, fonts, waveform, word statistics) took megabytes for nobody to see.
     detailRecording_ = shown_ ? recording : std::nullopt;
@@ -490,6 +486,18 @@ void HistoryWindowView::windowHidden() {
     shown_ = false;
     environment_.view.disappear();
     monitor_->remove();
+    // Closed, not minimised: the pane (its player with the recording open, transcript, word statistics) goes, and
+    // the next show makes it again, as for a window never shown.
+    if (watchedWindow_ && !watchedWindow_->isVisible()) dropDetail();
+}
+
+void HistoryWindowView::dropDetail() {
+    if (detail_) {
+        detail_->hide();
+        detail_->deleteLater();
+    }
+    detail_ = nullptr;
+    detailRecording_ = std::nullopt;
 }
 
 // --- Alerts ---

@@ -102,6 +102,7 @@ private:
     void watchWindow();
     void windowShown();
     void windowHidden();
+    void dropDetail();
     void showAlertIfNeeded();
     void showNotice(const std::string& text);
     bool forwardToTitleBand(QEvent& event);

@@ -55,12 +55,12 @@ LumenvaleHostWindow::Recipe AppDelegate::historyRecipe(bool hasRecordings) {
     const QSize content = hasRecordings ? QSize(static_cast<int>(withRecordingsWidth), static_cast<int>(withRecordingsHeight))
                                         : QSize(static_cast<int>(emptyWidth), static_cast<int>(emptyHeight));
     return {qt(LumenvaleWindowPresenter::historyTitle), content, QSize(hasRecordings ? 680 : 758, 648), QSize(), true,
-            true};
+            true, nullptr, true};
 }
 
 LumenvaleHostWindow::Recipe AppDelegate::settingsRecipe() {
     return {qt(LumenvaleWindowPresenter::settingsTitle), QSize(680, 680), QSize(680, 680), QSize(680, 1100), false,
-            false};
+            false, nullptr, true};
 }
 
 bool AppDelegate::indexHoldsRecording(const std::filesystem::path& appSupportBase) {

@@ -1,11 +1,13 @@
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QVariantAnimation>
 #include <QWindow>
@@ -164,7 +166,8 @@ private:
 LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       notifications_(recipe.notifications),
-      joinsFullScreen_(recipe.joinsFullScreen) {
+      joinsFullScreen_(recipe.joinsFullScreen),
+      releasesImageWhenHidden_(recipe.releasesImageWhenHidden) {
     setWindowTitle(recipe.title);
     setWindowIcon(LumenvaleAppIcon::icon());
     setAttribute(Qt::WA_TranslucentBackground);
@@ -427,8 +430,18 @@ bool LumenvaleHostWindow::event(QEvent* event) {
             exposed_ = false;
             post(WindowNotificationNames::didChangeOcclusionState);
         }
+        // Once the hide is done: the image may still be flushed while the window is withdrawn.
+        if (releasesImageWhenHidden_) QTimer::singleShot(0, this, [this] { releaseImage(); });
     }
     return QWidget::event(event);
+}
+
+void LumenvaleHostWindow::releaseImage() {
+    // A minimised window is still visible and keeps its image. The smallest image stands in for none: the next show
+    // finds it the wrong size and makes the window's own again, painted whole.
+    QBackingStore* store = backingStore();
+    if (isVisible() || store == nullptr || store->size() == QSize(1, 1)) return;
+    store->resize(QSize(1, 1));
 }
 
 bool LumenvaleHostWindow::eventFilter(QObject* watched, QEvent* event) {

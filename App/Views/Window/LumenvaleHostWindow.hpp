@@ -39,6 +39,9 @@ public:
         bool joinsFullScreen = true;
         // Where the window posts its events; none: it posts nowhere.
         NotificationCenter* notifications = nullptr;
+        // Hidden, the window gives the image it paints into back (a window-sized shared-memory image on X11); the
+        // next show makes it again. For a large window that is seldom open: the program idles all day with it closed.
+        bool releasesImageWhenHidden = false;
     };
 
     explicit LumenvaleHostWindow(const Recipe& recipe, QWidget* parent = nullptr);
@@ -112,6 +115,7 @@ private:
     void layoutOverlays();
     void applyDesktopStates();
     void applyNativeAbove();
+    void releaseImage();
     void setLifted(bool lifted);
     // This window or a box of its own (a message box, a file dialog parented to it) is the active window.
     bool isInUse() const;
@@ -134,6 +138,7 @@ private:
     QScrollBar* verticalScroll_ = nullptr;
     QScrollBar* horizontalScroll_ = nullptr;
     bool joinsFullScreen_;
+    bool releasesImageWhenHidden_;
     bool keepAbove_ = false;
     bool lifted_ = false;
     bool sticky_ = false;

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPalette>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QKeyEvent>
@@ -359,7 +360,7 @@ TEST_F(HistoryWindowViewTests, ADeletedRowLeavesAtOnceAndTheRowMovingUnderTheSti
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-after-delete"));
 }
 
-TEST_F(HistoryWindowViewTests, AClosedWindowMakesTheDetailPaneOfItsSelectedRecordingOnceShown) {
+TEST_F(HistoryWindowViewTests, AClosedWindowHoldsNoDetailPaneAndMakesItsSelectedRecordingsOnceShown) {
     const QColor paneColour(200, 40, 160);
     std::vector<Uuid> made;
     makeDetail = [&](const HistoryItem& row, HistoryWindowModel&, QWidget* parent) -> QWidget* {
@@ -397,12 +398,28 @@ TEST_F(HistoryWindowViewTests, AClosedWindowMakesTheDetailPaneOfItsSelectedRecor
     EXPECT_TRUE(near(pixel(image, pane.center().x() * ratio, pane.center().y() * ratio), paneColour));
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-made-when-shown"));
 
-    // Closed and opened again on the same recording: the pane it had.
+    // Closed, the pane goes with all it holds; opened again on the same recording, a new one shows in its place.
+    const QPointer<QWidget> first = window->detailPane();
     window->hide();
     settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window->detailPane(), nullptr);
+    EXPECT_TRUE(first.isNull());
     window->show();
     settle();
-    EXPECT_EQ(made.size(), 1u);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made.back(), model->detailRow()->id);
+    ASSERT_NE(window->detailPane(), nullptr);
+    EXPECT_FALSE(window->showsPlaceholder());
+    const QImage again = window->grab().toImage();
+    EXPECT_TRUE(near(pixel(again, pane.center().x() * ratio, pane.center().y() * ratio), paneColour));
+
+    // Minimised, the window is still open: the pane stays.
+    window->showMinimized();
+    settle();
+    window->showNormal();
+    settle();
+    EXPECT_EQ(made.size(), 2u);
     EXPECT_NE(window->detailPane(), nullptr);
 }
 

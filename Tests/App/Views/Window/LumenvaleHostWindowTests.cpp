@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QGuiApplication>
 #include <QEnterEvent>
 #include <QImage>
@@ -125,6 +126,47 @@ TEST(LumenvaleHostWindowTests, CloseHidesAndTellsTheObservers) {
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(events.count(Names::willClose), 2);
+}
+
+// The pixels of the image the window paints into.
+qint64 imagePixels(LumenvaleHostWindow& window) {
+    const QBackingStore* store = window.backingStore();
+    return store != nullptr ? qint64(store->size().width()) * store->size().height() : 0;
+}
+
+TEST(LumenvaleHostWindowTests, AWindowThatReleasesItsImageHoldsNoneWhileClosedStaysClosedAndShowsAgainWhole) {
+    testing::qtTestApplication();
+    for (const bool releases : {false, true}) {
+        SCOPED_TRACE(releases ? "releases" : "keeps");
+        auto made = recipe();
+        made.releasesImageWhenHidden = releases;
+        LumenvaleHostWindow window(made);
+        auto* root = new QWidget();
+        root->setStyleSheet(QStringLiteral("background: rgb(200, 40, 40);"));
+        root->setAutoFillBackground(true);
+        window.setRootView(root);
+        window.show();
+        const qint64 whole = qint64(window.width()) * window.height();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return imagePixels(window) >= whole; }, 5000));
+
+        EXPECT_TRUE(window.close());
+        EXPECT_EQ(testing::processEventsUntil([&] { return imagePixels(window) <= 1; }, 1000), releases);
+        // Put away, it stays away.
+        EXPECT_FALSE(window.isVisible());
+        ASSERT_NE(window.windowHandle(), nullptr);
+        EXPECT_FALSE(window.windowHandle()->isVisible());
+
+        window.handle().makeKeyAndOrderFront();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return imagePixels(window) >= whole; }, 5000));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window.windowHandle()->isExposed(); }, 5000));
+        // What the screen shows is painted again in full, not the stand-in's single pixel.
+        const QImage shown = window.screen()->grabWindow(window.winId()).toImage();
+        ASSERT_FALSE(shown.isNull());
+        EXPECT_EQ(shown.pixelColor(shown.width() / 2, shown.height() / 2), QColor(200, 40, 40));
+        EXPECT_EQ(shown.pixelColor(shown.width() / 4, shown.height() * 3 / 4), QColor(200, 40, 40));
+        window.handle().close();
+        EXPECT_EQ(testing::processEventsUntil([&] { return imagePixels(window) <= 1; }, 1000), releases);
+    }
 }
 
 TEST(LumenvaleHostWindowTests, TheCloseButtonShowsItsCrossOnlyUnderThePointer) {
