@@ -70,7 +70,7 @@ session_refined() {
   grep -qs '"history.refine".*"finish"' "$data"/Diagnostics/*/events/refine_lifecycle.ndjson
 }
 wait_until 120 start_session || fail "Space in the subtitle window did not start a session"
-paplay --device="$pulse_sink" "$import_file" || fail "paplay could not play the clip"
+paplay --device="$pulse_sink" "${clips[0]}" || fail "paplay could not play the clip"
 wait_until 120 stop_session || fail "the listening pill of the subtitle window did not stop the session"
 wait_until 600 session_refined || fail "the session's recording was not transcribed again after the stop"
 quiet
