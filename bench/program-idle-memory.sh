@@ -13,7 +13,10 @@
 # the idle minutes, to see what stays resident and where. With HEAPTRACK_OUT naming one, heaptrack is attached once
 # the recording was transcribed again (before the history window opens) and the program killed at the end of the idle
 # minutes: what the history window and the idle minutes allocated and still hold is then heaptrack's "leaked"
-# (heaptrack_print -l <folder>/heaptrack.*). Its resident sizes then count heaptrack's own too.
+# (heaptrack_print -l <folder>/heaptrack.*). Its resident sizes then count heaptrack's own too. HEAPTRACK_FROM_START=1
+# with it starts the program under heaptrack instead: its "leaked" is then all the program holds at the end, the
+# session's and the history window's too (compare with a no-history run); C++ objects included, which heaptrack
+# attached to the running program does not see (jemalloc's operator new never calls malloc).
 # Not run by CI; run it on a quiet machine against a Release build tree:
 #   bench/program-idle-memory.sh <build tree> [idle minutes, default 6] [no-history] [first-words]
 repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -32,7 +35,58 @@ source "$repository/bench/program-desktop.bash"
 [[ "$idle_minutes" =~ ^[0-9]+$ ]] || fail "the idle minutes are a whole number: $idle_minutes"
 
 require_clips
-start_built_program_in_spanish "\"audioInactivityAutoStopMinutes\": 5${first_words:+, \"sessionDiagnosticsEnabled\": true}"
+settings="\"audioInactivityAutoStopMinutes\": 5${first_words:+, \"sessionDiagnosticsEnabled\": true}"
+heaptrack_pid=""
+if [ -n "${HEAPTRACK_OUT:-}" ] && [ -n "${HEAPTRACK_FROM_START:-}" ]; then
+  require_tools heaptrack heaptrack_print
+  mkdir -p "$HEAPTRACK_OUT"
+  # What the heaptrack script does, but with the program as this shell's child, so app_pid is the program's. Its
+  # preload library clears both variables at once: the program's children are not traced.
+  heaptrack_lib=$(dirname "$(readlink -f "$(command -v heaptrack)")")/../lib/heaptrack
+  # jemalloc brings its own operator new and delete, which never call malloc: heaptrack would see none of the C++
+  # objects. These send them through malloc and free, which heaptrack's library wraps and jemalloc serves.
+  cat >"$work/new-through-malloc.cpp" <<'CPP'
+#include <cstdlib>
+#include <new>
+namespace { void* take(std::size_t n) { if (void* p = std::malloc(n ? n : 1)) return p; throw std::bad_alloc(); }
+void* takeAligned(std::size_t n, std::align_val_t a) {
+  const std::size_t al = static_cast<std::size_t>(a);
+  if (void* p = std::aligned_alloc(al, (n + al - 1) / al * al ?: al)) return p; throw std::bad_alloc(); } }
+void* operator new(std::size_t n) { return take(n); }
+void* operator new[](std::size_t n) { return take(n); }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return std::malloc(n ? n : 1); }
+void* operator new(std::size_t n, std::align_val_t a) { return takeAligned(n, a); }
+void* operator new[](std::size_t n, std::align_val_t a) { return takeAligned(n, a); }
+void* operator new(std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { try { return takeAligned(n, a); } catch (...) { return nullptr; } }
+void* operator new[](std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { try { return takeAligned(n, a); } catch (...) { return nullptr; } }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { std::free(p); }
+CPP
+  c++ -std=c++20 -shared -fPIC -O2 -o "$work/new-through-malloc.so" "$work/new-through-malloc.cpp" ||
+    fail "could not build the operator new shim"
+  mkfifo "$work/heaptrack.fifo"
+  "$heaptrack_lib/libexec/heaptrack_interpret" <"$work/heaptrack.fifo" | zstd -q -c >"$HEAPTRACK_OUT/heaptrack.lumenvale.zst" &
+  heaptrack_pid=$!
+  prepare_desktop_in_spanish "$settings"
+  LD_PRELOAD="$heaptrack_lib/libheaptrack_preload.so:$work/new-through-malloc.so" DUMP_HEAPTRACK_OUTPUT="$work/heaptrack.fifo" \
+    "$build/bin/lumenvale" >"$app_log" 2>&1 &
+  app_pid=$!
+  wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
+  window=$(subtitle_window)
+else
+  start_built_program_in_spanish "$settings"
+fi
 
 refine_records() { cat "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/refine_lifecycle.ndjson 2>/dev/null; }
 refinements_done() { refine_records | grep -c '"status":"finished"'; }
@@ -59,8 +113,7 @@ wait_until 60 stop_session || fail "the session did not stop"
 wait_until 300 eval '[ "$(refinements_done)" -ge 1 ]' || fail "the recording was not transcribed again"
 sleep 2
 echo "refined                  rss $(rss_mb) MB"
-heaptrack_pid=""
-if [ -n "${HEAPTRACK_OUT:-}" ]; then
+if [ -n "${HEAPTRACK_OUT:-}" ] && [ -z "$heaptrack_pid" ]; then
   require_tools heaptrack
   mkdir -p "$HEAPTRACK_OUT"
   (cd "$HEAPTRACK_OUT" && exec heaptrack -p "$app_pid" >heaptrack.log 2>&1) &
