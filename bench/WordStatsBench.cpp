@@ -41,7 +41,7 @@ BENCHMARK(BM_LoadWordNetTables)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_BuildTranscript(benchmark::State& state) {
     const std::string& text = bench::twoHourTranscript();
     // Load the shared tables before timing, as any build after the first finds them.
-    (void)WordNetLemmatizer::shared().lemma("went");
+    (void)WordNetLemmatizer::shared()->lemma("went");
     HistoryWordStats stats;
     for (auto _ : state) {
         stats = HistoryWordStats::build(text, std::nullopt, 7200.0);

@@ -67,7 +67,8 @@ std::set<std::string> lemmasOf(const WordNetLemmatizer& lemmatizer, const std::v
 }
 
 std::string makeList(const std::filesystem::path& scowl) {
-    const WordNetLemmatizer& lemmatizer = WordNetLemmatizer::shared();
+    const auto shared = WordNetLemmatizer::shared();
+    const WordNetLemmatizer& lemmatizer = *shared;
     if (!lemmatizer.hasData()) {
         std::cerr << "no WordNet data in " << WordNetLemmatizer::defaultFolder() << "\n";
         std::exit(2);

@@ -91,6 +91,7 @@
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Audio/PulseAudioMicrophoneAuthorization.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
+#include "Platform/Language/WordNetLemmatizer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/System/JsonDefaultsStore.hpp"
 #include "Platform/System/OnDeviceSpeechAuthorization.hpp"
@@ -330,8 +331,11 @@ void QtStartupWiring::makeIdleResourceRelease() {
         .release =
             [&speech = s.speech] {
                 speech.releaseIdleRecognisers();
+                // History's word statistics load them again when next asked.
+                WordNetLemmatizer::releaseShared();
                 LiveResourceCleanup::returnFreeMemoryNow();
-                LumenvaleLog::app().notice("Lumenvale idleRelease: released the idle recognisers, returned memory");
+                LumenvaleLog::app().notice(
+                    "Lumenvale idleRelease: released the idle recognisers and the English lemmas, returned memory");
             },
     });
 }

@@ -33,6 +33,8 @@ std::unique_ptr<icu::BreakIterator> makeWordBreaks() {
 
 }  // namespace
 
+IcuWordTagger::IcuWordTagger() : held_(WordNetLemmatizer::shared()), lemmatizer_(*held_), breaks_(makeWordBreaks()) {}
+
 IcuWordTagger::IcuWordTagger(const WordNetLemmatizer& lemmatizer)
     : lemmatizer_(lemmatizer), breaks_(makeWordBreaks()) {}
 

@@ -15,7 +15,10 @@ namespace lumenvale {
 // Holds one break iterator for all lines it is given; one thread at a time.
 class IcuWordTagger final : public WordTagger {
 public:
-    explicit IcuWordTagger(const WordNetLemmatizer& lemmatizer = WordNetLemmatizer::shared());
+    // Over the shared lemmatiser, held while the tagger lives.
+    IcuWordTagger();
+    // Over a lemmatiser the caller keeps alive.
+    explicit IcuWordTagger(const WordNetLemmatizer& lemmatizer);
     ~IcuWordTagger() override;
 
     // The production factory: a tagger over the shared lemmatiser.
@@ -24,6 +27,7 @@ public:
     std::vector<TaggedWord> words(std::string_view line, std::string_view language) override;
 
 private:
+    std::shared_ptr<const WordNetLemmatizer> held_;
     const WordNetLemmatizer& lemmatizer_;
     std::unique_ptr<icu::BreakIterator> breaks_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <mutex>
 #include <unordered_set>
 
 #include "Core/Log/LumenvaleLog.hpp"
@@ -97,9 +98,35 @@ std::filesystem::path WordNetLemmatizer::defaultFolder() {
     return "/usr/share/wordnet";
 }
 
-const WordNetLemmatizer& WordNetLemmatizer::shared() {
-    static const WordNetLemmatizer instance(defaultFolder());
-    return instance;
+namespace {
+
+struct SharedTables {
+    std::mutex lock;
+    std::shared_ptr<const WordNetLemmatizer> tables;
+};
+
+SharedTables& sharedTables() {
+    static SharedTables shared;
+    return shared;
+}
+
+}  // namespace
+
+std::shared_ptr<const WordNetLemmatizer> WordNetLemmatizer::shared() {
+    SharedTables& shared = sharedTables();
+    std::lock_guard hold(shared.lock);
+    if (!shared.tables) shared.tables = std::make_shared<const WordNetLemmatizer>(defaultFolder());
+    return shared.tables;
+}
+
+void WordNetLemmatizer::releaseShared() {
+    std::shared_ptr<const WordNetLemmatizer> released;
+    {
+        SharedTables& shared = sharedTables();
+        std::lock_guard hold(shared.lock);
+        released = std::move(shared.tables);
+    }
+    // Freed here, outside the lock, when nobody else holds them.
 }
 
 WordNetLemmatizer::WordNetLemmatizer(const std::filesystem::path& folder) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,13 +17,16 @@ namespace lumenvale {
 // when it is a lemma of that part of speech's index; the candidate tagged most often in the SemCor concordance
 // (tagsense_cnt) wins, ties going to noun, verb, adjective, adverb, then to the lower text.
 //
-// Loaded once in the constructor, then read-only: thread-safe.
+// Loaded once in the constructor, then read-only: thread-safe. The shared tables (~8 MB) are loaded on first use and
+// can be let go while the program idles; whoever holds them keeps them.
 class WordNetLemmatizer {
 public:
     // $WNSEARCHDIR when set, else /usr/share/wordnet.
     static std::filesystem::path defaultFolder();
-    // Loaded from defaultFolder() on first use.
-    static const WordNetLemmatizer& shared();
+    // Loaded from defaultFolder() on first use, and again after releaseShared().
+    static std::shared_ptr<const WordNetLemmatizer> shared();
+    // Drops the program's own hold on the shared tables: they go once no tagger holds them. Any thread.
+    static void releaseShared();
 
     // Without the index files there are no lemmas (the closed-class table still answers); that is logged once.
     explicit WordNetLemmatizer(const std::filesystem::path& folder);

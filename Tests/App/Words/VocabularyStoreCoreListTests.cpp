@@ -14,7 +14,8 @@ TEST(VocabularyStoreCoreList, ShipsFiveThousandDistinctLemmas) {
     const std::filesystem::path path = LUMENVALE_CORE_WORD_LIST;
     const auto lines = TemporaryFolder::readLines(path);
     ASSERT_EQ(lines.size(), 5000u);
-    const WordNetLemmatizer& lemmatizer = WordNetLemmatizer::shared();
+    const auto shared = WordNetLemmatizer::shared();
+    const WordNetLemmatizer& lemmatizer = *shared;
     ASSERT_TRUE(lemmatizer.hasData());
     std::set<std::string> seen;
     for (const auto& line : lines) {

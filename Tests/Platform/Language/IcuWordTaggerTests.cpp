@@ -33,7 +33,7 @@ TEST(IcuWordTagger, KeepsWordsAndNumbersAndDropsPunctuationAndSpace) {
 
 TEST(IcuWordTagger, GivesLemmasForEnglishOnly) {
     IcuWordTagger tagger;
-    ASSERT_TRUE(WordNetLemmatizer::shared().hasData());
+    ASSERT_TRUE(WordNetLemmatizer::shared()->hasData());
     const auto english = tagger.words("the children went running", "en");
     ASSERT_EQ(english.size(), 4u);
     EXPECT_EQ(english[0].lemma, "the");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -11,7 +12,8 @@ namespace lumenvale {
 namespace {
 
 TEST(WordNetLemmatizer, GivesTheDictionaryFormOfInflectedWords) {
-    const WordNetLemmatizer& lemmatizer = WordNetLemmatizer::shared();
+    const auto shared = WordNetLemmatizer::shared();
+    const WordNetLemmatizer& lemmatizer = *shared;
     ASSERT_TRUE(lemmatizer.hasData()) << "wordnet-base is not installed";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"went", "go"},       {"running", "run"},   {"children", "child"}, {"found", "find"},  {"saw", "see"},
@@ -24,8 +26,27 @@ TEST(WordNetLemmatizer, GivesTheDictionaryFormOfInflectedWords) {
     }
 }
 
+TEST(WordNetLemmatizer, TheSharedTablesGoOnceReleasedAndNoTaggerHoldsThem) {
+    auto held = WordNetLemmatizer::shared();
+    ASSERT_TRUE(held->hasData()) << "wordnet-base is not installed";
+    EXPECT_EQ(WordNetLemmatizer::shared(), held);
+    const std::weak_ptr<const WordNetLemmatizer> watch = held;
+
+    WordNetLemmatizer::releaseShared();
+    // A holder keeps answering after the program let go.
+    EXPECT_EQ(held->lemma("went"), "go");
+    EXPECT_FALSE(watch.expired());
+    held.reset();
+    EXPECT_TRUE(watch.expired());
+
+    // The next use loads them again.
+    const auto again = WordNetLemmatizer::shared();
+    EXPECT_EQ(again->lemma("children"), "child");
+}
+
 TEST(WordNetLemmatizer, KnowsNoLemmaForWordsOutsideWordNet) {
-    const WordNetLemmatizer& lemmatizer = WordNetLemmatizer::shared();
+    const auto shared = WordNetLemmatizer::shared();
+    const WordNetLemmatizer& lemmatizer = *shared;
     ASSERT_TRUE(lemmatizer.hasData());
     for (std::string_view word : {"", "blorft", "zzzqx", "über", "h2x"}) {
         EXPECT_EQ(lemmatizer.lemma(word), std::nullopt) << word;
@@ -33,7 +54,8 @@ TEST(WordNetLemmatizer, KnowsNoLemmaForWordsOutsideWordNet) {
 }
 
 TEST(WordNetLemmatizer, ReportsWhatItKnowsAndHowOftenItWasTagged) {
-    const WordNetLemmatizer& lemmatizer = WordNetLemmatizer::shared();
+    const auto shared = WordNetLemmatizer::shared();
+    const WordNetLemmatizer& lemmatizer = *shared;
     ASSERT_TRUE(lemmatizer.hasData());
     EXPECT_TRUE(lemmatizer.knows("go"));
     EXPECT_TRUE(lemmatizer.knows("the"));  // the closed-class table only
