@@ -26,8 +26,8 @@ namespace lumenvale {
 // Live captions are worth little once they trail the speech by seconds: when a batch would leave the analyser
 // (starved of CPU) more than `maxLagSeconds` of audio waiting in its input, whole utterances of what waits and of the
 // batch are taken out before it goes in (from a pause near the start to one near the end) and the analyser goes on
-// from there. Audio held for it while it got
-// ready may wait longer while it is still unheard, so live audio never waits more than the bound behind it.
+// from there. Audio held for it while it got ready may wait longer while it is still unheard, so live audio never
+// waits more than the bound behind it.
 // A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
 // `caughtUpAudioSeconds` of audio. Before it comes to skipping, an analyser with more than half the bound waiting is
 // asked for its cheaper search, and for the full one again once it has kept up for `caughtUpAudioSeconds` of audio
