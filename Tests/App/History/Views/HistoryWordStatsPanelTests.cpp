@@ -34,6 +34,7 @@
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/PendingWindowMove.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Network/FakeHttpsFetcher.hpp"
@@ -129,6 +130,7 @@ protected:
                                    .buildWordStats = riverStats,
                                    .wordStatsCache = &cache},
                         .view = view,
+                        .ticker = ticker,
                         .makeTranscriptContent =
                             [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
                             return HistoryTranscriptContent::forDetail(
@@ -142,7 +144,7 @@ protected:
                         },
                         .makeWordStatsPanel =
                             [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
-                            return HistoryWordStatsPanel::forDetail(detail, panelEnvironment(), area);
+                            return HistoryWordStatsPanel::forDetail(detail, panelEnvironment(), ticker, area);
                         },
                     },
                     row, parent);
@@ -238,6 +240,7 @@ protected:
     ManualExecutor worker;
     VirtualClock playClock;
     ManualTimerService playTimers{playClock};
+    SharedTicker ticker{playTimers, 0.25};
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
     FakeHttpsFetcher fetcher;
     CountingAlertSound alert;
