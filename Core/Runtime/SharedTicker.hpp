@@ -9,10 +9,10 @@
 
 namespace lumenvale {
 
-// One repeating timer for everything that steps or reads again at a steady beat: each of its own timers woke the
-// thread apart, one shared beat wakes it once a step whoever listens. Listeners of the same period run on the same
-// step. It runs only while someone listens, on the thread its timer service runs work on, where listeners come and
-// go.
+// One repeating timer shared by everything that steps or reads again at a steady beat (a spinner's steps, figures
+// read every second): timers of their own would each wake the thread, the shared one wakes it once a step however
+// many listen. Listeners of the same period run on the same step. It runs only while someone listens. Listeners come
+// and go on the thread its timer service runs work on.
 class SharedTicker {
 public:
     SharedTicker(TimerService& timers, double stepSeconds);
