@@ -19,7 +19,9 @@
 # With WAKEUPS set (with IMPORT_ROUNDS, below, for a longer import), each import also reports how often each thread
 # woke while the import was transcribed (from the closing of the file panel until its transcript is saved):
 # voluntary context switches per second from /proc/PID/task/*/status, the busiest threads first, with the main (GUI)
-# thread's always shown, and the load average beside them. The same is reported over IDLE_SECONDS (default 10) of
+# thread's always shown, and the load average beside them. The GUI thread's rate is also given steady: the median of
+# its rates over the whole 5-second spans of the import (its start and its end, with their one-off work, fall in
+# spans of their own). The same is reported over IDLE_SECONDS (default 10) of
 # the quiet program after the first session (the history window never opened) and, after the last import, with the
 # history window closed again.
 # bench/SessionMemoryBench gives the import path without the windows.
@@ -88,6 +90,18 @@ wakeups_report() {
     FNR == NR { before[$1] = $3; next }
     { rate = ($3 - before[$1]) / seconds; if ($1 == main || rate >= 5) printf "%8.1f /s  %s%s\n", rate, $2, ($1 == main ? " (GUI)" : "") }
   ' "$1" "$2" | sort -rn | head -12
+}
+# The GUI thread's voluntary switches every 5 s while an import runs, one line each, into $work/gui-spans.
+gui_spans() {
+  : >"$work/gui-spans"
+  while sleep 5; do
+    awk '/^voluntary_ctxt_switches:/ { print $2 }' "/proc/$app_pid/task/$app_pid/status" >>"$work/gui-spans" || return
+  done
+}
+steady_report() {
+  awk 'NR > 1 { print ($1 - last) / 5 } { last = $1 }' "$work/gui-spans" | sort -n | awk '
+    { rate[NR] = $1 }
+    END { if (NR == 0) exit; printf "%8.1f /s  lumenvale (GUI), steady: the median of %d spans of 5 s\n", rate[int((NR + 1) / 2)], NR }'
 }
 # idle_wakeups <label>: how often each thread woke over IDLE_SECONDS (default 10) of the quiet program.
 idle_wakeups() {
@@ -164,14 +178,21 @@ attach_heaptrack() {
 [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = 0 ] && attach_heaptrack
 for ((import = 1; import <= imports; import++)); do
   import_file_through_panel "$import_file"
-  [ -n "${WAKEUPS:-}" ] && thread_switches >"$work/switches-before" && began=$(date +%s.%N)
+  if [ -n "${WAKEUPS:-}" ]; then
+    thread_switches >"$work/switches-before" && began=$(date +%s.%N)
+    gui_spans &
+    spans_pid=$!
+  fi
   wait_until 600 transcribed "$((import + 1))" || fail "import $import was not transcribed and translated"
   if [ -n "${WAKEUPS:-}" ]; then
     thread_switches >"$work/switches-after"
+    kill "$spans_pid" 2>/dev/null
+    wait "$spans_pid" 2>/dev/null
     seconds=$(echo "$(date +%s.%N) - $began" | bc -l)
     printf 'import %d: %.1f s transcribing (load %s); wake-ups per second by thread:\n' "$import" "$seconds" \
       "$(cut -d' ' -f1-3 /proc/loadavg)"
     wakeups_report "$work/switches-before" "$work/switches-after" "$seconds"
+    steady_report
   fi
   report "import $import"
   [ -n "${HEAPTRACK_OUT:-}" ] && [ "${HEAPTRACK_AFTER:-0}" = "$import" ] && attach_heaptrack

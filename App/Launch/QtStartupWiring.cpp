@@ -25,6 +25,7 @@
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
+#include "App/History/Views/HistoryTranscribingSpinner.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
@@ -85,6 +86,7 @@
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Runtime/ThreadTimerService.hpp"
@@ -160,6 +162,9 @@ struct QtStartupWiring::Services {
     std::function<std::shared_ptr<Translator>(Executor&)> makeTranslator;
     Executor& main = QtMainExecutor::shared();
     QtTimerService& guiTimers = QtTimerService::shared();
+    // The history window's one beat: its spinner turns on each step, and the transcription figures its rows, its
+    // overlay and its inspector show are read on every fourth.
+    SharedTicker historyTicker{guiTimers, HistoryTranscribingSpinner::stepMilliseconds / 1000.0};
     LumenvaleFileLogger& runtimeLog = LumenvaleFileLogger::shared();
     RuntimeEventSink runtimeEvent = runtimeEventLogSink(runtimeLog);
     JsonDefaultsStore defaults{JsonDefaultsStore::defaultPath(), runtimeEvent};
@@ -631,6 +636,7 @@ QWidget* QtStartupWiring::makeHistoryRootView() {
         .titleBarPreference = s.historyTitleBarPreference.get(),
         .liveRowRenders = &s.captionDisplay.historySidebarLiveRowRenders,
         .transcriptionProgress = &FileTranscriptionProgress::shared(),
+        .ticker = &s.historyTicker,
     });
 }
 
@@ -693,6 +699,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                         },
                 },
             .view = view,
+            .ticker = s.historyTicker,
             // Made when a row is chosen, long after the subtitle view created the session store.
             .makeTranscriptContent =
                 [&s](HistoryDetail& detail, QWidget* area) -> QWidget* {
@@ -736,7 +743,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                                           .alert = QtAlertSound::shared()},
                         .opener = QtWorkspaceOpener::shared(),
                     },
-                    area);
+                    s.historyTicker, area);
             },
         },
         row, parent);

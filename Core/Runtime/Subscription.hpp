@@ -30,6 +30,8 @@ public:
 
     // Disconnects now; harmless when empty.
     void reset() noexcept;
+    // Whether it holds an observer, until reset() or a move away.
+    explicit operator bool() const noexcept { return link_ != nullptr; }
 
 private:
     std::shared_ptr<Link> link_;

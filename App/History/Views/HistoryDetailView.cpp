@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QShowEvent>
 #include <QPainter>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -141,7 +140,7 @@ QWidget* HistoryDetailView::makeTranscribingOverlay() {
     auto* overlay = new QVBoxLayout(overlayWidget);
     overlay->setSpacing(12);
     overlay->addStretch(1);
-    overlay->addWidget(new HistoryTranscribingSpinner(overlayWidget), 0, Qt::AlignHCenter);
+    overlay->addWidget(new HistoryTranscribingSpinner(environment_.ticker, overlayWidget), 0, Qt::AlignHCenter);
     overlay->addWidget(detailLabel(detailText("正在转录音频…"), 13.5, Theme::Weight::semibold, Theme::txSecondary(),
                                    overlayWidget),
                        0, Qt::AlignHCenter);
@@ -155,9 +154,6 @@ QWidget* HistoryDetailView::makeTranscribingOverlay() {
     overlay->addSpacing(4);
     overlay->addWidget(cancelButton_, 0, Qt::AlignHCenter);
     overlay->addStretch(1);
-    progressTimer_ = new QTimer(overlayWidget);
-    progressTimer_->setInterval(FileTranscriptionProgress::readIntervalMilliseconds);
-    QObject::connect(progressTimer_, &QTimer::timeout, this, [this] { showTranscriptionProgress(); });
     return overlayWidget;
 }
 
@@ -209,6 +205,8 @@ HistoryDetailView::~HistoryDetailView() {
 // Minimizing and restoring the window (spontaneous events) neither ends nor starts the pane's life.
 void HistoryDetailView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    showing_ = true;
+    followProgressReads();
     if (onScreen_ || event->spontaneous()) return;
     onScreen_ = true;
     detail_->appear();
@@ -216,6 +214,8 @@ void HistoryDetailView::showEvent(QShowEvent* event) {
 
 void HistoryDetailView::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
+    showing_ = false;
+    followProgressReads();
     if (!onScreen_ || event->spontaneous()) return;
     onScreen_ = false;
     detail_->disappear();
@@ -241,6 +241,16 @@ void HistoryDetailView::showTranscriptionProgress() {
     const auto line = detail_->transcriptionProgressLine();
     progressLabel_->setVisible(line.has_value());
     if (line) progressLabel_->setText(QString::fromStdString(*line));
+}
+
+// The figures are read only while the overlay is on screen.
+void HistoryDetailView::followProgressReads() {
+    if (!showing_ || overlay_->isHidden()) {
+        progressReads_.reset();
+    } else if (!progressReads_) {
+        progressReads_ = environment_.ticker.every(FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
+                                                   [this] { showTranscriptionProgress(); });
+    }
 }
 
 void HistoryDetailView::refresh() {
@@ -271,8 +281,7 @@ void HistoryDetailView::refresh() {
     showTranscriptionProgress();
     cancelButton_->setVisible(detail.offersTranscriptionCancel());
     transcribeAgainButton_->setVisible(detail.offersTranscribeAgain());
-    if (transcribing && !progressTimer_->isActive()) progressTimer_->start();
-    if (!transcribing) progressTimer_->stop();
+    followProgressReads();
     // Until the transcript exists, the spinner alone speaks: the content would say there is no text.
     if (transcriptContent_ != nullptr) transcriptContent_->setVisible(!transcribing);
     layoutInspector();

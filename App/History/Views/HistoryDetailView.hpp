@@ -2,7 +2,6 @@
 #include <cmath>
 #include <QLabel>
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 #include <QWidget>
 #include <functional>
@@ -12,6 +11,7 @@
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
 #include "App/Views/Controls/PushButton.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/Subscription.hpp"
 
 class QLabel;
@@ -34,6 +34,8 @@ public:
     struct Environment {
         HistoryDetail::Environment detail;
         HistoryWindowModel& view;
+        // The window's beat: the overlay's spinner steps on it and its figures are read again on it.
+        SharedTicker& ticker;
         // The transcript area's content; without it the area stays empty.
         ContentFactory makeTranscriptContent;
         // The inspector's panel; without it the column shows only its header.
@@ -83,6 +85,7 @@ private:
     void followView();
     void refresh();
     void showTranscriptionProgress();
+    void followProgressReads();
     void layoutInspector();
     void followInspectorPresentation();
 
@@ -94,11 +97,13 @@ private:
     HistoryDetailTitleBar* titleBar_ = nullptr;
     QWidget* transcriptArea_ = nullptr;
     QWidget* overlay_ = nullptr;
-    // The transcription's figures under the overlay's spinner, read again every half second while it shows.
+    // The transcription's figures under the overlay's spinner, read again every second while it shows.
     QLabel* progressLabel_ = nullptr;
     QLabel* captureLossLabel_ = nullptr;
     PushButton* cancelButton_ = nullptr;
-    QTimer* progressTimer_ = nullptr;
+    Subscription progressReads_;
+    // Shown, minimised windows apart (whose spontaneous hide leaves the pane's life alone).
+    bool showing_ = false;
     // Under the transcript area's notice of a recording without text.
     PushButton* transcribeAgainButton_ = nullptr;
     QPointer<QWidget> transcriptContent_;

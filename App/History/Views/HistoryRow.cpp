@@ -56,6 +56,14 @@ QRectF translationMarkRect(const QRectF& rowRect) {
     return QRectF(textLeft, top, markSide, markSide);
 }
 
+QRect statusLineRect(const QRectF& rowRect) {
+    const QRectF mark = translationMarkRect(rowRect);
+    const QRectF body = bodyRect(rowRect).adjusted(innerPadding, 0, -innerPadding, 0);
+    const double right = body.right() - durationWidth - 4;
+    // The note's font is a little taller than the mark: its glyphs reach past the line's box by a pixel or two.
+    return QRectF(mark.left(), mark.top(), right - mark.left(), mark.height()).adjusted(-1, -3, 1, 3).toAlignedRect();
+}
+
 void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
            const std::optional<QString>& status) {
     painter.save();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <optional>
@@ -39,6 +40,9 @@ QRectF bodyRect(const QRectF& rowRect);
 // Where the translation mark sits, for its tooltip.
 QRectF translationMarkRect(const QRectF& rowRect);
 QRectF durationRect(const QRectF& rowRect);
+// The pixels the note line (or the status in its place) may touch, the translation mark's beside it: what a change
+// of the status alone repaints.
+QRect statusLineRect(const QRectF& rowRect);
 
 // `status`, when given, takes the note line's place in the accent colour: how far the recording's transcription in
 // flight has got.

@@ -31,8 +31,6 @@ HistorySidebarList::HistorySidebarList(HistoryWindowModel& view, double* liveRow
     setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QAbstractScrollArea { background: transparent; }"));
     verticalScrollBar()->setSingleStep(24);
-    progressTimer_.setInterval(FileTranscriptionProgress::readIntervalMilliseconds);
-    QObject::connect(&progressTimer_, &QTimer::timeout, this, [this] { repaintChangedStatuses(); });
     refresh();
 }
 
@@ -133,8 +131,8 @@ void HistorySidebarList::paintEvent(QPaintEvent*) {
     }
 }
 
-// Only the rows whose line changed are drawn again: a repaint of the whole list, each second of a transcription,
-// woke the painter's helper threads for nothing.
+// Only the line that changed is drawn again: a repaint of the whole list, each second of a transcription, woke the
+// painter's helper threads for nothing, and so did a whole row's antialiased highlight.
 void HistorySidebarList::repaintChangedStatuses() {
     if (progress_ == nullptr) return;
     const double offset = verticalScrollBar()->value();
@@ -149,37 +147,38 @@ void HistorySidebarList::repaintChangedStatuses() {
         const auto status = rowStatus(item);
         const auto before = shownStatuses_.find(item.id);
         const bool changed = before == shownStatuses_.end() ? status.has_value() : status != before->second;
-        if (changed) {
-            const int top = static_cast<int>(std::floor(entry.top - offset));
-            viewport()->update(0, top, viewport()->width(), static_cast<int>(std::ceil(entry.height)) + 1);
-        }
+        if (changed) viewport()->update(HistoryRow::statusLineRect(QRectF(0, entry.top - offset, viewport()->width(),
+                                                                          entry.height)));
         if (status) shown.emplace(item.id, *status);
     }
     shownStatuses_ = std::move(shown);
 }
 
-void HistorySidebarList::setTranscriptionProgress(const FileTranscriptionProgress* progress) {
+void HistorySidebarList::setTranscriptionProgress(const FileTranscriptionProgress* progress, SharedTicker& ticker) {
     progress_ = progress;
-    followProgress();
+    ticker_ = &ticker;
+    progressReads_.reset();
+    followProgress(isVisible());
 }
 
-// The rows' progress is polled only while the list is on screen: a hidden history window wakes nobody.
-void HistorySidebarList::followProgress() {
-    if (progress_ != nullptr && isVisible()) {
-        if (!progressTimer_.isActive()) progressTimer_.start();
-    } else {
-        progressTimer_.stop();
+// The rows' progress is polled only while the list is on screen: a hidden or minimised history window wakes nobody.
+void HistorySidebarList::followProgress(bool showing) {
+    if (progress_ == nullptr || ticker_ == nullptr || !showing) {
+        progressReads_.reset();
+    } else if (!progressReads_) {
+        progressReads_ = ticker_->every(FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
+                                        [this] { repaintChangedStatuses(); });
     }
 }
 
 void HistorySidebarList::showEvent(QShowEvent* event) {
     QAbstractScrollArea::showEvent(event);
-    followProgress();
+    followProgress(true);
 }
 
 void HistorySidebarList::hideEvent(QHideEvent* event) {
     QAbstractScrollArea::hideEvent(event);
-    followProgress();
+    followProgress(false);
 }
 
 std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item) const {

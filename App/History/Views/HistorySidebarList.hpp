@@ -1,12 +1,13 @@
 #pragma once
 #include <QAbstractScrollArea>
 #include <QString>
-#include <QTimer>
 #include <map>
 #include <optional>
 
 #include "App/History/HistoryItem.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
+#include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -36,9 +37,9 @@ public:
     // How many row paints the last paint made: the rows in sight.
     int lastPaintedRows() const { return lastPaintedRows_; }
 
-    // Where the rows read how far their transcriptions in flight have got; the list repaints twice a second while
-    // any is in flight. None shows notes only.
-    void setTranscriptionProgress(const FileTranscriptionProgress* progress);
+    // Where the rows read how far their transcriptions in flight have got, again every second on the window's beat
+    // while the list shows; a row whose line changed repaints that line only. None shows notes only.
+    void setTranscriptionProgress(const FileTranscriptionProgress* progress, SharedTicker& ticker);
     // The line a row shows in its note's place now, when it shows one.
     std::optional<QString> rowStatus(const HistoryItem& item) const;
 
@@ -74,9 +75,10 @@ private:
     std::optional<Uuid> hoverID_;
     int lastPaintedRows_ = 0;
     const FileTranscriptionProgress* progress_ = nullptr;
-    void followProgress();
+    SharedTicker* ticker_ = nullptr;
+    void followProgress(bool showing);
     void repaintChangedStatuses();
-    QTimer progressTimer_;
+    Subscription progressReads_;
     // The transcription line each visible row showed at the last poll.
     std::map<Uuid, QString> shownStatuses_;
 };

@@ -3,17 +3,19 @@
 #include <QImage>
 #include <QPainter>
 #include <QPen>
-#include <QTimer>
 #include <QWidget>
 #include <array>
 #include <cstddef>
 
 #include "App/Views/Look/Theme.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
+#include "Core/Runtime/Subscription.hpp"
 
 namespace lumenvale {
 
 // The overlay's large circular progress indicator: an accent arc that turns while it is on screen. It turns in
 // steps, a few a second: it stays on screen for the whole of a transcription, and every frame wakes the GUI thread.
+// It steps on the window's shared beat, with the progress the window reads, so it adds no wake-up of its own.
 // Each step's picture is drawn once and then only copied: Qt's rasteriser hands an antialiased stroke of this size
 // to its pool of helper threads and waits for them, so drawing the arc anew woke those threads on every step.
 class HistoryTranscribingSpinner final : public QWidget {
@@ -22,18 +24,18 @@ public:
     static constexpr int stepDegrees = 45;
     static constexpr int side = 32;
 
-    explicit HistoryTranscribingSpinner(QWidget* parent) : QWidget(parent) {
+    HistoryTranscribingSpinner(SharedTicker& ticker, QWidget* parent) : QWidget(parent), ticker_(ticker) {
         setFixedSize(side, side);
-        timer_.setInterval(stepMilliseconds);
-        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+    }
+
+protected:
+    void showEvent(QShowEvent*) override {
+        steps_ = ticker_.every(stepMilliseconds / 1000.0, [this] {
             angle_ = (angle_ + stepDegrees) % 360;
             update();
         });
     }
-
-protected:
-    void showEvent(QShowEvent*) override { timer_.start(); }
-    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void hideEvent(QHideEvent*) override { steps_.reset(); }
     void paintEvent(QPaintEvent*) override {
         QPainter(this).drawImage(0, 0, frame(angle_, devicePixelRatioF()));
     }
@@ -70,7 +72,8 @@ private:
         return frame;
     }
 
-    QTimer timer_;
+    SharedTicker& ticker_;
+    Subscription steps_;
     int angle_ = 0;
 };
 

@@ -120,7 +120,8 @@ ToolbarIconButton* HistoryWindowView::buildSidebar() {
     sidebarLayout->setContentsMargins(0, titleBandHeight, 0, 0);
     sidebarLayout->setSpacing(0);
     list_ = new HistorySidebarList(view, environment_.liveRowRenders, sidebar_);
-    list_->setTranscriptionProgress(environment_.transcriptionProgress);
+    if (environment_.transcriptionProgress != nullptr && environment_.ticker != nullptr)
+        list_->setTranscriptionProgress(environment_.transcriptionProgress, *environment_.ticker);
     Accessibility::name(list_, localText("录音列表"));
     sidebarLayout->addWidget(list_, 1);
     footer_ = new HistorySidebarFooter(sidebar_);

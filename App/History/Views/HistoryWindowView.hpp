@@ -16,6 +16,7 @@ class QVariantAnimation;
 namespace lumenvale {
 
 class FileTranscriptionProgress;
+class SharedTicker;
 
 class ClearHistoryButton;
 class HistoryDetailPlaceholder;
@@ -48,8 +49,10 @@ public:
         const TitleBarDoubleClickPreference* titleBarPreference = nullptr;
         // The display store's historySidebarLiveRowRenders; none counts nothing.
         double* liveRowRenders = nullptr;
-        // How far transcriptions in flight have got, for the rows; none shows notes only.
+        // How far transcriptions in flight have got, for the rows, read again on the window's beat (the one its
+        // detail panes step on); without both the rows show notes only.
         const FileTranscriptionProgress* transcriptionProgress = nullptr;
+        SharedTicker* ticker = nullptr;
     };
 
     explicit HistoryWindowView(Environment environment, QWidget* parent = nullptr);

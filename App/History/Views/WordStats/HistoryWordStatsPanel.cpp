@@ -182,13 +182,13 @@ void HistoryWordStatsPanel::paintEvent(QPaintEvent*) {
 void HistoryWordStatsPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_.setShown(true);
-    if (pollProgress_) progressTimer_.start();
+    followProgressReads(true);
 }
 
 void HistoryWordStatsPanel::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     model_.setShown(false);
-    progressTimer_.stop();
+    followProgressReads(false);
     // Closing the inspector (not minimising the window) discards the panel's own state.
     if (!event->spontaneous()) {
         model_.discardOwnState();
@@ -259,8 +259,18 @@ HistoryWordStatsPanel::Arguments HistoryWordStatsPanel::arguments(HistoryDetail&
     };
 }
 
+// A minimised window's spontaneous hide stops the reads too.
+void HistoryWordStatsPanel::followProgressReads(bool showing) {
+    if (ticker_ == nullptr || !showing) {
+        progressReads_.reset();
+    } else if (!progressReads_) {
+        progressReads_ = ticker_->every(FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
+                                        [this] { pollProgress_(); });
+    }
+}
+
 HistoryWordStatsPanel* HistoryWordStatsPanel::forDetail(HistoryDetail& detail, Environment environment,
-                                                        QWidget* parent) {
+                                                        SharedTicker& ticker, QWidget* parent) {
     // The statistics are copied once per build, not at every change of the pane.
     struct Shared {
         std::uint64_t version = 0;
@@ -287,9 +297,8 @@ HistoryWordStatsPanel* HistoryWordStatsPanel::forDetail(HistoryDetail& detail, E
             panel->setArguments(std::move(arguments));
         }
     };
-    panel->progressTimer_.setInterval(FileTranscriptionProgress::readIntervalMilliseconds);
-    QObject::connect(&panel->progressTimer_, &QTimer::timeout, panel, [panel] { panel->pollProgress_(); });
-    if (panel->isVisible()) panel->progressTimer_.start();
+    panel->ticker_ = &ticker;
+    panel->followProgressReads(panel->isVisible());
     return panel;
 }
 

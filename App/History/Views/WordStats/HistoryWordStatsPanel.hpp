@@ -1,6 +1,5 @@
 #pragma once
 #include <QPointer>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -13,6 +12,7 @@ class QSpacerItem;
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
 #include "App/History/HistoryWordStatsPanelModel.hpp"
 #include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/Subscription.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 
@@ -52,8 +52,10 @@ public:
     HistoryWordStatsPanel(Environment environment, Arguments arguments, QWidget* parent = nullptr);
     ~HistoryWordStatsPanel() override;
 
-    // The panel of a detail pane, kept in step with the pane's statistics and occurrence focus.
-    static HistoryWordStatsPanel* forDetail(HistoryDetail& detail, Environment environment, QWidget* parent);
+    // The panel of a detail pane, kept in step with the pane's statistics and occurrence focus; a transcription's
+    // figures are read again on the window's beat while the panel shows.
+    static HistoryWordStatsPanel* forDetail(HistoryDetail& detail, Environment environment, SharedTicker& ticker,
+                                            QWidget* parent);
     // The arguments the pane gives its panel now; `stats` is the pane's statistics, shared.
     static Arguments arguments(HistoryDetail& detail, std::shared_ptr<const HistoryWordStats> stats);
 
@@ -109,9 +111,11 @@ private:
     QPointer<HistoryWordFormsPopover> popover_;
     std::string popoverKey_;
     bool refreshQueued_ = false;
-    // Reads a transcription's figures again every half second while the panel shows (a detail pane's panel only).
+    // Reads a transcription's figures again every second while the panel shows (a detail pane's panel only).
+    void followProgressReads(bool showing);
     std::function<void()> pollProgress_;
-    QTimer progressTimer_;
+    SharedTicker* ticker_ = nullptr;
+    Subscription progressReads_;
     std::vector<Subscription> subscriptions_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -10,17 +10,23 @@
 #include <QMenu>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QScrollBar>
+#include <QTimer>
+#include <QTimerEvent>
 #include <QSet>
 #include <QTest>
 #include <QWindow>
 #include <future>
+#include <map>
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
+#include "App/History/Views/HistoryTranscribingSpinner.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
@@ -31,6 +37,7 @@
 #include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
@@ -62,6 +69,18 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
+// Counts the frames a widget paints.
+class OverlaySpinnerPaints final : public QObject {
+public:
+    int frames = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) ++frames;
         return false;
     }
 };
@@ -106,6 +125,7 @@ protected:
                                 .transcribeAgain = transcribeAgain,
                             },
                         .view = view,
+                        .ticker = ticker,
                         .makeTranscriptContent =
                             [&main, &clock, &timers, this](HistoryDetail& detail, QWidget* area) -> QWidget* {
                             return HistoryTranscriptContent::forDetail(
@@ -121,6 +141,7 @@ protected:
                     row, parent);
             },
             .transcriptionProgress = &progress,
+            .ticker = &ticker,
         });
         window->setWindowTitle(QStringLiteral("历史记录"));
         window->resize(1100, 640);
@@ -143,6 +164,22 @@ protected:
                 60000));
             QApplication::processEvents();
         } while (env.main.runUntilIdle() + audioWorker.runUntilIdle() > 0);
+    }
+
+    // Imports a 3-second file through the file panel; its transcription is scheduled, not run.
+    Uuid importOne() {
+        EXPECT_FALSE(env.catalog.prepareDirectoriesBlocking());
+        const auto source = env.base() / "outside" / "讲座.wav";
+        std::filesystem::create_directories(source.parent_path());
+        testing::writeWav(source, testing::sineAtLevel(-20, 3, 16000), 16000);
+        panel.choice = source;
+        importer.importAudio();
+        EXPECT_TRUE(testing::processEventsUntil([&] {
+            env.main.runUntilIdle();
+            audioWorker.runUntilIdle();
+            return !scheduledTranscriptions.empty() || !importFailures.empty();
+        }));
+        return scheduledTranscriptions.empty() ? Uuid() : scheduledTranscriptions.front().recordingID;
     }
 
     HistoryDetailView& pane() {
@@ -175,6 +212,8 @@ protected:
     FileTranscriptionProgress progress{progressClock};
     ManualTimerService playTimers{playClock};
     QtTimerService qtTimers;
+    // The window's beat on real time, as the program's.
+    SharedTicker ticker{qtTimers, HistoryTranscribingSpinner::stepMilliseconds / 1000.0};
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
     testing::FakeFilePanel panel;
     HistoryImportCoordinator importer{{panel, env.main, audioWorker, playClock, NotificationCenter::shared(),
@@ -432,8 +471,17 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
         progress.update(imported[1], 3600 * 0.6, 3600);
         ASSERT_TRUE(testing::processEventsUntil([&] { return !recorder.painted.isEmpty(); }));
         list.viewport()->removeEventFilter(&recorder);
-        EXPECT_LT(recorder.painted.boundingRect().height(), list.viewport()->height() / 3)
-            << "painted " << recorder.painted.boundingRect().height() << " of " << list.viewport()->height();
+        // Only the status line: the row's antialiased highlight drawn again handed its rows to Qt's helper threads.
+        const double top =
+            *model->sidebarLayout().rowTop(*model->indexOf(rowItem.id)) - list.verticalScrollBar()->value();
+        const QRect line =
+            HistoryRow::statusLineRect(QRectF(0, top, list.viewport()->width(), HistorySidebarLayout::rowHeight));
+        const QRect painted = recorder.painted.boundingRect();
+        EXPECT_TRUE(line.contains(painted)) << "painted " << painted.x() << "," << painted.y() << " "
+                                            << painted.width() << "x" << painted.height() << ", the line "
+                                            << line.x() << "," << line.y() << " " << line.width() << "x"
+                                            << line.height();
+        EXPECT_LT(painted.height(), static_cast<int>(HistoryRow::height) / 2);
     }
     const auto accentPixels = [&] {
         const QImage shot = list.viewport()->grab().toImage();
@@ -476,23 +524,64 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-cancelled-text-kept"));
 }
 
+// Counts the timers that fire on the GUI thread, by timer.
+class GuiTimerRecorder final : public QObject {
+public:
+    std::map<int, int> fired;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Timer) ++fired[static_cast<QTimerEvent*>(event)->timerId()];
+        return false;
+    }
+};
+
+// A transcription in sight: the overlay's spinner turns, its figures and the row's line follow the transcription,
+// and all of it wakes the GUI thread on one timer, not one for the spinner and one for each reader.
+TEST_F(HistoryDetailViewTests, ATranscriptionInSightStepsAndReadsOnOneTimer) {
+    const Uuid id = importOne();
+    ASSERT_TRUE(importFailures.empty()) << importFailures.front();
+    progress.begin(id);
+    makeWindow();
+    if (model->sel() != id) model->rowClicked(id);
+    with.timers.advance(0.2);
+    settle();
+    HistoryDetailView& detail = pane();
+    ASSERT_TRUE(detail.transcribingOverlay().isVisible());
+    HistorySidebarList& list = window->sidebarList();
+    const HistoryItem rowItem = *model->row(id);
+
+    GuiTimerRecorder timers;
+    application.installEventFilter(&timers);
+    OverlaySpinnerPaints spinnerFrames;
+    QWidget* spinner = detail.transcribingOverlay().findChildren<HistoryTranscribingSpinner*>().value(0);
+    ASSERT_NE(spinner, nullptr);
+    spinner->installEventFilter(&spinnerFrames);
+    for (const int percent : {20, 40}) {
+        progressClock.advance(60);
+        progress.update(id, 36 * percent, 3600);
+        const QString line = QStringLiteral("已转录 %1% · ").arg(percent);
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            return detail.transcriptionProgressLabel().text().startsWith(line) &&
+                   list.rowStatus(rowItem).value_or(QString()).startsWith(line);
+        })) << detail.transcriptionProgressLabel().text().toStdString();
+    }
+    const int framesBefore = spinnerFrames.frames;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return spinnerFrames.frames >= framesBefore + 3; }));
+    application.removeEventFilter(&timers);
+    spinner->removeEventFilter(&spinnerFrames);
+
+    std::string firedTimers;
+    for (const auto& [timer, count] : timers.fired) firedTimers += std::to_string(count) + " times; ";
+    EXPECT_EQ(timers.fired.size(), 1u) << "timers that fired: " << firedTimers;
+}
+
 // A cancelled import keeps no text and says so truly; its row's menu and its pane transcribe it again, with the
 // same overlay and cancel as the import's.
 TEST_F(HistoryDetailViewTests, ACancelledImportIsTranscribedAgainFromTheRowMenuOrThePane) {
     transcribeAgain = [this](const Uuid& id, const std::string& path) { return importer.transcribeAgain(id, path); };
-    ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
-    const auto source = env.base() / "outside" / "讲座.wav";
-    std::filesystem::create_directories(source.parent_path());
-    testing::writeWav(source, testing::sineAtLevel(-20, 3, 16000), 16000);
-    panel.choice = source;
-    importer.importAudio();
-    ASSERT_TRUE(testing::processEventsUntil([&] {
-        env.main.runUntilIdle();
-        audioWorker.runUntilIdle();
-        return !scheduledTranscriptions.empty() || !importFailures.empty();
-    }));
+    const Uuid id = importOne();
     ASSERT_TRUE(importFailures.empty()) << importFailures.front();
-    const Uuid id = scheduledTranscriptions.at(0).recordingID;
     makeWindow();
     if (model->sel() != id) model->rowClicked(id);
     with.timers.advance(0.2);

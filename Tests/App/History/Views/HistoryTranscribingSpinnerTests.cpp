@@ -12,6 +12,8 @@
 #include <map>
 #include <string>
 
+#include "App/Desktop/QtTimerService.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -35,12 +37,14 @@ class HistoryTranscribingSpinnerTests : public ::testing::Test {
 protected:
     HistoryTranscribingSpinnerTests() {
         host.resize(64, 64);
-        spinner = new HistoryTranscribingSpinner(&host);
+        spinner = new HistoryTranscribingSpinner(ticker, &host);
         spinner->installEventFilter(&counter);
         host.show();
     }
 
     QApplication& application = testing::qtTestApplication();
+    QtTimerService timers;
+    SharedTicker ticker{timers, HistoryTranscribingSpinner::stepMilliseconds / 1000.0};
     SpinnerFrameCounter counter;
     QWidget host;
     HistoryTranscribingSpinner* spinner = nullptr;
@@ -118,7 +122,7 @@ TEST_F(HistoryTranscribingSpinnerTests, AStepAfterTheFirstRoundWakesNoHelperThre
     // A spinner made anew (each detail shown makes its own) copies the same pictures from its first step.
     delete spinner;
     spinner = nullptr;
-    auto* another = new HistoryTranscribingSpinner(&host);
+    auto* another = new HistoryTranscribingSpinner(ticker, &host);
     SpinnerFrameCounter anotherCounter;
     another->installEventFilter(&anotherCounter);
     another->show();

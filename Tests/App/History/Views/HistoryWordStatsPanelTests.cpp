@@ -33,7 +33,9 @@
 #include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/PendingWindowMove.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Network/FakeHttpsFetcher.hpp"
@@ -127,8 +129,10 @@ protected:
                                    .notifications = NotificationCenter::shared(),
                                    .events = with.events,
                                    .buildWordStats = riverStats,
-                                   .wordStatsCache = &cache},
+                                   .wordStatsCache = &cache,
+                                   .transcriptionProgress = &progress},
                         .view = view,
+                        .ticker = ticker,
                         .makeTranscriptContent =
                             [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
                             return HistoryTranscriptContent::forDetail(
@@ -142,7 +146,7 @@ protected:
                         },
                         .makeWordStatsPanel =
                             [this](HistoryDetail& detail, QWidget* area) -> QWidget* {
-                            return HistoryWordStatsPanel::forDetail(detail, panelEnvironment(), area);
+                            return HistoryWordStatsPanel::forDetail(detail, panelEnvironment(), ticker, area);
                         },
                     },
                     row, parent);
@@ -165,7 +169,8 @@ protected:
         } while (env.main.runUntilIdle() + worker.runUntilIdle() > 0);
     }
 
-    void record(int n) {
+    // A 30-second recording with its texts and word timeline, or without any text yet (`withTexts` false).
+    void record(int n, bool withTexts = true) {
         ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
         RecordingMetadata entry;
         entry.id = HistoryTestEnvironment::uuid(n);
@@ -175,6 +180,7 @@ protected:
         entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
         testing::writeWav(entry.filePath, testing::sineAtLevel(-20, 30, 16000), 16000);
         ASSERT_TRUE(env.run(env.catalog.upsert(entry)));
+        if (!withTexts) return;
         HistoryTestEnvironment::write(env.catalog.transcriptURL(entry.id), source);
         HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(entry.id), bilingual);
         HistoryWordTimeline timeline;
@@ -238,6 +244,9 @@ protected:
     ManualExecutor worker;
     VirtualClock playClock;
     ManualTimerService playTimers{playClock};
+    SharedTicker ticker{playTimers, 0.25};
+    VirtualClock progressClock;
+    FileTranscriptionProgress progress{progressClock};
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
     FakeHttpsFetcher fetcher;
     CountingAlertSound alert;
@@ -246,6 +255,36 @@ protected:
     std::unique_ptr<HistoryWindowModel> model;
     std::unique_ptr<HistoryWindowView> window;
 };
+
+// While a recording is transcribed the inspector says how far it has got, read again on the window's beat.
+TEST_F(HistoryWordStatsPanelTests, ATranscriptionsFiguresAreReadAgainOnTheWindowsBeat) {
+    record(1, false);
+    const Uuid id = HistoryTestEnvironment::uuid(1);
+    progress.begin(id);
+    makeWindow();
+    model->setWordStatsInspectorPresented(true);
+    with.timers.advance(0.3);
+    settle();
+    auto* panel = pane().inspectorColumn().findChild<HistoryWordStatsPanel*>();
+    ASSERT_NE(panel, nullptr);
+    const auto shows = [&](const QString& text) {
+        const auto labels = panel->placeholderView()->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(),
+                           [&](QLabel* label) { return label->isVisible() && label->text() == text; });
+    };
+    ASSERT_TRUE(panel->placeholderView()->isVisible());
+    EXPECT_TRUE(shows(QStringLiteral("正在转录原文")));
+
+    progressClock.advance(120);
+    progress.update(id, 6, 30);
+    const QString line = QString::fromStdString(FileTranscriptionProgress::line(*progress.shown(id)));
+    ASSERT_TRUE(line.startsWith(QStringLiteral("已转录 20%"))) << line.toStdString();
+    settle();
+    EXPECT_FALSE(shows(line)) << "read again off the beat";
+    playTimers.advance(FileTranscriptionProgress::readIntervalMilliseconds / 1000.0);
+    settle();
+    EXPECT_TRUE(shows(line)) << line.toStdString();
+}
 
 // Tab and Shift+Tab through the whole window: the sidebar's column, then the detail's (its title bar, the
 // transcript's chips, the player), then the inspector's, each stop named.
