@@ -19,9 +19,10 @@ class ThreadPool final : public Executor {
 public:
     // What a thread does once it has run work and then found none for `after`: by default it hands its allocator
     // cache back (most of the program's pools wait far longer than they work). A thread given work more often than
-    // that never does it, so a busy queue keeps its cache and pays nothing.
+    // that never does it, so a busy queue keeps its cache and pays nothing: the recording's writer, given work each
+    // second while listening, waited just past one second now and then.
     struct IdleRelease {
-        std::chrono::milliseconds after{1000};
+        std::chrono::milliseconds after{2000};
         std::function<void()> release;
     };
     static IdleRelease allocatorCacheRelease();
