@@ -6,13 +6,18 @@
 #include <cassert>
 #include <utility>
 
+#include "Core/Runtime/AllocatorControl.hpp"
+
 namespace lumenvale {
 
 namespace {
 thread_local const ThreadPool* currentPool = nullptr;
 }
 
-ThreadPool::ThreadPool(std::size_t threadCount, std::string label) : label_(std::move(label)) {
+ThreadPool::IdleRelease ThreadPool::allocatorCacheRelease() { return {.release = AllocatorControl::threadGoesIdle}; }
+
+ThreadPool::ThreadPool(std::size_t threadCount, std::string label, IdleRelease idle)
+    : label_(std::move(label)), idle_(std::move(idle)) {
     threadCount = std::max<std::size_t>(threadCount, 1);
     threads_.reserve(threadCount);
     for (std::size_t i = 0; i < threadCount; ++i) threads_.emplace_back([this] { run(); });
@@ -63,16 +68,26 @@ ThreadPool& ThreadPool::shared() {
 void ThreadPool::run() {
     currentPool = this;
     pthread_setname_np(pthread_self(), label_.substr(0, 15).c_str());
+    const auto ready = [this] { return closed_ || !queue_.empty(); };
+    bool workedSinceRelease = false;
     for (;;) {
         std::function<void()> work;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+            // One timed wait after work, so a thread that waits on releases once per quiet stretch, not per wake.
+            if (workedSinceRelease && idle_.release && !wake_.wait_for(lock, idle_.after, ready)) {
+                workedSinceRelease = false;
+                lock.unlock();
+                idle_.release();
+                lock.lock();
+            }
+            wake_.wait(lock, ready);
             if (queue_.empty()) return;
             work = std::move(queue_.front());
             queue_.pop_front();
         }
         work();
+        workedSinceRelease = true;
     }
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -16,8 +17,18 @@ namespace lumenvale {
 // work in FIFO order, which is what SerialQueue is built on; with more, in any order across threads.
 class ThreadPool final : public Executor {
 public:
+    // What a thread does once it has run work and then found none for `after`: by default it hands its allocator
+    // cache back (most of the program's pools wait far longer than they work). A thread given work more often than
+    // that never does it, so a busy queue keeps its cache and pays nothing: the recording's writer, given work each
+    // second while listening, waited just past one second now and then.
+    struct IdleRelease {
+        std::chrono::milliseconds after{2000};
+        std::function<void()> release;
+    };
+    static IdleRelease allocatorCacheRelease();
+
     // `label` names the threads for debuggers (Linux keeps the first 15 bytes).
-    ThreadPool(std::size_t threadCount, std::string label);
+    ThreadPool(std::size_t threadCount, std::string label, IdleRelease idle = allocatorCacheRelease());
     // Closes.
     ~ThreadPool() override;
     ThreadPool(const ThreadPool&) = delete;
@@ -42,6 +53,7 @@ private:
     void run();
 
     const std::string label_;
+    const IdleRelease idle_;
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::function<void()>> queue_;

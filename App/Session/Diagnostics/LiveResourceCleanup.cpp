@@ -5,29 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstddef>
-
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvaleLogger.hpp"
-
-// jemalloc's control call, there when the program links it (CMakeLists.txt); tests and sanitizer builds allocate
-// through glibc.
-extern "C" int mallctl(const char* name, void* old, std::size_t* oldSize, void* value, std::size_t size)
-    __attribute__((weak));
+#include "Core/Runtime/AllocatorControl.hpp"
 
 namespace lumenvale {
 
 LiveResourceCleanup::LiveResourceCleanup(Executor& worker, Options options)
     : worker_(worker), options_(std::move(options)) {}
 
-void LiveResourceCleanup::returnFreeMemoryNow() {
-    // "4096" is every arena.
-    if (mallctl != nullptr) {
-        mallctl("arena.4096.purge", nullptr, nullptr, nullptr, 0);
-        return;
-    }
-    ::malloc_trim(0);
-}
+void LiveResourceCleanup::returnFreeMemoryNow() { AllocatorControl::returnFreeMemory(); }
 
 bool LiveResourceCleanup::truncateDebugLog(const std::filesystem::path& path) {
     // O_NONBLOCK: a FIFO planted under the name must not hold the open; it is refused below anyway.
@@ -53,7 +40,7 @@ void LiveResourceCleanup::releaseIdleResources() const {
 
 void LiveResourceCleanup::holdMapThreshold() {
     // glibc's starting value; setting it at all turns the raising off. jemalloc maps large blocks apart by itself.
-    if (mallctl == nullptr) ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    if (!AllocatorControl::available()) ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 }
 
 void LiveResourceCleanup::returnFreeMemory() const {
