@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 
 namespace lumenvale {
 

@@ -22,7 +22,7 @@
 #include "App/Session/Control/SessionDurationClock.hpp"
 #include "App/Session/Diagnostics/LiveSessionDiagnostics.hpp"
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
-#include "App/Session/Display/LiveCaptionDisplayTranslationPatch.hpp"
+#include "App/Session/Shared/LiveCaptionDisplayTranslationPatch.hpp"
 #include "App/Session/Display/LiveCaptionFramePublisher.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/Persistence/LiveTranscriptPersistence.hpp"

@@ -7,7 +7,7 @@
 
 #include "App/Look/SrgbColor.hpp"
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
-#include "App/Session/Translation/SubtitleTranslationStatusViewState.hpp"
+#include "App/Session/Shared/SubtitleTranslationStatusViewState.hpp"
 #include "App/Subtitle/SubtitleCaptionSettingsViewState.hpp"
 #include "Core/Runtime/Uuid.hpp"
 

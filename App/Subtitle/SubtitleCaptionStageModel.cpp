@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Text/UnicodeText.hpp"
 

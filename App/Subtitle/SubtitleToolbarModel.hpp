@@ -9,7 +9,7 @@
 #include "App/Audio/AudioSource.hpp"
 #include "App/Look/LucideIconKind.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsViewState.hpp"
 #include "App/Subtitle/ToolbarMenuIcon.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/AudioSource.hpp"
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 #include "Core/Runtime/Published.hpp"
 #include "Core/Runtime/Subscription.hpp"
 

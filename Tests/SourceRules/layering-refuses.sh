@@ -65,8 +65,13 @@ plant_file Platform/Unlisted/Thing.hpp '#include <Core/Runtime/Json.hpp>' \
 plant App/Speech/SpeechAnalyzerTranscriber.cpp "#include \"$fake\"" "$fake" 'product code includes no test double'
 plant App/Session/LiveTranscriptStore.cpp '#include "Tests/Support/TemporaryFolder.hpp"' Tests/Support/TemporaryFolder.hpp \
   'product code includes nothing of Tests'
-plant App/Session/Display/CaptionDisplayRefresh.cpp '#include "App/Desktop/QtMainExecutor.hpp"' \
+plant App/Session/CaptionDisplayRefresh.cpp '#include "App/Desktop/QtMainExecutor.hpp"' \
   App/Desktop/QtMainExecutor.hpp 'the Qt-free App library includes nothing of the Qt library'
+# Inside a one-way folder: a room that reaches one which reaches it, blamed at the file that reaches across itself (the
+# .cpp beside the planted header reaches the clock through it and is not blamed).
+plant App/Session/Shared/LiveCaptionUserMessages.hpp '#include "App/Session/Control/SessionDurationClock.hpp"' \
+  App/Session/Control/SessionDurationClock.hpp "App/Session/Control includes App/Session/Shared \
+(App/Session/Control/LiveSessionControl.cpp), so App/Session/Shared includes nothing of App/Session/Control"
 plant App/Session/LiveTranscriptStore.hpp '#include <QWidget>' 'Qt (QtWidgets/QWidget)' \
   "Qt belongs in the Qt library's files (named Qt*, or in a Views folder)"
 

@@ -14,7 +14,8 @@
 #    docs/CONTRIBUTING.md); a file of a test program, bench, fuzz harness or tool only what its program links (from
 #    what CMake resolved, lumenvale-targets.tsv), and Qt only where its program links Qt; a test of Core or Platform
 #    only that layer, whatever its program links. Every file of App, Core and Platform lies in a
-#    folder of its table.
+#    folder of its table. Inside a one-way folder (docs/CONTRIBUTING.md) the sub-folders and the folder's top reach
+#    one another in one direction only.
 # 3. Each file reached that the place forbids is blamed on the deepest file on the way that may not reach it, so one
 #    wrong include is reported once, at the file that makes it, with the line that names it.
 # 4. The libraries link only the layers below them and compile only files of their own layer, and a layer's tests
@@ -48,12 +49,17 @@ my $scratch = tempdir('layering.XXXXXX', TMPDIR => 1, CLEANUP => 1);
 my @hits;
 
 # ---- The floors of App's, Core's and Platform's folders, read from the tables a newcomer reads too.
-my %floor;
+my (%floor, %oneWay);
 {
     my $table = "$root/docs/CONTRIBUTING.md";
     open(my $fh, '<', $table) or die "$table: $!\n";
     my $layer;
     while (my $line = <$fh>) {
+        # The folders whose sub-folders include one another in one direction only.
+        if ($line =~ /^One-way folders:\s*(.*?)\.?\s*$/) {
+            $oneWay{$_} = 1 for grep { $_ ne '' } split /\s*,\s*/, $1;
+            next;
+        }
         if ($line =~ /^## /) {
             $layer = $line =~ /^## (App|Core|Platform)'s floors/ ? $1 : undef;
             next;
@@ -847,6 +853,54 @@ for my $file (@suspects, @switchedReaders) {
     push @hits, "$file: reaches " . ($place =~ /^qt:(.*)$/ ? "Qt ($1)" : $place) . ': ' . ruleFor($file, $place)
         . ($ok ? ' (the compiler\'s include tree does not show through which file)'
                : ' (the compiler could not read it as a tree)');
+}
+
+# ---- Inside a one-way folder, rooms (its sub-folders, and its own top) include one another in one direction only.
+# What a room's file reaches through a file of its own room that reaches it too is that file's doing: each file is
+# blamed for what it reaches itself. Of two rooms that reach each other, the side fewer files take is blamed.
+{
+    my $roomOf = sub {
+        my ($path) = @_;
+        for my $folder (keys %oneWay) {
+            next unless $path =~ m{^\Q$folder\E/(.+)$};
+            my $rest = $1;
+            return ($folder, $rest =~ m{^([^/]+)/} ? "$folder/$1" : "$folder\'s top");
+        }
+        return;
+    };
+    my %takers;  # "room\0other room" => {file => the first place of the other room it reaches itself}
+    for my $file (sort keys %reaches) {
+        my ($folder, $room) = $roomOf->($file) or next;
+        for my $place (@{ $reaches{$file} }) {
+            next if $place =~ /^qt:/;
+            my ($toFolder, $toRoom) = $roomOf->($place) or next;
+            next if $toFolder ne $folder || $toRoom eq $room;
+            next if grep {
+                $_ ne $file && $_ !~ /^qt:/ && (($roomOf->($_))[1] // '') eq $room && $reachSet{$_} && $reachSet{$_}{$place}
+                    && !$reachSet{$_}{$file}
+            } @{ $reaches{$file} };
+            $takers{"$room\0$toRoom"}{$file} //= $place;
+        }
+    }
+    for my $pair (sort keys %takers) {
+        my ($from, $to) = split /\0/, $pair;
+        my $back = $takers{"$to\0$from"} or next;
+        my $here = $takers{$pair};
+        my $blamed = keys %$here < keys %$back || (keys %$here == keys %$back && $from lt $to);
+        next unless $blamed;
+        my ($example) = sort keys %$back;
+        for my $file (sort keys %$here) {
+            my $place = $here->{$file};
+            # Reached through a file of a third room: the include of the first on the way is named.
+            my ($through) = grep {
+                $_ ne $place && $_ !~ /^qt:/ && $reachSet{$_} && $reachSet{$_}{$place} && !$reachSet{$_}{$file}
+            } @{ $reaches{$file} };
+            my $named = $through // $place;
+            my $line = lineNaming($file, @{ $named{"$file\0$named"} // [] }, $named);
+            push @hits, "$file" . (defined $line ? ":$line" : '') . ": includes $place: $to includes $from "
+                . "($example), so $from includes nothing of $to" . (defined $through ? " (through $through)" : '');
+        }
+    }
 }
 
 # ---- What the build read for each unit it compiled (ninja's record) lies among what the scan found for its sources.

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "Core/Runtime/AwaitCompletion.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"

@@ -10,7 +10,7 @@
 
 #include "App/Audio/AudioSource.hpp"
 #include "App/Session/Control/LiveSessionControlTrigger.hpp"
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 #include "App/Session/Control/LiveSessionStateMachine.hpp"
 #include "App/Session/Control/LiveSessionTransition.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"

@@ -1,7 +1,7 @@
 #pragma once
 #include <optional>
 
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 #include "App/Session/Control/LiveSessionTransition.hpp"
 
 namespace lumenvale {

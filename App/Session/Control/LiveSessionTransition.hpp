@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 
 namespace lumenvale {
 

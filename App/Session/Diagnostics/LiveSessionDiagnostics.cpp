@@ -5,7 +5,7 @@
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/Diagnostics/LiveSessionDiagnosticsCoordinator.hpp"
-#include "App/Session/Display/LiveCaptionDisplaySettingsObserver.hpp"
+#include "App/Session/Diagnostics/LiveCaptionDisplaySettingsObserver.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Runtime/CancellationError.hpp"
 #include "Core/Runtime/Clock.hpp"

@@ -9,7 +9,7 @@
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
 #include "App/Session/Diagnostics/LiveDiagnosticsBridge.hpp"
-#include "App/Session/Display/LiveCaptionPerfCounters.hpp"
+#include "App/Session/Diagnostics/LiveCaptionPerfCounters.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"

@@ -10,7 +10,7 @@
 #include "App/Session/Display/IndexRange.hpp"
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Session/Display/LiveCaptionDisplaySegment.hpp"
-#include "App/Session/Display/LiveCaptionDisplayTranslationPatch.hpp"
+#include "App/Session/Shared/LiveCaptionDisplayTranslationPatch.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Caption/CaptionSegmentState.hpp"
 #include "Core/Runtime/ChunkedList.hpp"

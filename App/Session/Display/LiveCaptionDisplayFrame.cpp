@@ -1,6 +1,6 @@
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 
 namespace lumenvale {
 

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 #include "App/Session/Display/LiveCaptionDisplaySegment.hpp"
-#include "App/Session/Translation/SubtitleTranslationStatusViewState.hpp"
+#include "App/Session/Shared/SubtitleTranslationStatusViewState.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
 
 namespace lumenvale {

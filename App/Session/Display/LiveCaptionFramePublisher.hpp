@@ -9,14 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 #include "App/Session/Diagnostics/LiveDiagnosticsBridge.hpp"
 #include "App/Session/Display/LiveCaptionDisplayCache.hpp"
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
-#include "App/Session/Display/LiveCaptionDisplayTranslationPatch.hpp"
+#include "App/Session/Shared/LiveCaptionDisplayTranslationPatch.hpp"
 #include "App/Session/Display/LiveCaptionDisplayUpdateResult.hpp"
-#include "App/Session/Display/LiveCaptionPerfCounters.hpp"
-#include "App/Session/Translation/SubtitleTranslationStatusViewState.hpp"
+#include "App/Session/Diagnostics/LiveCaptionPerfCounters.hpp"
+#include "App/Session/Shared/SubtitleTranslationStatusViewState.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Uuid.hpp"

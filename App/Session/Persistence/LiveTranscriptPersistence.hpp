@@ -8,7 +8,7 @@
 
 #include "App/Diagnostics/LiveSessionTranscriptSnapshot.hpp"
 #include "App/Refinement/HistoryRefinementRequest.hpp"
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 #include "App/Session/Persistence/LiveRecordingTracker.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"

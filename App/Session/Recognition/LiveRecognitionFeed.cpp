@@ -7,7 +7,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Session/Diagnostics/LiveDiagnosticsBridge.hpp"
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Session/Recognition/LiveBoundaryDecisionHandler.hpp"
 #include "App/Session/Recognition/SystemAudioSilentStartPolicy.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "App/Audio/AudioSource.hpp"
-#include "App/Session/Control/LiveSessionPhase.hpp"
-#include "App/Session/Display/LiveCaptionPerfCounters.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
+#include "App/Session/Diagnostics/LiveCaptionPerfCounters.hpp"
 #include "App/Session/Recognition/LiveHistoryTextBuilder.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Runtime/Clock.hpp"

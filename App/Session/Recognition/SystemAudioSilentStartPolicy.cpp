@@ -1,6 +1,6 @@
 #include "App/Session/Recognition/SystemAudioSilentStartPolicy.hpp"
 
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 
 namespace lumenvale::SystemAudioSilentStartPolicy {
 

@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "App/Session/Display/LiveCaptionDisplayTranslationPatch.hpp"
+#include "App/Session/Shared/LiveCaptionDisplayTranslationPatch.hpp"
 #include "App/Session/Translation/LiveGhostTranslation.hpp"
 #include "App/Session/Translation/LiveTranslationRuntime.hpp"
 #include "App/Session/Translation/LiveTranslationSettingsSnapshot.hpp"
-#include "App/Session/Translation/SubtitleTranslationStatusViewState.hpp"
+#include "App/Session/Shared/SubtitleTranslationStatusViewState.hpp"
 #include "App/Session/Translation/TranslationLanguagePreparationResult.hpp"
 #include "App/Session/Translation/TranslationPreparationDisplayState.hpp"
 #include "App/Session/Translation/TranslationRunContext.hpp"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"

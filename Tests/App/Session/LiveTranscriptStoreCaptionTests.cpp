@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/Session/Display/LiveCaptionDisplaySettingsObserver.hpp"
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Diagnostics/LiveCaptionDisplaySettingsObserver.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 
 namespace lumenvale {
 namespace {

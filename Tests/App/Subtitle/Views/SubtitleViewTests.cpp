@@ -13,7 +13,7 @@
 #include <QWheelEvent>
 
 #include "App/Session/AppNotificationNames.hpp"
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Subtitle/Views/CaptionRow.hpp"
 #include "App/Subtitle/Views/CaptionScrollArea.hpp"
 #include "App/Subtitle/Views/CaptionTextView.hpp"

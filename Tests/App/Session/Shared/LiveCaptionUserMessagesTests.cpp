@@ -1,4 +1,4 @@
-#include "App/Session/Display/LiveCaptionUserMessages.hpp"
+#include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 
 #include <gtest/gtest.h>
 

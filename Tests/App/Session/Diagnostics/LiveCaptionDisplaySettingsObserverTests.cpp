@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
-#include "App/Session/Display/LiveCaptionDisplaySettingsObserver.hpp"
+#include "App/Session/Diagnostics/LiveCaptionDisplaySettingsObserver.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 

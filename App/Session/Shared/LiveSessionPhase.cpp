@@ -1,4 +1,4 @@
-#include "App/Session/Control/LiveSessionPhase.hpp"
+#include "App/Session/Shared/LiveSessionPhase.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "App/Session/Display/LiveCaptionPerfCounters.hpp"
+#include "App/Session/Diagnostics/LiveCaptionPerfCounters.hpp"
 
 #include <gtest/gtest.h>
 
