@@ -18,6 +18,15 @@ Subscription SharedTicker::every(double periodSeconds, std::function<void()> wor
     return subscription;
 }
 
+void SharedTicker::follow(Subscription& subscription, bool wanted, double periodSeconds,
+                          const std::function<void()>& work) {
+    if (!wanted) {
+        subscription.reset();
+    } else if (!subscription) {
+        subscription = every(periodSeconds, work);
+    }
+}
+
 // The last listener gone, the beat stops at its next step rather than when the listener left: a listener that
 // comes back at once (a pane made anew) finds it still running.
 void SharedTicker::step() {

@@ -22,6 +22,9 @@ public:
 
     // `work` runs every `periodSeconds` (rounded to whole steps, at least one) until the subscription goes.
     Subscription every(double periodSeconds, std::function<void()> work);
+    // Holds `subscription` to `every(periodSeconds, work)` while `wanted` (one held already is kept, so its period's
+    // count goes on), and leaves it empty otherwise: a view that reads again only while it shows.
+    void follow(Subscription& subscription, bool wanted, double periodSeconds, const std::function<void()>& work);
 
     double stepSeconds() const { return stepSeconds_; }
     bool isRunning() const { return timer_.isActive(); }

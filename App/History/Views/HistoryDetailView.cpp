@@ -245,12 +245,9 @@ void HistoryDetailView::showTranscriptionProgress() {
 
 // The figures are read only while the overlay is on screen.
 void HistoryDetailView::followProgressReads() {
-    if (!showing_ || overlay_->isHidden()) {
-        progressReads_.reset();
-    } else if (!progressReads_) {
-        progressReads_ = environment_.ticker.every(FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
-                                                   [this] { showTranscriptionProgress(); });
-    }
+    environment_.ticker.follow(progressReads_, showing_ && !overlay_->isHidden(),
+                               FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
+                               [this] { showTranscriptionProgress(); });
 }
 
 void HistoryDetailView::refresh() {

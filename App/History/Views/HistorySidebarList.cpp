@@ -163,12 +163,9 @@ void HistorySidebarList::setTranscriptionProgress(const FileTranscriptionProgres
 
 // The rows' progress is polled only while the list is on screen: a hidden or minimised history window wakes nobody.
 void HistorySidebarList::followProgress(bool showing) {
-    if (progress_ == nullptr || ticker_ == nullptr || !showing) {
-        progressReads_.reset();
-    } else if (!progressReads_) {
-        progressReads_ = ticker_->every(FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
-                                        [this] { repaintChangedStatuses(); });
-    }
+    if (ticker_ == nullptr) return;
+    ticker_->follow(progressReads_, progress_ != nullptr && showing,
+                    FileTranscriptionProgress::readIntervalMilliseconds / 1000.0, [this] { repaintChangedStatuses(); });
 }
 
 void HistorySidebarList::showEvent(QShowEvent* event) {

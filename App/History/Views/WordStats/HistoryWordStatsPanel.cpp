@@ -261,12 +261,9 @@ HistoryWordStatsPanel::Arguments HistoryWordStatsPanel::arguments(HistoryDetail&
 
 // A minimised window's spontaneous hide stops the reads too.
 void HistoryWordStatsPanel::followProgressReads(bool showing) {
-    if (ticker_ == nullptr || !showing) {
-        progressReads_.reset();
-    } else if (!progressReads_) {
-        progressReads_ = ticker_->every(FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
-                                        [this] { pollProgress_(); });
-    }
+    if (ticker_ == nullptr) return;
+    ticker_->follow(progressReads_, showing, FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
+                    [this] { pollProgress_(); });
 }
 
 HistoryWordStatsPanel* HistoryWordStatsPanel::forDetail(HistoryDetail& detail, Environment environment,
