@@ -22,6 +22,7 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/WavHeader.hpp"
+#include "bench/CompressedRecording.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/SystemClock.hpp"
@@ -90,16 +91,7 @@ public:
     ~IndexFixture() { fs::remove_all(base_); }
 
     RecordingMetadata recording(int i) const {
-        RecordingMetadata record;
-        record.id = Uuid::random();
-        record.startedAt = 1'700'000'000.0 + i * 600.0;
-        record.endedAt = record.startedAt + 540.5;
-        record.filePath = (base_ / "Recordings" / ("20240101-000000-" + std::to_string(i) + ".m4a")).string();
-        record.duration = 540.5;
-        record.byteCount = 2'170'000;
-        record.audioFormat = "m4a/aac";
-        record.sampleRate = 16000;
-        record.channelCount = 1;
+        RecordingMetadata record = compressedRecording(base_, i, 1'700'000'000.0, 2'170'000);
         if (i % 3 == 0) record.note = "Lecture " + std::to_string(i) + " / week " + std::to_string(i % 52);
         return record;
     }

@@ -1,9 +1,11 @@
 #include "App/History/HistoryDetail.hpp"
 
 #include "App/Refinement/FileTranscriptionProgress.hpp"
+#include "App/Refinement/HistoryRefinementService.hpp"
 
 #include <algorithm>
 #include <any>
+#include <memory>
 
 #include "App/History/HistoryDiagnostics.hpp"
 #include "App/History/HistoryTranscriptExportSelection.hpp"
@@ -48,6 +50,12 @@ HistoryDetail::HistoryDetail(Environment environment, HistoryItem row)
             if (id != nullptr && row_.recordingID && *id == *row_.recordingID) {
                 loadTranscript("recordingTranscriptDidUpdate");
             }
+        });
+    // Said in the pane from then on, whatever the recording's transcribing state was.
+    cancelObserver_ = environment_.notifications.addObserver(
+        std::string(recordingTranscriptionWasCancelled), environment_.mainExecutor, [this](const std::any& payload) {
+            const auto* id = std::any_cast<Uuid>(&payload);
+            if (id != nullptr && row_.recordingID && *id == *row_.recordingID) changed.send();
         });
     if (environment_.transcribingIDs != nullptr) {
         transcribingObserver_ = environment_.transcribingIDs->subscribe(
@@ -265,10 +273,25 @@ std::optional<int> HistoryDetail::sentenceCount() const {
     return static_cast<int>(wordTimeline_->effectiveSentences().size());
 }
 
-bool HistoryDetail::showsTranscribingOverlay() const {
+bool HistoryDetail::isBeingTranscribed() const {
     return row_.recordingID && environment_.transcribingIDs != nullptr &&
-           environment_.transcribingIDs->get().contains(*row_.recordingID) &&
-           UnicodeText::trimmed(transcript_).empty();
+           environment_.transcribingIDs->get().contains(*row_.recordingID);
+}
+
+bool HistoryDetail::showsTranscribingOverlay() const {
+    return isBeingTranscribed() && UnicodeText::trimmed(transcript_).empty();
+}
+
+std::optional<std::string> HistoryDetail::transcriptionStatusLine() const {
+    if (!row_.recordingID || environment_.transcriptionProgress == nullptr || showsTranscribingOverlay()) {
+        return std::nullopt;
+    }
+    const auto shown = environment_.transcriptionProgress->shown(*row_.recordingID);
+    if (!shown) return std::nullopt;
+    const bool textKept = !UnicodeText::trimmed(transcript_).empty();
+    // A recording with text shows its text while it is transcribed again; one without has the overlay instead.
+    if (!shown->cancelled && !textKept) return std::nullopt;
+    return FileTranscriptionProgress::line(*shown, textKept);
 }
 
 std::optional<std::string> HistoryDetail::transcriptionProgressLine() const {
@@ -280,7 +303,7 @@ std::optional<std::string> HistoryDetail::transcriptionProgressLine() const {
 }
 
 bool HistoryDetail::offersTranscriptionCancel() const {
-    return static_cast<bool>(environment_.cancelTranscription) && showsTranscribingOverlay();
+    return static_cast<bool>(environment_.cancelTranscription) && isBeingTranscribed();
 }
 
 void HistoryDetail::cancelTranscription() {
@@ -290,10 +313,10 @@ void HistoryDetail::cancelTranscription() {
 std::optional<std::string> HistoryDetail::captureLossLine() const {
     const double lost = row_.lostAudioSeconds;
     if (!(lost > 0)) return std::nullopt;
-    // Under half a second the clock text would read 00:00.
+    // Under half a second the length would read 0 秒.
     if (lost < 0.5) return localized("录音时电脑过于繁忙，有一小段声音没有录下，录音里那里是静音。");
-    return localizedFormat(localized("录音时电脑过于繁忙，约 %@ 的声音没有录下，录音里这些地方是静音。"),
-                           {DurationTextFormatter::compact(lost)});
+    return localizedFormat(localized("录音时电脑过于繁忙，约 %@的声音没有录下，录音里这些地方是静音。"),
+                           {DurationTextFormatter::spoken(lost)});
 }
 
 bool HistoryDetail::offersTranscribeAgain() const {
@@ -342,16 +365,25 @@ void HistoryDetail::performAudioExport(const std::string& note, ExportMessage on
     if (!row_.filePath || environment_.filePanel == nullptr) return;
     const HistoryEventLog& events = environment_.events;
     const nlohmann::json rowFields = HistoryDiagnostics::itemFields(&row_, "row");
-    auto writeExporting = environment_.writeExporting;
+    // The generation the window gave this export, once it begins.
+    auto generation = std::make_shared<std::uint64_t>(0);
     AudioExporter::exportAudio(
         *environment_.filePanel, environment_.mainExecutor, *row_.filePath, row_.startedAt, note,
-        [&events, rowFields, writeExporting] {
+        [&events, rowFields, begin = environment_.beginExport, advance = environment_.advanceExport, generation] {
             events.event("detail.audioExportStarted", rowFields);
-            if (writeExporting) writeExporting(true);
+            AudioExporter::Progress progress;
+            if (!begin) return progress;
+            const HistoryAudioExportProgress::Started started = begin();
+            *generation = started.generation;
+            progress.cancelled = started.cancelled;
+            if (advance) {
+                progress.advanced = [advance, id = started.generation](double fraction) { advance(id, fraction); };
+            }
+            return progress;
         },
-        [&events, rowFields, writeExporting,
+        [&events, rowFields, end = environment_.endExport, generation,
          onComplete = std::move(onComplete)](const AudioExporter::ExportResult& result) {
-            if (writeExporting) writeExporting(false);
+            if (end) end(*generation);
             nlohmann::json fields = rowFields;
             if (const auto* target = std::get_if<std::filesystem::path>(&result)) {
                 fields["target"] = target->string();
@@ -359,7 +391,13 @@ void HistoryDetail::performAudioExport(const std::string& note, ExportMessage on
                 if (onComplete) onComplete(HistoryTranscriptExportSelection::savedMessage(*target), true);
                 return;
             }
-            const std::string message = std::get<AudioExporter::ExportError>(result).localizedDescription();
+            const AudioExporter::ExportError& error = std::get<AudioExporter::ExportError>(result);
+            if (error.kind == AudioExporter::ExportError::Kind::cancelled) {
+                // The person stopped it and knows: no alert, and nothing was written.
+                events.event("detail.audioExportCancelled", std::move(fields));
+                return;
+            }
+            const std::string message = error.localizedDescription();
             fields["error"] = message;
             events.event("detail.audioExportFailed", std::move(fields));
             if (onComplete) onComplete(message, false);

@@ -8,6 +8,7 @@
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/HistoryEventLog.hpp"
+#include "App/History/HistoryAudioExportProgress.hpp"
 #include "App/History/HistoryItem.hpp"
 #include "App/History/HistoryTranscriptPayload.hpp"
 #include "App/History/HistoryWordStatsInspectorModel.hpp"
@@ -67,8 +68,11 @@ public:
         std::function<std::optional<Subscription>(KeyHandler)> installKeyMonitor;
         // The save panel of the audio export; without one the export does nothing.
         FilePanel* filePanel = nullptr;
-        // The window's isExporting: on while an audio export transcodes.
-        std::function<void(bool exporting)> writeExporting;
+        // The window's audio export (HistoryWindowModel's): begun once a destination is chosen, then advanced and
+        // ended as the transcode goes; the window shows it and offers its cancel.
+        std::function<HistoryAudioExportProgress::Started()> beginExport;
+        std::function<void(std::uint64_t generation, double fraction)> advanceExport;
+        std::function<void(std::uint64_t generation)> endExport;
         // The word statistics' computation (the standard one when empty) and their cache, which the application
         // shares between its panes (none: this pane keeps its own).
         HistoryWordStatsInspectorModel::Builder buildWordStats;
@@ -136,13 +140,19 @@ public:
     // "已转录 37% · 剩余约 3 分钟" while the recording's transcription is in flight; nothing otherwise (a cancelled one
     // included).
     std::optional<std::string> transcriptionProgressLine() const;
-    // Whether the transcribing overlay offers to cancel, and the cancel itself.
+    // Above the text of a recording transcribed again: its progress, or once cancelled "已取消转录，保留已有文字" (a
+    // cancel is remembered here, never in place of the row's title); nothing while the overlay shows.
+    std::optional<std::string> transcriptionStatusLine() const;
+    // Whether the pane offers to cancel the transcription in flight (over the overlay, or beside the status line of
+    // a recording with text), and the cancel itself.
     bool offersTranscriptionCancel() const;
     void cancelTranscription();
     // "正在转录音频…" over the transcript area: an imported recording still being transcribed with nothing to show.
     // The recording's transcription failed in this run and no transcript is shown: the transcript area says so.
     bool showsTranscriptionFailure() const;
     bool showsTranscribingOverlay() const;
+    // Its transcription runs (or waits), whatever text it has.
+    bool isBeingTranscribed() const;
     // A saved recording whose sidecars are read and hold no transcript, and which is not being transcribed: the
     // pane offers to transcribe it again.
     bool offersTranscribeAgain() const;
@@ -198,6 +208,7 @@ private:
     std::optional<double> seekAfterLoad_;
     Subscription transcriptObserver_;
     Subscription transcribingObserver_;
+    Subscription cancelObserver_;
     Subscription failedTranscriptionObserver_;
     Subscription playingObserver_;
     Subscription loadedObserver_;

@@ -20,8 +20,9 @@ Frame firstShowFrame(bool hasRecordings, const Frame& visibleFrame) {
 }
 
 bool hasRecordings(const std::filesystem::path& appSupportBase) {
-    // Entry by entry: one bad entry does not hide the others.
-    return !RecordingIndexFile::read(appSupportBase / "recordings.json").entries.empty();
+    // Entry by entry, up to the first that decodes: one bad entry does not hide the others, and an index of years
+    // is not decoded whole for a window's size.
+    return RecordingIndexFile::holdsEntry(appSupportBase / "recordings.json");
 }
 
 }  // namespace lumenvale::HistoryWindowLayout

@@ -57,6 +57,7 @@ bool isRealFolderInside(const fs::path& folder, const fs::path& root) {
 HistoryWindowModel::HistoryWindowModel(Environment environment)
     : environment_(std::move(environment)),
       sequence_(environment_.mainExecutor),
+      audioExport_(environment_.clock),
       sidebarWidth_(storedWidth(environment_.defaults, sidebarWidthKey, defaultSidebarWidth)),
       wordStatsWidth_(storedWidth(environment_.defaults, wordStatsWidthKey, defaultWordStatsWidth)) {
     auto& center = environment_.notifications;
@@ -357,9 +358,26 @@ void HistoryWindowModel::setWordStatsInspectorPresented(bool presented) {
 
 void HistoryWindowModel::setDetailEditingNote(bool editing) { isDetailEditingNote_ = editing; }
 
-void HistoryWindowModel::setExporting(bool exporting) {
-    if (isExporting_ == exporting) return;
-    isExporting_ = exporting;
+HistoryAudioExportProgress::Started HistoryWindowModel::beginExport() {
+    HistoryAudioExportProgress::Started started = audioExport_.begin();
+    changed.send();
+    return started;
+}
+
+void HistoryWindowModel::advanceExport(std::uint64_t generation, double fraction) {
+    const int before = audioExport_.percent();
+    audioExport_.advance(generation, fraction);
+    if (audioExport_.percent() != before) changed.send();
+}
+
+void HistoryWindowModel::endExport(std::uint64_t generation) {
+    const bool before = audioExport_.running();
+    audioExport_.end(generation);
+    if (audioExport_.running() != before) changed.send();
+}
+
+void HistoryWindowModel::cancelExport() {
+    audioExport_.cancel();
     changed.send();
 }
 
@@ -601,6 +619,16 @@ void HistoryWindowModel::transcribeAgain(const HistoryItem& item) {
     if (!offersTranscribeAgain(item)) return;
     event("row.transcribeAgain", {{"recordingID", idText(item.recordingID)}});
     (void)environment_.transcribeAgain(*item.recordingID, *item.filePath);
+}
+
+bool HistoryWindowModel::offersTranscriptionCancel(const HistoryItem& item) const {
+    return static_cast<bool>(environment_.cancelTranscription) && item.recordingID && !item.live;
+}
+
+void HistoryWindowModel::cancelTranscription(const HistoryItem& item) {
+    if (!offersTranscriptionCancel(item)) return;
+    event("row.cancelTranscription", {{"recordingID", idText(item.recordingID)}});
+    (void)environment_.cancelTranscription(*item.recordingID);
 }
 
 void HistoryWindowModel::openDiagnosticsLog(const HistoryItem& item) {

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/History/HistoryAudioExportProgress.hpp"
 #include "App/History/HistoryDateGroup.hpp"
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryItem.hpp"
@@ -52,6 +53,9 @@ public:
         std::function<void()> importAudio;
         // Transcribes a recording again (HistoryImportCoordinator::transcribeAgain); none offers no such action.
         std::function<bool(const Uuid& recordingID, const std::string& audioPath)> transcribeAgain = {};
+        // Stops a recording's transcription in flight, its earlier text kept
+        // (HistoryImportCoordinator::cancelTranscription); false when none was in flight.
+        std::function<bool(const Uuid& recordingID)> cancelTranscription = {};
     };
 
     enum class Alert { none, single, clearAll, batch };
@@ -109,8 +113,9 @@ public:
     bool isWordStatsInspectorPresented() const { return isWordStatsInspectorPresented_; }
     bool isWordStatsInspectorRendered() const { return isWordStatsInspectorRendered_; }
     bool isDetailEditingNote() const { return isDetailEditingNote_; }
-    // An audio export of the shown recording runs: the window shows its export notice.
-    bool isExporting() const { return isExporting_; }
+    // An audio export of the shown recording runs: the window shows its export notice, with its progress.
+    bool isExporting() const { return audioExport_.running(); }
+    const HistoryAudioExportProgress& audioExport() const { return audioExport_; }
     bool windowVisible() const { return windowVisible_; }
     bool isWindowFullscreen() const { return isWindowFullscreen_; }
     double sidebarWidth() const { return sidebarWidth_; }
@@ -144,7 +149,11 @@ public:
     void toggleSidebar();
     void setWordStatsInspectorPresented(bool presented);
     void setDetailEditingNote(bool editing);
-    void setExporting(bool exporting);
+    // The detail pane's audio export, as HistoryAudioExportProgress: each change is announced.
+    HistoryAudioExportProgress::Started beginExport();
+    void advanceExport(std::uint64_t generation, double fraction);
+    void endExport(std::uint64_t generation);
+    void cancelExport();
 
     // --- Widths ---
     void sidebarDragChanged(double delta);
@@ -181,6 +190,9 @@ public:
     // A saved recording with its audio can be transcribed again ("重新转录" on its row's menu).
     bool offersTranscribeAgain(const HistoryItem& item) const;
     void transcribeAgain(const HistoryItem& item);
+    // "取消转录" on its row's menu while its transcription runs, whatever text it has already.
+    bool offersTranscriptionCancel(const HistoryItem& item) const;
+    void cancelTranscription(const HistoryItem& item);
 
     // --- Deletion ---
     void deleteButtonPressed();
@@ -241,7 +253,7 @@ private:
     bool isWordStatsInspectorRendered_ = true;
     TimerHandle inspectorHide_;
     bool isDetailEditingNote_ = false;
-    bool isExporting_ = false;
+    HistoryAudioExportProgress audioExport_;
     bool windowVisible_ = false;
     bool isWindowFullscreen_ = false;
     std::optional<double> windowWidth_;

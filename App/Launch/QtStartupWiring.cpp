@@ -70,7 +70,7 @@
 #include "App/Updates/SoftwareUpdateController.hpp"
 #include "App/Views/Application/LumenvaleApplication.hpp"
 #include "App/Views/Application/LumenvaleEventHook.hpp"
-#include "App/Views/Window/MessageBoxWidth.hpp"
+#include "App/Views/Window/WindowNotice.hpp"
 #include "App/Views/Window/QtWindowSystem.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
 #include "App/Words/QtAlertSound.hpp"
@@ -128,14 +128,12 @@ void plug(Slot& slot, Step step) {
     if (!slot) slot = std::move(step);
 }
 
-void showImportNotice(const HistoryImportCoordinator::Notice& notice) {
+// Imports start from History's "+": their notices come up over History, whatever window is in front meanwhile.
+void showImportNotice(QWidget* history, const HistoryImportCoordinator::Notice& notice) {
     QApplication::beep();
-    QMessageBox box(QMessageBox::Warning, QString::fromStdString(notice.title), QString::fromStdString(notice.text),
-                    QMessageBox::NoButton);
-    box.setDefaultButton(box.addButton(QString::fromStdString(localized("好")), QMessageBox::AcceptRole));
-    box.setObjectName(QStringLiteral("importRefusal"));
-    fitMessageBoxToText(box);
-    box.exec();
+    QMessageBox* box = openWindowNotice(history, QMessageBox::Warning, QString::fromStdString(notice.title),
+                                        QString::fromStdString(notice.text));
+    box->setObjectName(QStringLiteral("importRefusal"));
 }
 
 // The transcriptions an earlier run owed start once the index is sound and healed, so a session a crash ended is
@@ -365,7 +363,11 @@ void QtStartupWiring::makeImportCoordinator() {
             [&refinement = *s.refinement](const HistoryRefinementService::Request& request) {
                 refinement.schedule(request);
             },
-        .report = showImportNotice,
+        .report =
+            [this](const HistoryImportCoordinator::Notice& notice) {
+                AppDelegate* app = delegate();
+                showImportNotice(app != nullptr ? app->historyWindow() : nullptr, notice);
+            },
         .catalog = RecordingCatalog::shared(),
         .runtimeEvent = s.runtimeEvent,
         .cancelRefinement = [&refinement = *s.refinement](const Uuid& id) { return refinement.cancel(id); },
@@ -669,6 +671,7 @@ void QtStartupWiring::makeHistoryModel() {
             [&imports = *s.imports](const Uuid& id, const std::string& audioPath) {
                 return imports.transcribeAgain(id, audioPath);
             },
+        .cancelTranscription = [&imports = *s.imports](const Uuid& id) { return imports.cancelTranscription(id); },
     });
 }
 

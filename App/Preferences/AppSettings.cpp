@@ -68,6 +68,7 @@ DefaultsValue storedForm(std::uint64_t value) { return DefaultsValue(static_cast
 DefaultsValue storedForm(std::uint32_t value) { return DefaultsValue(static_cast<std::int64_t>(value)); }
 DefaultsValue storedForm(std::uint16_t value) { return DefaultsValue(static_cast<std::int64_t>(value)); }
 DefaultsValue storedForm(SubtitleLayoutMode value) { return DefaultsValue(std::string(toString(value))); }
+DefaultsValue storedForm(CaptionReadAloud value) { return DefaultsValue(std::string(toString(value))); }
 DefaultsValue storedForm(AppleAnalyzerDiagnosticsMode value) { return DefaultsValue(std::string(toString(value))); }
 DefaultsValue storedForm(DiagnosticsLevel value) { return DefaultsValue(std::string(storageName(value))); }
 
@@ -101,6 +102,10 @@ std::optional<SubtitleLayoutMode> storedAs(const DefaultsValue& stored, std::typ
     const auto text = stored.asText();
     return text ? subtitleLayoutModeFromString(*text) : std::nullopt;
 }
+std::optional<CaptionReadAloud> storedAs(const DefaultsValue& stored, std::type_identity<CaptionReadAloud>) {
+    const auto text = stored.asText();
+    return text ? captionReadAloudFromString(*text) : std::nullopt;
+}
 std::optional<AppleAnalyzerDiagnosticsMode> storedAs(const DefaultsValue& stored,
                                                      std::type_identity<AppleAnalyzerDiagnosticsMode>) {
     const auto text = stored.asText();
@@ -119,6 +124,7 @@ std::string snapshotText(std::uint64_t value, int) { return std::to_string(value
 std::string snapshotText(std::uint32_t value, int) { return std::to_string(value); }
 std::string snapshotText(std::uint16_t value, int) { return std::to_string(value); }
 std::string snapshotText(SubtitleLayoutMode value, int) { return std::string(toString(value)); }
+std::string snapshotText(CaptionReadAloud value, int) { return std::string(toString(value)); }
 std::string snapshotText(AppleAnalyzerDiagnosticsMode value, int) { return std::string(toString(value)); }
 std::string snapshotText(DiagnosticsLevel value, int) { return std::string(storageName(value)); }
 
@@ -481,7 +487,7 @@ void AppSettings::applyTuningProfile(const TuningProfile& profile) {
 }
 
 void AppSettings::applyInternalBetaRecommendedDefaults() {
-    applyTuningProfile({true, std::nullopt, false, 0.6, 4.0, 4.0, 2.0, 0.3});
+    applyTuningProfile({true, std::nullopt, false, recommendedFreezeStableSeconds, 4.0, 4.0, 2.0, 0.3});
 }
 
 void AppSettings::applyLowLatencyProfile() { applyTuningProfile({false, 100, true, 0.35, 2.0, 3.0, 1.0, 0.2}); }

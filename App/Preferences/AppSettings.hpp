@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
+#include "App/Preferences/CaptionReadAloud.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
@@ -268,6 +269,11 @@ public:
          .initial = false,
          .reset = OptionReset::subtitle,
          .readBy = OptionReader::subtitleCaption | OptionReader::subtitleToolbar | OptionReader::captionDisplayLog}};
+    // What a screen reader reads aloud of each live caption.
+    Option<CaptionReadAloud> captionReadAloud{this,
+                                              {.key = "captionReadAloud",
+                                               .initial = CaptionReadAloud::both,
+                                               .readBy = OptionReader::subtitleCaption}};
     // Points.
     Option<std::int64_t> subtitleBottomPadding{this,
                                                {.key = "subtitleBottomPadding",
@@ -513,6 +519,10 @@ public:
     bool translationTargetSelectable(std::string_view target) const;
 
     // --- Presets, resets and the tuning snapshot ---
+    // A preset's target: zh-Hans, unless it has no installed pair and the target in effect has one.
+    std::string presetTranslationTarget() const;
+    // The freeze the recommended preset (and the advanced reset) sets.
+    static constexpr double recommendedFreezeStableSeconds = 0.6;
     void applyInternalBetaRecommendedDefaults();
     void applyLowLatencyProfile();
     void applyStableTranslationProfile();
@@ -549,8 +559,6 @@ private:
 
     void writeBack(std::string_view key, DefaultsValue value);
     bool translationTargetInstalled(std::string_view target) const;
-    // A preset's target: zh-Hans, unless it has no installed pair and the target in effect has one.
-    std::string presetTranslationTarget() const;
 
     Environment environment_;
     SequenceChecker sequence_;
@@ -565,6 +573,7 @@ DefaultsValue storedForm(std::uint64_t value);
 DefaultsValue storedForm(std::uint32_t value);
 DefaultsValue storedForm(std::uint16_t value);
 DefaultsValue storedForm(SubtitleLayoutMode value);
+DefaultsValue storedForm(CaptionReadAloud value);
 DefaultsValue storedForm(AppleAnalyzerDiagnosticsMode value);
 DefaultsValue storedForm(DiagnosticsLevel value);
 
@@ -577,6 +586,7 @@ std::optional<std::uint64_t> storedAs(const DefaultsValue& stored, std::type_ide
 std::optional<std::uint32_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint32_t>);
 std::optional<std::uint16_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint16_t>);
 std::optional<SubtitleLayoutMode> storedAs(const DefaultsValue& stored, std::type_identity<SubtitleLayoutMode>);
+std::optional<CaptionReadAloud> storedAs(const DefaultsValue& stored, std::type_identity<CaptionReadAloud>);
 std::optional<AppleAnalyzerDiagnosticsMode> storedAs(const DefaultsValue& stored,
                                                      std::type_identity<AppleAnalyzerDiagnosticsMode>);
 std::optional<DiagnosticsLevel> storedAs(const DefaultsValue& stored, std::type_identity<DiagnosticsLevel>);
@@ -590,6 +600,7 @@ std::string snapshotText(std::uint64_t value, int decimals);
 std::string snapshotText(std::uint32_t value, int decimals);
 std::string snapshotText(std::uint16_t value, int decimals);
 std::string snapshotText(SubtitleLayoutMode value, int decimals);
+std::string snapshotText(CaptionReadAloud value, int decimals);
 std::string snapshotText(AppleAnalyzerDiagnosticsMode value, int decimals);
 std::string snapshotText(DiagnosticsLevel value, int decimals);
 

@@ -22,6 +22,9 @@ std::string AudioExportError::localizedDescription() const {
         case Kind::noAudioTrack:
             key = "录音文件没有可用音轨。";
             break;
+        case Kind::cancelled:
+            key = "已取消导出。";
+            break;
     }
     std::string text = localized(key);
     if (const auto at = text.find("%@"); at != std::string::npos) text.replace(at, 2, detail);

@@ -11,6 +11,7 @@ struct AudioExportError {
         exportFailed,        // "导出失败：%@"
         missingSource,       // "找不到录音文件。"
         noAudioTrack,        // "录音文件没有可用音轨。"
+        cancelled,           // "已取消导出。"
     };
 
     Kind kind;

@@ -1,5 +1,6 @@
 #include "App/Recordings/AudioExporter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <string_view>
@@ -39,15 +40,26 @@ std::string writerFailure(const M4AFileWriter& writer) {
     return writer.errorMessage().empty() ? localized("写入失败") : writer.errorMessage();
 }
 
-std::optional<ExportError> encode(AudioFileReader& reader, M4AFileWriter& writer) {
+std::optional<ExportError> encode(AudioFileReader& reader, M4AFileWriter& writer, const Progress& progress) {
     std::vector<float> chunk(chunkFrames * exportChannels);
     std::int64_t decoded = 0;
+    const std::int64_t total = reader.frameCount();
+    int reported = -1;
     while (const std::size_t frames = reader.read(chunk)) {
+        if (progress.cancelled && progress.cancelled->load()) return ExportError{Kind::cancelled, {}};
         decoded += static_cast<std::int64_t>(frames);
         if (!writer.write(std::span(chunk.data(), frames * exportChannels))) {
             return ExportError{Kind::cannotCreateWriter, writerFailure(writer)};
         }
+        if (progress.advanced && total > 0) {
+            const double fraction = std::min(1.0, static_cast<double>(decoded) / static_cast<double>(total));
+            if (const int percent = static_cast<int>(fraction * 100); percent != reported) {
+                reported = percent;
+                progress.advanced(fraction);
+            }
+        }
     }
+    if (progress.cancelled && progress.cancelled->load()) return ExportError{Kind::cancelled, {}};
     // A track that claims audio but yields none is a read failure, not an empty recording.
     if (reader.failed() || (decoded == 0 && reader.frameCount() > 0)) {
         return ExportError{Kind::cannotCreateReader,
@@ -62,7 +74,7 @@ std::optional<ExportError> encode(AudioFileReader& reader, M4AFileWriter& writer
 }  // namespace
 
 std::optional<ExportError> transcodeToM4ANow(const std::filesystem::path& source,
-                                             const std::filesystem::path& destination) {
+                                             const std::filesystem::path& destination, const Progress& progress) {
     if (sameFile(source, destination)) return ExportError{Kind::exportFailed, localized("目标文件就是录音本身。")};
 
     AudioFileReader::OpenError openError{};
@@ -79,19 +91,20 @@ std::optional<ExportError> transcodeToM4ANow(const std::filesystem::path& source
     auto writer = M4AFileWriter::create(file.descriptor(), {exportSampleRate, exportChannels, exportBitRate},
                                         &writerError);
     if (!writer) return ExportError{Kind::cannotCreateWriter, writerError};
-    if (auto failure = encode(*reader, *writer)) return failure;
+    if (auto failure = encode(*reader, *writer, progress)) return failure;
     writer.reset();
     if (auto error = file.commit()) return ExportError{Kind::exportFailed, StorageRefusal::cause(error->code)};
     return std::nullopt;
 }
 
-Task<std::optional<ExportError>> transcodeToM4A(std::filesystem::path source, std::filesystem::path destination) {
+Task<std::optional<ExportError>> transcodeToM4A(std::filesystem::path source, std::filesystem::path destination,
+                                                Progress progress) {
     SerialQueue queue("Lumenvale.audio.m4aWriter");
-    co_return co_await offload(queue, [&] { return transcodeToM4ANow(source, destination); });
+    co_return co_await offload(queue, [&] { return transcodeToM4ANow(source, destination, progress); });
 }
 
 void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& sourcePath, double startedAt,
-                 const std::optional<std::string>& note, std::function<void()> onExportStarted,
+                 const std::optional<std::string>& note, std::function<Progress()> onExportStarted,
                  std::function<void(const ExportResult&)> completion) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(sourcePath, error)) {
@@ -101,11 +114,17 @@ void exportAudio(FilePanel& panel, Executor& mainExecutor, const std::string& so
     const auto destination = panel.runSavePanel(
         {localized("导出录音"), suggestedFilename(startedAt, note, "m4a"), FilePanel::ContentType::mpeg4Audio, true});
     if (!destination) return;
-    if (onExportStarted) onExportStarted();
+    Progress progress = onExportStarted ? onExportStarted() : Progress{};
+    if (progress.advanced) {
+        // Told on the main executor, as the caller's other callbacks are.
+        progress.advanced = [&mainExecutor, advanced = std::move(progress.advanced)](double fraction) {
+            mainExecutor.post([advanced, fraction] { advanced(fraction); });
+        };
+    }
     spawn(mainExecutor,
-          [source = std::filesystem::path(sourcePath), destination = *destination,
+          [source = std::filesystem::path(sourcePath), destination = *destination, progress = std::move(progress),
            completion = std::move(completion)]() -> Task<> {
-              auto failure = co_await transcodeToM4A(source, destination);
+              auto failure = co_await transcodeToM4A(source, destination, progress);
               if (!completion) co_return;
               if (failure)
                   completion(*failure);

@@ -86,9 +86,7 @@ void logFailure(const std::string& description) {
 // The new record wins in every field but an absent note, transcription or capture loss, which keeps the stored
 // one: the recorder's and the compressor's updates know nothing of the first two, the compressor of the third.
 void replaceEntry(RecordingMetadata& stored, RecordingMetadata record) {
-    if (!record.note) record.note = stored.note;
-    if (!record.transcription) record.transcription = stored.transcription;
-    if (!record.lostAudioSeconds) record.lostAudioSeconds = stored.lostAudioSeconds;
+    record.keepAbsentFrom(stored);
     stored = std::move(record);
 }
 
@@ -178,6 +176,9 @@ fs::path RecordingCatalog::bilingualTranscriptURL(const Uuid& id) const {
 fs::path RecordingCatalog::wordTimelineURL(const Uuid& id) const {
     return transcriptsDirectory() / (id.uuidString() + ".words.json");
 }
+fs::path RecordingCatalog::transcriptionPiecesURL(const Uuid& id) const {
+    return transcriptsDirectory() / (id.uuidString() + ".pieces.ndjson");
+}
 
 std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file, std::uint64_t maxBytes) {
     // Through a link, the Transcripts folder's or the file's own, an outside file would be shown and exported.
@@ -201,7 +202,7 @@ std::error_code RecordingCatalog::prepareDirectoriesOnQueue() {
 }
 
 RecordingIndexFile::Contents RecordingCatalog::readIndex() {
-    auto contents = RecordingIndexFile::read(indexURL());
+    auto contents = RecordingIndexFile::read(indexURL(), &readCache_);
     for (const auto& problem : contents.problems) {
         LumenvaleLog::storage().error([&] { return "Lumenvale recording index: skipped " + problem; });
     }
@@ -308,7 +309,7 @@ Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
     co_return co_await offload(queue_, [this] {
         // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
         AtomicFile::removeStaleTemporaries(indexURL());
-        auto entries = usableEntries(RecordingIndexFile::read(indexURL()));
+        auto entries = usableEntries(RecordingIndexFile::read(indexURL(), &readCache_));
         // One whose audio went (a discarded empty recording) goes from the list with it.
         std::erase_if(unlisted_, [](const RecordingMetadata& entry) {
             std::error_code ignored;
@@ -458,6 +459,7 @@ void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
     fs::remove(transcriptURL(id), ignored);
     fs::remove(bilingualTranscriptURL(id), ignored);
     fs::remove(wordTimelineURL(id), ignored);
+    fs::remove(transcriptionPiecesURL(id), ignored);
 }
 
 Task<bool> RecordingCatalog::saveTranscript(std::string text, Uuid id) {

@@ -78,6 +78,8 @@ public:
     std::filesystem::path transcriptURL(const Uuid& id) const;
     std::filesystem::path bilingualTranscriptURL(const Uuid& id) const;
     std::filesystem::path wordTimelineURL(const Uuid& id) const;
+    // The pieces of its transcription heard so far (FileTranscriptionPieceStore), while one is owed.
+    std::filesystem::path transcriptionPiecesURL(const Uuid& id) const;
     // A sidecar's bytes; none when missing, unreadable, larger than any transcript (64 MiB), or not a regular file
     // in a real folder (links are never read through).
     static std::optional<std::string> readSidecar(const std::filesystem::path& file,
@@ -166,7 +168,8 @@ public:
 
     // Gives every entry without an end one; the duration of a session WAV comes from the audio it holds, whose header
     // is completed when a crash left it short. Such a session is owed its transcription, as a stopped one is. The
-    // temporaries of sidecar saves a crash cut short are removed.
+    // temporaries that sidecar saves, compressions, import copies and diagnostics writes a crash cut short left are
+    // removed.
     Task<void> healStaleRecordings();
     // Drops the entries whose audio file is gone.
     Task<void> reconcileIndex();
@@ -246,6 +249,8 @@ private:
                                                           const std::optional<HistoryWordTimeline>& timeline,
                                                           const Uuid& id);
     void healStaleRecordingsOnQueue();
+    // Removes what killed atomic writes left in the Transcripts, Recordings and Diagnostics folders.
+    void sweepStaleTemporaries() const;
     bool reconcileIndexOnQueue();
     void cleanupOrphanTranscriptsOnQueue();
     bool deleteRecordingOnQueue(const Uuid& id);
@@ -273,6 +278,9 @@ private:
     bool foundDamagedIndex_ = false;
     // Records the index could not take, listed by load() until a change saves them with it. On the queue only.
     std::vector<RecordingMetadata> unlisted_;
+    // The index as last read whole, so the start's repairs and every list that follows decode it once. On the
+    // queue only.
+    RecordingIndexFile::ReadCache readCache_;
     SerialQueue queue_{"Lumenvale.RecordingCatalog.index"};
 };
 

@@ -180,9 +180,9 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
 // --- Start-up repairs ---
 
 void RecordingCatalog::healStaleRecordingsOnQueue() {
-    // No sidecar save has started yet: the temporaries there are a killed save's. Through a link in the folder's
-    // place another folder's files would go.
-    if (DataFolder::isReal(transcriptsDirectory())) AtomicFile::removeStaleTemporariesIn(transcriptsDirectory());
+    // No save, compression, import copy or diagnostics run has started yet: the temporaries in the data folders are
+    // a killed process's. Through a link in a folder's place another folder's files would go.
+    sweepStaleTemporaries();
     // Before the index is read: an unreadable or rebuilt index no longer says which recordings a crash cut short.
     RecordingIndexRebuild::completeSessionWavHeaders(recordingsDirectory());
     auto contents = readIndex();
@@ -224,6 +224,22 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
     }
     // Saved outside the cycle: no re-sorting, no notification, and a failure is dropped.
     if (changed) (void)save(entries, contents);
+}
+
+void RecordingCatalog::sweepStaleTemporaries() const {
+    for (const auto& folder : {transcriptsDirectory(), recordingsDirectory()}) {
+        if (DataFolder::isReal(folder)) AtomicFile::removeStaleTemporariesIn(folder);
+    }
+    // A diagnostics run writes its files in its own folder and the folders below it.
+    if (!DataFolder::isReal(diagnosticsDirectory())) return;
+    std::error_code error;
+    fs::recursive_directory_iterator it(diagnosticsDirectory(), fs::directory_options::none, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        if (it.depth() >= 3) it.disable_recursion_pending();
+        std::error_code kind;
+        if (it->symlink_status(kind).type() == fs::file_type::directory) AtomicFile::removeStaleTemporariesIn(it->path());
+    }
+    AtomicFile::removeStaleTemporariesIn(diagnosticsDirectory());
 }
 
 // A file whose name the index cannot hold would be counted, then named by a path that reaches no file.
@@ -303,6 +319,15 @@ bool RecordingCatalog::reconcileIndexOnQueue() {
     const auto missing = std::count_if(entries.begin(), entries.end(),
                                        [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
     if (missing == 0) return false;
+    // A transcription owed to one of them can never be done: said, so a person asking where it went finds why.
+    for (const auto& entry : entries) {
+        if (!entry.transcription || entry.transcription->state != RecordingTranscription::State::pending ||
+            !fileIsMissing(entry.filePath)) {
+            continue;
+        }
+        event("history.transcription.audioMissing", {{"recordingID", entry.id.uuidString()}, {"path", entry.filePath}},
+              true);
+    }
     const bool saved = mutateIndex([](std::vector<RecordingMetadata>& current) {
         std::erase_if(current, [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
     });

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <system_error>
+#include <unordered_map>
 
 #include "App/Recordings/DateText.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
@@ -48,8 +51,11 @@ std::vector<RecordingMetadata> withWritableDates(const std::vector<RecordingMeta
 
 }  // namespace
 
-RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file) {
+RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file, ReadCache* cache) {
     Contents contents;
+    // One entry per recording: a copy of one (a sync tool's merge, a hand edit) would be listed twice and its
+    // transcription run twice. The first stands; a copy only fills what it lacks.
+    std::unordered_map<Uuid, std::size_t> positions;
     std::string bytes;
     if (auto error = readWholeFile(file, RecordingIndexFile::maxBytes, bytes)) {
         if (error->kind == ReadFileError::Kind::missing) return contents;
@@ -66,6 +72,12 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
     }
 
     contents.condition = Condition::intact;
+    const std::size_t byteHash = cache != nullptr ? std::hash<std::string_view>{}(bytes) : 0;
+    if (cache != nullptr && cache->byteCount == bytes.size() && cache->byteHash == byteHash &&
+        !cache->entries.empty()) {
+        contents.entries = cache->entries;
+        return contents;
+    }
     std::size_t index = 0;
     // Each entry becomes a record as soon as it is read: a large index never exists as one document in memory, and
     // the entries before a syntax error are still read. An entry nested too deep or too large to be one of ours
@@ -84,7 +96,12 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
                 contents.condition = Condition::damaged;
                 contents.problems.push_back("entry " + std::to_string(index) + ": larger than any recording's entry");
             } else if (auto entry = RecordingMetadata::fromJSON(element, &error)) {
-                contents.entries.push_back(std::move(*entry));
+                const auto [found, added] = positions.emplace(entry->id, contents.entries.size());
+                if (added) {
+                    contents.entries.push_back(std::move(*entry));
+                } else {
+                    contents.entries[found->second].keepAbsentFrom(*entry);
+                }
             } else {
                 contents.condition = Condition::damaged;
                 contents.problems.push_back("entry " + std::to_string(index) + ": " + error);
@@ -100,7 +117,27 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
                                         : std::string("the index is not a JSON array"));
     }
     if (contents.condition == Condition::damaged) contents.originalBytes = std::move(bytes);
+    if (cache != nullptr) {
+        // Only an index read whole is remembered: a damaged one keeps its problems and bytes for the repair.
+        *cache = contents.condition == Condition::intact ? ReadCache{bytes.size(), byteHash, contents.entries}
+                                                         : ReadCache{};
+    }
     return contents;
+}
+
+bool RecordingIndexFile::holdsEntry(const std::filesystem::path& file) {
+    std::string bytes;
+    if (readWholeFile(file, RecordingIndexFile::maxBytes, bytes)) return false;
+    bool found = false;
+    const JsonBoundedReader::Options options{.shape = JsonBoundedReader::Shape::streamedArray,
+                                             .maxDepth = Json::maxParseDepth,
+                                             .maxBuiltBytes = maxEntryBuiltBytes};
+    (void)JsonBoundedReader::read(
+        bytes, options, [&](std::string_view, nlohmann::json&& element, JsonBoundedReader::ElementProblem problem) {
+            found = problem == JsonBoundedReader::ElementProblem::none && RecordingMetadata::fromJSON(element);
+            return !found;
+        });
+    return found;
 }
 
 std::optional<std::string> RecordingIndexFile::encode(const std::vector<RecordingMetadata>& entries) {

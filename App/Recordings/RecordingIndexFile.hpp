@@ -38,7 +38,18 @@ public:
         bool knowsEveryEntry() const { return condition == Condition::missing || condition == Condition::intact; }
     };
 
-    static Contents read(const std::filesystem::path& file);
+    // The last intact read of an index and what its bytes were: a read of the same bytes takes its entries from
+    // here instead of decoding them again (an index of years is tens of megabytes).
+    struct ReadCache {
+        std::size_t byteCount = 0;
+        std::size_t byteHash = 0;
+        std::vector<RecordingMetadata> entries;
+    };
+
+    static Contents read(const std::filesystem::path& file, ReadCache* cache = nullptr);
+
+    // Whether the index lists at least one recording that decodes; reads no further than the first.
+    static bool holdsEntry(const std::filesystem::path& file);
 
     // Pretty-printed, keys sorted, "/" escaped; nothing when an entry cannot be encoded (a non-finite number).
     static std::optional<std::string> encode(const std::vector<RecordingMetadata>& entries);

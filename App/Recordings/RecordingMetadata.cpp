@@ -60,6 +60,12 @@ const JsonFieldMap<RecordingMetadata>& RecordingMetadata::jsonFields() {
     return fields;
 }
 
+void RecordingMetadata::keepAbsentFrom(const RecordingMetadata& other) {
+    if (!note) note = other.note;
+    if (!transcription) transcription = other.transcription;
+    if (!lostAudioSeconds) lostAudioSeconds = other.lostAudioSeconds;
+}
+
 nlohmann::ordered_json RecordingMetadata::toJSON() const {
     auto object = jsonFields().encode(*this);
     if (transcription) object["transcription"] = transcription->toJSON();

@@ -48,6 +48,10 @@ struct RecordingMetadata {
 
     friend bool operator==(const RecordingMetadata&, const RecordingMetadata&) = default;
 
+    // Takes `other`'s note, transcription and capture loss where this record has none: the fields that updates
+    // knowing nothing of them leave out.
+    void keepAbsentFrom(const RecordingMetadata& other);
+
     // The stored object: upper-case id, ISO-8601 dates in whole seconds, absent optionals left out. Reading is
     // strict: the five required keys with their types, integers as JSON integers, dates in the stored form. Keys
     // other than the ten and "transcription" are ignored. `error` receives the reason of a failure.

@@ -10,10 +10,11 @@ namespace lumenvale {
 
 namespace {
 
-// The pace is judged once this much of the recording is heard and this long has passed: the first pieces start
-// together and report little for a while.
-constexpr double paceAfterFraction = 0.02;
-constexpr double paceAfterSeconds = 3;
+// The pace is judged from the first report of audio heard, once this much more is heard and this long has passed
+// since: neither the recognisers' start (loading, the first pieces preparing together) nor what a resumed
+// transcription had heard before counts as pace, so the first figure is neither wild nor late.
+constexpr double paceAfterFraction = 0.005;
+constexpr double paceAfterSeconds = 10;
 
 }  // namespace
 
@@ -33,7 +34,7 @@ void FileTranscriptionProgress::wait(const Uuid& recording) {
 
 void FileTranscriptionProgress::begin(const Uuid& recording) {
     std::lock_guard lock(mutex_);
-    entries_[recording] = Entry{clock_.monotonicNow(), 0, 0, 0};
+    entries_[recording] = Entry{};
 }
 
 void FileTranscriptionProgress::update(const Uuid& recording, double heard, double total) {
@@ -43,6 +44,7 @@ void FileTranscriptionProgress::update(const Uuid& recording, double heard, doub
     auto& entry = found->second;
     entry.total = std::max(total, 0.0);
     entry.heard = std::clamp(heard, entry.heard, std::max(entry.total, entry.heard));
+    if (!entry.paceFrom && entry.heard > 0) entry.paceFrom = std::pair(clock_.monotonicNow(), entry.heard);
     if (entry.total > 0) {
         const int percent = static_cast<int>(std::floor(100 * entry.heard / entry.total));
         entry.percent = std::clamp(percent, entry.percent, 100);
@@ -67,9 +69,12 @@ std::optional<FileTranscriptionProgress::Shown> FileTranscriptionProgress::shown
     const auto& entry = found->second;
     Shown shown{entry.percent, std::nullopt, entry.cancelled, entry.waiting};
     if (entry.cancelled || entry.waiting) return shown;
-    const double elapsed = clock_.monotonicNow() - entry.startedAt;
-    if (entry.total > 0 && entry.heard >= paceAfterFraction * entry.total && elapsed >= paceAfterSeconds) {
-        shown.secondsLeft = (entry.total - entry.heard) * elapsed / entry.heard;
+    if (entry.paceFrom && entry.total > 0) {
+        const double elapsed = clock_.monotonicNow() - entry.paceFrom->first;
+        const double gained = entry.heard - entry.paceFrom->second;
+        if (gained >= paceAfterFraction * entry.total && elapsed >= paceAfterSeconds) {
+            shown.secondsLeft = (entry.total - entry.heard) * elapsed / gained;
+        }
     }
     return shown;
 }
@@ -95,6 +100,11 @@ std::string FileTranscriptionProgress::line(const Shown& shown, bool textKept) {
     if (shown.cancelled) return localized(textKept ? "已取消转录，保留已有文字" : "已取消转录，没有保存文字");
     if (shown.waiting) return localized("等待转录…");
     return percentText(shown) + " · " + timeLeftText(shown);
+}
+
+std::string FileTranscriptionProgress::shortLine(const Shown& shown, bool textKept) {
+    if (shown.cancelled || shown.waiting) return line(shown, textKept);
+    return std::to_string(shown.percent) + "% · " + timeLeftText(shown);
 }
 
 }  // namespace lumenvale

@@ -2,6 +2,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <string>
 
 #include "Core/Runtime/Clock.hpp"
@@ -52,15 +53,18 @@ public:
     // Both, as one line: "已转录 37% · 剩余约 3 分钟"; "等待转录…" before it begins; for a cancelled one what became of
     // it: `textKept` when the recording has a transcript saved all the same (a session's live one, an earlier run's).
     static std::string line(const Shown& shown, bool textKept = false);
+    // line() for a narrow place: the figures without the label, "37% · 剩余约 3 分钟".
+    static std::string shortLine(const Shown& shown, bool textKept = false);
 
 private:
     struct Entry {
-        double startedAt = 0;
         double heard = 0;
         double total = 0;
         int percent = 0;
         bool cancelled = false;
         bool waiting = false;
+        // When audio was first reported heard, and how much: where the pace is measured from.
+        std::optional<std::pair<double, double>> paceFrom;
     };
 
     const Clock& clock_;

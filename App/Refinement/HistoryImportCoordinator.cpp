@@ -16,10 +16,12 @@
 #include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/AtomicFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Offload.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Runtime/WriteAll.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 namespace {
@@ -37,20 +39,15 @@ std::string withDetail(std::string_view key, const std::string& detail) {
     return text;
 }
 
-// The file's bytes into a new file, with the system's own error of the step that failed: a full disk reads as one
-// (the standard library's copy reports a write cut short as an I/O error). `writing` says whether the copy's side
-// failed rather than the file's.
-std::error_code copyContents(const fs::path& source, const fs::path& destination, bool& writing) {
+// The file's bytes into the open file `to`, with the system's own error of the step that failed: a full disk reads
+// as one (the standard library's copy reports a write cut short as an I/O error). `writing` says whether the copy's
+// side failed rather than the file's.
+std::error_code copyContents(const fs::path& source, int to, bool& writing) {
     const auto lastError = [] { return std::error_code(errno, std::generic_category()); };
     writing = false;
     const int from = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (from < 0) return lastError();
     std::error_code error;
-    const int to = ::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
-    if (to < 0) {
-        error = lastError();
-        writing = true;
-    }
     std::vector<char> buffer(1 << 20);
     while (!error) {
         const ssize_t count = ::read(from, buffer.data(), buffer.size());
@@ -62,38 +59,31 @@ std::error_code copyContents(const fs::path& source, const fs::path& destination
             writing = true;
         }
     }
-    if (to >= 0 && ::close(to) != 0 && !error) {
-        error = lastError();
-        writing = true;
-    }
     ::close(from);
     return error;
 }
 
-std::string filled(std::string_view key, const std::vector<std::string>& values) {
-    std::string text = localized(key);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const std::string mark = "%" + std::to_string(i + 1);
-        if (const auto at = text.find(mark); at != std::string::npos) text.replace(at, mark.size(), values[i]);
-    }
-    return text;
-}
-
 HistoryImportCoordinator::Notice incompleteNotice(const RecordingAudioProbe::Measure& measured) {
     using DurationTextFormatter::compact;
-    const double missing = measured.statedDuration - measured.duration;
+    using DurationTextFormatter::spoken;
+    // Lengths said in whole seconds: the part missing is the difference of the two said, so the figures add up.
+    const double stated = std::round(measured.statedDuration);
+    const double held = std::round(measured.duration);
     if (measured.firstGapAt) {
         // The stated length, where there is one, tells the loss better than the skipped bytes' bit rate.
+        const double missing = stated - held;
         const double lost = missing > 1.0 ? missing : measured.skippedSeconds;
         const std::string where = compact(*measured.firstGapAt);
         return {localized("音频已导入，但有一段损坏"),
-                lost >= 1.0 ? filled("这个文件在 %1 处有损坏，约 %2 的音频读不出来，已跳过。其余部分都已导入。",
-                                     {where, compact(lost)})
-                            : filled("这个文件在 %1 处有损坏，读不出来的一小段已跳过。其余部分都已导入。", {where})};
+                lost >= 1.0
+                    ? localizedFormat(localized("这个文件在 %@ 处有损坏，约 %@的音频读不出来，已跳过。其余部分都已导入。"),
+                                      {where, spoken(lost)})
+                    : localizedFormat(localized("这个文件在 %@ 处有损坏，读不出来的一小段已跳过。其余部分都已导入。"),
+                                      {where})};
     }
     return {localized("音频已导入，但不完整"),
-            filled("这个文件标明长 %1，实际只有 %2，缺少最后的 %3，可能没有下载或复制完整。已导入现有的部分。",
-                   {compact(measured.statedDuration), compact(measured.duration), compact(missing)})};
+            localizedFormat(localized("这个文件标明长 %@，实际只有 %@，缺少最后的 %@，可能没有下载或复制完整。已导入现有的部分。"),
+                            {spoken(stated), spoken(held), spoken(stated - held)})};
 }
 
 }  // namespace
@@ -157,35 +147,41 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
                                                                                 const fs::path& source, double now,
                                                                                 std::optional<Notice>* incomplete) {
     const Uuid id = Uuid::random();
-    if (catalog.prepareDirectoriesBlocking()) return localized("无法导入音频：无法创建录音文件夹。");
+    if (catalog.prepareDirectoriesBlocking()) return localized("无法创建录音文件夹。");
     std::string extension = source.extension().string();
     extension = extension.empty() ? "m4a" : extension.substr(1);
     const fs::path destination = catalog.recordingsDirectory() / (id.uuidString() + "." + extension);
 
+    // Copied under a temporary name the start's sweep removes, and given the recording's name only once whole:
+    // a kill during a long copy or its decoding leaves nothing behind.
+    AtomicFile copy(destination);
     std::error_code error;
     bool writing = true;
-    if (fs::exists(destination, error)) fs::remove(destination, error);
-    if (!error) error = copyContents(source, destination, writing);
+    if (auto opened = copy.open()) {
+        error = opened->code;
+    } else {
+        error = copyContents(source, copy.descriptor(), writing);
+    }
     if (error) {
         const std::string reason = StorageRefusal::cause(error);
         if (runtimeEvent) {
             runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", reason}}, true,
                          std::source_location::current());
         }
-        std::error_code ignored;
-        fs::remove(destination, ignored);
+        copy.discard();
         // A disk that refuses the copy is told as a session's recording tells it: the folder and what to do. The
         // file itself, or a copy too large for that disk, keeps the short cause.
         if (writing && error != std::errc::file_too_large) {
             return StorageRefusal::explain(catalog.appSupportBase(), catalog.recordingsDirectory(), error);
         }
-        return withDetail("无法导入音频：复制文件失败（%@）。", reason);
+        return withDetail("复制文件失败（%@）。", reason);
     }
 
     // Decoded to the end: a file that breaks off part-way would be listed with the length before the break and
     // leave a transcription that cannot finish.
     std::string decodeFailure;
-    const auto measured = RecordingAudioProbe::measure(destination, RecordingAudioProbe::Decode::always, &decodeFailure);
+    const auto measured =
+        RecordingAudioProbe::measure(copy.temporary(), RecordingAudioProbe::Decode::always, &decodeFailure);
     if (!measured || measured->duration <= 0 || !decodeFailure.empty()) {
         if (runtimeEvent && !decodeFailure.empty()) {
             runtimeEvent("history.import.decodeFailed",
@@ -194,9 +190,9 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
                           {"error", decodeFailure}},
                          true, std::source_location::current());
         }
-        fs::remove(destination, error);
-        if (!measured || measured->duration <= 0) return localized("无法导入音频：无法读取这个文件中的音频。");
-        return withDetail("无法导入音频：这个文件从 %@ 处起无法解码，可能已损坏，或中途改变了声道数等格式。请转换成完整的音频文件后再导入。",
+        copy.discard();
+        if (!measured || measured->duration <= 0) return localized("无法读取这个文件中的音频。");
+        return withDetail("这个文件从 %@ 处起无法解码，可能已损坏，或中途改变了声道数等格式。请转换成完整的音频文件后再导入。",
                           DurationTextFormatter::compact(measured->duration));
     }
     const double rate = static_cast<double>(measured->sampleRate);
@@ -216,6 +212,13 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
                          true, std::source_location::current());
         }
         if (incomplete != nullptr) *incomplete = incompleteNotice(*measured);
+    }
+    if (const auto failed = copy.commit()) {
+        if (runtimeEvent) {
+            runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", failed->message}}, true,
+                         std::source_location::current());
+        }
+        return StorageRefusal::explain(catalog.appSupportBase(), catalog.recordingsDirectory(), failed->code);
     }
 
     RecordingMetadata recording;
@@ -299,6 +302,8 @@ Task<void> HistoryImportCoordinator::resumeOwedTranscriptions() {
 std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMetadata>& entries) {
     const Settings current = currentSettings();
     std::vector<Uuid> dropped;
+    // Published once for the whole index: one change per failed entry would copy the set each time.
+    std::vector<Uuid> failedNow;
     for (const auto& entry : entries) {
         if (!entry.transcription) continue;
         const RecordingTranscription& owed = *entry.transcription;
@@ -306,11 +311,9 @@ std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMe
             case RecordingTranscription::State::cancelled:
                 if (environment_.progress != nullptr) environment_.progress->markCancelled(entry.id);
                 break;
-            case RecordingTranscription::State::failed: {
-                auto failed = failedTranscriptionIDs_.get();
-                if (failed.insert(entry.id).second) failedTranscriptionIDs_.set(std::move(failed));
+            case RecordingTranscription::State::failed:
+                failedNow.push_back(entry.id);
                 break;
-            }
             case RecordingTranscription::State::pending: {
                 // A session a crash ended carries no choices of its own: it is refined as a stopped one is now.
                 Settings settings = current;
@@ -326,12 +329,27 @@ std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMe
                 if (!ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID)) {
                     settings.selectedRecognitionOptionID = current.selectedRecognitionOptionID;
                 }
+                std::error_code error;
+                if (!fs::exists(entry.filePath, error)) {
+                    // Never done now: said, so the person asking where it went finds why.
+                    if (environment_.runtimeEvent) {
+                        environment_.runtimeEvent("history.transcription.audioMissing",
+                                                  {{"recordingID", entry.id.uuidString()}, {"path", entry.filePath}},
+                                                  true, std::source_location::current());
+                    }
+                    dropped.push_back(entry.id);
+                    break;
+                }
                 event("history.transcription.resume", {{"recordingID", entry.id.uuidString()}});
                 if (!startTranscription(entry.id, entry.filePath, settings)) dropped.push_back(entry.id);
                 break;
             }
         }
     }
+    auto failed = failedTranscriptionIDs_.get();
+    const std::size_t failedBefore = failed.size();
+    failed.insert(failedNow.begin(), failedNow.end());
+    if (failed.size() != failedBefore) failedTranscriptionIDs_.set(std::move(failed));
     return dropped;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <string>
 
+#include "App/Recordings/RecordingMetadata.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -13,6 +14,12 @@ struct HistoryRefinementRequest {
     std::string localeIdentifier;
     std::string translationBackend;
     std::string translationTargetLanguage;
+
+    // What the recording's entry keeps while the request is owed.
+    static RecordingTranscription owed(const HistoryRefinementRequest& request) {
+        return {RecordingTranscription::State::pending, request.recognitionOptionID, request.translationBackend,
+                request.translationTargetLanguage};
+    }
 
     friend bool operator==(const HistoryRefinementRequest&, const HistoryRefinementRequest&) = default;
 };

@@ -5,6 +5,7 @@
 #include <source_location>
 #include <stdexcept>
 
+#include "App/Refinement/FileTranscriptionPieceStore.hpp"
 #include "App/Refinement/FileTranscriptionWordTimeline.hpp"
 #include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
 #include "App/Refinement/HistoryRefinementPersistenceError.hpp"
@@ -108,20 +109,29 @@ std::string HistoryRefinementService::bilingualText(const std::vector<std::pair<
 
 void HistoryRefinementService::schedule(std::optional<Request> request, std::function<void()> finished) {
     if (!request) return;
-    event("history.refine.schedule",
-          {{"recordingID", request->recordingID.uuidString()},
-           {"optionID", request->recognitionOptionID},
-           {"locale", request->localeIdentifier}},
-          false);
-    // Kept only so that the person can cancel it; nothing waits for it. Held under the lock until it is listed, so
-    // that it finds itself there when it ends.
     const Uuid id = request->recordingID;
-    // Queued on the catalog before any save of the refinement, and written before the process ends.
-    environment_.catalog.setTranscriptionLater(id, owed(*request));
-    if (environment_.progress) environment_.progress->wait(id);
-    std::lock_guard lock(runningMutex_);
-    cancelledByPerson_.erase(id);
-    running_[id] = spawn(environment_.tasks, runScheduled(this, std::move(*request), std::move(finished)));
+    {
+        // Kept only so that the person can cancel it, and so that one recording is never transcribed twice at once;
+        // nothing waits for it. Held under the lock until it is listed, so that it finds itself there when it ends.
+        std::unique_lock lock(runningMutex_);
+        if (const auto found = running_.find(id); found != running_.end() && !found->second.isDone()) {
+            lock.unlock();
+            event("history.refine.schedule.refused", {{"recordingID", id.uuidString()}, {"reason", "alreadyRunning"}},
+                  true);
+            if (finished) finished();
+            return;
+        }
+        event("history.refine.schedule",
+              {{"recordingID", id.uuidString()},
+               {"optionID", request->recognitionOptionID},
+               {"locale", request->localeIdentifier}},
+              false);
+        // Queued on the catalog before any save of the refinement, and written before the process ends.
+        environment_.catalog.setTranscriptionLater(id, Request::owed(*request));
+        if (environment_.progress) environment_.progress->wait(id);
+        cancelledByPerson_.erase(id);
+        running_[id] = spawn(environment_.tasks, runScheduled(this, std::move(*request), std::move(finished)));
+    }
 }
 
 bool HistoryRefinementService::cancel(const Uuid& recordingID) {
@@ -133,20 +143,15 @@ bool HistoryRefinementService::cancel(const Uuid& recordingID) {
     return true;
 }
 
-RecordingTranscription HistoryRefinementService::owed(const Request& request) {
-    return {RecordingTranscription::State::pending, request.recognitionOptionID, request.translationBackend,
-            request.translationTargetLanguage};
-}
-
 void HistoryRefinementService::recordOutcome(const Request& request, Status status, bool nothingRecognised) {
     std::optional<RecordingTranscription> left;
     if (status == Status::cancelled) {
         std::lock_guard lock(runningMutex_);
         if (cancelledByPerson_.erase(request.recordingID) == 0) return;
-        left = owed(request);
+        left = Request::owed(request);
         left->state = RecordingTranscription::State::cancelled;
     } else if (status == Status::failed && !nothingRecognised) {
-        left = owed(request);
+        left = Request::owed(request);
         left->state = RecordingTranscription::State::failed;
     }
     try {
@@ -182,9 +187,18 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
                                                                  {environment_.clock, environment_.runtimeEvent});
     if (diagnostics) recordStart(*diagnostics, request);
     bool nothingRecognised = false;
+    // What an earlier run cut short (a quit, a crash) heard is not heard again.
+    std::error_code sizeError;
+    const auto audioBytes = std::filesystem::file_size(request.audioPath, sizeError);
+    FileTranscriptionPieceStore pieces(environment_.catalog.transcriptionPiecesURL(request.recordingID),
+                                       {request.audioPath, sizeError ? 0 : audioBytes, request.localeIdentifier});
+    pieces.open();
+    if (pieces.earlierPieces() > 0) {
+        event("history.refine.resumed", {{"recordingID", id}, {"pieces", pieces.earlierPieces()}}, false);
+    }
     if (environment_.progress) environment_.progress->begin(request.recordingID);
     try {
-        const auto result = co_await transcribeBesideLiveSessions(request, diagnostics.get());
+        const auto result = co_await transcribeBesideLiveSessions(request, diagnostics.get(), pieces);
         if (environment_.progress) environment_.progress->end(request.recordingID);
         if (diagnostics) diagnostics->recordFinalSegments(result.segments);
         const std::string sourceText = result.sourceText();
@@ -242,6 +256,11 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         // Waits for the four logs on this background task; the refinement has nothing left to do.
         diagnostics->close(closing);
     }
+    {
+        // Cut short by the process leaving, it is owed still, and goes on from its pieces next time.
+        std::lock_guard lock(runningMutex_);
+        if (status != Status::cancelled || cancelledByPerson_.contains(request.recordingID)) pieces.remove();
+    }
     recordOutcome(request, status, nothingRecognised);
     // Silence is no failure: the recording simply has no text.
     if (status == Status::failed && !nothingRecognised) {
@@ -257,7 +276,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
 }
 
 Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribeBesideLiveSessions(
-    const Request& request, HistoryRefinementDiagnosticsSession* diagnostics) {
+    const Request& request, HistoryRefinementDiagnosticsSession* diagnostics, FileTranscriptionPieceStore& pieces) {
     // The transcription takes recognisers that make way for live sessions: a piece refused or asked back is heard
     // again once the backend has a recogniser free, and the others go on meanwhile.
     SpeechAnalyzerFileTranscriber::Environment transcription{environment_.speech, environment_.tasks,
@@ -269,6 +288,11 @@ Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribe
             progress->update(recording, heard, total);
         };
     }
+    transcription.heardBefore = [&pieces](const FileTranscriptionPieces::Piece& piece) { return pieces.heard(piece); };
+    transcription.pieceHeard = [&pieces](const FileTranscriptionPieces::Piece& piece,
+                                         const std::vector<FileTranscriptionPieces::TimedResult>& results) {
+        (void)pieces.keep(piece, results);
+    };
     transcription.onYielded = [this, id, diagnostics] {
         event("history.refine.yielded", {{"recordingID", id}}, false);
         if (diagnostics) diagnostics->recordLifecycle("history.refine.yielded", "instant", std::nullopt, {});

@@ -26,6 +26,7 @@
 
 namespace lumenvale {
 
+class FileTranscriptionPieceStore;
 class HistoryRefinementDiagnosticsSession;
 
 // Posted with the recording's Uuid as payload when a refinement ends without saving a refined transcript (it
@@ -71,8 +72,11 @@ public:
 
     // Starts the refinement and returns at once; nothing happens without a request. `finished` is called once the
     // refinement has ended, however it ended, on the refinement's thread, after `returnFreeMemory`. The recording's
-    // entry keeps that it is owed until the refinement has ended: one a quit or a crash cut short is run again from
-    // the start by the next run.
+    // entry keeps that it is owed until the refinement has ended: one a quit or a crash cut short is run again by
+    // the next run, which goes on from the pieces it had heard (FileTranscriptionPieceStore).
+    //
+    // A request for a recording whose refinement is still running is refused (logged, `finished` called at once):
+    // one recording is transcribed once at a time, however often an index or a person asks.
     //
     // What the entry keeps afterwards: nothing once the transcript is saved (or the audio held no speech), "failed"
     // after a failure, "cancelled" after the person's cancel.
@@ -80,9 +84,6 @@ public:
 
     // One refinement in the caller's task.
     Task<Status> run(Request request);
-
-    // What the recording's entry keeps while the request is owed.
-    static RecordingTranscription owed(const Request& request);
 
     // Stops the scheduled refinement of a recording in flight (an import the person cancelled): what its pieces heard
     // is dropped and nothing is saved; the recording stays as it was. False when none is in flight.
@@ -96,7 +97,7 @@ public:
 private:
     static Task<void> runScheduled(HistoryRefinementService* self, Request request, std::function<void()> finished);
     Task<SpeechAnalyzerFileTranscriptionResult> transcribeBesideLiveSessions(
-        const Request& request, HistoryRefinementDiagnosticsSession* diagnostics);
+        const Request& request, HistoryRefinementDiagnosticsSession* diagnostics, FileTranscriptionPieceStore& pieces);
     Task<void> translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result, const Request& request,
                                           HistoryRefinementDiagnosticsSession* diagnostics);
     static Task<std::vector<std::pair<std::string, std::string>>> translateSegments(

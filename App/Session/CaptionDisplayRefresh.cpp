@@ -17,7 +17,8 @@ void LiveTranscriptStore::Internals::refreshCaptionDisplay(
                                                           store_.statusMessage.get(),
                                                           store_.sessionPhase.get(),
                                                           store_.isListening.get(),
-                                                          recognition_ ? recognition_->recognitionNotice() : noNotice};
+                                                          recognition_ ? recognition_->recognitionNotice() : noNotice,
+                                                          recognition_ != nullptr && recognition_->soundHeard()};
     framePublisher_.publish(reason, translationPatch, session, [this] {
         return LiveCaptionFramePublisher::TranslationState{
             TranslationPresentationBuilder::visibleGhostText(store_.ghostTranslationText.get(),

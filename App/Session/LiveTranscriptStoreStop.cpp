@@ -32,6 +32,8 @@ Task<void> LiveTranscriptStore::Internals::finalizeStoppedSession() {
     // crash meanwhile must not lose the text of a recording whose WAV survives.
     const bool saved = co_await saveTranscriptsForStop();
     if (isCancelled()) co_return;
+    co_await persistence_.markRefinementOwed(saved);
+    if (isCancelled()) co_return;
     co_await compressStoppedRecordingIfNeeded();
     if (isCancelled()) co_return;
     co_await finishDiagnosticsForStop();

@@ -14,7 +14,9 @@ namespace lumenvale {
 using State = AnalyzerSession::State;
 
 AnalyzerInputFeeder::AnalyzerInputFeeder(Environment environment)
-    : environment_(std::move(environment)), batcher_(environment_.chunkSeconds) {}
+    : environment_(std::move(environment)),
+      batcher_(environment_.chunkSeconds),
+      skip_(environment_.maxLagSeconds / 3, longestSkipWaitSeconds) {}
 
 void AnalyzerInputFeeder::append(const AudioPCMBuffer& buffer) {
     auto& session = environment_.session;
@@ -75,6 +77,13 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, Ana
     // bound until the skip took it back.
     const double waitingBefore = input.continuation->sumBuffered(duration);
     const double waiting = waitingBefore + (input.continuation->hasWaiter() ? 0.0 : fedSeconds);
+    // A skip under way takes every batch until the analyser goes on with the live audio.
+    std::optional<AnalyzerInputSkip::Step> skipping;
+    {
+        std::lock_guard lock(lagLock_);
+        if (skip_.underWay()) skipping = skip_.next(std::move(batch), waitingBefore);
+    }
+    if (skipping) return skipStep(input, std::move(*skipping), false, waitingBefore, fedSeconds);
     // Below this much waiting the analyser counts as keeping up.
     const double keptUpLag = maxLag / 3;
     // Past this much waiting the cheaper search is asked for; below the kept-up lag it counts towards the full one.
@@ -145,34 +154,41 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, Ana
     }
     if (!skip) return;
 
-    // Whole utterances go: the analyser ends the one it is in at the first pause and goes on from the last one,
-    // never inside a word.
     auto waitingInput = input.continuation->takeBuffered();
     waitingInput.push_back(std::move(batch));
-    auto cut = AnalyzerInputSkip::between(waitingInput, keptUpLag);
-    std::vector<AnalyzerInput> kept = std::move(cut.head);
-    for (auto& value : cut.tail) kept.push_back(std::move(value));
-    yieldTimed(input, kept);
-    const double skipped = cut.skippedSeconds;
-    if (!(skipped > 0)) return;
-    environment_.session.locked([&](State& state) { state.skipInput(skipped, input.generation); });
-    double stretch = 0;
+    AnalyzerInputSkip::Step step;
     {
         std::lock_guard lock(lagLock_);
+        step = skip_.begin(std::move(waitingInput));
         behind_ = true;
         catchUpAllowance_ = 0;
         keptUpAudio_ = 0;
+    }
+    skipStep(input, std::move(step), true, waitingBefore, fedSeconds);
+}
+
+void AnalyzerInputFeeder::skipStep(const AnalyzerSession::InputSession& input, AnalyzerInputSkip::Step step,
+                                   bool begun, double waitingBefore, double fedSeconds) {
+    yieldTimed(input, step.feed);
+    const double skipped = step.skippedSeconds;
+    if (skipped > 0) environment_.session.locked([&](State& state) { state.skipInput(skipped, input.generation); });
+    double stretch = 0;
+    {
+        std::lock_guard lock(lagLock_);
         skippedInStretch_ += skipped;
         stretch = skippedInStretch_;
+        if (step.over) keptUpAudio_ = 0;
     }
-    SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.skippedAhead",
-                             {{"locale", environment_.localeIdentifier},
-                              {"seconds", skipped},
-                              {"waitingSeconds", waitingBefore},
-                              {"batchSeconds", fedSeconds},
-                              {"heldSeconds", allowance},
-                              {"stretchSeconds", stretch}},
-                             true);
+    if (!begun && !(skipped > 0)) return;
+    if (skipped > 0) {
+        SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.skippedAhead",
+                                 {{"locale", environment_.localeIdentifier},
+                                  {"seconds", skipped},
+                                  {"waitingSeconds", waitingBefore},
+                                  {"batchSeconds", fedSeconds},
+                                  {"stretchSeconds", stretch}},
+                                 true);
+    }
     if (environment_.lagChanged) environment_.lagChanged(true, stretch, waitingBefore);
 }
 
@@ -222,6 +238,7 @@ void AnalyzerInputFeeder::clearBatch() {
     keptUpOnReducedSearch_ = 0;
     skippedInStretch_ = 0;
     keptUpAudio_ = 0;
+    skip_.clear();
 }
 
 void AnalyzerInputFeeder::forgetConverter() {

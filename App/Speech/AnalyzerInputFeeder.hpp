@@ -8,6 +8,7 @@
 
 #include "App/Speech/AnalyzerAudioConverter.hpp"
 #include "App/Speech/AnalyzerInputBatcher.hpp"
+#include "App/Speech/AnalyzerInputSkip.hpp"
 #include "App/Speech/AnalyzerSession.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
@@ -24,9 +25,10 @@ namespace lumenvale {
 // two of the three together. Batches are fed in the order they became ready, after the input lock is released.
 //
 // Live captions are worth little once they trail the speech by seconds: when a batch would leave the analyser
-// (starved of CPU) more than `maxLagSeconds` of audio waiting in its input, whole utterances of what waits and of the
-// batch are taken out before it goes in (from a pause near the start to one near the end) and the analyser goes on
-// from there. Audio held for it while it got ready may wait longer while it is still unheard, so live audio never
+// (starved of CPU) more than `maxLagSeconds` of audio waiting in its input, it skips ahead by whole utterances
+// (AnalyzerInputSkip): the one under way is heard to its end, later ones are left out until the analyser has caught
+// up and a pause comes, and it is told where the utterance ended and how much was left out, so its clock stays the
+// session's. Audio held for it while it got ready may wait longer while it is still unheard, so live audio never
 // waits more than the bound behind it.
 // A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
 // `caughtUpAudioSeconds` of audio. Before it comes to skipping, an analyser with more than half the bound waiting is
@@ -53,6 +55,10 @@ public:
         HeldAudioChange heldAudioChanged;
     };
 
+    // Longest a skip waits for a pause to end the utterance under way, or to go on from: talk that never pauses, or
+    // music, is cut where it stands then.
+    static constexpr double longestSkipWaitSeconds = 10;
+
     explicit AnalyzerInputFeeder(Environment environment);
 
     // From the capture thread. A buffer that arrives while the session takes no input is dropped uncounted.
@@ -74,6 +80,9 @@ private:
     // Feeds the batch, or, when it would leave more than the bound waiting, skips ahead across it and what waits.
     void keepUp(const AnalyzerSession::InputSession& input, AnalyzerInput batch);
     void yieldTimed(const AnalyzerSession::InputSession& input, std::span<AnalyzerInput> values);
+    // Hands on what a step of the skip gives and reports what it left out.
+    void skipStep(const AnalyzerSession::InputSession& input, AnalyzerInputSkip::Step step, bool begun,
+                  double waitingBefore, double fedSeconds);
 
     Environment environment_;
 
@@ -92,6 +101,7 @@ private:
     double keptUpOnReducedSearch_ = 0;  // audio fed since the reduced search last had little waiting
     double skippedInStretch_ = 0;
     double keptUpAudio_ = 0;  // fed since the last skip while little waited
+    AnalyzerInputSkip skip_;
 };
 
 }  // namespace lumenvale

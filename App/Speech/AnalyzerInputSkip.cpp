@@ -4,8 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-
-#include "Platform/Speech/AudioPauseMeter.hpp"
+#include <utility>
 
 namespace lumenvale {
 
@@ -13,56 +12,157 @@ namespace {
 
 constexpr double skipMeterRate = 16000;
 
-double waitingSeconds(const std::deque<AnalyzerInput>& waiting) {
-    double seconds = 0;
-    for (const auto& value : waiting) seconds += value.duration();
-    return seconds;
-}
+double secondsOf(std::size_t samples) { return static_cast<double>(samples) / skipMeterRate; }
 
-AnalyzerInput piece(const SpeechAnalyzerAudioFormat& format, const std::vector<std::int16_t>& samples,
-                    std::size_t from, std::size_t to) {
-    AnalyzerInput input;
-    input.format = format;
-    input.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(from),
-                         samples.begin() + static_cast<std::ptrdiff_t>(to));
-    return input;
+std::size_t samplesIn(double seconds, std::size_t size) {
+    return static_cast<std::size_t>(
+        std::clamp(std::llround(seconds * skipMeterRate), 0LL, static_cast<long long>(size)));
 }
 
 }  // namespace
 
-AnalyzerInputSkip AnalyzerInputSkip::between(const std::deque<AnalyzerInput>& waiting, double reachSeconds) {
-    AnalyzerInputSkip skip;
-    skip.skippedSeconds = waitingSeconds(waiting);
-    if (waiting.empty()) return skip;
-    const SpeechAnalyzerAudioFormat format = waiting.front().format;
-    const bool readable = format.sampleRate == skipMeterRate && format.channelCount == 1 &&
-                          std::all_of(waiting.begin(), waiting.end(),
-                                      [&](const AnalyzerInput& value) { return value.format == format; });
-    if (!readable) return skip;
+AnalyzerInputSkip::AnalyzerInputSkip(double reachSeconds, double longestWaitSeconds)
+    : reach_(reachSeconds), longestWait_(longestWaitSeconds) {}
 
+void AnalyzerInputSkip::clear() {
+    phase_ = Phase::none;
+    pauses_ = AudioPauseMeter{};
+    heard_ = phaseSince_ = fedTo_ = heldFrom_ = gapFrom_ = 0;
+    held_.clear();
+}
+
+AnalyzerInput AnalyzerInputSkip::input(std::vector<std::int16_t> samples) const {
+    AnalyzerInput value;
+    value.format = format_;
+    value.samples = std::move(samples);
+    return value;
+}
+
+void AnalyzerInputSkip::meter(const std::vector<std::int16_t>& samples) {
+    pauses_.add(samples);
+    heard_ += secondsOf(samples.size());
+}
+
+AnalyzerInputSkip::Step AnalyzerInputSkip::begin(std::deque<AnalyzerInput> waiting) {
+    clear();
+    Step step;
+    if (waiting.empty()) return step;
+    format_ = waiting.front().format;
+    const bool readable = format_.sampleRate == skipMeterRate && format_.channelCount == 1 &&
+                          std::all_of(waiting.begin(), waiting.end(),
+                                      [&](const AnalyzerInput& value) { return value.format == format_; });
+    if (!readable) {
+        // No pause can be found: what waits goes whole, and the recogniser goes on with the next batch.
+        for (const auto& value : waiting) step.skippedSeconds += value.duration();
+        AnalyzerInput gap = input({});
+        gap.skippedBefore = step.skippedSeconds;
+        step.feed.push_back(std::move(gap));
+        step.over = true;
+        return step;
+    }
     std::vector<std::int16_t> samples;
     for (const auto& value : waiting) samples.insert(samples.end(), value.samples.begin(), value.samples.end());
-    AudioPauseMeter pauses;
-    pauses.add(samples);
-    const double total = static_cast<double>(samples.size()) / skipMeterRate;
-    if (!(total > 2 * reachSeconds)) return skip;
-    const auto head = pauses.longestQuietCentredIn(0, reachSeconds);
-    const auto tail = pauses.longestQuietCentredIn(total - reachSeconds, total);
-    if (!tail) return skip;
+    meter(samples);
+    const auto end = pauses_.firstSentencePauseMiddleIn(0, heard_);
+    if (!end) {
+        // The utterance under way goes on past what waits: it is heard to its end first.
+        phase_ = Phase::finishing;
+        fedTo_ = heard_;
+        for (auto& value : waiting) step.feed.push_back(std::move(value));
+        return step;
+    }
+    const auto cut = samplesIn(*end, samples.size());
+    std::vector<std::int16_t> after(samples.begin() + static_cast<std::ptrdiff_t>(cut), samples.end());
+    samples.resize(cut);
+    if (!samples.empty()) step.feed.push_back(input(std::move(samples)));
+    startDropping(std::move(after), secondsOf(cut), step);
+    return step;
+}
 
-    const auto sampleAt = [&](double seconds) {
-        return static_cast<std::size_t>(std::clamp(std::lround(seconds * skipMeterRate), 0L,
-                                                   static_cast<long>(samples.size())));
-    };
-    // Without a pause near the start the skip begins where the recogniser stopped hearing: that utterance is cut
-    // as it was left, and the one after the skip still begins at a pause.
-    const std::size_t headEnd = head ? sampleAt(head->middle()) : 0;
-    const std::size_t tailStart = sampleAt(tail->middle());
-    if (tailStart <= headEnd) return skip;
-    if (headEnd > 0) skip.head.push_back(piece(format, samples, 0, headEnd));
-    if (tailStart < samples.size()) skip.tail.push_back(piece(format, samples, tailStart, samples.size()));
-    skip.skippedSeconds = static_cast<double>(tailStart - headEnd) / skipMeterRate;
-    return skip;
+void AnalyzerInputSkip::startDropping(std::vector<std::int16_t> after, double from, Step& step) {
+    phase_ = Phase::dropping;
+    phaseSince_ = from;
+    gapFrom_ = from;
+    heldFrom_ = from;
+    held_ = std::move(after);
+    // The recogniser ends the utterance now, not once the gap's length is known.
+    AnalyzerInput end = input({});
+    end.endsUtteranceBefore = true;
+    step.feed.push_back(std::move(end));
+}
+
+void AnalyzerInputSkip::resume(double from, Step& step) {
+    const auto start = samplesIn(from - heldFrom_, held_.size());
+    const double resumeAt = heldFrom_ + secondsOf(start);
+    AnalyzerInput value = input(std::vector<std::int16_t>(held_.begin() + static_cast<std::ptrdiff_t>(start), held_.end()));
+    value.skippedBefore = resumeAt - gapFrom_;
+    value.endsUtteranceBefore = true;
+    step.skippedSeconds += value.skippedBefore;
+    step.feed.push_back(std::move(value));
+    step.over = true;
+    clear();
+}
+
+bool AnalyzerInputSkip::steadySoundAlone() const {
+    return heard_ >= steadySoundSeconds && pauses_.holdsOnlySteadySound(heard_ - steadySoundSeconds, heard_);
+}
+
+AnalyzerInputSkip::Step AnalyzerInputSkip::next(AnalyzerInput batch, double waitingSeconds) {
+    Step step;
+    if (phase_ == Phase::none) {
+        step.feed.push_back(std::move(batch));
+        step.over = true;
+        return step;
+    }
+    if (!(batch.format == format_)) {
+        // A new capture format: the meter's times no longer hold; the recogniser goes on with it.
+        if (phase_ == Phase::dropping) {
+            resume(heard_, step);
+        } else {
+            clear();
+            step.over = true;
+        }
+        step.feed.push_back(std::move(batch));
+        return step;
+    }
+    const double batchFrom = heard_;
+    meter(batch.samples);
+    if (phase_ == Phase::finishing) {
+        // A pause that began before this batch ends the utterance where this batch begins.
+        const auto end = pauses_.firstSentencePauseMiddleIn(std::max(fedTo_ - 0.3, phaseSince_), heard_);
+        if (!end && !steadySoundAlone() && heard_ - phaseSince_ < longestWait_) {
+            fedTo_ = heard_;
+            step.feed.push_back(std::move(batch));
+            return step;
+        }
+        const double at = end ? std::max(*end, batchFrom) : heard_;
+        const auto cut = samplesIn(at - batchFrom, batch.samples.size());
+        std::vector<std::int16_t> after(batch.samples.begin() + static_cast<std::ptrdiff_t>(cut), batch.samples.end());
+        batch.samples.resize(cut);
+        if (!batch.samples.empty()) step.feed.push_back(std::move(batch));
+        startDropping(std::move(after), batchFrom + secondsOf(cut), step);
+        return step;
+    }
+    held_.insert(held_.end(), batch.samples.begin(), batch.samples.end());
+    // Only the newest reach is ever given after the gap.
+    const double keepFrom = heard_ - reach_;
+    if (keepFrom > heldFrom_) {
+        const auto drop = samplesIn(keepFrom - heldFrom_, held_.size());
+        held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(drop));
+        heldFrom_ += secondsOf(drop);
+    }
+    if (waitingSeconds > reach_) return step;
+    // The latest pause since the gap began that reaches into the audio held: from its middle on, or from the start
+    // of what is held when that lies inside the pause already (a long quiet still going on).
+    const auto pause = pauses_.latestSentencePauseCentredIn(phaseSince_, heard_);
+    if (pause && pause->end > heldFrom_) {
+        resume(std::max(pause->middle(), heldFrom_), step);
+    } else if (steadySoundAlone()) {
+        resume(heldFrom_, step);
+    } else if (heard_ - phaseSince_ >= longestWait_) {
+        resume(batchFrom, step);
+    }
+    return step;
 }
 
 }  // namespace lumenvale

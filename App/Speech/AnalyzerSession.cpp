@@ -27,8 +27,6 @@ bool AnalyzerSession::State::recordInput(double convertedAudioSeconds, std::size
 
 void AnalyzerSession::State::skipInput(double seconds, std::uint64_t batchGeneration) {
     if (batchGeneration != generation || !(seconds > 0)) return;
-    latestAudioTime = std::max(latestAudioTime - seconds, 0.0);
-    if (audioEpoch > 0) audioEpoch += seconds;
     perf.analyzerInputSkips += 1;
     perf.analyzerInputSkippedSeconds += seconds;
 }

@@ -67,8 +67,8 @@ public:
         // Counts a converted batch taken while `generation` was current; refused once that session or its input
         // has ended. The first batch recorded fixes the audio epoch: analyser time 0 is that moment.
         bool recordInput(double convertedAudioSeconds, std::size_t sourceFrames, std::uint64_t generation, double now);
-        // Audio recorded as input was taken back before the analyser heard it: the analyser's clock runs that much
-        // behind the wall clock from now on, so the epoch moves on by as much.
+        // Audio recorded as input was left out before the analyser heard it. The analyser is told of the gap and its
+        // clock runs on across it, so the clock and the epoch stay as they are; only the counters change.
         void skipInput(double seconds, std::uint64_t generation);
         // Puts a new session in place of the earlier one (its results task is stored once it runs) and returns
         // the new generation; the tasks of the earlier session see the generation move on.

@@ -57,6 +57,7 @@ std::vector<Piece> pieces(const std::vector<Seam>& seams, double seconds, const 
 struct TimedResult {
     SpeechTranscriptionResult result;
     double receivedAt = 0;
+    friend bool operator==(const TimedResult&, const TimedResult&) = default;
 };
 
 // The pieces' results as one decoder's, in order: at a forced seam each side keeps the words of its own side of a

@@ -215,6 +215,15 @@ Task<void> hearPieces(std::shared_ptr<const Environment> shared, std::shared_ptr
     const Environment& environment = *shared;
     while (!work->failure && work->next < work->pieces.size()) {
         const std::size_t index = work->next++;
+        const FileTranscriptionPieces::Piece piece = work->pieces[index];
+        if (environment.heardBefore) {
+            auto earlier = co_await offload(environment.blockingWork, [&] { return environment.heardBefore(piece); });
+            if (earlier) {
+                work->results[index] = std::move(*earlier);
+                work->report(environment, index, piece.decodeEnd - piece.decodeStart);
+                continue;
+            }
+        }
         while (true) {
             std::exception_ptr failure;
             try {
@@ -224,7 +233,13 @@ Task<void> hearPieces(std::shared_ptr<const Environment> shared, std::shared_ptr
             } catch (...) {
                 failure = std::current_exception();
             }
-            if (!failure) break;
+            if (!failure) {
+                if (environment.pieceHeard) {
+                    co_await offload(environment.blockingWork,
+                                     [&] { environment.pieceHeard(piece, work->results[index]); });
+                }
+                break;
+            }
             if (!environment.yieldsToLiveRecognition || !isBusy(failure)) {
                 if (!work->failure) work->failure = failure;
                 co_return;

@@ -46,6 +46,14 @@ struct Environment {
     std::function<void(double heard, double total)> onProgress = {};
     // A piece gave its recogniser to a live session and will be heard again.
     std::function<void()> onYielded = {};
+    // What an earlier transcription of the same file, cut short, heard of a piece: a piece found is not heard
+    // again. Called on `blockingWork`.
+    std::function<std::optional<std::vector<FileTranscriptionPieces::TimedResult>>(const FileTranscriptionPieces::Piece&)>
+        heardBefore = {};
+    // Each piece once heard, to be kept for a later transcription should this one be cut short. Called on
+    // `blockingWork`, before the next piece is taken.
+    std::function<void(const FileTranscriptionPieces::Piece&, const std::vector<FileTranscriptionPieces::TimedResult>&)>
+        pieceHeard = {};
 };
 
 inline constexpr float onsetRMSThreshold = 0.012f;

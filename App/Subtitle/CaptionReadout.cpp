@@ -23,8 +23,13 @@ std::string CaptionReadout::translationOf(const LiveCaptionDisplayFrame& frame, 
     return {};
 }
 
-std::vector<std::string> CaptionReadout::update(const LiveCaptionDisplayFrame& frame) {
-    std::vector<std::string> spoken;
+std::vector<CaptionUtterance> CaptionReadout::update(const LiveCaptionDisplayFrame& frame, CaptionReadAloud readAloud) {
+    std::vector<CaptionUtterance> spoken;
+    const bool originals = readAloud != CaptionReadAloud::translation;
+    const bool translations = readAloud != CaptionReadAloud::original;
+    const auto sayTranslation = [&](std::string text, const Uuid& sentence) {
+        if (translations) spoken.push_back({std::move(text), CaptionUtterance::Kind::translation, sentence});
+    };
     const auto& rows = frame.sourceTextTail;
     if (rows.empty()) {
         newest_.reset();
@@ -40,7 +45,7 @@ std::vector<std::string> CaptionReadout::update(const LiveCaptionDisplayFrame& f
                 ++waiting;
                 continue;
             }
-            spoken.push_back(std::move(translation));
+            sayTranslation(std::move(translation), *waiting);
             waiting = awaiting_.erase(waiting);
         }
     }
@@ -58,10 +63,10 @@ std::vector<std::string> CaptionReadout::update(const LiveCaptionDisplayFrame& f
     for (std::size_t index = first; index < rows.size(); ++index) {
         const LiveCaptionDisplaySegment& row = rows[index];
         if (row.sourceText.empty()) continue;
-        spoken.push_back(row.sourceText);
+        if (originals) spoken.push_back({row.sourceText, CaptionUtterance::Kind::sentence, row.id});
         std::erase(awaiting_, row.id);
         if (std::string translation = translationOf(frame, row.id); !translation.empty()) {
-            spoken.push_back(std::move(translation));
+            sayTranslation(std::move(translation), row.id);
         } else {
             awaiting_.push_back(row.id);
             if (awaiting_.size() > awaitedTranslations) awaiting_.pop_front();

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "App/Preferences/CaptionReadAloud.hpp"
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
+#include "App/Subtitle/CaptionUtterance.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
@@ -15,8 +17,9 @@ namespace lumenvale {
 class CaptionReadout {
 public:
     // What the frame has a reader speak, in order: translations that came for sentences spoken before, then each
-    // sentence committed since the last frame, followed by its translation when that came with it.
-    std::vector<std::string> update(const LiveCaptionDisplayFrame& frame);
+    // sentence committed since the last frame, followed by its translation when that came with it; only the kinds
+    // `readAloud` names.
+    std::vector<CaptionUtterance> update(const LiveCaptionDisplayFrame& frame, CaptionReadAloud readAloud = CaptionReadAloud::both);
 
     // Every committed row the captions hold, oldest first: each sentence, and its translation on a line of its own.
     static std::string transcript(const LiveCaptionDisplayFrame& frame);

@@ -20,6 +20,7 @@ SubtitleCaptionSettingsViewState SubtitleCaptionSettingsViewState::capture(const
         .translationFontSize = settings.translationFontSize.get(),
         .sourceFontColorHex = settings.sourceFontColorHex.get(),
         .translationFontColorHex = settings.translationFontColorHex.get(),
+        .captionReadAloud = settings.captionReadAloud.get(),
     };
 }
 

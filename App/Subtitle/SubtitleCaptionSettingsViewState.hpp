@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 
+#include "App/Preferences/CaptionReadAloud.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
 
 namespace lumenvale {
@@ -23,6 +24,7 @@ struct SubtitleCaptionSettingsViewState {
     std::int64_t translationFontSize = 0;
     std::uint32_t sourceFontColorHex = 0;
     std::uint32_t translationFontColorHex = 0;
+    CaptionReadAloud captionReadAloud = CaptionReadAloud::both;
 
     static SubtitleCaptionSettingsViewState capture(const AppSettings& settings);
     friend bool operator==(const SubtitleCaptionSettingsViewState&, const SubtitleCaptionSettingsViewState&) = default;

@@ -53,7 +53,7 @@ std::optional<SubtitleCaptionStageModel::CaptionEmptyPresentation> SubtitleCapti
         case LiveSessionPhase::loading:
             return CaptionEmptyPresentation::preparing;
         case LiveSessionPhase::listening:
-            return CaptionEmptyPresentation::checking;
+            return frame.soundHeard ? CaptionEmptyPresentation::hearing : CaptionEmptyPresentation::checking;
         case LiveSessionPhase::stopping:
             return std::nullopt;
     }
@@ -71,6 +71,8 @@ std::string_view SubtitleCaptionStageModel::branchKey(const LiveCaptionDisplayFr
             return "empty-preparing";
         case CaptionEmptyPresentation::checking:
             return "empty-checking";
+        case CaptionEmptyPresentation::hearing:
+            return "empty-hearing";
         case CaptionEmptyPresentation::silent:
             return "empty-silent";
     }
@@ -166,6 +168,7 @@ void SubtitleCaptionStageModel::presentationShown(std::optional<CaptionEmptyPres
     if (lastPresentation_ && *lastPresentation_ == presentation) return;
     lastPresentation_ = presentation;
     checkingPulse_ = presentation == CaptionEmptyPresentation::checking ||
+                     presentation == CaptionEmptyPresentation::hearing ||
                      presentation == CaptionEmptyPresentation::preparing;
 }
 

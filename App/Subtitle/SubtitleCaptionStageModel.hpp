@@ -18,7 +18,7 @@ namespace lumenvale {
 // of the last render (for the log line a change of branch writes) and the checking badge's pulse. Main thread only.
 class SubtitleCaptionStageModel {
 public:
-    enum class CaptionEmptyPresentation { idle, preparing, checking, silent };
+    enum class CaptionEmptyPresentation { idle, preparing, checking, hearing, silent };
     enum class CaptionShape { sourceOnly, bilingualCompare, lyricsSourceOnTop, lyricsTranslationOnTop };
 
     // Space below each caption row, between a comparison row's two lines, before a striped row and the stripe.

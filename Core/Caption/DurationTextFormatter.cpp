@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/Runtime/Localizer.hpp"
+
 namespace lumenvale {
 namespace {
 
@@ -76,6 +78,21 @@ std::string compactSince(double start) {
 std::string clock(std::int64_t seconds) {
     const std::int64_t total = seconds < 0 ? 0 : seconds;
     return threeFields(total / 3600, total % 3600 / 60, total % 60, true);
+}
+
+std::string spoken(double seconds) {
+    const std::int64_t total = wholeSeconds(seconds);
+    const std::int64_t parts[] = {total / 3600, total % 3600 / 60, total % 60};
+    const std::string units[] = {localized("小时"), localized("分"), localized("秒")};
+    std::string out;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (parts[i] == 0 && !(i == 2 && total == 0)) continue;
+        if (!out.empty()) out.push_back(' ');
+        appendPlain(out, parts[i]);
+        out.push_back(' ');
+        out += units[i];
+    }
+    return out;
 }
 
 std::string minutesAndSeconds(std::int64_t seconds) {

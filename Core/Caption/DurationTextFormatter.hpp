@@ -22,6 +22,9 @@ std::string clock(std::int64_t seconds);
 
 // Total minutes (not limited to 59) and seconds, "MM:SS".
 std::string minutesAndSeconds(std::int64_t seconds);
+// A length said inside a sentence, where a clock text would read as a time of day: rounded like compact(), its
+// non-zero parts in words: "20 秒", "1 分 15 秒", "3 分", "1 小时 5 秒"; zero is "0 秒".
+std::string spoken(double seconds);
 
 }  // namespace DurationTextFormatter
 

@@ -34,6 +34,8 @@ public:
     void discard();
 
     const std::filesystem::path& target() const { return target_; }
+    // The temporary file while open (for a reader that checks the content before the commit); empty otherwise.
+    const std::filesystem::path& temporary() const { return temporary_; }
 
     // Removes the temporary files that open() made for `target` and a killed process left behind. Only for the
     // target's sole writer, at a moment when none of its own writes is under way.

@@ -82,11 +82,17 @@ public:
         std::lock_guard lock(server_->deliveryMutex_);
         lostHandler_ = std::move(onLost);
     }
+    void setOverrunHandler(OverrunHandler onOverrun) override {
+        std::lock_guard lock(server_->deliveryMutex_);
+        overrunHandler_ = std::move(onOverrun);
+    }
     int startStream() override {
         if (int status = server_->record(Step::startStream)) return status;
         std::lock_guard lock(server_->deliveryMutex_);
         server_->startedHandler_ = handler_;
         server_->startedLostHandler_ = lostHandler_;
+        server_->startedOverrunHandler_ = overrunHandler_;
+        server_->startedFormat_ = server_->lastStreamFormat();
         server_->startedBackend_ = this;
         return 0;
     }
@@ -120,6 +126,7 @@ private:
         if (server_->startedBackend_ == this) {
             server_->startedHandler_ = nullptr;
             server_->startedLostHandler_ = nullptr;
+            server_->startedOverrunHandler_ = nullptr;
             server_->startedBackend_ = nullptr;
         }
     }
@@ -127,6 +134,7 @@ private:
     std::shared_ptr<FakeAudioServer> server_;
     BufferHandler handler_;
     StreamLostHandler lostHandler_;
+    OverrunHandler overrunHandler_;
     bool connected_ = false;
     bool streamCreated_ = false;
 };
@@ -230,6 +238,25 @@ bool FakeAudioServer::deliver(AudioPCMBuffer buffer) {
     std::lock_guard lock(deliveryMutex_);
     if (!startedHandler_) return false;
     startedHandler_(std::move(buffer));
+    return true;
+}
+
+AudioFormat FakeAudioServer::lastStreamFormat() const {
+    std::lock_guard lock(mutex_);
+    return lastStream_ ? lastStream_->format : AudioFormat{};
+}
+
+bool FakeAudioServer::overflow(std::size_t droppedFrames) {
+    std::lock_guard lock(deliveryMutex_);
+    if (!startedHandler_) return false;
+    if (startedOverrunHandler_) startedOverrunHandler_(droppedFrames);
+    // As a real stream hands them on: a second of zeros at a time.
+    const auto second = static_cast<std::size_t>(std::max(1.0, startedFormat_.sampleRate));
+    for (std::size_t left = droppedFrames; left > 0;) {
+        const std::size_t zeros = std::min(left, second);
+        startedHandler_(AudioPCMBuffer(startedFormat_, zeros));
+        left -= zeros;
+    }
     return true;
 }
 

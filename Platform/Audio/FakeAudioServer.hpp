@@ -57,6 +57,10 @@ public:
 
     // Hands a buffer to the started stream's handler on the caller's thread; false when no stream is started.
     bool deliver(AudioPCMBuffer buffer);
+    // The server dropped `droppedFrames` of the started stream while its client did not read (a stopped process), as
+    // the stream finds out against the clock: its overrun handler hears how much, then zeros of that length come
+    // before what is delivered next, on the caller's thread. False when no stream is started.
+    bool overflow(std::size_t droppedFrames);
     // Ends the started stream as a dying server does: its lost handler hears `status` on the caller's thread and
     // nothing more is delivered. False when no stream is started.
     bool loseStream(int status);
@@ -65,6 +69,7 @@ private:
     class Backend;
     FakeAudioServer() = default;
     int record(Step step);
+    AudioFormat lastStreamFormat() const;
 
     mutable std::mutex mutex_;
     AudioServerInfo serverInfo_;
@@ -80,6 +85,8 @@ private:
     std::mutex deliveryMutex_;
     AudioCaptureBackend::BufferHandler startedHandler_;
     AudioCaptureBackend::StreamLostHandler startedLostHandler_;
+    AudioCaptureBackend::OverrunHandler startedOverrunHandler_;
+    AudioFormat startedFormat_;
     const void* startedBackend_ = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include <pulse/pulseaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <span>
 #include <string_view>
@@ -58,6 +59,15 @@ constexpr double minimumLatencySeconds = 0.025;
 // ever, and the output the source monitors keeps its short latency while it plays.
 constexpr double silenceBeforeLongFragmentsSeconds = 2.0;
 constexpr double silentFragmentSeconds = 0.25;
+// Reads come at least every silent fragment; none for this long means nobody read (the process stopped or starved),
+// and the server's buffer may have overflowed meanwhile.
+constexpr double stallSeconds = 2.0;
+// The backlog the server kept comes within moments of the first read after a stall.
+constexpr double stallBacklogSeconds = 0.5;
+
+double monotonicSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 // Samples this close to zero are silence: what a sink's monitor gives while nothing plays.
 constexpr float silenceLevel = 1.0f / 32768.0f;
 
@@ -197,6 +207,7 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     pendingFrames_ = 0;
     pa_stream_set_state_callback(stream_, &PulseAudioCaptureBackend::onStreamState, this);
     pa_stream_set_read_callback(stream_, &PulseAudioCaptureBackend::onRead, this);
+    pa_stream_set_overflow_callback(stream_, &PulseAudioCaptureBackend::onOverflow, this);
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(format_.channelCount);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
@@ -229,6 +240,7 @@ int PulseAudioCaptureBackend::connectStream(const std::string& sourceName, Buffe
     }
     if (status != 0) {
         pa_stream_set_read_callback(stream_, nullptr, nullptr);
+        pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
         pa_stream_set_state_callback(stream_, nullptr, nullptr);
         onBuffer_ = nullptr;
         return status;
@@ -294,6 +306,7 @@ void PulseAudioCaptureBackend::stopStream() {
         pendingFrames_ = 0;
         droppedFrames_ = 0;
         silentFrames_ = 0;
+        forgetReads();
         if (longFragments_) {
             longFragments_ = false;
             requestFragments(soundFragmentFrames_);
@@ -309,6 +322,7 @@ void PulseAudioCaptureBackend::settleDelivery() {
 
 void PulseAudioCaptureBackend::detachStream() {
     pa_stream_set_read_callback(stream_, nullptr, nullptr);
+    pa_stream_set_overflow_callback(stream_, nullptr, nullptr);
     pa_stream_set_state_callback(stream_, nullptr, nullptr);
     if (streamConnected_) pa_stream_disconnect(stream_);
     streamConnected_ = false;
@@ -318,6 +332,17 @@ void PulseAudioCaptureBackend::detachStream() {
     pending_ = AudioPCMBuffer();
     pendingFrames_ = 0;
     droppedFrames_ = 0;
+    forgetReads();
+}
+
+void PulseAudioCaptureBackend::forgetReads() {
+    // What a stall held back belongs to the stream as it was.
+    kept_.clear();
+    keptFrames_ = 0;
+    lastReadAt_.reset();
+    stallFrom_.reset();
+    framesSinceStall_ = 0;
+    overflowNoticed_ = false;
 }
 
 void PulseAudioCaptureBackend::disconnectStream() {
@@ -353,6 +378,10 @@ void PulseAudioCaptureBackend::disconnect() {
 void PulseAudioCaptureBackend::onRead(pa_stream* stream, std::size_t, void* self) {
     auto* backend = static_cast<PulseAudioCaptureBackend*>(self);
     const std::size_t frameBytes = sizeof(float) * static_cast<std::size_t>(backend->format_.channelCount);
+    const double now = monotonicSeconds();
+    const bool counting = backend->delivering_ && backend->onBuffer_;
+    if (counting) backend->watchForStall(now);
+    std::size_t readFrames = 0;
     while (pa_stream_readable_size(stream) > 0) {
         const void* data = nullptr;
         std::size_t bytes = 0;
@@ -367,9 +396,60 @@ void PulseAudioCaptureBackend::onRead(pa_stream* stream, std::size_t, void* self
             backend->kept_.push_back({AudioPCMBuffer(), frames, false});
             backend->append(nullptr, frames, true);
         }
+        readFrames += frames;
         pa_stream_drop(stream);
     }
+    if (counting && backend->stallFrom_) {
+        backend->framesSinceStall_ += readFrames;
+        // Held until the backlog is in, so the zeros can go where the audio went missing.
+        if (now - backend->stallSeenAt_ < stallBacklogSeconds) return;
+        backend->settleStall(now);
+    }
     backend->postKept();
+}
+
+void PulseAudioCaptureBackend::onOverflow(pa_stream*, void* self) {
+    auto* backend = static_cast<PulseAudioCaptureBackend*>(self);
+    backend->overflowNoticed_ = true;
+}
+
+void PulseAudioCaptureBackend::watchForStall(double now) {
+    const auto last = std::exchange(lastReadAt_, now);
+    const bool overflowed = std::exchange(overflowNoticed_, false);
+    if (!last || stallFrom_) return;
+    if (now - *last < stallSeconds && !overflowed) return;
+    stallFrom_ = *last;
+    stallSeenAt_ = now;
+    framesSinceStall_ = 0;
+    flushPending();
+    postKept();
+}
+
+void PulseAudioCaptureBackend::settleStall(double now) {
+    const double rate = format_.sampleRate;
+    // What is on its way at any read: the piece being filled and the server's own latency. Counted as missing it
+    // would come on top of the zeros; left out, the zeros fall short of the loss by at most that much.
+    const double fragmentSeconds =
+        longFragments_ ? silentFragmentSeconds : static_cast<double>(soundFragmentFrames_) / rate;
+    const double inFlightSeconds = fragmentSeconds + 2 * minimumLatencySeconds;
+    const double expected = (now - *std::exchange(stallFrom_, std::nullopt) - inFlightSeconds) * rate;
+    const double missing = expected - static_cast<double>(framesSinceStall_);
+    if (missing < 1.0) return;
+    const auto frames = static_cast<std::size_t>(missing);
+    // Before everything read since the stall: what the server kept is the latest audio, the dropped came first.
+    kept_.insert(kept_.begin(), Kept{AudioPCMBuffer(), frames, true});
+}
+
+void PulseAudioCaptureBackend::flushPending() {
+    if (pendingFrames_ == 0) return;
+    AudioPCMBuffer part(format_, pendingFrames_);
+    for (int c = 0; c < format_.channelCount; ++c) {
+        const auto from = pending_.channel(c);
+        std::copy_n(from.begin(), pendingFrames_, part.channel(c).begin());
+    }
+    pending_ = AudioPCMBuffer();
+    pendingFrames_ = 0;
+    keep(std::move(part));
 }
 
 void PulseAudioCaptureBackend::followSilence(std::size_t frames, bool silent) {

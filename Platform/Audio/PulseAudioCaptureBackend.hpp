@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "Platform/Audio/PulseAudioConnection.hpp"
 
 namespace lumenvale {
+
+class PulseAudioCaptureBackendTestAccess;
 
 // The capture steps over the PulseAudio client API (PipeWire's pulse server speaks it too). Each backend has a
 // connection of its own, which may start a server when none runs. The connection's loop thread only copies what the
@@ -51,7 +54,20 @@ public:
     void disconnect() override;
 
 private:
+    friend class PulseAudioCaptureBackendTestAccess;
+
     static void onRead(pa_stream* stream, std::size_t bytes, void* self);
+    static void onOverflow(pa_stream* stream, void* self);
+    // On the loop's thread, at a read: notices that reads stopped for a while (the process stopped, a swap storm),
+    // hands on what came before, and holds what comes after until the server's backlog is in.
+    void watchForStall(double now);
+    // On the loop's thread, once the backlog after a stall is in: what the time since asked for and did not come
+    // was dropped by the server; it is reported, and zeros of its length go before what came after the stall.
+    void settleStall(double now);
+    // The part-filled buffer as a shorter one, so that what follows it can be kept apart.
+    void flushPending();
+    // A stopped or detached stream starts counting afresh.
+    void forgetReads();
     static void onStreamState(pa_stream* stream, void* self);
     // `zeros`: every sample is 0, nothing to copy (`samples` may then be null).
     void append(const float* samples, std::size_t frames, bool zeros);
@@ -97,6 +113,14 @@ private:
     std::size_t keptFrames_ = 0;   // in kept_
     std::size_t droppedFrames_ = 0;  // dropped since the last piece kept
     std::atomic<std::size_t> heldFrames_ = 0;  // posted, not yet handed over
+
+    // The clock the reads are counted against (monotonic seconds): a source sends its rate's worth each second, so
+    // what has not come once a stall's backlog is in was dropped while nobody read.
+    std::optional<double> lastReadAt_;
+    std::optional<double> stallFrom_;  // the last read before the stall
+    double stallSeenAt_ = 0;           // the first read after it
+    std::size_t framesSinceStall_ = 0;
+    bool overflowNoticed_ = false;
     // A stop drops what it has not handed over yet; a disconnection also what the server's end of the stream said.
     std::atomic<std::uint64_t> bufferGeneration_ = 0;
     std::atomic<std::uint64_t> streamGeneration_ = 0;

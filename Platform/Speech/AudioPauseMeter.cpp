@@ -43,6 +43,12 @@ void AudioPauseMeter::add(std::span<const std::int16_t> samples) {
     partial_.assign(samples.begin(), samples.end());
 }
 
+void AudioPauseMeter::skip(std::int64_t frames) {
+    firstFrame_ += static_cast<std::int64_t>(levels_.size()) + std::max<std::int64_t>(frames, 0);
+    levels_.clear();
+    partial_.clear();
+}
+
 double AudioPauseMeter::percentile(std::int64_t first, std::int64_t last, double reachSeconds,
                                    std::size_t tenths) const {
     const auto reach = static_cast<std::int64_t>(reachSeconds * framesPerSecond);
@@ -79,8 +85,13 @@ bool AudioPauseMeter::holdsOnlySteadySound(double from, double to) const {
     // The floor is the sound's own from its start: a silence the sound began after is no level of it (music that
     // follows a quiet output would otherwise rise far above a floor the silence holds). Silence after the word still
     // counts, so a lone word between two silences keeps its floor.
-    const double floor = percentileBetween(std::max(first - reach, soundBeganAt(first, loud - silenceBelowLoudDecibels)),
-                                           last + reach, 1);
+    const auto began = soundBeganAt(first, loud - silenceBelowLoudDecibels);
+    double floor = percentileBetween(std::max(first - reach, began), last + reach, 1);
+    // A sound that had gone on for the whole reach before the word keeps the floor it had: music that stops or fades
+    // out under the word would otherwise rise above the quiet after it, as a voice does.
+    if (began <= first - reach && first - reach >= firstFrame_) {
+        floor = std::max(floor, percentileBetween(first - reach, first, 1));
+    }
     return loud - floor < voiceAboveFloorDecibels;
 }
 
@@ -97,7 +108,9 @@ std::int64_t AudioPauseMeter::soundBeganAt(std::int64_t frame, double silentBelo
 }
 
 bool AudioPauseMeter::quietAt(std::int64_t frame, double below) const {
-    return levels_[static_cast<std::size_t>(frame - firstFrame_)] < below;
+    const float level = levels_[static_cast<std::size_t>(frame - firstFrame_)];
+    // Digital silence is quiet whatever lies around it, also where nothing louder does.
+    return level < below || level < digitalSilenceDecibels;
 }
 
 bool AudioPauseMeter::holdsPause(double from, double to) const {
@@ -150,6 +163,18 @@ std::optional<double> AudioPauseMeter::sentencePauseMiddleIn(double from, double
     const auto runs = quietRunsCentredIn(from, to, loudReachSeconds, minSentencePauseFrames);
     if (runs.empty()) return std::nullopt;
     return runs.back().middle();
+}
+
+std::optional<AudioPauseMeter::QuietRun> AudioPauseMeter::latestSentencePauseCentredIn(double from, double to) const {
+    const auto runs = quietRunsCentredIn(from, to, loudReachSeconds, minSentencePauseFrames);
+    if (runs.empty()) return std::nullopt;
+    return runs.back();
+}
+
+std::optional<double> AudioPauseMeter::firstSentencePauseMiddleIn(double from, double to) const {
+    const auto runs = quietRunsCentredIn(from, to, loudReachSeconds, minSentencePauseFrames);
+    if (runs.empty()) return std::nullopt;
+    return runs.front().middle();
 }
 
 std::optional<AudioPauseMeter::QuietRun> AudioPauseMeter::longestQuietCentredIn(double from, double to) const {

@@ -39,6 +39,9 @@ public:
     // its floor is taken from its start on.
     static constexpr int silenceBeforeSoundFrames = 50;
     static constexpr double silenceBelowLoudDecibels = 40;
+    // A frame under this level holds samples of less than one step on average: digital silence (a sink's monitor
+    // while nothing plays).
+    static constexpr double digitalSilenceDecibels = 3;
     // How far past a word's own frames its loud level is taken: a decoder's word edges stray by a frame or two.
     static constexpr double wordReachSeconds = 0.1;
     // Frames kept: more than the longest utterance a decode covers.
@@ -46,6 +49,10 @@ public:
 
     // The next samples of the session's audio, in any count; a frame is measured once it is whole.
     void add(std::span<const std::int16_t> samples);
+    // The next `frames` frames of the session's audio were never heard: what was heard before does not lie beside
+    // what comes after, so it is forgotten, and the frames after count on from the gap's end. Samples short of a
+    // frame are dropped with it.
+    void skip(std::int64_t frames);
     // Whether the audio from `from` to `to` (session seconds, on frames) holds a pause. Frames before the kept ones or
     // not yet heard count as quiet, as a decode's own ends do.
     bool holdsPause(double from, double to) const;
@@ -55,13 +62,16 @@ public:
     bool holdsSentencePauseCentredIn(double from, double to) const;
     // The middle (session seconds) of the latest such run, when there is one.
     std::optional<double> sentencePauseMiddleIn(double from, double to) const;
+    // The middle of the earliest such run.
+    std::optional<double> firstSentencePauseMiddleIn(double from, double to) const;
     // Whether the last `frames` frames heard are all quiet, judged against the speech and the floor around them, and
     // follow a frame that is not, heard at `since` (session seconds) or later: quiet that ends a sound.
     bool endsInQuietAfterSound(double since, int frames) const;
 
     // Whether the audio around `from` to `to` (session seconds) is steady sound with no voice over it: its loud level
     // within wordReachSeconds rises less than voiceAboveFloorDecibels above the floor within half
-    // floorReachSeconds. False when none of those frames was heard.
+    // floorReachSeconds, or, for a sound heard over that whole reach before, above its floor before the span begins.
+    // False when none of those frames was heard.
     bool holdsOnlySteadySound(double from, double to) const;
 
     // A run of quiet frames, in session seconds.
@@ -74,6 +84,9 @@ public:
     // The longest quiet run of at least minPauseFrames whose middle lies between `from` and `to`, judged against the
     // speech and the floor around that span; the earliest of equally long ones. Only heard frames count.
     std::optional<QuietRun> longestQuietCentredIn(double from, double to) const;
+    // The latest quiet run long enough to end a sentence whose middle lies between `from` and `to`; a run still going
+    // on at the newest frame ends there.
+    std::optional<QuietRun> latestSentencePauseCentredIn(double from, double to) const;
 
 private:
     // The level below which a frame counts as quiet, for the frames from `first` to `last`.

@@ -69,6 +69,11 @@ std::size_t FakeSpeechAnalyzer::inputCount() const {
     return inputCount_;
 }
 
+std::vector<std::pair<double, double>> FakeSpeechAnalyzer::heardStretches() const {
+    std::lock_guard lock(mutex_);
+    return heardStretches_;
+}
+
 std::size_t FakeSpeechAnalyzer::inputBacklog() const {
     std::shared_ptr<AnalyzerInputStream> input;
     {
@@ -170,6 +175,12 @@ void FakeSpeechAnalyzer::consume(AnalyzerInputStream::Element element) {
         if (!element.value) {
             inputEnded_ = true;
         } else {
+            const double clock = heardStretches_.empty() ? 0 : heardStretches_.back().second;
+            const double from = clock + element.value->skippedBefore;
+            if (heardStretches_.empty() || element.value->skippedBefore > 0) {
+                heardStretches_.emplace_back(from, from);
+            }
+            heardStretches_.back().second = from + element.value->duration();
             fedSeconds_ += element.value->duration();
             ++inputCount_;
             auto it = script_.begin();

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "Platform/Speech/SpeechAnalyzer.hpp"
@@ -45,6 +46,9 @@ public:
     bool isStarted() const;
     double fedAudioSeconds() const;
     std::size_t inputCount() const;
+    // The stretches of the session's audio heard, on the analyser's clock (which runs on across skipped audio):
+    // each skip starts a new one.
+    std::vector<std::pair<double, double>> heardStretches() const;
     // Input values waiting in the stream.
     std::size_t inputBacklog() const;
     std::vector<double> finalizeRequests() const;
@@ -83,6 +87,7 @@ private:
     bool started_ = false;
     bool inputEnded_ = false;
     double fedSeconds_ = 0;
+    std::vector<std::pair<double, double>> heardStretches_;
     std::size_t inputCount_ = 0;
     std::vector<double> finalizeRequests_;
     std::vector<double> cancelRequests_;

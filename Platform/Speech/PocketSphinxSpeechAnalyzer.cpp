@@ -107,6 +107,9 @@ constexpr double pauseCutGuardSeconds = 0.1;
 constexpr double wordCutReachSeconds = 0.5;
 constexpr double wordCutGuardSeconds = 0.15;
 constexpr double fillerEdgeSeconds = 0.1;
+// Steady sound alone this long after words ends their utterance: well within the time a caption line may show words
+// nobody said over it (2.6 s), and longer than any sound a voice holds.
+constexpr double steadySoundEndSeconds = 1.0;
 // Audio a finalisation waits for past its time, to find the pause that may follow it: as much as callers keep back
 // from the newest audio when they ask, so a decoder that keeps up settles at once.
 constexpr double finalizationLookaheadSeconds = 0.45;
@@ -184,6 +187,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     std::string lastVolatileHypothesis;
     // The last running result handed on held words that no final has replaced yet.
     bool volatileShown = false;
+    // Where the words of that running result end (session seconds), when they carry times.
+    std::optional<double> shownWordsEnd;
     // Words of the running decode whose middle lies before this session time were given in a final already: a
     // finalisation inside the utterance gives the words before its cut and the search goes on.
     double finalBefore = -std::numeric_limits<double>::infinity();
@@ -314,6 +319,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     void process(const AnalyzerInput& batch) {
         if (!running || ended) return;
+        if (!mailbox->dropInput && (batch.skippedBefore > 0 || batch.endsUtteranceBefore)) {
+            skipAhead(std::max(batch.skippedBefore, 0.0));
+        }
         if (!mailbox->dropInput && batch.format == audioFormat() && !batch.samples.empty()) {
             // Long batches (a file's one-second pieces) are heard step by step too, so a pause inside one ends its
             // utterance where it lies rather than at the batch's end, which may be inside the next word.
@@ -327,6 +335,26 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             unheard.erase(unheard.begin(), unheard.begin() + static_cast<std::ptrdiff_t>(offset));
         }
         requestInput();
+    }
+
+    // The session's audio went on for `gapSeconds` that were never given (or none, when only the utterance ends): the
+    // utterance under way ends with what was heard of it, and a new one starts after the gap, on the session's clock.
+    // Input short of a step goes with the gap.
+    void skipAhead(double gapSeconds) {
+        auto gap = std::llround(gapSeconds * sampleRate) + static_cast<std::int64_t>(unheard.size());
+        const auto step = static_cast<std::int64_t>(stepSamples);
+        gap = (gap + step / 2) / step * step;
+        unheard.clear();
+        endUtterance(false);
+        sentenceOpen = false;
+        if (gap > 0) {
+            processedSamples += gap;
+            pauses.skip(gap / step);
+            streamGoesOnAt.reset();
+        }
+        wasInSpeech = speechHeard = false;
+        beginUtterance(processedSamples);
+        settleFinalizations(false);
     }
 
     // `last`: the batch's last step, after which the running hypothesis is reported.
@@ -344,6 +372,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             (wasInSpeech &&
              pauses.endsInQuietAfterSound(seconds(utteranceAudioStart), pool.search().quietEndFrames))) {
             endUtterance(true);
+        } else if (last && endsInSteadySound()) {
+            endUtterance(true);
         } else if (speechHeard && seconds(static_cast<std::int64_t>(utteranceAudio.size())) >= maxUtteranceSeconds) {
             endUtteranceNear(processedAudioTime());
         } else {
@@ -357,6 +387,14 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             wasInSpeech = ps_get_in_speech(ps) != 0;  // a restarted decode's detector decides from here on
         }
         settleFinalizations(false);
+    }
+
+    // Music or hum after the words shown: the detector keeps taking it for speech, so the utterance would run on
+    // to its longest with those words unsettled. Steady sound alone for steadySoundEndSeconds ends it as a pause does.
+    bool endsInSteadySound() const {
+        const double newest = processedAudioTime();
+        return shownWordsEnd && newest - *shownWordsEnd >= steadySoundEndSeconds &&
+               pauses.holdsOnlySteadySound(*shownWordsEnd, newest);
     }
 
     void endOfInput() {
@@ -800,6 +838,8 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void yieldVolatile(SpeechTranscriptionResult result) {
         if (result.runs.empty() && !volatileShown) return;
         volatileShown = !result.runs.empty();
+        shownWordsEnd.reset();
+        if (volatileShown && result.runs.back().audioTimeRange) shownWordsEnd = result.runs.back().audioTimeRange->end;
         results->yield(std::move(result));
     }
 
@@ -810,6 +850,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
             return yieldVolatile(std::move(result));
         }
         volatileShown = false;
+        shownWordsEnd.reset();
         results->yield(std::move(result));
     }
 

@@ -15,6 +15,9 @@ Usage: accessibility-reader.py <pid> <command> [argument]
   listen <seconds>    prints each text insertion into the program's objects as "inserted<TAB>name<TAB>text" (a line
                       break in the text as \n)
                       until the time is up (flushed line by line, so a caller can wait on the output)
+  changes <seconds>   prints each change of a name, description or value the program tells the bus of until the
+                      time is up, as "kind<TAB>role<TAB>name" (kind: accessible-name, accessible-description,
+                      accessible-value or value-changed), after a first line "listening"
 Exits 3 when the program is not on the bus (yet), 4 when a named object is not found.
 
 What a screen reader says (the pid is not used):
@@ -158,6 +161,24 @@ def listen(pid, seconds):
     pyatspi.Registry.start()
 
 
+def changes(pid, seconds):
+    def changed(event):
+        try:
+            if event.source.get_process_id() != pid:
+                return
+            kind = event.type.split(":")[-1] if "property-change" in event.type else "value-changed"
+            print(f"{kind}\t{event.source.getRoleName()}\t{event.source.name or ''}", flush=True)
+        except GLib.Error:
+            pass
+
+    for kind in ("object:property-change:accessible-name", "object:property-change:accessible-description",
+                 "object:property-change:accessible-value", "object:value-changed"):
+        pyatspi.Registry.registerEventListener(changed, kind)
+    print("listening", flush=True)
+    GLib.timeout_add(int(seconds * 1000), lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+
+
 def run_orca(log, folder):
     """Orca as Debian ships it, with two changes around it: its debug log is opened line-buffered (Orca buffers it
     in blocks), and it runs beside the Orca of another test on another desktop (it refuses to when any other process
@@ -202,6 +223,9 @@ def main():
         return 0
     if command == "listen":
         listen(pid, float(argument))
+        return 0
+    if command == "changes":
+        changes(pid, float(argument))
         return 0
     app = application(pid)
     if app is None:

@@ -19,59 +19,22 @@
 repository=$1
 build=$2
 source "$(dirname "${BASH_SOURCE[0]}")/desktop.bash"
-reader_script="$(dirname "${BASH_SOURCE[0]}")/accessibility-reader.py"
-# The Debian python, whose modules python3-pyatspi extends (a python of the user's own may come first on PATH).
-python=/usr/bin/python3
+source "$(dirname "${BASH_SOURCE[0]}")/screen-reader.bash"
 
 clip=/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0870.wav
 [ -f "$clip" ] || fail "$clip is missing (package pocketsphinx-testdata)"
 require_tools dbus-daemon convert
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed (scripts/test installs it)"
-"$python" -c 'import pyatspi' 2>/dev/null || fail "python3-pyatspi is not installed (scripts/test installs it)"
 
-make_home
-mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
-# Spanish is a translation the machine has, so committed sentences get a translation; silence never stops a session.
-echo '{"diagnosticsLevel": "verbose", "translationTargetLanguage": "es", "audioInactivityAutoStopMinutes": 0}' \
-  >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
-start_screen
-start_sound_server
+start_listening_desktop
 
-# What Orca said stays beside the test's other records, also when it fails.
-keep_orca_log() { [ -n "${orca_log:-}" ] && [ -f "$orca_log" ] && cp "$orca_log" "$PWD/product-a11y-orca.log"; }
-trap 'keep_orca_log; stop_bus; stop_desktop' EXIT
+trap 'keep_orca_log product-a11y-orca.log; stop_bus; stop_desktop' EXIT
 start_accessibility_bus
-
-# Debian's Orca on that bus. Its speech goes through speech-dispatcher's dummy module into a null sink of its own,
-# never into the sink the program captures; its debug log, written line by line, says what it spoke.
-require_tools orca speech-dispatcher
-pactl load-module module-null-sink sink_name=lumenvale_reader_speech >/dev/null ||
-  fail "the screen reader's null sink could not be made"
-mkdir -p "$work/speechd" "$XDG_RUNTIME_DIR/speech-dispatcher"
-cat >"$work/speechd/speechd.conf" <<EOF
-AddModule "dummy" "sd_dummy" ""
-DefaultModule dummy
-AudioOutputMethod "pulse"
-EOF
-PULSE_SINK=lumenvale_reader_speech speech-dispatcher --run-single --timeout 0 --config-dir "$work/speechd" \
-  --log-dir "$work" --communication-method unix_socket \
-  --socket-path "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" >"$work/speechd.out" 2>&1 &
-desktop_pids+=($!)
-wait_until 60 test -S "$XDG_RUNTIME_DIR/speech-dispatcher/speechd.sock" ||
-  fail "speech-dispatcher did not start: $(cat "$work/speechd.out")"
-orca_log="$work/orca-debug.log"
-"$python" "$reader_script" 0 orca "$orca_log" "$work/orca-preferences" >"$work/orca.out" 2>&1 &
-desktop_pids+=($!)
-orca_ready() { grep -q "ORCA: Starting ATSPI registry" "$orca_log"; }
-wait_until 120 orca_ready || fail "Orca did not start: $(tail -n 20 "$work/orca.out")"
-grep -q "SPEECH: Using speech server factory" "$orca_log" ||
-  fail "Orca found no speech server: $(grep -m 5 'SPEECH' "$orca_log")"
+start_screen_reader
 
 start_program
 wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
 window=$(subtitle_window)
 
-reader() { timeout 120 "$python" "$reader_script" "$app_pid" "$@"; }
 # (desktop.bash sets pipefail: a reader cut off by `grep -q` would count as failing, so answers are read whole.)
 on_bus() { [ -n "$(reader controls 实时字幕)" ]; }
 # A sanitizer build on a loaded machine answers its first questions over the bus slowly.
@@ -93,29 +56,9 @@ $(grep '^unnamed' <<<"$lines")"
 no_unnamed 实时字幕 "the subtitle window"
 
 # --- A session by keyboard, heard through the screen reader --------------------------------------------------------
-# said_since <line>: what Orca said after that line of its log, one utterance a line.
-said_since() { "$python" "$reader_script" 0 said "$orca_log" "$1"; }
-orca_mark() { wc -l <"$orca_log"; }
-# heard <line> <text>: Orca said something holding <text> since that line of its log.
-heard() { said_since "$1" | grep -qF -- "$2"; }
-# quote <step> <line>: what Orca said for a step, for the record.
-quote() { echo "Orca, $1: $(said_since "$2" | sed 's/.*/"&"/' | paste -sd ' ' -)"; }
 logged_count() { runtime_log_lines | grep -c "\"event\":\"$1\""; }
 started() { [ "$(logged_count listen.start.transcriber.ready)" -gt 0 ]; }
 stopped() { [ "$(logged_count listen.stop.finalize.done)" -gt 0 ]; }
-
-# tab_until <focused line pattern> <what>: Tab until the control the bus reports focused matches.
-tab_until() {
-  local step current
-  for step in $(seq 1 40); do
-    current=$(reader focused || true)
-    [[ "$current" == $1 ]] && return 0
-    timeout 20 xdotool key --clearmodifiers Tab || fail "Tab could not be sent"
-    wait_until 20 sh -c "[ \"\$(timeout 60 '$python' '$reader_script' $app_pid focused)\" != \"\$1\" ]" _ "$current" ||
-      fail "Tab moved the focus nowhere the bus reports while looking for $2 (still \"$current\")"
-  done
-  fail "40 presses of Tab never brought the focus to $2; the last was \"$(reader focused)\""
-}
 
 timeout 20 xdotool windowactivate --sync "$window" || fail "the subtitle window could not be activated"
 mark=$(orca_mark)

@@ -121,13 +121,6 @@ QString AudioProgressBar::shownTimes(double seconds) const {
            qt(DurationTextFormatter::compact(duration));
 }
 
-// Qt's bridge gives a screen reader a slider's value as a bare number ("0" for 00:00 / 04:17, "53" for 00:53): the
-// times as the bar shows them are said as a notice when the keyboard arrives and after each seek.
-void AudioProgressBar::focusInEvent(QFocusEvent* event) {
-    QWidget::focusInEvent(event);
-    Accessibility::announce(this, shownTimes(audio_.currentTime().get()));
-}
-
 void AudioProgressBar::setAccessibleValue(double seconds) { seekTo(seconds); }
 
 void AudioProgressBar::seekTo(double seconds) {
@@ -137,7 +130,9 @@ void AudioProgressBar::seekTo(double seconds) {
     audio_.seek(target, false);
     update();
     Accessibility::valueChanged(this, target);
-    // The player reports the new time later; the notice says the time sought.
+    // Qt's bridge gives a screen reader a slider's value as a bare number ("53" for 00:53): the times as the bar
+    // shows them lead its description, which a reader says when the keyboard arrives, and a seek says them as a
+    // notice. The player reports the new time later; the notice says the time sought.
     Accessibility::announce(this, shownTimes(target));
 }
 

@@ -79,6 +79,10 @@ ExportPopover::ExportPopover(Environment environment, HistoryItem row, std::stri
     hintLabel_ = exportPopoverLabel({}, Theme::Weight::medium, Theme::txTertiary(), hint_);
     hintRow->addWidget(hintLabel_, 1, Qt::AlignVCenter);
     stack->addWidget(hint_);
+    unfinishedNote_ = exportPopoverLabel(exportPopoverText("转录尚未完成，导出的是目前已有的文字"),
+                                         Theme::Weight::medium, Theme::warning(), this);
+    unfinishedNote_->setWordWrap(true);
+    stack->addWidget(unfinishedNote_);
 
     auto* formatSection = new QWidget(this);
     auto* format = new QVBoxLayout(formatSection);
@@ -261,10 +265,15 @@ void ExportPopover::refresh() {
     QPalette palette = hintLabel_->palette();
     palette.setColor(QPalette::WindowText, hintColor);
     hintLabel_->setPalette(palette);
+    unfinishedNote_->setVisible(!audio && environment_.transcriptionRunning && environment_.transcriptionRunning());
 
     // The choices are exclusive: checking the chosen one clears the others.
     formatButton(selection_.fmt).setChecked(true);
-    for (auto* button : {htmlButton_, pdfButton_, m4aButton_}) button->setEnabled(!exporting_);
+    for (auto* button : {htmlButton_, pdfButton_, m4aButton_}) {
+        button->setEnabled(!exporting_);
+        // One Tab stop, the chosen format's, as radio buttons: the arrows move the choice.
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
     // One export at a time: the choices stay as they were until it is written.
     exportButton_->setEnabled(!exporting_ && selection_.canExport());
     static_cast<QGraphicsOpacityEffect*>(exportButton_->graphicsEffect())->setOpacity(exportButton_->isEnabled() ? 1.0 : 0.5);

@@ -1,5 +1,6 @@
 #pragma once
 #include <QWidget>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -32,6 +33,9 @@ public:
         HistoryDetailTitleBar::ExportActions actions;
         Executor& mainExecutor;
         Executor& worker;
+        // Whether the recording's transcription still runs: a document made now holds the text as it is, which the
+        // finished transcription will replace, and the popover says so.
+        std::function<bool()> transcriptionRunning = {};
     };
 
     ExportPopover(Environment environment, HistoryItem row, std::string note,
@@ -54,6 +58,8 @@ public:
     QString hintText() const;
     QAbstractButton& formatButton(const std::string& fmt) const;
     QAbstractButton& exportButton() const { return *exportButton_; }
+    // Shown for HTML and PDF while the transcription still runs.
+    QLabel& unfinishedTranscriptionNote() const { return *unfinishedNote_; }
     // The line below the button while an export is under way; hidden otherwise.
     QLabel& progressLine() const { return *progressLine_; }
 
@@ -82,6 +88,7 @@ private:
     QAbstractButton* m4aButton_ = nullptr;
     QAbstractButton* exportButton_ = nullptr;
     QLabel* progressLine_ = nullptr;
+    QLabel* unfinishedNote_ = nullptr;
     bool exporting_ = false;
     TaskHandle<void> readTask_;
     TaskHandle<void> exportTask_;

@@ -45,7 +45,11 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     setAttribute(Qt::WA_TranslucentBackground);
     HistoryWindowModel& view = environment_.view;
     HistoryDetail::Environment detailEnvironment = environment_.detail;
-    detailEnvironment.writeExporting = [&view](bool exporting) { view.setExporting(exporting); };
+    detailEnvironment.beginExport = [&view] { return view.beginExport(); };
+    detailEnvironment.advanceExport = [&view](std::uint64_t generation, double fraction) {
+        view.advanceExport(generation, fraction);
+    };
+    detailEnvironment.endExport = [&view](std::uint64_t generation) { view.endExport(generation); };
     detail_ = std::make_unique<HistoryDetail>(std::move(detailEnvironment), row);
     detail_->setEditingNote(view.isDetailEditingNote());
     detail_->setWordStatsInspectorPresented(view.isWordStatsInspectorPresented());
@@ -71,6 +75,7 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     captureLossLabel_->setWordWrap(true);
     captureLossLabel_->hide();
     column->addWidget(captureLossLabel_);
+    column->addWidget(makeTranscriptionStatusRow());
 
     transcriptArea_ = new QWidget(mainColumn_);
     auto* area = new QGridLayout(transcriptArea_);
@@ -125,8 +130,10 @@ HistoryDetailTitleBar* HistoryDetailView::makeTitleBar() {
                 [this](HistoryDetailTitleBar::ExportActions actions, QWidget* parent) -> QWidget* {
                     FilePanel* panel = environment_.detail.filePanel;
                     if (panel == nullptr) return nullptr;
+                    HistoryDetail* detail = detail_.get();
                     return new ExportPopover({environment_.detail.catalog, *panel, std::move(actions),
-                                              environment_.detail.mainExecutor, environment_.detail.worker},
+                                              environment_.detail.mainExecutor, environment_.detail.worker,
+                                              [detail] { return detail->transcriptionProgressLine().has_value(); }},
                                              detail_->row(), environment_.view.bindingNote(rowID_),
                                              detail_->wordTimeline(), parent);
                 },
@@ -155,6 +162,24 @@ QWidget* HistoryDetailView::makeTranscribingOverlay() {
     overlay->addWidget(cancelButton_, 0, Qt::AlignHCenter);
     overlay->addStretch(1);
     return overlayWidget;
+}
+
+// Above the text of a recording transcribed again: how far it has got and its cancel, or that it was cancelled.
+QWidget* HistoryDetailView::makeTranscriptionStatusRow() {
+    statusRow_ = new QWidget(mainColumn_);
+    auto* row = new QHBoxLayout(statusRow_);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    statusLabel_ = detailLabel(QString(), 12, Theme::Weight::medium, Theme::txSecondary(), statusRow_);
+    statusLabel_->setObjectName(QStringLiteral("transcriptionStatus"));
+    row->addWidget(statusLabel_, 0, Qt::AlignVCenter);
+    statusCancelButton_ = new PushButton(detailText("取消转录"), PushButton::Kind::normal, {},
+                                         [this] { detail_->cancelTranscription(); }, statusRow_);
+    statusCancelButton_->setObjectName(QStringLiteral("statusCancelTranscription"));
+    row->addWidget(statusCancelButton_, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    statusRow_->hide();
+    return statusRow_;
 }
 
 // The inspector column: its header and the word-statistics panel the environment makes.
@@ -241,11 +266,15 @@ void HistoryDetailView::showTranscriptionProgress() {
     const auto line = detail_->transcriptionProgressLine();
     progressLabel_->setVisible(line.has_value());
     if (line) progressLabel_->setText(QString::fromStdString(*line));
+    const auto status = detail_->transcriptionStatusLine();
+    statusRow_->setVisible(status.has_value());
+    if (status) statusLabel_->setText(QString::fromStdString(*status));
+    statusCancelButton_->setVisible(status && detail_->offersTranscriptionCancel());
 }
 
 // The figures are read only while the overlay is on screen.
 void HistoryDetailView::followProgressReads() {
-    environment_.ticker.follow(progressReads_, showing_ && !overlay_->isHidden(),
+    environment_.ticker.follow(progressReads_, showing_ && (!overlay_->isHidden() || detail_->isBeingTranscribed()),
                                FileTranscriptionProgress::readIntervalMilliseconds / 1000.0,
                                [this] { showTranscriptionProgress(); });
 }
@@ -273,6 +302,7 @@ void HistoryDetailView::refresh() {
     captureLossLabel_->setContentsMargins(inset, 2, 22, 10);
     captureLossLabel_->setVisible(lossLine.has_value());
     captureLossLabel_->setText(lossLine ? qt(*lossLine) : QString());
+    statusRow_->setContentsMargins(inset, 0, 22, 10);
     const bool transcribing = detail.showsTranscribingOverlay();
     overlay_->setVisible(transcribing);
     showTranscriptionProgress();

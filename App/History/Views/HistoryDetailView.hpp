@@ -54,6 +54,9 @@ public:
     PushButton& transcriptionCancelButton() const { return *cancelButton_; }
     PushButton& transcribeAgainButton() const { return *transcribeAgainButton_; }
     QLabel& captureLossLabel() const { return *captureLossLabel_; }
+    QWidget& transcriptionStatusRow() const { return *statusRow_; }
+    const QLabel& transcriptionStatusLabel() const { return *statusLabel_; }
+    PushButton& statusCancelButton() const { return *statusCancelButton_; }
     bool showsTranscribingOverlay() const;
     QWidget& inspectorColumn() const { return *inspector_; }
     PaneResizeDivider& inspectorDivider() const { return *divider_; }
@@ -85,6 +88,7 @@ private:
     void followView();
     void refresh();
     void showTranscriptionProgress();
+    QWidget* makeTranscriptionStatusRow();
     void followProgressReads();
     void layoutInspector();
     void followInspectorPresentation();
@@ -101,6 +105,10 @@ private:
     QLabel* progressLabel_ = nullptr;
     QLabel* captureLossLabel_ = nullptr;
     PushButton* cancelButton_ = nullptr;
+    // Above the text of a recording transcribed again.
+    QWidget* statusRow_ = nullptr;
+    QLabel* statusLabel_ = nullptr;
+    PushButton* statusCancelButton_ = nullptr;
     Subscription progressReads_;
     // Shown, minimised windows apart (whose spontaneous hide leaves the pane's life alone).
     bool showing_ = false;

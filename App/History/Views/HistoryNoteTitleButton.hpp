@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "App/Views/Icons/SymbolImages.hpp"
+#include "App/Views/Look/WholeWordElision.hpp"
 #include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
@@ -44,7 +45,8 @@ protected:
         painter.setFont(font());
         painter.setPen(Theme::txPrimary());
         const QFontMetricsF metrics(font());
-        const QString shown = metrics.elidedText(text(), Qt::ElideRight, textRect.width());
+        // Cut after a whole word, as the rows cut the same note.
+        const QString shown = elideWholeWords(text(), metrics, textRect.width());
         painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
         if (live_) return;
         const double x = std::min(textRect.width(), metrics.horizontalAdvance(shown)) + 6;

@@ -10,6 +10,7 @@
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryPlayerBarButton.hpp"
+#include "App/History/Views/HistoryPlayerTimeLabel.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
@@ -35,8 +36,8 @@ void fillPlayerBarShape(QPainter& painter, const QRectF& rect, const QColor& col
     painter.fillPath(path, color);
 }
 
-QLabel* playerTimeLabel(Qt::Alignment alignment, QWidget* parent) {
-    auto* label = new QLabel(parent);
+QLabel* playerTimeLabel(const char* title, Qt::Alignment alignment, QWidget* parent) {
+    auto* label = new HistoryPlayerTimeLabel(qt(localized(title)), parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(playerTimeFont());
     label->setFixedWidth(58);
@@ -70,12 +71,12 @@ HistoryPlayerBar::HistoryPlayerBar(AudioPlayer& audio, Executor& mainExecutor, Q
     connect(play_, &QAbstractButton::clicked, this, [this] { audio_.togglePlay(); });
     layout->addWidget(play_);
 
-    elapsed_ = playerTimeLabel(Qt::AlignLeading, this);
+    elapsed_ = playerTimeLabel("已播放", Qt::AlignLeading, this);
     layout->addWidget(elapsed_);
     progress_ = new AudioProgressBar(audio_, mainExecutor, this);
     Accessibility::name(progress_, qt(localized("播放进度")));
     layout->addWidget(progress_, 1);
-    total_ = playerTimeLabel(Qt::AlignTrailing, this);
+    total_ = playerTimeLabel("总时长", Qt::AlignTrailing, this);
     layout->addWidget(total_);
 
     rate_ = new HistoryPlayerBarButton(

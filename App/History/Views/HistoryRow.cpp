@@ -64,8 +64,19 @@ QRect statusLineRect(const QRectF& rowRect) {
     return QRectF(mark.left(), mark.top(), right - mark.left(), mark.height()).adjusted(-1, -3, 1, 3).toAlignedRect();
 }
 
+QFont noteFont() { return Theme::font(11); }
+
+QString noteLine(const HistoryItem& item, double width, const std::optional<QString>& status,
+                 const std::optional<QString>& shorterStatus) {
+    // One line: line breaks of the note are shown as spaces, the rest cut after a whole word with an ellipsis.
+    const QFontMetricsF metrics(noteFont());
+    QString note = status ? *status : singleLine(noteText(item));
+    if (status && shorterStatus && metrics.horizontalAdvance(note) > width) note = *shorterStatus;
+    return elideWholeWords(note, metrics, width);
+}
+
 void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
-           const std::optional<QString>& status) {
+           const std::optional<QString>& status, const std::optional<QString>& shorterStatus) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = bodyRect(rowRect);
@@ -105,17 +116,13 @@ void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bo
                          Theme::accentHi());
         noteLeft = mark.right() + 5;
     }
-    const QFont noteFont = Theme::font(11);
-    painter.setFont(noteFont);
+    painter.setFont(noteFont());
     QColor noteColor = Theme::txPrimary();
     noteColor.setAlphaF(static_cast<float>(noteOpacity(item)));
     painter.setPen(status ? Theme::accentHi() : noteColor);
     const double noteWidth = std::max(0.0, textRight - noteLeft);
-    // One line: line breaks of the note are shown as spaces, the rest cut after a whole word with an ellipsis.
-    const QString note = status ? *status : singleLine(noteText(item));
-    const QString elided = elideWholeWords(note, QFontMetricsF(noteFont), noteWidth);
     painter.drawText(QRectF(noteLeft, mark.top(), noteWidth, mark.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     elided);
+                     noteLine(item, noteWidth, status, shorterStatus));
 
     const QRectF duration = durationRect(rowRect);
     if (item.live) {

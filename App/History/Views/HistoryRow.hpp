@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QFont>
 #include <QRect>
 #include <QRectF>
 #include <QString>
@@ -44,10 +45,18 @@ QRectF durationRect(const QRectF& rowRect);
 // of the status alone repaints.
 QRect statusLineRect(const QRectF& rowRect);
 
+QFont noteFont();
+// The note line as a row of `width` shows it: `status` in the note's place when given, `shorterStatus` where
+// `status` does not fit whole; cut after a whole word.
+QString noteLine(const HistoryItem& item, double width, const std::optional<QString>& status,
+                 const std::optional<QString>& shorterStatus);
+
 // `status`, when given, takes the note line's place in the accent colour: how far the recording's transcription in
-// flight has got.
+// flight has got. Where it does not fit whole (a row with the translation mark is narrower), `shorterStatus` is
+// drawn instead, so the time left stays in view.
 void paint(QPainter& painter, const QRectF& rowRect, const HistoryItem& item, bool selected, bool hover,
-           const std::optional<QString>& status = std::nullopt);
+           const std::optional<QString>& status = std::nullopt,
+           const std::optional<QString>& shorterStatus = std::nullopt);
 
 }  // namespace HistoryRow
 

@@ -14,6 +14,7 @@
 #include "App/History/Views/HistoryDateHeader.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
+#include "App/Views/Accessibility/AccessibilityMenu.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
@@ -74,7 +75,12 @@ AccessibleControl::Item HistorySidebarList::accessibleItem(int index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= view_.items().size()) return {};
     const HistoryItem& row = view_.items()[static_cast<std::size_t>(index)];
     QStringList parts{qt(row.date + " " + row.time), row.live ? qt(localized("录音中")) : qt(row.dur)};
-    if (!row.note.empty()) parts << qt(row.note);
+    // The row's second line: a transcription's progress in place of the note, as the row shows it.
+    if (const auto status = rowStatus(row)) {
+        parts << *status;
+    } else if (!row.note.empty()) {
+        parts << qt(row.note);
+    }
     QRect rect;
     if (const auto top = view_.sidebarLayout().rowTop(static_cast<std::size_t>(index))) {
         const QPoint origin = viewport()->geometry().topLeft();
@@ -125,7 +131,8 @@ void HistorySidebarList::paintEvent(QPaintEvent*) {
         }
         if (entry.item >= items.size()) continue;
         const HistoryItem& item = items[entry.item];
-        HistoryRow::paint(painter, rect, item, view_.isRowSelected(item), hover_ == entry.item, rowStatus(item));
+        HistoryRow::paint(painter, rect, item, view_.isRowSelected(item), hover_ == entry.item, rowStatus(item),
+                          rowStatus(item, true));
         if (item.live && liveRowRenders_ != nullptr) *liveRowRenders_ += 1;
         ++lastPaintedRows_;
     }
@@ -152,6 +159,18 @@ void HistorySidebarList::repaintChangedStatuses() {
         if (status) shown.emplace(item.id, *status);
     }
     shownStatuses_ = std::move(shown);
+    narrate();
+}
+
+// Said of every row, in sight or not: a transcription's start, each quarter and its end.
+void HistorySidebarList::narrate() {
+    std::vector<TranscriptionProgressNarrator::Row> rows;
+    for (const HistoryItem& item : view_.items()) {
+        if (!item.recordingID) continue;
+        rows.push_back({*item.recordingID, item.date + " " + item.time, progress_->shown(*item.recordingID),
+                        item.hasTranscript});
+    }
+    for (const std::string& message : narrator_.update(rows)) Accessibility::announce(this, qt(message));
 }
 
 void HistorySidebarList::setTranscriptionProgress(const FileTranscriptionProgress* progress, SharedTicker& ticker) {
@@ -178,11 +197,13 @@ void HistorySidebarList::hideEvent(QHideEvent* event) {
     followProgress(false);
 }
 
-std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item) const {
+std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item, bool shorter) const {
     if (progress_ == nullptr || !item.recordingID) return std::nullopt;
     const auto shown = progress_->shown(*item.recordingID);
-    if (!shown) return std::nullopt;
-    return qt(FileTranscriptionProgress::line(*shown, item.hasTranscript));
+    // A cancel is remembered in the detail pane; the row keeps its own title.
+    if (!shown || (shown->cancelled && !item.note.empty())) return std::nullopt;
+    return qt(shorter ? FileTranscriptionProgress::shortLine(*shown, item.hasTranscript)
+                      : FileTranscriptionProgress::line(*shown, item.hasTranscript));
 }
 
 void HistorySidebarList::setHover(std::optional<std::size_t> index) {
@@ -241,6 +262,7 @@ void HistorySidebarList::showRowMenu(std::size_t index, const QPoint& global) {
     const HistoryItem item = view_.items()[index];
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    Accessibility::readEveryItem(*menu);
     QAction* open = menu->addAction(SymbolImages::icon("folder", Theme::txPrimary()), qt(localized("打开日志")));
     open->setEnabled(item.recordingID.has_value());
     connect(open, &QAction::triggered, this, [this, item] { view_.openDiagnosticsLog(item); });
@@ -251,6 +273,12 @@ void HistorySidebarList::showRowMenu(std::size_t index, const QPoint& global) {
         const auto shown = progress_ != nullptr ? progress_->shown(*item.recordingID) : std::nullopt;
         again->setEnabled(!shown || shown->cancelled);
         connect(again, &QAction::triggered, this, [this, item] { view_.transcribeAgain(item); });
+        // Beside it while it runs, whether the recording has text already or not.
+        if (shown && !shown->cancelled && view_.offersTranscriptionCancel(item)) {
+            QAction* cancel = menu->addAction(qt(localized("取消转录")));
+            cancel->setObjectName(QStringLiteral("cancelTranscription"));
+            connect(cancel, &QAction::triggered, this, [this, item] { view_.cancelTranscription(item); });
+        }
     }
     if (!item.live) {
         menu->addSeparator();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "App/History/HistoryItem.hpp"
+#include "App/History/TranscriptionProgressNarrator.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 #include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/Subscription.hpp"
@@ -40,8 +41,8 @@ public:
     // Where the rows read how far their transcriptions in flight have got, again every second on the window's beat
     // while the list shows; a row whose line changed repaints that line only. None shows notes only.
     void setTranscriptionProgress(const FileTranscriptionProgress* progress, SharedTicker& ticker);
-    // The line a row shows in its note's place now, when it shows one.
-    std::optional<QString> rowStatus(const HistoryItem& item) const;
+    // The line a row shows in its note's place now, when it shows one; `shorter`, its form for a narrow row.
+    std::optional<QString> rowStatus(const HistoryItem& item, bool shorter = false) const;
 
     // Opens the row menu ("打开日志", "重新转录", "删除此录音") for a list position at a global position.
     void showRowMenu(std::size_t index, const QPoint& global);
@@ -78,9 +79,11 @@ private:
     SharedTicker* ticker_ = nullptr;
     void followProgress(bool showing);
     void repaintChangedStatuses();
+    void narrate();
     Subscription progressReads_;
     // The transcription line each visible row showed at the last poll.
     std::map<Uuid, QString> shownStatuses_;
+    TranscriptionProgressNarrator narrator_;
 };
 
 }  // namespace lumenvale

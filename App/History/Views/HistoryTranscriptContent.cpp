@@ -5,7 +5,7 @@
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPropertyAnimation>
+#include <QVariantAnimation>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QTimer>
@@ -19,6 +19,7 @@
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Accessibility/AccessibilityQuietly.hpp"
 #include "App/Views/Icons/LucideIcon.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/QtString.hpp"
@@ -63,7 +64,12 @@ HistoryTranscriptContent::HistoryTranscriptContent(Environment environment,
     noticeIcon->setObjectName(QStringLiteral("transcriptNoticeIcon"));
     noticeIcon->hide();
 
-    scrollAnimation_ = new QPropertyAnimation(verticalScrollBar(), "value", this);
+    scrollAnimation_ = new QVariantAnimation(this);
+    // The transcript following the playback is no news to a screen reader: each step of the scroll bar told would
+    // queue behind what the person asks for.
+    QObject::connect(scrollAnimation_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        Accessibility::quietly([&] { verticalScrollBar()->setValue(value.toInt()); });
+    });
     QObject::connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrolled(); });
 
     subscriptions_.push_back(model_.contentChanged.connect([this] { rebuild(); }));
@@ -181,7 +187,7 @@ void HistoryTranscriptContent::rebuild() {
             case HistoryTranscriptPresentation::empty:
                 notice_->setText(qt(model_.inputs().loading ? localized("正在读取文字…")
                                     : model_.inputs().transcriptionFailed
-                                        ? localized("这条录音的转写失败了，没有得到识别文本。原因已记录在运行日志中。")
+                                        ? localized("这条录音的转录失败了，没有得到识别文本。原因已记录在运行日志中。")
                                         : localized("这条录音没有识别文本。")));
                 notice_->setFont(Theme::font(13));
                 break;

@@ -12,7 +12,7 @@
 #include "Core/Runtime/TimerService.hpp"
 
 class QLabel;
-class QPropertyAnimation;
+class QVariantAnimation;
 class QTimer;
 
 namespace lumenvale {
@@ -127,7 +127,7 @@ private:
     HistoryTranscriptContentModel model_;
     QWidget* canvas_ = nullptr;
     QLabel* notice_ = nullptr;
-    QPropertyAnimation* scrollAnimation_ = nullptr;
+    QVariantAnimation* scrollAnimation_ = nullptr;
     std::vector<HistoryTranscriptRowView::Line> lines_;
     std::vector<int> heights_;
     std::vector<int> tops_;

@@ -31,6 +31,7 @@
 #include "App/Views/QtString.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/MessageBoxWidth.hpp"
+#include "App/Views/Window/WindowNotice.hpp"
 #include "App/Views/Window/RoundedWindow.hpp"
 #include "App/Views/Window/TitlebarDoubleClickBackground.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -105,7 +106,7 @@ void HistoryWindowView::build() {
     buildRebuildBanner();
 
     monitor_ = new HistorySelectionEventMonitor(this);
-    exportNotice_ = new HistoryExportNotice(this);
+    exportNotice_ = new HistoryExportNotice([&view] { view.cancelExport(); }, this);
     exportNotice_->hide();
 
     sidebarShown_ = view.sidebarCollapsed() ? 0.0 : 1.0;
@@ -282,7 +283,10 @@ void HistoryWindowView::refresh() {
                        content_->height() > 0 ? content_->height() : height());
     exportNotice_->setCornerRadius(roundedLook(view.isWindowFullscreen()).cornerRadius);
     exportNotice_->setVisible(view.isExporting());
-    if (view.isExporting()) exportNotice_->raise();
+    if (view.isExporting()) {
+        exportNotice_->setProgress(qt(view.audioExport().line()), view.audioExport().cancelRequested());
+        exportNotice_->raise();
+    }
     showAlertIfNeeded();
 }
 
@@ -347,7 +351,8 @@ void HistoryWindowView::layoutColumns() {
     loading_->setGeometry(0, 0, width, height);
     // A window too narrow for the list beside the transcript and the open inspector (a small screen at a scale
     // factor of 2): the list narrows down to its minimum first, and where even that leaves the inspector less than its
-    // floor the list is put away, once, as the person would; opened again, it stays.
+    // floor the list is put away, as the person would. The list brought back there puts the inspector away instead:
+    // of the two, the one opened last stays, and neither is squeezed past its floor.
     int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
     const bool inspector = detail_ != nullptr && view.isWordStatsInspectorPresented();
     if (inspector) {
@@ -360,10 +365,19 @@ void HistoryWindowView::layoutColumns() {
     const bool crowded =
         inspector && width - static_cast<int>(HistoryWindowModel::handleWidth) - fullWidth - PaneResizeDivider::stripWidth <
                          HistoryDetailView::roomForInspector(view.wordStatsWidth());
-    if (crowded && !crowded_ && !view.sidebarCollapsed()) {
-        QTimer::singleShot(0, this, [this] {
-            if (crowded_ && !environment_.view.sidebarCollapsed()) environment_.view.toggleSidebar();
-        });
+    const bool listBroughtBack = listWasCollapsed_ && !view.sidebarCollapsed();
+    listWasCollapsed_ = view.sidebarCollapsed();
+    if (crowded && !view.sidebarCollapsed()) {
+        if (!crowded_) {
+            QTimer::singleShot(0, this, [this] {
+                if (crowded_ && !environment_.view.sidebarCollapsed()) environment_.view.toggleSidebar();
+            });
+        } else if (listBroughtBack) {
+            QTimer::singleShot(0, this, [this] {
+                HistoryWindowModel& model = environment_.view;
+                if (crowded_ && !model.sidebarCollapsed()) model.setWordStatsInspectorPresented(false);
+            });
+        }
     }
     crowded_ = crowded;
     // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
@@ -556,13 +570,7 @@ void HistoryWindowView::showAlertIfNeeded() {
 // The notices are about the recording list (a repaired or unreadable index, a refused deletion); their text can run
 // to several sentences with a path, far too long for a window title.
 void HistoryWindowView::showNotice(const std::string& text) {
-    auto* box = new QMessageBox(QMessageBox::Information, localText("录音列表"), qt(text), QMessageBox::NoButton, this);
-    box->setDefaultButton(box->addButton(qt(localized("好")), QMessageBox::AcceptRole));
-    box->setTextFormat(Qt::PlainText);
-    fitMessageBoxToText(*box);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->setWindowModality(Qt::WindowModal);
-    box->open();
+    openWindowNotice(this, QMessageBox::Information, localText("录音列表"), qt(text));
 }
 
 }  // namespace lumenvale

@@ -144,6 +144,8 @@ private:
     bool refreshPending_ = false;
     // The window was too narrow for the list beside the transcript and the open inspector at the last layout.
     bool crowded_ = false;
+    // The list was put away at the last layout: the next one knows when the person brought it back.
+    bool listWasCollapsed_ = false;
     bool shown_ = false;
     std::vector<Subscription> subscriptions_;
 };

@@ -46,7 +46,11 @@ AppDelegate::~AppDelegate() {
 // --- Recipes ---
 
 LumenvaleHostWindow::Recipe AppDelegate::subtitleRecipe() {
-    return {qt(LumenvaleWindowPresenter::subtitleTitle), QSize(900, 540), QSize(650, 46), QSize(), true, true};
+    // Kept on top of the video it captions: at first no more than half its screen either way.
+    LumenvaleHostWindow::Recipe recipe{qt(LumenvaleWindowPresenter::subtitleTitle), QSize(900, 540), QSize(650, 46),
+                                       QSize(), true, true};
+    recipe.firstSizeScreenShare = 0.5;
+    return recipe;
 }
 
 LumenvaleHostWindow::Recipe AppDelegate::historyRecipe(bool hasRecordings) {
@@ -141,7 +145,8 @@ LumenvaleHostWindow* AppDelegate::build(const LumenvaleHostWindow::Recipe& recip
         }
         if (collaborators_.hasStatusIcon && !collaborators_.hasStatusIcon() && collaborators_.quit &&
             std::none_of(windows_.begin(), windows_.end(), [window](const QPointer<LumenvaleHostWindow>& other) {
-                return other != nullptr && other != window && other->isVisible();
+                // A minimised window is no way back: nothing of it is on screen.
+                return other != nullptr && other != window && other->isVisible() && !other->isMinimized();
             })) {
             // After the close is done: the quit stops and saves the session first, as 退出 does.
             QTimer::singleShot(0, window, [quit = collaborators_.quit] { quit(); });

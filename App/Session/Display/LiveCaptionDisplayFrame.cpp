@@ -17,7 +17,7 @@ bool operator==(const LiveCaptionDisplayFrame& a, const LiveCaptionDisplayFrame&
     return a.sourceRevision == b.sourceRevision && a.translationRevision == b.translationRevision &&
            a.ghostTranslationText == b.ghostTranslationText &&
            a.ghostTranslationSourceText == b.ghostTranslationSourceText && a.statusMessage == b.statusMessage &&
-           a.recognitionNotice == b.recognitionNotice &&
+           a.recognitionNotice == b.recognitionNotice && a.soundHeard == b.soundHeard &&
            a.sessionPhase == b.sessionPhase && a.translationStatus == b.translationStatus;
 }
 

@@ -30,6 +30,8 @@ struct LiveCaptionDisplayFrame {
     std::string statusMessage;
     // A notice below the captions while the session listens (the recogniser skipped ahead); empty otherwise.
     std::string recognitionNotice;
+    // The listening session has heard sound (a level that counts as sound), speech or not.
+    bool soundHeard = false;
     LiveSessionPhase sessionPhase = LiveSessionPhase::idle;
     SubtitleTranslationStatusViewState translationStatus;
 

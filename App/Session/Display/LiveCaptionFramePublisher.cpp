@@ -47,7 +47,10 @@ void LiveCaptionFramePublisher::publish(std::string_view reason,
     frame.ghostTranslationText = std::move(translationState.ghostText);
     frame.ghostTranslationSourceText = std::move(translationState.ghostSource);
     frame.statusMessage = session.statusMessage;
-    if (session.phase == LiveSessionPhase::listening) frame.recognitionNotice = session.recognitionNotice;
+    if (session.phase == LiveSessionPhase::listening) {
+        frame.recognitionNotice = session.recognitionNotice;
+        frame.soundHeard = session.soundHeard;
+    }
     frame.sessionPhase = session.phase;
     frame.translationStatus = translationState.status;
     const auto result = environment_.display.update(std::move(frame));

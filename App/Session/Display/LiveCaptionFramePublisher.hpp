@@ -50,6 +50,7 @@ public:
         LiveSessionPhase phase;
         bool isListening;
         const std::string& recognitionNotice;
+        bool soundHeard = false;
     };
 
     // The translation's side of a frame; built inside the frame's timing.

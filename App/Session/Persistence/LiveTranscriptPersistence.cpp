@@ -100,34 +100,47 @@ Task<bool> LiveTranscriptPersistence::saveSidecars(Captions captions) {
     co_return saved;
 }
 
+Task<std::optional<HistoryRefinementRequest>> LiveTranscriptPersistence::refinementRequest() {
+    const auto& settings = environment_.settings;
+    const std::string optionID = settings.selectedRecognitionOptionID.get();
+    const auto recordingID = recordings_.currentID();
+    const auto audioPath = co_await recordings_.currentAudioPath();
+    if (isCancelled()) co_return std::nullopt;
+    if (!settings.appleAnalyzerHistoryRefinement.get() || !recordingID || !audioPath || audioPath->empty()) {
+        co_return std::nullopt;
+    }
+    const auto option = ModelCatalog::recognitionOption(optionID);
+    if (!option) co_return std::nullopt;
+    auto existsAt = [path = *audioPath] {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    };
+    const bool audioExists = co_await offload(std::move(existsAt));
+    if (isCancelled() || !audioExists) co_return std::nullopt;
+    co_return HistoryRefinementRequest{*recordingID,
+                                       *audioPath,
+                                       optionID,
+                                       option->engine.localeIdentifier,
+                                       settings.translationBackend.get(),
+                                       settings.translationTargetLanguage.get()};
+}
+
+Task<void> LiveTranscriptPersistence::markRefinementOwed(bool saved) {
+    if (!saved) co_return;
+    const auto request = co_await refinementRequest();
+    if (isCancelled() || !request) co_return;
+    // On disk before any step a kill can cut: the next start refines what this stop could not.
+    (void)co_await environment_.recordings.catalog.setTranscription(request->recordingID,
+                                                                    HistoryRefinementRequest::owed(*request));
+}
+
 Task<void> LiveTranscriptPersistence::scheduleRefinementAfterSave(bool saved) {
     if (!saved) {
         event("history.refine.schedule.skipped", {{"reason", "transcriptPersistFailed"}}, true);
         co_return;
     }
-    const auto& settings = environment_.settings;
-    const std::string optionID = settings.selectedRecognitionOptionID.get();
-    const auto recordingID = recordings_.currentID();
-    const auto audioPath = co_await recordings_.currentAudioPath();
+    auto request = co_await refinementRequest();
     if (isCancelled()) co_return;
-
-    std::optional<HistoryRefinementRequest> request;
-    if (settings.appleAnalyzerHistoryRefinement.get() && recordingID && audioPath && !audioPath->empty()) {
-        if (const auto option = ModelCatalog::recognitionOption(optionID)) {
-            auto existsAt = [path = *audioPath] {
-                std::error_code error;
-                return std::filesystem::exists(path, error);
-            };
-            const bool audioExists = co_await offload(std::move(existsAt));
-            if (isCancelled()) co_return;
-            if (audioExists) {
-                request = HistoryRefinementRequest{*recordingID, *audioPath,
-                                                            optionID,     option->engine.localeIdentifier,
-                                                            settings.translationBackend.get(),
-                                                            settings.translationTargetLanguage.get()};
-            }
-        }
-    }
     if (environment_.scheduleRefinement) environment_.scheduleRefinement(std::move(request));
 }
 

@@ -81,6 +81,9 @@ public:
     // The three sidecars only: they are keyed by the recording, so they are saved before its audio is compressed.
     Task<bool> saveSidecars(Captions captions);
     Task<void> scheduleRefinementAfterSave(bool saved);
+    // Writes in the recording's entry that its refinement is owed, before the stop compresses its audio: a crash
+    // from here on leaves a recording the next start refines.
+    Task<void> markRefinementOwed(bool saved);
 
     // The stop saved the transcripts early (before compressing): a translation landing after that is written again
     // once the stop is idle.
@@ -114,6 +117,8 @@ public:
     TaskHandle<void> updateSavedIfStopped();
 
 private:
+    // The refinement of the current recording as it is now; none when it is off or the audio is gone.
+    Task<std::optional<HistoryRefinementRequest>> refinementRequest();
     // Saves the words shown so far beside the recording when a checkpoint is due.
     void checkpointIfDue();
     Task<void> saveCheckpoint(Captions captions);

@@ -6,6 +6,7 @@
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
+#include "App/Session/Control/LiveAudioInactivityAutoStop.hpp"
 #include "App/Session/Diagnostics/LiveDiagnosticsBridge.hpp"
 #include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Session/Recognition/LiveBoundaryDecisionHandler.hpp"
@@ -208,6 +209,11 @@ void LiveRecognitionFeed::handleLevelReport(double level) {
     // Any level report proves that capture works, whichever source is captured.
     environment_.permissions.latch(&PermissionsManager::systemAudio, PermissionsManager::systemAudioKey,
                                    PermissionStatus::granted);
+    if (!soundHeard_ && level >= LiveAudioInactivityAutoStop::activeLevelThreshold) {
+        // Music or noise without speech: the empty stage no longer asks for sound that is already playing.
+        soundHeard_ = true;
+        wiring_.refreshDisplay("capture.soundHeard");
+    }
     if (!LiveCaptionUserMessages::isSilentMessage(wiring_.statusMessage())) return;
     wiring_.setStatus(std::string());
     // Music may bring no recogniser event for a long time: the warning must leave the screen now.
@@ -363,6 +369,7 @@ void LiveRecognitionFeed::clearLive() {
 
 void LiveRecognitionFeed::resetForNewSession() {
     recognitionNotice_.clear();
+    soundHeard_ = false;
     recognitionBehind_ = false;
     heldAudioRecognising_ = false;
     out_.clearedSegmentIDs.set({});

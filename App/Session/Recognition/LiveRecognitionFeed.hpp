@@ -99,6 +99,8 @@ public:
     // The notice shown below the captions while the recogniser is behind, or while it recognises the audio held
     // for it ("已经在接收声音，字幕随后显示"); empty otherwise.
     const std::string& recognitionNotice() const { return recognitionNotice_; }
+    // The session has had a level report that counts as sound.
+    bool soundHeard() const { return soundHeard_; }
 
     // Shows the message on the status line and as the live caption line, for display only.
     void showError(const std::string& message);
@@ -146,6 +148,7 @@ private:
     // The live line that showError() put up, while it is the current partial.
     std::optional<Uuid> errorLineID_;
     std::string recognitionNotice_;
+    bool soundHeard_ = false;
     bool recognitionBehind_ = false;
     bool heldAudioRecognising_ = false;
     LiveHistoryTextBuilder liveHistoryTextBuilder_;

@@ -33,6 +33,16 @@ const std::string& checkingSubtitle() {
     return text;
 }
 
+const std::string& hearingTitle() {
+    static const std::string text = localized("正在聆听");
+    return text;
+}
+
+const std::string& hearingSubtitle() {
+    static const std::string text = localized("已听到声音，还没有听到说话");
+    return text;
+}
+
 const std::string& preparingTitle() {
     static const std::string text = localized("正在准备识别…");
     return text;

@@ -17,6 +17,9 @@ const std::string& idleSubtitle();
 const std::string& checkingTitle();
 // "请播放一段声音"
 const std::string& checkingSubtitle();
+// "正在聆听" and "已听到声音，还没有听到说话": the session hears sound (music, noise) but no speech yet.
+const std::string& hearingTitle();
+const std::string& hearingSubtitle();
 // "没有听到系统声音": the system-audio capture delivers nothing.
 const std::string& silentTitle();
 // One line: "请播放声音，或检查系统音频权限".

@@ -2,16 +2,19 @@
 
 #include <charconv>
 
+#include "App/Translation/TranslationTargetDisplayName.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
 #include "Core/Translation/TranslationPresentationBuilder.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {
 
 const std::array<AdvancedPaneModel::ProfileRow, 4>& AdvancedPaneModel::profileRows() {
     static const std::array<ProfileRow, 4> rows = {{
-        {"内测推荐", "稳断句、中文 committed 翻译、关键摘要诊断开启，适合复现问题。", "checkmark.circle",
+        // Its help line names the target the preset picks: recommendedProfileSub().
+        {"内测推荐", "", "checkmark.circle",
          Profile::internalBetaRecommended, "已应用内测推荐配置。"},
         {"低延迟", "更早钉死、更快逐词显示、ghost 预翻译开启，适合跟手测试。", "bolt.fill", Profile::lowLatency,
          "已应用低延迟配置。"},
@@ -50,6 +53,22 @@ void AdvancedPaneModel::applyProfile(Profile profile, std::string_view message) 
 }
 
 void AdvancedPaneModel::resetToDefaults() { applyProfile(Profile::internalBetaRecommended, "已恢复高级默认值。"); }
+
+std::string AdvancedPaneModel::recommendedProfileSub() const {
+    const AppSettings& settings = environment_.settings;
+    return localizedFormat(localized("稳断句、%@ committed 翻译、关键摘要诊断开启，适合复现问题。"),
+                           {translationTargetDisplayName({settings.presetTranslationTarget(), {}})});
+}
+
+std::string AdvancedPaneModel::resetSub() const {
+    const AppSettings& settings = environment_.settings;
+    std::array<char, 32> freeze{};
+    const auto written = std::to_chars(freeze.data(), freeze.data() + freeze.size(),
+                                       AppSettings::recommendedFreezeStableSeconds, std::chars_format::fixed, 2);
+    return localizedFormat(localized("恢复到当前内测推荐参数：稳断句、%@ 翻译、诊断采集、%@s 真冻结。"),
+                           {translationTargetDisplayName({settings.presetTranslationTarget(), {}}),
+                            std::string_view(freeze.data(), static_cast<std::size_t>(written.ptr - freeze.data()))});
+}
 
 void AdvancedPaneModel::copyCurrentTuning() {
     environment_.pasteboard.writeString(environment_.settings.currentTuningSummaryText());

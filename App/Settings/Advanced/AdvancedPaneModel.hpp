@@ -76,6 +76,10 @@ public:
     void applyProfile(const ProfileRow& row) { applyProfile(row.profile, row.message); }
     // The reset row: the recommended preset with its own message.
     void resetToDefaults();
+    // The help lines of the recommended preset and of the reset, which applies it: they name the translation target
+    // the preset would choose now (the default, or the installed target it keeps when the default is not installed).
+    std::string recommendedProfileSub() const;
+    std::string resetSub() const;
     void copyCurrentTuning();
     // Only through the live session, which stores the back end.
     void setAppleTranslation(bool on);

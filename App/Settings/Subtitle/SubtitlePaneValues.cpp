@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+#include "Core/Runtime/Localizer.hpp"
+#include "Core/Translation/LocalizedFormat.hpp"
+
 namespace lumenvale::SubtitlePaneValues {
 
 std::optional<std::size_t> fontSizeIndex(std::int64_t size) {
@@ -28,6 +31,20 @@ std::string secondsText(double seconds) {
     std::string text = result.ec == std::errc() ? std::string(digits.data(), result.ptr) : std::string("0.00");
     text += 's';
     return text;
+}
+
+std::string bottomPaddingHelp(std::int64_t defaultPoints) {
+    return localizedFormat(localized("最新一行离窗口底部的距离。默认 %@；往上拉让最新字幕停得更高、更好读。"),
+                           {integerText(defaultPoints, "px")});
+}
+
+std::string reviewReturnHelp(std::int64_t defaultSeconds) {
+    return localizedFormat(localized("手动上滚回看后，停止滚动多久自动回到最新字幕。默认 %@。"),
+                           {integerText(defaultSeconds, "s")});
+}
+
+std::string softCaptionStableHelp(double defaultSeconds) {
+    return localizedFormat(localized("越小灰字出得越早、越跟手；越大越少闪动；默认 %@。"), {secondsText(defaultSeconds)});
 }
 
 std::int64_t integerFromSlider(double value) {

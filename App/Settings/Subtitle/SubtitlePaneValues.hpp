@@ -26,6 +26,11 @@ std::string integerText(std::int64_t value, std::string_view unit);
 // Two decimals and "s": "0.30s".
 std::string secondsText(double seconds);
 
+// Help lines that state an option's default, given the default the store declares so the two cannot drift.
+std::string bottomPaddingHelp(std::int64_t defaultPoints);
+std::string reviewReturnHelp(std::int64_t defaultSeconds);
+std::string softCaptionStableHelp(double defaultSeconds);
+
 // A slider value for an integer option: the fraction dropped (towards zero). Values beyond the integer range (and
 // NaN) are pinned to its ends (NaN to 0) so the conversion is always defined.
 std::int64_t integerFromSlider(double value);

@@ -2,14 +2,19 @@
 
 #include <QKeyEvent>
 #include <algorithm>
+#include <cmath>
 
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/SystemClock.hpp"
 
 namespace lumenvale {
 
-CaptionReadoutView::CaptionReadoutView(QWidget* parent, Announcer announce)
-    : QWidget(parent), announce_(std::move(announce)) {
+CaptionReadoutView::CaptionReadoutView(QWidget* parent, Announcer announce, Now now)
+    : QWidget(parent), announce_(std::move(announce)), now_(std::move(now)), handTimer_(new QTimer(this)) {
+    if (!now_) now_ = [] { return SystemClock::shared().monotonicNow(); };
+    handTimer_->setSingleShot(true);
+    connect(handTimer_, &QTimer::timeout, this, [this] { handHeld(); });
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     // Reached by Tab alone: a click on the captions goes through to them.
@@ -28,11 +33,33 @@ void CaptionReadoutView::render(const LiveCaptionDisplayFrame& frame) {
         frame.sourceTextTail.size() != frame_.sourceTextTail.size()) {
         transcript_.reset();
     }
+    // A session starts: it says its notices afresh, and what an earlier one left unsaid is no longer news.
+    const auto ended = [](LiveSessionPhase phase) {
+        return phase == LiveSessionPhase::idle || phase == LiveSessionPhase::failed;
+    };
+    if (ended(frame_.sessionPhase) && !ended(frame.sessionPhase)) {
+        noticesSaid_.clear();
+        pacer_.reset();
+    }
     frame_ = frame;
-    for (const std::string& message : readout_.update(frame)) announce_(this, qt(message));
+    const double now = now_();
+    std::vector<CaptionUtterance> said = readout_.update(frame, readAloud_);
     if (frame.recognitionNotice != notice_) {
         notice_ = frame.recognitionNotice;
-        if (!notice_.empty()) announce_(this, qt(notice_));
+        if (!notice_.empty() && noticesSaid_.insert(notice_).second)
+            said.push_back({notice_, CaptionUtterance::Kind::notice, {}});
+    }
+    if (!said.empty()) pacer_.offer(std::move(said), now);
+    handHeld();
+}
+
+void CaptionReadoutView::handHeld() {
+    const double now = now_();
+    for (const std::string& message : pacer_.take(now)) announce_(this, qt(message));
+    if (const std::optional<double> next = pacer_.nextTakeAt()) {
+        handTimer_->start(std::max(1, static_cast<int>(std::ceil((*next - now) * 1000))));
+    } else {
+        handTimer_->stop();
     }
 }
 

@@ -18,6 +18,8 @@ namespace lumenvale {
 CaptionScrollArea::CaptionScrollArea(TimerService& timers, QWidget* parent) : QScrollArea(parent), timers_(timers) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // Never a Tab stop of its own: the keyboard reads the captions through 字幕记录, and the window's keys scroll them.
+    setFocusPolicy(Qt::NoFocus);
     installOverlayScrollBar(*this);
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

@@ -36,6 +36,8 @@ CaptionEmptyTexts captionEmptyTexts(SubtitleCaptionEmptyView::Presentation prese
             return {LiveCaptionUserMessages::preparingTitle(), {LiveCaptionUserMessages::preparingSubtitle()}};
         case Presentation::checking:
             return {LiveCaptionUserMessages::checkingTitle(), {LiveCaptionUserMessages::checkingSubtitle()}};
+        case Presentation::hearing:
+            return {LiveCaptionUserMessages::hearingTitle(), {LiveCaptionUserMessages::hearingSubtitle()}};
         case Presentation::silent:
             return {LiveCaptionUserMessages::silentTitle(), LiveCaptionUserMessages::silentSubtitleLines()};
     }
@@ -138,6 +140,7 @@ QColor SubtitleCaptionEmptyView::tint(Presentation presentation) {
             return Theme::accentHi();
         case Presentation::preparing:
         case Presentation::checking:
+        case Presentation::hearing:
             return Theme::rgb(100, 210, 255);
         case Presentation::silent:
             return Theme::warning();
@@ -152,6 +155,7 @@ const char* SubtitleCaptionEmptyView::symbol(Presentation presentation) {
         case Presentation::preparing:
             return "hourglass";
         case Presentation::checking:
+        case Presentation::hearing:
             return "dot.radiowaves.left.and.right";
         case Presentation::silent:
             return "exclamationmark.triangle";

@@ -38,9 +38,10 @@ public:
     static QColor tint(Presentation presentation);
     static const char* symbol(Presentation presentation);
     // Scale and opacity of the badge's symbol at pulse phase 0...1 (checking only moves with the phase).
-    // The badge pulses while the session waits: for the recogniser, or for sound.
+    // The badge pulses while the session waits: for the recogniser, for sound, or for speech in what it hears.
     static bool pulses(Presentation presentation) {
-        return presentation == Presentation::preparing || presentation == Presentation::checking;
+        return presentation == Presentation::preparing || presentation == Presentation::checking ||
+               presentation == Presentation::hearing;
     }
     static double iconScale(Presentation presentation, bool pulsing, double phase);
     static double iconOpacity(Presentation presentation, bool pulsing, double phase);

@@ -61,6 +61,9 @@ void SubtitleCaptionStage::render() {
     }
     pill_->setVisible(SubtitleCaptionStageModel::showsStoppingPill(frame));
     pill_->raise();
+    const SubtitleCaptionSettingsViewState& settings = environment_.captionSettings.state.get();
+    // Without a translation there is only the original to read.
+    readout_->setReadAloud(settings.translationEnabled ? settings.captionReadAloud : CaptionReadAloud::both);
     readout_->render(frame);
 }
 

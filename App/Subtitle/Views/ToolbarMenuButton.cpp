@@ -11,6 +11,8 @@
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/Views/ToolbarMenuIconImage.hpp"
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
+#include "App/Views/Accessibility/AccessibilityMenu.hpp"
 #include "App/Views/Look/Theme.hpp"
 
 namespace lumenvale {
@@ -27,6 +29,7 @@ ToolbarMenuButton::ToolbarMenuButton(NotificationCenter& notifications, QWidget*
     menu_->setFont(Theme::font(13));
     setPopupMode(QToolButton::InstantPopup);
     setMenu(menu_);
+    Accessibility::readEveryItem(*menu_);
     setAutoRaise(true);
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::TabFocus);
@@ -56,7 +59,7 @@ void ToolbarMenuButton::configure(std::optional<ToolbarMenuIcon> icon, std::stri
     disabled_ = disabled;
     helpText_ = std::move(helpText);
     setEnabled(!disabled_);
-    setAccessibleName(QString::fromStdString(helpText_.value_or(text_)));
+    Accessibility::name(this, QString::fromStdString(helpText_.value_or(text_)));
     menu_->clear();
     if (content) content(*menu_);
     const QSize size = sizeHint();

@@ -4,6 +4,7 @@
 #include <QPainterPath>
 
 #include "App/Subtitle/Views/ToolbarTooltipBoundary.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Icons/LucideIcon.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"
@@ -31,7 +32,7 @@ void ToolbarUtilityIconButton::configure(Icon icon, std::string helpText, bool d
     offsetX_ = offsetX;
     action_ = std::move(action);
     setEnabled(!disabled_);
-    setAccessibleName(QString::fromStdString(helpText_));
+    Accessibility::name(this, QString::fromStdString(helpText_));
     publishTooltip();
     QWidget::update();
 }

@@ -15,11 +15,18 @@
 #include <algorithm>
 #include <vector>
 
+#include "App/Views/Accessibility/AccessibilityQuietly.hpp"
 #include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 
 namespace lumenvale {
 
 namespace {
+
+// `lead`, then `rest` after a comma when there is one.
+QString withLead(const QString& lead, const QString& rest) {
+    if (lead.isEmpty()) return rest;
+    return rest.isEmpty() ? lead : lead + QStringLiteral("，") + rest;
+}
 
 // What a painted part of a kit control (a row, a segment, a row's button) shares: no object of its own, the
 // control's window, a press as its action.
@@ -227,6 +234,10 @@ public:
             if (auto shown = control_.accessibleValueText()) return *shown;
             if (const auto range = control_.accessibleRange()) return QString::number(range->value);
         }
+        // Qt's bridge hands a reader a slider's value as a bare number: the value as shown leads its description.
+        if (kind == QAccessible::Description && control_.accessibleRange()) {
+            if (auto shown = control_.accessibleValueText()) return withLead(*shown, text);
+        }
         return text;
     }
 
@@ -306,6 +317,9 @@ public:
             box()->isEditable() && box()->lineEdit() != nullptr ? box()->lineEdit()->text() : box()->currentText();
         if (kind == QAccessible::Value) return shown;
         const QString own = QAccessibleWidget::text(kind);
+        // Qt's bridge drops a combo box's value: the choice leads its description, so a reader says it on arrival.
+        if (kind == QAccessible::Description && !QAccessibleWidget::text(QAccessible::Name).isEmpty())
+            return withLead(shown, own);
         return kind == QAccessible::Name && own.isEmpty() ? shown : own;
     }
 
@@ -392,7 +406,7 @@ private:
         if (!isControl(widget) || showsOwnText(widget)) return;
         const bool derived = widget->property(nameFromToolTipProperty).toBool();
         if (!widget->accessibleName().isEmpty() && !derived) return;
-        if (widget->toolTip().isEmpty()) return;
+        if (widget->toolTip().isEmpty() || widget->accessibleName() == widget->toolTip()) return;
         widget->setAccessibleName(widget->toolTip());
         widget->setProperty(nameFromToolTipProperty, true);
     }
@@ -495,13 +509,22 @@ void Accessibility::install() {
 
 void Accessibility::name(QWidget* control, const QString& name, const QString& description) {
     if (control == nullptr) return;
-    if (!name.isEmpty()) {
-        const bool renamed = !control->accessibleName().isEmpty() && control->accessibleName() != name;
-        control->setAccessibleName(name);
+    // Qt tells a screen reader of every name or description set, changed or not: a view that names its controls at
+    // each refresh would flood the reader.
+    if (!name.isEmpty() && control->accessibleName() != name) {
+        const bool renamed = !control->accessibleName().isEmpty();
+        // A control not shown yet (a row made as it scrolls into sight) is read when it shows.
+        if (control->isVisible()) {
+            control->setAccessibleName(name);
+        } else {
+            quietly([&] { control->setAccessibleName(name); });
+        }
         if (renamed && control->hasFocus()) announce(control, name);
-        control->setProperty(nameFromToolTipProperty, false);
     }
-    if (!description.isEmpty()) control->setAccessibleDescription(description);
+    if (!name.isEmpty() && control->property(nameFromToolTipProperty).toBool())
+        control->setProperty(nameFromToolTipProperty, false);
+    if (!description.isEmpty() && control->accessibleDescription() != description)
+        control->setAccessibleDescription(description);
 }
 
 QString Accessibility::nameOf(const QWidget* control) {
@@ -588,6 +611,13 @@ void Accessibility::caretMoved(QWidget* view, int position) {
     if (view == nullptr) return;
     QAccessibleTextCursorEvent event(view, position);
     QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::quietly(const std::function<void()>& change) {
+    // Qt hands every change to the update handler in place of the screen reader's bridge while one is installed.
+    const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler([](QAccessibleEvent*) {});
+    change();
+    QAccessible::installUpdateHandler(previous);
 }
 
 void Accessibility::announce(QWidget* inWindow, const QString& message) {

@@ -167,7 +167,8 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
       notifications_(recipe.notifications),
       joinsFullScreen_(recipe.joinsFullScreen),
-      releasesImageWhenHidden_(recipe.releasesImageWhenHidden) {
+      releasesImageWhenHidden_(recipe.releasesImageWhenHidden),
+      firstSizeScreenShare_(recipe.firstSizeScreenShare) {
     setWindowTitle(recipe.title);
     setWindowIcon(LumenvaleAppIcon::icon());
     setAttribute(Qt::WA_TranslucentBackground);
@@ -386,6 +387,7 @@ void LumenvaleHostWindow::fitIntoScreen() {
     if (screen == nullptr) return;
     if (minimumSize() != appliedMinimum_) requestedMinimum_ = minimumSize();
     boundMinimumByScreen();
+    boundFirstSize();
     const QRect available = screen->availableGeometry();
     const QSize room = roomOnScreen();
     const QSize fitted = size().boundedTo(room).expandedTo(minimumSize());
@@ -515,7 +517,22 @@ void LumenvaleHostWindow::changeEvent(QEvent* event) {
     }
 }
 
+void LumenvaleHostWindow::boundFirstSize() {
+    if (shownOnce_ || !(firstSizeScreenShare_ > 0) || isFullScreen() || isMaximized()) return;
+    QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr) return;
+    const QSize available = screen->availableGeometry().size();
+    const QSize share(static_cast<int>(available.width() * firstSizeScreenShare_),
+                      static_cast<int>(available.height() * firstSizeScreenShare_));
+    const QSize first = size().boundedTo(share).expandedTo(minimumSize());
+    if (first != size()) resize(first);
+}
+
 void LumenvaleHostWindow::showEvent(QShowEvent* event) {
+    if (!shownOnce_) {
+        boundFirstSize();
+        shownOnce_ = true;
+    }
     QWidget::showEvent(event);
     // After the map request has reached the window manager.
     QTimer::singleShot(0, this, [this] { applyDesktopStates(); });

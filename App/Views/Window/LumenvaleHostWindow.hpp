@@ -42,6 +42,9 @@ public:
         // Hidden, the window gives the image it paints into back (a window-sized shared-memory image on X11); the
         // next show makes it again. For a large window that is seldom open: the program idles all day with it closed.
         bool releasesImageWhenHidden = false;
+        // More than 0: until the window first shows, its size is at most this share of its screen's available width
+        // and height (never below its minimum), so a window kept on top leaves room for what it serves.
+        double firstSizeScreenShare = 0;
     };
 
     explicit LumenvaleHostWindow(const Recipe& recipe, QWidget* parent = nullptr);
@@ -139,6 +142,10 @@ private:
     QScrollBar* horizontalScroll_ = nullptr;
     bool joinsFullScreen_;
     bool releasesImageWhenHidden_;
+    double firstSizeScreenShare_;
+    bool shownOnce_ = false;
+    // Before the first show: the size within the recipe's share of the screen.
+    void boundFirstSize();
     bool keepAbove_ = false;
     bool lifted_ = false;
     bool sticky_ = false;

@@ -38,7 +38,20 @@ protected:
                 .events = events,
                 .installKeyMonitor = {},
                 .filePanel = &panel,
-                .writeExporting = [this](bool exporting) { flags.push_back(exporting); },
+                .beginExport =
+                    [this] {
+                        flags.push_back(true);
+                        HistoryAudioExportProgress::Started started = progress.begin();
+                        if (cancelOnBegin) progress.cancel();
+                        return started;
+                    },
+                .advanceExport = [this](std::uint64_t generation,
+                                        double fraction) { progress.advance(generation, fraction); },
+                .endExport =
+                    [this](std::uint64_t generation) {
+                        flags.push_back(false);
+                        progress.end(generation);
+                    },
             },
             item);
     }
@@ -66,6 +79,8 @@ protected:
     HistoryTestEnvironment env;
     ManualExecutor worker;
     VirtualClock clock;
+    HistoryAudioExportProgress progress{clock};
+    bool cancelOnBegin = false;
     ManualTimerService timers{clock};
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
     std::vector<std::pair<std::string, nlohmann::json>> runtimeRecords;
@@ -102,6 +117,22 @@ TEST_F(HistoryDetailAudioExportTests, SavesAnM4AAndReportsItsPathWithTheFlagArou
     EXPECT_EQ(finished["target"], destination.string());
     EXPECT_EQ(finished["rowRecordingID"], item.id.uuidString());
     EXPECT_EQ(finished["historyEventVersion"], 1);
+}
+
+TEST_F(HistoryDetailAudioExportTests, ACancelledTranscodeEndsWithoutAMessageOrAFile) {
+    const auto destination = env.base() / "cancelled.m4a";
+    panel.choice = destination;
+    cancelOnBegin = true;
+    exportAudio();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (progress.running() && std::chrono::steady_clock::now() < deadline) {
+        if (env.main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(progress.running());
+    EXPECT_EQ(flags, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(destination));
+    EXPECT_EQ(eventNames(), (std::vector<std::string>{"detail.audioExportStarted", "detail.audioExportCancelled"}));
 }
 
 TEST_F(HistoryDetailAudioExportTests, CancelledPanelLeavesNoTrace) {

@@ -44,6 +44,13 @@ TEST(HistoryWindowLayoutTests, AnyDecodedEntryCountsAsRecordings) {
                               R"([{"id":"00000000-0000-4000-8000-000000000001","startedAt":"2025-03-07T13:04:05Z",)"
                               R"("filePath":"/nowhere/a.wav","duration":1,"byteCount":1}])");
     EXPECT_TRUE(HistoryWindowLayout::hasRecordings(base.path()));
+    // Entries that do not decode before it do not hide it; they alone count as none.
+    TemporaryFolder::writeAll(base.path() / "recordings.json",
+                              R"([{"id":"bad"},7,{"id":"00000000-0000-4000-8000-000000000001",)"
+                              R"("startedAt":"2025-03-07T13:04:05Z","filePath":"/nowhere/a.wav","duration":1,"byteCount":1}])");
+    EXPECT_TRUE(HistoryWindowLayout::hasRecordings(base.path()));
+    TemporaryFolder::writeAll(base.path() / "recordings.json", R"([{"id":"bad"},7])");
+    EXPECT_FALSE(HistoryWindowLayout::hasRecordings(base.path()));
 }
 
 }  // namespace

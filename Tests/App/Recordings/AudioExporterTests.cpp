@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <thread>
 
 #include "App/Recordings/AudioExporter.hpp"
@@ -74,6 +77,35 @@ TEST(AudioExporterTests, ReplacesAnExistingDestinationButKeepsItWhenTheTranscode
     EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"a.wav", "garbage.wav", "out.m4a"}));
 }
 
+TEST(AudioExporterTests, TellsItsProgressAndACancelLeavesTheDestinationAsItWas) {
+    TemporaryFolder folder;
+    const auto source = folder.path() / "long.wav";
+    testing::writeWav(source, testing::sineAtLevel(-20, 30.0, 16000), 16000);
+    const auto destination = folder.path() / "out.m4a";
+
+    std::vector<double> told;
+    AudioExporter::Progress progress{.advanced = [&](double fraction) { told.push_back(fraction); }};
+    ASSERT_EQ(AudioExporter::transcodeToM4ANow(source, destination, progress), std::nullopt);
+    ASSERT_FALSE(told.empty());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    EXPECT_GE(told.back(), 0.99);
+    // Each whole percent once: a handful of calls, not one per chunk of a long recording.
+    EXPECT_LE(told.size(), 101u);
+
+    // Cancelled a third of the way: no file, nothing temporary, an earlier export untouched.
+    TemporaryFolder::writeAll(destination, "old export");
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
+    AudioExporter::Progress cancelling{.advanced = [&](double fraction) {
+                                           if (fraction >= 0.33) cancelled->store(true);
+                                       },
+                                       .cancelled = cancelled};
+    const auto failure = AudioExporter::transcodeToM4ANow(source, destination, cancelling);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->kind, ExportErrorKind::cancelled);
+    EXPECT_EQ(TemporaryFolder::readAll(destination), "old export");
+    EXPECT_EQ(entries(folder.path()), (std::vector<std::string>{"long.wav", "out.m4a"}));
+}
+
 TEST(AudioExporterTests, RefusesToWriteOverItsOwnSource) {
     TemporaryFolder folder;
     const auto source = folder.path() / "rec.m4a";
@@ -108,7 +140,10 @@ TEST(AudioExporterTests, ExportAsksForADestinationAndCompletesOnTheMainExecutor)
     testing::FakeFilePanel panel;
     int started = 0;
     std::optional<AudioExporter::ExportResult> result;
-    auto start = [&] { ++started; };
+    auto start = [&] {
+        ++started;
+        return AudioExporter::Progress{};
+    };
     auto complete = [&](const AudioExporter::ExportResult& r) {
         EXPECT_TRUE(main.isCurrent());
         result = r;
@@ -140,7 +175,7 @@ TEST(AudioExporterTests, ExportOfAMissingSourceFailsAtOnceWithoutAPanel) {
     panel.choice = folder.path() / "x.m4a";
     std::optional<AudioExporter::ExportResult> result;
     AudioExporter::exportAudio(
-        panel, main, (folder.path() / "gone.wav").string(), 0, std::nullopt, [] {},
+        panel, main, (folder.path() / "gone.wav").string(), 0, std::nullopt, [] { return AudioExporter::Progress{}; },
         [&](const AudioExporter::ExportResult& r) { result = r; });
     ASSERT_TRUE(result);
     ASSERT_TRUE(std::holds_alternative<AudioExportError>(*result));

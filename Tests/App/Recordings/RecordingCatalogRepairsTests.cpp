@@ -155,17 +155,23 @@ TEST_F(RecordingCatalogRepairsTests, HealingLeavesACrashedSessionOwedItsTranscri
     EXPECT_FALSE(entries[2].transcription.has_value());
 }
 
-// A save a kill cut short leaves its hidden temporary beside the sidecars: the start removes it, and nothing
-// else of the folder.
-TEST_F(RecordingCatalogRepairsTests, HealingSweepsTheTemporariesOfSidecarSavesAKillLeft) {
+// A save, a compression, an import copy or a diagnostics write a kill cut short leaves its hidden temporary in its
+// folder: the start removes it, and nothing else of the folders.
+TEST_F(RecordingCatalogRepairsTests, HealingSweepsTheTemporariesAKillLeftInEveryDataFolder) {
     const Uuid id = repairUuid(1);
     ASSERT_TRUE(run(catalog.saveTranscript("Kept.", id)));
+    const auto run1 = catalog.diagnosticsDirectory() / "run-1";
     const std::vector<fs::path> killed{transcripts() / ("." + id.uuidString() + ".txt.tmp-0a1b2c3d4e"),
                                        transcripts() / ("." + id.uuidString() + ".words.json.tmp-zz09az09az"),
-                                       transcripts() / ("." + id.uuidString() + ".bilingual.txt.tmp-0000000000")};
+                                       transcripts() / ("." + id.uuidString() + ".bilingual.txt.tmp-0000000000"),
+                                       recordings() / ".a.m4a.tmp-0a1b2c3d4e",
+                                       recordings() / ("." + id.uuidString() + ".wav.tmp-zz09az09az"),
+                                       run1 / ".manifest.json.tmp-0a1b2c3d4e",
+                                       run1 / "events" / ".summary.json.tmp-0a1b2c3d4e"};
     const std::vector<fs::path> others{transcripts() / ("." + id.uuidString() + ".txt.tmp-short"),
                                        transcripts() / ".tmp-0a1b2c3d4e", transcripts() / "notes.tmp-0a1b2c3d4e",
-                                       catalog.transcriptURL(id)};
+                                       catalog.transcriptURL(id), recordings() / "c.m4a",
+                                       recordings() / "b.m4a.tmp-0a1b2c3d4e", run1 / "manifest.json"};
     for (const auto& file : killed) env.write(file, "half");
     for (const auto& file : others) {
         if (!fs::exists(file)) env.write(file, "other");
@@ -234,13 +240,19 @@ TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) 
     EXPECT_EQ(env.catalogChanges(), 0);
     EXPECT_FALSE(env.logged("catalog reconcile"));
 
-    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav"), repairEntry(2, recordings() / "gone.wav"), repairEntry(3, "")});
+    auto owed = repairEntry(2, recordings() / "gone.wav");
+    owed.transcription = RecordingTranscription{};
+    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav"), owed, repairEntry(3, "")});
     run(catalog.reconcileIndex());
     const auto entries = load();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].id, repairUuid(1));
     EXPECT_EQ(env.catalogChanges(), 1);
     EXPECT_TRUE(env.logged("Lumenvale catalog reconcile: pruned 2 missing-audio entries"));
+    // The transcription owed to one of them is said to be beyond doing, not dropped unheard.
+    const auto missing = env.events().named("history.transcription.audioMissing");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].at("recordingID"), repairUuid(2).uuidString());
 }
 
 TEST_F(RecordingCatalogRepairsTests, OrphanCleanupRemovesOnlyUuidNamedItemsOfNoEntry) {

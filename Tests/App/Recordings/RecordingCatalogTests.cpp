@@ -108,6 +108,19 @@ TEST_F(RecordingCatalogTests, SetNoteStoresTextAsGivenAndRemovesAnEmptyOne) {
     EXPECT_EQ(ids(load()), std::vector{uuid(1)});
 }
 
+// The catalog decodes an unchanged index once; an index changed behind it, even to bytes of the same length, is
+// read afresh.
+TEST_F(RecordingCatalogTests, AnIndexChangedBehindTheCatalogIsReadAfresh) {
+    auto first = entry(1, 100);
+    first.note = "aaaa";
+    run(catalog.upsert(first));
+    EXPECT_EQ(load()[0].note, "aaaa");
+    std::string bytes = env.read(index());
+    bytes.replace(bytes.find("aaaa"), 4, "bbbb");
+    TemporaryFolder::writeAll(index(), bytes);
+    EXPECT_EQ(load()[0].note, "bbbb");
+}
+
 // What a recording's transcription is owed survives the recorder's and compressor's updates, which know nothing of
 // it; setTranscription alone changes it, and a value that does not read costs the entry nothing else.
 TEST_F(RecordingCatalogTests, TheOwedTranscriptionIsKeptByUpdatesAndReadLeniently) {

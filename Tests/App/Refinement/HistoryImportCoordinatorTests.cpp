@@ -4,12 +4,15 @@
 #include <chrono>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/fsuid.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Recordings/StorageRefusal.hpp"
 #include "App/Refinement/FileTranscriptionProgress.hpp"
@@ -166,10 +169,10 @@ TEST_F(HistoryImportCoordinatorTests, AFileCutShortIsImportedAsFarAsItHoldsAndTh
         double holds;
         std::string text;
     } cases[] = {
-        {odd, 2.0, "这个文件标明长 00:10，实际只有 00:02，缺少最后的 00:08，可能没有下载或复制完整。已导入现有的部分。"},
-        {even, 2.0, "这个文件标明长 00:10，实际只有 00:02，缺少最后的 00:08，可能没有下载或复制完整。已导入现有的部分。"},
+        {odd, 2.0, "这个文件标明长 10 秒，实际只有 2 秒，缺少最后的 8 秒，可能没有下载或复制完整。已导入现有的部分。"},
+        {even, 2.0, "这个文件标明长 10 秒，实际只有 2 秒，缺少最后的 8 秒，可能没有下载或复制完整。已导入现有的部分。"},
         {mp3, testing::decodedSeconds(mp3),
-         "这个文件标明长 00:07，实际只有 00:02，缺少最后的 00:05，可能没有下载或复制完整。已导入现有的部分。"},
+         "这个文件标明长 7 秒，实际只有 2 秒，缺少最后的 5 秒，可能没有下载或复制完整。已导入现有的部分。"},
     };
     for (const auto& c : cases) {
         notices.clear();
@@ -211,7 +214,7 @@ TEST_F(HistoryImportCoordinatorTests, AnMp3DamagedInItsMiddleIsImportedAndTheHol
     EXPECT_NEAR(environment.entries()[0].duration, 16.0, 0.3);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].title, "音频已导入，但有一段损坏");
-    EXPECT_EQ(notices[0].text, "这个文件在 00:08 处有损坏，约 00:04 的音频读不出来，已跳过。其余部分都已导入。");
+    EXPECT_EQ(notices[0].text, "这个文件在 00:08 处有损坏，约 4 秒的音频读不出来，已跳过。其余部分都已导入。");
 }
 
 TEST_F(HistoryImportCoordinatorTests, TheTranscribingMarkGoesWithTheFirstTranscriptOrAFailedRefinement) {
@@ -324,7 +327,10 @@ TEST_F(HistoryImportCoordinatorTests, TheNextStartCarriesOutWhatWasOwedAndShowsC
     ASSERT_TRUE(progress.shown(cancelledOne.id));
     EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(cancelledOne.id)), "已取消转录，没有保存文字");
     EXPECT_FALSE(progress.shown(done.id));
-    // One whose audio went can never be done: the next start need not look again.
+    // One whose audio went can never be done: said, and the next start need not look again.
+    const auto missing = environment.events().named("history.transcription.audioMissing");
+    ASSERT_EQ(missing.size(), 1u);
+    EXPECT_EQ(missing[0].at("recordingID"), gone.id.uuidString());
     EXPECT_EQ(storedOf(gone.id), std::nullopt);
     EXPECT_EQ(storedOf(cancelledOne.id), cancelledOne.transcription);
 
@@ -340,6 +346,72 @@ TEST_F(HistoryImportCoordinatorTests, TheNextStartCarriesOutWhatWasOwedAndShowsC
     ASSERT_EQ(scheduled.size(), 1u);
     EXPECT_EQ(scheduled[0].recordingID, interrupted.id);
     EXPECT_EQ(storedOf(crashed.id), std::nullopt);
+}
+
+// A copy of an entry (a sync tool's merge, a hand edit) is one recording: its owed transcription runs once.
+TEST_F(HistoryImportCoordinatorTests, ARecordingListedTwiceInTheIndexIsTranscribedOnce) {
+    ASSERT_FALSE(environment.catalog.prepareDirectoriesBlocking());
+    RecordingMetadata record;
+    record.id = HistoryTestEnvironment::uuid(1);
+    record.startedAt = 1000;
+    record.endedAt = 1001;
+    record.filePath = (environment.catalog.recordingsDirectory() / "take.wav").string();
+    record.duration = 1;
+    testing::writeWav(record.filePath, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+    RecordingMetadata copy = record;
+    copy.note = "Kept from the copy";
+    record.transcription = RecordingTranscription{RecordingTranscription::State::pending, optionID, "苹果", "ja"};
+    const auto bytes = RecordingIndexFile::encode({record, copy});
+    ASSERT_TRUE(bytes);
+    HistoryTestEnvironment::write(environment.catalog.indexURL(), *bytes);
+
+    testing::runToEnd(main, coordinator.resumeOwedTranscriptions());
+    ASSERT_EQ(scheduled.size(), 1u);
+    EXPECT_EQ(scheduled[0].recordingID, record.id);
+    EXPECT_EQ(environment.events().named("history.transcription.resume").size(), 1u);
+    const auto entries = environment.entries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].transcription, record.transcription);
+    EXPECT_EQ(entries[0].note, "Kept from the copy");
+}
+
+// A kill during a long copy must leave nothing: the copy takes the recording's name only once it is whole and
+// decodes, and the start sweeps the temporary a kill leaves.
+TEST_F(HistoryImportCoordinatorTests, TheCopyHasNoRecordingsNameUntilItIsWhole) {
+    const auto source = outside.path() / "stream.wav";
+    ASSERT_EQ(::mkfifo(source.c_str(), 0600), 0);
+    std::vector<std::string> namesDuringCopy;
+    std::thread writer([&] {
+        // Opens once the copy opens its end.
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        const std::string chunk(48 * 1024, 'x');
+        (void)::write(fd, chunk.data(), chunk.size());
+        // The copy holds what it read so far, and waits for more: what does the folder show meanwhile?
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+        while (namesDuringCopy.empty() && std::chrono::steady_clock::now() < deadline) {
+            std::error_code error;
+            std::uintmax_t held = 0;
+            std::vector<std::string> names;
+            for (const auto& entry : fs::directory_iterator(environment.catalog.recordingsDirectory(), error)) {
+                names.push_back(entry.path().filename().string());
+                held += entry.file_size(error);
+            }
+            if (held >= chunk.size()) namesDuringCopy = names;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ::close(fd);
+    });
+    importFile(source);
+    writer.join();
+    ASSERT_FALSE(namesDuringCopy.empty());
+    for (const auto& name : namesDuringCopy) {
+        EXPECT_TRUE(name.starts_with(".") && name.find(".tmp-") != std::string::npos) << name;
+    }
+    // What came is no audio: refused, and nothing stays.
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_TRUE(recordings().empty());
+    EXPECT_TRUE(environment.entries().empty());
 }
 
 // A cancelled import is transcribed again from the history, as an import is; not while it is being transcribed.
@@ -390,7 +462,7 @@ TEST_F(HistoryImportCoordinatorTests, RefusesTruncatedOrGarbageFilesAndAddsNothi
         failures.clear();
         importFile(file);
         ASSERT_EQ(failures.size(), 1u) << file;
-        EXPECT_EQ(failures[0], "无法导入音频：无法读取这个文件中的音频。");
+        EXPECT_EQ(failures[0], "无法读取这个文件中的音频。");
     }
     EXPECT_TRUE(environment.entries().empty());
     EXPECT_TRUE(recordings().empty()) << "no copy stays behind";
@@ -404,7 +476,7 @@ TEST_F(HistoryImportCoordinatorTests, AFileWhoseDecodingBreaksOffPartWayIsRefuse
     ASSERT_GT(testing::decodedSeconds(file), 0.5) << "audio decodes before the break";
     importFile(file);
     ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind("无法导入音频：这个文件从 ", 0), 0u) << failures[0];
+    EXPECT_EQ(failures[0].rfind("这个文件从 ", 0), 0u) << failures[0];
     EXPECT_EQ(environment.events().named("history.import.decodeFailed").size(), 1u);
     EXPECT_TRUE(environment.entries().empty());
     EXPECT_TRUE(recordings().empty());
@@ -432,7 +504,7 @@ TEST_F(HistoryImportCoordinatorTests, ACopyThatFailsIsLoggedAndRefused) {
     importFile(folder);
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].title, "无法导入音频");
-    EXPECT_EQ(notices[0].text.rfind("无法导入音频：复制文件失败（", 0), 0u) << notices[0].text;
+    EXPECT_EQ(notices[0].text.rfind("复制文件失败（", 0), 0u) << notices[0].text;
     const auto events = environment.events().named("history.import.copyFailed");
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].at("source"), folder.string());
@@ -460,7 +532,7 @@ TEST_F(HistoryImportCoordinatorTests, AWriteTheDiskRefusesNamesItsCauseInChinese
     ::sigaction(SIGXFSZ, &previous, nullptr);
 
     ASSERT_TRUE(std::holds_alternative<std::string>(outcome));
-    EXPECT_EQ(std::get<std::string>(outcome), "无法导入音频：复制文件失败（文件太大）。");
+    EXPECT_EQ(std::get<std::string>(outcome), "复制文件失败（文件太大）。");
     EXPECT_TRUE(recordings().empty()) << "the part copied is gone";
 }
 

@@ -314,6 +314,27 @@ TEST_F(HistoryRefinementServiceTests, TheEntryOwesTheRefinementUntilItEndsAndThe
     EXPECT_EQ(stored(), std::nullopt);
 }
 
+// However often it is asked (an index listing it twice, a resume beside a person's 重新转录), one recording is
+// transcribed once at a time; once that run has ended it may be asked again.
+TEST_F(HistoryRefinementServiceTests, ASecondRequestForARecordingBeingRefinedIsRefused) {
+    int finished = 0;
+    service.schedule(request(), [&] { ++finished; });
+    service.schedule(request(), [&] { ++finished; });
+    EXPECT_EQ(finished, 1);  // the refused one, at once
+    EXPECT_EQ(events.names(), (std::vector<std::string>{"history.refine.schedule", "history.refine.schedule.refused"}));
+    tasks.runUntilIdle();
+    EXPECT_EQ(finished, 2);
+    EXPECT_EQ(backend.analyzers().size(), 1u);
+    int updates = 0;
+    for (const auto& [name, id] : notifications) updates += name == recordingTranscriptDidUpdate ? 1 : 0;
+    EXPECT_EQ(updates, 2);  // the source, then the bilingual transcript: one run's
+
+    service.schedule(request(), [&] { ++finished; });
+    tasks.runUntilIdle();
+    EXPECT_EQ(finished, 3);
+    EXPECT_EQ(backend.analyzers().size(), 2u);
+}
+
 TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsItsOwnUpdates) {
     const Uuid otherID = *Uuid::parse("11111111-2222-4333-8444-555555555555");
     RecordingMetadata other;

@@ -8,6 +8,7 @@
 #include "App/Session/Diagnostics/LiveCaptionDisplaySettingsObserver.hpp"
 #include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
+#include "App/Subtitle/SubtitleCaptionStageModel.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/LiveTranscriptStoreTestSupport.hpp"
 
@@ -115,6 +116,22 @@ TEST_F(LiveTranscriptStoreCaptionTests, ALevelReportTakesTheSilentWarningOffTheS
     pipeline->onLevel(0.3);
     main.runUntilIdle();
     EXPECT_EQ(store->statusMessage.get(), "正在聆听");
+}
+
+// Music brings levels but no recogniser event: the frame says sound is heard, so the empty stage stops asking for
+// sound; a quiet level does not count.
+TEST_F(LiveTranscriptStoreCaptionTests, ALevelThatCountsAsSoundMarksTheFrameUntilTheSessionEnds) {
+    make();
+    startListening();
+    EXPECT_FALSE(display.frame.get().soundHeard);
+    pipeline->onLevel(0.001);
+    main.runUntilIdle();
+    EXPECT_FALSE(display.frame.get().soundHeard);
+    pipeline->onLevel(0.3);
+    main.runUntilIdle();
+    EXPECT_TRUE(display.frame.get().soundHeard);
+    EXPECT_EQ(SubtitleCaptionStageModel::captionEmptyPresentation(display.frame.get()),
+              SubtitleCaptionStageModel::CaptionEmptyPresentation::hearing);
 }
 
 TEST_F(LiveTranscriptStoreCaptionTests, ASilentStartWithAMicrophoneSelectedChangesNothing) {

@@ -70,23 +70,27 @@ TEST_F(LiveTranscriptStoreLagTests, AStalledRecogniserSkipsAheadSaysSoOnceAndThe
     const Uuid id = *store->recordingTracker().currentID();
     ASSERT_TRUE(analyzer());
 
-    // Twelve seconds spoken while the analyser takes nothing: what waits for it never passes the bound.
+    // Twelve seconds of a steady tone while the analyser takes nothing: the tone holds no voice, so what waits for
+    // it never passes the bound, and nothing more goes in while it is busy.
     for (int second = 0; second < 12; ++second) {
         speakOneSecond();
         EXPECT_LE(waitingSeconds(), SpeechAnalyzerTranscriber::maxRecogniserLagSeconds + 0.1) << second;
     }
-    const auto stats = pipeline->currentTranscriber()->perfStats();
-    EXPECT_GE(stats.at("analyzerInputSkips"), 2.0);
-    EXPECT_GT(stats.at("analyzerInputSkippedSeconds"), 12 - 2 * SpeechAnalyzerTranscriber::maxRecogniserLagSeconds);
-    ASSERT_TRUE(findEvent("speechAnalyzer.input.skippedAhead"));
-    EXPECT_TRUE(findEvent("speechAnalyzer.input.skippedAhead")->important);
     // Said once, below the captions, for the whole stretch of skipping.
     EXPECT_EQ(display.frame.get().recognitionNotice, LiveCaptionUserMessages::recognitionBehindNotice());
     EXPECT_EQ(notices, (std::vector<std::string>{"", LiveCaptionUserMessages::recognitionBehindNotice()}));
 
-    // The analyser gets its CPU back: once it has kept up for a while the notice goes.
+    // The analyser gets its CPU back: it goes on with the live audio, told what it missed, and once it has kept up
+    // for a while the notice goes.
     analyzer()->setHoldsInput(false);
     for (int second = 0; second < 7; ++second) speakOneSecond();
+    const auto stats = pipeline->currentTranscriber()->perfStats();
+    EXPECT_GE(stats.at("analyzerInputSkips"), 1.0);
+    // All but what waited at the bound (the first second went in at once), the batch that found it too much, and the
+    // newest second, from which the analyser went on.
+    EXPECT_GT(stats.at("analyzerInputSkippedSeconds"), 12 - 1 - SpeechAnalyzerTranscriber::maxRecogniserLagSeconds - 2);
+    ASSERT_TRUE(findEvent("speechAnalyzer.input.skippedAhead"));
+    EXPECT_TRUE(findEvent("speechAnalyzer.input.skippedAhead")->important);
     EXPECT_TRUE(findEvent("speechAnalyzer.input.caughtUp"));
     EXPECT_EQ(display.frame.get().recognitionNotice, "");
     EXPECT_EQ(notices, (std::vector<std::string>{"", LiveCaptionUserMessages::recognitionBehindNotice(), ""}));

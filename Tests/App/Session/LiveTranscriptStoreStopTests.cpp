@@ -212,6 +212,32 @@ TEST_F(LiveTranscriptStoreStopTests, TheWindowSnapshotIsWrittenOnlyInAFullRun) {
     }
 }
 
+// A process stopped for a minute (SIGSTOP, a suspended debugger, a swap storm): the server keeps its last seconds and
+// drops the rest, which its stream finds against the clock. The loss is logged, kept in the entry for History to tell,
+// and stands as silence, so the recording keeps its length and everything after it keeps its time.
+TEST_F(LiveTranscriptStoreStopTests, AudioTheServerDroppedIsToldAndTheRecordingKeepsItsLength) {
+    settings->recordWhileCaptioning = true;
+    settings->recordLosslessAudio = true;
+    makeAgain();
+    listeningSession();
+    const auto recordingID = store->recordingTracker().currentID();
+    ASSERT_TRUE(recordingID);
+    constexpr double dropped = 36.7;
+    ASSERT_TRUE(server->overflow(static_cast<std::size_t>(dropped * 44100)));
+    for (int i = 0; i < 8; ++i) ASSERT_TRUE(server->deliver(testing::sineBuffer(0.5, {44100, 2}, 4410)));
+    stopAndFinish();
+
+    const auto overrun = findEvent("capture.overrun");
+    ASSERT_TRUE(overrun);
+    EXPECT_EQ(overrun->fields["origin"], "systemAudio");
+    EXPECT_NEAR(overrun->fields["seconds"].get<double>(), dropped, 0.01);
+    const auto recording = entry(*recordingID);
+    ASSERT_TRUE(recording);
+    EXPECT_NEAR(recording->lostAudioSeconds.value_or(0), dropped, 0.01);
+    // 0.8 s before the stop, the loss, 0.8 s after.
+    EXPECT_NEAR(recording->duration, 0.8 + dropped + 0.8, 0.05);
+}
+
 TEST_F(LiveTranscriptStoreStopTests, CompressionIsSkippedDoneOrFailsKeepingTheWAV) {
     struct Case {
         const char* name;
@@ -241,10 +267,19 @@ TEST_F(LiveTranscriptStoreStopTests, CompressionIsSkippedDoneOrFailsKeepingTheWA
         store->stopListening(LiveSessionControlTrigger::toolbarPill());
         std::vector<std::string> statuses;
         bool savedBeforeCompressing = false;
+        bool owedBeforeCompressing = false;
         const auto frames = display.frame.subscribe([&](const LiveCaptionDisplayFrame& frame) {
             statuses.push_back(frame.statusMessage);
-            if (frame.statusMessage == "正在压缩录音为 M4A…")
-                savedBeforeCompressing = fs::exists(catalog.transcriptURL(*recordingID));
+            if (frame.statusMessage != "正在压缩录音为 M4A…") return;
+            savedBeforeCompressing = fs::exists(catalog.transcriptURL(*recordingID));
+            // A kill during the transcode must still leave a recording the next start refines.
+            ManualExecutor aside;
+            for (const auto& candidate : testing::runToEnd(aside, catalog.load())) {
+                if (candidate.id != *recordingID || !candidate.transcription) continue;
+                owedBeforeCompressing = candidate.transcription->state == RecordingTranscription::State::pending &&
+                                        candidate.transcription->recognitionOptionID ==
+                                            settings->selectedRecognitionOptionID.get();
+            }
         });
         if (recordingID && (c.extension != ".wav" || c.corrupt)) {
             // Between the drain and the compression: the index entry is rewritten while the store waits.
@@ -286,6 +321,7 @@ TEST_F(LiveTranscriptStoreStopTests, CompressionIsSkippedDoneOrFailsKeepingTheWA
         EXPECT_TRUE(fs::exists(after.filePath));
         if (c.outcome != "skipped") {
             EXPECT_TRUE(savedBeforeCompressing);
+            EXPECT_TRUE(owedBeforeCompressing);
         }
         if (c.outcome == "done") {
             EXPECT_EQ(fs::path(after.filePath).extension(), ".m4a");

@@ -12,16 +12,16 @@ namespace {
 
 constexpr double skipTestRate = 16000;
 
-// Speech-like audio: "words" of loud noise 0.25 s long with 0.05 s gaps inside utterances (no pause), and a quiet
-// pause of 0.4 s where `pauses` (seconds) start.
+// Speech-like audio: "words" of loud noise 0.25 s long with 0.15 s gaps between them (pauses a decoder could cut at,
+// not a sentence's), and a quiet pause of 0.6 s where `pauses` (seconds) start.
 std::vector<std::int16_t> utterances(double seconds, const std::vector<double>& pauses) {
     std::vector<std::int16_t> samples;
     std::uint32_t noise = 99;
     const auto total = static_cast<std::size_t>(seconds * skipTestRate);
     for (std::size_t i = 0; i < total; ++i) {
         const double t = static_cast<double>(i) / skipTestRate;
-        bool quiet = std::fmod(t, 0.3) >= 0.25;
-        for (double pause : pauses) quiet = quiet || (t >= pause && t < pause + 0.4);
+        bool quiet = std::fmod(t, 0.4) >= 0.25;
+        for (double pause : pauses) quiet = quiet || (t >= pause && t < pause + 0.6);
         noise = noise * 1664525u + 1013904223u;
         const int loud = static_cast<int>(noise >> 17) - 16384;  // about -6 dB of full scale
         samples.push_back(static_cast<std::int16_t>(quiet ? loud / 300 : loud));
@@ -29,65 +29,115 @@ std::vector<std::int16_t> utterances(double seconds, const std::vector<double>& 
     return samples;
 }
 
-// The samples in batches of 0.5 s, as the feeder holds them.
-std::deque<AnalyzerInput> batches(const std::vector<std::int16_t>& samples, SpeechAnalyzerAudioFormat format = {
-                                                                                skipTestRate, 1}) {
+// The samples from `from` to `to` seconds in batches of 0.5 s, as the feeder holds them.
+std::deque<AnalyzerInput> batches(const std::vector<std::int16_t>& samples, double from, double to,
+                                  SpeechAnalyzerAudioFormat format = {skipTestRate, 1}) {
     std::deque<AnalyzerInput> waiting;
-    const auto step = static_cast<std::size_t>(format.sampleRate / 2) * static_cast<std::size_t>(format.channelCount);
-    for (std::size_t offset = 0; offset < samples.size(); offset += step) {
+    const auto step = static_cast<std::size_t>(format.sampleRate / 2);
+    const auto end = std::min(samples.size(), static_cast<std::size_t>(to * format.sampleRate));
+    for (auto offset = static_cast<std::size_t>(from * format.sampleRate); offset < end; offset += step) {
         AnalyzerInput input;
         input.format = format;
         input.samples.assign(samples.begin() + static_cast<std::ptrdiff_t>(offset),
-                             samples.begin() + static_cast<std::ptrdiff_t>(std::min(samples.size(), offset + step)));
+                             samples.begin() + static_cast<std::ptrdiff_t>(std::min(end, offset + step)));
         waiting.push_back(std::move(input));
     }
     return waiting;
 }
 
-double seconds(const std::vector<AnalyzerInput>& pieces) {
-    double total = 0;
-    for (const auto& piece : pieces) total += piece.duration();
-    return total;
+// What a recogniser is given over a skip: the audio heard in order, where the utterance ended and the gaps.
+struct Heard {
+    void take(const AnalyzerInputSkip::Step& step) {
+        for (const auto& value : step.feed) {
+            if (value.endsUtteranceBefore || value.skippedBefore > 0) utteranceEnds.push_back(clock);
+            clock += value.skippedBefore;
+            if (value.skippedBefore > 0) resumedAt.push_back(clock);
+            clock += value.duration();
+        }
+        skipped += step.skippedSeconds;
+    }
+    double clock = 0;  // on the session's audio
+    double skipped = 0;
+    std::vector<double> utteranceEnds;
+    std::vector<double> resumedAt;
+};
+
+TEST(AnalyzerInputSkip, TheUtteranceUnderWayEndsAtItsPauseAndTheRecogniserGoesOnFromALaterOne) {
+    // 3.5 s waiting: the end of the utterance under way, a sentence's pause at 0.8 s, a whole sentence, and the one
+    // after it has begun. Sentence pauses at 0.8, 4.4 and 8.0 s; short gaps between all other words.
+    const auto samples = utterances(10, {0.8, 4.4, 8.0});
+    AnalyzerInputSkip skip(1.0, 10);
+    Heard heard;
+    heard.take(skip.begin(batches(samples, 0, 3.5)));
+    EXPECT_TRUE(skip.underWay());
+    // The utterance under way is heard to the middle of its pause, not cut at a gap between words.
+    ASSERT_EQ(heard.utteranceEnds.size(), 1u);
+    EXPECT_NEAR(heard.utteranceEnds[0], 1.1, 0.1);
+    // While the recogniser is still busy nothing goes in, even across a pause.
+    for (const auto& batch : batches(samples, 3.5, 5.5)) heard.take(skip.next(batch, 1.5));
+    EXPECT_TRUE(skip.underWay());
+    EXPECT_EQ(heard.resumedAt.size(), 0u);
+    // Caught up, it goes on from the next sentence pause: the sentence from 5 s on is left out whole.
+    for (const auto& batch : batches(samples, 5.5, 8.5)) {
+        if (skip.underWay()) heard.take(skip.next(batch, 0.2));
+    }
+    EXPECT_FALSE(skip.underWay());
+    ASSERT_EQ(heard.resumedAt.size(), 1u);
+    EXPECT_NEAR(heard.resumedAt[0], 8.2, 0.1);
+    EXPECT_NEAR(heard.skipped, heard.resumedAt[0] - heard.utteranceEnds[0], 1e-9);
+    EXPECT_NEAR(heard.clock, 8.5, 1e-9);  // the recogniser's clock is the session's
 }
 
-TEST(AnalyzerInputSkip, SkipsWholeUtterancesFromAPauseNearTheStartToOneNearTheEnd) {
-    // 4.5 s waiting: the end of an utterance, a pause at 0.4 s, speech, a pause at 3.7 s and the next utterance.
-    const auto samples = utterances(4.5, {0.4, 3.7});
-    const auto skip = AnalyzerInputSkip::between(batches(samples), 1.0);
-    // Both cuts lie inside the pauses, so no word is cut: the head ends in the first, the tail starts in the last.
-    const double headEnd = seconds(skip.head);
-    const double tailStart = 4.5 - seconds(skip.tail);
-    EXPECT_GT(headEnd, 0.45);
-    EXPECT_LT(headEnd, 0.75);
-    EXPECT_GT(tailStart, 3.75);
-    EXPECT_LT(tailStart, 4.05);
-    EXPECT_NEAR(skip.skippedSeconds, tailStart - headEnd, 1e-9);
-    // The pieces are the waiting audio itself.
-    ASSERT_EQ(skip.tail.size(), 1u);
-    const auto firstTail = static_cast<std::size_t>(std::lround(tailStart * skipTestRate));
-    EXPECT_EQ(skip.tail[0].samples.front(), samples[firstTail]);
-    EXPECT_EQ(skip.tail[0].samples.back(), samples.back());
+TEST(AnalyzerInputSkip, AnUtteranceGoingOnPastWhatWaitsIsHeardToItsEnd) {
+    // No sentence pause in the 3.5 s waiting: it all goes in, and so does the next audio, up to the pause at 4.4 s.
+    const auto samples = utterances(12, {4.4, 9.0});
+    AnalyzerInputSkip skip(1.0, 10);
+    Heard heard;
+    heard.take(skip.begin(batches(samples, 0, 3.5)));
+    EXPECT_TRUE(heard.utteranceEnds.empty());
+    EXPECT_NEAR(heard.clock, 3.5, 1e-9);
+    for (const auto& batch : batches(samples, 3.5, 6)) heard.take(skip.next(batch, 2));
+    ASSERT_EQ(heard.utteranceEnds.size(), 1u);
+    EXPECT_NEAR(heard.utteranceEnds[0], 4.7, 0.1);
+    for (const auto& batch : batches(samples, 6, 10)) {
+        if (skip.underWay()) heard.take(skip.next(batch, 0));
+    }
+    ASSERT_EQ(heard.resumedAt.size(), 1u);
+    EXPECT_NEAR(heard.resumedAt[0], 9.2, 0.15);
 }
 
-TEST(AnalyzerInputSkip, WithoutAPauseToGoOnFromEverythingGoes) {
+TEST(AnalyzerInputSkip, WithoutAPauseTheSkipEndsWhereItStands) {
     struct Case {
         const char* name;
         std::vector<std::int16_t> samples;
         SpeechAnalyzerAudioFormat format;
+        double resumedBy;  // seconds of audio at the latest
     };
     const std::vector<Case> cases = {
-        {"no pause near the end", utterances(4.5, {0.4}), {skipTestRate, 1}},
-        {"steady sound", std::vector<std::int16_t>(72000, 3000), {skipTestRate, 1}},
-        {"a format the meter cannot read", utterances(4.5, {0.4, 3.7}), {48000, 1}},
+        // Music or talk that never pauses: heard for the longest wait, then left out from there to the next wait's end.
+        {"talk that never pauses", utterances(30, {}), {skipTestRate, 1}, 23.5},
+        // Audio the pause meter cannot read goes whole, and the recogniser goes on with the next batch.
+        {"a format the meter cannot read", utterances(30, {0.4, 3.7}), {48000, 1}, 3.5},
     };
     for (const Case& c : cases) {
-        const auto waiting = batches(c.samples, c.format);
-        double total = 0;
-        for (const auto& value : waiting) total += value.duration();
-        const auto skip = AnalyzerInputSkip::between(waiting, 1.0);
-        EXPECT_TRUE(skip.head.empty()) << c.name;
-        EXPECT_TRUE(skip.tail.empty()) << c.name;
-        EXPECT_DOUBLE_EQ(skip.skippedSeconds, total) << c.name;
+        SCOPED_TRACE(c.name);
+        AnalyzerInputSkip skip(1.0, 10);
+        Heard heard;
+        auto all = batches(c.samples, 0, 30, c.format);
+        std::deque<AnalyzerInput> waiting(all.begin(), all.begin() + 7);
+        all.erase(all.begin(), all.begin() + 7);
+        heard.take(skip.begin(waiting));
+        double fed = 3.5;
+        while (skip.underWay() && !all.empty()) {
+            fed += all.front().duration();
+            heard.take(skip.next(all.front(), 0));
+            all.pop_front();
+        }
+        EXPECT_FALSE(skip.underWay());
+        EXPECT_LE(fed, c.resumedBy + 1e-9);
+        ASSERT_FALSE(heard.utteranceEnds.empty());
+        EXPECT_GT(heard.skipped, 0);
+        EXPECT_NEAR(heard.clock, fed, 1e-9);
     }
 }
 

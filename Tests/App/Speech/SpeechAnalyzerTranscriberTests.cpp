@@ -210,7 +210,7 @@ TEST(SpeechAnalyzerTranscriber, PerfStatsHoldThirtyTwoEntriesAndStartZeroesThem)
     }
 }
 
-TEST(SpeechAnalyzerTranscriber, AnAnalyserTooFarBehindSkipsToThePresentAndItsClockFollows) {
+TEST(SpeechAnalyzerTranscriber, AnAnalyserTooFarBehindSkipsAheadWithItsClockOnTheSessionsAudio) {
     TranscriberHarness h;
     h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
     std::vector<std::pair<bool, double>> changes;
@@ -225,36 +225,41 @@ TEST(SpeechAnalyzerTranscriber, AnAnalyserTooFarBehindSkipsToThePresentAndItsClo
     // Held audio is heard with the full search.
     EXPECT_TRUE(h.analyzer()->searchEfforts().empty());
 
-    // Past the held audio and the bound, everything waiting goes, and the analyser's clock moves on by as much;
-    // it was asked for the cheaper search on the way.
+    // Past the held audio and the bound a skip begins (the cheaper search was asked for on the way): the utterance
+    // under way ends in the quiet, and nothing more goes in while the analyser is busy.
     for (int i = 0; i < 7; ++i) h.feed(0.5);
     EXPECT_EQ(h.analyzer()->searchEfforts(), std::vector<SpeechSearchEffort>{SpeechSearchEffort::reduced});
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_TRUE(changes[0].first);
-    EXPECT_DOUBLE_EQ(changes[0].second, 11.5);
-    EXPECT_EQ(h.analyzer()->inputBacklog(), 0u);
-    const auto snapshot = h.transcriber->engineSnapshot();
-    EXPECT_DOUBLE_EQ(snapshot.audioEpoch, heardFrom + 11.5);
-    EXPECT_DOUBLE_EQ(snapshot.latestAudioTime, 0.0);
-    EXPECT_DOUBLE_EQ(h.stat("analyzerInputSkippedSeconds"), 11.5);
-    const auto* skipped = h.recorder.find("speechAnalyzer.input.skippedAhead");
-    ASSERT_TRUE(skipped);
-    EXPECT_DOUBLE_EQ(skipped->fields["seconds"].get<double>(), 11.5);
+    const std::size_t given = h.analyzer()->inputBacklog();
+    h.feed(0.5);
+    EXPECT_EQ(h.analyzer()->inputBacklog(), given);
 
-    // Once caught up with the held audio, live audio alone counts: past the bound it skips again.
-    for (int i = 0; i < 7; ++i) h.feed(0.5);
+    // Once it has taken what it was given, it goes on from the quiet with the live audio, told what was left out.
+    h.analyzer()->setHoldsInput(false);
+    h.feed(0.5);
     ASSERT_EQ(changes.size(), 2u);
-    EXPECT_DOUBLE_EQ(changes[1].second, 11.5 + 3.5);
-    EXPECT_LE(h.analyzer()->inputBacklog(), 1u);
+    EXPECT_TRUE(changes[1].first);
+    const double skipped = changes[1].second;
+    EXPECT_GT(skipped, 4.0);
+    EXPECT_DOUBLE_EQ(h.stat("analyzerInputSkippedSeconds"), skipped);
+    const auto* event = h.recorder.find("speechAnalyzer.input.skippedAhead");
+    ASSERT_TRUE(event);
+    EXPECT_DOUBLE_EQ(event->fields["seconds"].get<double>(), skipped);
+    // Its clock is the session's: the epoch stays, and the audio it heard and left out add up to all that was fed.
+    const auto snapshot = h.transcriber->engineSnapshot();
+    EXPECT_DOUBLE_EQ(snapshot.audioEpoch, heardFrom);
+    EXPECT_DOUBLE_EQ(snapshot.latestAudioTime, 12.5);
+    EXPECT_NEAR(h.analyzer()->heardStretches().back().second, 12.5, 1e-6);
+    EXPECT_NEAR(h.analyzer()->fedAudioSeconds() + skipped, 12.5, 1e-6);
 
     // Fed while it keeps up, it is reported caught up after five seconds of audio.
-    h.analyzer()->setHoldsInput(false);
     for (int i = 0; i < 9; ++i) h.feed(0.5);
     EXPECT_EQ(changes.size(), 2u);
     h.feed(0.5);
     ASSERT_EQ(changes.size(), 3u);
     EXPECT_FALSE(changes[2].first);
-    EXPECT_DOUBLE_EQ(changes[2].second, 15.0);
+    EXPECT_DOUBLE_EQ(changes[2].second, skipped);
     EXPECT_TRUE(h.recorder.find("speechAnalyzer.input.caughtUp"));
 }
 
@@ -324,14 +329,9 @@ TEST(SpeechAnalyzerTranscriber, AHandOverIsJudgedAgainstTheBoundBeforeItWaits) {
             EXPECT_EQ(h.analyzer()->inputBacklog(), waitingValues + 1);
             continue;
         }
-        const auto* skipped = h.recorder.find("speechAnalyzer.input.skippedAhead");
-        ASSERT_TRUE(skipped);
-        EXPECT_DOUBLE_EQ(skipped->fields.value("waitingSeconds", -1.0), 2.5);
-        EXPECT_DOUBLE_EQ(skipped->fields.value("batchSeconds", -1.0), 1.0);
-        // The skip reaches across the hand-over too: a pause near its end is where the analyser goes on.
-        EXPECT_DOUBLE_EQ(h.stat("analyzerInputSkippedSeconds"), changes[0].second);
-        EXPECT_GT(changes[0].second, 1.5);
-        EXPECT_LE(h.analyzer()->inputBacklog(), 2u);
+        // The utterance under way ends in the quiet of what waited; the rest and the hand-over wait for nothing.
+        EXPECT_TRUE(changes[0].first);
+        EXPECT_LT(h.analyzer()->inputBacklog(), waitingValues + 1);
     }
 }
 
@@ -356,37 +356,98 @@ TEST(SpeechAnalyzerTranscriber, HeldAudioWaitsBeyondTheBoundOnlyWhileItIsUnheard
     h.feed(0.5);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_TRUE(changes[0].first);
-    EXPECT_DOUBLE_EQ(changes[0].second, 7.0);
 }
 
-TEST(SpeechAnalyzerTranscriber, ASkipKeepsTheAudioFromThePausesOnEitherSide) {
-    // A starved analyser 4.5 s behind speech with pauses near both ends of what waits: the end of the utterance it
-    // is in and the start of the next one after the skip reach it; the words between go whole.
-    TranscriberHarness h;
-    h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
-    std::vector<std::pair<bool, double>> changes;
-    h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
-    h.start();
-    std::vector<float> audio;
-    std::uint32_t noise = 7;
-    for (int i = 0; i < 16000 * 7 / 2; ++i) {
-        const double t = i / 16000.0;
-        const bool pause = (t >= 0.4 && t < 0.8) || (t >= 2.9 && t < 3.3);
-        noise = noise * 1664525u + 1013904223u;
-        const float loud = static_cast<float>(static_cast<int>(noise >> 17) - 16384) / 32768.0f;
-        audio.push_back(pause || std::fmod(t, 0.3) >= 0.25 ? loud / 300 : loud);
+// Talk for a starved analyser: `zeros` seconds of digital silence, then sentences of eight 0.25 s "words" with short
+// 0.15 s gaps between them (each a pause a decoder could cut at, none a sentence's) and 0.6 s between sentences.
+struct Talk {
+    static constexpr double word = 0.25, wordGap = 0.15, sentencePause = 0.6;
+    static constexpr int wordsPerSentence = 8;
+    static constexpr double sentence = wordsPerSentence * word + (wordsPerSentence - 1) * wordGap;
+
+    explicit Talk(double zeros, int sentences) : zeros(zeros) {
+        const double seconds = zeros + sentences * (sentence + sentencePause);
+        std::uint32_t noise = 11;
+        for (int i = 0; i < static_cast<int>(seconds * 16000); ++i) {
+            const double t = i / 16000.0;
+            noise = noise * 1664525u + 1013904223u;
+            const float loud = static_cast<float>(static_cast<int>(noise >> 17) - 16384) / 32768.0f;
+            samples.push_back(t < zeros ? 0.0f : sounds(t) ? loud : loud / 300);
+        }
     }
-    for (std::size_t offset = 0; offset < audio.size(); offset += 8000) {
-        h.transcriber->append(AudioPCMBuffer::fromInterleaved(
-            AudioFormat{16000, 1}, std::span<const float>(audio).subspan(offset, 8000)));
+    // Whether a word sounds at `t` (session seconds).
+    bool sounds(double t) const {
+        if (t < zeros) return false;
+        const double inSentence = std::fmod(t - zeros, sentence + sentencePause);
+        return inSentence < sentence && std::fmod(inSentence, word + wordGap) < word;
+    }
+    // Whether `t` lies inside a sentence, between its first word's start and its last word's end.
+    bool insideASentence(double t) const {
+        return t > zeros + 0.01 && std::fmod(t - zeros, sentence + sentencePause) > 0.01 &&
+               std::fmod(t - zeros, sentence + sentencePause) < sentence - 0.01;
+    }
+    double seconds() const { return static_cast<double>(samples.size()) / 16000; }
+
+    double zeros;
+    std::vector<float> samples;
+};
+
+TEST(SpeechAnalyzerTranscriber, ASkipLeavesOutWholeUtterancesAndTheAnalysersClockStaysTheSessions) {
+    // The analyser takes nothing for stretches of four seconds of audio (starved of CPU), then takes what waits and
+    // keeps up, twice. Each stretch of audio it hears begins and ends between sentences (or where the audio does), so
+    // none of its utterances holds pieces of two sentences, and its clock runs on across what was left out: a time
+    // it gives is that of the session's audio, whatever was skipped before.
+    struct Case {
+        const char* name;
+        double zeros;
+    };
+    for (const Case& c : {Case{"sentences with short gaps between words", 0}, Case{"after digital silence", 5}}) {
+        SCOPED_TRACE(c.name);
+        const Talk talk(c.zeros, 7);
+        TranscriberHarness h;
+        std::vector<std::pair<bool, double>> changes;
+        h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
+        std::vector<ASREvent> events;
+        h.transcriber->onEvent = [&](ASREvent event) { events.push_back(std::move(event)); };
+        h.start();
+        const auto fed = [&](std::size_t offset) { return static_cast<double>(offset) / 16000; };
+        double epoch = 0;
+        for (std::size_t offset = 0; offset < talk.samples.size(); offset += 8000) {
+            const double at = fed(offset) - c.zeros;
+            const bool starved = (at >= 2 && at < 6) || (at >= 13 && at < 17);
+            h.analyzer()->setHoldsInput(starved);
+            const auto count = std::min<std::size_t>(8000, talk.samples.size() - offset);
+            h.transcriber->append(AudioPCMBuffer::fromInterleaved(
+                AudioFormat{16000, 1}, std::span<const float>(talk.samples).subspan(offset, count)));
+            h.tasks.runUntilIdle();
+            if (offset == 0) epoch = h.transcriber->engineSnapshot().audioEpoch;
+        }
+        ASSERT_GE(changes.size(), 2u);
+        const auto stretches = h.analyzer()->heardStretches();
+        ASSERT_GE(stretches.size(), 3u) << "two skips, each leaving out audio";
+        double heard = 0;
+        for (const auto& [from, to] : stretches) {
+            EXPECT_FALSE(talk.insideASentence(from)) << "a stretch heard from " << from << " s";
+            if (to < talk.seconds() - 0.01) {
+                EXPECT_FALSE(talk.insideASentence(to)) << "a stretch heard to " << to << " s";
+            }
+            heard += to - from;
+        }
+        // The analyser's clock ends where the session's audio fed so far does (all but the batch being filled):
+        // nothing moved its origin.
+        const auto snapshot = h.transcriber->engineSnapshot();
+        EXPECT_DOUBLE_EQ(snapshot.audioEpoch, epoch);
+        EXPECT_NEAR(snapshot.latestAudioTime, talk.seconds(), 0.085);
+        EXPECT_NEAR(stretches.back().second, snapshot.latestAudioTime, 1e-6);
+        EXPECT_NEAR(h.analyzer()->fedAudioSeconds(), heard, 1e-6);
+        EXPECT_NEAR(h.stat("analyzerInputSkippedSeconds"), snapshot.latestAudioTime - heard, 1e-6);
+        // A final of the last sentence, timed on the analyser's clock, is timed where it was said.
+        const double lastSentence = talk.seconds() - Talk::sentencePause - Talk::sentence;
+        h.analyzer()->deliver(final({timed("the last sentence", lastSentence, lastSentence + Talk::sentence)}));
         h.tasks.runUntilIdle();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_NEAR(events[0].asFinal()->start, epoch + lastSentence, 1e-6);
     }
-    ASSERT_EQ(changes.size(), 1u);
-    const double skipped = changes[0].second;
-    EXPECT_GT(skipped, 2.2);
-    EXPECT_LT(skipped, 2.7);
-    EXPECT_EQ(h.analyzer()->inputBacklog(), 2u);  // the head and the tail
-    EXPECT_NEAR(h.transcriber->engineSnapshot().latestAudioTime, 3.5 - skipped, 1e-6);
 }
 
 TEST(SpeechAnalyzerTranscriber, FinalizationCutoffFloorAndThrottle) {

@@ -69,6 +69,15 @@ TEST(SubtitleCaptionStageModel, PresentationMatrix) {
     Case liveTail{"live tail only", captionStageFrame(LiveSessionPhase::listening), std::nullopt, "content", false};
     liveTail.frame.liveTailRows = {captionStageRow("tail")};
     cases.push_back(liveTail);
+    // Music or noise heard, no speech yet: the stage no longer asks for sound; a silent warning still wins.
+    Case hearing{"sound heard, no speech", captionStageFrame(LiveSessionPhase::listening),
+                 CaptionStagePresentation::hearing, "empty-hearing", false};
+    hearing.frame.soundHeard = true;
+    cases.push_back(hearing);
+    Case hearingSilent{"silent warning over sound heard", captionStageFrame(LiveSessionPhase::listening, silent),
+                       CaptionStagePresentation::silent, "empty-silent", false};
+    hearingSilent.frame.soundHeard = true;
+    cases.push_back(hearingSilent);
     // A recogniser that skipped ahead says so below the captions, also before any caption came.
     Case behind{"recognition notice only", captionStageFrame(LiveSessionPhase::listening), std::nullopt, "content",
                 false};

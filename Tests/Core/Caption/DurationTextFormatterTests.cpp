@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "Core/Caption/DurationTextFormatter.hpp"
 
@@ -59,6 +61,15 @@ TEST(DurationTextFormatterTests, ClockAndMinutesAndSecondsPadEveryField) {
         EXPECT_EQ(DurationTextFormatter::clock(c.seconds), c.clock) << c.seconds;
         EXPECT_EQ(DurationTextFormatter::minutesAndSeconds(c.seconds), c.minutesAndSeconds) << c.seconds;
     }
+}
+
+TEST(DurationTextFormatterTests, SpokenNamesTheNonZeroPartsInWords) {
+    const std::pair<double, const char*> cases[] = {
+        {20.0, "20 秒"},         {75.4, "1 分 15 秒"},         {180.0, "3 分"},
+        {3605.0, "1 小时 5 秒"}, {3725.6, "1 小时 2 分 6 秒"}, {0.0, "0 秒"},
+        {0.4, "0 秒"},           {-5.0, "0 秒"},               {std::nan(""), "0 秒"},
+    };
+    for (const auto& [seconds, expected] : cases) EXPECT_EQ(DurationTextFormatter::spoken(seconds), expected) << seconds;
 }
 
 }  // namespace

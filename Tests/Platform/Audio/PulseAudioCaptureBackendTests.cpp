@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
+#include "Platform/Audio/PulseAudioConnection.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
@@ -282,6 +283,15 @@ private:
     std::vector<std::size_t> zeroBuffers_;
 };
 
+// The test server's microphone in stereo at `rate`, its buffers and overruns going to `consumer`.
+void startStereo(PulseAudioCaptureBackend& backend, StallingConsumer& consumer, double rate) {
+    backend.setOverrunHandler(consumer.overrunHandler());
+    ASSERT_EQ(backend.connect(), 0);
+    ASSERT_EQ(backend.createStream("Test", {rate, 2}, 4096), 0);
+    ASSERT_EQ(backend.connectStream(PulseAudioTestServer::microphoneName, consumer.handler()), 0);
+    ASSERT_EQ(backend.startStream(), 0);
+}
+
 // A server that holds a few seconds of a record stream (4 MB: under 3 s at this rate) for a client that does not
 // read: a consumer that falls further behind must still get every sample, in order, once it takes buffers again.
 TEST(PulseAudioCaptureBackendWithoutSharedMemoryTests, AConsumerThatFallsBehindStillGetsEverySample) {
@@ -290,11 +300,7 @@ TEST(PulseAudioCaptureBackendWithoutSharedMemoryTests, AConsumerThatFallsBehindS
     ASSERT_TRUE(server.ready()) << server.error();
     PulseAudioCaptureBackend backend;
     StallingConsumer consumer(std::chrono::milliseconds(5000));
-    backend.setOverrunHandler(consumer.overrunHandler());
-    ASSERT_EQ(backend.connect(), 0);
-    ASSERT_EQ(backend.createStream("Test", {rate, 2}, 4096), 0);
-    ASSERT_EQ(backend.connectStream(PulseAudioTestServer::microphoneName, consumer.handler()), 0);
-    ASSERT_EQ(backend.startStream(), 0);
+    ASSERT_NO_FATAL_FAILURE(startStereo(backend, consumer, rate));
     EXPECT_TRUE(consumer.waitUntilCurrent(rate, 0.5, std::chrono::seconds(30)));
     backend.stopStream();
     backend.disconnectStream();
@@ -324,6 +330,51 @@ TEST_F(PulseAudioCaptureBackendTests, AudioThatCannotBeHeldIsReportedAndItsLengt
     // At least two of the three seconds held up could not be kept (more when the consumer is slow to catch up).
     EXPECT_GT(static_cast<double>(lost), rate * 1.5);
     // Zeros of that length, and no more, stand in for it.
+    std::size_t zeros = 0;
+    for (const auto frames : consumer.zeroBuffers()) zeros += frames;
+    EXPECT_EQ(zeros, lost);
+}
+
+}  // namespace
+
+// Stops the backend's reading as a stopped process (SIGSTOP, a debugger, a swap storm) does: its loop's thread waits
+// for the loop's lock.
+class PulseAudioCaptureBackendTestAccess {
+public:
+    explicit PulseAudioCaptureBackendTestAccess(PulseAudioCaptureBackend& backend) : backend_(backend) {}
+    PulseAudioConnection::Lock stopReading() { return PulseAudioConnection::Lock(backend_.connection_); }
+
+private:
+    PulseAudioCaptureBackend& backend_;
+};
+
+namespace {
+
+// The server holds under 3 s of this stream for a client that does not read; a client stopped for longer loses the
+// rest. What was dropped is found against the clock, reported, and stands as zeros before what the server kept, so
+// the stream's length stays true whatever the length of the stop.
+TEST(PulseAudioCaptureBackendWithoutSharedMemoryTests, AudioTheServerDroppedWhileNobodyReadIsToldAndItsLengthKept) {
+    constexpr double rate = 192000;
+    PulseAudioTestServer server({.sharedMemory = false});
+    ASSERT_TRUE(server.ready()) << server.error();
+    PulseAudioCaptureBackend backend;
+    StallingConsumer consumer(std::chrono::milliseconds(0));
+    ASSERT_NO_FATAL_FAILURE(startStereo(backend, consumer, rate));
+    ASSERT_TRUE(consumer.waitUntilCurrent(rate, 0.5, std::chrono::seconds(30)));
+    {
+        PulseAudioCaptureBackendTestAccess access(backend);
+        const auto stopped = access.stopReading();
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+    }
+    // Current again: the time since the first buffer is covered, but for the usual latency.
+    EXPECT_TRUE(consumer.waitUntilCurrent(rate, 0.75, std::chrono::seconds(30)));
+    backend.stopStream();
+    backend.disconnectStream();
+    std::size_t lost = 0;
+    for (const auto frames : consumer.overruns()) lost += frames;
+    // Six seconds unread, under three kept by the server.
+    EXPECT_GT(static_cast<double>(lost), rate * 2.0);
+    EXPECT_LT(static_cast<double>(lost), rate * 6.0);
     std::size_t zeros = 0;
     for (const auto frames : consumer.zeroBuffers()) zeros += frames;
     EXPECT_EQ(zeros, lost);

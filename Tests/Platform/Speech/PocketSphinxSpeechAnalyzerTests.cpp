@@ -819,17 +819,28 @@ TEST(PocketSphinxSpeechAnalyzer, MusicAloneGivesNoTextWhateverCameBeforeIt) {
     // Music with no voice in it: at speech level from the start, and 10 dB lower after 6 s of a quiet output (the
     // floor around its first notes then still holds the silence). Neither a final nor a running result may hold a
     // word, so no caption line shows one.
+    // What follows the music counts as much: a quiet output after it, or a fade into quiet.
     struct Case {
         const char* name;
         double quietSeconds;
         double gainDecibels;
+        double fadeSeconds = 0;  // at the end, down to nothing
+        double quietAfterSeconds = 0;
     };
     PocketSphinxDecoderPool pool(1);
-    for (const Case& c : {Case{"at speech level", 0, 0}, Case{"-10 dB after 6 s of quiet", 6, -10}}) {
+    for (const Case& c : {Case{"at speech level", 0, 0}, Case{"-10 dB after 6 s of quiet", 6, -10},
+                          Case{"-10 dB ending in quiet", 0, -10, 0, 4}, Case{"at speech level fading into quiet", 0, 0, 3, 4}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::int16_t> samples(static_cast<std::size_t>(c.quietSeconds * 16000), 0);
         const double gain = std::pow(10.0, c.gainDecibels / 20);
-        for (float sample : testing::musicBed(30)) samples.push_back(static_cast<std::int16_t>(std::lround(sample * gain * 32767)));
+        const auto music = testing::musicBed(30);
+        for (std::size_t i = 0; i < music.size(); ++i) {
+            const double left = static_cast<double>(music.size() - i) / 16000;
+            const double fade = c.fadeSeconds > 0 ? std::min(1.0, left / c.fadeSeconds) : 1.0;
+            samples.push_back(static_cast<std::int16_t>(std::lround(music[i] * gain * fade * 32767)));
+        }
+        const auto after = faintNoise(c.quietAfterSeconds);
+        samples.insert(samples.end(), after.begin(), after.end());
         for (const auto& result : sessionResults(pool, samples, 1360)) {
             EXPECT_TRUE(result.runs.empty()) << (result.isFinal ? "final" : "running") << " \"" << result.plainText()
                                              << "\" at " << result.runs.front().audioTimeRange->start << " s";

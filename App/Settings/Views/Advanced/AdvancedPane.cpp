@@ -23,6 +23,8 @@
 #include "App/Settings/Views/Controls/SettingsPaneColumn.hpp"
 #include "App/Settings/Views/Controls/SettingsRowSlot.hpp"
 #include "App/Settings/Views/Controls/SettingsSymbol.hpp"
+#include "App/Settings/Views/Controls/WrappingText.hpp"
+#include "App/Settings/Views/Controls/SettingsRowText.hpp"
 #include "App/Views/Controls/FractionAnimation.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
@@ -158,7 +160,9 @@ QWidget* AdvancedPane::buildPresetGroup() {
                                    [this, &profile] { model_.applyProfile(profile); });
         // Every preset has this button: its name says which preset it applies.
         Accessibility::name(presetButtons_[i], text("应用") + QStringLiteral("：") + text(profile.label));
-        rows.push_back(new SControlRow(text(profile.label), text(profile.sub), valueWidth, presetButtons_[i]));
+        auto* row = new SControlRow(text(profile.label), text(profile.sub), valueWidth, presetButtons_[i]);
+        if (profile.profile == AdvancedPaneModel::Profile::internalBetaRecommended) recommendedRow_ = row;
+        rows.push_back(row);
         rows.push_back(new RowDivider);
     }
     copyButton_ = button("复制参数", PushButton::Kind::normal, "doc.on.doc", [this] { model_.copyCurrentTuning(); });
@@ -270,9 +274,8 @@ QWidget* AdvancedPane::buildTier(DiagnosticsStorageSettingsSection::Environment 
 QWidget* AdvancedPane::buildResetGroup() {
     resetButton_ = button("恢复默认", PushButton::Kind::danger, "arrow.counterclockwise",
                           [this] { model_.resetToDefaults(); });
-    return new SGroup(text("重置"), {new SControlRow(text("恢复高级默认值"),
-                                                     text("恢复到当前内测推荐参数：稳断句、中文翻译、诊断采集、0.60s 真冻结。"),
-                                                     valueWidth, resetButton_)});
+    resetRow_ = new SControlRow(text("恢复高级默认值"), qt(model_.resetSub()), valueWidth, resetButton_);
+    return new SGroup(text("重置"), {resetRow_});
 }
 
 void AdvancedPane::refresh() {
@@ -280,6 +283,9 @@ void AdvancedPane::refresh() {
     const bool listening = model_.isListening();
     for (PushButton* preset : presetButtons_) preset->setEnabled(!listening);
     resetButton_->setEnabled(!listening);
+    // The target these name follows the installed languages and the target in effect.
+    recommendedRow_->text()->subText()->setText(qt(model_.recommendedProfileSub()));
+    resetRow_->text()->subText()->setText(qt(model_.resetSub()));
     waitingRow_->setVisible(listening);
     waitingDivider_->setVisible(listening);
 

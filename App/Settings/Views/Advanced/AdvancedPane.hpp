@@ -17,6 +17,7 @@ namespace lumenvale {
 
 class DeveloperTierHeader;
 class PushButton;
+class SControlRow;
 class SettingsRowSlot;
 class SSliderRow;
 class SwitchToggle;
@@ -37,6 +38,8 @@ public:
     const std::array<PushButton*, 4>& presetButtons() const { return presetButtons_; }
     PushButton* copyButton() const { return copyButton_; }
     PushButton* resetButton() const { return resetButton_; }
+    SControlRow* recommendedProfileRow() const { return recommendedRow_; }
+    SControlRow* resetRow() const { return resetRow_; }
     QWidget* clearRecordingsRow() const;
     PushButton* clearRecordingsButton() const;
     // Null while no action has run.
@@ -83,6 +86,8 @@ private:
     QWidget* waitingDivider_ = nullptr;
     PushButton* copyButton_ = nullptr;
     PushButton* resetButton_ = nullptr;
+    SControlRow* recommendedRow_ = nullptr;
+    SControlRow* resetRow_ = nullptr;
     QWidget* recentDivider_ = nullptr;
     SettingsRowSlot* recentSlot_ = nullptr;
     SettingsRowSlot* trueFreezeSlot_ = nullptr;

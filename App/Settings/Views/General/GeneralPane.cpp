@@ -72,7 +72,7 @@ GeneralPane::GeneralPane(AppSettings& settings, GeneralPaneModel::Environment mo
         std::nullopt, [&permissions] { return permissions.openSettings(PermissionsManager::Kind::screenCapture); });
     systemAudioRow_->follow(permissions.systemAudio, model_.environment().mainExecutor);
     speechRow_ = new PermissionRow(
-        qt(localized("语音识别")), qt(localized("把声音转写成文字")), permissions.speech.get(), std::nullopt,
+        qt(localized("语音识别")), qt(localized("把声音转录成文字")), permissions.speech.get(), std::nullopt,
         [&permissions] { return permissions.openSettings(PermissionsManager::Kind::speechRecognition); });
     speechRow_->follow(permissions.speech, model_.environment().mainExecutor);
     column->addWidget(new SGroup(qt(localized("权限")), {systemAudioRow_, new RowDivider, speechRow_}));

@@ -1,9 +1,12 @@
 #include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/Settings/SettingsSectionSelection.hpp"
 #include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
@@ -55,6 +58,7 @@ SettingsSidebar::SettingsSidebar(const std::string& activeSectionID, std::functi
             auto* row = new SidebarRow(*section, section->id == activeSectionID, [select, id = section->id] {
                 if (select) select(id);
             });
+            row->label()->installEventFilter(this);
             rows_.push_back(row);
             stack->addWidget(row);
         }
@@ -82,6 +86,21 @@ SettingsSidebar::SettingsSidebar(const std::string& activeSectionID, std::functi
 
 void SettingsSidebar::setActiveSectionID(const std::string& id) {
     for (SidebarRow* row : rows_) row->setActive(row->section().id == id);
+}
+
+bool SettingsSidebar::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+    const auto& key = static_cast<const QKeyEvent&>(*event);
+    const int step = key.key() == Qt::Key_Down ? 1 : key.key() == Qt::Key_Up ? -1 : 0;
+    if (step == 0 || key.modifiers() != Qt::NoModifier) return QWidget::eventFilter(watched, event);
+    const auto at = std::find_if(rows_.begin(), rows_.end(), [&](SidebarRow* row) { return row->label() == watched; });
+    if (at == rows_.end()) return false;
+    const auto index = static_cast<std::ptrdiff_t>(at - rows_.begin()) + step;
+    if (index < 0 || index >= static_cast<std::ptrdiff_t>(rows_.size())) return true;
+    QAbstractButton* next = rows_[static_cast<std::size_t>(index)]->label();
+    next->click();
+    next->setFocus(Qt::TabFocusReason);
+    return true;
 }
 
 }  // namespace lumenvale

@@ -34,6 +34,10 @@ public:
     static constexpr int listPadding = 8;
     static constexpr int rowSpacing = 4;
 
+protected:
+    // Up and Down on a section move to the one above or below and open it: the sections are one Tab stop.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* band_;
     QScrollArea* list_;

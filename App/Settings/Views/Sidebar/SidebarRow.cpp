@@ -79,7 +79,11 @@ SidebarRow::SidebarRow(const SettingsSection& section, bool active, std::functio
     QObject::connect(label_, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) action();
     });
+    takeTabWhenActive();
 }
+
+// The sections are one Tab stop, the open one's, as the tabs of a tab bar: the arrows move among them.
+void SidebarRow::takeTabWhenActive() { label_->setFocusPolicy(active_ ? Qt::StrongFocus : Qt::ClickFocus); }
 
 SidebarRow::Look SidebarRow::look(bool active, bool hover) {
     if (active) return {0.08, 0.06, true};
@@ -90,6 +94,7 @@ SidebarRow::Look SidebarRow::look(bool active, bool hover) {
 void SidebarRow::setActive(bool active) {
     if (active_ == active) return;
     active_ = active;
+    takeTabWhenActive();
     label_->update();
     QAccessible::State changed;
     changed.selected = true;

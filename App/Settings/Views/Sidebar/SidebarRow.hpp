@@ -45,6 +45,7 @@ protected:
 
 private:
     class Label;
+    void takeTabWhenActive();
 
     SettingsSection section_;
     bool active_;

@@ -68,6 +68,7 @@ SubtitleLayoutModeOption::SubtitleLayoutModeOption(SubtitleLayoutMode mode, bool
         update();
     });
     setToolTip(qt(settingsSubtitle(mode)));
+    Accessibility::name(this, qt(settingsShortTitle(mode)), qt(settingsSubtitle(mode)));
     setCursor(Qt::ArrowCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -129,6 +130,9 @@ void SubtitleLayoutModeOption::setSelected(bool selected) {
     isSelected_ = selected;
     preview_->setSelected(selected);
     applyColors();
+    QAccessible::State changed;
+    changed.checked = true;
+    Accessibility::stateChanged(this, changed);
     selectionAnimation_->stop();
     if (isVisible()) {
         fromSelection_ = shownSelection_;

@@ -2,6 +2,7 @@
 #include <QAbstractButton>
 
 #include "App/Preferences/SubtitleLayoutMode.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 
 class QLabel;
 class QVariantAnimation;
@@ -11,8 +12,9 @@ namespace lumenvale {
 class SubtitleLayoutModePreview;
 
 // One card of the layout-mode picker: the miniature, the short name with a check mark when chosen, and the short
-// description. Hovering an unchosen card brightens it at once.
-class SubtitleLayoutModeOption final : public QAbstractButton {
+// description. Hovering an unchosen card brightens it at once. A screen reader meets it as a radio button named by
+// its short name, checked when chosen, described by its explanation.
+class SubtitleLayoutModeOption final : public QAbstractButton, public AccessibleControl {
 public:
     SubtitleLayoutModeOption(SubtitleLayoutMode mode, bool isSelected, QWidget* parent = nullptr);
 
@@ -46,6 +48,14 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+
+    QAccessible::Role accessibleRole() const override { return QAccessible::RadioButton; }
+    void addAccessibleStates(QAccessible::State& state) const override {
+        state.checkable = true;
+        state.checked = isSelected_;
+    }
+    bool hasAccessiblePress() const override { return true; }
+    void accessiblePress() override { click(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

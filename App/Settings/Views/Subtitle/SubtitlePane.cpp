@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "App/Desktop/DesktopCompositor.hpp"
 #include "App/Preferences/AppSettings.hpp"
@@ -21,6 +22,7 @@
 #include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleLayoutModePicker.hpp"
 #include "App/Settings/Views/Subtitle/SubtitleToolbarVisibilityRow.hpp"
+#include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Application/LumenvaleApplication.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Controls/PushButton.hpp"
@@ -57,7 +59,8 @@ std::function<QString()> integerText(const AppSettings::Option<std::int64_t>& op
     return [&option, unit] { return qt(values::integerText(option.get(), unit)); };
 }
 
-QComboBox* sizeMenu(AppSettings::Option<std::int64_t>& option) {
+// A menu of the pane's look.
+QComboBox* styledMenu() {
     auto* menu = new QComboBox;
     menu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     menu->setFont(Theme::font(13));
@@ -68,6 +71,11 @@ QComboBox* sizeMenu(AppSettings::Option<std::int64_t>& option) {
         "QComboBox::drop-down { border: none; width: 16px; }"
         "QComboBox QAbstractItemView { color: rgb(242, 242, 244); background: rgb(42, 42, 45); "
         "selection-background-color: rgba(33, 187, 84, 160); }"));
+    return menu;
+}
+
+QComboBox* sizeMenu(AppSettings::Option<std::int64_t>& option) {
+    QComboBox* menu = styledMenu();
     for (const std::int64_t size : values::fontSizes) menu->addItem(QString::number(size), QVariant::fromValue(size));
     QObject::connect(menu, &QComboBox::activated, menu, [&option](int index) {
         if (index >= 0 && static_cast<std::size_t>(index) < values::fontSizes.size()) {
@@ -75,6 +83,22 @@ QComboBox* sizeMenu(AppSettings::Option<std::int64_t>& option) {
         }
     });
     return menu;
+}
+
+QComboBox* readAloudMenu(AppSettings::Option<CaptionReadAloud>& option) {
+    QComboBox* menu = styledMenu();
+    for (const CaptionReadAloud choice : allCaptionReadAloud) menu->addItem(qt(title(choice)));
+    QObject::connect(menu, &QComboBox::activated, menu, [&option](int index) {
+        if (index >= 0 && static_cast<std::size_t>(index) < allCaptionReadAloud.size())
+            option = allCaptionReadAloud[static_cast<std::size_t>(index)];
+    });
+    return menu;
+}
+
+void showReadAloud(QComboBox* menu, CaptionReadAloud choice) {
+    const QSignalBlocker quiet(menu);
+    const auto found = std::find(allCaptionReadAloud.begin(), allCaptionReadAloud.end(), choice);
+    menu->setCurrentIndex(static_cast<int>(found - allCaptionReadAloud.begin()));
 }
 
 void showSize(QComboBox* menu, std::int64_t size) {
@@ -117,6 +141,8 @@ SubtitlePane::SubtitlePane(Environment environment, QWidget* parent)
     : QScrollArea(parent), settings_(environment.settings), compositor_(environment.compositor) {
     setFrameShape(QFrame::NoFrame);
     setWidgetResizable(true);
+    // Tab goes to the pane's controls, never to the pane itself; the area still scrolls to the one focused.
+    setFocusPolicy(Qt::NoFocus);
     installOverlayScrollBar(*this);
     viewport()->setAutoFillBackground(false);
 
@@ -157,7 +183,7 @@ QWidget* SubtitlePane::buildLayoutGroup() {
         new SRow(tr("译文在上"), qt(swapCaptionOrderSubtitle(settings.subtitleLayoutMode.get())), false, swapToggle_);
     bottomPadding_ =
         parts::rangedSlider(tr("字幕底部留白"), parts::integerText(settings.subtitleBottomPadding, "px"),
-                            tr("最新一行离窗口底部的距离。默认 20（与其它边一致）；往上拉让最新字幕停得更高、更好读。"),
+                            qt(SubtitlePaneValues::bottomPaddingHelp(settings.subtitleBottomPadding.initial())),
                             settings.subtitleBottomPadding, 1);
     return new SGroup(QString(), parts::divided({picker_, swapRow_, bottomPadding_}));
 }
@@ -165,6 +191,7 @@ QWidget* SubtitlePane::buildLayoutGroup() {
 QWidget* SubtitlePane::buildToolbarGroup() {
     using SubtitlePaneParts::tr;
     std::vector<QWidget*> toolbarContent;
+    const QString section = tr("字幕窗口工具栏");
     for (const SubtitleToolbarVisibilityOption& entry : subtitleToolbarVisibilityOptions) {
         AppSettings::Option<bool>& option = settings_.*(entry.option);
         auto* toolbarRow = new SubtitleToolbarVisibilityRow(
@@ -172,11 +199,13 @@ QWidget* SubtitlePane::buildToolbarGroup() {
             {[&option] { return option.get(); }, [&option](bool on) { option = on; }});
         if (entry.option == &AppSettings::showPinWindowInSubtitleToolbar && LumenvaleApplication::isNativeWayland())
             toolbarRow->setNotice(tr(nativeWaylandPinNotice));
+        // A reader hears which switches these are: the toolbar's buttons, not the features themselves.
+        Accessibility::name(toolbarRow->toggle(), {}, section);
         if (!toolbarContent.empty()) toolbarContent.push_back(new RowDivider);
         toolbarContent.push_back(toolbarRow);
         toolbarRows_.push_back(toolbarRow);
     }
-    return new SGroup(tr("字幕窗口工具栏"), toolbarContent);
+    return new SGroup(section, toolbarContent);
 }
 
 QWidget* SubtitlePane::buildCaptionGroup(ScreenColorSampler& sampler) {
@@ -184,8 +213,11 @@ QWidget* SubtitlePane::buildCaptionGroup(ScreenColorSampler& sampler) {
     using parts::labelled;
     highlightToggle_ = addSwitch(settings_.highlightChanges);
     highlightWell_ = new ColorWellBound(parts::hexColor(settings_.highlightColorHex), sampler);
-    return new SGroup(parts::tr("字幕"), parts::divided({labelled("高亮字幕变化", std::nullopt, highlightToggle_),
-                                                         labelled("高亮字幕颜色", std::nullopt, highlightWell_)}));
+    readAloud_ = parts::readAloudMenu(settings_.captionReadAloud);
+    return new SGroup(parts::tr("字幕"),
+                      parts::divided({labelled("高亮字幕变化", std::nullopt, highlightToggle_),
+                                      labelled("高亮字幕颜色", std::nullopt, highlightWell_),
+                                      labelled(readAloudLabel, readAloudExplanation, readAloud_)}));
 }
 
 QWidget* SubtitlePane::buildFontGroup(ScreenColorSampler& sampler) {
@@ -206,6 +238,8 @@ QWidget* SubtitlePane::buildBackgroundGroup(ScreenColorSampler& sampler) {
     namespace parts = SubtitlePaneParts;
     using parts::tr;
     backgroundWell_ = new ColorWellBound(parts::hexColor(settings_.bgColorHex), sampler);
+    // The row says only "颜色" under its group's title; heard alone, the well says what it colours.
+    Accessibility::name(backgroundWell_, tr("背景颜色"));
     opacity_ = parts::rangedSlider(tr("不透明度"), parts::integerText(settings_.bgOpacity, "%"),
                                    tr("调节字幕窗体背景的可见程度。"), settings_.bgOpacity, 1);
     return new SGroup(tr("背景"), parts::divided({parts::labelled("颜色", std::nullopt, backgroundWell_), opacity_}));
@@ -224,12 +258,13 @@ QWidget* SubtitlePane::buildTuningGroup() {
     smoothPaceDivider_ = new RowDivider;
     reviewDelay_ = parts::rangedSlider(
         tr("回到底部延迟"), parts::integerText(settings.subtitleReviewAutoReturnSeconds, "s"),
-        tr("手动上滚回看后，停止滚动多久自动回到最新字幕。默认 30s。"), settings.subtitleReviewAutoReturnSeconds, 1);
+        qt(values::reviewReturnHelp(settings.subtitleReviewAutoReturnSeconds.initial())),
+        settings.subtitleReviewAutoReturnSeconds, 1);
     compactToggle_ = addSwitch(settings.compactToolbar);
     softToggle_ = addSwitch(settings.softCaptionEnabled);
     softStable_ = new SSliderRow(
         tr("软上屏稳定"), [&settings] { return qt(values::secondsText(settings.softCaptionStableSeconds.get())); },
-        tr("越小灰字出得越早、越跟手；越大越少闪动；默认 0.30s。"),
+        qt(values::softCaptionStableHelp(settings.softCaptionStableSeconds.initial())),
         {[&settings] { return settings.softCaptionStableSeconds.get(); },
          [&settings](double value) { settings.softCaptionStableSeconds = value; }},
         0.1, 1.2, 0.05);
@@ -299,6 +334,7 @@ void SubtitlePane::refresh() {
     }
     SubtitlePaneParts::showSize(sourceSize_, settings_.sourceFontSize.get());
     SubtitlePaneParts::showSize(translationSize_, settings_.translationFontSize.get());
+    SubtitlePaneParts::showReadAloud(readAloud_, settings_.captionReadAloud.get());
     const bool smooth = settings_.smoothStreaming.get();
     smoothPace_->setVisible(smooth);
     smoothPaceDivider_->setVisible(smooth);

@@ -52,6 +52,7 @@ public:
     ColorWellBound* highlightColorWell() const { return highlightWell_; }
     QComboBox* sourceSizeMenu() const { return sourceSize_; }
     QComboBox* translationSizeMenu() const { return translationSize_; }
+    QComboBox* readAloudMenu() const { return readAloud_; }
     ColorWellBound* sourceColorWell() const { return sourceColorWell_; }
     ColorWellBound* translationColorWell() const { return translationColorWell_; }
     ColorWellBound* backgroundColorWell() const { return backgroundWell_; }
@@ -74,6 +75,9 @@ public:
     static constexpr int maximumContentWidth = 720;
     static constexpr int sizeMenuSlotWidth = 84;
     static constexpr int resetSlotWidth = 128;
+    static constexpr std::string_view readAloudLabel = "屏幕阅读器朗读";
+    static constexpr std::string_view readAloudExplanation =
+        "屏幕阅读器读出实时字幕的哪一部分；没有开启翻译时只读原文。字幕来得比朗读快时，会跳过积压的句子，直接读最新一句。";
     static constexpr std::string_view noCompositorNotice =
         "透明需要窗口合成器（compositor）：当前桌面没有运行合成器，字幕窗口背景会以不透明显示。启动合成器后即可透明。";
     static constexpr std::string_view nativeWaylandPinNotice =
@@ -105,6 +109,7 @@ private:
     ColorWellBound* highlightWell_ = nullptr;
     QComboBox* sourceSize_ = nullptr;
     QComboBox* translationSize_ = nullptr;
+    QComboBox* readAloud_ = nullptr;
     ColorWellBound* sourceColorWell_ = nullptr;
     ColorWellBound* translationColorWell_ = nullptr;
     ColorWellBound* backgroundWell_ = nullptr;

@@ -19,6 +19,7 @@
 #include "App/Settings/Views/Translate/TranslationStaticValue.hpp"
 #include "App/Translation/TranslationTargetDisplayName.hpp"
 #include "App/Views/Controls/PushButton.hpp"
+#include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"

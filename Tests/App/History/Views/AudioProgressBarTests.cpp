@@ -9,6 +9,7 @@
 
 #include "App/Audio/AudioPlayer.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/History/Views/HistoryPlayerTimeLabel.hpp"
 #include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
@@ -190,7 +191,9 @@ TEST_F(AudioProgressBarTests, TheKeyboardHearsTheTimesAsTheBarShowsThem) {
     progress.setFocus(Qt::TabFocusReason);
     const QString shown = player.elapsedText() + QStringLiteral(" / ") + player.totalText();
     EXPECT_EQ(shown, QStringLiteral("00:00 / 04:17"));
-    EXPECT_EQ(lastNotice(), shown);
+    // Said on arrival as the description's lead, not a notice besides.
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&progress)->text(QAccessible::Description), shown);
+    EXPECT_EQ(lastNotice(), QString());
 
     for (const auto& [key, heard] : {std::pair{Qt::Key_Right, "00:05 / 04:17"}, std::pair{Qt::Key_End, "04:17 / 04:17"},
                                      std::pair{Qt::Key_Home, "00:00 / 04:17"}}) {
@@ -220,6 +223,13 @@ TEST_F(AudioProgressBarTests, ThePlayerBarWaitsForAFileAndShowsTheRate) {
     audio.seek(61, false);
     settle();
     EXPECT_EQ(player.elapsedText(), "01:01");
+    // The times are read afresh when a reader asks; a label named by its own text would tell the reader of each
+    // second as the recording plays.
+    const auto times = player.findChildren<HistoryPlayerTimeLabel*>();
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(times[0])->text(QAccessible::Name), QStringLiteral("已播放 01:01"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(times[1])->text(QAccessible::Name), QStringLiteral("总时长 01:15"));
+    for (const HistoryPlayerTimeLabel* time : times) EXPECT_FALSE(time->QWidget::accessibleName().isEmpty());
 
     EXPECT_EQ(HistoryPlayerBar::rateForeground(1.0f, false), Theme::txSecondary());
     EXPECT_EQ(HistoryPlayerBar::rateBackground(1.0f, false, true), QColor(Qt::transparent));

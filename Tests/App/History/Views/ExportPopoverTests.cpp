@@ -64,13 +64,15 @@ protected:
                               bool saved) { steps.push_back((saved ? "saved: " : "failed: ") + message); },
               .exportAudio = [this] { steps.push_back("exportAudio"); }},
              env.main,
-             worker},
+             worker,
+             [this] { return transcriptionRunning; }},
             std::move(item), std::move(note), std::nullopt, host.get());
         layout->addWidget(popover);
         host->show();
         if (read) settle();
         return *popover;
     }
+    bool transcriptionRunning = false;
     void writeSidecars(std::string_view source, std::string_view bilingual) const {
         if (!source.empty()) HistoryTestEnvironment::write(env.catalog.transcriptURL(id), source);
         if (!bilingual.empty()) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), bilingual);
@@ -162,6 +164,22 @@ TEST_F(ExportPopoverTests, ControlsFollowTheContentAndTheFormat) {
     EXPECT_FALSE(withoutAudio.exportButton().isEnabled());
     withoutAudio.runExport();
     EXPECT_TRUE(steps.empty());
+}
+
+// A document made while the recording is still being transcribed holds the text as it is now: the popover says so
+// for HTML and PDF, not for the audio, and not once the transcription has ended.
+TEST_F(ExportPopoverTests, ADocumentExportDuringATranscriptionSaysItHoldsTheTextAsItIs) {
+    writeSidecars("Hello there.\n", "");
+    EXPECT_TRUE(show(row(false)).unfinishedTranscriptionNote().isHidden());
+    transcriptionRunning = true;
+    ExportPopover& popover = show(row(false));
+    EXPECT_FALSE(popover.unfinishedTranscriptionNote().isHidden());
+    EXPECT_EQ(popover.unfinishedTranscriptionNote().text().toStdString(), "转录尚未完成，导出的是目前已有的文字");
+    EXPECT_TRUE(testing::saveScreenshots(*host, "history-export-popover-unfinished"));
+    popover.formatButton("m4a").click();
+    EXPECT_TRUE(popover.unfinishedTranscriptionNote().isHidden());
+    popover.formatButton("html").click();
+    EXPECT_FALSE(popover.unfinishedTranscriptionNote().isHidden());
 }
 
 TEST_F(ExportPopoverTests, WritesHTMLAndPDFWhereThePanelSaysThenClosesWithThePath) {
@@ -356,6 +374,17 @@ TEST_F(ExportPopoverTests, ThePopoverIsADialogOfItsWindowThatTakesAndGivesBackTh
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(&content.exportButton())->role(), QAccessible::Button);
     EXPECT_EQ(testing::unnamedAccessibleControls(*window), "");
+    // Tab from the content lands on the chosen format, PDF, not on the first one: the formats are one stop.
+    QWidget* const first = QApplication::focusWidget();
+    QWidget* reachedFormat = nullptr;
+    for (int step = 0; step < 6 && reachedFormat == nullptr; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        for (const char* fmt : {"html", "pdf", "m4a"}) {
+            if (QApplication::focusWidget() == &content.formatButton(fmt)) reachedFormat = &content.formatButton(fmt);
+        }
+    }
+    EXPECT_EQ(reachedFormat, &content.formatButton("pdf"));
+    first->setFocus(Qt::TabFocusReason);
     // The arrows move the choice as among radio buttons.
     content.formatButton("pdf").setFocus(Qt::TabFocusReason);
     QTest::keyClick(&content.formatButton("pdf"), Qt::Key_Right);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,6 +45,7 @@
 #include "Platform/Audio/PulseAudioOutput.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
@@ -96,6 +98,7 @@ protected:
     void makeWindow(bool realAudio = false) {
         auto modelEnvironment = with.environment(env);
         modelEnvironment.transcribeAgain = transcribeAgain;
+        modelEnvironment.cancelTranscription = [this](const Uuid& id) { return importer.cancelTranscription(id); };
         model = std::make_unique<HistoryWindowModel>(std::move(modelEnvironment));
         Executor& main = realAudio ? static_cast<Executor&>(QtMainExecutor::shared()) : env.main;
         TimerService& timers = realAudio ? static_cast<TimerService&>(qtTimers) : playTimers;
@@ -438,6 +441,8 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     EXPECT_FALSE(shownTexts(second).contains(noText)) << shownTexts(second).join(u'|').toStdString();
     // How far it has got, read again within a second as the transcription goes on, under the spinner.
     progress.begin(imported[1]);
+    // The first audio is heard as the recognisers start: the pace is measured from there.
+    progress.update(imported[1], 0.001, 3600);
     progressClock.advance(240);
     progress.update(imported[1], 3600 * 0.37, 3600);
     // Read once the overlay's layout has taken the new line in, as a person sees it: the line whole.
@@ -452,9 +457,9 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     EXPECT_GT(figures.geometry().top(), spinnerArea.bottom());
     EXPECT_TRUE(figures.isVisible());
     progressClock.advance(120);
-    progress.update(imported[1], 3600 * 0.5, 3600);
+    progress.update(imported[1], 3600 * 0.51, 3600);
     ASSERT_TRUE(testing::processEventsUntil([&] {
-        return shownTexts(second).contains(QStringLiteral("已转录 50% · 剩余约 6 分钟"));
+        return shownTexts(second).contains(QStringLiteral("已转录 51% · 剩余约 6 分钟"));
     })) << shownTexts(second).join(u'|').toStdString();
     // The row says it too, in the accent colour where its note was.
     HistorySidebarList& list = window->sidebarList();
@@ -462,7 +467,7 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
                                   [&](const HistoryItem& item) { return item.recordingID == imported[1]; });
     ASSERT_NE(row, model->items().end());
     const HistoryItem rowItem = *row;
-    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已转录 50% · 剩余约 6 分钟"));
+    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已转录 51% · 剩余约 6 分钟"));
     // Each poll draws again only the row whose line changed, not the whole list.
     {
         SidebarPaintRecorder recorder;
@@ -513,14 +518,20 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     ASSERT_TRUE(testing::processEventsUntil([&] { return accentPixels() < withFigures - 30; }));
     EXPECT_EQ(list.rowStatus(rowItem), std::nullopt);
     const int withoutStatus = accentPixels();
-    // A cancelled transcription of a recording with a saved transcript (a session's live one): the row says that
-    // text is kept, not that none was saved; the pane no longer calls it in flight.
+    // A cancelled transcription of a recording with a saved transcript (a session's live one): the pane says that
+    // text is kept, not that none was saved, and no longer calls it in flight; the row keeps its title.
     progress.markCancelled(imported[1]);
+    NotificationCenter::shared().post(std::string(recordingTranscriptionWasCancelled), imported[1]);
+    settle();
     ASSERT_TRUE(model->row(imported[1]));
-    EXPECT_EQ(list.rowStatus(*model->row(imported[1])), QStringLiteral("已取消转录，保留已有文字"));
+    EXPECT_EQ(list.rowStatus(*model->row(imported[1])), std::nullopt);
     EXPECT_EQ(second.detail().transcriptionProgressLine(), std::nullopt);
-    // Drawn in the accent colour where the note was.
-    EXPECT_GT(accentPixels(), withoutStatus + 30);
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return second.transcriptionStatusLabel().text() == QStringLiteral("已取消转录，保留已有文字");
+    }));
+    EXPECT_TRUE(second.transcriptionStatusRow().isVisible());
+    // Nothing drawn in the accent colour where the note is.
+    EXPECT_LT(std::abs(accentPixels() - withoutStatus), 30);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-cancelled-text-kept"));
 }
 
@@ -600,7 +611,11 @@ TEST_F(HistoryDetailViewTests, ACancelledImportIsTranscribedAgainFromTheRowMenuO
     settle();
     HistorySidebarList& list = window->sidebarList();
     const HistoryItem rowItem = *model->row(id);
-    EXPECT_EQ(list.rowStatus(rowItem), QStringLiteral("已取消转录，没有保存文字"));
+    // Remembered in the pane; the row keeps its title.
+    EXPECT_EQ(list.rowStatus(rowItem), std::nullopt);
+    EXPECT_TRUE(detail.transcriptionStatusRow().isVisible());
+    EXPECT_EQ(detail.transcriptionStatusLabel().text(), QStringLiteral("已取消转录，没有保存文字"));
+    EXPECT_FALSE(detail.statusCancelButton().isVisible());
     EXPECT_FALSE(detail.transcribingOverlay().isVisible());
     ASSERT_TRUE(detail.transcribeAgainButton().isVisible());
     EXPECT_EQ(detail.transcribeAgainButton().text(), QStringLiteral("重新转录"));
@@ -637,7 +652,33 @@ TEST_F(HistoryDetailViewTests, ACancelledImportIsTranscribedAgainFromTheRowMenuO
         if (candidate->isVisible()) second = candidate;
     }
     ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(second->findChild<QAction*>(QStringLiteral("transcribeAgain"))->isEnabled());
+    QAction* unavailable = second->findChild<QAction*>(QStringLiteral("transcribeAgain"));
+    EXPECT_FALSE(unavailable->isEnabled());
+    // A screen reader still reaches it and hears it unavailable: the menu opens on its first item, named, and the
+    // arrows stop on 重新转录 rather than skipping it.
+    settle();
+    const auto readerItem = [&](QAction* action) {
+        QAccessibleInterface* menuReader = QAccessible::queryAccessibleInterface(second);
+        for (int index = 0; menuReader != nullptr && index < menuReader->childCount(); ++index) {
+            if (menuReader->child(index)->object() == action) return menuReader->child(index);
+        }
+        return static_cast<QAccessibleInterface*>(nullptr);
+    };
+    ASSERT_NE(second->activeAction(), nullptr);
+    EXPECT_EQ(second->activeAction(), second->actions().front());
+    ASSERT_NE(readerItem(second->activeAction()), nullptr);
+    EXPECT_TRUE(readerItem(second->activeAction())->state().focused);
+    EXPECT_EQ(readerItem(second->activeAction())->text(QAccessible::Name), QStringLiteral("打开日志"));
+    QTest::keyClick(second, Qt::Key_Down);
+    EXPECT_EQ(second->activeAction(), unavailable);
+    ASSERT_NE(readerItem(unavailable), nullptr);
+    EXPECT_TRUE(readerItem(unavailable)->state().focused);
+    EXPECT_TRUE(readerItem(unavailable)->state().disabled);
+    EXPECT_EQ(readerItem(unavailable)->text(QAccessible::Name), QStringLiteral("重新转录"));
+    // Return on it does nothing.
+    QTest::keyClick(second, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(scheduledTranscriptions.size(), 2u);
     second->close();
 
     // Cancelled again, the pane's own button does the same.
@@ -650,6 +691,70 @@ TEST_F(HistoryDetailViewTests, ACancelledImportIsTranscribedAgainFromTheRowMenuO
     settle();
     EXPECT_EQ(scheduledTranscriptions.size(), 3u);
     EXPECT_TRUE(detail.transcribingOverlay().isVisible());
+}
+
+// A recording that has text, transcribed again: its pane keeps the text and shows how far the new transcription has
+// got with a cancel beside it, the row menu offers the cancel too, and a cancel keeps the old text and says so in
+// the pane, never in place of the row's title.
+TEST_F(HistoryDetailViewTests, ATranscriptionAgainOfARecordingWithTextCanBeCancelledKeepingTheText) {
+    transcribeAgain = [this](const Uuid& id, const std::string& path) { return importer.transcribeAgain(id, path); };
+    const RecordingMetadata entry = record(1, 3, false, "周会");
+    ASSERT_TRUE(env.run(env.catalog.saveTranscript("Old words.", entry.id)));
+    makeWindow();
+    if (model->sel() != entry.id) model->rowClicked(entry.id);
+    with.timers.advance(0.2);
+    settle();
+    HistoryDetailView& detail = pane();
+    ASSERT_EQ(detail.detail().row().recordingID, entry.id);
+    HistorySidebarList& list = window->sidebarList();
+    const HistoryItem rowItem = *model->row(entry.id);
+
+    // Transcribed again from its row's menu.
+    list.showRowMenu(*model->indexOf(entry.id), list.mapToGlobal(QPoint(20, 20)));
+    auto* menu = list.findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->findChild<QAction*>(QStringLiteral("transcribeAgain")), nullptr);
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("cancelTranscription")), nullptr);
+    menu->findChild<QAction*>(QStringLiteral("transcribeAgain"))->trigger();
+    menu->close();
+    settle();
+    ASSERT_EQ(scheduledTranscriptions.size(), 1u);
+    progress.begin(entry.id);
+    progress.update(entry.id, 1.2, 3);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return detail.transcriptionStatusRow().isVisible(); }));
+    EXPECT_FALSE(detail.transcribingOverlay().isVisible());
+    EXPECT_TRUE(detail.transcriptionStatusLabel().text().startsWith(QStringLiteral("已转录 40% · ")))
+        << detail.transcriptionStatusLabel().text().toStdString();
+    EXPECT_TRUE(detail.statusCancelButton().isVisible());
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcribing-again"));
+
+    // The row menu offers the cancel beside the greyed 重新转录.
+    list.showRowMenu(*model->indexOf(entry.id), list.mapToGlobal(QPoint(20, 20)));
+    QMenu* second = nullptr;
+    for (auto* candidate : list.findChildren<QMenu*>()) {
+        if (candidate->isVisible()) second = candidate;
+    }
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->findChild<QAction*>(QStringLiteral("transcribeAgain"))->isEnabled());
+    auto* cancel = second->findChild<QAction*>(QStringLiteral("cancelTranscription"));
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), QStringLiteral("取消转录"));
+    second->close();
+
+    // The pane's own cancel; the refinement ends as a cancelled one does, nothing saved.
+    QTest::mouseClick(&detail.statusCancelButton(), Qt::LeftButton);
+    EXPECT_EQ(cancelledTranscriptions, std::vector<Uuid>{entry.id});
+    progress.markCancelled(entry.id);
+    NotificationCenter::shared().post(std::string(recordingTranscriptionWasCancelled), entry.id);
+    NotificationCenter::shared().post(std::string(recordingRefinementDidFail), entry.id);
+    settle();
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return detail.transcriptionStatusLabel().text() == QStringLiteral("已取消转录，保留已有文字"); }))
+        << detail.transcriptionStatusLabel().text().toStdString();
+    EXPECT_FALSE(detail.statusCancelButton().isVisible());
+    EXPECT_EQ(detail.detail().transcript(), "Old words.");
+    EXPECT_EQ(list.rowStatus(rowItem), std::nullopt);
+    EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcription-again-cancelled"));
 }
 
 // While a recording's texts are read (behind other reads on a loaded machine) its transcript area says so; only a
@@ -686,7 +791,7 @@ TEST_F(HistoryDetailViewTests, ARecordingThatLostAudioSaysSoAboveItsTranscript) 
         settle();
         return line.isVisible();
     }));
-    EXPECT_EQ(line.text(), QStringLiteral("录音时电脑过于繁忙，约 00:12 的声音没有录下，录音里这些地方是静音。"));
+    EXPECT_EQ(line.text(), QStringLiteral("录音时电脑过于繁忙，约 12 秒的声音没有录下，录音里这些地方是静音。"));
     // Between the title bar and the transcript, inside the column, tall enough for its wrapped lines.
     const QRect box(line.mapTo(window.get(), QPoint(0, 0)), line.size());
     const QRect title(detail.titleBar().mapTo(window.get(), QPoint(0, 0)), detail.titleBar().size());
@@ -845,6 +950,50 @@ TEST_F(HistoryDetailViewTests, TheStartTimeStaysWholeInANarrowWindowWithTheListP
         }
         EXPECT_TRUE(testing::saveScreenshots(*window, n == 1 ? "history-narrow-title-time" : "history-narrow-title-note"));
     }
+}
+
+// A transcription heard through a screen reader: the row's name carries its status line as the row shows it, and the
+// window says when it begins, each quarter it passes and when it ends, with the recording it is for.
+TEST_F(HistoryDetailViewTests, AScreenReaderHearsATranscriptionBeginProgressByQuartersAndEnd) {
+    const Uuid id = importOne();
+    ASSERT_TRUE(importFailures.empty()) << importFailures.front();
+    makeWindow();
+    if (model->sel() != id) model->rowClicked(id);
+    settle();
+    HistorySidebarList& list = window->sidebarList();
+    const HistoryItem rowItem = *model->row(id);
+    const std::size_t index = *model->indexOf(rowItem.id);
+    const QString title = QString::fromStdString(rowItem.date + " " + rowItem.time);
+    const auto rowName = [&] { return list.accessibleItem(static_cast<int>(index)).name; };
+    EXPECT_FALSE(rowName().contains(QStringLiteral("已转录"))) << rowName().toStdString();
+
+    // What the window said of this recording, in order.
+    const auto heard = [&] {
+        std::vector<QString> said;
+        for (const QString& notice : testing::announcedNotices(window.get())) {
+            if (notice.startsWith(title)) said.push_back(notice);
+        }
+        return said;
+    };
+    const auto saidLast = [&](const QString& what) {
+        return testing::processEventsUntil([&] { return !heard().empty() && heard().back() == title + what; });
+    };
+    progress.begin(id);
+    for (const auto& [percent, said] : {std::pair{10, "：开始转录"}, std::pair{30, "：已转录 25%"}, std::pair{45, ""}}) {
+        progressClock.advance(60);
+        progress.update(id, 36 * percent, 3600);
+        if (*said != 0) {
+            ASSERT_TRUE(saidLast(QString::fromUtf8(said))) << percent;
+        }
+    }
+    // The row's name follows its status line as the ticker reads it.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return rowName().contains(QStringLiteral("已转录 45%")); }))
+        << rowName().toStdString();
+    EXPECT_TRUE(rowName().startsWith(title)) << rowName().toStdString();
+    progress.end(id);
+    ASSERT_TRUE(saidLast(QStringLiteral("：转录完成")));
+    EXPECT_EQ(heard(), (std::vector<QString>{title + QStringLiteral("：开始转录"), title + QStringLiteral("：已转录 25%"),
+                                           title + QStringLiteral("：转录完成")}));
 }
 
 }  // namespace

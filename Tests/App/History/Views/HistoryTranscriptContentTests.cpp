@@ -180,7 +180,7 @@ TEST_F(HistoryTranscriptContentTests, BilingualRowsCarryChipsTheHighlightAndTheF
     content->setInputs({.transcriptionFailed = true});
     settle();
     EXPECT_EQ(content->noticeText(),
-              QStringLiteral("这条录音的转写失败了，没有得到识别文本。原因已记录在运行日志中。"));
+              QStringLiteral("这条录音的转录失败了，没有得到识别文本。原因已记录在运行日志中。"));
     EXPECT_TRUE(testing::saveScreenshots(*content, "history-transcript-failed"));
 }
 

@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "App/History/Views/ClearHistoryButton.hpp"
+#include "App/History/Views/HistoryExportNotice.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistorySelectionEventMonitor.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "App/Views/Controls/LoadingIndicator.hpp"
+#include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Window/TitleBarDoubleClickPreference.hpp"
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
@@ -167,6 +169,24 @@ TEST_F(HistoryWindowViewTests, TheFiveRowLooksFollowTheirTable) {
     EXPECT_EQ(HistoryRow::noteOpacity(item), 0.88);
     std::filesystem::create_directories(testing::screenshotsDirectory());
     sheet.save(QString::fromStdString((testing::screenshotsDirectory() / "history-row-looks.png").string()));
+}
+
+// A row too narrow for the whole progress line (the translation mark takes its share) keeps the time left and drops
+// the label; only a row too narrow for that too cuts it.
+TEST_F(HistoryWindowViewTests, ANarrowRowKeepsTheTimeLeftOfATranscription) {
+    HistoryItem item;
+    item.note = "周会";
+    const QString full = QStringLiteral("已转录 45% · 剩余约 4 分钟");
+    const QString shorter = QStringLiteral("45% · 剩余约 4 分钟");
+    const QFontMetricsF metrics(HistoryRow::noteFont());
+    const double fullWidth = metrics.horizontalAdvance(full);
+    const double shorterWidth = metrics.horizontalAdvance(shorter);
+    EXPECT_EQ(HistoryRow::noteLine(item, fullWidth + 1, full, shorter), full);
+    EXPECT_EQ(HistoryRow::noteLine(item, (fullWidth + shorterWidth) / 2, full, shorter), shorter);
+    const QString cut = HistoryRow::noteLine(item, shorterWidth - 2, full, shorter);
+    EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+    // Without a status the note is shown, whatever the widths.
+    EXPECT_EQ(HistoryRow::noteLine(item, fullWidth, std::nullopt, shorter), QStringLiteral("周会"));
 }
 
 TEST_F(HistoryWindowViewTests, AnEmptyHistoryShowsOnlyTheStartButton) {
@@ -454,7 +474,7 @@ TEST_F(HistoryWindowViewTests, AnAudioExportCoversTheWindowWithItsNotice) {
     record(1, 1741352645, false, "周会", false);
     makeWindow(QSize(1216, 940));
     EXPECT_FALSE(window->showsExportNotice());
-    model->setExporting(true);
+    const HistoryAudioExportProgress::Started started = model->beginExport();
     settle();
     ASSERT_TRUE(window->showsExportNotice());
     // The layer is on top everywhere: the list under it takes no click.
@@ -462,8 +482,32 @@ TEST_F(HistoryWindowViewTests, AnAudioExportCoversTheWindowWithItsNotice) {
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(top, window->childAt(window->width() / 2, window->height() / 2));
     EXPECT_EQ(top->geometry(), window->rect());
+    auto* notice = dynamic_cast<HistoryExportNotice*>(top);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->progressLine(), QStringLiteral("0% · 正在估算剩余时间…"));
+
+    // A third done in 20 s: 40 s left.
+    with.clock.advance(20);
+    model->advanceExport(started.generation, 1.0 / 3);
+    settle();
+    EXPECT_EQ(notice->progressLine(), QStringLiteral("33% · 剩余不到 1 分钟"));
+    with.clock.advance(40);
+    model->advanceExport(started.generation, 0.4);
+    settle();
+    EXPECT_EQ(notice->progressLine(), QStringLiteral("40% · 剩余约 2 分钟"));
+    // The notice's one control is its cancel, inside the notice and in the keyboard's reach.
+    PushButton* cancel = notice->cancelButton();
+    EXPECT_TRUE(cancel->isVisible());
+    EXPECT_TRUE(notice->noticeRect().contains(cancel->geometry()));
+    EXPECT_TRUE(cancel->hasFocus());
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-export-notice"));
-    model->setExporting(false);
+    cancel->click();
+    settle();
+    EXPECT_TRUE(started.cancelled->load());
+    EXPECT_FALSE(cancel->isEnabled());
+    EXPECT_EQ(notice->progressLine(), QStringLiteral("正在取消…"));
+
+    model->endExport(started.generation);
     settle();
     EXPECT_FALSE(window->showsExportNotice());
 }

@@ -169,8 +169,32 @@ protected:
         } while (env.main.runUntilIdle() + worker.runUntilIdle() > 0);
     }
 
+    // Lets the sidebar's and the inspector's slides end, the window's timers included.
+    void settleSlides() {
+        with.timers.advance(0.5);
+        settle();
+        ASSERT_TRUE(testing::processEventsUntil([&] {
+            return !window->isSidebarAnimating() && !pane().isInspectorAnimating();
+        }));
+        with.timers.advance(0.5);
+        settle();
+    }
+
+    // Each word the list shows has the width of its text: none cut, none lost.
+    static void expectWordsWhole(HistoryWordStatsPanel& panel) {
+        HistoryVocabularyList& list = *panel.list();
+        const QFontMetricsF wordMetrics(Theme::font(15.5, Theme::Weight::semibold));
+        const auto& filtered = panel.model().filtered();
+        for (int row = 0; row < list.rowCount(); ++row) {
+            const QString word =
+                QString::fromStdString(panel.model().displayToken(*filtered[static_cast<std::size_t>(row)]));
+            EXPECT_GE(list.partRect(row, Part::word).width() + 0.5, wordMetrics.horizontalAdvance(word))
+                << word.toStdString() << " is cut";
+        }
+    }
+
     // A 30-second recording with its texts and word timeline, or without any text yet (`withTexts` false).
-    void record(int n, bool withTexts = true) {
+    void record(int n, bool withTexts = true, const std::string& note = {}) {
         ASSERT_FALSE(env.catalog.prepareDirectoriesBlocking());
         RecordingMetadata entry;
         entry.id = HistoryTestEnvironment::uuid(n);
@@ -178,6 +202,7 @@ protected:
         entry.endedAt = entry.startedAt + 30;
         entry.duration = 30;
         entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        if (!note.empty()) entry.note = note;
         testing::writeWav(entry.filePath, testing::sineAtLevel(-20, 30, 16000), 16000);
         ASSERT_TRUE(env.run(env.catalog.upsert(entry)));
         if (!withTexts) return;
@@ -690,12 +715,7 @@ TEST_F(HistoryWordStatsPanelTests, OnSmallScreensAtScaleTwoTheWindowFitsAndTheIn
         LumenvaleHostWindow host(AppDelegate::historyRecipe(true));
         const auto lent = testing::showOnScreen(host, *screen, *window);
         settle();
-        with.timers.advance(0.5);
-        settle();
-        ASSERT_TRUE(testing::processEventsUntil([&] {
-            return !window->isSidebarAnimating() && !pane().isInspectorAnimating();
-        }));
-        settle();
+        settleSlides();
         ASSERT_EQ(host.screen(), screen);
         EXPECT_TRUE(screen->availableGeometry().contains(host.frameGeometry()));
         EXPECT_TRUE(host.contentScrollBar(Qt::Horizontal)->isHidden()) << "the window scrolls sideways";
@@ -710,21 +730,96 @@ TEST_F(HistoryWordStatsPanelTests, OnSmallScreensAtScaleTwoTheWindowFitsAndTheIn
         EXPECT_GE(static_cast<int>(listed / HistoryVocabularyList::rowHeight), 3)
             << "the list shows " << listed << " px of rows";
         // Every filter's words, the seven-letter ones among them.
-        const QFontMetricsF wordMetrics(Theme::font(15.5, Theme::Weight::semibold));
         for (int filter = 0; filter < static_cast<int>(panel->model().filterItems().size()); ++filter) {
             panel->model().selectFilter(filter);
             settle();
-            const auto& filtered = panel->model().filtered();
-            for (int row = 0; row < list.rowCount(); ++row) {
-                const QString word =
-                    QString::fromStdString(panel->model().displayToken(*filtered[static_cast<std::size_t>(row)]));
-                EXPECT_GE(list.partRect(row, Part::word).width() + 0.5, wordMetrics.horizontalAdvance(word))
-                    << word.toStdString() << " is cut";
-            }
+            expectWordsWhole(*panel);
         }
         panel->model().selectFilter(0);
         settle();
         EXPECT_TRUE(testing::saveScreenshots(host, std::string("history-window-inspector-") + screenName));
+    }
+}
+
+// The same small screens once the person brings the list back with its button, with a long note as the title: the
+// columns share what is left, and still nothing is cut at an edge without "…" and every listed word stays whole.
+TEST_F(HistoryWordStatsPanelTests, OnSmallScreensWithTheListBroughtBackNothingIsCutAndNoWordLost) {
+    record(1, true, "Quarterly planning review with the regional sales and marketing teams");
+    makeWindow();
+    model->setWordStatsInspectorPresented(true);
+    with.timers.advance(0.3);
+    settle();
+    for (const char* screenName : {"small", "zoomed"}) {
+        SCOPED_TRACE(screenName);
+        QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
+        ASSERT_NE(screen, nullptr);
+        LumenvaleHostWindow host(AppDelegate::historyRecipe(true));
+        const auto lent = testing::showOnScreen(host, *screen, *window);
+        settle();
+        if (model->sidebarCollapsed()) model->toggleSidebar();
+        settleSlides();
+        // The list, brought back last, stays; where there is no room for the inspector beside it, that is put away.
+        ASSERT_FALSE(model->sidebarCollapsed());
+        EXPECT_TRUE(host.contentScrollBar(Qt::Horizontal)->isHidden()) << "the window scrolls sideways";
+        EXPECT_EQ(testing::horizontallyCutWidgets(host).join(u'\n').toStdString(), "");
+        // The title is cut after a whole word.
+        const QString title = pane().titleBar().shownTitle();
+        if (title != QStringLiteral("Quarterly planning review with the regional sales and marketing teams")) {
+            EXPECT_TRUE(title.endsWith(QChar(0x2026))) << title.toStdString();
+            const QString kept = title.chopped(1).trimmed();
+            EXPECT_TRUE(QStringLiteral("Quarterly planning review with the regional sales and marketing teams ")
+                            .startsWith(kept + u' '))
+                << "cut inside a word: " << title.toStdString();
+        }
+        auto* panel = pane().inspectorColumn().findChild<HistoryWordStatsPanel*>();
+        if (panel != nullptr && model->isWordStatsInspectorPresented()) {
+            EXPECT_TRUE(panel->isVisible());
+            expectWordsWhole(*panel);
+        }
+        EXPECT_TRUE(testing::saveScreenshots(host, std::string("history-list-back-") + screenName));
+    }
+}
+
+// Choosing another recording: while its text is read (held here, as a long transcript on a busy disk is), the
+// title bar, the player bar and the inspector stand where they will stand once it is read.
+TEST_F(HistoryWordStatsPanelTests, ThePanesKeepTheirPlacesWhileATranscriptLoads) {
+    record(1);
+    record(2);
+    makeWindow();
+    model->setWordStatsInspectorPresented(true);
+    with.timers.advance(0.3);
+    settle();
+    const auto places = [&] {
+        HistoryDetailView& detail = pane();
+        const auto inWindow = [&](const QWidget& widget) {
+            return QRect(widget.mapTo(window.get(), QPoint(0, 0)), widget.size());
+        };
+        return std::vector<QRect>{inWindow(detail.titleBar()), inWindow(detail.playerBar()),
+                                  inWindow(detail.playerBar().rateButton()), inWindow(detail.inspectorColumn()),
+                                  inWindow(detail.transcriptArea())};
+    };
+    // The roomy window, and a small screen's at a scale factor of 2.
+    for (const QSize size : {QSize(1100, 640), QSize(800, 500)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settle();
+        // The other recording is chosen and its reads are held on the worker.
+        const int other = pane().detail().row().id == HistoryTestEnvironment::uuid(1) ? 0 : 1;
+        window->sidebarList().pressAccessibleItem(other);
+        for (int i = 0; i < 5; ++i) {
+            with.timers.advance(0.2);
+            playTimers.advance(0.2);
+            env.main.runUntilIdle();
+            QApplication::processEvents();
+        }
+        ASSERT_GT(worker.pendingCount(), 0u) << "the new pane's reads already ran";
+        const std::vector<QRect> whileLoading = places();
+        testing::saveScreenshots(*window, "history-transcript-loading-" + std::to_string(size.width()));
+        settle();
+        with.timers.advance(0.3);
+        settle();
+        EXPECT_EQ(places(), whileLoading);
+        EXPECT_GE(pane().inspectorColumn().width(), HistoryDetailView::inspectorFloorWidth);
     }
 }
 

@@ -23,6 +23,7 @@
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Support/QtCutWidgets.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
@@ -240,6 +241,42 @@ TEST_F(AppDelegateTests, AClosedSubtitleWindowStopsListeningAndReopensAsTheSameW
     app.settingsWindow()->close();
     EXPECT_EQ(steps.back(), "stop window.subtitle.close");
     EXPECT_EQ(std::count(steps.begin(), steps.end(), "stop window.subtitle.close"), 1);
+}
+
+TEST_F(AppDelegateTests, WithoutATrayAMinimisedWindowIsNoWayBack) {
+    // History minimised and the subtitle window closed: nothing is on screen, so the close quits as 退出 does.
+    auto collaborators = allRoots();
+    collaborators.hasStatusIcon = [] { return false; };
+    int quits = 0;
+    collaborators.quit = [&] { ++quits; };
+    auto& app = launch(std::move(collaborators));
+    app.showHistoryWindow();
+    app.historyWindow()->showMinimized();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return app.historyWindow()->isMinimized(); }));
+    app.subtitleWindow()->button(WindowTrafficLightButton::Kind::close)->click();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return quits == 1; }));
+}
+
+TEST_F(AppDelegateTests, TheSubtitleWindowFirstTakesAtMostHalfItsScreen) {
+    // Kept on top, it must leave the video it captions in sight: half the screen's width and height at most, 900 × 540
+    // where that fits, and never under the window's minimum (650 × 46).
+    struct Case {
+        const char* screen;
+        QSize expected;
+    };
+    for (const Case& c : {Case{"desktop", QSize(900, 540)}, Case{"second", QSize(800, 500)},
+                          Case{"zoomed", QSize(650, 250)}, Case{"small", QSize(640, 180)}}) {
+        SCOPED_TRACE(c.screen);
+        QScreen* screen = testing::testScreen(QString::fromLatin1(c.screen));
+        ASSERT_NE(screen, nullptr);
+        LumenvaleHostWindow window(AppDelegate::subtitleRecipe());
+        QWidget root;
+        const auto lent = testing::showOnScreen(window, *screen, root);
+        QApplication::processEvents();
+        ASSERT_EQ(window.screen(), screen);
+        EXPECT_EQ(window.size(), c.expected);
+        EXPECT_TRUE(screen->availableGeometry().contains(window.frameGeometry()));
+    }
 }
 
 TEST_F(AppDelegateTests, DialogsComeUpActiveAndAboveTheKeptOnTopSubtitleWindow) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,33 @@ TEST_F(AdvancedPaneModelTests, EachProfileWritesItsGroupThenBringsTheLiveTransla
     pane.resetToDefaults();
     EXPECT_EQ(settings->freezeStableSeconds.get(), 0.6);
     EXPECT_EQ(pane.statusText(), "已恢复高级默认值。");
+}
+
+TEST_F(AdvancedPaneModelTests, TheResetAndTheRecommendedPresetNameTheTargetTheyWillSet) {
+    struct Case {
+        std::optional<std::vector<std::string>> installed;
+        const char* current;
+        const char* named;
+        const char* set;
+    };
+    const Case cases[] = {
+        // Only English to Spanish installed: the reset keeps Spanish, and says so.
+        {std::vector<std::string>{"es"}, "es", "Español", "es"},
+        {std::vector<std::string>{"zh-Hans", "es"}, "es", "中文（中国大陆）", "zh-Hans"},
+        // Nothing known yet: the default.
+        {std::nullopt, "es", "中文（中国大陆）", "zh-Hans"},
+    };
+    for (const Case& c : cases) {
+        AdvancedPaneModel& pane = open();
+        if (c.installed) settings->installedTranslationTargetsFound(*c.installed);
+        settings->translationTargetLanguage = std::string(c.current);
+        const std::string reset = pane.resetSub();
+        const std::string recommended = pane.recommendedProfileSub();
+        EXPECT_EQ(reset, std::string("恢复到当前内测推荐参数：稳断句、") + c.named + " 翻译、诊断采集、0.60s 真冻结。");
+        EXPECT_NE(recommended.find(std::string(c.named) + " committed 翻译"), std::string::npos) << recommended;
+        pane.resetToDefaults();
+        EXPECT_EQ(settings->translationTargetLanguage.get(), c.set) << reset;
+    }
 }
 
 TEST_F(AdvancedPaneModelTests, AProfileDuringASessionIsRefusedAndWritesNothing) {

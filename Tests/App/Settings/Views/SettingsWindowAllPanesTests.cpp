@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QScrollArea>
 #include <QAccessible>
 #include <QImage>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTest>
+#include <limits>
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -340,8 +343,8 @@ TEST_F(SettingsWindowAllPanesTests, EveryControlOfEveryPaneHasANameAScreenReader
     }
 }
 
-// Tab goes round the sections top to bottom, then the general pane's controls top to bottom, each named, with the
-// focus ring around it.
+// Tab goes to the open section (the sections are one stop, moved through by Up and Down), then the general pane's
+// controls top to bottom, each named, with the focus ring around it.
 TEST_F(SettingsWindowAllPanesTests, TabWalksTheSidebarThenThePaneInReadingOrderWithTheRingAroundEachControl) {
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == view.get(); }));
@@ -351,15 +354,16 @@ TEST_F(SettingsWindowAllPanesTests, TabWalksTheSidebarThenThePaneInReadingOrderW
         EXPECT_EQ(ring->target(), focused);
         EXPECT_TRUE(ring->isVisible());
     });
-    // The round, from the first section on.
-    const auto first = std::find(reached.begin(), reached.end(), view->sidebar()->rows().front()->label());
+    // The round, from the open section on: no other section is a stop of its own.
+    const auto& rows = view->sidebar()->rows();
+    const auto first = std::find(reached.begin(), reached.end(), rows.front()->label());
     ASSERT_NE(first, reached.end());
     std::rotate(reached.begin(), first, reached.end());
-    const std::size_t sections = view->sidebar()->rows().size();
-    ASSERT_GT(reached.size(), sections + 4);
-    for (std::size_t index = 0; index < sections; ++index) {
-        EXPECT_EQ(reached[index], view->sidebar()->rows()[index]->label()) << index;
+    for (std::size_t index = 1; index < rows.size(); ++index) {
+        EXPECT_EQ(std::count(reached.begin(), reached.end(), rows[index]->label()), 0) << index;
     }
+    const std::size_t sections = 1;
+    ASSERT_GT(reached.size(), sections + 4);
     int lastTop = -1;
     bool sawSwitch = false;
     for (std::size_t index = sections; index < reached.size(); ++index) {
@@ -370,6 +374,21 @@ TEST_F(SettingsWindowAllPanesTests, TabWalksTheSidebarThenThePaneInReadingOrderW
         sawSwitch = sawSwitch || dynamic_cast<SwitchToggle*>(reached[index]) != nullptr;
     }
     EXPECT_TRUE(sawSwitch) << "no switch of the general pane took the focus";
+
+    // Down and Up move through the sections and open each; past either end the focus stays.
+    rows.front()->label()->setFocus(Qt::TabFocusReason);
+    for (std::size_t index = 1; index < rows.size(); ++index) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(QApplication::focusWidget(), rows[index]->label()) << index;
+        ASSERT_TRUE(testing::processEventsUntil([&] { return rows[index]->isActive(); })) << index;
+        EXPECT_EQ(rows[index]->label()->focusPolicy(), Qt::StrongFocus);
+        EXPECT_EQ(rows[index - 1]->label()->focusPolicy(), Qt::ClickFocus);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), rows.back()->label());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), rows[rows.size() - 2]->label());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return rows[rows.size() - 2]->isActive(); }));
 
     // A mouse press ends the keyboard's ring.
     QTest::mouseClick(view->sidebar()->rows()[1]->label(), Qt::LeftButton);
@@ -391,6 +410,13 @@ TEST_F(SettingsWindowAllPanesTests, TabReachesThePaintedControlsOfTheVocabularyS
         }));
     };
     const Case cases[] = {
+        // Its two size menus and what a screen reader reads aloud.
+        {"subtitle",
+         [&](const std::vector<QWidget*>& reached) {
+             return 3 - std::min<std::size_t>(3, countOf(reached, static_cast<QComboBox*>(nullptr)));
+         }},
+        // Its rows made on a refresh (离线翻译) come where they are shown, before 恢复默认.
+        {"advanced", [](const std::vector<QWidget*>&) { return std::size_t{0}; }},
         {"vocabulary",
          [&](const std::vector<QWidget*>& reached) {
              return (countOf(reached, static_cast<VocabularyHeroPanel*>(nullptr)) == 1 ? 0u : 1u) +
@@ -413,9 +439,26 @@ TEST_F(SettingsWindowAllPanesTests, TabReachesThePaintedControlsOfTheVocabularyS
         SCOPED_TRACE(c.section);
         click(c.section);
         settle();
-        const std::vector<QWidget*> reached = tabRound([](QWidget*, int) {});
+        // A pane's scroll area is no stop of its own: Tab goes to its controls.
+        const std::vector<QWidget*> reached = tabRound([](QWidget* focused, int step) {
+            EXPECT_EQ(qobject_cast<QScrollArea*>(focused), nullptr) << typeid(*focused).name() << " at step " << step;
+        });
         EXPECT_EQ(c.missing(reached), 0u);
         EXPECT_EQ(testing::unnamedAccessibleControls(*view), "");
+        // The pane's controls in reading order, from the open section on: none reached after one shown below it.
+        std::vector<QWidget*> round = reached;
+        const auto open = std::find(round.begin(), round.end(), row(c.section)->label());
+        ASSERT_NE(open, round.end());
+        std::rotate(round.begin(), open, round.end());
+        // Read once the walk is over, all at one scroll position (a scrolled pane puts some above its top).
+        int lastTop = std::numeric_limits<int>::min() / 2;
+        for (QWidget* control : round) {
+            if (!view->content()->isAncestorOf(control)) continue;
+            const int top = control->mapTo(view->content(), QPoint(0, 0)).y();
+            EXPECT_GE(top + 4, lastTop) << typeid(*control).name() << " " << Accessibility::nameOf(control).toStdString()
+                                        << " comes after a control below it";
+            lastTop = std::max(lastTop, top);
+        }
     }
 
     // The pickers: the chosen segment is a checked radio button or the selected tab, and the arrows move it.

@@ -50,7 +50,7 @@ QWidget* demoPane(double& minutes, double& opacity) {
         {new PermissionRow(QStringLiteral("系统音频录制"), QStringLiteral("只访问系统声音，不录制屏幕内容"),
                            Status::granted, std::nullopt, [] { return true; }),
          new RowDivider,
-         new PermissionRow(QStringLiteral("语音识别"), QStringLiteral("把声音转写成文字"), Status::denied, std::nullopt,
+         new PermissionRow(QStringLiteral("语音识别"), QStringLiteral("把声音转录成文字"), Status::denied, std::nullopt,
                            [] { return true; }),
          new RowDivider,
          new PermissionRow(QStringLiteral("麦克风"), QStringLiteral("用于识别你说的话"), Status::unknown, std::nullopt,

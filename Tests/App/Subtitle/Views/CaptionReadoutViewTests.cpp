@@ -22,13 +22,20 @@ protected:
     CaptionReadoutView::Announcer announcer() {
         return [this](QWidget*, const QString& message) { said.push_back(message); };
     }
+    // The view's clock: each frame comes long after the one before, so the reader has said everything handed.
+    double seconds = 0;
+    CaptionReadoutView::Now clock() {
+        return [this] { return seconds += 30; };
+    }
 };
 
 // Partial words say nothing; a committed sentence is spoken once and its translation once more after it, also when
-// both come in one frame; the skip-ahead notice is spoken when it appears.
+// both come in one frame; the skip-ahead notice is spoken when it first appears in a session, not when it comes
+// back, and again in the next session.
 TEST_F(CaptionReadoutViewTests, EachCommittedSentenceIsSpokenOnceThenItsTranslation) {
-    CaptionReadoutView view(nullptr, announcer());
+    CaptionReadoutView view(nullptr, announcer(), clock());
     LiveCaptionDisplayFrame frame;
+    frame.sessionPhase = LiveSessionPhase::listening;
     for (const char* words : {"Good", "Good morning", "Good morning every"}) {
         frame.liveTailRows = {testing::captionFixtureSegment(words, "", CaptionSegmentState::partial)};
         ++frame.sourceRevision;
@@ -51,10 +58,52 @@ TEST_F(CaptionReadoutViewTests, EachCommittedSentenceIsSpokenOnceThenItsTranslat
     frame.recognitionNotice = "识别跟不上，已跳过一段";
     view.render(frame);
     view.render(frame);
+    frame.recognitionNotice.clear();
+    view.render(frame);
+    frame.recognitionNotice = "识别跟不上，已跳过一段";
+    view.render(frame);
 
     EXPECT_EQ(said, (std::vector<QString>{QStringLiteral("Good morning everyone."),
                                           QStringLiteral("Buenos días a todos."), QStringLiteral("Let us begin."),
                                           QStringLiteral("Empecemos."), QStringLiteral("识别跟不上，已跳过一段")}));
+
+    said.clear();
+    frame.recognitionNotice.clear();
+    frame.sessionPhase = LiveSessionPhase::idle;
+    view.render(frame);
+    frame.sessionPhase = LiveSessionPhase::listening;
+    frame.recognitionNotice = "识别跟不上，已跳过一段";
+    view.render(frame);
+    EXPECT_EQ(said, std::vector<QString>{QStringLiteral("识别跟不上，已跳过一段")});
+}
+
+// Captions that come faster than a reader says them: the reader is handed the first at once and the rest as it
+// finishes (the view comes back by itself), and when they pile up the newest is said after a short word of the
+// skip. What is read aloud follows the person's choice.
+TEST_F(CaptionReadoutViewTests, CaptionsArePacedForTheReaderAndFollowTheChoiceOfWhatIsRead) {
+    double now = 0;
+    CaptionReadoutView view(nullptr, announcer(), [&] { return now; });
+    LiveCaptionDisplayFrame frame;
+    frame.sessionPhase = LiveSessionPhase::listening;
+    frame.sourceTextTail.push_back(testing::captionFixtureSegment("The first sentence of the talk.", "La primera."));
+    view.render(frame);
+    EXPECT_EQ(said, (std::vector<QString>{QStringLiteral("The first sentence of the talk.")}));
+    // The translation follows once the reader has about said the sentence: the view's own timer brings it.
+    now = 10;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return said.size() == 2; }));
+    EXPECT_EQ(said.back(), QStringLiteral("La primera."));
+
+    said.clear();
+    view.setReadAloud(CaptionReadAloud::translation);
+    for (const char* words : {"Second.", "Third.", "Fourth."}) {
+        frame.sourceTextTail.push_back(testing::captionFixtureSegment(words, std::string("Es ") + words));
+        view.render(frame);
+    }
+    // Held while the reader speaks; once the oldest waited too long, the newest is said after the skip.
+    EXPECT_EQ(said, std::vector<QString>{});
+    now = 30;
+    ASSERT_TRUE(testing::processEventsUntil([&] { return said.size() >= 2; }));
+    EXPECT_EQ(said, (std::vector<QString>{QStringLiteral("跳过 2 句"), QStringLiteral("Es Fourth.")}));
 }
 
 // Earlier rows stay readable: a read-only text named 字幕记录 holds every committed row with its translation, Tab

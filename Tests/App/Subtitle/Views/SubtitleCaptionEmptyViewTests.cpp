@@ -24,6 +24,27 @@ protected:
     }
 };
 
+// Sound heard without speech: another title and hint than the one asking for sound, with the listening badge.
+TEST(SubtitleCaptionEmptyView, HearingSoundDrawsOtherTextsThanCheckingWithTheSameBadge) {
+    testing::qtTestApplication();
+    const auto drawn = [](SubtitleCaptionEmptyView::Presentation presentation) {
+        SubtitleCaptionEmptyView view;
+        view.resize(640, 360);
+        view.setPresentation(presentation, false);
+        return view.grab().toImage();
+    };
+    const QImage checking = drawn(SubtitleCaptionEmptyView::Presentation::checking);
+    const QImage hearing = drawn(SubtitleCaptionEmptyView::Presentation::hearing);
+    EXPECT_NE(checking, hearing);
+    EXPECT_EQ(SubtitleCaptionEmptyView::tint(SubtitleCaptionEmptyView::Presentation::hearing),
+              SubtitleCaptionEmptyView::tint(SubtitleCaptionEmptyView::Presentation::checking));
+    EXPECT_TRUE(SubtitleCaptionEmptyView::pulses(SubtitleCaptionEmptyView::Presentation::hearing));
+    SubtitleCaptionEmptyView view;
+    view.resize(640, 360);
+    view.setPresentation(SubtitleCaptionEmptyView::Presentation::hearing, false);
+    EXPECT_TRUE(testing::saveScreenshots(view, "subtitle-caption-empty-hearing"));
+}
+
 TEST(SubtitleCaptionEmptyView, ThePulseRepaintsOnlyTheBadgeAndTheBadgeBreathes) {
     testing::qtTestApplication();
     SubtitleCaptionEmptyView view;

@@ -9,6 +9,7 @@
 #include <QEnterEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/SubtitleRootState.hpp"
@@ -202,6 +203,25 @@ TEST(ToolbarUtilityIconButtonTest, DisabledAndActiveLooks) {
     EXPECT_EQ(ToolbarUtilityIconButton::background(false, true, false), Theme::white(0.14));
     EXPECT_EQ(ToolbarUtilityIconButton::background(false, true, true), Theme::white(0.14));
     EXPECT_EQ(ToolbarUtilityIconButton::background(false, false, true), Theme::white(0.08));
+}
+
+// A toggle of the toolbar (关闭翻译 turning into 开启翻译) has a reader speak its new name while it has the focus,
+// and a refresh that leaves the name as it was says nothing.
+TEST(ToolbarUtilityIconButtonTest, AFocusedToggleSpeaksItsNewNameOnce) {
+    testing::qtTestApplication();
+    QWidget window;
+    auto* toggle = new ToolbarUtilityIconButton(std::string("translate"), "关闭翻译", false, true, 0, {}, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    toggle->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(toggle->hasFocus());
+    toggle->configure(std::string("translate"), "开启翻译", false, false, 0, {});
+    toggle->configure(std::string("translate"), "开启翻译", false, false, 0, {});
+    toggle->configure(std::string("pin"), "关闭窗口置顶", false, true, 0, {});
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(toggle)->text(QAccessible::Name), QStringLiteral("关闭窗口置顶"));
+    EXPECT_EQ(testing::announcedNotices(&window),
+              (std::vector<QString>{QStringLiteral("开启翻译"), QStringLiteral("关闭窗口置顶")}));
 }
 
 TEST(ToolbarMenuButtonTest, WidthFollowsTheIconAndTextUnlessFixedAndTheMenuIsFilledAfresh) {
@@ -614,6 +634,26 @@ TEST_F(SubtitleToolbarViewTest, TargetsWithoutAnInstalledPairAreShownDimmedWithT
     };
     EXPECT_LT(contrast(japanese) + 20, contrast(spanish));
     EXPECT_TRUE(testing::saveScreenshots(*menu, "toolbar-target-menu-not-installed"));
+    // A screen reader hears the menu open on the chosen target, dimmed or not, and the arrows stop on a target
+    // without a pair, read with its reason and as unavailable, rather than skipping it.
+    const auto readerItem = [&](QAction* action) -> QAccessibleInterface* {
+        QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(menu);
+        for (int index = 0; reader != nullptr && index < reader->childCount(); ++index) {
+            if (reader->child(index)->object() == action) return reader->child(index);
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(menu->activeAction(), chinese);
+    ASSERT_NE(readerItem(chinese), nullptr);
+    EXPECT_TRUE(readerItem(chinese)->state().focused);
+    QTest::keyClick(menu, Qt::Key_Down);
+    ASSERT_EQ(menu->activeAction(), japanese);
+    ASSERT_NE(readerItem(japanese), nullptr);
+    EXPECT_TRUE(readerItem(japanese)->state().focused);
+    EXPECT_TRUE(readerItem(japanese)->state().disabled);
+    EXPECT_TRUE(readerItem(japanese)->text(QAccessible::Name).contains(QStringLiteral("未安装")));
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(calls, std::vector<std::string>{"target:es"});
     menu->hide();
     settle();
 }

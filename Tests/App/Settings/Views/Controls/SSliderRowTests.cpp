@@ -231,6 +231,9 @@ TEST_F(SSliderRowTests, TheSliderIsANamedValueThatTheKeysAndAScreenReaderMove) {
         EXPECT_DOUBLE_EQ(setting.value, c.expected) << c.key;
         // A screen reader reads the value as the row shows it.
         EXPECT_EQ(node->text(QAccessible::Value), minutes(setting)) << c.key;
+        // Qt's bridge hands a reader a bare number for the value: the description leads with the value as shown.
+        EXPECT_TRUE(node->text(QAccessible::Description).startsWith(minutes(setting)))
+            << node->text(QAccessible::Description).toStdString();
     }
     value->setCurrentValue(23.0);
     EXPECT_DOUBLE_EQ(setting.value, 25);

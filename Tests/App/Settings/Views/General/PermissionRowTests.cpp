@@ -82,7 +82,7 @@ TEST_F(PermissionRowTests, EachStateHasItsLookAndOnlyAStateOffersTheSettingsButt
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         int opened = 0;
-        PermissionRow row(QStringLiteral("语音识别"), QStringLiteral("把声音转写成文字"), c.status, c.custom,
+        PermissionRow row(QStringLiteral("语音识别"), QStringLiteral("把声音转录成文字"), c.status, c.custom,
                           [&] { return ++opened > 0; });
         const auto look = PermissionRow::badgeLook(c.status, c.custom);
         EXPECT_EQ(QString::fromStdString(look.text), c.text);
@@ -133,7 +133,7 @@ TEST_F(PermissionRowTests, SettingsThatCannotStartAreSaidSoBesideTheButton) {
     PavucontrolSettingsOpener opener;
     PermissionsOver rig(opener);
     PermissionsManager& permissions = rig.permissions;
-    PermissionRow row(QStringLiteral("语音识别"), QStringLiteral("把声音转写成文字"), Status::denied, std::nullopt,
+    PermissionRow row(QStringLiteral("语音识别"), QStringLiteral("把声音转录成文字"), Status::denied, std::nullopt,
                       [&] { return permissions.openSettings(PermissionsManager::Kind::speechRecognition); });
     row.setAutoFillBackground(true);
     QPalette palette = row.palette();

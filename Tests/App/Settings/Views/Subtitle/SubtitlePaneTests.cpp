@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -7,6 +9,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
+#include <tuple>
 
 #include "App/Settings/Views/ColorPicker/ColorWellBound.hpp"
 #include "App/Settings/Views/ColorPicker/CustomColorPickerPopover.hpp"
@@ -71,6 +74,15 @@ TEST_F(SubtitlePaneTests, TheCardsWriteTheModeAndEverythingFollowsAChangeMadeEls
     EXPECT_FALSE(picker->options()[0]->isSelected());
     EXPECT_TRUE(picker->options()[1]->checkMark()->isVisibleTo(picker->options()[1]));
     EXPECT_FALSE(picker->options()[0]->checkMark()->isVisibleTo(picker->options()[0]));
+    // A screen reader meets the cards as radio buttons named by their titles, the chosen one checked.
+    for (const auto& [card, name, chosen] : {std::tuple{picker->options()[0], "分区", false},
+                                            std::tuple{picker->options()[1], "双语对照", true}}) {
+        QAccessibleInterface* node = QAccessible::queryAccessibleInterface(card);
+        EXPECT_EQ(node->role(), QAccessible::RadioButton);
+        EXPECT_EQ(node->text(QAccessible::Name), QString::fromUtf8(name));
+        EXPECT_FALSE(node->text(QAccessible::Description).isEmpty());
+        EXPECT_EQ(node->state().checked, chosen) << name;
+    }
     EXPECT_EQ(picker->subtitleText()->text(), "每句原文和译文成组显示，适合会议复盘和学习。");
     executor.runUntilIdle();
     EXPECT_EQ(swapLine(*pane), "关闭时原文在上；开启后译文在上。");
@@ -151,6 +163,10 @@ TEST_F(SubtitlePaneTests, EachToolbarRowSwitchesItsOwnButtonAndAllMayBeOff) {
         SubtitleToolbarVisibilityRow* row = rows[index];
         AppSettings::Option<bool>& option = *expected[index].second;
         EXPECT_EQ(row->label()->text(), expected[index].first);
+        // A screen reader hears the switch with its section: it shows a button of the toolbar.
+        QAccessibleInterface* toggle = QAccessible::queryAccessibleInterface(row->toggle());
+        EXPECT_EQ(toggle->text(QAccessible::Name), QString::fromUtf8(expected[index].first));
+        EXPECT_EQ(toggle->text(QAccessible::Description), QStringLiteral("字幕窗口工具栏"));
         const bool before = option.get();
         EXPECT_EQ(row->toggle()->isChecked(), before);
         row->toggle()->click();
@@ -278,8 +294,8 @@ TEST_F(SubtitlePaneTests, TheResetRestoresTheLookAndLeavesTheTuningAlone) {
     EXPECT_TRUE(pane->highlightToggle()->isChecked());
     EXPECT_FALSE(pane->swapOrderToggle()->isChecked());
     EXPECT_EQ(pane->layoutPicker()->badgeText(), "双语对照");
-    // The help line keeps its wording although the default is 100.
-    EXPECT_TRUE(pane->bottomPaddingRow()->subText()->text().contains("默认 20"));
+    // The help line states the default the reset restored.
+    EXPECT_TRUE(pane->bottomPaddingRow()->subText()->text().contains("默认 100px"));
 }
 
 TEST_F(SubtitlePaneTests, MenusAndSlidersWriteTheirOptions) {
@@ -293,6 +309,23 @@ TEST_F(SubtitlePaneTests, MenusAndSlidersWriteTheirOptions) {
     menu->setCurrentIndex(2);
     Q_EMIT menu->activated(2);
     EXPECT_EQ(store.sourceFontSize.get(), 16);
+
+    // What a screen reader reads aloud of the captions: both by default, one of them by choice, and the menu follows
+    // a change made elsewhere.
+    QComboBox* readAloud = pane->readAloudMenu();
+    ASSERT_EQ(readAloud->count(), 3);
+    EXPECT_EQ(readAloud->currentText(), QStringLiteral("原文和译文"));
+    // Named by its row, with the choice leading its description: Qt's bridge drops a combo box's value.
+    QAccessibleInterface* readAloudNode = QAccessible::queryAccessibleInterface(readAloud);
+    EXPECT_EQ(readAloudNode->text(QAccessible::Name), QStringLiteral("屏幕阅读器朗读"));
+    EXPECT_TRUE(readAloudNode->text(QAccessible::Description).startsWith(QStringLiteral("原文和译文，")))
+        << readAloudNode->text(QAccessible::Description).toStdString();
+    readAloud->setCurrentIndex(2);
+    Q_EMIT readAloud->activated(2);
+    EXPECT_EQ(store.captionReadAloud.get(), CaptionReadAloud::translation);
+    store.captionReadAloud = CaptionReadAloud::original;
+    executor.runUntilIdle();
+    EXPECT_EQ(readAloud->currentText(), QStringLiteral("原文"));
 
     // Ends of the review delay's track: the store sees 1 and 60 only.
     SettingsSlider* delay = pane->reviewDelayRow()->slider();
@@ -310,12 +343,41 @@ TEST_F(SubtitlePaneTests, MenusAndSlidersWriteTheirOptions) {
     testing::release(pace, QPointF(pace->width() + 40, 12));
     EXPECT_EQ(store.smoothPaceMS.get(), 320);
 
+    // Each colour well says what it colours, the background's too, whose row says only 颜色.
+    for (const auto& [well, name] :
+         {std::pair{pane->highlightColorWell(), "高亮字幕颜色"}, std::pair{pane->sourceColorWell(), "原文字体颜色"},
+          std::pair{pane->translationColorWell(), "译文字体颜色"}, std::pair{pane->backgroundColorWell(), "背景颜色"}})
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(well)->text(QAccessible::Name), QString::fromUtf8(name));
+
     // A stored colour with high bits shows as its 24-bit colour; the swatch paints it.
     store.bgColorHex = 0xFF123456;
     executor.runUntilIdle();
     const QImage swatch = image(*pane->backgroundColorWell());
     const QColor centre = swatch.pixelColor(swatch.width() / 2, swatch.height() / 2);
     EXPECT_EQ(centre.rgb() & 0xFFFFFFu, 0x123456u);
+}
+
+TEST_F(SubtitlePaneTests, HelpLinesStateTheDefaultsTheStoreDeclares) {
+    AppSettings& store = load();
+    // Values away from the defaults: a help line must not follow the current value either.
+    store.subtitleBottomPadding = 240;
+    store.subtitleReviewAutoReturnSeconds = 7;
+    store.softCaptionStableSeconds = 0.9;
+    auto pane = makePane(store);
+    const struct {
+        SSliderRow* row;
+        QString stated;
+    } rows[] = {
+        {pane->bottomPaddingRow(), QStringLiteral("默认 %1px；").arg(store.subtitleBottomPadding.initial())},
+        {pane->reviewDelayRow(), QStringLiteral("默认 %1s。").arg(store.subtitleReviewAutoReturnSeconds.initial())},
+        {pane->softCaptionStableRow(),
+         QStringLiteral("默认 %1s。").arg(store.softCaptionStableSeconds.initial(), 0, 'f', 2)},
+    };
+    for (const auto& entry : rows) {
+        ASSERT_NE(entry.row->subText(), nullptr);
+        EXPECT_TRUE(entry.row->subText()->text().contains(entry.stated))
+            << entry.row->subText()->text().toStdString() << " lacks " << entry.stated.toStdString();
+    }
 }
 
 QWidget* darkBackground(QWidget* content, int width) {
