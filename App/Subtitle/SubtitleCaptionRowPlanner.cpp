@@ -127,6 +127,7 @@ CaptionRowPlan bilingualSegmentRow(const LiveCaptionDisplaySegment& segment, std
         }
     }
     row.isCurrent = current;
+    row.keepsTail = current && row.lines.size() > 1;
     row.bottomSpacing = spacing;
     return row;
 }

@@ -37,6 +37,9 @@ struct CaptionRowPlan {
     double bottomSpacing = 0;
     bool reserve = false;     // a compact status row that takes room and shows
     bool alignsWithCaptions = false;  // a message row whose text starts where the captions' text does
+    // The newest sentence with its translation: when the two are taller than the room left for them, each shows its
+    // newest lines, so neither is pushed out of view by the other.
+    bool keepsTail = false;
     SubtitleTranslationStatusViewState status;
 
     friend bool operator==(const CaptionRowPlan&, const CaptionRowPlan&) = default;

@@ -31,6 +31,8 @@ public:
     virtual void apply(const CaptionRowPlan& plan, const CaptionRowContext& context) = 0;
     // Whether the list is in review; the stripes fade while it is.
     virtual void setReviewing(bool reviewing) { (void)reviewing; }
+    // The height a row that keeps its tail may take (see CaptionRowPlan::keepsTail); 0: no bound.
+    virtual void setTailRoom(int room) { (void)room; }
 
 private:
     const CaptionRowPlan::Kind kind_;

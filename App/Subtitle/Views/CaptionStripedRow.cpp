@@ -90,6 +90,8 @@ void CaptionStripedRow::apply(const CaptionRowPlan& plan, const CaptionRowContex
     margins.setLeft(indented ? static_cast<int>(SubtitleCaptionStageModel::captionRowLeadingPadding) : 0);
     margins.setBottom(static_cast<int>(std::lround(plan.bottomSpacing)));
     layout_->setContentsMargins(margins);
+    keepsTail_ = plan.keepsTail;
+    fitTail();
     if (isCurrent_ != plan.isCurrent) {
         isCurrent_ = plan.isCurrent;
         update();
@@ -100,6 +102,24 @@ void CaptionStripedRow::setReviewing(bool reviewing) {
     if (reviewing_ == reviewing) return;
     reviewing_ = reviewing;
     update();
+}
+
+void CaptionStripedRow::setTailRoom(int room) {
+    if (room == tailRoom_) return;
+    tailRoom_ = room;
+    fitTail();
+}
+
+// The texts share the room equally; each keeps its newest lines.
+void CaptionStripedRow::fitTail() {
+    const auto count = static_cast<int>(lines_.size());
+    double share = 0;
+    if (keepsTail_ && tailRoom_ > 0 && count > 1) {
+        const QMargins margins = layout_->contentsMargins();
+        const int room = tailRoom_ - margins.top() - margins.bottom() - layout_->spacing() * (count - 1);
+        share = std::max(1.0, static_cast<double>(room) / count);
+    }
+    for (CaptionTextView* line : lines_) line->setTailHeight(share);
 }
 
 double CaptionStripedRow::stripeOpacity() const { return CaptionHighlightStripe::opacity(isCurrent_, reviewing_); }

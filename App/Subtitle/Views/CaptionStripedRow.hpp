@@ -17,6 +17,7 @@ public:
 
     void apply(const CaptionRowPlan& plan, const CaptionRowContext& context) override;
     void setReviewing(bool reviewing) override;
+    void setTailRoom(int room) override;
 
     bool isCurrent() const { return isCurrent_; }
     double stripeOpacity() const;
@@ -26,11 +27,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void fitTail();
+
     QVBoxLayout* layout_;
     std::vector<CaptionTextView*> lines_;
     std::vector<bool> streaming_;
     bool isCurrent_ = false;
     bool reviewing_ = false;
+    bool keepsTail_ = false;
+    int tailRoom_ = 0;
 };
 
 }  // namespace lumenvale

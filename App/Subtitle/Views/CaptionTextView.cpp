@@ -75,24 +75,43 @@ void CaptionTextView::setTextFont(const QFont& font) {
     textGeometryChanged();
 }
 
-double CaptionTextView::layoutHeight(double width) const {
-    const QFontMetricsF metrics(font());
-    if (singleLine_) return metrics.height();
+void CaptionTextView::setTailHeight(double height) {
+    if (height == tailHeight_) return;
+    tailHeight_ = height;
+    textGeometryChanged();
+    update();
+}
+
+std::vector<std::pair<double, double>> CaptionTextView::bandsAt(double width) const {
     QTextLayout layout(plainText(), font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    double height = 0;
-    int lines = 0;
+    std::vector<std::pair<double, double>> bands;
+    double y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(width, 1.0));
-        height += line.height();
-        ++lines;
+        bands.emplace_back(y, y + line.height());
+        y += line.height() + lineSpacing_;
     }
     layout.endLayout();
-    if (lines == 0) return metrics.height();
-    return height + lineSpacing_ * (lines - 1);
+    return bands;
+}
+
+std::size_t CaptionTextView::firstKept(const std::vector<std::pair<double, double>>& bands) const {
+    std::size_t first = 0;
+    if (tailHeight_ <= 0 || bands.empty()) return first;
+    while (first + 1 < bands.size() && bands.back().second - bands[first].first > tailHeight_) ++first;
+    return first;
+}
+
+double CaptionTextView::layoutHeight(double width) const {
+    const QFontMetricsF metrics(font());
+    if (singleLine_) return metrics.height();
+    const auto bands = bandsAt(width);
+    if (bands.empty()) return metrics.height();
+    return bands.back().second - bands[firstKept(bands)].first;
 }
 
 int CaptionTextView::heightForWidth(int width) const {
@@ -118,20 +137,15 @@ QSize CaptionTextView::minimumSizeHint() const { return {0, static_cast<int>(std
 
 std::vector<std::pair<double, double>> CaptionTextView::lineBands() const {
     if (singleLine_) return {{0.0, QFontMetricsF(font()).height()}};
-    QTextLayout layout(plainText(), font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    std::vector<std::pair<double, double>> bands;
-    double y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max(width(), 1));
-        bands.emplace_back(y, y + line.height());
-        y += line.height() + lineSpacing_;
+    const auto bands = bandsAt(width());
+    if (bands.empty()) return bands;
+    const std::size_t first = firstKept(bands);
+    const double offset = bands[first].first;
+    std::vector<std::pair<double, double>> kept;
+    for (std::size_t i = first; i < bands.size(); ++i) {
+        kept.emplace_back(bands[i].first - offset, bands[i].second - offset);
     }
-    layout.endLayout();
-    return bands;
+    return kept;
 }
 
 void CaptionTextView::paintEvent(QPaintEvent*) {
@@ -153,15 +167,19 @@ void CaptionTextView::paintEvent(QPaintEvent*) {
     layout.setTextOption(option);
     layout.setFormats(laid.formats);
     layout.beginLayout();
+    std::vector<std::pair<double, double>> bands;
     double y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max(width(), 1));
         line.setPosition(QPointF(0, y));
+        bands.emplace_back(y, y + line.height());
         y += line.height() + lineSpacing_;
     }
     layout.endLayout();
     painter.setPen(runs_.empty() ? QColor(Qt::white) : runs_.front().color);
-    layout.draw(&painter, QPointF(0, 0));
+    // The lines the tail height leaves out lie above the view, clipped away.
+    const double offset = bands.empty() ? 0.0 : bands[firstKept(bands)].first;
+    layout.draw(&painter, QPointF(0, -offset));
 }
 
 }  // namespace lumenvale

@@ -219,6 +219,7 @@ int LiveCaptionList::measuredHeight(Entry& entry) {
         CaptionRowContext still = context_;
         still.timers = nullptr;
         measuring->apply(entry.plan, still);
+        measuring->setTailRoom(entry.tailRoom);
         for (QWidget* line : measuring->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) line->setVisible(true);
         measuring->layout()->invalidate();
         row = measuring;
@@ -256,7 +257,36 @@ void LiveCaptionList::place() {
     placing_ = false;
 }
 
+void LiveCaptionList::fitNewestSentence(int clip) {
+    std::size_t newest = entries_.size();
+    for (std::size_t i = entries_.size(); i-- > 0 && newest == entries_.size();) {
+        if (entries_[i].plan.keepsTail) newest = i;
+    }
+    if (newest == entries_.size() || clip <= 0 || measuredWidth_ <= 0) return;
+    // The rows after it (the line being said, a status) show whole under it; at least the least inset stays below.
+    int after = 0;
+    for (std::size_t i = newest + 1; i < entries_.size(); ++i) {
+        Entry& entry = entries_[i];
+        if (entry.widget != nullptr) {
+            after += std::max(0, entry.widget->heightForWidth(measuredWidth_));
+        } else {
+            after += measuredHeight(entry);
+            entry.height = -1;
+        }
+    }
+    const int room = std::max(1, clip - after - static_cast<int>(SubtitleCaptionRowPlanner::minimumBottomInset));
+    Entry& entry = entries_[newest];
+    if (entry.tailRoom == room) return;
+    entry.tailRoom = room;
+    entry.height = -1;
+    firstChanged_ = std::min(firstChanged_, newest);
+    if (entry.widget != nullptr) entry.widget->setTailRoom(room);
+}
+
 void LiveCaptionList::placeOnce() {
+    measure();
+    // Measured at the present width first; a new bound measures its row again.
+    fitNewestSentence(scrollArea_->viewport()->height());
     measure();
     const int clip = scrollArea_->viewport()->height();
     // The room under the newest row gives way in a short window: the newest row shows, whole if it can.
@@ -297,6 +327,7 @@ void LiveCaptionList::placeOnce() {
             entry.widget = live_caption_list::makeRow(entry.plan.kind, document_);
             entry.widget->setReviewing(reviewing);
             entry.widget->apply(entry.plan, context_);
+            entry.widget->setTailRoom(entry.tailRoom);
         }
         placed.push_back(entry.widget);
         shown.push_back(entry.widget);

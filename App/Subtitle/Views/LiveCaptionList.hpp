@@ -65,12 +65,15 @@ private:
         CaptionRowPlan plan;
         CaptionRow* widget = nullptr;
         int height = -1;  // at measuredWidth_; -1 when not measured
+        int tailRoom = 0;  // for a row that keeps its tail: the room the rows after it leave
     };
 
     // Takes the new plans, reusing each row's entry (and widget) by key.
     void takePlans(const std::vector<CaptionRowPlan>& rows, const CaptionRowChanges& changes, bool lookChanged);
     // Measures the rows before the live ones from the first one changed, and their tops.
     void measure();
+    // Bounds the row of the newest sentence by the room the rows after it leave in a viewport `clip` tall.
+    void fitNewestSentence(int clip);
     int measuredHeight(Entry& entry);
     // Makes widgets of the rows near the viewport and the live ones, and blank spans of the rest.
     void place();

@@ -595,12 +595,17 @@ TEST_F(SubtitleViewTest, AtHugeFontsTheNewestCommittedRowAndItsTranslationStayIn
 }
 
 // 96 pt in the default 900 × 540 window, in both layouts: the newest line of every list in view (the English being
-// said, the newest translation) is wholly in its viewport, neither pushed off nor cut at an edge.
+// said, the newest translation) is wholly in its viewport, neither pushed off nor cut at an edge, also when one
+// sentence with its translation is taller than the view.
 TEST_F(SubtitleViewTest, AtNinetySixPointsTheNewestLineOfEachListIsWhole) {
     const std::vector<std::pair<std::string, std::string>> spoken = {
         {"We walked along the river this morning.", "今天早上我们沿着河边散步。"},
         {"The water was cold and clear.", "水又冷又清。"},
-        {"Every river finds the sea.", "每条河都流向大海。"}};
+        {"Every river finds the sea.", "每条河都流向大海。"},
+        // Taller than the view with its translation: each keeps its newest lines.
+        {"We walked along the river this morning while the children threw stones into the water and the dogs ran "
+         "far ahead of us towards the old stone bridge.",
+         "今天早上我们沿着河边散步，孩子们往水里扔石头，狗跑在我们前面很远，一直跑向那座古老的石桥。"}};
     const auto texts = [](const CaptionRow& row) {
         std::vector<const CaptionTextView*> found;
         for (const QWidget* child : row.findChildren<QWidget*>()) {
