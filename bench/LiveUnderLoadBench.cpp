@@ -22,11 +22,13 @@
 // words (at least one); live_5s are the whole finals that came within 5 s of the end of their words, against the
 // sentences played, and words_live_5s the share of the words played that came in a final within 5 s. The engine
 // itself errs on about a quarter of the clips' words, so whole40_live_5s also counts the finals within 5 s that are
-// whole within two fifths: still no half sentence, and no two joined. The backlog is
-// the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s), with the batch the skip
-// came with (the capture's hand-over, skip_batch_max_s), and both together (backlog_with_batch_max_s: what would
-// have waited had the batch gone in first); held_at_skip_max_s is the held audio still allowed beyond the bound at a
-// skip, backlog_after_loading_max_s the backlog at the skips with none allowed (after loading) and
+// whole within two fifths: still no half sentence, and no two joined. whole_6s_share and whole_15s_share are the
+// sentences played that came whole within 6 s and 15 s of their end, stitched_finals the finals that join runs of
+// three or more words of two different sentences, whole_lag_p50_s and whole_lag_max_s how late the whole ones came.
+// The backlog is the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s), with the
+// batch the skip came with (the capture's hand-over, skip_batch_max_s), and both together (backlog_with_batch_max_s:
+// what would have waited had the batch gone in first); held_at_skip_max_s is the held audio still allowed beyond the
+// bound at a skip, backlog_after_loading_max_s the backlog at the skips with none allowed (after loading) and
 // backlog_beyond_held_max_s the most that waited behind the held audio at a skip. search_switches counts the asks for
 // the cheaper search and back.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
@@ -431,6 +433,46 @@ bool isWholeSentence(const std::string& final, double share) {
     });
 }
 
+// Whether a final joins pieces of two different sentences: each of its words is given to the sentence sharing the
+// longest run of words in a row around it, and two sentences each own a run of at least three words. A misheard word
+// inside one sentence's run, or a short phrase two sentences share, never makes a second owner.
+bool isStitched(const std::string& final) {
+    static const auto references = [] {
+        std::vector<std::vector<std::string>> list;
+        for (const auto& clip : testing::librivoxClips()) list.push_back(testing::lowerCasedWords(clip.reference));
+        return list;
+    }();
+    const auto words = testing::lowerCasedWords(final);
+    std::vector<std::size_t> longest(words.size(), 0);
+    std::vector<int> owner(words.size(), -1);
+    for (std::size_t r = 0; r < references.size(); ++r) {
+        const auto& reference = references[r];
+        for (std::size_t i = 0; i < words.size(); ++i) {
+            for (std::size_t j = 0; j < reference.size(); ++j) {
+                if (i > 0 && j > 0 && words[i - 1] == reference[j - 1]) continue;  // not the start of a run
+                std::size_t length = 0;
+                while (i + length < words.size() && j + length < reference.size() &&
+                       words[i + length] == reference[j + length])
+                    ++length;
+                for (std::size_t k = i; k < i + length; ++k) {
+                    if (length > longest[k]) {
+                        longest[k] = length;
+                        owner[k] = static_cast<int>(r);
+                    }
+                }
+            }
+        }
+    }
+    std::vector<bool> owns(references.size(), false);
+    for (std::size_t i = 0; i < words.size();) {
+        std::size_t end = i;
+        while (end < words.size() && owner[end] == owner[i]) ++end;
+        if (owner[i] >= 0 && end - i >= 3) owns[static_cast<std::size_t>(owner[i])] = true;
+        i = end;
+    }
+    return std::count(owns.begin(), owns.end(), true) >= 2;
+}
+
 void BM_CaptureStartUnderLoad(benchmark::State& state) {
     testing::PulseAudioTestServer pulse;
     if (!pulse.ready()) return state.SkipWithError(pulse.error().c_str());
@@ -533,12 +575,17 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
 
         lags.report(state, 99);
         lags.report(state, 90);
-        int whole = 0, wholeLive = 0, looseLive = 0;
+        int whole = 0, wholeLive = 0, looseLive = 0, whole6 = 0, whole15 = 0, stitched = 0;
+        std::vector<double> wholeLags;
         std::size_t liveWords = 0;
         for (const auto& [lag, text] : lags.finals()) {
             const bool isWhole = isWholeSentence(text, 0.2);
             whole += isWhole ? 1 : 0;
             wholeLive += isWhole && lag <= 5 ? 1 : 0;
+            whole6 += isWhole && lag <= 6 ? 1 : 0;
+            whole15 += isWhole && lag <= 15 ? 1 : 0;
+            stitched += isStitched(text) ? 1 : 0;
+            if (isWhole) wholeLags.push_back(lag);
             looseLive += lag <= 5 && isWholeSentence(text, 0.4) ? 1 : 0;
             if (lag <= 5) liveWords += testing::lowerCasedWords(text).size();
         }
@@ -547,6 +594,14 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         state.counters["whole_live_5s"] = wholeLive;
         state.counters["live_5s_share"] = sentences > 0 ? static_cast<double>(wholeLive) / sentences : 0.0;
         state.counters["whole40_live_5s"] = looseLive;
+        // What a starved machine is judged by: sentences shown whole within 6 s (10 % of a core) and 15 s (5 %) of
+        // their end, the finals that joined two sentences, and how late the whole ones came.
+        state.counters["whole_6s_share"] = sentences > 0 ? static_cast<double>(whole6) / sentences : 0.0;
+        state.counters["whole_15s_share"] = sentences > 0 ? static_cast<double>(whole15) / sentences : 0.0;
+        state.counters["stitched_finals"] = stitched;
+        std::sort(wholeLags.begin(), wholeLags.end());
+        state.counters["whole_lag_p50_s"] = wholeLags.empty() ? -1.0 : wholeLags[(wholeLags.size() - 1) / 2];
+        state.counters["whole_lag_max_s"] = wholeLags.empty() ? -1.0 : wholeLags.back();
         state.counters["words_live_5s"] =
             static_cast<double>(liveWords) / std::max<std::size_t>(1, testing::lowerCasedWords(said).size());
         {
