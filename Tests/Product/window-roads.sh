@@ -8,7 +8,8 @@
 #   touchpad tap sends them) leaves the window where it is when the pointer moves on, and a drag moves it as far as
 #   the pointer went.
 # - the answer of "检查更新..." comes up above the kept-on-top subtitle window, marked above and active, and the
-#   settings window (Ctrl+,) above it too;
+#   settings window (Ctrl+,) above it too; the history window (Ctrl+H) stays under it while in use, not marked
+#   above, and the settings window asked for from there still comes above it (product-window-history.png);
 # - heard captions sit on the window body's own colour (dark blue at 60 %) (product-window-captions.png).
 # Silence never ends a session here ("audioInactivityAutoStopMinutes" 0), so only the roads can stop one.
 # Screens are saved as product-window-*.png in the working folder.
@@ -146,6 +147,23 @@ shoot settings
 click_in_place_keeps "$settings" 120 20 || fail "a click in place on the settings window left it following the pointer"
 drag_moves "$settings" 120 20 || fail "a drag on the settings window's background did not move it"
 shoot moved
+
+# --- The history window stays under the subtitle window ---------------------------------------------------------------
+timeout 20 xdotool windowactivate --sync "$settings" && timeout 20 xdotool key --clearmodifiers ctrl+h ||
+  fail "Ctrl+H could not be sent"
+wait_until 60 window_named 历史记录 || fail "Ctrl+H did not show the history window"
+history=$(window_named 历史记录)
+wait_until 30 sh -c "[ \"\$(xdotool getactivewindow)\" = '$history' ]" ||
+  fail "the history window is not the active window"
+stacked_above "$history" "$window" || fail "the history window in use came over the subtitle window"
+# Held a while: a window lifted late is seen too.
+! wait_until 2 stacked_above "$window" "$history" || fail "the history window in use rose over the subtitle window"
+! xprop -id "$history" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE || fail "the history window is marked above"
+shoot history
+timeout 20 xdotool key --clearmodifiers ctrl+comma || fail "Ctrl+, could not be sent from the history window"
+wait_until 30 stacked_above "$window" "$settings" ||
+  fail "the settings window asked for from history came up under the subtitle window"
+stacked_above "$history" "$window" || fail "the history window came over the subtitle window with the settings window"
 terminate_program 120
 
 # --- With the toggle, hiding stops through the toggle ----------------------------------------------------------------

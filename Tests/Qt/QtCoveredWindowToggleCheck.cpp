@@ -1,13 +1,12 @@
-// Run by x11-stacking.sh against Xvfb and openbox: the toolbar's toggle of a window that the kept-on-top subtitle
-// window lies over brings it up above that window instead of closing it; only the next toggle, with the window in
-// front, closes it.
+// Run by x11-stacking.sh against Xvfb and openbox: the toolbar's toggle of a window that another window lies over
+// brings it up instead of closing it, and only the next toggle, with the window in front, closes it. A window that
+// comes above the kept-on-top subtitle window when asked for (settings) is covered by it; one that stays under it
+// (history) is not, since bringing it up would leave it there: the toggle closes it at once.
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QProcess>
 #include <QWindow>
 #include <cstdio>
-#include <functional>
 
+#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
@@ -19,22 +18,15 @@ namespace {
 using lumenvale::testing::processEventsUntil;
 using lumenvale::testing::run;
 
+using lumenvale::AppDelegate;
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::LumenvaleWindowPresenter;
 using lumenvale::QtWindowSystem;
-using lumenvale::WindowSystem;
 
 QString stackingText() { return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CLIENT_LIST_STACKING")}); }
 
-// Whether `upper` is stacked above `lower`, as xprop reads the window manager's list (bottom to top).
 bool above(const LumenvaleHostWindow& upper, const LumenvaleHostWindow& lower) {
-    QList<WId> order;
-    for (const QString& id : stackingText().section(QLatin1Char('#'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        order.push_back(id.trimmed().toULongLong(nullptr, 16));
-    }
-    const auto up = order.indexOf(upper.windowHandle()->winId());
-    const auto low = order.indexOf(lower.windowHandle()->winId());
-    return up >= 0 && low >= 0 && up > low;
+    return lumenvale::testing::stackedAbove(*upper.windowHandle(), *lower.windowHandle());
 }
 
 bool viewable(const LumenvaleHostWindow& window) {
@@ -52,32 +44,70 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QtWindowSystem windowSystem;
-    LumenvaleHostWindow subtitle({QStringLiteral("实时字幕"), QSize(700, 300), QSize(650, 46), QSize(), true, true});
-    LumenvaleHostWindow settings({QStringLiteral("设置"), QSize(500, 400), QSize(300, 200), QSize(), true, false});
+    LumenvaleHostWindow subtitle(AppDelegate::subtitleRecipe());
+    LumenvaleHostWindow history(AppDelegate::historyRecipe(true));
+    LumenvaleHostWindow settings(AppDelegate::settingsRecipe());
     windowSystem.addWindow(subtitle);
+    windowSystem.addWindow(history);
     windowSystem.addWindow(settings);
     LumenvaleWindowPresenter presenter({windowSystem, [] { return true; }, {}});
+    // The toggles sit in the subtitle window's toolbar: the person turns to it first.
+    const auto toggleFromSubtitle = [&](void (LumenvaleWindowPresenter::*toggle)()) {
+        subtitle.activateWindow();
+        const bool turned = processEventsUntil([&] { return subtitle.isActiveWindow(); });
+        (presenter.*toggle)();
+        return turned;
+    };
 
     subtitle.move(0, 0);
     presenter.showSubtitleWindow(&subtitle.handle());
     if (!processEventsUntil([&] { return subtitle.windowHandle()->isExposed(); })) return fail("the subtitle window never showed");
-    settings.move(120, 80);
+
+    // --- Settings: the kept-on-top window over it covers it ---
     presenter.showSettingsWindow();
     if (!processEventsUntil([&] { return viewable(settings) && above(settings, subtitle); }))
         return fail("the settings window never came up above the subtitle window");
     if (windowSystem.isCovered(settings.handle())) return fail("the settings window in front counts as covered");
-
-    // The person turns to the subtitle window, which now lies over part of the settings window.
     subtitle.activateWindow();
     if (!processEventsUntil([&] { return above(subtitle, settings) && windowSystem.isCovered(settings.handle()); }))
         return fail("the subtitle window never came over the settings window");
-
     presenter.toggleSettingsWindow();
     if (!processEventsUntil([&] { return above(settings, subtitle); })) return fail("the covered settings window did not come forward");
     if (!settings.isVisible() || !viewable(settings)) return fail("the covered settings window was closed");
-
     presenter.toggleSettingsWindow();
     if (!processEventsUntil([&] { return !viewable(settings); })) return fail("the settings window in front did not close");
-    std::printf("ok: a covered settings window came forward, and the next toggle closed it\n");
+
+    // --- History under the kept-on-top window only: the toggle closes it ---
+    presenter.showHistoryWindow();
+    if (!processEventsUntil([&] { return viewable(history) && history.isActiveWindow(); }))
+        return fail("the history window never came up active");
+    if (!history.frameGeometry().intersects(subtitle.frameGeometry()) || !above(subtitle, history))
+        return fail("the history window is not under the kept-on-top window it overlaps");
+    if (!toggleFromSubtitle(&LumenvaleWindowPresenter::toggleHistoryWindow))
+        return fail("the subtitle window never became active");
+    if (!processEventsUntil([&] { return !viewable(history); }))
+        return fail("the history window under only the kept-on-top window did not close on its toggle");
+
+    // --- History under the settings window: the toggle brings it up, the next closes it ---
+    presenter.showHistoryWindow();
+    if (!processEventsUntil([&] { return viewable(history) && history.isActiveWindow(); }))
+        return fail("the history window did not show again");
+    presenter.showSettingsWindow();
+    if (!processEventsUntil(
+            [&] { return viewable(settings) && settings.isActiveWindow() && above(settings, history); }))
+        return fail("the settings window never came over the history window");
+    if (!toggleFromSubtitle(&LumenvaleWindowPresenter::toggleHistoryWindow))
+        return fail("the subtitle window never became active");
+    if (!processEventsUntil([&] { return history.isActiveWindow() && above(history, settings); }))
+        return fail("the history window under the settings window did not come forward on its toggle");
+    if (!viewable(history)) return fail("the history window under the settings window was closed");
+    if (!above(subtitle, history)) return fail("the history window brought forward came over the kept-on-top window");
+    if (!toggleFromSubtitle(&LumenvaleWindowPresenter::toggleHistoryWindow))
+        return fail("the subtitle window never became active");
+    if (!processEventsUntil([&] { return !viewable(history); }))
+        return fail("the history window in front did not close");
+    std::printf(
+        "ok: covered windows came forward and the next toggle closed them; the history window under only the "
+        "kept-on-top window closed at once\n");
     return 0;
 }

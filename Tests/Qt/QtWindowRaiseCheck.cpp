@@ -1,6 +1,7 @@
 // Run by x11-stacking.sh against Xvfb and openbox, at a scale factor of 2: a window the person asks for while a
-// kept-on-top window is on screen comes up above it and wholly on the screen, even when it is taller than the screen,
-// and goes back under it once the person turns to the kept-on-top window.
+// kept-on-top window is on screen comes up wholly on the screen, even when it is taller than the screen. The settings
+// window comes up above the kept-on-top window and goes back under it once the person turns to that window; the
+// history window stays under it even while in use, and a settings window asked for then still comes above both.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <functional>
 
+#include "App/History/Views/QtHistoryWindowLayout.hpp"
+#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Qt/QtCheckSupport.hpp"
@@ -18,6 +21,7 @@ namespace {
 using lumenvale::testing::processEventsUntil;
 using lumenvale::testing::run;
 
+using lumenvale::AppDelegate;
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::WindowSystem;
 
@@ -89,7 +93,37 @@ int main(int argc, char** argv) {
     subtitle.activateWindow();
     if (!processEventsUntil([&] { return above(subtitle, settings); }))
         return fail("the kept-on-top window stayed under the other");
-    std::printf("ok: above the kept-on-top window and wholly on screen at %s, and under it again\n",
-                describe(seen).toUtf8().constData());
+
+    // The history window, asked for and in use, overlaps the kept-on-top window and stays under it.
+    settings.orderOut();
+    LumenvaleHostWindow history(AppDelegate::historyRecipe(true));
+    lumenvale::QtHistoryWindowLayout::applyFirstShowFrame(history, true);
+    history.handle().makeKeyAndOrderFront();
+    if (!processEventsUntil([&] { return history.windowHandle()->isExposed() && history.isActiveWindow(); }))
+        return fail("the history window never came up active");
+    const auto stacked = [] { return run("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"}); };
+    if (!history.frameGeometry().intersects(subtitle.frameGeometry()) || !above(subtitle, history) ||
+        processEventsUntil([&] { return !above(subtitle, history); }, 1000)) {
+        return fail("the history window in use came over the kept-on-top window", stacked());
+    }
+    QRect historySeen;
+    if (!processEventsUntil([&] {
+            historySeen = onScreen(history);
+            return screen.contains(historySeen);
+        })) {
+        return fail("the history window is not wholly on the screen",
+                    describe(historySeen) + " on " + describe(screen));
+    }
+
+    // Settings asked for from the history window still comes above the kept-on-top window; history stays under it.
+    settings.handle().makeKeyAndOrderFront();
+    if (!processEventsUntil([&] { return settings.isActiveWindow() && above(settings, subtitle); }))
+        return fail("the settings window asked for over the history window came up under the kept-on-top window",
+                    stacked());
+    if (!above(subtitle, history)) return fail("the history window came over the kept-on-top window", stacked());
+    std::printf(
+        "ok: settings above the kept-on-top window and wholly on screen at %s, and under it again; history "
+        "under it while in use, wholly on screen at %s\n",
+        describe(seen).toUtf8().constData(), describe(historySeen).toUtf8().constData());
     return 0;
 }

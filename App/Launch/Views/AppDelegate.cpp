@@ -58,8 +58,12 @@ LumenvaleHostWindow::Recipe AppDelegate::historyRecipe(bool hasRecordings) {
     using namespace HistoryWindowLayout;
     const QSize content = hasRecordings ? QSize(static_cast<int>(withRecordingsWidth), static_cast<int>(withRecordingsHeight))
                                         : QSize(static_cast<int>(emptyWidth), static_cast<int>(emptyHeight));
-    return {qt(LumenvaleWindowPresenter::historyTitle), content, QSize(hasRecordings ? 680 : 758, 648), QSize(), true,
-            true, nullptr, true};
+    return {.title = qt(LumenvaleWindowPresenter::historyTitle),
+            .contentSize = content,
+            .minimumSize = QSize(hasRecordings ? 680 : 758, 648),
+            .releasesImageWhenHidden = true,
+            // Large and read at length beside the live captions: the kept-on-top subtitle window stays above it.
+            .liftsAboveKeptWindows = false};
 }
 
 LumenvaleHostWindow::Recipe AppDelegate::settingsRecipe() {

@@ -168,7 +168,8 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
       notifications_(recipe.notifications),
       joinsFullScreen_(recipe.joinsFullScreen),
       releasesImageWhenHidden_(recipe.releasesImageWhenHidden),
-      firstSizeScreenShare_(recipe.firstSizeScreenShare) {
+      firstSizeScreenShare_(recipe.firstSizeScreenShare),
+      liftsAboveKeptWindows_(recipe.liftsAboveKeptWindows) {
     setWindowTitle(recipe.title);
     setWindowIcon(LumenvaleAppIcon::icon());
     setAttribute(Qt::WA_TranslucentBackground);
@@ -330,7 +331,7 @@ void LumenvaleHostWindow::setLifted(bool lifted) {
             const auto* other = qobject_cast<const LumenvaleHostWindow*>(top);
             if (other != nullptr && other != this && other->isVisible() && other->keepsAbove()) lifted = true;
         }
-        lifted = lifted && !keepAbove_;
+        lifted = lifted && !keepAbove_ && liftsAboveKeptWindows_;
     }
     if (lifted == lifted_) return;
     lifted_ = lifted;

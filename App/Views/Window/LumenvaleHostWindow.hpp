@@ -45,6 +45,9 @@ public:
         // More than 0: until the window first shows, its size is at most this share of its screen's available width
         // and height (never below its minimum), so a window kept on top leaves room for what it serves.
         double firstSizeScreenShare = 0;
+        // While in use the window comes above a window kept on top; false: that window stays above it, so a large
+        // window the person reads in never hides what the kept-on-top one shows.
+        bool liftsAboveKeptWindows = true;
     };
 
     explicit LumenvaleHostWindow(const Recipe& recipe, QWidget* parent = nullptr);
@@ -71,8 +74,10 @@ public:
     void setSticky(bool sticky);
     void setSkipTaskbar(bool skip);
     bool keepsAbove() const { return keepAbove_; }
-    // Above a window kept on top of the others while this one, not kept above itself, is asked for or active.
+    // Above a window kept on top of the others while this one, not kept above itself but lifting, is asked for or
+    // active.
     bool isLiftedAboveKeptWindows() const { return lifted_; }
+    bool liftsAboveKeptWindows() const { return liftsAboveKeptWindows_; }
     // No larger than its screen's available area, and wholly on it. A minimum size larger than that area gives way
     // to it: the root view then compacts down to its own minimum, and scrolls where even that does not fit.
     void fitIntoScreen();
@@ -143,6 +148,7 @@ private:
     bool joinsFullScreen_;
     bool releasesImageWhenHidden_;
     double firstSizeScreenShare_;
+    bool liftsAboveKeptWindows_;
     bool shownOnce_ = false;
     // Before the first show: the size within the recipe's share of the screen.
     void boundFirstSize();

@@ -78,6 +78,8 @@ bool QtWindowSystem::isCovered(const Window& window) {
     if (targetPlace < 0) return false;
     for (LumenvaleHostWindow* other : hostWindows()) {
         if (other == target || !other->isVisible() || other->isMinimized() || other->windowHandle() == nullptr) continue;
+        // A window that never rises above the kept-on-top ones would still lie under them once brought up.
+        if (other->keepsAbove() && !target->liftsAboveKeptWindows()) continue;
         if (place(*other) > targetPlace && other->frameGeometry().intersects(target->frameGeometry())) return true;
     }
     return false;

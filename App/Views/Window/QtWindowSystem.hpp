@@ -23,7 +23,8 @@ public:
     void setActivationPolicy(ActivationPolicy policy) override;
     void activateIgnoringOtherApps() override;
     std::vector<Window*> windows() override;
-    // From the window manager's stacking order on X11; never covered elsewhere.
+    // From the window manager's stacking order on X11; never covered elsewhere. A kept-on-top window covers only a
+    // window that comes above it when asked for.
     bool isCovered(const Window& window) override;
     // Centred on the asking screen's free area when it is on another one; the presenter then places it there.
     void moveToAskingScreen(Window& window) override;

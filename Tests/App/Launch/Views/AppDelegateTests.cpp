@@ -148,6 +148,9 @@ TEST_F(AppDelegateTests, LaunchBuildsTheThreeWindowsAfterTheStartupServicesInOrd
     EXPECT_TRUE(app.subtitleWindow()->isSticky());
     EXPECT_TRUE(app.subtitleWindow()->windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
     EXPECT_FALSE(app.historyWindow()->keepsAbove());
+    // The subtitle window stays above the history window in use, not above the settings window.
+    EXPECT_FALSE(app.historyWindow()->liftsAboveKeptWindows());
+    EXPECT_TRUE(app.settingsWindow()->liftsAboveKeptWindows());
 
     // The window buttons sit in each band.
     using Kind = WindowTrafficLightButton::Kind;

@@ -61,6 +61,15 @@ LumenvaleHostWindow::Recipe recipe() {
     return {QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true, &windowCenter()};
 }
 
+// A warning box over `over`, opened as the windows' own boxes are; whether it became the active window.
+bool openActiveBox(QWidget* over, const QString& title) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::Cancel, over);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    box->activateWindow();
+    return testing::processEventsUntil([&] { return QApplication::activeWindow() == box; });
+}
+
 // Pixels of the icon's accent backdrop and of its white mark in a picture of it.
 struct IconPixels {
     int accent = 0;
@@ -415,40 +424,61 @@ TEST(LumenvaleHostWindowTests, AWindowStaysAboveAKeptOnTopWindowWhileItsOwnBoxIs
     LumenvaleHostWindow subtitle(recipe());
     subtitle.handle().setLevel(WindowSystem::Level::floating);
     subtitle.show();
-    LumenvaleHostWindow history({QStringLiteral("历史记录"), QSize(500, 400), QSize(300, 200), QSize(), true, true});
+    LumenvaleHostWindow settings({QStringLiteral("设置"), QSize(500, 400), QSize(300, 200), QSize(), true, false});
     auto* root = new QWidget();
-    history.setRootView(root);
-    history.handle().makeKeyAndOrderFront();
+    settings.setRootView(root);
+    settings.handle().makeKeyAndOrderFront();
     QApplication::processEvents();
-    ASSERT_TRUE(history.isLiftedAboveKeptWindows());
+    ASSERT_TRUE(settings.isLiftedAboveKeptWindows());
 
-    // The delete question, parented to a view inside the window as the windows' own boxes are.
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("删除录音？"), QStringLiteral("删除录音？"),
-                                QMessageBox::Cancel, root);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
-    box->activateWindow();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == box; }));
-    EXPECT_FALSE(history.isActiveWindow());
-    EXPECT_TRUE(history.isLiftedAboveKeptWindows());
-    EXPECT_TRUE(history.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    // A question parented to a view inside the window, as the windows' own boxes are.
+    ASSERT_TRUE(openActiveBox(root, QStringLiteral("恢复默认设置？")));
+    EXPECT_FALSE(settings.isActiveWindow());
+    EXPECT_TRUE(settings.isLiftedAboveKeptWindows());
+    EXPECT_TRUE(settings.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 
     // Answered: the window is back in use and still above.
-    box->close();
-    history.activateWindow();
+    QApplication::activeWindow()->close();
+    settings.activateWindow();
     QApplication::processEvents();
-    EXPECT_TRUE(history.isLiftedAboveKeptWindows());
+    EXPECT_TRUE(settings.isLiftedAboveKeptWindows());
 
     // A box of another window does not hold this one up.
-    auto* other = new QMessageBox(QMessageBox::Warning, QStringLiteral("提示"), QStringLiteral("提示"),
-                                  QMessageBox::Cancel, &subtitle);
-    other->setAttribute(Qt::WA_DeleteOnClose);
-    other->open();
-    other->activateWindow();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == other; }));
-    EXPECT_FALSE(history.isLiftedAboveKeptWindows());
-    EXPECT_FALSE(history.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
-    other->close();
+    ASSERT_TRUE(openActiveBox(&subtitle, QStringLiteral("提示")));
+    EXPECT_FALSE(settings.isLiftedAboveKeptWindows());
+    EXPECT_FALSE(settings.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
+    QApplication::activeWindow()->close();
+}
+
+TEST(LumenvaleHostWindowTests, AWindowThatDoesNotLiftStaysUnderAKeptOnTopWindowWhileInUse) {
+    testing::qtTestApplication();
+    LumenvaleHostWindow subtitle(recipe());
+    subtitle.handle().setLevel(WindowSystem::Level::floating);
+    subtitle.show();
+    LumenvaleHostWindow::Recipe staying{
+        QStringLiteral("历史记录"), QSize(500, 400), QSize(300, 200), QSize(), true, true};
+    staying.liftsAboveKeptWindows = false;
+    LumenvaleHostWindow history(staying);
+    auto* root = new QWidget();
+    history.setRootView(root);
+    const auto inItsOwnLayer = [&] {
+        return !history.isLiftedAboveKeptWindows() &&
+               !history.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint) &&
+               !history.windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+    };
+    history.handle().makeKeyAndOrderFront();
+    QApplication::processEvents();
+    ASSERT_TRUE(history.isActiveWindow());
+    EXPECT_TRUE(inItsOwnLayer());
+
+    ASSERT_TRUE(openActiveBox(root, QStringLiteral("删除录音？")));
+    EXPECT_TRUE(inItsOwnLayer());
+    QApplication::activeWindow()->close();
+    history.activateWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(inItsOwnLayer());
+    // The kept-on-top window stays so throughout.
+    EXPECT_TRUE(subtitle.windowHandle()->flags().testFlag(Qt::WindowStaysOnTopHint));
 }
 
 }  // namespace
