@@ -140,7 +140,8 @@ bool HistoryWindowModel::sameSignature(const std::vector<HistoryItem>& a, const 
         const HistoryItem& y = b[i];
         if (x.recordingID != y.recordingID || x.note != y.note || x.dur != y.dur || x.live != y.live ||
             x.hasBilingualTranscript != y.hasBilingualTranscript || x.hasTranscript != y.hasTranscript ||
-            x.filePath != y.filePath || x.lostAudioSeconds != y.lostAudioSeconds) {
+            x.filePath != y.filePath || x.lostAudioSeconds != y.lostAudioSeconds ||
+            x.unavailableReason != y.unavailableReason) {
             return false;
         }
     }
