@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,9 @@ namespace HistoryItemLoader {
 // time zone. The index is read on the catalog's queue and the audio files are looked at on `worker`; the awaiting
 // task resumes on its own executor.
 Task<std::vector<HistoryItem>> load(RecordingCatalog& catalog, Executor& worker);
+
+// The rows a first screen of the list shows: a long index has them made and shown before the rest.
+inline constexpr std::size_t firstScreenfulRows = 40;
 
 // The row status of a recording owed a transcription whose audio is gone.
 inline constexpr std::string_view audioMissingReason = "录音文件已不在，无法转录";
