@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QElapsedTimer>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,7 +38,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kRecordings = 10'000;
+// 10,000 unless LUMENVALE_HISTORY_BENCH_RECORDINGS says otherwise (60000: a library of years).
+const int kRecordings = [] {
+    const char* wanted = std::getenv("LUMENVALE_HISTORY_BENCH_RECORDINGS");
+    const int count = wanted != nullptr ? std::atoi(wanted) : 0;
+    return count > 0 ? count : 10'000;
+}();
 
 class NoWorkspace final : public WorkspaceOpener {
 public:
@@ -130,8 +136,8 @@ struct Window {
     bool waitForList() {
         view->show();
         return runUntil([&] {
-            return model->items().size() == kRecordings && !model->isBusy() && view->sidebarList().isVisible() &&
-                   view->sidebarList().lastPaintedRows() > 0;
+            return model->items().size() == static_cast<std::size_t>(kRecordings) && !model->isBusy() &&
+                   view->sidebarList().isVisible() && view->sidebarList().lastPaintedRows() > 0;
         });
     }
 

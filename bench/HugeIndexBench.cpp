@@ -122,5 +122,36 @@ void BM_HistoryRowsOfHugeIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryRowsOfHugeIndex)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
+// What History's first list waits for at 60,000 recordings: the entries, and the rows of a first screenful.
+void BM_HistoryFirstScreenfulOfHugeIndex(benchmark::State& state) {
+    auto& index = fixture();
+    for (auto _ : state) {
+        auto entries = runOn(index.main, index.catalog.load());
+        entries.resize(HistoryItemLoader::firstScreenfulRows);
+        if (HistoryItemLoader::rows(std::move(entries), index.catalog).size() != HistoryItemLoader::firstScreenfulRows)
+            state.SkipWithError("the first screenful is not listed");
+    }
+}
+BENCHMARK(BM_HistoryFirstScreenfulOfHugeIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A quit while a catalog new to the index (nothing decoded yet) loads it: how long the quit's wait for the queue
+// takes. Goal: well under the load itself.
+void BM_QuitWhileHugeIndexLoads(benchmark::State& state) {
+    auto& index = fixture();
+    const auto base = index.indexURL().parent_path();
+    for (auto _ : state) {
+        state.PauseTiming();
+        RecordingCatalog fresh{{base, index.notifications, {}, {}}};
+        const auto loading = spawn(index.main, fresh.load());
+        index.main.runUntilIdle();
+        state.ResumeTiming();
+        fresh.waitUntilQueuedWritten();
+        state.PauseTiming();
+        while (!loading.isDone()) index.main.runUntilIdle();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_QuitWhileHugeIndexLoads)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
 }  // namespace
 }  // namespace lumenvale

@@ -23,6 +23,9 @@ struct HistoryItem {
     std::int64_t byteCount = 0;
     double startedAt = 0;  // seconds since 1970
     double lostAudioSeconds = 0;  // audio the capture lost while recording, silence in the file
+    // Why the recording can never be transcribed, shown in the note's place; empty when it can. Such a row has no
+    // audio (no `filePath`).
+    std::string unavailableReason;
 
     friend bool operator==(const HistoryItem&, const HistoryItem&) = default;
 };

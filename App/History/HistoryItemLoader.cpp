@@ -55,9 +55,12 @@ std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const Reco
     const HistoryDateFormatter dateFormatter(localized("yyyy年M月d日"));
     const HistoryDateFormatter timeFormatter("HH:mm:ss");
     std::vector<HistoryItem> items;
+    std::error_code error;
     // A damaged index gives the entries that still decode; a missing one, none.
     for (auto& entry : entries) {
-        auto recording = normalizedRecording(std::move(entry));
+        const bool audioMissing = entry.transcription && entry.transcription->audioMissing;
+        auto recording = audioMissing ? normalizedRecording(entry) : normalizedRecording(std::move(entry));
+        if (!recording && audioMissing) recording = std::move(entry);
         if (!recording) continue;
         HistoryItem item;
         item.id = recording->id;
@@ -70,7 +73,11 @@ std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const Reco
         item.dur = DurationTextFormatter::compact(recording->duration);
         item.durationSeconds = recording->duration;
         item.note = recording->note.value_or("");
-        item.filePath = recording->filePath;
+        if (audioMissing && !fs::exists(recording->filePath, error)) {
+            item.unavailableReason = localized(audioMissingReason);
+        } else {
+            item.filePath = recording->filePath;
+        }
         item.byteCount = recording->byteCount;
         item.startedAt = recording->startedAt;
         item.lostAudioSeconds = recording->lostAudioSeconds.value_or(0);

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "App/History/HistoryItem.hpp"
@@ -19,7 +21,14 @@ namespace HistoryItemLoader {
 // task resumes on its own executor.
 Task<std::vector<HistoryItem>> load(RecordingCatalog& catalog, Executor& worker);
 
+// The rows a first screen of the list shows: a long index has them made and shown before the rest.
+inline constexpr std::size_t firstScreenfulRows = 40;
+
+// The row status of a recording owed a transcription whose audio is gone.
+inline constexpr std::string_view audioMissingReason = "录音文件已不在，无法转录";
+
 // The rows of index entries in their order, looking at their files on the calling thread (never the GUI thread).
+// A recording whose audio is gone is listed only when its transcription failed for that, with the reason.
 std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const RecordingCatalog& catalog);
 
 // The entry with its current file size, or nothing when it is not listed: its audio file is gone, or it is not a

@@ -140,7 +140,8 @@ bool HistoryWindowModel::sameSignature(const std::vector<HistoryItem>& a, const 
         const HistoryItem& y = b[i];
         if (x.recordingID != y.recordingID || x.note != y.note || x.dur != y.dur || x.live != y.live ||
             x.hasBilingualTranscript != y.hasBilingualTranscript || x.hasTranscript != y.hasTranscript ||
-            x.filePath != y.filePath || x.lostAudioSeconds != y.lostAudioSeconds) {
+            x.filePath != y.filePath || x.lostAudioSeconds != y.lostAudioSeconds ||
+            x.unavailableReason != y.unavailableReason) {
             return false;
         }
     }
@@ -168,6 +169,17 @@ void HistoryWindowModel::startReloads() {
             auto entries = co_await catalog.load();
             if (!alive.isAlive()) co_return;
             hasRecordings_ = !entries.empty();
+            // The first list of a long index shows its first screenful while the files of the rest are looked at.
+            if (!listed_ && entries.size() > HistoryItemLoader::firstScreenfulRows) {
+                std::vector<RecordingMetadata> head(entries.begin(),
+                                                    entries.begin() + HistoryItemLoader::firstScreenfulRows);
+                auto makeFirstRows = [&catalog, head = std::move(head)]() mutable {
+                    return HistoryItemLoader::rows(std::move(head), catalog);
+                };
+                auto first = co_await offload(environment_.worker, std::move(makeFirstRows));
+                if (!alive.isAlive()) co_return;
+                applyReload(next.reason, std::move(first), startedAt);
+            }
             auto makeRows = [&catalog, entries = std::move(entries)]() mutable {
                 return HistoryItemLoader::rows(std::move(entries), catalog);
             };

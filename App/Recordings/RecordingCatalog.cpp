@@ -201,8 +201,9 @@ std::error_code RecordingCatalog::prepareDirectoriesOnQueue() {
     return {};
 }
 
-RecordingIndexFile::Contents RecordingCatalog::readIndex() {
-    auto contents = RecordingIndexFile::read(indexURL(), &readCache_);
+RecordingIndexFile::Contents RecordingCatalog::readIndex(bool abandonable) {
+    auto contents = abandonable ? RecordingIndexFile::read(indexURL(), &readCache_, [this] { return readsAbandoned(); })
+                                : RecordingIndexFile::read(indexURL(), &readCache_);
     for (const auto& problem : contents.problems) {
         LumenvaleLog::storage().error([&] { return "Lumenvale recording index: skipped " + problem; });
     }
@@ -307,9 +308,12 @@ std::optional<std::string> RecordingCatalog::indexRefusal() const {
 
 Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
     co_return co_await offload(queue_, [this] {
+        if (readsAbandoned()) return std::vector<RecordingMetadata>{};
         // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
         AtomicFile::removeStaleTemporaries(indexURL());
-        auto entries = usableEntries(RecordingIndexFile::read(indexURL(), &readCache_));
+        const auto contents = RecordingIndexFile::read(indexURL(), &readCache_, [this] { return readsAbandoned(); });
+        if (contents.abandoned) return std::vector<RecordingMetadata>{};
+        auto entries = usableEntries(contents);
         // One whose audio went (a discarded empty recording) goes from the list with it.
         std::erase_if(unlisted_, [](const RecordingMetadata& entry) {
             std::error_code ignored;
@@ -392,18 +396,27 @@ Task<void> RecordingCatalog::setNote(std::string note, Uuid id) {
     if (co_await offload(queue_, [this, &note, &id] { return setNoteOnQueue(note, id); })) postCatalogDidChange();
 }
 
-bool RecordingCatalog::setTranscriptionOnQueue(const Uuid& id,
-                                               const std::optional<RecordingTranscription>& transcription) {
-    // Nothing to save for a recording deleted meanwhile or one already so: each save rewrites the whole index.
+bool RecordingCatalog::setTranscriptionsOnQueue(const TranscriptionChanges& changes) {
+    // Nothing to save for recordings deleted meanwhile or already so: each save rewrites the whole index.
     const auto entries = usableEntries(readIndex());
-    const auto stored = std::find_if(entries.begin(), entries.end(),
-                                     [&](const RecordingMetadata& entry) { return entry.id == id; });
-    if (stored == entries.end() || stored->transcription == transcription) return false;
+    const bool anyChange = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+        const auto stored = std::find_if(entries.begin(), entries.end(),
+                                         [&](const RecordingMetadata& entry) { return entry.id == change.first; });
+        return stored != entries.end() && stored->transcription != change.second;
+    });
+    if (!anyChange) return false;
     return mutateIndex([&](std::vector<RecordingMetadata>& current) {
         for (auto& entry : current) {
-            if (entry.id == id) entry.transcription = transcription;
+            const auto change = std::find_if(changes.begin(), changes.end(),
+                                             [&](const auto& candidate) { return candidate.first == entry.id; });
+            if (change != changes.end()) entry.transcription = change->second;
         }
     });
+}
+
+bool RecordingCatalog::setTranscriptionOnQueue(const Uuid& id,
+                                               const std::optional<RecordingTranscription>& transcription) {
+    return setTranscriptionsOnQueue({{id, transcription}});
 }
 
 Task<bool> RecordingCatalog::setTranscription(Uuid id, std::optional<RecordingTranscription> transcription) {
@@ -415,6 +428,11 @@ bool RecordingCatalog::setTranscriptionBlocking(const Uuid& id,
     return runBlocking([&] { return setTranscriptionOnQueue(id, transcription); });
 }
 
+Task<bool> RecordingCatalog::setTranscriptions(TranscriptionChanges changes) {
+    if (changes.empty()) co_return false;
+    co_return co_await offload(queue_, [&] { return setTranscriptionsOnQueue(changes); });
+}
+
 void RecordingCatalog::setTranscriptionLater(Uuid id, std::optional<RecordingTranscription> transcription) {
     queue_.async([this, id, transcription = std::move(transcription)] {
         (void)setTranscriptionOnQueue(id, transcription);
@@ -422,7 +440,10 @@ void RecordingCatalog::setTranscriptionLater(Uuid id, std::optional<RecordingTra
 }
 
 void RecordingCatalog::waitUntilQueuedWritten() {
-    if (!queue_.isCurrent()) (void)queue_.sync([] {});
+    if (queue_.isCurrent()) return;
+    ++quitsWaiting_;
+    (void)queue_.sync([] {});
+    --quitsWaiting_;
 }
 
 std::error_code RecordingCatalog::prepareDirectoriesBlocking() {

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <source_location>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -116,10 +118,17 @@ public:
     // already so, is not saved. True when the index was saved.
     Task<bool> setTranscription(Uuid id, std::optional<RecordingTranscription> transcription);
     bool setTranscriptionBlocking(const Uuid& id, const std::optional<RecordingTranscription>& transcription);
+    // Several recordings' at once, in one save of the index.
+    using TranscriptionChanges = std::vector<std::pair<Uuid, std::optional<RecordingTranscription>>>;
+    Task<bool> setTranscriptions(TranscriptionChanges changes);
     // The same queued behind what is queued already, not waited for: for the main thread.
     void setTranscriptionLater(Uuid id, std::optional<RecordingTranscription> transcription);
-    // Waits until everything queued so far has run: the last writes before the process ends.
+    // Waits until everything queued so far has run: the last writes before the process ends. Loads and start-up
+    // repairs queued or under way meanwhile are given up instead (they have nothing to write yet, and nobody will see
+    // what they read): a quit does not wait for an index of years to be read.
     void waitUntilQueuedWritten();
+    // Whether a caller waits there now: loads and repairs give up (any thread).
+    bool readsAbandoned() const { return quitsWaiting_.load() > 0; }
 
     // --- Transcript sidecars ---
 
@@ -171,7 +180,8 @@ public:
     // temporaries that sidecar saves, compressions, import copies and diagnostics writes a crash cut short left are
     // removed.
     Task<void> healStaleRecordings();
-    // Drops the entries whose audio file is gone.
+    // Drops the entries whose audio file is gone, but for those still owed a transcription: they stay, marked as
+    // failed for want of audio, and that is logged once.
     Task<void> reconcileIndex();
     // Removes the sidecars of recordings that no entry has and no audio file of the Recordings folder belongs to;
     // does nothing unless every entry of the index is known, nor in a run whose start found the index damaged.
@@ -220,7 +230,9 @@ private:
 
     // The bodies that run on the queue.
     std::error_code prepareDirectoriesOnQueue();
-    RecordingIndexFile::Contents readIndex();
+    // `abandonable`: given up while the process waits to end (see waitUntilQueuedWritten); only for a read that
+    // writes nothing when it is.
+    RecordingIndexFile::Contents readIndex(bool abandonable = false);
     // The entries to work with: those read when the index is whole, otherwise the list made from the files.
     std::vector<RecordingMetadata> usableEntries(const RecordingIndexFile::Contents& contents) const;
     std::vector<RecordingMetadata> rebuiltEntries(const RecordingIndexFile::Contents& contents,
@@ -239,6 +251,7 @@ private:
     Change upsertOnQueue(const RecordingMetadata& record, bool mayAdd);
     bool setNoteOnQueue(const std::string& note, const Uuid& id);
     bool setTranscriptionOnQueue(const Uuid& id, const std::optional<RecordingTranscription>& transcription);
+    bool setTranscriptionsOnQueue(const TranscriptionChanges& changes);
     RecordingTranscriptSaveOutcome saveRefinedOnQueue(const Uuid& id, std::string_view kind, std::string_view event,
                                                       std::string_view skipNotice,
                                                       const std::function<std::optional<FileError>()>& saves);
@@ -281,6 +294,8 @@ private:
     // The index as last read whole, so the start's repairs and every list that follows decode it once. On the
     // queue only.
     RecordingIndexFile::ReadCache readCache_;
+    // Callers waiting in waitUntilQueuedWritten.
+    std::atomic<int> quitsWaiting_ = 0;
     SerialQueue queue_{"Lumenvale.RecordingCatalog.index"};
 };
 

@@ -180,12 +180,14 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
 // --- Start-up repairs ---
 
 void RecordingCatalog::healStaleRecordingsOnQueue() {
+    // A quit meanwhile: every repair is found again by the next start.
+    if (readsAbandoned()) return;
     // No save, compression, import copy or diagnostics run has started yet: the temporaries in the data folders are
     // a killed process's. Through a link in a folder's place another folder's files would go.
     sweepStaleTemporaries();
     // Before the index is read: an unreadable or rebuilt index no longer says which recordings a crash cut short.
     RecordingIndexRebuild::completeSessionWavHeaders(recordingsDirectory());
-    auto contents = readIndex();
+    auto contents = readIndex(true);
     if (contents.condition == RecordingIndexFile::Condition::missing ||
         contents.condition == RecordingIndexFile::Condition::unreadable) {
         return;
@@ -209,8 +211,9 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
         }
         // A duration beyond the calendar ends the recording at the last date the index can hold.
         entry.endedAt = DateText::nearestWritable(entry.startedAt + entry.duration);
-        // The crash took the stop's refinement with it: the next transcriptions owe it one.
-        if (!entry.transcription) entry.transcription = RecordingTranscription{};
+        // The crash took the stop's refinement with it: the next transcriptions owe it one. One killed before its
+        // file was made recorded nothing, and goes with the entries whose audio is gone.
+        if (!entry.transcription && !fileIsMissing(entry.filePath)) entry.transcription = RecordingTranscription{};
         changed = true;
     }
     for (const auto& empty : silent) {
@@ -252,7 +255,8 @@ void RecordingCatalog::renameUnnameableFiles() {
 }
 
 void RecordingCatalog::recoverIndexOnQueue() {
-    const auto contents = readIndex();
+    const auto contents = readIndex(true);
+    if (contents.abandoned) return;
     IndexRepair repair;
     std::vector<RecordingMetadata> rebuilt;
     switch (contents.condition) {
@@ -315,24 +319,41 @@ Task<void> RecordingCatalog::healStaleRecordings() {
 }
 
 bool RecordingCatalog::reconcileIndexOnQueue() {
-    const auto entries = readIndex().entries;
-    const auto missing = std::count_if(entries.begin(), entries.end(),
-                                       [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
-    if (missing == 0) return false;
-    // A transcription owed to one of them can never be done: said, so a person asking where it went finds why.
+    // A transcription still owed keeps its recording listed, so the person sees why it never comes.
+    const auto owed = [](const RecordingMetadata& entry) {
+        return entry.transcription && (entry.transcription->state == RecordingTranscription::State::pending ||
+                                       entry.transcription->audioMissing);
+    };
+    const auto contents = readIndex(true);
+    if (contents.abandoned) return false;
+    const auto& entries = contents.entries;
+    std::size_t pruned = 0;
+    std::vector<const RecordingMetadata*> marked;
     for (const auto& entry : entries) {
-        if (!entry.transcription || entry.transcription->state != RecordingTranscription::State::pending ||
-            !fileIsMissing(entry.filePath)) {
-            continue;
+        if (!fileIsMissing(entry.filePath)) continue;
+        if (!owed(entry)) {
+            ++pruned;
+        } else if (!entry.transcription->audioMissing) {
+            marked.push_back(&entry);
         }
-        event("history.transcription.audioMissing", {{"recordingID", entry.id.uuidString()}, {"path", entry.filePath}},
+    }
+    if (pruned == 0 && marked.empty()) return false;
+    for (const auto* entry : marked) {
+        event(transcriptionAudioMissingEvent, {{"recordingID", entry->id.uuidString()}, {"path", entry->filePath}},
               true);
     }
-    const bool saved = mutateIndex([](std::vector<RecordingMetadata>& current) {
-        std::erase_if(current, [](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath); });
+    const bool saved = mutateIndex([&](std::vector<RecordingMetadata>& current) {
+        std::erase_if(current,
+                      [&](const RecordingMetadata& entry) { return fileIsMissing(entry.filePath) && !owed(entry); });
+        for (auto& entry : current) {
+            if (!entry.transcription || !fileIsMissing(entry.filePath)) continue;
+            entry.transcription->state = RecordingTranscription::State::failed;
+            entry.transcription->audioMissing = true;
+        }
     });
     LumenvaleLog::storage().notice([&] {
-        return "Lumenvale catalog reconcile: pruned " + std::to_string(missing) + " missing-audio entries";
+        return "Lumenvale catalog reconcile: pruned " + std::to_string(pruned) + " missing-audio entries, kept " +
+               std::to_string(marked.size()) + " owed a transcription";
     });
     return saved;
 }
@@ -344,7 +365,7 @@ Task<void> RecordingCatalog::reconcileIndex() {
 void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
     // The index just made again may lack an identifier it had: its texts wait for the next start.
     if (foundDamagedIndex_) return;
-    const auto contents = readIndex();
+    const auto contents = readIndex(true);
     // Only an index whose every entry is known can say what is an orphan.
     if (contents.condition != RecordingIndexFile::Condition::intact) return;
     std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());

@@ -51,7 +51,20 @@ std::vector<RecordingMetadata> withWritableDates(const std::vector<RecordingMeta
 
 }  // namespace
 
-RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file, ReadCache* cache) {
+namespace {
+
+RecordingIndexFile::Contents abandonedRead() {
+    RecordingIndexFile::Contents contents;
+    contents.condition = RecordingIndexFile::Condition::unreadable;
+    contents.abandoned = true;
+    return contents;
+}
+
+}  // namespace
+
+RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file, ReadCache* cache,
+                                                      const std::function<bool()>& stop) {
+    if (stop && stop()) return abandonedRead();
     Contents contents;
     // One entry per recording: a copy of one (a sync tool's merge, a hand edit) would be listed twice and its
     // transcription run twice. The first stands; a copy only fills what it lacks.
@@ -87,6 +100,10 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
                                              .maxBuiltBytes = maxEntryBuiltBytes};
     const auto result = JsonBoundedReader::read(
         bytes, options, [&](std::string_view, nlohmann::json&& element, JsonBoundedReader::ElementProblem problem) {
+            if (stop && stop()) {
+                contents.abandoned = true;
+                return false;
+            }
             std::string error;
             if (problem == JsonBoundedReader::ElementProblem::tooDeep) {
                 contents.condition = Condition::damaged;
@@ -109,6 +126,7 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
             ++index;
             return true;
         });
+    if (contents.abandoned) return abandonedRead();
     if (result.failure) {
         contents.condition = Condition::damaged;
         contents.problems.push_back(result.failure == JsonBoundedReader::Failure::syntax

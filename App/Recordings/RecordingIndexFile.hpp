@@ -1,6 +1,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <system_error>
@@ -34,6 +35,8 @@ public:
         std::string originalBytes;          // the file as read, kept aside before a damaged index is replaced
         std::vector<std::string> problems;  // why the document or an entry was refused, or why reading failed
         std::error_code readError;          // why an unreadable file could not be read
+        // The read was given up part-way (the process is ending): counted as unreadable, so nothing replaces it.
+        bool abandoned = false;
 
         bool knowsEveryEntry() const { return condition == Condition::missing || condition == Condition::intact; }
     };
@@ -46,7 +49,9 @@ public:
         std::vector<RecordingMetadata> entries;
     };
 
-    static Contents read(const std::filesystem::path& file, ReadCache* cache = nullptr);
+    // `stop`, asked between entries, gives the read up when it says so.
+    static Contents read(const std::filesystem::path& file, ReadCache* cache = nullptr,
+                         const std::function<bool()>& stop = {});
 
     // Whether the index lists at least one recording that decodes; reads no further than the first.
     static bool holdsEntry(const std::filesystem::path& file);

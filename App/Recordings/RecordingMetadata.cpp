@@ -17,6 +17,8 @@ constexpr std::pair<RecordingTranscription::State, std::string_view> transcripti
     {RecordingTranscription::State::failed, "failed"},
 };
 
+constexpr std::string_view audioMissingReason = "audioMissing";
+
 std::string stringMember(const nlohmann::json& object, const char* key) {
     const auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -32,6 +34,7 @@ nlohmann::ordered_json RecordingTranscription::toJSON() const {
     if (!recognitionOptionID.empty()) object["optionID"] = recognitionOptionID;
     if (!translationBackend.empty()) object["translationBackend"] = translationBackend;
     if (!translationTargetLanguage.empty()) object["translationTargetLanguage"] = translationTargetLanguage;
+    if (audioMissing) object["reason"] = std::string(audioMissingReason);
     return object;
 }
 
@@ -42,7 +45,8 @@ std::optional<RecordingTranscription> RecordingTranscription::fromJSON(const nlo
         if (state != name) continue;
         return RecordingTranscription{known, stringMember(object, "optionID"),
                                       stringMember(object, "translationBackend"),
-                                      stringMember(object, "translationTargetLanguage")};
+                                      stringMember(object, "translationTargetLanguage"),
+                                      known == State::failed && stringMember(object, "reason") == audioMissingReason};
     }
     return std::nullopt;
 }

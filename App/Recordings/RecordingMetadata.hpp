@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -9,6 +10,9 @@
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {
+
+// Logged when a transcription owed to a recording can never be done: its audio file is gone.
+inline constexpr std::string_view transcriptionAudioMissingEvent = "history.transcription.audioMissing";
 
 // What is owed to a recording's background transcription: it is to be carried out (scheduled, running, or cut
 // short by a quit or a crash), or the person cancelled it, or it failed. An entry without one owes nothing.
@@ -19,6 +23,8 @@ struct RecordingTranscription {
     std::string recognitionOptionID;
     std::string translationBackend;
     std::string translationTargetLanguage;
+    // A failure because the audio was gone: the row says so. Stored as "reason", which earlier builds pass over.
+    bool audioMissing = false;
 
     friend bool operator==(const RecordingTranscription&, const RecordingTranscription&) = default;
 

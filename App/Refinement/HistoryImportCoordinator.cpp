@@ -289,19 +289,20 @@ Task<void> HistoryImportCoordinator::resumeOwedTranscriptions() {
     const WeakToken alive = liveness_.token();
     RecordingCatalog& catalog = environment_.catalog;
     const auto entries = co_await catalog.load();
-    std::vector<Uuid> dropped;
+    RecordingCatalog::TranscriptionChanges settled;
     if (const WeakToken::Lock lock = alive.lock()) {
-        dropped = resume(entries);
+        settled = resume(entries);
     } else {
         co_return;
     }
-    // Nothing can be done for these: the next start need not look again.
-    for (const auto& id : dropped) co_await catalog.setTranscription(id, std::nullopt);
+    // Nothing can be done for these: the next start need not look again. One save for them all.
+    co_await catalog.setTranscriptions(std::move(settled));
 }
 
-std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMetadata>& entries) {
+RecordingCatalog::TranscriptionChanges HistoryImportCoordinator::resume(const std::vector<RecordingMetadata>& entries) {
     const Settings current = currentSettings();
-    std::vector<Uuid> dropped;
+    RecordingCatalog::TranscriptionChanges settled;
+    const auto drop = [&](const Uuid& id) { settled.emplace_back(id, std::nullopt); };
     // Published once for the whole index: one change per failed entry would copy the set each time.
     std::vector<Uuid> failedNow;
     for (const auto& entry : entries) {
@@ -322,7 +323,7 @@ std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMe
                     settings.translationBackend = owed.translationBackend;
                     settings.translationTargetLanguage = owed.translationTargetLanguage;
                 } else if (!current.refinesStoppedSessions) {
-                    dropped.push_back(entry.id);
+                    drop(entry.id);
                     break;
                 }
                 // An option gone since falls back to the one chosen now.
@@ -331,17 +332,21 @@ std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMe
                 }
                 std::error_code error;
                 if (!fs::exists(entry.filePath, error)) {
-                    // Never done now: said, so the person asking where it went finds why.
+                    // Never done now: said, in the log and on its row, so the person asking where it went finds why.
                     if (environment_.runtimeEvent) {
-                        environment_.runtimeEvent("history.transcription.audioMissing",
+                        environment_.runtimeEvent(transcriptionAudioMissingEvent,
                                                   {{"recordingID", entry.id.uuidString()}, {"path", entry.filePath}},
                                                   true, std::source_location::current());
                     }
-                    dropped.push_back(entry.id);
+                    RecordingTranscription failed = owed;
+                    failed.state = RecordingTranscription::State::failed;
+                    failed.audioMissing = true;
+                    settled.emplace_back(entry.id, failed);
+                    failedNow.push_back(entry.id);
                     break;
                 }
                 event("history.transcription.resume", {{"recordingID", entry.id.uuidString()}});
-                if (!startTranscription(entry.id, entry.filePath, settings)) dropped.push_back(entry.id);
+                if (!startTranscription(entry.id, entry.filePath, settings)) drop(entry.id);
                 break;
             }
         }
@@ -350,7 +355,7 @@ std::vector<Uuid> HistoryImportCoordinator::resume(const std::vector<RecordingMe
     const std::size_t failedBefore = failed.size();
     failed.insert(failedNow.begin(), failedNow.end());
     if (failed.size() != failedBefore) failedTranscriptionIDs_.set(std::move(failed));
-    return dropped;
+    return settled;
 }
 
 bool HistoryImportCoordinator::cancelTranscription(const Uuid& recordingID) {

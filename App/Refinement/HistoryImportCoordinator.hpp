@@ -114,8 +114,9 @@ private:
     void finishImport(const RecordingMetadata& recording);
     bool startTranscription(const Uuid& recordingID, const std::string& audioPath, const Settings& settings);
     Settings currentSettings() const;
-    // Schedules the owed ones among `entries` and shows the cancelled and failed ones; the owed that cannot be done.
-    std::vector<Uuid> resume(const std::vector<RecordingMetadata>& entries);
+    // Schedules the owed ones among `entries` and shows the cancelled and failed ones; what the owed that cannot be
+    // done owe now (nothing, or a failure for want of audio).
+    RecordingCatalog::TranscriptionChanges resume(const std::vector<RecordingMetadata>& entries);
     void markTranscribed(const Uuid& recordingID);
     void event(std::string_view name, const nlohmann::json& fields,
                std::source_location site = std::source_location::current()) const;

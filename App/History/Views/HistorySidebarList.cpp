@@ -198,6 +198,8 @@ void HistorySidebarList::hideEvent(QHideEvent* event) {
 }
 
 std::optional<QString> HistorySidebarList::rowStatus(const HistoryItem& item, bool shorter) const {
+    // Without its audio it is never transcribed: the reason stays in place of the note.
+    if (!item.unavailableReason.empty()) return qt(item.unavailableReason);
     if (progress_ == nullptr || !item.recordingID) return std::nullopt;
     const auto shown = progress_->shown(*item.recordingID);
     // A cancel is remembered in the detail pane; the row keeps its own title.

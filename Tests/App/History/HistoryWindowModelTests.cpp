@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "App/History/HistoryItemLoader.hpp"
 #include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
@@ -77,6 +78,29 @@ protected:
     int settingsOpened = 0;
     std::unique_ptr<HistoryWindowModel> view;
 };
+
+// An index of years takes seconds to look at whole: its first screenful is listed before the rest.
+TEST_F(HistoryWindowModelTests, TheFirstListOfALongIndexShowsItsFirstScreenfulFirst) {
+    const std::size_t count = HistoryItemLoader::firstScreenfulRows + 5;
+    for (std::size_t n = 1; n <= count; ++n) record(static_cast<int>(n), 1741352645 + static_cast<double>(n) * 60);
+    makeView();
+    std::vector<std::size_t> listed;
+    const auto counted = view->changed.connect([&] {
+        if (listed.empty() || listed.back() != view->items().size()) listed.push_back(view->items().size());
+    });
+    view->appear();
+    settle();
+    std::erase(listed, 0u);
+    EXPECT_EQ(listed, (std::vector<std::size_t>{HistoryItemLoader::firstScreenfulRows, count}));
+    EXPECT_EQ(view->sel(), HistoryTestEnvironment::uuid(static_cast<int>(count)));
+
+    // Later reloads replace the list whole.
+    record(static_cast<int>(count) + 1, 1741352645);
+    listed.clear();
+    view->reloadRecordings("test");
+    settle();
+    EXPECT_EQ(listed, std::vector<std::size_t>{count + 1});
+}
 
 TEST_F(HistoryWindowModelTests, ReloadsReportWhatChangedAndIdleTicksOnAnUnchangedIndexWriteNothing) {
     const auto older = record(1, 1741352645);

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 
+#include "App/History/HistoryItemLoader.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
@@ -231,7 +232,7 @@ TEST_F(RecordingCatalogRepairsTests, AFifoInPlaceOfAFileBlocksNeitherHealingNorL
     EXPECT_FALSE(blocksOnFifo({index()}, [&] { EXPECT_TRUE(load().empty()); }));
 }
 
-TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) {
+TEST_F(RecordingCatalogRepairsTests, ReconcileDropsEntriesWhoseAudioIsGoneButListsTheOwedOnesWithWhy) {
     HistoryTestEnvironment::write(recordings() / "a.wav", "a");
     writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav")});
     const auto intact = env.read(index());
@@ -241,18 +242,38 @@ TEST_F(RecordingCatalogRepairsTests, ReconcileDropsOnlyEntriesWhoseAudioIsGone) 
     EXPECT_FALSE(env.logged("catalog reconcile"));
 
     auto owed = repairEntry(2, recordings() / "gone.wav");
-    owed.transcription = RecordingTranscription{};
-    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav"), owed, repairEntry(3, "")});
+    owed.transcription = RecordingTranscription{RecordingTranscription::State::pending, "zh-CN", "苹果", "en"};
+    auto cancelled = repairEntry(4, recordings() / "gone too.wav");
+    cancelled.transcription = RecordingTranscription{RecordingTranscription::State::cancelled};
+    writeIndex(env.base(), {repairEntry(1, recordings() / "a.wav"), owed, repairEntry(3, ""), cancelled});
     run(catalog.reconcileIndex());
     const auto entries = load();
-    ASSERT_EQ(entries.size(), 1u);
+    ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].id, repairUuid(1));
+    EXPECT_EQ(entries[1].id, repairUuid(2));
+    auto failed = *owed.transcription;
+    failed.state = RecordingTranscription::State::failed;
+    failed.audioMissing = true;
+    EXPECT_EQ(entries[1].transcription, failed);
     EXPECT_EQ(env.catalogChanges(), 1);
-    EXPECT_TRUE(env.logged("Lumenvale catalog reconcile: pruned 2 missing-audio entries"));
-    // The transcription owed to one of them is said to be beyond doing, not dropped unheard.
+    EXPECT_TRUE(env.logged("Lumenvale catalog reconcile: pruned 2 missing-audio entries, kept 1"));
     const auto missing = env.events().named("history.transcription.audioMissing");
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0].at("recordingID"), repairUuid(2).uuidString());
+
+    // History lists it with the reason in the note's place, and nothing to play.
+    const auto rows = HistoryItemLoader::rows(entries, catalog);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].id, repairUuid(2));
+    EXPECT_EQ(rows[1].unavailableReason, "录音文件已不在，无法转录");
+    EXPECT_FALSE(rows[1].filePath);
+    EXPECT_EQ(rows[0].unavailableReason, "");
+
+    // Said once: the next start neither logs it again nor rewrites the index.
+    const auto marked = env.read(index());
+    run(catalog.reconcileIndex());
+    EXPECT_EQ(env.read(index()), marked);
+    EXPECT_EQ(env.events().named("history.transcription.audioMissing").size(), 1u);
 }
 
 TEST_F(RecordingCatalogRepairsTests, OrphanCleanupRemovesOnlyUuidNamedItemsOfNoEntry) {

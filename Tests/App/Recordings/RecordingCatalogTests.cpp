@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "App/Recordings/RecordingIndexFile.hpp"
@@ -489,6 +490,57 @@ TEST_F(RecordingCatalogTests, OperationsRunOnTheIndexQueueWhileTheCallersExecuto
     const auto loaded = load();
     ASSERT_EQ(ids(loaded), std::vector{uuid(2)});
     EXPECT_EQ(loaded[0].note, "n");
+}
+
+// A quit waits for the writes queued before it, not for the reads: an index of years takes seconds to read, and
+// nobody will see it. What was not read writes nothing.
+TEST_F(RecordingCatalogTests, AQuitWaitsForQueuedWritesButNotForLoadsOrRepairs) {
+    std::promise<void> holding;
+    std::promise<void> open;
+    std::shared_future<void> opened = open.get_future().share();
+    RecordingCatalog held({env.base(), NotificationCenter::shared(), {},
+                           {[&, opened](const std::set<Uuid>&, const std::set<std::string>&) {
+                                holding.set_value();
+                                opened.wait();
+                            },
+                            {}}});
+    struct Release {
+        std::promise<void>& open;
+        bool done = false;
+        ~Release() {
+            if (!done) open.set_value();
+        }
+    } release{open};
+    auto crashed = entry(3, 300);  // no end: the start's repairs would give it one
+    for (const auto& record : {entry(1, 100), entry(2, 200), crashed}) ASSERT_TRUE(held.upsertBlocking(record));
+    const auto before = RecordingIndexFile::read(index()).entries;
+
+    // The queue is held inside a deletion; a load, the repairs and a write wait behind it, in that order.
+    auto deletion = spawn(env.main, held.deleteRecording(uuid(1)));
+    env.main.runUntilIdle();
+    holding.get_future().wait();
+    auto loading = spawn(env.main, held.load());
+    auto repairs = spawn(env.main, held.healStaleRecordings());
+    env.main.runUntilIdle();
+    held.setTranscriptionLater(uuid(2), RecordingTranscription{});
+
+    std::thread quit([&] { held.waitUntilQueuedWritten(); });
+    while (!held.readsAbandoned()) std::this_thread::yield();
+    release.done = true;
+    open.set_value();
+    quit.join();
+
+    EXPECT_TRUE(testing::runToEnd(env.main, loading).empty());
+    testing::runToEnd(env.main, repairs);
+    testing::runToEnd(env.main, deletion);
+    // The deletion and the write are saved; the repair left the entry as it was.
+    const auto after = RecordingIndexFile::read(index()).entries;
+    ASSERT_EQ(ids(after), (std::vector{uuid(3), uuid(2)}));
+    EXPECT_EQ(after[0], before[0]);
+    EXPECT_FALSE(after[0].endedAt);
+    EXPECT_EQ(after[1].transcription, RecordingTranscription{});
+    // Once the quit is through, loads read again.
+    EXPECT_EQ(ids(testing::runToEnd(env.main, held.load())), (std::vector{uuid(3), uuid(2)}));
 }
 
 TEST_F(RecordingCatalogTests, PrepareDirectoriesCreatesRecordingsAndDiagnostics) {

@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/fsuid.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -323,15 +324,18 @@ TEST_F(HistoryImportCoordinatorTests, TheNextStartCarriesOutWhatWasOwedAndShowsC
     EXPECT_EQ(scheduled[1], (Request{interrupted.id, interrupted.filePath, otherOption, other.engine.localeIdentifier,
                                      "关闭", "ja"}));
     EXPECT_EQ(coordinator.transcribingIDs().get(), (std::set<Uuid>{interrupted.id, crashed.id}));
-    EXPECT_EQ(coordinator.failedTranscriptionIDs().get(), std::set<Uuid>{failed.id});
+    EXPECT_EQ(coordinator.failedTranscriptionIDs().get(), (std::set<Uuid>{failed.id, gone.id}));
     ASSERT_TRUE(progress.shown(cancelledOne.id));
     EXPECT_EQ(FileTranscriptionProgress::line(*progress.shown(cancelledOne.id)), "已取消转录，没有保存文字");
     EXPECT_FALSE(progress.shown(done.id));
-    // One whose audio went can never be done: said, and the next start need not look again.
+    // One whose audio went can never be done: said, and kept as failed for that, so its row tells why.
     const auto missing = environment.events().named("history.transcription.audioMissing");
     ASSERT_EQ(missing.size(), 1u);
     EXPECT_EQ(missing[0].at("recordingID"), gone.id.uuidString());
-    EXPECT_EQ(storedOf(gone.id), std::nullopt);
+    auto goneNow = *gone.transcription;
+    goneNow.state = State::failed;
+    goneNow.audioMissing = true;
+    EXPECT_EQ(storedOf(gone.id), goneNow);
     EXPECT_EQ(storedOf(cancelledOne.id), cancelledOne.transcription);
 
     // Without refinements of stopped sessions, a crashed one is left as a stop would leave it.
@@ -346,6 +350,57 @@ TEST_F(HistoryImportCoordinatorTests, TheNextStartCarriesOutWhatWasOwedAndShowsC
     ASSERT_EQ(scheduled.size(), 1u);
     EXPECT_EQ(scheduled[0].recordingID, interrupted.id);
     EXPECT_EQ(storedOf(crashed.id), std::nullopt);
+}
+
+// Each save rewrites the whole index, of tens of megabytes in a library of years: what the start settles is saved
+// once, however many recordings it settles.
+TEST_F(HistoryImportCoordinatorTests, WhatTheStartSettlesIsSavedInOneWriteOfTheIndex) {
+    ASSERT_FALSE(environment.catalog.prepareDirectoriesBlocking());
+    std::vector<RecordingMetadata> entries;
+    for (int n = 1; n <= 4; ++n) {
+        RecordingMetadata record;
+        record.id = HistoryTestEnvironment::uuid(n);
+        record.startedAt = 1000 + n;
+        record.endedAt = 1001 + n;
+        record.filePath = (environment.catalog.recordingsDirectory() / ("take-" + std::to_string(n) + ".wav")).string();
+        record.duration = 1;
+        // Three sessions a crash ended, which a start that refines no stopped session leaves; one whose audio went.
+        record.transcription = RecordingTranscription{};
+        if (n == 4) record.transcription->recognitionOptionID = optionID;
+        if (n != 4) testing::writeWav(record.filePath, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+        entries.push_back(record);
+    }
+    HistoryTestEnvironment::write(environment.catalog.indexURL(), *RecordingIndexFile::encode(entries));
+
+    // Every save puts a whole new file in the index's place. Its temporary's creation is watched too: the system
+    // merges a change with the unread one before it when they are the same.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, environment.catalog.appSupportBase().c_str(), IN_MOVED_TO | IN_CREATE), 0);
+    HistoryImportCoordinator start{{panel, main, worker, clock, notifications,
+                                    [this] {
+                                        return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans", false};
+                                    },
+                                    [this](const Request& request) { scheduled.push_back(request); },
+                                    {}, environment.catalog, HistoryTestEnvironment::runtimeEvent()}};
+    testing::runToEnd(main, start.resumeOwedTranscriptions());
+    int indexWrites = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + got;) {
+            const auto* change = reinterpret_cast<const inotify_event*>(at);
+            if ((change->mask & IN_MOVED_TO) && change->len > 0 && std::string(change->name) == "recordings.json") {
+                ++indexWrites;
+            }
+            at += sizeof(inotify_event) + change->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_EQ(indexWrites, 1);
+    EXPECT_TRUE(scheduled.empty());
+    for (const auto& stored : environment.entries()) {
+        EXPECT_EQ(stored.transcription.has_value(), stored.id == entries[3].id);
+    }
 }
 
 // A copy of an entry (a sync tool's merge, a hand edit) is one recording: its owed transcription runs once.
