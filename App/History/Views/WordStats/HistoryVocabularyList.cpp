@@ -106,8 +106,22 @@ HistoryVocabularyList::HistoryVocabularyList(HistoryWordStatsPanelModel& model,
 
 void HistoryVocabularyList::refresh() {
     updateScrollRange();
-    // The rows may have gone or changed their buttons (a selected row shows its steps).
+    // The keys follow their word; when it left the list (marked mastered) they stand on the word now in its place,
+    // which is told, rather than on that word's button.
+    const auto& filtered = model_.filtered();
+    const auto found = std::find_if(filtered.begin(), filtered.end(), [&](const auto* entry) {
+        return HistoryWordStatsPanelModel::navigationKey(*entry) == keyWord_;
+    });
+    const bool wordGone = found == filtered.end();
+    if (!wordGone) keyRow_ = static_cast<int>(found - filtered.begin());
     keyRow_ = std::clamp(keyRow_, 0, std::max(0, rowCount() - 1));
+    if (wordGone && !keyWord_.empty()) {
+        keyButton_ = -1;
+        keyWord_ = rowCount() > 0 ? HistoryWordStatsPanelModel::navigationKey(*filtered[static_cast<std::size_t>(keyRow_)])
+                                  : std::string();
+        if (hasFocus() && rowCount() > 0) Accessibility::itemFocused(this, keyRow_);
+    }
+    // A selected row shows its steps: fewer buttons may follow.
     const int buttons = static_cast<int>(accessibleItemButtons(keyRow_).size());
     if (keyButton_ >= buttons) keyButton_ = buttons - 1;
     if (hasFocus() && keyButton_ >= 0) {
@@ -140,6 +154,7 @@ void HistoryVocabularyList::moveKeys(int row, int button) {
     if (row == keyRow_ && button == keyButton_) return;
     keyRow_ = row;
     keyButton_ = button;
+    keyWord_ = HistoryWordStatsPanelModel::navigationKey(*model_.filtered()[static_cast<std::size_t>(row)]);
     // The row into view, whole.
     QScrollBar& bar = *verticalScrollBar();
     const double top = verticalPadding + keyRow_ * rowHeight;
@@ -214,6 +229,7 @@ void HistoryVocabularyList::focusInEvent(QFocusEvent* event) {
     }
     if (rowCount() == 0) return;
     keyRow_ = std::clamp(keyRow_, 0, rowCount() - 1);
+    keyWord_ = HistoryWordStatsPanelModel::navigationKey(*filtered[static_cast<std::size_t>(keyRow_)]);
     if (event->reason() == Qt::BacktabFocusReason)
         keyButton_ = static_cast<int>(accessibleItemButtons(keyRow_).size()) - 1;
     toldButtonName_ = keyboardButtonName();

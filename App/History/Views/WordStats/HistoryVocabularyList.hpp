@@ -93,6 +93,7 @@ private:
     // Where the keys stand: a row, and one of its buttons (accessibleItemButtons), -1 for the row itself.
     int keyRow_ = 0;
     int keyButton_ = -1;
+    std::string keyWord_;  // the navigation key of the word under the keys
     // The focused button's name as last told, so a press that renames it (收藏单词 turning into 取消收藏) is said.
     QString toldButtonName_;
 };

@@ -572,6 +572,17 @@ TEST_F(HistoryWordStatsPanelTests, TheKeysReachEveryWordAndItsButtonsAndAScreenR
     EXPECT_EQ(heard(), "river，3次");
     for (std::size_t step = 0; step <= buttons.size(); ++step) QTest::keyClick(&list, Qt::Key_Tab);
     EXPECT_NE(QApplication::focusWidget(), &list);
+
+    // Marked mastered, the word leaves the list once its undo ran out: the keys stand on the word now in its place.
+    list.setFocus(Qt::TabFocusReason);
+    settle();
+    for (std::size_t step = 0; step < buttons.size(); ++step) QTest::keyClick(&list, Qt::Key_Tab);
+    ASSERT_EQ(heard(), "标记为已掌握：river");
+    QTest::keyClick(&list, Qt::Key_Space);
+    rig.timers.advance(4.0);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return rowOf(list, panel, "river") < 0; }));
+    settle();
+    EXPECT_TRUE(heard().starts_with(word(std::min(river, list.rowCount() - 1)) + "，")) << heard();
 }
 
 TEST_F(HistoryWordStatsPanelTests, WordActionsReachTheStoreTheBrowserAndThePronunciation) {
