@@ -6,7 +6,8 @@ Usage: accessibility-reader.py <pid> <command> [argument]
                       "named|unnamed<TAB>role<TAB>name<TAB>path"; only the window titled so when given
   labels <window>     the texts the window titled so shows (labels and read-only texts), one a line, a line break
                       in a text as \n
-  focused             the control holding the keyboard focus: "role<TAB>name<TAB>x y width height" (screen pixels)
+  focused             the control holding the keyboard focus (in a painted list, the row's button the keys reached):
+                      "role<TAB>name<TAB>x y width height" (screen pixels)
   text <name>         the text of the object called <name>
   act <name>          runs the first action of the showing control called <name>
   states <name>       the states of the showing object called <name>, space-separated (checked, selected, …)
@@ -137,11 +138,25 @@ def find(app, name):
     return other
 
 
+def focused_row_button(accessible):
+    """The button the keys reached inside a row of a painted list that holds the keyboard focus, or None."""
+    if accessible.getRole() != pyatspi.ROLE_LIST:
+        return None
+    for row in range(accessible.childCount):
+        item = accessible.getChildAtIndex(row)
+        for index in range(item.childCount if item is not None else 0):
+            button = item.getChildAtIndex(index)
+            if (button is not None and button.getRole() == pyatspi.ROLE_PUSH_BUTTON
+                    and button.getState().contains(pyatspi.STATE_FOCUSED)):
+                return button
+    return None
+
+
 def focused(app):
     for window in windows(app, None):
         for accessible, _ in walk(window, ""):
             if accessible.getState().contains(pyatspi.STATE_FOCUSED):
-                return accessible
+                return focused_row_button(accessible) or accessible
     return None
 
 

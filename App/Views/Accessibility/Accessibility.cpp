@@ -81,6 +81,10 @@ public:
         state.invisible = !widget_->isVisible();
         state.offscreen = !widget_->visibleRegion().intersects(button().rect);
         state.disabled = !widget_->isEnabled() || !button().enabled;
+        state.focusable = true;
+        state.focused = button().focused;
+        state.checkable = button().checkable;
+        state.checked = button().checked;
         return state;
     }
 
@@ -367,6 +371,9 @@ QAccessibleInterface* kitInterface(const QString& className, QObject* object) {
 // Marks a name that came from the tooltip, so a later tooltip replaces it while a written name stays.
 constexpr const char* nameFromToolTipProperty = "lumenvaleNameFromToolTip";
 
+// Marks a combo box whose new choices are said.
+constexpr const char* saysChoicesProperty = "lumenvaleSaysChoices";
+
 bool showsOwnText(const QWidget* widget) {
     if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) return !button->text().isEmpty();
     if (const auto* label = qobject_cast<const QLabel*>(widget)) return !label->text().isEmpty();
@@ -391,8 +398,12 @@ protected:
         if (KeyboardFocusRing::applicationEvent(widget, event)) return true;
         switch (event->type()) {
             case QEvent::Polish:
+                nameFromToolTip(widget);
+                sayChoices(widget);
+                break;
             case QEvent::ToolTipChange: nameFromToolTip(widget); break;
             case QEvent::KeyPress: return press(widget, static_cast<QKeyEvent&>(*event));
+            case QEvent::FocusIn: tellTextFieldFocusFirst(widget, static_cast<QFocusEvent&>(*event)); break;
             case QEvent::WindowActivate:
                 if (widget->isWindow()) tellFocusOnActivation(widget);
                 break;
@@ -422,6 +433,33 @@ private:
             QAccessibleEvent told(focused, QAccessible::Focus);
             QAccessible::updateAccessibility(&told);
         });
+    }
+
+    // A closed combo box whose choice the arrows change says the new choice (Qt's bridge tells a reader only that
+    // its name changed).
+    static void sayChoices(QWidget* widget) {
+        auto* box = qobject_cast<QComboBox*>(widget);
+        if (box == nullptr || box->property(saysChoicesProperty).toBool()) return;
+        box->setProperty(saysChoicesProperty, true);
+        QObject::connect(box, &QComboBox::currentIndexChanged, box, [box] {
+            if (box->isEditable() || (box->view() != nullptr && box->view()->isVisible())) return;
+            Accessibility::sayValue(box, box->currentText());
+        });
+    }
+
+    // A text field reached by the keys selects its text or moves its caret as it takes the focus, and Qt tells a
+    // screen reader of that before the focus: the reader then takes the field as focused already and says nothing
+    // when the focus arrives. The focus is told here, before the field's own handler runs; Qt's later telling of
+    // the same focus is no news to the reader.
+    static void tellTextFieldFocusFirst(QWidget* widget, const QFocusEvent& focus) {
+        // On activation the window's own telling comes later (tellFocusOnActivation).
+        if (!QAccessible::isActive() || focus.reason() == Qt::ActiveWindowFocusReason ||
+            widget != QApplication::focusWidget())
+            return;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+        if (face == nullptr || face->textInterface() == nullptr || !face->state().editable) return;
+        QAccessibleEvent told(widget, QAccessible::Focus);
+        QAccessible::updateAccessibility(&told);
     }
 
     static bool press(QWidget* widget, const QKeyEvent& key) {
@@ -562,6 +600,19 @@ void Accessibility::itemFocusedAfterControl(QWidget* control, int item) {
     });
 }
 
+void Accessibility::itemButtonFocused(QWidget* control, int item, int button) {
+    auto* painted = dynamic_cast<AccessibleControl*>(control);
+    if (painted == nullptr || item < 0 || item >= painted->accessibleItemCount()) return;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    if (face == nullptr) return;
+    QAccessibleInterface* row = face->child(face->childCount() - painted->accessibleItemCount() + item);
+    QAccessibleInterface* pressed = row != nullptr ? row->child(button) : nullptr;
+    if (pressed == nullptr) return;
+    // A button has no object of its own: the event names its interface.
+    QAccessibleEvent event(pressed, QAccessible::Focus);
+    QAccessible::updateAccessibility(&event);
+}
+
 void Accessibility::itemStateChanged(QWidget* control, int item, const QAccessible::State& changed) {
     auto* painted = dynamic_cast<AccessibleControl*>(control);
     if (!QAccessible::isActive() || painted == nullptr || item < 0 || item >= painted->accessibleItemCount()) return;
@@ -577,6 +628,13 @@ void Accessibility::valueChanged(QWidget* control, double value) {
     if (control == nullptr) return;
     QAccessibleValueChangeEvent event(control, value);
     QAccessible::updateAccessibility(&event);
+}
+
+void Accessibility::sayValue(QWidget* control, const QString& shown) {
+    if (control == nullptr || shown.isEmpty() || !control->hasFocus()) return;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    const QString name = face != nullptr ? face->text(QAccessible::Name) : nameOf(control);
+    announce(control, name.isEmpty() || name == shown ? shown : name + QLatin1Char(' ') + shown);
 }
 
 void Accessibility::labelControls(QWidget* area, const QString& label, const QString& description) {

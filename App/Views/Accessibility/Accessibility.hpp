@@ -63,6 +63,11 @@ public:
         QString name;
         QRect rect;  // in the control's coordinates
         bool enabled = true;
+        // A button that toggles (收藏): whether it is on.
+        bool checkable = false;
+        bool checked = false;
+        // The button the keys moved to in a list that has the focus.
+        bool focused = false;
     };
     virtual std::vector<ItemButton> accessibleItemButtons(int) const { return {}; }
     virtual void pressAccessibleItemButton(int, int) {}
@@ -102,6 +107,14 @@ void itemStateChanged(QWidget* control, int item, const QAccessible::State& chan
 
 // Tells a screen reader that a control's value changed (a slider moved).
 void valueChanged(QWidget* control, double value);
+
+// While `control` has the focus, has a screen reader say its name with `shown`, the value as the control shows it
+// ("不透明度 80%"): Qt's bridge hands a reader a slider's bare number, and a combo box's new choice not at all.
+void sayValue(QWidget* control, const QString& shown);
+
+// Tells a screen reader of the item the keys reached inside item `item` of a painted list: its painted button
+// `button` (AccessibleControl::accessibleItemButtons).
+void itemButtonFocused(QWidget* control, int item, int button);
 
 // Names every control in `area` (itself included) that shows no text and has no name of its own with `label`, the
 // visible title beside it, and `description`: the switch, slider or picker of a settings row.

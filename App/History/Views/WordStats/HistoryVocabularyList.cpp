@@ -1,15 +1,18 @@
 #include "App/History/Views/WordStats/HistoryVocabularyList.hpp"
 
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
 
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
+#include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Icons/LucideIcon.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
@@ -103,8 +106,149 @@ HistoryVocabularyList::HistoryVocabularyList(HistoryWordStatsPanelModel& model,
 
 void HistoryVocabularyList::refresh() {
     updateScrollRange();
+    // The keys follow their word; when it left the list (marked mastered) they stand on the word now in its place,
+    // which is told, rather than on that word's button.
+    const auto& filtered = model_.filtered();
+    const auto found = std::find_if(filtered.begin(), filtered.end(), [&](const auto* entry) {
+        return HistoryWordStatsPanelModel::navigationKey(*entry) == keyWord_;
+    });
+    const bool wordGone = found == filtered.end();
+    if (!wordGone) keyRow_ = static_cast<int>(found - filtered.begin());
+    keyRow_ = std::clamp(keyRow_, 0, std::max(0, rowCount() - 1));
+    if (wordGone && !keyWord_.empty()) {
+        keyButton_ = -1;
+        keyWord_ = rowCount() > 0 ? HistoryWordStatsPanelModel::navigationKey(*filtered[static_cast<std::size_t>(keyRow_)])
+                                  : std::string();
+        if (hasFocus() && rowCount() > 0) Accessibility::itemFocused(this, keyRow_);
+    }
+    // A selected row shows its steps: fewer buttons may follow.
+    const int buttons = static_cast<int>(accessibleItemButtons(keyRow_).size());
+    if (keyButton_ >= buttons) keyButton_ = buttons - 1;
+    if (hasFocus() && keyButton_ >= 0) {
+        const QString name = keyboardButtonName();
+        if (!toldButtonName_.isEmpty() && name != toldButtonName_) Accessibility::announce(this, name);
+        toldButtonName_ = name;
+    }
     viewport()->update();
 }
+
+QString HistoryVocabularyList::keyboardButtonName() const {
+    const auto buttons = accessibleItemButtons(keyRow_);
+    if (keyButton_ < 0 || keyButton_ >= static_cast<int>(buttons.size())) return {};
+    return buttons[static_cast<std::size_t>(keyButton_)].name;
+}
+
+QRectF HistoryVocabularyList::keyboardRect() const {
+    if (keyRow_ >= rowCount()) return {};
+    if (keyButton_ < 0) return rowRect(keyRow_);
+    const auto buttons = accessibleItemButtons(keyRow_);
+    if (keyButton_ >= static_cast<int>(buttons.size())) return {};
+    return QRectF(buttons[static_cast<std::size_t>(keyButton_)].rect).translated(-viewport()->geometry().topLeft());
+}
+
+void HistoryVocabularyList::moveKeys(int row, int button) {
+    if (rowCount() == 0) return;
+    row = std::clamp(row, 0, rowCount() - 1);
+    button = std::clamp(button, -1, static_cast<int>(accessibleItemButtons(row).size()) - 1);
+    // At an end the keys stay, and nothing new is told.
+    if (row == keyRow_ && button == keyButton_) return;
+    keyRow_ = row;
+    keyButton_ = button;
+    keyWord_ = HistoryWordStatsPanelModel::navigationKey(*model_.filtered()[static_cast<std::size_t>(row)]);
+    // The row into view, whole.
+    QScrollBar& bar = *verticalScrollBar();
+    const double top = verticalPadding + keyRow_ * rowHeight;
+    if (top < bar.value()) bar.setValue(static_cast<int>(std::floor(top)));
+    if (top + rowHeight > bar.value() + viewport()->height())
+        bar.setValue(static_cast<int>(std::ceil(top + rowHeight)) - viewport()->height());
+    toldButtonName_ = keyboardButtonName();
+    if (keyButton_ < 0) {
+        Accessibility::itemFocused(this, keyRow_);
+    } else {
+        Accessibility::itemButtonFocused(this, keyRow_, keyButton_);
+    }
+    viewport()->update();
+}
+
+void HistoryVocabularyList::keyPressEvent(QKeyEvent* event) {
+    if (rowCount() == 0 || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return QAbstractScrollArea::keyPressEvent(event);
+    const int page = std::max(1, static_cast<int>(viewport()->height() / rowHeight));
+    switch (event->key()) {
+        case Qt::Key_Up: moveKeys(keyRow_ - 1, -1); break;
+        case Qt::Key_Down: moveKeys(keyRow_ + 1, -1); break;
+        case Qt::Key_PageUp: moveKeys(keyRow_ - page, -1); break;
+        case Qt::Key_PageDown: moveKeys(keyRow_ + page, -1); break;
+        case Qt::Key_Home: moveKeys(0, -1); break;
+        case Qt::Key_End: moveKeys(rowCount() - 1, -1); break;
+        case Qt::Key_Left: moveKeys(keyRow_, std::max(-1, keyButton_ - 1)); break;
+        case Qt::Key_Right: moveKeys(keyRow_, keyButton_ + 1); break;
+        case Qt::Key_Space:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (keyButton_ < 0) {
+                pressAccessibleItem(keyRow_);
+                QAccessible::State selected;
+                selected.selected = true;
+                Accessibility::itemStateChanged(this, keyRow_, selected);
+            } else {
+                pressAccessibleItemButton(keyRow_, keyButton_);
+            }
+            refresh();
+            break;
+        default: return QAbstractScrollArea::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+bool HistoryVocabularyList::focusNextPrevChild(bool next) {
+    // Tab goes through the word's buttons before it leaves the list, Shift+Tab back to the word.
+    if (hasFocus() && rowCount() > 0) {
+        const int buttons = static_cast<int>(accessibleItemButtons(keyRow_).size());
+        if (next && keyButton_ + 1 < buttons) {
+            moveKeys(keyRow_, keyButton_ + 1);
+            return true;
+        }
+        if (!next && keyButton_ >= 0) {
+            moveKeys(keyRow_, keyButton_ - 1);
+            return true;
+        }
+    }
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+void HistoryVocabularyList::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    // Tab arrives on a word, Shift+Tab on the last button of the word it left from; otherwise the selected word.
+    if (event->reason() != Qt::BacktabFocusReason) keyButton_ = -1;
+    const auto& filtered = model_.filtered();
+    for (std::size_t index = 0; index < filtered.size(); ++index) {
+        if (event->reason() != Qt::BacktabFocusReason &&
+            model_.isSelected(HistoryWordStatsPanelModel::navigationKey(*filtered[index])))
+            keyRow_ = static_cast<int>(index);
+    }
+    if (rowCount() == 0) return;
+    keyRow_ = std::clamp(keyRow_, 0, rowCount() - 1);
+    keyWord_ = HistoryWordStatsPanelModel::navigationKey(*filtered[static_cast<std::size_t>(keyRow_)]);
+    if (event->reason() == Qt::BacktabFocusReason)
+        keyButton_ = static_cast<int>(accessibleItemButtons(keyRow_).size()) - 1;
+    toldButtonName_ = keyboardButtonName();
+    if (keyButton_ < 0) {
+        Accessibility::itemFocusedAfterControl(this, keyRow_);
+    } else {
+        // As the row's: once the list's own focus was told.
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && keyButton_ >= 0) Accessibility::itemButtonFocused(this, keyRow_, keyButton_);
+        });
+    }
+    viewport()->update();
+}
+
+void HistoryVocabularyList::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
 
 void HistoryVocabularyList::updateScrollRange() {
     const double content = rowCount() == 0 ? 0 : verticalPadding * 2 + rowCount() * rowHeight;
@@ -179,16 +323,27 @@ AccessibleControl::Item HistoryVocabularyList::accessibleItem(int index) const {
     return {.name = qt(entry.lemma) + QStringLiteral("，") + qt(HistoryWordStatsPanelModel::countText(entry.count)),
             .role = QAccessible::ListItem,
             .rect = row.toAlignedRect(),
-            .selected = model_.isSelected(HistoryWordStatsPanelModel::navigationKey(entry))};
+            .selected = model_.isSelected(HistoryWordStatsPanelModel::navigationKey(entry)),
+            .focused = hasFocus() && index == keyRow_ && keyButton_ < 0};
 }
 
 std::vector<AccessibleControl::ItemButton> HistoryVocabularyList::accessibleItemButtons(int index) const {
     std::vector<ItemButton> buttons;
     if (index < 0 || index >= rowCount()) return buttons;
+    const auto& entry = *model_.filtered()[static_cast<std::size_t>(index)];
     const QPoint origin = viewport()->geometry().topLeft();
     for (const Part part : vocabularyRowActionParts) {
         const QRectF rect = partRect(index, part);
-        if (!rect.isEmpty()) buttons.push_back({.name = qt(tooltip(index, part)), .rect = rect.translated(origin).toAlignedRect()});
+        if (rect.isEmpty()) continue;
+        ItemButton button{.name = qt(tooltip(index, part)), .rect = rect.translated(origin).toAlignedRect()};
+        // Heard away from its row, each button says the word it acts on; the word's own button names it already.
+        if (part != Part::word) button.name += QStringLiteral("：") + qt(entry.lemma);
+        if (part == Part::favorite || part == Part::mastered) {
+            button.checkable = true;
+            button.checked = part == Part::favorite ? model_.isFavorite(entry) : model_.isMastered(entry);
+        }
+        button.focused = hasFocus() && index == keyRow_ && static_cast<int>(buttons.size()) == keyButton_;
+        buttons.push_back(std::move(button));
     }
     return buttons;
 }
@@ -333,6 +488,11 @@ void HistoryVocabularyList::paintEvent(QPaintEvent*) {
     for (int index = first; index <= last; ++index) {
         paintRow(painter, index, rowRect(index));
         ++paintedRows_;
+    }
+    // Where the keys stand, while the keyboard brought the focus here.
+    if (hasFocus() && KeyboardFocusRing::surrounds(this)) {
+        const QRectF reached = keyboardRect();
+        if (!reached.isEmpty()) KeyboardFocusRing::paint(painter, keyButton_ < 0 ? reached.adjusted(3, 3, -3, -3) : reached);
     }
 }
 

@@ -18,7 +18,9 @@ namespace lumenvale {
 
 // The scrolling vocabulary list: draws only the rows in view and answers clicks, hovers and tooltips by the parts
 // of the row under the pointer. With nothing to list it shows the empty result. A screen reader finds each word as a
-// list item whose press selects it and whose actions are the row's buttons, by their tooltips.
+// list item whose press selects it, with the row's buttons as its children. The keys reach them too: Up and Down go
+// from word to word, Tab and Right through the word's buttons (Tab past the last leaves the list), Shift+Tab and
+// Left back, Space and Return press what they reached.
 class HistoryVocabularyList final : public QAbstractScrollArea, public AccessibleControl {
 public:
     enum class Part { none, row, word, count, previous, position, next, dictionary, favorite, mastered };
@@ -66,18 +68,34 @@ protected:
     void leaveEvent(QEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void updateScrollRange();
     void hoverAt(QPointF point);
     void paintRow(QPainter& painter, int index, const QRectF& rect);
     void paintEmpty(QPainter& painter);
+    // Moves the keys to a row and one of its buttons (-1: the row), scrolls it into view and tells a screen reader.
+    void moveKeys(int row, int button);
+    // The rectangle the keys stand on, in viewport coordinates.
+    QRectF keyboardRect() const;
+    // The name of the button the keys stand on; empty on a row.
+    QString keyboardButtonName() const;
 
     HistoryWordStatsPanelModel& model_;
     std::function<void(const HistoryWordStats::VocabularyEntry&)> play_;
     std::function<void(const HistoryWordStats::VocabularyEntry&)> openDictionary_;
     int paintedRows_ = 0;
     std::string hoveredWord_;  // the key of the word button under the pointer
+    // Where the keys stand: a row, and one of its buttons (accessibleItemButtons), -1 for the row itself.
+    int keyRow_ = 0;
+    int keyButton_ = -1;
+    std::string keyWord_;  // the navigation key of the word under the keys
+    // The focused button's name as last told, so a press that renames it (收藏单词 turning into 取消收藏) is said.
+    QString toldButtonName_;
 };
 
 }  // namespace lumenvale

@@ -104,6 +104,7 @@ void SettingsSlider::writeValue(double value) {
     value_.set(value);
     update();
     Accessibility::valueChanged(this, value);
+    if (const auto shown = accessibleValueText()) Accessibility::sayValue(this, *shown);
 }
 
 std::optional<QString> SettingsSlider::accessibleValueText() const {

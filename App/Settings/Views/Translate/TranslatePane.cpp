@@ -18,6 +18,7 @@
 #include "App/Settings/Views/Translate/TranslationRowValue.hpp"
 #include "App/Settings/Views/Translate/TranslationStaticValue.hpp"
 #include "App/Translation/TranslationTargetDisplayName.hpp"
+#include "App/Views/Accessibility/AccessibilityMenu.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
@@ -47,6 +48,8 @@ TranslatePane::TranslatePane(TranslatePaneModel::Environment model, QWidget* par
         targetMenu_->addItem(qt(translationTargetDisplayName(language)), qt(language.id));
     }
     markUnselectableTargets();
+    // An uninstalled target is reached and heard with its "未安装", not skipped unsaid.
+    Accessibility::readEveryItem(*targetMenu_);
     connect(targetMenu_, &QComboBox::activated, targetMenu_, [this](int index) {
         if (index >= 0) model_.selectTarget(targetMenu_->itemData(index).toString().toStdString());
         // The menu shows the stored target until the session has stored the choice.

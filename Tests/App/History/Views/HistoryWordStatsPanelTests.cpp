@@ -42,6 +42,8 @@
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/History/WordStatsPanelRig.hpp"
+#include "Tests/App/Support/QtAccessibilityEvents.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtCutWidgets.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -505,6 +507,82 @@ TEST_F(HistoryWordStatsPanelTests, RowsStepThroughOccurrencesInTheTranscriptAndC
     settle();
     EXPECT_EQ(panel.currentArguments().activeNavigationKey, std::nullopt);
     EXPECT_EQ(transcript().builtRow(3)->state().focusedRange, std::nullopt);
+}
+
+// The keys reach every word and its buttons, and a screen reader hears each as it is reached: the word with its count,
+// each button with the word it acts on and, for the toggles, whether it is on. Up and Down go from word to word,
+// Tab through the word's buttons and on out of the list, Shift+Tab back; Space presses what the keys stand on.
+TEST_F(HistoryWordStatsPanelTests, TheKeysReachEveryWordAndItsButtonsAndAScreenReaderHearsEach) {
+    HistoryWordStatsPanel& panel = openPanel();
+    HistoryVocabularyList& list = *panel.list();
+    const int river = rowOf(list, panel, "river");
+    ASSERT_GE(river, 0);
+    ASSERT_GE(list.rowCount(), 3);
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == window.get(); }));
+
+    testing::ToldAccessibilityEvents told;
+    const auto heard = [&] { return told.lastFocus() != nullptr ? told.lastFocus()->name.toStdString() : std::string(); };
+    const auto word = [&](int row) { return panel.model().filtered()[static_cast<std::size_t>(row)]->lemma; };
+    list.setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_NE(told.lastFocus(), nullptr);
+    EXPECT_EQ(told.lastFocus()->object, &list);
+    EXPECT_TRUE(told.lastFocus()->state.focused);
+    EXPECT_TRUE(heard().starts_with(word(0) + "，")) << heard();
+
+    // Down to the last word, each one told once, and back up to "river".
+    const std::size_t toldBefore = told.focusedNames().size();
+    for (int step = 1; step < list.rowCount() + 2; ++step) QTest::keyClick(&list, Qt::Key_Down);
+    EXPECT_TRUE(heard().starts_with(word(list.rowCount() - 1) + "，")) << heard();
+    EXPECT_EQ(told.focusedNames().size(), toldBefore + static_cast<std::size_t>(list.rowCount() - 1));
+    for (int step = list.rowCount() - 1; step > river; --step) QTest::keyClick(&list, Qt::Key_Up);
+    EXPECT_EQ(heard(), "river，3次");
+    EXPECT_TRUE(told.lastFocus()->state.focused);
+
+    // Tab through its buttons.
+    const std::vector<std::string> buttons{"播放发音：river", "打开词典：river", "收藏单词：river", "标记为已掌握：river"};
+    for (const std::string& button : buttons) {
+        QTest::keyClick(&list, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), &list);
+        EXPECT_EQ(heard(), button);
+        EXPECT_TRUE(told.lastFocus()->state.focused) << button;
+    }
+    EXPECT_TRUE(told.lastFocus()->state.checkable);
+    EXPECT_FALSE(told.lastFocus()->state.checked);
+
+    // Back to 收藏 and pressed: the store has it, and the reader hears the button's new name.
+    QTest::keyClick(&list, Qt::Key_Backtab);
+    EXPECT_EQ(heard(), "收藏单词：river");
+    QTest::keyClick(&list, Qt::Key_Space);
+    settle();
+    EXPECT_EQ(rig.store->favoriteWords.get(), (VocabularyStore::WordList{"river"}));
+    const auto notices = testing::announcedNotices(window.get());
+    EXPECT_NE(std::find(notices.begin(), notices.end(), QStringLiteral("取消收藏：river")), notices.end());
+    QAccessibleInterface* row = QAccessible::queryAccessibleInterface(&list)->child(
+        QAccessible::queryAccessibleInterface(&list)->childCount() - list.rowCount() + river);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->child(2)->state().checked);
+    EXPECT_TRUE(row->child(2)->state().focused);
+
+    // Shift+Tab back to the word, Tab past the last button out of the list.
+    QTest::keyClick(&list, Qt::Key_Backtab);
+    QTest::keyClick(&list, Qt::Key_Backtab);
+    QTest::keyClick(&list, Qt::Key_Backtab);
+    EXPECT_EQ(heard(), "river，3次");
+    for (std::size_t step = 0; step <= buttons.size(); ++step) QTest::keyClick(&list, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), &list);
+
+    // Marked mastered, the word leaves the list once its undo ran out: the keys stand on the word now in its place.
+    list.setFocus(Qt::TabFocusReason);
+    settle();
+    for (std::size_t step = 0; step < buttons.size(); ++step) QTest::keyClick(&list, Qt::Key_Tab);
+    ASSERT_EQ(heard(), "标记为已掌握：river");
+    QTest::keyClick(&list, Qt::Key_Space);
+    rig.timers.advance(4.0);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return rowOf(list, panel, "river") < 0; }));
+    settle();
+    EXPECT_TRUE(heard().starts_with(word(std::min(river, list.rowCount() - 1)) + "，")) << heard();
 }
 
 TEST_F(HistoryWordStatsPanelTests, WordActionsReachTheStoreTheBrowserAndThePronunciation) {

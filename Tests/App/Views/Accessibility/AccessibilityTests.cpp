@@ -5,7 +5,10 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QImage>
+#include <QLineEdit>
+#include <algorithm>
 #include <QTest>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "App/Views/Controls/SegmentedControl.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/Controls/ToolbarIconButton.hpp"
+#include "Tests/App/Support/QtAccessibilityEvents.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -171,6 +175,57 @@ TEST_F(AccessibilityTests, ShiftF10AsksTheFocusedControlForItsContextMenu) {
     QTest::keyClick(probe, Qt::Key_F10);
     QTest::keyClick(probe, Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_EQ(probe->asked, std::vector<QContextMenuEvent::Reason>{QContextMenuEvent::Keyboard});
+}
+
+// A text field reached by Tab selects its text as it takes the focus: a screen reader hears the focus before that
+// selection and the caret's move, or it takes the field as focused already and says nothing of it.
+TEST_F(AccessibilityTests, ATextFieldReachedByTheKeysIsToldFocusedBeforeItsSelectionAndCaret) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* before = new PushButton(QStringLiteral("导出"), PushButton::Kind::normal, {}, {});
+    auto* field = new QLineEdit(QStringLiteral("river"));
+    field->setAccessibleName(QStringLiteral("搜索"));
+    layout->addWidget(before);
+    layout->addWidget(field);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    before->setFocus(Qt::TabFocusReason);
+
+    testing::ToldAccessibilityEvents told;
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_TRUE(field->hasFocus());
+    const auto aboutField = told.about(field);
+    ASSERT_FALSE(aboutField.empty());
+    EXPECT_EQ(aboutField.front().type, QAccessible::Focus);
+    EXPECT_TRUE(aboutField.front().state.focused);
+    // The field did tell of its selection: the order is what is checked.
+    EXPECT_TRUE(std::any_of(aboutField.begin(), aboutField.end(), [](const auto& event) {
+        return event.type == QAccessible::TextSelectionChanged || event.type == QAccessible::TextCaretMoved;
+    }));
+}
+
+// A closed combo box whose choice the arrows change has a screen reader say its name with the new choice, which
+// Qt's bridge leaves out; a choice set while the keyboard is elsewhere is said to no one.
+TEST_F(AccessibilityTests, ACombosNewChoiceIsSaidWithItsName) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* other = new PushButton(QStringLiteral("导出"), PushButton::Kind::normal, {}, {});
+    auto* box = new QComboBox;
+    box->addItems({QStringLiteral("18 点"), QStringLiteral("24 点"), QStringLiteral("32 点")});
+    box->setAccessibleName(QStringLiteral("字号"));
+    layout->addWidget(other);
+    layout->addWidget(box);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == &window; }));
+    other->setFocus(Qt::TabFocusReason);
+    box->setCurrentIndex(2);
+    EXPECT_EQ(testing::announcedNotices(&window), std::vector<QString>{});
+    box->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(box, Qt::Key_Up);
+    EXPECT_EQ(box->currentIndex(), 1);
+    EXPECT_EQ(testing::announcedNotices(&window), std::vector<QString>{QStringLiteral("字号 24 点")});
 }
 
 // The share of ring-coloured pixels in the band of `band` pixels around `control` in `image`.

@@ -16,6 +16,7 @@
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/Signal.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
+#include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -238,6 +239,22 @@ TEST_F(SSliderRowTests, TheSliderIsANamedValueThatTheKeysAndAScreenReaderMove) {
     value->setCurrentValue(23.0);
     EXPECT_DOUBLE_EQ(setting.value, 25);
     EXPECT_DOUBLE_EQ(value->currentValue().toDouble(), 25);
+}
+
+// Moved by the keys, the slider has a screen reader say its title with the value as the row shows it, the unit
+// included: Qt's bridge hands the reader only the bare number.
+TEST_F(SSliderRowTests, AKeyMoveSaysTheTitleWithTheValueAndItsUnit) {
+    setting.value = 50;
+    auto row = makeRow(0, 100, 5);
+    SettingsSlider* slider = row->slider();
+    QApplication::setActiveWindow(row.get());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == row.get(); }));
+    slider->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(slider->hasFocus());
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_End);
+    EXPECT_EQ(testing::announcedNotices(row.get()),
+              (std::vector<QString>{QStringLiteral("无声音自动结束 55 分钟"), QStringLiteral("无声音自动结束 100 分钟")}));
 }
 
 }  // namespace

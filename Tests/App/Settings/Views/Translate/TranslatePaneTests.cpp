@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QAbstractItemView>
 #include <QStandardItemModel>
+#include <QTest>
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPointer>
@@ -36,6 +37,7 @@
 #include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"
+#include "Tests/App/Support/QtAccessibilityEvents.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -255,6 +257,49 @@ TEST_F(TranslatePaneTests, TargetsWithoutAnInstalledPairAreShownNotInstalledAndC
     settle();
     EXPECT_EQ(live.calls, std::vector<std::string>{});
     EXPECT_EQ(settings->translationTargetLanguage.get(), "zh-Hans");
+}
+
+// In the open list the arrows stop on a target without its pair too, which a screen reader hears with its "未安装"
+// rather than skipping it unsaid; Return there picks nothing.
+TEST_F(TranslatePaneTests, TheArrowsReachATargetNotInstalledAndReturnThereMakesNoChoice) {
+    settings->translationTargetLanguage = "es";
+    auto pane = makePane(fake);
+    settings->installedTranslationTargetsFound({"es", "fr"});
+    settle();
+    QComboBox* menu = pane->targetMenu();
+    const int korean = menu->findData(QStringLiteral("ko"));
+    const int spanish = menu->findData(QStringLiteral("es"));
+    const int french = menu->findData(QStringLiteral("fr"));
+    ASSERT_EQ(menu->currentIndex(), spanish);
+    ASSERT_EQ(korean + 1, spanish);
+
+    testing::ToldAccessibilityEvents told;
+    QApplication::setActiveWindow(pane.get());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == pane.get(); }));
+    menu->setFocus(Qt::TabFocusReason);
+    menu->showPopup();
+    settle();
+    QAbstractItemView* list = menu->view();
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), korean);
+    ASSERT_NE(told.lastFocus(), nullptr);
+    EXPECT_EQ(told.lastFocus()->name, menu->itemText(korean));
+    EXPECT_TRUE(told.lastFocus()->name.endsWith(QStringLiteral("（未安装）"))) << told.lastFocus()->name.toStdString();
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(live.calls, std::vector<std::string>{});
+    EXPECT_EQ(menu->currentIndex(), spanish);
+
+    // An installed one is picked as before.
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(told.lastFocus()->name, menu->itemText(french));
+    QTest::keyClick(list, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(live.calls, std::vector<std::string>{"target=fr"});
 }
 
 // The pairs found before the pane is made: its list is laid out once, with the program's look in place.
