@@ -68,8 +68,12 @@ int main(int argc, char** argv) {
     if (!processEventsUntil([&] { return viewable(settings) && above(settings, subtitle); }))
         return fail("the settings window never came up above the subtitle window");
     if (windowSystem.isCovered(settings.handle())) return fail("the settings window in front counts as covered");
+    // Active before the toggle, as when the person clicks its toolbar: the activation takes the settings window's
+    // lift, and on a busy machine it may be handled after a toggle sent sooner.
     subtitle.activateWindow();
-    if (!processEventsUntil([&] { return above(subtitle, settings) && windowSystem.isCovered(settings.handle()); }))
+    if (!processEventsUntil([&] {
+            return subtitle.isActiveWindow() && above(subtitle, settings) && windowSystem.isCovered(settings.handle());
+        }))
         return fail("the subtitle window never came over the settings window");
     presenter.toggleSettingsWindow();
     if (!processEventsUntil([&] { return above(settings, subtitle); })) return fail("the covered settings window did not come forward");
