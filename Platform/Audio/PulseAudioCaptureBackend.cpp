@@ -436,8 +436,16 @@ void PulseAudioCaptureBackend::settleStall(double now) {
     const double missing = expected - static_cast<double>(framesSinceStall_);
     if (missing < 1.0) return;
     const auto frames = static_cast<std::size_t>(missing);
-    // Before everything read since the stall: what the server kept is the latest audio, the dropped came first.
-    kept_.insert(kept_.begin(), Kept{AudioPCMBuffer(), frames, true});
+    // The server keeps what it captured first and drops what would overflow its buffer: the backlog read first
+    // is the audio from the stall on, what came at the pace of the clock since reading resumed is the live audio,
+    // and the loss lies between them.
+    const double fresh = std::max(0.0, (now - stallSeenAt_) * rate);
+    const double backlog = std::max(0.0, static_cast<double>(framesSinceStall_) - fresh);
+    auto at = kept_.begin();
+    for (double before = 0; at != kept_.end() && before < backlog; ++at) {
+        before += static_cast<double>(at->buffer.frameLength());
+    }
+    kept_.insert(at, Kept{AudioPCMBuffer(), frames, true});
 }
 
 void PulseAudioCaptureBackend::flushPending() {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
@@ -242,8 +243,9 @@ public:
             }
             frames_ += buffer.frameLength();
             const auto samples = buffer.channel(0);
-            if (std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; }))
-                zeroBuffers_.push_back(buffer.frameLength());
+            const bool zeros = std::all_of(samples.begin(), samples.end(), [](float s) { return s == 0.0f; });
+            if (zeros) zeroBuffers_.push_back(buffer.frameLength());
+            pieces_.emplace_back(zeros, buffer.frameLength());
             changed_.notify_all();
         };
     }
@@ -271,6 +273,15 @@ public:
         std::lock_guard lock(mutex_);
         return zeroBuffers_;
     }
+    std::size_t frames() {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+    // Each buffer in order: whether it is all zeros, and its frames.
+    std::vector<std::pair<bool, std::size_t>> pieces() {
+        std::lock_guard lock(mutex_);
+        return pieces_;
+    }
 
 private:
     const std::chrono::milliseconds stall_;
@@ -281,6 +292,7 @@ private:
     std::size_t frames_ = 0;
     std::vector<std::size_t> overruns_;
     std::vector<std::size_t> zeroBuffers_;
+    std::vector<std::pair<bool, std::size_t>> pieces_;
 };
 
 // The test server's microphone in stereo at `rate`, its buffers and overruns going to `consumer`.
@@ -351,8 +363,8 @@ private:
 namespace {
 
 // The server holds under 3 s of this stream for a client that does not read; a client stopped for longer loses the
-// rest. What was dropped is found against the clock, reported, and stands as zeros before what the server kept, so
-// the stream's length stays true whatever the length of the stop.
+// rest. What was dropped is found against the clock, reported, and stands as zeros after what the server kept, so
+// the stream's length and its times stay true whatever the length of the stop.
 TEST(PulseAudioCaptureBackendWithoutSharedMemoryTests, AudioTheServerDroppedWhileNobodyReadIsToldAndItsLengthKept) {
     constexpr double rate = 192000;
     PulseAudioTestServer server({.sharedMemory = false});
@@ -361,9 +373,11 @@ TEST(PulseAudioCaptureBackendWithoutSharedMemoryTests, AudioTheServerDroppedWhil
     StallingConsumer consumer(std::chrono::milliseconds(0));
     ASSERT_NO_FATAL_FAILURE(startStereo(backend, consumer, rate));
     ASSERT_TRUE(consumer.waitUntilCurrent(rate, 0.5, std::chrono::seconds(30)));
+    std::size_t beforeStop = 0;
     {
         PulseAudioCaptureBackendTestAccess access(backend);
         const auto stopped = access.stopReading();
+        beforeStop = consumer.frames();
         std::this_thread::sleep_for(std::chrono::seconds(6));
     }
     // Current again: the time since the first buffer is covered, but for the usual latency.
@@ -378,6 +392,19 @@ TEST(PulseAudioCaptureBackendWithoutSharedMemoryTests, AudioTheServerDroppedWhil
     std::size_t zeros = 0;
     for (const auto frames : consumer.zeroBuffers()) zeros += frames;
     EXPECT_EQ(zeros, lost);
+    // The server kept the first seconds after reading stopped and dropped the rest: that sound comes before the
+    // zeros, in its place, and the live sound after them.
+    std::size_t soundBeforeZeros = 0;
+    bool soundAfterZeros = false;
+    bool inZeros = false;
+    for (const auto& [zero, frames] : consumer.pieces()) {
+        if (zero) inZeros = true;
+        if (!inZeros) soundBeforeZeros += frames;
+        if (inZeros && !zero) soundAfterZeros = true;
+    }
+    // (The server here keeps about a second and a half of this stream.)
+    EXPECT_GT(static_cast<double>(soundBeforeZeros - std::min(soundBeforeZeros, beforeStop)), rate * 0.5);
+    EXPECT_TRUE(soundAfterZeros);
 }
 
 TEST_F(PulseAudioCaptureBackendTests, NothingArrivesAfterTheStreamIsDisconnected) {
