@@ -1,15 +1,18 @@
 // What the live recogniser costs against the bare engine on the same speech, side by side in one run: the librivox
-// clips as one stream (each followed by a second of quiet), heard in real time
-// - by the bare engine (a decoder of the pool, the program's settings, the audio in 85 ms bursts as it is captured,
-//   an utterance ended where its detector leaves speech), and
+// clips as one stream (each followed by a second of quiet),
+// - decoded by the bare engine in one pass (a decoder of the pool, the program's settings, all the audio given in one
+//   call as one utterance, no running hypothesis asked for): the least the engine itself costs, and heard in real time
+// - by the bare engine fed as capture delivers (the audio in 85 ms bursts, an utterance ended where its detector
+//   leaves speech), and
 // - by the program's live recogniser (SpeechAnalyzerTranscriber over the pocketsphinx backend) given 10 ms capture
 //   buffers of 48 kHz stereo, as the sound server hands them on: batching, conversion, the analyser's thread, its
 //   results loop, and the early finalisations the session asks for when a running hypothesis holds a whole
 //   sentence (and the cancellations after them).
-// Reports CPU seconds per second of audio of the engine's thread, of the program's recogniser thread and of the
-// program's whole road (every thread of the process while it listens, the feeding one included), their ratios to the
-// engine, the audio each one's decoder searched (re-decodes count again), each one's WER, and the finals' delay after
-// each clip's speech ends (p90). Argument: how many times over the clips are said.
+// Reports CPU seconds per second of audio of the engine's one pass, of its burst-fed thread, of the program's
+// recogniser thread and of the program's whole road (every thread of the process while it listens, the feeding one
+// included), their ratios to the burst-fed engine (_per_engine) and to the one pass (_per_one_pass), the audio each
+// one's decoder searched (re-decodes count again), each one's WER, and the finals' delay after each clip's speech
+// ends (p90). Argument: how many times over the clips are said.
 #include <benchmark/benchmark.h>
 #include <pocketsphinx.h>
 #include <unistd.h>
@@ -124,6 +127,21 @@ EngineCost bareEngine(const CostStream& stream) {
     return cost;
 }
 
+EngineCost onePassEngine(const CostStream& stream) {
+    auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
+    ps_decoder_t* decoder = lease->decoder();
+    EngineCost cost;
+    const double cpuBegan = callingThreadCPUSeconds();
+    ps_start_stream(decoder);
+    ps_start_utt(decoder);
+    ps_process_raw(decoder, stream.samples.data(), stream.samples.size(), FALSE, FALSE);
+    ps_end_utt(decoder);
+    std::int32_t score = 0;
+    if (const char* hypothesis = ps_get_hyp(decoder, &score)) cost.words = hypothesis;
+    cost.cpu = callingThreadCPUSeconds() - cpuBegan;
+    return cost;
+}
+
 struct ProgramCost {
     double recogniserThreadCPU = 0;
     double wholeCPU = 0;
@@ -211,35 +229,50 @@ void recogniserAgainstEngine(benchmark::State& state) {
     const auto stream = clipsAsOneStream(static_cast<int>(state.range(0)));
     const double audioSeconds = static_cast<double>(stream.samples.size()) / 16000.0;
     PocketSphinxDecoderPool::shared().warm(*SpeechModelTable::modelFor("en-US"));
-    std::vector<double> engineCPU, threadCPU, roadCPU, threadRatios, roadRatios, delays;
-    double engineSearched = 0, programSearched = 0, engineWER = 0, programWER = 0;
+    std::vector<double> onePassCPU, engineCPU, threadCPU, roadCPU, threadRatios, roadRatios, threadPerOnePass,
+        roadPerOnePass, delays;
+    double onePassSearched = 0, engineSearched = 0, programSearched = 0, onePassWER = 0, engineWER = 0,
+           programWER = 0;
     for (auto _ : state) {
         double searched = searchedSeconds();
+        const auto onePass = onePassEngine(stream);
+        onePassSearched = searchedSeconds() - searched;
+        searched = searchedSeconds();
         const auto engine = bareEngine(stream);
         engineSearched = searchedSeconds() - searched;
         searched = searchedSeconds();
         const auto program = programRecogniser(stream);
         programSearched = searchedSeconds() - searched;
-        testing::WordErrorTally engineWords, programWords;
+        testing::WordErrorTally onePassWords, engineWords, programWords;
+        onePassWords.add(stream.reference, onePass.words);
         engineWords.add(stream.reference, engine.words);
         programWords.add(stream.reference, program.finals);
+        onePassWER = onePassWords.percent();
         engineWER = engineWords.percent();
         programWER = programWords.percent();
+        onePassCPU.push_back(onePass.cpu / audioSeconds);
         engineCPU.push_back(engine.cpu / audioSeconds);
         threadCPU.push_back(program.recogniserThreadCPU / audioSeconds);
         roadCPU.push_back(program.wholeCPU / audioSeconds);
         threadRatios.push_back(engine.cpu > 0 ? program.recogniserThreadCPU / engine.cpu : 0);
         roadRatios.push_back(engine.cpu > 0 ? program.wholeCPU / engine.cpu : 0);
+        threadPerOnePass.push_back(onePass.cpu > 0 ? program.recogniserThreadCPU / onePass.cpu : 0);
+        roadPerOnePass.push_back(onePass.cpu > 0 ? program.wholeCPU / onePass.cpu : 0);
         delays.push_back(p90(finalDelays(stream.speechEnds, program.finalsAt)));
     }
     state.counters["audio_s"] = audioSeconds;
+    state.counters["one_pass_cpu_per_audio_s"] = median(onePassCPU);
     state.counters["engine_cpu_per_audio_s"] = median(engineCPU);
     state.counters["recogniser_thread_cpu_per_audio_s"] = median(threadCPU);
     state.counters["program_road_cpu_per_audio_s"] = median(roadCPU);
     state.counters["recogniser_thread_per_engine"] = median(threadRatios);
     state.counters["program_road_per_engine"] = median(roadRatios);
+    state.counters["recogniser_thread_per_one_pass"] = median(threadPerOnePass);
+    state.counters["program_road_per_one_pass"] = median(roadPerOnePass);
+    state.counters["one_pass_searched_s"] = onePassSearched;
     state.counters["engine_searched_s"] = engineSearched;
     state.counters["recogniser_searched_s"] = programSearched;
+    state.counters["one_pass_wer"] = onePassWER;
     state.counters["engine_wer"] = engineWER;
     state.counters["program_wer"] = programWER;
     state.counters["finals_delay_p90_s"] = median(delays);
