@@ -16,7 +16,8 @@
 // how far each final came after the end of its words (p50, p99, max), the audio the recogniser skipped, the resident
 // size at the end and its peak, and the recording's length against the audio played, and the word error rate of the
 // recording's refinement against the text played. Its argument switches the recogniser's cheaper search off (0: the
-// analysers ignore the ask, as before there was one) or on (1), so one run gives both. It also counts the sentences
+// analysers ignore the ask, as before there was one) or on (1), so one run gives both; feeder_behind_s is how far the
+// audio given to the recogniser's feeder trailed the session when it stopped. It also counts the sentences
 // played and the whole ones among the finals: a final is whole when its words are one clip's sentence from its first
 // word to its last, within a word edit distance (substitutions, insertions, deletions) of a fifth of the sentence's
 // words (at least one); live_5s are the whole finals that came within 5 s of the end of their words, against the
@@ -24,7 +25,10 @@
 // itself errs on about a quarter of the clips' words, so whole40_live_5s also counts the finals within 5 s that are
 // whole within two fifths: still no half sentence, and no two joined. whole_6s_share and whole_15s_share are the
 // sentences played that came whole within 6 s and 15 s of their end, stitched_finals the finals that join runs of
-// three or more words of two different sentences, whole_lag_p50_s and whole_lag_max_s how late the whole ones came.
+// three or more words of two different sentences (the clips follow one another at once, so the engine hears some
+// two as one; SENTENCE_PAUSE_MS puts a reader's pause after each), heard_whole_6s_share and heard_whole_15s_share
+// the same shares with a final judged whole against what the engine makes of its clip heard alone (not stitched),
+// whole_lag_p50_s and whole_lag_max_s how late the whole ones came.
 // The backlog is the recogniser's waiting input when a skip took it back (backlog_max_s; the bound is 3 s), with the
 // batch the skip came with (the capture's hand-over, skip_batch_max_s), and both together (backlog_with_batch_max_s:
 // what would have waited had the batch gone in first); held_at_skip_max_s is the held audio still allowed beyond the
@@ -38,6 +42,7 @@
 // final reached the main thread, where the store takes it. Reports the lag (p50, p90, max) of the finals that came
 // with no refinement in flight (alone_) and of those that came while one was (beside_), the audio the recogniser
 // skipped, the seconds the refinement took and whether it finished while the session listened.
+// FINALS_OUT=file writes each final of the squeeze with its lag.
 // Not run by CI: bench-build Release, then e.g. SPINNERS=50 ./LiveUnderLoadBench --benchmark_filter=CaptureStart
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -420,12 +425,21 @@ private:
 
 // Whether a final's words are one of the clips' sentences whole: from its first word to its last within an edit
 // distance of `share` of its words (at least one).
-bool isWholeSentence(const std::string& final, double share) {
+using WordLists = std::vector<std::vector<std::string>>;
+
+// The clips' sentences as read.
+const WordLists& clipSentences() {
     static const auto references = [] {
-        std::vector<std::vector<std::string>> list;
+        WordLists list;
         for (const auto& clip : testing::librivoxClips()) list.push_back(testing::lowerCasedWords(clip.reference));
         return list;
     }();
+    return references;
+}
+
+// Whether a final is one of `references` from its first word to its last, within a word edit distance of `share` of
+// its words (at least one).
+bool isWholeSentence(const std::string& final, double share, const WordLists& references = clipSentences()) {
     const auto words = testing::lowerCasedWords(final);
     return std::any_of(references.begin(), references.end(), [&](const auto& reference) {
         return static_cast<double>(testing::wordErrors(reference, words)) <=
@@ -433,15 +447,27 @@ bool isWholeSentence(const std::string& final, double share) {
     });
 }
 
-// Whether a final joins pieces of two different sentences: each of its words is given to the sentence sharing the
-// longest run of words in a row around it, and two sentences each own a run of at least three words. A misheard word
-// inside one sentence's run, or a short phrase two sentences share, never makes a second owner.
+// What the recogniser makes of each clip alone, heard in one pass with the CPU it needs: the engine errs on about a
+// quarter of the words read, so a whole sentence is judged against its own hearing of the clip as well.
+WordLists engineHearing(SpeechAnalyzerBackend& backend) {
+    WordLists heard;
+    for (const auto& clip : clips()) {
+        ManualExecutor tasks;
+        SpeechAnalyzerFileTranscriber::Environment environment{backend, tasks, ThreadPool::shared(),
+                                                               SystemClock::shared(), {}};
+        auto handle = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, clip, "en-US", std::nullopt));
+        while (!handle.isDone()) {
+            if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::string text;
+        for (const auto& segment : handle.result().segments) text += segment.text + " ";
+        heard.push_back(testing::lowerCasedWords(text));
+    }
+    return heard;
+}
+
 bool isStitched(const std::string& final) {
-    static const auto references = [] {
-        std::vector<std::vector<std::string>> list;
-        for (const auto& clip : testing::librivoxClips()) list.push_back(testing::lowerCasedWords(clip.reference));
-        return list;
-    }();
+    const auto& references = clipSentences();
     const auto words = testing::lowerCasedWords(final);
     std::vector<std::size_t> longest(words.size(), 0);
     std::vector<int> owner(words.size(), -1);
@@ -552,7 +578,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             // The session listens before the speech begins, so the recording holds every clip whole.
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
             startedAt = Clock::now();
-            Player player(pulse);
+            Player player(pulse, std::chrono::milliseconds(envNumber("SENTENCE_PAUSE_MS", 0)));
             if (quotaPercent > 0) quota.emplace(quotaPercent, player.threadID());
             const auto until = Clock::now() + std::chrono::seconds(seconds);
             while (Clock::now() < until) {
@@ -567,6 +593,11 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         const auto stats = rig.pipeline->perfStats();
         // The session's length: from the start to the stop, which ends the capture.
         state.counters["session_s"] = std::chrono::duration<double>(Clock::now() - startedAt).count();
+        // How far the audio handed to the recogniser's feeder trails the session (its start's own wait included): a
+        // capture thread starved of CPU falls behind before anything is left waiting for the recogniser.
+        if (const auto fed = stats.find("fedAudioSeconds"); fed != stats.end()) {
+            state.counters["feeder_behind_s"] = state.counters["session_s"] - fed->second;
+        }
         runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
         quota.reset();
         rig.pump(std::chrono::milliseconds(500));
@@ -575,11 +606,21 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
 
         lags.report(state, 99);
         lags.report(state, 90);
-        int whole = 0, wholeLive = 0, looseLive = 0, whole6 = 0, whole15 = 0, stitched = 0;
+        const auto heard = engineHearing(rig.backend);
+        int whole = 0, wholeLive = 0, looseLive = 0, whole6 = 0, whole15 = 0, stitched = 0, heard6 = 0, heard15 = 0;
         std::vector<double> wholeLags;
         std::size_t liveWords = 0;
+        // FINALS_OUT names a file that gets each final's lag and text, to see what the figures count.
+        std::ofstream finalsOut;
+        if (const char* path = std::getenv("FINALS_OUT")) finalsOut.open(path);
         for (const auto& [lag, text] : lags.finals()) {
             const bool isWhole = isWholeSentence(text, 0.2);
+            const bool asHeard = isWholeSentence(text, 0.2, heard) && !isStitched(text);
+            heard6 += asHeard && lag <= 6 ? 1 : 0;
+            heard15 += asHeard && lag <= 15 ? 1 : 0;
+            if (finalsOut) {
+                finalsOut << lag << (isWhole ? " whole " : asHeard ? " heard " : " part ") << text << "\n";
+            }
             whole += isWhole ? 1 : 0;
             wholeLive += isWhole && lag <= 5 ? 1 : 0;
             whole6 += isWhole && lag <= 6 ? 1 : 0;
@@ -599,6 +640,9 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         state.counters["whole_6s_share"] = sentences > 0 ? static_cast<double>(whole6) / sentences : 0.0;
         state.counters["whole_15s_share"] = sentences > 0 ? static_cast<double>(whole15) / sentences : 0.0;
         state.counters["stitched_finals"] = stitched;
+        // The same against the engine's own hearing of each clip, so that its errors on the words read count not.
+        state.counters["heard_whole_6s_share"] = sentences > 0 ? static_cast<double>(heard6) / sentences : 0.0;
+        state.counters["heard_whole_15s_share"] = sentences > 0 ? static_cast<double>(heard15) / sentences : 0.0;
         std::sort(wholeLags.begin(), wholeLags.end());
         state.counters["whole_lag_p50_s"] = wholeLags.empty() ? -1.0 : wholeLags[(wholeLags.size() - 1) / 2];
         state.counters["whole_lag_max_s"] = wholeLags.empty() ? -1.0 : wholeLags.back();

@@ -116,7 +116,8 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, Ana
                 effort = SpeechSearchEffort::full;
             }
         }
-        if (waiting > maxLag + allowance) {
+        const bool lateStart = sentencePauseBegins(batch) && waiting > keptUpLag + allowance;
+        if (waiting > maxLag + allowance || lateStart) {
             skip = true;
             // The skip is said instead.
             if (heldAudioWaiting_) heldAudioWaiting = heldAudioWaiting_ = false;
@@ -160,6 +161,8 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, Ana
     {
         std::lock_guard lock(lagLock_);
         step = skip_.begin(std::move(waitingInput));
+        livePauses_ = AudioPauseMeter{};
+        liveHeard_ = livePauseCountedAt_ = 0;
         behind_ = true;
         catchUpAllowance_ = 0;
         keptUpAudio_ = 0;
@@ -190,6 +193,16 @@ void AnalyzerInputFeeder::skipStep(const AnalyzerSession::InputSession& input, A
                                  true);
     }
     if (environment_.lagChanged) environment_.lagChanged(true, stretch, waitingBefore);
+}
+
+bool AnalyzerInputFeeder::sentencePauseBegins(const AnalyzerInput& batch) {
+    constexpr SpeechAnalyzerAudioFormat metered{AudioPauseMeter::framesPerSecond * AudioPauseMeter::frameSamples, 1};
+    if (!(batch.format == metered)) return false;
+    livePauses_.add(batch.samples);
+    liveHeard_ += batch.duration();
+    if (!livePauses_.endsInQuietAfterSound(livePauseCountedAt_, AudioPauseMeter::minSentencePauseFrames)) return false;
+    livePauseCountedAt_ = liveHeard_;
+    return true;
 }
 
 void AnalyzerInputFeeder::allowCatchUp(double seconds) {
@@ -239,6 +252,8 @@ void AnalyzerInputFeeder::clearBatch() {
     skippedInStretch_ = 0;
     keptUpAudio_ = 0;
     skip_.clear();
+    livePauses_ = AudioPauseMeter{};
+    liveHeard_ = livePauseCountedAt_ = 0;
 }
 
 void AnalyzerInputFeeder::forgetConverter() {

@@ -14,6 +14,7 @@
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Platform/Speech/AnalyzerInput.hpp"
+#include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/SpeechAnalyzerAudioFormat.hpp"
 
 namespace lumenvale {
@@ -28,8 +29,10 @@ namespace lumenvale {
 // (starved of CPU) more than `maxLagSeconds` of audio waiting in its input, it skips ahead by whole utterances
 // (AnalyzerInputSkip): the one under way is heard to its end, later ones are left out until the analyser has caught
 // up and a pause comes, and it is told where the utterance ended and how much was left out, so its clock stays the
-// session's. Audio held for it while it got ready may wait longer while it is still unheard, so live audio never
-// waits more than the bound behind it.
+// session's. A sentence that would begin with more than the kept-up lag (a third of the bound) waiting is left out
+// the same way: begun late on a starved machine, it would come seconds after it was said, and the ones after it
+// later still. Audio held for it while it got ready may wait longer while it is still unheard,
+// so live audio never waits more than the bound behind it.
 // A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
 // `caughtUpAudioSeconds` of audio. Before it comes to skipping, an analyser with more than half the bound waiting is
 // asked for its cheaper search, and for the full one again once it has kept up for `caughtUpAudioSeconds` of audio
@@ -83,6 +86,8 @@ private:
     // Hands on what a step of the skip gives and reports what it left out.
     void skipStep(const AnalyzerSession::InputSession& input, AnalyzerInputSkip::Step step, bool begun,
                   double waitingBefore, double fedSeconds);
+    // Meters the live audio; true when a sentence's pause has just begun in it.
+    bool sentencePauseBegins(const AnalyzerInput& batch);
 
     Environment environment_;
 
@@ -102,6 +107,9 @@ private:
     double skippedInStretch_ = 0;
     double keptUpAudio_ = 0;  // fed since the last skip while little waited
     AnalyzerInputSkip skip_;
+    AudioPauseMeter livePauses_;  // the audio fed since the last skip, to see where a sentence may start
+    double liveHeard_ = 0;
+    double livePauseCountedAt_ = 0;  // a pause is judged once, when it begins
 };
 
 }  // namespace lumenvale

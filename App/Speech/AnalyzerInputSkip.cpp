@@ -48,6 +48,7 @@ AnalyzerInputSkip::Step AnalyzerInputSkip::begin(std::deque<AnalyzerInput> waiti
     Step step;
     if (waiting.empty()) return step;
     format_ = waiting.front().format;
+    pieceSamples_ = std::max<std::size_t>(waiting.front().samples.size(), 1);
     const bool readable = format_.sampleRate == skipMeterRate && format_.channelCount == 1 &&
                           std::all_of(waiting.begin(), waiting.end(),
                                       [&](const AnalyzerInput& value) { return value.format == format_; });
@@ -74,7 +75,7 @@ AnalyzerInputSkip::Step AnalyzerInputSkip::begin(std::deque<AnalyzerInput> waiti
     const auto cut = samplesIn(*end, samples.size());
     std::vector<std::int16_t> after(samples.begin() + static_cast<std::ptrdiff_t>(cut), samples.end());
     samples.resize(cut);
-    if (!samples.empty()) step.feed.push_back(input(std::move(samples)));
+    feedInPieces(samples, 0, step);
     startDropping(std::move(after), secondsOf(cut), step);
     return step;
 }
@@ -91,14 +92,24 @@ void AnalyzerInputSkip::startDropping(std::vector<std::int16_t> after, double fr
     step.feed.push_back(std::move(end));
 }
 
+void AnalyzerInputSkip::feedInPieces(const std::vector<std::int16_t>& samples, std::size_t from, Step& step) const {
+    for (std::size_t offset = from; offset < samples.size(); offset += pieceSamples_) {
+        const auto end = std::min(samples.size(), offset + pieceSamples_);
+        step.feed.push_back(input(std::vector<std::int16_t>(samples.begin() + static_cast<std::ptrdiff_t>(offset),
+                                                            samples.begin() + static_cast<std::ptrdiff_t>(end))));
+    }
+}
+
 void AnalyzerInputSkip::resume(double from, Step& step) {
     const auto start = samplesIn(from - heldFrom_, held_.size());
     const double resumeAt = heldFrom_ + secondsOf(start);
-    AnalyzerInput value = input(std::vector<std::int16_t>(held_.begin() + static_cast<std::ptrdiff_t>(start), held_.end()));
+    const std::size_t first = step.feed.size();
+    feedInPieces(held_, start, step);
+    if (step.feed.size() == first) step.feed.push_back(input({}));
+    auto& value = step.feed[first];
     value.skippedBefore = resumeAt - gapFrom_;
     value.endsUtteranceBefore = true;
     step.skippedSeconds += value.skippedBefore;
-    step.feed.push_back(std::move(value));
     step.over = true;
     clear();
 }
@@ -156,7 +167,10 @@ AnalyzerInputSkip::Step AnalyzerInputSkip::next(AnalyzerInput batch, double wait
     // of what is held when that lies inside the pause already (a long quiet still going on).
     const auto pause = pauses_.latestSentencePauseCentredIn(phaseSince_, heard_);
     if (pause && pause->end > heldFrom_) {
-        resume(std::max(pause->middle(), heldFrom_), step);
+        // The sentence after it starts with what waits and what is held after the pause to hear first: no later
+        // than the reach behind, or it would be late again.
+        const double from = std::max(pause->middle(), heldFrom_);
+        if (waitingSeconds + heard_ - from <= reach_) resume(from, step);
     } else if (steadySoundAlone()) {
         resume(heldFrom_, step);
     } else if (heard_ - phaseSince_ >= longestWait_) {

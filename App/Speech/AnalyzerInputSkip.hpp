@@ -11,8 +11,9 @@ namespace lumenvale {
 // How a recogniser that fell behind skips ahead: whole utterances only. The utterance it is in is heard to its end
 // (the first pause long enough to end a sentence), then the audio is left out until the recogniser has taken what it
 // was given and a sentence's pause comes; it goes on from the middle of that pause, told how much was left out so
-// that its clock stays the session's. An utterance is never cut at a gap between words, and none is made of pieces
-// of two. Steady sound with no voice in it (music, a hum) counts as such a pause: nobody's words are cut there.
+// that its clock stays the session's, once the sentence after it starts no more than the reach behind (what still
+// waits and what is held after the pause). An utterance is never cut at a gap between words, and none is made of
+// pieces of two. Steady sound with no voice in it (music, a hum) counts as such a pause: nobody's words are cut there.
 // Without either for `longestWaitSeconds` (talk that never stops) the skip ends where it stands.
 // Audio in a format the pause meter cannot read (16 kHz mono) is left out whole. Not thread-safe: its owner guards it.
 class AnalyzerInputSkip {
@@ -46,6 +47,9 @@ private:
     // Ends the gap: the recogniser goes on from `from` with the audio held after it.
     void resume(double from, Step& step);
     AnalyzerInput input(std::vector<std::int16_t> samples) const;
+    // Hands `samples` from `from` on in pieces of the batches' own size: a recogniser that takes a long value at
+    // once would seem to have nothing waiting while it still hears it.
+    void feedInPieces(const std::vector<std::int16_t>& samples, std::size_t from, Step& step) const;
 
     double reach_;
     double longestWait_;
@@ -58,6 +62,7 @@ private:
     std::vector<std::int16_t> held_;   // dropping: the newest audio, from heldFrom_ on
     double heldFrom_ = 0;
     double gapFrom_ = 0;  // dropping: where the audio left out begins
+    std::size_t pieceSamples_ = 1600;  // the batches' size
 };
 
 }  // namespace lumenvale

@@ -45,6 +45,31 @@ void FakeSpeechAnalyzer::setHoldsInput(bool holds) {
     if (!holds) requestInput();
 }
 
+void FakeSpeechAnalyzer::takeHeldInput(double seconds) {
+    std::shared_ptr<AnalyzerInputStream> input;
+    {
+        std::lock_guard lock(mutex_);
+        input = input_;
+        heldInputTime_ += seconds;
+    }
+    std::weak_ptr<FakeSpeechAnalyzer> weakSelf = weak_from_this();
+    while (input && input->bufferedCount() > 0) {  // asking an empty stream would take the next value yielded too
+        {
+            std::lock_guard lock(mutex_);
+            if (!(heldInputTime_ > 0)) break;
+        }
+        input->next([weakSelf](AnalyzerInputStream::Element element) {
+            auto self = weakSelf.lock();
+            if (!self) return;
+            if (element.value) {
+                std::lock_guard lock(self->mutex_);
+                self->heldInputTime_ -= element.value->duration();
+            }
+            self->consume(std::move(element));
+        });
+    }
+}
+
 void FakeSpeechAnalyzer::deliver(SpeechTranscriptionResult result) { results_->yield(std::move(result)); }
 
 void FakeSpeechAnalyzer::failResults(std::exception_ptr error) { results_->finish(error); }

@@ -33,6 +33,9 @@ public:
     void setFinalizeError(std::exception_ptr error);
     // While held, no input is taken from the stream, as from a busy analyser; letting go takes it up again.
     void setHoldsInput(bool holds);
+    // While held, gets through `seconds` more of the input waiting, oldest first, as a busy analyser that hears
+    // only part of it in its time: a value is taken while any time is left, and a long one uses up time beyond.
+    void takeHeldInput(double seconds);
     // While held, a preparation waits, as a model loading on a busy machine; letting go completes it.
     void setHoldsPreparation(bool holds);
     bool isPreparationWaiting() const;
@@ -79,6 +82,7 @@ private:
     std::vector<SpeechTranscriptionResult> atFinish_;
     bool hangs_ = false;
     bool holdsInput_ = false;
+    double heldInputTime_ = 0;  // takeHeldInput's time left, less what a long value used up
     bool holdsPreparation_ = false;
     Completion waitingPreparation_;
     std::exception_ptr prepareError_, startError_, finalizeError_;

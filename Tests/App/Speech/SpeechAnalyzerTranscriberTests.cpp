@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <span>
@@ -447,6 +448,56 @@ TEST(SpeechAnalyzerTranscriber, ASkipLeavesOutWholeUtterancesAndTheAnalysersCloc
         h.tasks.runUntilIdle();
         ASSERT_EQ(events.size(), 1u);
         EXPECT_NEAR(events[0].asFinal()->start, epoch + lastSentence, 1e-6);
+    }
+}
+
+TEST(SpeechAnalyzerTranscriber, ASentenceThatWouldStartLateIsLeftOutWhole) {
+    // A starved analyser gets through only part of what it is given, so audio piles up while a sentence is said and
+    // drains in the pauses. Once more than the kept-up lag (a third of the bound) still waits when a sentence's pause
+    // begins, well under the bound itself, the next sentence would start late: it is left out whole, and the analyser
+    // goes on from a later pause on time. An analyser that keeps up hears every sentence.
+    struct Case {
+        const char* name;
+        double takes;  // seconds of audio the analyser gets through in each half second
+        bool allHeard;
+    };
+    for (const Case& c : {Case{"a starved analyser", 0.3, false}, Case{"an analyser that keeps up", 0.5, true}}) {
+        SCOPED_TRACE(c.name);
+        const Talk talk(0, 6);
+        TranscriberHarness h;
+        h.backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHoldsInput(true); });
+        std::vector<std::pair<bool, double>> changes;
+        h.transcriber->onLagChange = [&](bool behind, double skipped) { changes.emplace_back(behind, skipped); };
+        h.start();
+        std::size_t mostWaiting = 0;
+        // A tenth of a second at a time, each one value for the analyser.
+        for (std::size_t offset = 0; offset < talk.samples.size(); offset += 1600) {
+            const auto count = std::min<std::size_t>(1600, talk.samples.size() - offset);
+            h.transcriber->append(AudioPCMBuffer::fromInterleaved(
+                AudioFormat{16000, 1}, std::span<const float>(talk.samples).subspan(offset, count)));
+            h.tasks.runUntilIdle();
+            mostWaiting = std::max(mostWaiting, h.analyzer()->inputBacklog());
+            if (offset % 8000 == 6400) h.analyzer()->takeHeldInput(c.takes);
+        }
+        // Never near the bound (3 s, 30 values): only the late start skips.
+        EXPECT_LT(mostWaiting, 25u);
+        const auto stretches = h.analyzer()->heardStretches();
+        double heard = 0;
+        for (std::size_t i = 0; i < stretches.size(); ++i) {
+            const auto [from, to] = stretches[i];
+            EXPECT_FALSE(talk.insideASentence(from)) << "a stretch heard from " << from << " s";
+            // The last one ends where the analyser has got to.
+            if (i + 1 < stretches.size()) {
+                EXPECT_FALSE(talk.insideASentence(to)) << "a stretch heard to " << to << " s";
+            }
+            heard += to - from;
+        }
+        EXPECT_EQ(stretches.size() == 1, c.allHeard);
+        EXPECT_EQ(changes.empty(), c.allHeard);
+        if (c.allHeard) continue;
+        // Whole sentences were left out, and at least half of them were heard.
+        EXPECT_GE(talk.seconds() - heard, Talk::sentence);
+        EXPECT_GE(heard, talk.seconds() / 2);
     }
 }
 
