@@ -17,7 +17,8 @@
 // size at the end and its peak, and the recording's length against the audio played, and the word error rate of the
 // recording's refinement against the text played. Its argument switches the recogniser's cheaper search off (0: the
 // analysers ignore the ask, as before there was one) or on (1), so one run gives both; feeder_behind_s is how far the
-// audio given to the recogniser's feeder trailed the session when it stopped. It also counts the sentences
+// audio given to the recogniser's feeder trailed the session when it stopped, task_delay_p50_s and task_delay_max_s how
+// long work posted each second to the recogniser's task thread (its results and timers) waited to run. It also counts the sentences
 // played and the whole ones among the finals: a final is whole when its words are one clip's sentence from its first
 // word to its last, within a word edit distance (substitutions, insertions, deletions) of a fifth of the sentence's
 // words (at least one); live_5s are the whole finals that came within 5 s of the end of their words, against the
@@ -574,6 +575,10 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         double peakRSS = processStatusMiB("VmRSS:");
         std::optional<CpuQuota> quota;
         Clock::time_point startedAt;
+        struct {
+            std::mutex mutex;
+            std::vector<double> values;
+        } taskDelays;
         {
             // The session listens before the speech begins, so the recording holds every clip whole.
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
@@ -582,6 +587,12 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             if (quotaPercent > 0) quota.emplace(quotaPercent, player.threadID());
             const auto until = Clock::now() + std::chrono::seconds(seconds);
             while (Clock::now() < until) {
+                // How long work posted to the recogniser's task thread (its results, its timers) waits to run.
+                const auto posted = Clock::now();
+                rig.tasks.post([&taskDelays, posted] {
+                    std::lock_guard lock(taskDelays.mutex);
+                    taskDelays.values.push_back(std::chrono::duration<double>(Clock::now() - posted).count());
+                });
                 rig.pump(std::chrono::seconds(1));
                 peakRSS = std::max(peakRSS, processStatusMiB("VmRSS:"));
             }
@@ -606,6 +617,13 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
 
         lags.report(state, 99);
         lags.report(state, 90);
+        {
+            std::lock_guard lock(taskDelays.mutex);
+            auto& delays = taskDelays.values;
+            std::sort(delays.begin(), delays.end());
+            state.counters["task_delay_p50_s"] = delays.empty() ? -1.0 : delays[(delays.size() - 1) / 2];
+            state.counters["task_delay_max_s"] = delays.empty() ? -1.0 : delays.back();
+        }
         const auto heard = engineHearing(rig.backend);
         int whole = 0, wholeLive = 0, looseLive = 0, whole6 = 0, whole15 = 0, stitched = 0, heard6 = 0, heard15 = 0;
         std::vector<double> wholeLags;
