@@ -448,22 +448,26 @@ bool isWholeSentence(const std::string& final, double share, const WordLists& re
     });
 }
 
+// The file transcriber's text of `path`, heard by `decoders` decoders (0: its own choice).
+std::string transcribedText(SpeechAnalyzerBackend& backend, const std::string& path, std::size_t decoders = 0) {
+    ManualExecutor tasks;
+    SpeechAnalyzerFileTranscriber::Environment environment{backend, tasks, ThreadPool::shared(), SystemClock::shared(),
+                                                           {}};
+    if (decoders > 0) environment.decoders = decoders;
+    auto handle = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, path, "en-US", std::nullopt));
+    while (!handle.isDone()) {
+        if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::string text;
+    for (const auto& segment : handle.result().segments) text += segment.text + " ";
+    return text;
+}
+
 // What the recogniser makes of each clip alone, heard in one pass with the CPU it needs: the engine errs on about a
 // quarter of the words read, so a whole sentence is judged against its own hearing of the clip as well.
 WordLists engineHearing(SpeechAnalyzerBackend& backend) {
     WordLists heard;
-    for (const auto& clip : clips()) {
-        ManualExecutor tasks;
-        SpeechAnalyzerFileTranscriber::Environment environment{backend, tasks, ThreadPool::shared(),
-                                                               SystemClock::shared(), {}};
-        auto handle = spawn(tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, clip, "en-US", std::nullopt));
-        while (!handle.isDone()) {
-            if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::string text;
-        for (const auto& segment : handle.result().segments) text += segment.text + " ";
-        heard.push_back(testing::lowerCasedWords(text));
-    }
+    for (const auto& clip : clips()) heard.push_back(testing::lowerCasedWords(transcribedText(backend, clip)));
     return heard;
 }
 
@@ -687,17 +691,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         if (!recording) continue;
         // The refinement hears the whole recording, the stretches the live road skipped too: its word error rate
         // against what was played is the file mode's own when nothing is missing.
-        ManualExecutor tasks;
-        SpeechAnalyzerFileTranscriber::Environment environment{
-            rig.backend, tasks, ThreadPool::shared(), SystemClock::shared(), {}};
-        environment.decoders = 4;
-        auto handle = spawn(
-            tasks, SpeechAnalyzerFileTranscriber::transcribe(environment, recording->filePath, "en-US", std::nullopt));
-        while (!handle.isDone()) {
-            if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        std::string refined;
-        for (const auto& segment : handle.result().segments) refined += segment.text + " ";
+        const std::string refined = transcribedText(rig.backend, recording->filePath, 4);
         testing::WordErrorTally words;
         words.add(said, refined);
         state.counters["refined_wer"] = words.percent();

@@ -31,8 +31,8 @@ namespace lumenvale {
 // up and a pause comes, and it is told where the utterance ended and how much was left out, so its clock stays the
 // session's. A sentence that would begin with more than the kept-up lag (a third of the bound) waiting is left out
 // the same way: begun late on a starved machine, it would come seconds after it was said, and the ones after it
-// later still. Audio held for it while it got ready may wait longer while it is still unheard,
-// so live audio never waits more than the bound behind it.
+// later still. Audio held for it while it got ready may wait longer while it is still unheard, so live audio never
+// waits more than the bound behind it.
 // A stretch of skipping is reported when it begins (and at each skip), and again once the analyser has kept up for
 // `caughtUpAudioSeconds` of audio. Before it comes to skipping, an analyser with more than half the bound waiting is
 // asked for its cheaper search, and for the full one again once it has kept up for `caughtUpAudioSeconds` of audio
