@@ -37,6 +37,7 @@
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 extern char** environ;
 
@@ -50,27 +51,6 @@ constexpr int recordingCount = 10000;
 // not idling.
 constexpr int idleSettleMilliseconds = 10'000;
 constexpr int idleMeasureMilliseconds = 60'000;
-
-// User plus system seconds of this process, from /proc/self/stat (fields 14 and 15, counted after the command name,
-// which may hold spaces).
-double processCPUSecondsFromStat() {
-    std::ifstream file("/proc/self/stat");
-    const std::string text((std::istreambuf_iterator<char>(file)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) return 0;
-    std::istringstream fields(text.substr(close + 2));
-    std::string field;
-    unsigned long long user = 0;
-    unsigned long long system = 0;
-    for (int index = 3; fields >> field; ++index) {
-        if (index == 14) user = std::stoull(field);
-        if (index == 15) {
-            system = std::stoull(field);
-            break;
-        }
-    }
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
 
 std::string threadName(std::uint64_t threadID) {
     std::ifstream file("/proc/self/task/" + std::to_string(threadID) + "/comm");
@@ -91,10 +71,10 @@ std::map<std::uint64_t, double> threadCPUSeconds() {
 void measureIdle() {
     QTimer::singleShot(idleSettleMilliseconds, [] {
         const auto wallStart = std::chrono::steady_clock::now();
-        const double cpuStart = processCPUSecondsFromStat();
+        const double cpuStart = bench::processCPUSeconds();
         const auto threadsStart = threadCPUSeconds();
         QTimer::singleShot(idleMeasureMilliseconds, [wallStart, cpuStart, threadsStart] {
-            const double cpu = processCPUSecondsFromStat() - cpuStart;
+            const double cpu = bench::processCPUSeconds() - cpuStart;
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
             for (const auto& [threadID, seconds] : threadCPUSeconds()) {
                 const auto before = threadsStart.find(threadID);
@@ -127,7 +107,7 @@ int runChild(int argc, char** argv) {
             static bool reported = false;
             if (reported) return;
             reported = true;
-            std::printf("exposed %.6f\n", processCPUSecondsFromStat());
+            std::printf("exposed %.6f\n", bench::processCPUSeconds());
             std::fflush(stdout);
             if (!idle) std::_Exit(0);
             measureIdle();

@@ -16,6 +16,7 @@
 #include "Core/Runtime/SerialQueue.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace {
 
@@ -64,12 +65,7 @@ void BM_CaptureStereo48k(benchmark::State& state) {
                 }
             });
         });
-        const double processStart = [] {
-            rusage usage{};
-            getrusage(RUSAGE_SELF, &usage);
-            return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-                   (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
-        }();
+        const double processStart = lumenvale::bench::processCPUSeconds();
         const auto wallStart = std::chrono::steady_clock::now();
         backend.startStream();
         while (!haveClock) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -80,10 +76,7 @@ void BM_CaptureStereo48k(benchmark::State& state) {
         backend.disconnectStream();
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
         queue.sync([] {});
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        const double processEnd =
-            usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+        const double processEnd = lumenvale::bench::processCPUSeconds();
 
         const double audioSeconds = static_cast<double>(frames) / 48000.0;
         state.counters["audio_s"] = audioSeconds;

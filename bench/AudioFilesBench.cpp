@@ -17,7 +17,8 @@
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/AudioPlaybackEngine.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
-#include "bench/SessionWavFile.hpp"
+#include "bench/Support/SessionWavFile.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {
@@ -31,12 +32,6 @@ fs::path sessionWav(double seconds) {
     const fs::path file = fs::temp_directory_path() / ("lumenvale-bench-" + std::to_string(int(seconds)) + "s.wav");
     if (!fs::exists(file)) writeSessionWav(file, seconds);
     return file;
-}
-
-double processCpuSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 // The goal: one hour compressed in under 15 s on one core (the transcode is single-threaded).
@@ -71,9 +66,9 @@ void BM_PlaybackCpu(benchmark::State& state) {
         engine.start();
         engine.scheduleSegment(0, 600 * kRate, nullptr);
         engine.play();
-        const double before = processCpuSeconds();
+        const double before = bench::processCPUSeconds();
         timers.advance(60.0);
-        cpu += processCpuSeconds() - before;
+        cpu += bench::processCPUSeconds() - before;
         played += 60.0;
         benchmark::DoNotOptimize(record->played.data());
     }

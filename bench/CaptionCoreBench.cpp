@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Core/Caption/CaptionCore.hpp"
-#include "bench/GeneratedCaptionSession.hpp"
+#include "bench/Support/GeneratedCaptionSession.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"
 

@@ -20,8 +20,8 @@
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
-#include "bench/GeneratedCaptionSession.hpp"
-#include "bench/ProcessFigures.hpp"
+#include "bench/Support/GeneratedCaptionSession.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {

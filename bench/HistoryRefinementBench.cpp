@@ -23,22 +23,12 @@
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {
 
 constexpr double recordingSeconds = 600;
-
-double cpuSeconds() {
-    double total = 0;
-    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    }
-    return total;
-}
 
 void refineTenMinutes(benchmark::State& state) {
     const bool translate = state.range(0) != 0;
@@ -81,7 +71,7 @@ void refineTenMinutes(benchmark::State& state) {
     for (auto _ : state) {
         bool finished = false;
         const auto began = std::chrono::steady_clock::now();
-        const double cpuBegan = cpuSeconds();
+        const double cpuBegan = bench::processAndChildrenCPUSeconds();
         service.schedule(HistoryRefinementService::Request{id, audio.string(), "apple-analyzer-en", "en-US",
                                                            translate ? "苹果" : "关闭", "es"},
                          [&finished] { finished = true; });
@@ -89,7 +79,7 @@ void refineTenMinutes(benchmark::State& state) {
             if (tasks.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        cpu += cpuSeconds() - cpuBegan;
+        cpu += bench::processAndChildrenCPUSeconds() - cpuBegan;
     }
     const auto runs = static_cast<double>(state.iterations());
     state.counters["wallSeconds"] = wall / runs;

@@ -17,7 +17,7 @@
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/TaskHandle.hpp"
-#include "bench/CompressedRecording.hpp"
+#include "bench/Support/CompressedRecording.hpp"
 
 namespace lumenvale {
 namespace {

@@ -37,7 +37,7 @@
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
-#include "bench/ProcessFigures.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench/GeneratedCaptionSession.hpp"
-#include "bench/LiveSessionBenchRig.hpp"
+#include "bench/Support/GeneratedCaptionSession.hpp"
+#include "bench/Support/LiveSessionBenchRig.hpp"
 
 namespace lumenvale {
 namespace {

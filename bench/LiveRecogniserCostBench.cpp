@@ -40,7 +40,8 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
-#include "bench/ProcessFigures.hpp"
+#include "bench/Support/ProcessFigures.hpp"
+#include "bench/Support/RepeatedClips.hpp"
 
 namespace lumenvale {
 namespace {
@@ -50,32 +51,6 @@ using bench::namedThreadsCPUSeconds;
 using bench::processCPUSeconds;
 
 using SteadyClock = std::chrono::steady_clock;
-
-struct CostStream {
-    std::vector<std::int16_t> samples;
-    std::string reference;
-    std::vector<double> speechEnds;  // seconds into the stream
-};
-
-// The clips `rounds` times over.
-CostStream clipsAsOneStream(int rounds) {
-    CostStream stream;
-    std::vector<testing::LibrivoxClip> clips;
-    for (int round = 0; round < rounds; ++round) {
-        for (const auto& clip : testing::librivoxClips()) clips.push_back(clip);
-    }
-    for (const auto& clip : clips) {
-        const auto spoken = testing::withoutQuietEnds(clip.samples);
-        const auto lead =
-            std::search(clip.samples.begin(), clip.samples.end(), spoken.begin(), spoken.end()) - clip.samples.begin();
-        stream.speechEnds.push_back(
-            static_cast<double>(stream.samples.size() + static_cast<std::size_t>(lead) + spoken.size()) / 16000.0);
-        stream.samples.insert(stream.samples.end(), clip.samples.begin(), clip.samples.end());
-        stream.samples.insert(stream.samples.end(), 16000, 0);
-        stream.reference += clip.reference + " ";
-    }
-    return stream;
-}
 
 SteadyClock::duration audioTime(double seconds) {
     return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
@@ -115,7 +90,7 @@ struct EngineCost {
     std::string words;
 };
 
-EngineCost bareEngine(const CostStream& stream) {
+EngineCost bareEngine(const ClipStream& stream) {
     auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
     const auto pace = testing::realTimePace(stream.samples.size(), 85 * 16);
     EngineCost cost;
@@ -127,7 +102,7 @@ EngineCost bareEngine(const CostStream& stream) {
     return cost;
 }
 
-EngineCost onePassEngine(const CostStream& stream) {
+EngineCost onePassEngine(const ClipStream& stream) {
     auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
     ps_decoder_t* decoder = lease->decoder();
     EngineCost cost;
@@ -155,7 +130,7 @@ T awaitOn(TaskHandle<T> handle) {
     return handle.result();
 }
 
-ProgramCost programRecogniser(const CostStream& stream) {
+ProgramCost programRecogniser(const ClipStream& stream) {
     SerialQueue tasks("Lumenvale.bench.recogniser");
     ThreadTimerService timers(tasks);
     PocketSphinxSpeechBackend backend;
@@ -226,7 +201,7 @@ double median(std::vector<double> values) {
 // The machine's load swings the CPU either road takes from one minute to the next: each run's ratios are taken over
 // the two roads heard back to back, and the median of the runs reported.
 void recogniserAgainstEngine(benchmark::State& state) {
-    const auto stream = clipsAsOneStream(static_cast<int>(state.range(0)));
+    const auto stream = clipsAsOneStream(testing::librivoxClips(), static_cast<int>(state.range(0)));
     const double audioSeconds = static_cast<double>(stream.samples.size()) / 16000.0;
     PocketSphinxDecoderPool::shared().warm(*SpeechModelTable::modelFor("en-US"));
     std::vector<double> onePassCPU, engineCPU, threadCPU, roadCPU, threadRatios, roadRatios, threadPerOnePass,

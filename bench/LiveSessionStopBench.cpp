@@ -31,9 +31,9 @@
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/Support/RunToEnd.hpp"
-#include "bench/GeneratedCaptionSession.hpp"
-#include "bench/LiveSessionBenchRig.hpp"
-#include "bench/SessionWavFile.hpp"
+#include "bench/Support/GeneratedCaptionSession.hpp"
+#include "bench/Support/LiveSessionBenchRig.hpp"
+#include "bench/Support/SessionWavFile.hpp"
 
 namespace lumenvale {
 namespace {

@@ -20,8 +20,8 @@
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
-#include "bench/Lcg.hpp"
-#include "bench/LiveSessionBenchRig.hpp"
+#include "bench/Support/Lcg.hpp"
+#include "bench/Support/LiveSessionBenchRig.hpp"
 
 namespace lumenvale {
 namespace {

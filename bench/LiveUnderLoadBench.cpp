@@ -89,7 +89,7 @@
 #include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
-#include "bench/RepeatedClips.hpp"
+#include "bench/Support/RepeatedClips.hpp"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Tests/Support/TestAudioFiles.hpp"
-#include "bench/LiveSessionFrames.hpp"
+#include "bench/Support/LiveSessionFrames.hpp"
 
 namespace lumenvale {
 namespace {

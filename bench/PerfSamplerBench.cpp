@@ -28,7 +28,7 @@
 #include "Core/Runtime/VirtualClock.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
-#include "bench/ProcessFigures.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {

@@ -51,8 +51,8 @@
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
-#include "bench/RepeatedClips.hpp"
-#include "bench/ProcessFigures.hpp"
+#include "bench/Support/RepeatedClips.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {

@@ -22,7 +22,7 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/WavHeader.hpp"
-#include "bench/CompressedRecording.hpp"
+#include "bench/Support/CompressedRecording.hpp"
 #include "Core/Runtime/AtomicWrite.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/SystemClock.hpp"

@@ -26,7 +26,7 @@
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
-#include "bench/RepeatedClips.hpp"
+#include "bench/Support/RepeatedClips.hpp"
 
 namespace lumenvale {
 namespace {

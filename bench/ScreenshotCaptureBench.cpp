@@ -28,6 +28,7 @@
 #include "Tests/App/Diagnostics/ScreenshotTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {
@@ -46,19 +47,6 @@ public:
     QtScreenshotCapture real;
     std::vector<double> milliseconds;
 };
-
-double screenshotBenchSeconds(clockid_t clock) {
-    timespec now{};
-    clock_gettime(clock, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
-
-double screenshotBenchProcessCpu() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 void BM_SubtitleScreenshotsEvery50ms(benchmark::State& state) {
     testing::qtTestApplication();
@@ -106,15 +94,15 @@ void BM_SubtitleScreenshotsEvery50ms(benchmark::State& state) {
             .writer = writer,
             .appSupportBase = base.path(),
         });
-        const double cpuBefore = screenshotBenchProcessCpu();
-        const double guiBefore = screenshotBenchSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const double cpuBefore = bench::processCPUSeconds();
+        const double guiBefore = bench::callingThreadCPUSeconds();
         service.startObserving();
         QEventLoop loop;
         QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
         loop.exec();
-        const double guiCpu = screenshotBenchSeconds(CLOCK_THREAD_CPUTIME_ID) - guiBefore;
+        const double guiCpu = bench::callingThreadCPUSeconds() - guiBefore;
         writer.sync([] {});
-        const double cpu = screenshotBenchProcessCpu() - cpuBefore;
+        const double cpu = bench::processCPUSeconds() - cpuBefore;
 
         std::uintmax_t bytes = 0;
         int files = 0;

@@ -21,7 +21,8 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
-#include "bench/ProcessFigures.hpp"
+#include "bench/Support/ProcessFigures.hpp"
+#include "bench/Support/RepeatedClips.hpp"
 
 namespace lumenvale {
 namespace {
@@ -83,15 +84,9 @@ void selectSearch(ps_decoder_t* decoder, const Variant& variant) {
 void BM_SearchSettings(benchmark::State& state) {
     const int rounds = std::getenv("ROUNDS") ? std::max(1, std::atoi(std::getenv("ROUNDS"))) : 3;
     const int passes = std::getenv("PASSES") ? std::max(1, std::atoi(std::getenv("PASSES"))) : 2;
-    std::vector<std::int16_t> stream;
-    std::string reference;
-    for (int round = 0; round < rounds; ++round) {
-        for (const auto& clip : testing::librivoxClips()) {
-            stream.insert(stream.end(), clip.samples.begin(), clip.samples.end());
-            stream.insert(stream.end(), 16000, 0);
-            reference += clip.reference + " ";
-        }
-    }
+    const auto joined = clipsAsOneStream(testing::librivoxClips(), rounds);
+    const auto& stream = joined.samples;
+    const auto& reference = joined.reference;
     const double audioSeconds = static_cast<double>(stream.size()) / 16000.0;
     auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
     if (!lease) return state.SkipWithError("no decoder");

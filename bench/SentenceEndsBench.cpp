@@ -30,7 +30,7 @@
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
-#include "bench/LiveSessionFrames.hpp"
+#include "bench/Support/LiveSessionFrames.hpp"
 
 namespace lumenvale {
 namespace {

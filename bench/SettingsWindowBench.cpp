@@ -36,7 +36,7 @@
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
-#include "bench/UsageRecordingLibrary.hpp"
+#include "bench/Support/UsageRecordingLibrary.hpp"
 
 namespace lumenvale {
 namespace {

@@ -29,7 +29,8 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
-#include "bench/ProcessFigures.hpp"
+#include "bench/Support/ProcessFigures.hpp"
+#include "bench/Support/RepeatedClips.hpp"
 
 namespace lumenvale {
 namespace {
@@ -127,31 +128,6 @@ void liveRealTimeFactor(benchmark::State& state) {
 }
 BENCHMARK(liveRealTimeFactor)->Arg(160)->Arg(1360)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-struct OneStream {
-    std::vector<std::int16_t> samples;
-    std::string reference;
-    std::vector<double> speechEnds;  // where each clip's last loud sample lies, seconds into the stream
-};
-
-// The clips `rounds` times over.
-OneStream clipsInOneStream(int rounds) {
-    OneStream joined;
-    for (int round = 0; round < rounds; ++round) {
-        for (const auto& clip : clips()) {
-            const auto spoken = testing::withoutQuietEnds(clip.samples);
-            const auto lead = std::search(clip.samples.begin(), clip.samples.end(), spoken.begin(), spoken.end()) -
-                              clip.samples.begin();
-            joined.speechEnds.push_back(
-                static_cast<double>(joined.samples.size() + static_cast<std::size_t>(lead) + spoken.size()) /
-                PocketSphinxSpeechAnalyzer::sampleRate);
-            joined.samples.insert(joined.samples.end(), clip.samples.begin(), clip.samples.end());
-            joined.samples.insert(joined.samples.end(), 16000, 0);
-            joined.reference += clip.reference + " ";
-        }
-    }
-    return joined;
-}
-
 struct EngineRun {
     std::string words;
     std::vector<double> speechLeft;  // seconds into the stream where the detector left speech
@@ -191,7 +167,7 @@ double searchedSeconds(PocketSphinxDecoderPool& pool) {
 
 void analyserAgainstEngine(benchmark::State& state) {
     const double finalizeEvery = static_cast<double>(state.range(0)) / 10.0;
-    const auto stream = clipsInOneStream(static_cast<int>(state.range(3)));
+    const auto stream = clipsAsOneStream(clips(), static_cast<int>(state.range(3)));
     PocketSphinxDecoderPool pool(
         1, {.speechHoldFrames = static_cast<int>(state.range(1)), .bestPath = state.range(2) != 0});
     pool.warm(*SpeechModelTable::modelFor("en-US"));
@@ -264,7 +240,7 @@ BENCHMARK(analyserAgainstEngine)
 void pacedAgainstUnpaced(benchmark::State& state) {
     const bool analyser = state.range(0) != 0;
     const auto burst = static_cast<std::size_t>(state.range(1)) * 16;
-    const auto stream = clipsInOneStream(1);
+    const auto stream = clipsAsOneStream(clips(), 1);
     PocketSphinxDecoderPool pool;
     pool.warm(*SpeechModelTable::modelFor("en-US"));
     const auto heard = [&](bool paced) {

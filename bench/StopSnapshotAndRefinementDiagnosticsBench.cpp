@@ -21,6 +21,7 @@
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 
 namespace lumenvale {
 namespace {
@@ -28,12 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-double processCPUSeconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using bench::processCPUSeconds;
 
 class IdlePreheater final : public SpeechAnalyzerPreheater {
 public:

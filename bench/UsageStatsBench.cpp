@@ -17,7 +17,7 @@
 #include "Core/Runtime/NotificationCenter.hpp"
 #include "Core/Runtime/SystemClock.hpp"
 #include "Core/Runtime/ThreadPool.hpp"
-#include "bench/UsageRecordingLibrary.hpp"
+#include "bench/Support/UsageRecordingLibrary.hpp"
 
 namespace lumenvale {
 namespace {

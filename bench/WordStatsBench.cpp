@@ -24,7 +24,7 @@
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Platform/Language/WordNetLemmatizer.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
-#include "bench/TwoHourTranscript.hpp"
+#include "bench/Support/TwoHourTranscript.hpp"
 
 namespace lumenvale {
 namespace {

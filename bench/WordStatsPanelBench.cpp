@@ -1,4 +1,4 @@
-// The word statistics panel over the statistics of a two-hour transcript (bench/TwoHourTranscript.hpp), with the
+// The word statistics panel over the statistics of a two-hour transcript (bench/Support/TwoHourTranscript.hpp), with the
 // shipped core list and 10,000 mastered words, shown offscreen 300 × 700 on the GUI thread. Goals:
 //   BM_SearchKeystroke  one keystroke in the search: the list pipeline and the visible rows drawn: under 16 ms
 //   BM_BucketSwitch     the other bucket chosen, the header and the visible rows drawn: under 16 ms
@@ -23,7 +23,7 @@
 #include "Platform/Network/FakeHttpsFetcher.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
-#include "bench/TwoHourTranscript.hpp"
+#include "bench/Support/TwoHourTranscript.hpp"
 
 namespace lumenvale {
 namespace {

@@ -20,7 +20,6 @@ mkdir -p "$base/Recordings" "$base/Transcripts" "$XDG_CONFIG_HOME/Lumenvale"
 echo '{"diagnosticsLevel": "verbose", "audioInactivityAutoStopMinutes": 0, "dockClickTogglesRecord": true}' \
   >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
 
-logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
 shoot() { import -window root "$PWD/product-catalog-$1.png" || fail "import could not save the screen"; }
 # <file>: the number of entries of a recording index that reads as JSON (nothing when it does not).
 index_entries() { perl -MJSON::PP -e 'local $/; open my $f, "<", $ARGV[0] or exit 1; print scalar @{decode_json(<$f>)}' "$1"; }

@@ -19,7 +19,6 @@ index="$base/recordings.json"
 mkdir -p "$base/Recordings" "$XDG_CONFIG_HOME/Lumenvale"
 echo '{"diagnosticsLevel": "verbose", "audioInactivityAutoStopMinutes": 0}' >"$XDG_CONFIG_HOME/Lumenvale/defaults.json"
 
-logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
 shoot() { import -window root "$PWD/product-rebuild-$1.png" || fail "import could not save the screen"; }
 open_history() {
   timeout 20 xdotool key --clearmodifiers Escape &&

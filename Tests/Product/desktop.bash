@@ -278,6 +278,31 @@ terminate_program() {
 }
 
 runtime_log_lines() { cat "$XDG_DATA_HOME"/Lumenvale/Logs/runtime-*.jsonl 2>/dev/null; }
+# The runtime log holds event $1.
+logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
+
+# The recogniser has given words (the session's replayable event log is written as events arrive).
+words_recognised() {
+  grep -qs '"kind":"\(partial\|final\)","text":"[^"]' "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/*.ndjson
+}
+
+# Space in the subtitle window `window` has started a session's preparation.
+space_prepared_session() {
+  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
+    wait_until 15 logged listen.start.prepared
+}
+
+# Starts a session with Space in the subtitle window `window`, plays clip $1 into the default sink and waits until
+# the recogniser has given words of it. Once a session runs Space changes nothing, so a press the program was not
+# ready for yet is simply repeated.
+listen_to_clip() {
+  local clip=$1
+  wait_until 120 space_prepared_session || fail "Space in the subtitle window did not start a session"
+  wait_until 120 logged listen.start.transcriber.ready || fail "the session did not start listening"
+  wait_until 60 capture_stream_open || fail "the session opened no capture stream on the sound server"
+  paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
+  wait_until 120 words_recognised || fail "the session recognised no words of the clip"
+}
 
 # The program's window embedded in the tray's panel: its status icon.
 status_icon() {

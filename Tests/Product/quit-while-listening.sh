@@ -23,24 +23,7 @@ start_program
 wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
 window=$(subtitle_window)
 
-logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
-# The recogniser has given words of the clip (the session's replayable event log is written as events arrive).
-words_recognised() {
-  grep -qs '"kind":"\(partial\|final\)","text":"[^"]' "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/*.ndjson
-}
-
-# Space starts a session while the subtitle window is the active one and no session runs (once started, a Space
-# changes nothing), so a press the program was not ready for yet is simply repeated.
-press_space_until_started() {
-  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
-    wait_until 15 logged listen.start.prepared
-}
-wait_until 120 press_space_until_started || fail "Space in the subtitle window did not start a session"
-wait_until 120 logged listen.start.transcriber.ready || fail "the session did not start listening"
-wait_until 60 capture_stream_open || fail "the session opened no capture stream on the sound server"
-
-paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
-wait_until 120 words_recognised || fail "the session recognised no words of the clip"
+listen_to_clip "$clip"
 
 terminate_program 120
 [ "$app_status" -eq 0 ] || fail "SIGTERM ended the program with status $app_status"

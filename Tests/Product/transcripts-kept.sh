@@ -21,7 +21,6 @@ start_sound_server
 
 base="$XDG_DATA_HOME/Lumenvale"
 index="$base/recordings.json"
-logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
 # How many lines of the runtime log name event $1 and recording $2.
 logged_count() { runtime_log_lines | grep "\"event\":\"$1\"" | grep -c "$2"; }
 shoot() { import -window root "$PWD/product-transcripts-kept-$1.png" || fail "import could not save the screen"; }
@@ -50,18 +49,7 @@ owed() {
 start_program
 wait_until 240 subtitle_window || fail "the subtitle window 实时字幕 was not mapped"
 window=$(subtitle_window)
-words_recognised() {
-  grep -qs '"kind":"\(partial\|final\)","text":"[^"]' "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/*.ndjson
-}
-press_space_until_started() {
-  timeout 20 xdotool windowactivate --sync "$window" && timeout 20 xdotool key --clearmodifiers space &&
-    wait_until 15 logged listen.start.prepared
-}
-wait_until 120 press_space_until_started || fail "Space in the subtitle window did not start a session"
-wait_until 120 logged listen.start.transcriber.ready || fail "the session did not start listening"
-wait_until 60 capture_stream_open || fail "the session opened no capture stream on the sound server"
-paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
-wait_until 120 words_recognised || fail "the session recognised no words of the clip"
+listen_to_clip "$clip"
 
 terminate_program 120
 [ "$app_status" -eq 0 ] || fail "SIGTERM ended the program with status $app_status"

@@ -23,7 +23,6 @@ mkdir -p "$XDG_CONFIG_HOME/Lumenvale"
 start_screen
 start_sound_server
 
-logged() { runtime_log_lines | grep -q "\"event\":\"$1\""; }
 recent_events() { runtime_log_lines | tail -n 25 | grep -o '"event":"[^"]*"' | tr '\n' ' '; }
 stop_requests() { runtime_log_lines | grep '"event":"listen\.stop\.requested"'; }
 mapped() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -70,9 +69,6 @@ done
 shoot shown-listening
 
 clip=/usr/share/pocketsphinx/test/data/librivox/sense_and_sensibility_01_austen_64kb-0870.wav
-words_recognised() {
-  grep -qs '"kind":"\(partial\|final\)","text":"[^"]' "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/*.ndjson
-}
 if [ -f "$clip" ]; then
   paplay --device="$pulse_sink" "$clip" || fail "paplay could not play $clip"
   wait_until 120 words_recognised || fail "the session recognised no words of the clip"

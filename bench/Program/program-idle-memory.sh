@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # What the idle program keeps after use, measured from outside: the built program on a private desktop and sound
-# server (bench/program-desktop.bash), Spanish as the translation target. Reports the resident size at start; a
+# server (bench/Program/program-desktop.bash), Spanish as the translation target. Reports the resident size at start; a
 # session hears the librivox clips of pocketsphinx-testdata and is stopped as a person does; once its recording is
 # transcribed again (the refinement's closing record in the session's diagnostics) the history window is opened
 # (Ctrl+H) and closed (its close button); then the program is left alone for the given minutes (default 6: the
 # release falls due five minutes after the last session or refinement ended), the resident size sampled each 30 s. A last session then hears
 # the first clip. Words after the minutes: "no-history" leaves the history window alone; "first-words" turns session
-# diagnostics on (as for bench/program-finals.sh, which costs memory of its own) and prints each session's first final
+# diagnostics on (as for bench/Program/program-finals.sh, which costs memory of its own) and prints each session's first final
 # from its recogniser log: the recogniser the last session loads again must still hear its first words, as the first
 # session's did.
 # With SMAPS_OUT naming a folder, /proc/PID/smaps is saved there after the history window closed and at the end of
@@ -18,8 +18,8 @@
 # session's and the history window's too (compare with a no-history run); C++ objects included, which heaptrack
 # attached to the running program does not see (jemalloc's operator new never calls malloc).
 # Not run by CI; run it on a quiet machine against a Release build tree:
-#   bench/program-idle-memory.sh <build tree> [idle minutes, default 6] [no-history] [first-words]
-repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+#   bench/Program/program-idle-memory.sh <build tree> [idle minutes, default 6] [no-history] [first-words]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 idle_minutes=${2:-6}
 first_words=""
@@ -31,7 +31,7 @@ for word in "${@:3}"; do
     *) echo "unknown word: $word (no-history, first-words)" >&2 && exit 2 ;;
   esac
 done
-source "$repository/bench/program-desktop.bash"
+source "$repository/bench/Program/program-desktop.bash"
 [[ "$idle_minutes" =~ ^[0-9]+$ ]] || fail "the idle minutes are a whole number: $idle_minutes"
 
 require_clips
@@ -92,7 +92,7 @@ refine_records() { cat "$XDG_DATA_HOME"/Lumenvale/Diagnostics/*/events/refine_li
 refinements_done() { refine_records | grep -c '"status":"finished"'; }
 # The first final of each session, oldest session first, from the recognisers' logs.
 first_finals() {
-  PYTHONPATH="$repository/bench" python3 - "$XDG_DATA_HOME/Lumenvale/Diagnostics" <<'PYTHON'
+  PYTHONPATH="$repository/bench/Program" python3 - "$XDG_DATA_HOME/Lumenvale/Diagnostics" <<'PYTHON'
 import glob, os, sys
 from recogniser_finals import finals
 for run in sorted(glob.glob(f"{sys.argv[1]}/*"), key=os.path.getmtime):

@@ -21,12 +21,12 @@
 # program killed after the last: what those minutes allocated and still hold, the growth, is then heaptrack's
 # "leaked" (heaptrack_print -l <folder>/heaptrack.*). heaptrack slows the program: read the minutes' CPU apart then.
 # Not run by CI; run it on a quiet machine against a Release build tree:
-#   bench/program-listening.sh <build tree> [silence seconds, default 30] [minutes of speech, default 0]
-repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+#   bench/Program/program-listening.sh <build tree> [silence seconds, default 30] [minutes of speech, default 0]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 silence_seconds=${2:-30}
 speech_minutes=${3:-0}
-source "$repository/bench/program-desktop.bash"
+source "$repository/bench/Program/program-desktop.bash"
 [[ "$silence_seconds" =~ ^[0-9]+$ && "$speech_minutes" =~ ^[0-9]+$ ]] ||
   fail "the silence span and the minutes of speech are whole numbers: $silence_seconds $speech_minutes"
 

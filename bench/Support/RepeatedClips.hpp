@@ -1,7 +1,9 @@
 #pragma once
-// The librivox clips of Debian's pocketsphinx test data as one long recording, and the process's memory while it is
-// transcribed: what the file-mode benches share.
+// The librivox clips of Debian's pocketsphinx test data as one long recording or stream, and the process's memory
+// while it is transcribed: what the speech benches share.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,6 +33,31 @@ inline std::string writeRepeatedClips(const std::filesystem::path& file,
     }
     testing::writeWav(file, samples, 16000);
     return reference;
+}
+
+// The clips as one 16-kHz stream, `rounds` times over, a second of quiet after each, with where each clip's speech
+// ends (its last loud sample, seconds into the stream): what the live benches feed and time their finals against.
+struct ClipStream {
+    std::vector<std::int16_t> samples;
+    std::string reference;
+    std::vector<double> speechEnds;
+};
+
+inline ClipStream clipsAsOneStream(const std::vector<testing::LibrivoxClip>& clips, int rounds) {
+    ClipStream stream;
+    for (int round = 0; round < rounds; ++round) {
+        for (const auto& clip : clips) {
+            const auto spoken = testing::withoutQuietEnds(clip.samples);
+            const auto lead =
+                std::search(clip.samples.begin(), clip.samples.end(), spoken.begin(), spoken.end()) - clip.samples.begin();
+            stream.speechEnds.push_back(
+                static_cast<double>(stream.samples.size() + static_cast<std::size_t>(lead) + spoken.size()) / 16000.0);
+            stream.samples.insert(stream.samples.end(), clip.samples.begin(), clip.samples.end());
+            stream.samples.insert(stream.samples.end(), 16000, 0);
+            stream.reference += clip.reference + " ";
+        }
+    }
+    return stream;
 }
 
 // A field of /proc/self/status in MiB ("VmHWM:", "VmRSS:").

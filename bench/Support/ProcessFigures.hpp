@@ -1,4 +1,5 @@
 #pragma once
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +17,18 @@
 namespace lumenvale::bench {
 
 inline double processCPUSeconds() { return LinuxProcessStatistics::shared().processCPUSeconds(); }
+
+// With the children this process has waited for (the translator's, say).
+inline double processAndChildrenCPUSeconds() {
+    double total = 0;
+    for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        total += static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+    return total;
+}
 
 inline double callingThreadCPUSeconds() {
     timespec now{};

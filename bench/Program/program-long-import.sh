@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # A person imports a long recording and watches it being transcribed: the built program on a private desktop and
-# sound server (bench/program-desktop.bash), after one short session so that the history lists a row, a WAV of the librivox clips of pocketsphinx-testdata said over and over
+# sound server (bench/Program/program-desktop.bash), after one short session so that the history lists a row, a WAV of the librivox clips of pocketsphinx-testdata said over and over
 # with half-second pauses for the argument's minutes (50 by default), imported through the history window's import
 # button and file panel. The history window is saved as a picture 20 s and 60 s after the import (the row's and the
 # overlay's "已转录 N% · 剩余约 M 分钟"), and once the transcript is saved; the script prints when that was.
 # Not run by CI; run it against a build tree, its pictures go to the given folder:
-#   bench/program-long-import.sh <build tree> <picture folder> [minutes]
-repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+#   bench/Program/program-long-import.sh <build tree> <picture folder> [minutes]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 pictures=$(mkdir -p "$2" && cd "$2" && pwd) || exit 2
 minutes=${3:-50}
-source "$repository/bench/program-desktop.bash"
+source "$repository/bench/Program/program-desktop.bash"
 require_tools ffmpeg import
 require_clips
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Core/Caption/ASREvent.hpp"
-#include "bench/Lcg.hpp"
+#include "bench/Support/Lcg.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # What a session started at once after a stop costs in memory while the stopped one's recording is transcribed
-# again: the built program on a private desktop and sound server (bench/program-desktop.bash), Spanish as the
+# again: the built program on a private desktop and sound server (bench/Program/program-desktop.bash), Spanish as the
 # translation target. A first session hears the librivox clips of pocketsphinx-testdata played back to back (twice,
 # so the refinement outlasts the next start), is stopped as a person does, and the next is started at once with
 # Space; the clips play again, the second session is stopped and both refinements are awaited (their closing
@@ -8,10 +8,10 @@
 # size idle, while listening, before the stop, the peak from the stop until both refinements are done, and the
 # figure after them.
 # Not run by CI; run it on a quiet machine against a Release build tree:
-#   bench/program-refining.sh <build tree>
-repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+#   bench/Program/program-refining.sh <build tree>
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
-source "$repository/bench/program-desktop.bash"
+source "$repository/bench/Program/program-desktop.bash"
 
 require_clips
 start_built_program_in_spanish '"audioInactivityAutoStopMinutes": 5'

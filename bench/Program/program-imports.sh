@@ -26,11 +26,11 @@
 # history window closed again.
 # bench/SessionMemoryBench gives the import path without the windows.
 # Not run by CI; run it on a quiet machine against a Release build tree:
-#   bench/program-imports.sh <build tree> [imports, default 4]
-repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+#   bench/Program/program-imports.sh <build tree> [imports, default 4]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 imports=${2:-4}
-source "$repository/bench/program-desktop.bash"
+source "$repository/bench/Program/program-desktop.bash"
 require_tools ffmpeg
 
 librivox=/usr/share/pocketsphinx/test/data/librivox

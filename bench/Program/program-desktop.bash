@@ -1,4 +1,4 @@
-# The measuring scripts' start, sourced by bench/program-*.sh after they set `repository` and `build`: the built
+# The measuring scripts' start, sourced by bench/Program/program-*.sh after they set `repository` and `build`: the built
 # program on the product tests' private desktop and sound server (Tests/Product/desktop.bash), Spanish as the
 # translation target, its subtitle window mapped.
 source "$repository/Tests/Product/desktop.bash"

@@ -8,12 +8,12 @@
 # run). Reports each clip's latency, then the median, p90 and max of all but the session's first sentence, which the
 # recogniser hears before it has settled on the speaker.
 # Not run by CI; run it on a quiet machine against a Release build tree:
-#   bench/program-finals.sh <build tree> [rounds, default 3] [pause after each clip in seconds, default 1.5]
-repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+#   bench/Program/program-finals.sh <build tree> [rounds, default 3] [pause after each clip in seconds, default 1.5]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 rounds=${2:-3}
 pause_seconds=${3:-1.5}
-source "$repository/bench/program-desktop.bash"
+source "$repository/bench/Program/program-desktop.bash"
 [[ "$rounds" =~ ^[1-9][0-9]*$ && "$pause_seconds" =~ ^[0-9]+(\.[0-9]+)?$ ]] ||
   fail "the rounds are a whole number and the pause a number of seconds: $rounds $pause_seconds"
 
@@ -59,7 +59,7 @@ capture_stream_open || fail "the session stopped while the clips played"
 wait_until 60 stop_session || fail "the session did not stop"
 sleep 3
 
-PYTHONPATH="$repository/bench" python3 - "$played_until" "$work/speech-ends" "$XDG_DATA_HOME/Lumenvale/Diagnostics" <<'EOF' ||
+PYTHONPATH="$repository/bench/Program" python3 - "$played_until" "$work/speech-ends" "$XDG_DATA_HOME/Lumenvale/Diagnostics" <<'EOF' ||
 import glob, math, sys
 from recogniser_finals import finals as run_finals
 played_until, ends_file, diagnostics = float(sys.argv[1]), sys.argv[2], sys.argv[3]

@@ -1,5 +1,5 @@
 # The finals the recogniser reported, read from the session diagnostics runs' recogniser logs, for the measuring
-# scripts: bench/program-finals.sh and bench/program-idle-memory.sh import it.
+# scripts: bench/Program/program-finals.sh and bench/Program/program-idle-memory.sh import it.
 import glob
 import json
 

@@ -12,11 +12,11 @@
 # history lists once the box is closed; each box and the history window are grabbed into the output folder
 # (<name>-box.png, <name>-history.png).
 # Not run by CI:
-#   bench/program-damaged-imports.sh <build tree> [output folder, default ./damaged-imports]
-repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+#   bench/Program/program-damaged-imports.sh <build tree> [output folder, default ./damaged-imports]
+repository=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "$1" && pwd) || exit 2
 out=$(mkdir -p "${2:-damaged-imports}" && cd "${2:-damaged-imports}" && pwd) || exit 2
-source "$repository/bench/program-desktop.bash"
+source "$repository/bench/Program/program-desktop.bash"
 reader="$repository/Tests/Product/accessibility-reader.py"
 # The Debian python, whose modules python3-pyatspi extends.
 python=/usr/bin/python3
