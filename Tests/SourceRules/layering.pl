@@ -595,6 +595,18 @@ sub widened {
     return [@$own, @more];
 }
 
+# Whether moc ran for the target of a command: its folder of moc's output, which the command includes, holds files.
+sub mocRan {
+    my ($command) = @_;
+    for my $folder (map { /^-I(.*_autogen\/include)$/ ? ($1) : () } @{ $command // [] }) {
+        opendir(my $dir, $folder) or next;
+        my @made = grep { !/^\./ } readdir $dir;
+        closedir $dir;
+        return 1 if @made;
+    }
+    return 0;
+}
+
 # Runs the scanner over files, each with its own command or the one given; returns file => [the files it reads, in
 # the order first read] and file => where and why it could not be read.
 sub scan {
@@ -633,8 +645,8 @@ sub scan {
         my ($file, $at, $line, $error) = ($1, $2, $3, $4);
         $file =~ s{^\Q$root\E/}{};
         $at =~ s{^\Q$root\E/}{};
-        # What moc makes exists once the build ran; a tree only configured lacks it.
-        $error = '' if $error =~ /^'[^']*\.moc' file not found$/ && !-f "$build/.ninja_deps";
+        # What moc makes exists once the build ran its target; a tree only configured, or built in part, lacks it.
+        $error = '' if $error =~ /^'[^']*\.moc' file not found$/ && !mocRan($override ? $override->($file) : commandFor($file));
         $errors{$file} //= [$error eq '' ? '' : "$at:$line", $error];
     }
     return (\%reads, \%errors);
@@ -1022,7 +1034,9 @@ my %unitReaches;
         my %alone = map { $_ => 1 } @sources, map { @{ $reaches{$_} // [] } } @sources;
         my %places = map { my $place = liesAt($_); defined $place ? ($place => 1) : () } @{ $unitReads->{$unit} // [] };
         $unitReaches{$unit} = \%places;
-        next unless grep { my $place = $_; !$alone{$place} && grep { defined ruleFor($_, $place) } @sources }
+        # A file outside the project a target compiles is refused as such, not for what it includes.
+        my @judged = grep { isProject(standIn($_) // '') } @sources;
+        next unless grep { my $place = $_; !$alone{$place} && grep { defined ruleFor($_, $place) } @judged }
             keys %places;
         my %isSource = map { pathOf($_) => $_ } @sources;
         my ($ok, @lines) = includeTree($unit, $units{$unit}{command});
@@ -1042,8 +1056,8 @@ my %unitReaches;
             my $place = liesAt($full);
             $way[$depth] = $place // '';
             next if !defined $place || $alone{$place};
-            my ($deepest) = grep { $way[$_] ne '' && $way[$_] !~ /^qt:/ && defined ruleFor($way[$_], $place) }
-                reverse 1 .. $depth - 1;
+            my ($deepest) = grep { $way[$_] ne '' && $way[$_] !~ /^qt:/ && isProject(standIn($way[$_]) // '')
+                && defined ruleFor($way[$_], $place) } reverse 1 .. $depth - 1;
             next unless defined $deepest;
             my $opener = $way[$deepest];
             # Through a file the opener may not reach, the place goes with that file.
