@@ -13,9 +13,8 @@ scratch=$(realpath "$build")/layering-build-refuses
 rm -rf "$scratch"
 trap '[ -n "${LAYERING_KEEP:-}" ] || rm -rf "$scratch"' EXIT
 tree=$scratch/tree
-mkdir -p "$tree"
-tar -C "$root" --exclude=./out --exclude=./build --exclude=./.git --exclude=./Tests/Fixtures --exclude=./compile_commands.json -cf - . |
-  tar -C "$tree" -xf -
+source "$(dirname "${BASH_SOURCE[0]}")/layering-plants.sh"
+copy_tree
 
 core='Core includes nothing of Platform, App or Tests'
 store=App/Session/LiveTranscriptStore.hpp
@@ -67,18 +66,9 @@ printf '#define LUMENVALE_PLANTED_LEAK\n' >"$tree/Core/Text/PlantedLeak.cpp"
 printf '#ifdef LUMENVALE_PLANTED_LEAK\n#include "%s"\n#endif\n' $store >"$tree/Core/Text/PlantedLeakUser.cpp"
 expected+=("Core/Text/PlantedLeakUser.cpp:2: includes $store: $core (where LumenvaleCore compiles it in one unit after Core/Text/PlantedLeak.cpp)")
 
-options=()
-for name in CMAKE_BUILD_TYPE LUMENVALE_SANITIZE LUMENVALE_BUILD_BENCH LUMENVALE_BUILD_TESTS CMAKE_CXX_COMPILER_LAUNCHER; do
-  value=$(sed -n "s/^$name:[A-Z]*=//p" "$build/CMakeCache.txt")
-  [ -n "$value" ] && options+=("-D$name=$value")
-done
 # The leak needs both files in one unit, whatever the build tree says.
-options+=(-DLUMENVALE_UNITY_BUILD=ON)
-if ! cmake -S "$tree" -B "$scratch/build" -G Ninja "${options[@]}" >"$scratch/configure.log" 2>&1; then
-  echo "the planted tree does not configure:"
-  cat "$scratch/configure.log"
-  exit 1
-fi
+configure_copy "CMAKE_BUILD_TYPE LUMENVALE_SANITIZE LUMENVALE_BUILD_BENCH LUMENVALE_BUILD_TESTS CMAKE_CXX_COMPILER_LAUNCHER" \
+  -DLUMENVALE_UNITY_BUILD=ON
 # Built only where the plants lie: the units compiling them and the planted library. The build's record of what each
 # unit read must agree with the check's reading of it.
 while IFS= read -r unit; do
@@ -90,24 +80,4 @@ if ! ninja -C "$scratch/build" -j2 "${plants[@]}" >"$scratch/build.log" 2>&1; th
   exit 1
 fi
 
-failures=0
-status=0
-report=$(perl "$(dirname "${BASH_SOURCE[0]}")/layering.pl" --scanner="$scanner" --jobs=2 "$tree" "$scratch/build" \
-  "$qtFiles" "$testDoubles") || status=$?
-if [ "$status" -ne 1 ]; then
-  echo "layering.pl exited $status over the planted tree, not 1"
-  failures=1
-fi
-for line in "${expected[@]}"; do
-  if ! grep -qxF -- "$line" <<<"$report"; then
-    echo "not refused: $line"
-    failures=1
-  fi
-done
-unexpected=$(grep -vxF -f <(printf '%s\n' "${expected[@]}") <<<"$report" || true)
-if [ -n "$unexpected" ]; then
-  echo "refused beyond the planted:"
-  printf '%s\n' "$unexpected"
-  failures=1
-fi
-exit "$failures"
+judge
