@@ -19,9 +19,14 @@
 # 3. Each file reached that the place forbids is blamed on the deepest file on the way that may not reach it, so one
 #    wrong include is reported once, at the file that makes it, with the line that names it.
 # 4. The libraries link only the layers below them and compile only files of their own layer, and a layer's tests
-#    link only what the layer may use.
-# 5. Where the build tree holds ninja's record of what each compiled unit read, every project file it names must be
-#    among what the scan found for that unit's sources, so the scan and the build cannot disagree.
+#    link only what the layer may use, judged by what the build does (build.ninja): each object by the sources it
+#    was compiled from, each archive by its objects, each link line with its options, each static library a library
+#    waits for by what it holds, whatever CMake's account of the targets says.
+# 5. What the build made is traced: a copy configure_file made stands for the file it copies, and a source the build
+#    made (moc's, a file(WRITE)) is a file of the target compiling it. Each unity unit is read whole as well, so an
+#    include one of its files switches on for the next is blamed at the file making it.
+# 6. Where the build tree holds ninja's record of what each compiled unit read, every project file it names must be
+#    among what the scan found for that unit, so the scan and the build cannot disagree.
 # The file patterns come from CMakeLists.txt, so this check and the build agree on which file belongs where.
 # Usage: layering.pl [--scanner=CLANG-SCAN-DEPS] [--jobs=N] <source root> <build tree> <Qt file pattern>
 #        <test double pattern>
@@ -552,9 +557,10 @@ sub standIn {
     return $standIn{$file} if exists $standIn{$file};
     my $target = $generated{$file} // return;
     my ($name) = $file =~ m{([^/]+)$};
-    my %of = (LumenvaleCore => "Core/$name", LumenvalePlatform => "Platform/$name", LumenvaleApp => "App/$name",
-        LumenvaleTestSupport => "Platform/FakeMade$name", LumenvaleQt => "App/Views/$name",
-        lumenvale => 'App/main.cpp', LumenvaleFuzzSupport => "fuzz/$name");
+    # Named so as to lie in no folder of a floor table: its layer's rules hold, no floor's.
+    my %of = (LumenvaleCore => "Core/Made$name", LumenvalePlatform => "Platform/Made$name",
+        LumenvaleApp => "App/Made$name", LumenvaleTestSupport => "Platform/FakeMade$name",
+        LumenvaleQt => "App/QtMade$name", lumenvale => 'App/main.cpp', LumenvaleFuzzSupport => "fuzz/Made$name");
     my $place = $of{$target};
     if (!defined $place && $links{$target}) {
         $place = "Tests/$target/$name";
