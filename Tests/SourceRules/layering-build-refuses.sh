@@ -40,9 +40,12 @@ add 'add_library(PlantedInterface INTERFACE)' \
   'target_link_libraries(LumenvaleCore PRIVATE PlantedInterface)'
 expected+=("CMakeLists.txt: LumenvaleCore compiles App/Look/PlantedInterface.cpp, which is not a file of Core")
 
-# A library's file handed to the linker as an option.
-add 'target_link_options(LumenvaleCoreTests PRIVATE $<TARGET_FILE:LumenvaleApp>)'
-expected+=("CMakeLists.txt: LumenvaleCoreTests links LumenvaleApp: the tests of a layer link only what the layer may use")
+# A library's file handed to the linker as an option, by Core to each program linking it.
+add 'target_link_options(LumenvaleCore INTERFACE $<TARGET_FILE:LumenvaleApp>)'
+expected+=("CMakeLists.txt: LumenvaleCore links LumenvaleApp: LumenvaleCore links no library of the project")
+for tests in LumenvaleCoreTests LumenvalePlatformTests; do
+  expected+=("CMakeLists.txt: $tests links LumenvaleApp: the tests of a layer link only what the layer may use")
+done
 
 # An App header copied into the build tree, on Core's include path, and a copy filled in from a template.
 add "configure_file(\${CMAKE_SOURCE_DIR}/$wiring \${CMAKE_BINARY_DIR}/planted/PlantedCopy.hpp COPYONLY)" \

@@ -94,22 +94,24 @@ my %mayLink = (
 );
 my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf, %linkedByLine);
 {
-    # CMakeLists.txt writes what CMake resolved for each target: name, type, source folder, sources, link libraries
-    # and link interface.
+    # CMakeLists.txt writes what CMake resolved for each target: name, type, source folder, sources, link libraries,
+    # link interface, link options and the link options it hands on.
     my $described = "$build/lumenvale-targets.tsv";
     open(my $fh, '<', $described) or die "$described: $! (CMakeLists.txt writes it when the tree is configured)\n";
     my (%direct, %interface);
     while (my $line = <$fh>) {
         chomp $line;
-        my ($name, $type, $folder, $sources, $linked, $exported) = split /\t/, $line, -1;
-        next unless defined $exported;
+        my ($name, $type, $folder, $sources, $linked, $exported, $options, $exportedOptions) = split /\t/, $line, -1;
+        next unless defined $exportedOptions;
         # A generator expression links what it names ($<TARGET_FILE:LumenvaleApp>, $<$<CONFIG:Debug>:…>), whatever
         # its condition.
+        # A library's file among the options ($<TARGET_FILE:…> resolved) links that library.
         my $items = sub {
-            return map { /^\$</ ? (grep { exists $rank{$_} } /([A-Za-z_][\w-]*)/g) : $_ } grep { $_ ne '' } split /;/, $_[0];
+            return map { /^\$</ ? (grep { exists $rank{$_} } /([A-Za-z_][\w-]*)/g)
+                : m{(?:^|/)lib(\w+)\.(?:a|so)$} && exists $rank{$1} ? $1 : $_ } grep { $_ ne '' } split /;/, $_[0];
         };
-        $direct{$name} = [$items->($linked)];
-        $interface{$name} = [$items->($exported)];
+        $direct{$name} = [$items->("$linked;$options")];
+        $interface{$name} = [$items->("$exported;$exportedOptions")];
         for my $source (split /;/, $sources) {
             $source = "$folder/$source" unless $source =~ m{^/};
             my $path = normalize($source);
