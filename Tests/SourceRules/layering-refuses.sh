@@ -8,11 +8,9 @@ root=$1 build=$2 scanner=$3 qtFiles=$4 testDoubles=$5
 scratch=$(mktemp -d)
 trap '[ -n "${LAYERING_KEEP:-}" ] || rm -rf "$scratch"' EXIT
 tree=$scratch/tree
-mkdir -p "$tree"
-tar -C "$root" --exclude=./out --exclude=./build --exclude=./.git --exclude=./Tests/Fixtures --exclude=./compile_commands.json -cf - . |
-  tar -C "$tree" -xf -
+source "$(dirname "${BASH_SOURCE[0]}")/layering-plants.sh"
+copy_tree
 
-failures=0
 expected=()
 # plant FILE TEXT REACHED RULE [LINE]: appends TEXT to FILE and expects "FILE:N: includes REACHED: RULE", N being the
 # LINEth line of TEXT (its first by default).
@@ -183,34 +181,5 @@ expected+=("CMakeLists.txt: LumenvaleCoreTests links LumenvalePlatform: the test
 expected+=("CMakeLists.txt: LumenvalePlatformTests links LumenvaleApp: the tests of a layer link only what the layer may use")
 
 # Configured as the build tree is, without building anything.
-options=()
-for name in CMAKE_BUILD_TYPE LUMENVALE_SANITIZE LUMENVALE_BUILD_BENCH LUMENVALE_BUILD_TESTS LUMENVALE_UNITY_BUILD; do
-  value=$(sed -n "s/^$name:[A-Z]*=//p" "$build/CMakeCache.txt")
-  [ -n "$value" ] && options+=("-D$name=$value")
-done
-if ! cmake -S "$tree" -B "$scratch/build" -G Ninja "${options[@]}" >"$scratch/configure.log" 2>&1; then
-  echo "the planted tree does not configure:"
-  cat "$scratch/configure.log"
-  exit 1
-fi
-
-status=0
-report=$(perl "$(dirname "${BASH_SOURCE[0]}")/layering.pl" --scanner="$scanner" --jobs=2 "$tree" "$scratch/build" \
-  "$qtFiles" "$testDoubles") || status=$?
-if [ "$status" -ne 1 ]; then
-  echo "layering.pl exited $status over the planted tree, not 1"
-  failures=1
-fi
-for line in "${expected[@]}"; do
-  if ! grep -qxF -- "$line" <<<"$report"; then
-    echo "not refused: $line"
-    failures=1
-  fi
-done
-unexpected=$(grep -vxF -f <(printf '%s\n' "${expected[@]}") <<<"$report" || true)
-if [ -n "$unexpected" ]; then
-  echo "refused beyond the planted:"
-  printf '%s\n' "$unexpected"
-  failures=1
-fi
-exit "$failures"
+configure_copy "CMAKE_BUILD_TYPE LUMENVALE_SANITIZE LUMENVALE_BUILD_BENCH LUMENVALE_BUILD_TESTS LUMENVALE_UNITY_BUILD"
+judge

@@ -19,9 +19,14 @@
 # 3. Each file reached that the place forbids is blamed on the deepest file on the way that may not reach it, so one
 #    wrong include is reported once, at the file that makes it, with the line that names it.
 # 4. The libraries link only the layers below them and compile only files of their own layer, and a layer's tests
-#    link only what the layer may use.
-# 5. Where the build tree holds ninja's record of what each compiled unit read, every project file it names must be
-#    among what the scan found for that unit's sources, so the scan and the build cannot disagree.
+#    link only what the layer may use, judged by what the build does (build.ninja): each object by the sources it
+#    was compiled from, each archive by its objects, each link line with its options, each static library a library
+#    waits for by what it holds, whatever CMake's account of the targets says.
+# 5. What the build made is traced: a copy configure_file made stands for the file it copies, and a source the build
+#    made (moc's, a file(WRITE)) is a file of the target compiling it. Each unity unit is read whole as well, so an
+#    include one of its files switches on for the next is blamed at the file making it.
+# 6. Where the build tree holds ninja's record of what each compiled unit read, every project file it names must be
+#    among what the scan found for that unit, so the scan and the build cannot disagree.
 # The file patterns come from CMakeLists.txt, so this check and the build agree on which file belongs where.
 # Usage: layering.pl [--scanner=CLANG-SCAN-DEPS] [--jobs=N] <source root> <build tree> <Qt file pattern>
 #        <test double pattern>
@@ -89,22 +94,24 @@ my %mayLink = (
 );
 my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf, %linkedByLine);
 {
-    # CMakeLists.txt writes what CMake resolved for each target: name, type, source folder, sources, link libraries
-    # and link interface.
+    # CMakeLists.txt writes what CMake resolved for each target: name, type, source folder, sources, link libraries,
+    # link interface, link options and the link options it hands on.
     my $described = "$build/lumenvale-targets.tsv";
     open(my $fh, '<', $described) or die "$described: $! (CMakeLists.txt writes it when the tree is configured)\n";
     my (%direct, %interface);
     while (my $line = <$fh>) {
         chomp $line;
-        my ($name, $type, $folder, $sources, $linked, $exported) = split /\t/, $line, -1;
-        next unless defined $exported;
+        my ($name, $type, $folder, $sources, $linked, $exported, $options, $exportedOptions) = split /\t/, $line, -1;
+        next unless defined $exportedOptions;
         # A generator expression links what it names ($<TARGET_FILE:LumenvaleApp>, $<$<CONFIG:Debug>:…>), whatever
         # its condition.
+        # A library's file among the options ($<TARGET_FILE:…> resolved) links that library.
         my $items = sub {
-            return map { /^\$</ ? (grep { exists $rank{$_} } /([A-Za-z_][\w-]*)/g) : $_ } grep { $_ ne '' } split /;/, $_[0];
+            return map { /^\$</ ? (grep { exists $rank{$_} } /([A-Za-z_][\w-]*)/g)
+                : m{(?:^|/)lib(\w+)\.(?:a|so)$} && exists $rank{$1} ? $1 : $_ } grep { $_ ne '' } split /;/, $_[0];
         };
-        $direct{$name} = [$items->($linked)];
-        $interface{$name} = [$items->($exported)];
+        $direct{$name} = [$items->("$linked;$options")];
+        $interface{$name} = [$items->("$exported;$exportedOptions")];
         for my $source (split /;/, $sources) {
             $source = "$folder/$source" unless $source =~ m{^/};
             my $path = normalize($source);
@@ -142,92 +149,163 @@ my (%links, %directLinks, %linksQt, %targetsOf, %sourcesOf, %linkedByLine);
                 . (@allowed ? 'only ' . join(', ', @allowed) : 'no library of the project');
         }
     }
-    # A product library compiles only files of its own layer: a test double or a Qt file handed to a lower library
-    # by target_sources would bring its includes into it unjudged.
-    for my $library (sort keys %mayLink) {
-        next if $library eq 'LumenvaleFuzzSupport';
-        for my $source (@{ $sourcesOf{$library} // [] }) {
-            next if !isProject($source) || ($source =~ m{^(Core|Platform|App)/} && productRank($source) == $rank{$library});
-            push @hits, "CMakeLists.txt: $library compiles $source, which is not a file of $layerName{$rank{$library}}";
-        }
-    }
-    # What the build really links, from its own link steps: each library's archive with the objects it holds, each
-    # program's link line. An object compiled by another target (an OBJECT library, $<TARGET_OBJECTS:…>) is judged
-    # as a file of the library that holds it; a library on a program's link line counts however it got there.
-    my %objectsOf;
+    # What the build really did, from build.ninja: each object with the sources it compiled (a batch of sources for a
+    # unity unit), each library's archive with the objects it holds, each program's link line with its options, and
+    # the targets each target's objects wait for (CMake's record of what it links). A source the build made (moc's,
+    # a file(WRITE)) keeps its path in the build tree.
+    my (%objectOf, %archiveOf, %orderDeps, @steps);
     {
         my $ninja = "$build/build.ninja";
         open(my $in, '<', $ninja) or die "$ninja: $! (configure the build tree first)\n";
-        my (%libraryAt, @steps, $step);
+        my ($step, $object);
         while (my $line = <$in>) {
             if ($line =~ /^build ([^:]+): \w+_(?:STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|EXECUTABLE)_LINKER__\S+ (.*)$/) {
                 my ($output, $inputs) = ($1, $2);
                 $inputs =~ s/ \|.*$//;
                 $step = { output => $output, objects => [split ' ', $inputs], libraries => [] };
                 push @steps, $step;
+                undef $object;
                 next;
+            }
+            if ($line =~ /^build (\S+\.o(?:bj)?): (?:C|CXX)_COMPILER__\S+ (\S+)/) {
+                $object = $objectOf{$1} = { source => $2 };
+                undef $step;
+                next;
+            }
+            if ($line =~ /^build cmake_object_order_depends_target_(\S+): phony(?: \|\| (.*))?$/) {
+                $orderDeps{$1} = [map { /^cmake_object_order_depends_target_(\S+)$/ ? ($1) : () } split ' ', $2 // ''];
+                undef $step;
+                undef $object;
+                next;
+            }
+            if ($line !~ /^  /) {
+                undef $step;
+                undef $object;
+                next;
+            }
+            if ($object && $line =~ /^  OBJECT_DIR = (?:.*\/)?CMakeFiles\/([^\/]+)\.dir$/) {
+                $object->{target} = $1;
             }
             next unless $step;
             if ($line =~ /^  OBJECT_DIR = (?:.*\/)?CMakeFiles\/([^\/]+)\.dir$/) {
                 $step->{target} = $1;
-            } elsif ($line =~ /^  LINK_LIBRARIES = (.*)$/) {
-                $step->{libraries} = [grep { !/^-/ } split ' ', $1];
-            } elsif ($line !~ /^  /) {
-                undef $step;
+            } elsif ($line =~ /^  LINK_(?:LIBRARIES|FLAGS) = (.*)$/) {
+                # An option names a library as well as the list does: -Wl,a,b hands on each of its words.
+                push @{ $step->{libraries} }, grep { !/^-/ } map { /^-Wl,(.*)$/ ? split(/,/, $1) : $_ } split ' ', $1;
             }
         }
         close $in;
-        for my $done (@steps) {
-            next unless defined $done->{target};
-            $libraryAt{ normalize("$build/$done->{output}") } = $done->{target} if $done->{output} =~ /\.(a|so)$/;
-        }
-        for my $done (@steps) {
-            my $target = $done->{target} // next;
-            for my $library (@{ $done->{libraries} }) {
-                my $path = normalize($library =~ m{^/} ? $library : "$build/$library");
-                my $linked = $libraryAt{ defined $path ? $path : '' } // next;
-                $linkedByLine{$target}{$linked} = 1 if exists $rank{$linked};
+    }
+    # The sources an object was compiled from, as project paths (or build-tree paths for what the build made).
+    my %objectSources;
+    my $sourcesOfObject = sub {
+        my ($object) = @_;
+        return @{ $objectSources{$object} } if $objectSources{$object};
+        my $compiled = $objectOf{$object};
+        my @sources;
+        if ($compiled) {
+            my $source = $compiled->{source} =~ m{^/} ? $compiled->{source} : "$build/$compiled->{source}";
+            @sources = ($source);
+            if ($source =~ m{/Unity/unity_\w+\.cxx$} && open(my $fh, '<', $source)) {
+                @sources = map { m{^#include "(.*)"$} ? ($1) : () } <$fh>;
+                close $fh;
             }
-            for my $object (@{ $done->{objects} }) {
-                my ($owner, $rest) = $object =~ m{(?:^|/)CMakeFiles/([^/]+)\.dir/(.*)\.o$} or next;
-                my @sources;
-                if ($rest =~ m{^Unity/}) {
-                    my $unit = "$build/" . ($object =~ s/\.o$//r);
-                    if (open(my $fh, '<', $unit)) {
-                        @sources = map { m{^#include "(.*)"$} ? ($1) : () } <$fh>;
-                        close $fh;
-                    }
-                } else {
-                    @sources = ("$root/" . ($rest =~ s{__/}{../}gr));
-                }
-                for my $source (@sources) {
-                    my $path = normalize($source) // next;
-                    $path =~ s{^\Q$root\E/}{} or next;
-                    push @{ $objectsOf{$target} }, [$path, $owner] if $owner ne $target;
-                }
+        } elsif (my ($rest) = $object =~ m{(?:^|/)CMakeFiles/[^/]+\.dir/(.*)\.o$}) {
+            @sources = ("$root/" . ($rest =~ s{__/}{../}gr)) unless $rest =~ m{^Unity/};
+        }
+        my @paths;
+        for my $source (@sources) {
+            my $path = normalize($source) // next;
+            if (inBuildTree($path)) {
+                push @paths, $path;
+                next;
+            }
+            push @paths, $1 if $path =~ m{^\Q$root\E/(.*)$};
+        }
+        $objectSources{$object} = \@paths;
+        return @paths;
+    };
+    my %libraryAt;
+    for my $done (@steps) {
+        next unless defined $done->{target};
+        $archiveOf{ $done->{target} } = $done;
+        $libraryAt{ normalize("$build/$done->{output}") } = $done->{target} if $done->{output} =~ /\.(a|so)$/;
+    }
+    # Whether a project file belongs to a library's layer; what the build made belongs to the target compiling it.
+    my $ofLayer = sub {
+        my ($source, $library) = @_;
+        return 1 if $source =~ m{^/} || !isProject($source);
+        return $source =~ m{^(Core|Platform|App)/} && productRank($source) == $rank{$library};
+    };
+    # A product library compiles only files of its own layer, and the objects of other targets it holds (an OBJECT
+    # library, $<TARGET_OBJECTS:…>) and the archives it waits for (a static library it links, however unranked) are
+    # judged as its own.
+    for my $library (sort keys %mayLink) {
+        next if $library eq 'LumenvaleFuzzSupport';
+        my $which = "a file of $layerName{$rank{$library}}";
+        for my $object (@{ ($archiveOf{$library} // {})->{objects} // [] }) {
+            my $owner = ($objectOf{$object} // {})->{target} // ($object =~ m{(?:^|/)CMakeFiles/([^/]+)\.dir/} ? $1 : '');
+            for my $source (grep { !$ofLayer->($_, $library) } $sourcesOfObject->($object)) {
+                push @hits, $owner eq $library ? "CMakeLists.txt: $library compiles $source, which is not $which"
+                    : "CMakeLists.txt: $library holds the object of $source (compiled by $owner), which is not $which";
+            }
+        }
+        my @waits = @{ $orderDeps{$library} // [] };
+        my %further = map { $_ => 1 } map { @{ $orderDeps{$_} // [] } } @waits;
+        for my $linked (grep { !$further{$_} && $archiveOf{$_} && !exists $rank{$_} } @waits) {
+            for my $object (@{ $archiveOf{$linked}{objects} }) {
+                push @hits, "CMakeLists.txt: $library links the object of $_ (in $linked), which is not $which"
+                    for grep { !$ofLayer->($_, $library) } $sourcesOfObject->($object);
             }
         }
     }
-    for my $library (sort keys %mayLink) {
-        next if $library eq 'LumenvaleFuzzSupport';
-        for my $held (@{ $objectsOf{$library} // [] }) {
-            my ($source, $owner) = @$held;
-            next if isProject($source) && $source =~ m{^(Core|Platform|App)/} && productRank($source) == $rank{$library};
-            push @hits, "CMakeLists.txt: $library holds the object of $source (compiled by $owner), which is not a "
-                . "file of $layerName{$rank{$library}}";
+    # Each program's link line as run: the project's libraries it names, and what the others hold.
+    my %foreignObjects;  # program => {source => the library holding it}
+    for my $done (@steps) {
+        my $target = $done->{target} // next;
+        for my $library (@{ $done->{libraries} }) {
+            my $path = normalize($library =~ m{^/} ? $library : "$build/$library");
+            my $linked = $libraryAt{ defined $path ? $path : '' } // next;
+            if (exists $rank{$linked}) {
+                $linkedByLine{$target}{$linked} = 1;
+                next;
+            }
+            for my $object (@{ $archiveOf{$linked}{objects} }) {
+                $foreignObjects{$target}{$_} //= $linked for grep { !m{^/} } $sourcesOfObject->($object);
+            }
+        }
+        for my $object (@{ $done->{objects} }) {
+            my $owner = ($objectOf{$object} // {})->{target} // next;
+            next if $owner eq $target || exists $rank{$owner};
+            $foreignObjects{$target}{$_} //= $owner for grep { !m{^/} } $sourcesOfObject->($object);
+        }
+    }
+    # What each target compiled counts among its sources, however the build came to compile it (a library's
+    # INTERFACE sources).
+    for my $object (sort keys %objectOf) {
+        my $target = $objectOf{$object}{target} // next;
+        for my $source ($sourcesOfObject->($object)) {
+            next if $source =~ m{^/} || grep { $_ eq $target } @{ $targetsOf{$source} // [] };
+            push @{ $targetsOf{$source} }, $target;
+            push @{ $sourcesOf{$target} }, $source;
         }
     }
     # A layer's tests link only what the layer may use: by what CMake resolved and by the link line.
-    for my $name (sort keys %{ { %links, %linkedByLine } }) {
+    for my $name (sort keys %{ { %links, %linkedByLine, %foreignObjects } }) {
         my @sources = grep { !m{^Tests/Support/} } @{ $sourcesOf{$name} // [] };
         next unless @sources;
         my $layer;
         $layer = 'LumenvaleCore' unless grep { !m{^Tests/Core/} } @sources;
         $layer = 'LumenvaleTestSupport' unless grep { !m{^Tests/Platform/} } @sources;
         next unless defined $layer;
+        my $rule = 'the tests of a layer link only what the layer may use';
         for my $linked (sort keys %{ { %{ $links{$name} // {} }, %{ $linkedByLine{$name} // {} } } }) {
             next if $rank{$linked} <= $rank{$layer};
-            push @hits, "CMakeLists.txt: $name links $linked: the tests of a layer link only what the layer may use";
+            push @hits, "CMakeLists.txt: $name links $linked: $rule";
+        }
+        for my $source (sort keys %{ $foreignObjects{$name} // {} }) {
+            next unless $source =~ m{^(Core|Platform|App)/} && productRank($source) > $rank{$layer};
+            push @hits, "CMakeLists.txt: $name links the object of $source (in $foreignObjects{$name}{$source}): $rule";
         }
     }
 }
@@ -317,6 +395,7 @@ sub unplaced {
 # The rule file breaks by reaching the project file target, or nothing.
 sub violation {
     my ($file, $target) = @_;
+    $file = standIn($file) // return;
     return 'nothing includes a file outside Core, Platform, App, Tests, bench, fuzz and tools'
         unless isProject($target);
     if (isTestSide($target)) {
@@ -358,6 +437,7 @@ sub violation {
 
 sub qtViolation {
     my ($file) = @_;
+    $file = standIn($file) // return;
     return if mayUseQt($file);
     return 'Core never includes Qt' if $file =~ m{^Core/};
     return 'Platform never includes Qt' if $file =~ m{^Platform/};
@@ -370,6 +450,8 @@ sub qtViolation {
 my %command;    # target => argument list without what makes an object file
 my %commandOf;  # file => argument list it is compiled with
 my %forced;     # target => the files its commands force into each unit (-include: a precompiled prefix, …)
+my %generated;  # a source the build made (its path in the build tree) => the target compiling it
+my %units;      # a unity unit => its target, command and sources
 for my $entry (compileCommands("$build/compile_commands.json")) {
     my ($target, $source, $words) = @$entry;
     my @words = @$words;
@@ -410,15 +492,25 @@ for my $entry (compileCommands("$build/compile_commands.json")) {
         push @kept, $word;
     }
     $command{$target} //= \@kept;
-    # A unit of batched sources names each source it compiles.
+    # A unit of batched sources names each source it compiles; the unit itself is read as the build compiled it.
     my @sources = ($source);
     if ($source =~ m{/Unity/unity_\w+\.cxx$} && open(my $fh, '<', $source)) {
         @sources = map { m{^#include "(.*)"$} ? ($1) : () } <$fh>;
         close $fh;
+        $units{$source} = { target => $target, command => \@kept, sources => [] };
     }
     for my $path (@sources) {
-        (my $file = $path) =~ s{^\Q$root\E/}{} or next;
+        my $file = normalize($path) // next;
+        # What the build made and compiles is judged as a file of the target compiling it (a precompiled prefix
+        # is judged as what it forces).
+        if (inBuildTree($file)) {
+            next if $file =~ m{/cmake_pch[^/]*$};
+            $generated{$file} //= $target;
+        } else {
+            $file =~ s{^\Q$root\E/}{} or next;
+        }
         $commandOf{$file} //= \@kept;
+        push @{ $units{$source}{sources} }, $file if $units{$source};
     }
 }
 
@@ -453,6 +545,31 @@ find({ no_chdir => 1, wanted => sub {
     }
 }
 @roots = sort @roots;
+push @roots, grep { -f $_ } sort keys %generated;
+
+# Where a file to read lies: a project file below the root, what the build made at its own path.
+sub pathOf { return $_[0] =~ m{^/} ? $_[0] : "$root/$_[0]"; }
+
+# The place whose rules a file obeys: its own, or for what the build made, a file of the target compiling it (nothing
+# for a target the rules do not know).
+my %standIn;
+sub standIn {
+    my ($file) = @_;
+    return $file unless $file =~ m{^/};
+    return $standIn{$file} if exists $standIn{$file};
+    my $target = $generated{$file} // return;
+    my ($name) = $file =~ m{([^/]+)$};
+    # Named so as to lie in no folder of a floor table: its layer's rules hold, no floor's.
+    my %of = (LumenvaleCore => "Core/Made$name", LumenvalePlatform => "Platform/Made$name",
+        LumenvaleApp => "App/Made$name", LumenvaleTestSupport => "Platform/FakeMade$name",
+        LumenvaleQt => "App/QtMade$name", lumenvale => 'App/main.cpp', LumenvaleFuzzSupport => "fuzz/Made$name");
+    my $place = $of{$target};
+    if (!defined $place && $links{$target}) {
+        $place = "Tests/$target/$name";
+        $targetsOf{$place} = [$target];
+    }
+    return $standIn{$file} = $place;
+}
 
 # The command a file is scanned with: its own, or that of the target its folder's sources join.
 sub commandFor {
@@ -486,6 +603,18 @@ sub widened {
     return [@$own, @more];
 }
 
+# Whether moc ran for the target of a command: its folder of moc's output, which the command includes, holds files.
+sub mocRan {
+    my ($command) = @_;
+    for my $folder (map { /^-I(.*_autogen\/include)$/ ? ($1) : () } @{ $command // [] }) {
+        opendir(my $dir, $folder) or next;
+        my @made = grep { !/^\./ } readdir $dir;
+        closedir $dir;
+        return 1 if @made;
+    }
+    return 0;
+}
+
 # Runs the scanner over files, each with its own command or the one given; returns file => [the files it reads, in
 # the order first read] and file => where and why it could not be read.
 sub scan {
@@ -497,8 +626,8 @@ sub scan {
         my $command = $override ? $override->($file) : commandFor($file) or next;
         my @arguments = ($clang, @{$command}[1 .. $#$command], '-Wno-unknown-warning-option');
         push @arguments, '-x', 'c++' unless $file =~ /\.(cpp|cc|cxx)$/;
-        push @database, { directory => $root, file => "$root/$file",
-            arguments => [@arguments, '-c', "$root/$file", '-o', "$scratch/$index.o"] };
+        push @database, { directory => $root, file => pathOf($file),
+            arguments => [@arguments, '-c', pathOf($file), '-o', "$scratch/$index.o"] };
     }
     my $list = "$scratch/compile_commands.json";
     open(my $out, '>', $list) or die "$list: $!\n";
@@ -520,14 +649,58 @@ sub scan {
         close $fh;
     }
     # Each failed file: "Error while scanning dependencies for FILE:" and the compiler's messages.
-    while ($errors =~ m{^Error while scanning dependencies for \Q$root\E/(\S+?):\n(?:.*\n)*?(\S+?):(\d+):\d+: (?:fatal )?error: (.*)$}mg) {
+    while ($errors =~ m{^Error while scanning dependencies for (\S+?):\n(?:.*\n)*?(\S+?):(\d+):\d+: (?:fatal )?error: (.*)$}mg) {
         my ($file, $at, $line, $error) = ($1, $2, $3, $4);
+        $file =~ s{^\Q$root\E/}{};
         $at =~ s{^\Q$root\E/}{};
-        # What moc makes exists once the build ran; a tree only configured lacks it.
-        $error = '' if $error =~ /^'[^']*\.moc' file not found$/ && !-f "$build/.ninja_deps";
+        # What moc makes exists once the build ran its target; a tree only configured, or built in part, lacks it.
+        $error = '' if $error =~ /^'[^']*\.moc' file not found$/ && !mocRan($override ? $override->($file) : commandFor($file));
         $errors{$file} //= [$error eq '' ? '' : "$at:$line", $error];
     }
     return (\%reads, \%errors);
+}
+
+# A file of the build tree that CMake made from a project file (configure_file): the file it is a copy of, byte for
+# byte or with its @VARIABLE@ and ${VARIABLE} filled in. What CMake read while configuring is listed as what makes
+# build.ninja out of date.
+my ($configureInputs, %inputText);
+sub originOf {
+    my ($path) = @_;
+    my $read = sub {
+        open(my $fh, '<', $_[0]) or return;
+        local $/;
+        my $text = <$fh> // '';
+        close $fh;
+        return $text;
+    };
+    unless ($configureInputs) {
+        my %inputs;
+        if (open(my $fh, '<', "$build/build.ninja")) {
+            while (my $line = <$fh>) {
+                next unless $line =~ /^build build\.ninja: RERUN_CMAKE\b[^|]*\| (.*)$/;
+                for my $input (split ' ', $1) {
+                    my $real = realpath($input =~ m{^/} ? $input : "$build/$input") // next;
+                    next if inBuildTree($real) || $real !~ m{^\Q$root\E/(.*)$} || $real =~ m{(CMakeLists\.txt|\.cmake)$};
+                    $inputs{$1} = 1;
+                }
+                last;
+            }
+            close $fh;
+        }
+        $configureInputs = [sort keys %inputs];
+        $inputText{$_} = $read->("$root/$_") for @$configureInputs;
+    }
+    my $made = $read->($path) // return;
+    for my $input (@$configureInputs) {
+        my $text = $inputText{$input} // next;
+        return $input if $text eq $made;
+        next unless $text =~ /\@\w+\@|\$\{\w+\}|#\s*cmakedefine/;
+        my $pattern = join '', map {
+            /^(?:\@\w+\@|\$\{\w+\})$/ ? '.*?' : /^\s*#\s*cmakedefine/ ? '[^\n]*' : quotemeta
+        } split /(\@\w+\@|\$\{\w+\}|^[ \t]*#[ \t]*cmakedefine[^\n]*)/m, $text;
+        return $input if $made =~ /\A$pattern\z/s;
+    }
+    return;
 }
 
 # Where a path as the compiler found it really lies: a project file (relative to the root), a Qt header
@@ -541,6 +714,8 @@ sub liesAt {
     if (defined $real) {
         if ($real =~ m{^\Q$root\E/(.*)$} && !inBuildTree($real)) {
             $where = $1;
+        } elsif (inBuildTree($real) && defined(my $origin = originOf($real))) {
+            $where = $origin;
         } elsif ($real =~ m{/qt6/(Qt\w+/.*)$} || $real =~ m{/(Qt(?:Core|Gui|Widgets|Network|Svg|Test)\w*/[^/]+)$}) {
             $where = "qt:$1";
         }
@@ -573,7 +748,7 @@ sub includeTree {
         open(STDERR, '>&', \*STDOUT) or die "stderr: $!\n";
         open(STDOUT, '>', '/dev/null') or die "/dev/null: $!\n";
         chdir $root or die "$root: $!\n";
-        exec(@arguments, '-E', '-H', '-o', '/dev/null', "$root/$file") or die "exec $clang: $!\n";
+        exec(@arguments, '-E', '-H', '-o', '/dev/null', pathOf($file)) or die "exec $clang: $!\n";
     }
     my @lines = <$fh>;
     close $fh;
@@ -618,7 +793,7 @@ record($reads);
     }
 }
 for my $file (@roots) {
-    open(my $fh, '<', "$root/$file") or next;
+    open(my $fh, '<', pathOf($file)) or next;
     my $text = do { local $/; <$fh> // '' };
     close $fh;
     readWhole($file) if index($text, '%:') >= 0;
@@ -682,7 +857,7 @@ my %lines;
 sub lineNaming {
     my ($file, @names) = @_;
     my $lines = $lines{$file} //= do {
-        open(my $fh, '<', "$root/$file") or return;
+        open(my $fh, '<', pathOf($file)) or return;
         [<$fh>];
     };
     my @bases = map { m{([^/\\]+)$} ? $1 : () } @names;
@@ -702,7 +877,7 @@ sub lineNaming {
 # reached itself, or that may not reach it either (the rule is then judged there).
 my @suspects;
 for my $file (sort keys %reaches) {
-    next unless isProject($file);
+    next unless isProject(standIn($file) // '');
     my $reached = $reaches{$file};
     for my $place (@$reached) {
         next unless defined ruleFor($file, $place);
@@ -727,7 +902,7 @@ for my $file (sort keys %reaches) {
 # A file that reaches a file whose conditionals test a macro its own context may set otherwise is read as a tree too.
 my (%tests, %defines);  # file => {macro it tests}; macro => {files that #define or #undef it}
 for my $file (@roots) {
-    open(my $fh, '<', "$root/$file") or next;
+    open(my $fh, '<', pathOf($file)) or next;
     my $text = do { local $/; <$fh> // '' };
     close $fh;
     $text =~ s/\\\r?\n//g;
@@ -774,7 +949,7 @@ sub switchedIn {
 my %isSuspect = map { $_ => 1 } @suspects;
 my @switchedReaders;
 for my $file (sort keys %reaches) {
-    next if $isSuspect{$file} || !isProject($file);
+    next if $isSuspect{$file} || !isProject(standIn($file) // '');
     for my $via (@{ $reaches{$file} }) {
         next if $via =~ /^qt:/ || !$tests{$via} || !$reachSet{$via};
         next unless grep { !$reachSet{$via}{$_} && defined ruleFor($via, $_) } @{ $reaches{$file} };
@@ -855,6 +1030,60 @@ for my $file (@suspects, @switchedReaders) {
                : ' (the compiler could not read it as a tree)');
 }
 
+# ---- A unity unit compiles its sources one after another: a macro one defines switches on what a later one includes.
+# Each unit is read as the build compiles it; a place it reaches that none of its sources reaches read alone is blamed
+# on the deepest file on its way that may not reach it, naming the earlier sources that define what that file tests.
+my %unitReaches;
+{
+    my @units = sort grep { -f $_ } keys %units;
+    my ($unitReads) = @units ? scan(\@units, sub { $units{ $_[0] }{command} }) : ({});
+    for my $unit (@units) {
+        my @sources = @{ $units{$unit}{sources} };
+        my %alone = map { $_ => 1 } @sources, map { @{ $reaches{$_} // [] } } @sources;
+        my %places = map { my $place = liesAt($_); defined $place ? ($place => 1) : () } @{ $unitReads->{$unit} // [] };
+        $unitReaches{$unit} = \%places;
+        # A file outside the project a target compiles is refused as such, not for what it includes.
+        my @judged = grep { isProject(standIn($_) // '') } @sources;
+        next unless grep { my $place = $_; !$alone{$place} && grep { defined ruleFor($_, $place) } @judged }
+            keys %places;
+        my %isSource = map { pathOf($_) => $_ } @sources;
+        my ($ok, @lines) = includeTree($unit, $units{$unit}{command});
+        my (@way, @paths, @before, %blamed);
+        for my $line (@lines) {
+            my ($dots, $path) = $line =~ /^(\.+) (\S.*)$/ or next;
+            my $depth = length $dots;
+            my $full = $path =~ m{^/} ? $path : "$root/$path";
+            $#way = $depth - 1;
+            $#paths = $depth - 1;
+            $paths[$depth] = $path;
+            if ($depth == 1) {
+                $way[1] = $isSource{ normalize($full) // '' } // liesAt($full) // '';
+                push @before, $way[1];
+                next;
+            }
+            my $place = liesAt($full);
+            $way[$depth] = $place // '';
+            next if !defined $place || $alone{$place};
+            my ($deepest) = grep { $way[$_] ne '' && $way[$_] !~ /^qt:/ && isProject(standIn($way[$_]) // '')
+                && defined ruleFor($way[$_], $place) } reverse 1 .. $depth - 1;
+            next unless defined $deepest;
+            my $opener = $way[$deepest];
+            # Through a file the opener may not reach, the place goes with that file.
+            next if grep { $way[$_] ne '' && defined ruleFor($opener, $way[$_]) } $deepest + 1 .. $depth - 1;
+            next if $blamed{"$opener\0$place"}++;
+            my $next = $deepest + 1;
+            my $at = lineNaming($opener, $paths[$next], $way[$next] ne '' ? $way[$next] =~ s/^qt://r : ());
+            my @tested = (keys %{ $tests{ $way[1] } // {} }, keys %{ $tests{$opener} // {} });
+            my @definers = grep { my $earlier = $_; $earlier ne $way[1] && grep { $defines{$_}{$earlier} } @tested }
+                @before;
+            push @hits, "$opener" . (defined $at ? ":$at" : '') . ': includes '
+                . ($place =~ /^qt:(.*)$/ ? "Qt ($1)" : $place) . ': ' . ruleFor($opener, $place)
+                . " (where $units{$unit}{target} compiles it in one unit after "
+                . (@definers ? join(', ', @definers) : 'the sources before it') . ')';
+        }
+    }
+}
+
 # ---- Inside a one-way folder, rooms (its sub-folders, and its own top) include one another in one direction only.
 # What a room's file reaches through a file of its own room that reaches it too is that file's doing: each file is
 # blamed for what it reaches itself. Of two rooms that reach each other, the side fewer files take is blamed.
@@ -903,24 +1132,19 @@ for my $file (@suspects, @switchedReaders) {
     }
 }
 
-# ---- What the build read for each unit it compiled (ninja's record) lies among what the scan found for its sources.
+# ---- What the build read for each unit it compiled (ninja's record) lies among what the scan found for that unit.
 if (-f "$build/.ninja_deps" && -f "$build/build.ninja") {
     my $deps = `ninja -C '$build' -t deps 2>/dev/null`;
-    my %sourcesOf;
-    for my $unit (glob("$build/*/CMakeFiles/*.dir/Unity/*.cxx $build/CMakeFiles/*.dir/Unity/*.cxx")) {
-        open(my $fh, '<', $unit) or next;
-        (my $object = $unit) =~ s{^\Q$build\E/}{};
-        $sourcesOf{"$object.o"} = [map { m{^#include "\Q$root\E/(.*)"$} ? ($1) : () } <$fh>];
-        close $fh;
-    }
     for my $record (split /\n(?=\S)/, $deps) {
         my ($object, @paths) = split /\n\s*/, $record;
         next unless defined $object && $object =~ /^(\S+\.o): #deps \d+, deps mtime \d+ \(VALID\)/;
         $object = $1;
         (my $relative = $object) =~ s{^\Q$build\E/}{};
-        my @sources = @{ $sourcesOf{$relative} // [] };
-        next unless @sources;
-        my %found = map { $_ => 1 } @sources, map { @{ $reaches{$_} // [] } } @sources;
+        (my $unit = "$build/$relative") =~ s/\.o$//;
+        my $compiled = $units{$unit} or next;
+        my @sources = @{ $compiled->{sources} };
+        my %found = (map { $_ => 1 } @sources, map { @{ $reaches{$_} // [] } } @sources);
+        %found = (%found, %{ $unitReaches{$unit} // {} });
         for my $path (@paths) {
             my $place = liesAt($path =~ m{^/} ? $path : "$build/$path") // next;
             next if $place =~ /^qt:/ || $found{$place};
@@ -929,5 +1153,8 @@ if (-f "$build/.ninja_deps" && -f "$build/build.ninja") {
     }
 }
 
+# One fault seen by two rules (a link named and run) is told once.
+my %told;
+@hits = grep { !$told{$_}++ } @hits;
 print "$_\n" for @hits;
 exit(@hits ? 1 : 0);
