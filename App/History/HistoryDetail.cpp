@@ -14,7 +14,7 @@
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

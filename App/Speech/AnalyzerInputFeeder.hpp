@@ -13,7 +13,7 @@
 #include "App/Speech/RecogniserLagPolicy.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 #include "Platform/Speech/AnalyzerInput.hpp"
 #include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/SpeechAnalyzerAudioFormat.hpp"
