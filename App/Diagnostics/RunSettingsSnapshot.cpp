@@ -13,6 +13,36 @@ namespace {
 constexpr const char* longSampling =
     "all critical reasons; high-frequency asr.partial/core.activity frame <= 3 or every 12th published frame";
 
+// What the run's event files hold and how they are sampled.
+void addDiagnosticsFileBlocks(nlohmann::json& document, const std::string& modeText, const std::string& sampling) {
+    document["liveCaptionDiagnostics"] = {
+        {"schemaVersion", 2},
+        {"eventFile", "events/live_caption.ndjson"},
+        {"frameRefreshSampling", sampling},
+        {"principle", "raw display facts only; expensive attribution happens offline"},
+    };
+    document["displayUnitDiagnostics"] = {
+        {"schemaVersion", 2},
+        {"eventFile", "events/display_units.ndjson"},
+        {"sampledTailUnits", 8},
+        {"framePublishSampling", sampling},
+        {"translationUnitFields",
+         {"translationUnitID", "translationResultSegmentID", "translationUnitIndex", "translationUnitCount",
+          "translationRole"}},
+        {"principle",
+         "published display-frame tail samples with text hashes/previews; full reconstruction uses timeline + ASR "
+         "events offline"},
+    };
+    document["appleStreamDiagnostics"] = {
+        {"mode", modeText},
+        {"summaryFile", "events/apple_summary.ndjson"},
+        {"rawFile", "events/apple_raw.ndjson"},
+        {"principle",
+         "summary is the default long-run signal; full raw is opt-in because it expands large Apple result "
+         "payloads."},
+    };
+}
+
 }  // namespace
 
 nlohmann::json runtimeBlock() {
@@ -72,32 +102,7 @@ nlohmann::json document(const AppSettings& settings, const Run& run,
     document["recordLosslessAudio"] = settings.recordLosslessAudio.get();
     document["sessionDiagnosticsEnabled"] = settings.sessionDiagnosticsEnabled.get();
     document["internalTools"] = DiagnosticsRunContext::internalToolsSnapshot(windowVisible);
-    document["liveCaptionDiagnostics"] = {
-        {"schemaVersion", 2},
-        {"eventFile", "events/live_caption.ndjson"},
-        {"frameRefreshSampling", sampling},
-        {"principle", "raw display facts only; expensive attribution happens offline"},
-    };
-    document["displayUnitDiagnostics"] = {
-        {"schemaVersion", 2},
-        {"eventFile", "events/display_units.ndjson"},
-        {"sampledTailUnits", 8},
-        {"framePublishSampling", sampling},
-        {"translationUnitFields",
-         {"translationUnitID", "translationResultSegmentID", "translationUnitIndex", "translationUnitCount",
-          "translationRole"}},
-        {"principle",
-         "published display-frame tail samples with text hashes/previews; full reconstruction uses timeline + ASR "
-         "events offline"},
-    };
-    document["appleStreamDiagnostics"] = {
-        {"mode", modeText},
-        {"summaryFile", "events/apple_summary.ndjson"},
-        {"rawFile", "events/apple_raw.ndjson"},
-        {"principle",
-         "summary is the default long-run signal; full raw is opt-in because it expands large Apple result "
-         "payloads."},
-    };
+    addDiagnosticsFileBlocks(document, modeText, sampling);
     return document;
 }
 

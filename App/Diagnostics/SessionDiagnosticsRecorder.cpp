@@ -726,22 +726,14 @@ nlohmann::json SessionDiagnosticsRecorder::commonManifestHead(const fs::path& ru
     };
 }
 
-nlohmann::json SessionDiagnosticsRecorder::manifestDocument(const CaptionCore& core,
-                                                            const std::optional<Uuid>& recordingID,
-                                                            const std::optional<std::string>& audioPath,
-                                                            const LiveSessionTranscriptSnapshot& snapshot,
-                                                            const nlohmann::json& enginePerf,
-                                                            const fs::path& run) const {
-    const auto& settings = environment_.settings;
-    nlohmann::json manifest = commonManifestHead(run, environment_.clock.wallNow());
-    manifest["kind"] = "liveSessionDiagnosticsManifest";
-    manifest["capturesFullDiagnostics"] = true;
+namespace {
 
-    const auto option = ModelCatalog::recognitionOption(optionID_);
+nlohmann::json recognitionBlock(const std::string& optionID, const std::string& optionTitle) {
+    const auto option = ModelCatalog::recognitionOption(optionID);
     const EngineCapabilities caps = option ? option->capabilities() : EngineCapabilities{};
-    manifest["recognition"] = {
-        {"optionID", optionID_},
-        {"title", option ? option->title : optionTitle_},
+    return {
+        {"optionID", optionID},
+        {"title", option ? option->title : optionTitle},
         {"engine", option ? engineText(*option) : std::string()},
         {"punctuatesNatively", option && caps.punctuatesNatively},
         {"selfSegments", option && caps.selfSegments},
@@ -751,8 +743,11 @@ nlohmann::json SessionDiagnosticsRecorder::manifestDocument(const CaptionCore& c
         {"boundaryUnit", option ? std::string(toString(caps.boundaryUnit)) : std::string("words")},
         {"maxUnpunctuatedUnits", option ? caps.maxUnpunctuatedUnits : EngineCapabilities::defaultMaxUnpunctuatedWords},
     };
+}
+
+nlohmann::json boundaryBlock(const AppSettings& settings) {
     const bool clauseLevel = settings.clauseLevelSegmentation.get();
-    manifest["boundary"] = {
+    return {
         {"sentenceSegmentation", settings.sentenceSegmentation.get()},
         {"clauseLevelSegmentation", clauseLevel},
         {"hardClauseLevelSegmentation", false},
@@ -766,9 +761,12 @@ nlohmann::json SessionDiagnosticsRecorder::manifestDocument(const CaptionCore& c
         {"softCaptionEnabled", settings.softCaptionEnabled.get()},
         {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
     };
+}
+
+nlohmann::json displayBlock(const AppSettings& settings) {
     const auto layout = settings.subtitleLayoutMode.get();
-    manifest["display"] = RunSettingsSnapshot::appearanceFields(settings);
-    manifest["display"].update({
+    nlohmann::json display = RunSettingsSnapshot::appearanceFields(settings);
+    display.update({
         {"smoothStreaming", settings.smoothStreaming.get()},
         {"smoothPaceMS", settings.smoothPaceMS.get()},
         {"subtitleLayoutMode", std::string(toString(layout))},
@@ -778,6 +776,32 @@ nlohmann::json SessionDiagnosticsRecorder::manifestDocument(const CaptionCore& c
         {"softCaptionEnabled", settings.softCaptionEnabled.get()},
         {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
     });
+    return display;
+}
+
+nlohmann::json recordingBlock(const Uuid& recordingID, const std::optional<std::string>& audioPath) {
+    return {
+        {"recordingID", recordingID.uuidString()},
+        {"audioPath", audioPath.value_or("")},
+        {"audioFile", audioPath ? fs::path(*audioPath).filename().string() : std::string()},
+    };
+}
+
+}  // namespace
+
+nlohmann::json SessionDiagnosticsRecorder::manifestDocument(const CaptionCore& core,
+                                                            const std::optional<Uuid>& recordingID,
+                                                            const std::optional<std::string>& audioPath,
+                                                            const LiveSessionTranscriptSnapshot& snapshot,
+                                                            const nlohmann::json& enginePerf,
+                                                            const fs::path& run) const {
+    const auto& settings = environment_.settings;
+    nlohmann::json manifest = commonManifestHead(run, environment_.clock.wallNow());
+    manifest["kind"] = "liveSessionDiagnosticsManifest";
+    manifest["capturesFullDiagnostics"] = true;
+    manifest["recognition"] = recognitionBlock(optionID_, optionTitle_);
+    manifest["boundary"] = boundaryBlock(settings);
+    manifest["display"] = displayBlock(settings);
     manifest["performance"] = {{"perfSampleIntervalSeconds", settings.perfSampleIntervalSeconds.get()}};
     manifest["summary"] = {
         {"sampleRate", sampleRate_},
@@ -796,11 +820,7 @@ nlohmann::json SessionDiagnosticsRecorder::manifestDocument(const CaptionCore& c
     manifest["files"] = std::move(files);
     manifest["analysisCommandsDisabledReason"] = analysisCommandsDisabledReason;
     if (recordingID) {
-        nlohmann::json recording = {
-            {"recordingID", recordingID->uuidString()},
-            {"audioPath", audioPath.value_or("")},
-            {"audioFile", audioPath ? fs::path(*audioPath).filename().string() : std::string()},
-        };
+        nlohmann::json recording = recordingBlock(*recordingID, audioPath);
         recording["sourceTranscriptPath"] =
             environment_.sourceTranscriptPath ? environment_.sourceTranscriptPath(*recordingID).string() : "";
         recording["bilingualTranscriptPath"] =
@@ -841,13 +861,7 @@ nlohmann::json SessionDiagnosticsRecorder::coreManifestDocument(const CaptionCor
         {fileEntry(run, "settings", "settings.json", "Settings snapshot captured at session start."),
          fileEntry(run, "lifecycleEvents", "events/lifecycle.ndjson",
                    "Core session lifecycle breadcrumbs, including start and stop trigger reason.")});
-    if (recordingID) {
-        manifest["recording"] = {
-            {"recordingID", recordingID->uuidString()},
-            {"audioPath", audioPath.value_or("")},
-            {"audioFile", audioPath ? fs::path(*audioPath).filename().string() : std::string()},
-        };
-    }
+    if (recordingID) manifest["recording"] = recordingBlock(*recordingID, audioPath);
     return manifest;
 }
 

@@ -86,6 +86,67 @@ HistoryImportCoordinator::Notice incompleteNotice(const RecordingAudioProbe::Mea
                             {spoken(stated), spoken(held), spoken(stated - held)})};
 }
 
+// Copies the file's bytes into `copy`; the refusal to show when that fails.
+std::optional<std::string> copyRefusal(AtomicFile& copy, RecordingCatalog& catalog,
+                                       const RuntimeEventSink& runtimeEvent, const fs::path& source) {
+    std::error_code error;
+    bool writing = true;
+    if (auto opened = copy.open()) {
+        error = opened->code;
+    } else {
+        error = copyContents(source, copy.descriptor(), writing);
+    }
+    if (!error) return std::nullopt;
+    const std::string reason = StorageRefusal::cause(error);
+    if (runtimeEvent) {
+        runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", reason}}, true,
+                     std::source_location::current());
+    }
+    copy.discard();
+    // A disk that refuses the copy is told as a session's recording tells it: the folder and what to do. The
+    // file itself, or a copy too large for that disk, keeps the short cause.
+    if (writing && error != std::errc::file_too_large) {
+        return StorageRefusal::explain(catalog.appSupportBase(), catalog.recordingsDirectory(), error);
+    }
+    return withDetail("复制文件失败（%@）。", reason);
+}
+
+// The refusal to show when the copy does not decode to its end.
+std::optional<std::string> decodeRefusal(const std::optional<RecordingAudioProbe::Measure>& measured,
+                                         const std::string& decodeFailure, const RuntimeEventSink& runtimeEvent,
+                                         const fs::path& source) {
+    if (measured && measured->duration > 0 && decodeFailure.empty()) return std::nullopt;
+    if (runtimeEvent && !decodeFailure.empty()) {
+        runtimeEvent("history.import.decodeFailed",
+                     {{"source", source.string()},
+                      {"decodedSeconds", measured ? measured->duration : 0.0},
+                      {"error", decodeFailure}},
+                     true, std::source_location::current());
+    }
+    if (!measured || measured->duration <= 0) return localized("无法读取这个文件中的音频。");
+    return withDetail("这个文件从 %@ 处起无法解码，可能已损坏，或中途改变了声道数等格式。请转换成完整的音频文件后再导入。",
+                      DurationTextFormatter::compact(measured->duration));
+}
+
+// A file cut short (a download or copy that stopped) states more than it holds, and one damaged part-way has
+// stretches the decoder skipped: what decodes is imported, and the person learns what is missing and where. A
+// second's slack, as an encoder's count may differ a little.
+void noteIfIncomplete(const RecordingAudioProbe::Measure& measured, const RuntimeEventSink& runtimeEvent,
+                      const fs::path& source, std::optional<HistoryImportCoordinator::Notice>* incomplete) {
+    const double missing = measured.statedDuration - measured.duration;
+    if (!measured.firstGapAt && !(missing > 1.0)) return;
+    if (runtimeEvent) {
+        runtimeEvent("history.import.incomplete",
+                     {{"source", source.string()},
+                      {"decodedSeconds", measured.duration},
+                      {"statedSeconds", measured.statedDuration},
+                      {"firstGapSeconds", measured.firstGapAt.value_or(-1.0)},
+                      {"skippedSeconds", measured.skippedSeconds}},
+                     true, std::source_location::current());
+    }
+    if (incomplete != nullptr) *incomplete = incompleteNotice(measured);
+}
+
 }  // namespace
 
 HistoryImportCoordinator::HistoryImportCoordinator(Environment environment)
@@ -155,64 +216,20 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
     // Copied under a temporary name the start's sweep removes, and given the recording's name only once whole:
     // a kill during a long copy or its decoding leaves nothing behind.
     AtomicFile copy(destination);
-    std::error_code error;
-    bool writing = true;
-    if (auto opened = copy.open()) {
-        error = opened->code;
-    } else {
-        error = copyContents(source, copy.descriptor(), writing);
-    }
-    if (error) {
-        const std::string reason = StorageRefusal::cause(error);
-        if (runtimeEvent) {
-            runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", reason}}, true,
-                         std::source_location::current());
-        }
-        copy.discard();
-        // A disk that refuses the copy is told as a session's recording tells it: the folder and what to do. The
-        // file itself, or a copy too large for that disk, keeps the short cause.
-        if (writing && error != std::errc::file_too_large) {
-            return StorageRefusal::explain(catalog.appSupportBase(), catalog.recordingsDirectory(), error);
-        }
-        return withDetail("复制文件失败（%@）。", reason);
-    }
+    if (auto refused = copyRefusal(copy, catalog, runtimeEvent, source)) return std::move(*refused);
 
     // Decoded to the end: a file that breaks off part-way would be listed with the length before the break and
     // leave a transcription that cannot finish.
     std::string decodeFailure;
     const auto measured =
         RecordingAudioProbe::measure(copy.temporary(), RecordingAudioProbe::Decode::always, &decodeFailure);
-    if (!measured || measured->duration <= 0 || !decodeFailure.empty()) {
-        if (runtimeEvent && !decodeFailure.empty()) {
-            runtimeEvent("history.import.decodeFailed",
-                         {{"source", source.string()},
-                          {"decodedSeconds", measured ? measured->duration : 0.0},
-                          {"error", decodeFailure}},
-                         true, std::source_location::current());
-        }
+    if (auto refused = decodeRefusal(measured, decodeFailure, runtimeEvent, source)) {
         copy.discard();
-        if (!measured || measured->duration <= 0) return localized("无法读取这个文件中的音频。");
-        return withDetail("这个文件从 %@ 处起无法解码，可能已损坏，或中途改变了声道数等格式。请转换成完整的音频文件后再导入。",
-                          DurationTextFormatter::compact(measured->duration));
+        return std::move(*refused);
     }
     const double rate = static_cast<double>(measured->sampleRate);
     const double duration = measured->duration;
-    // A file cut short (a download or copy that stopped) states more than it holds, and one damaged part-way has
-    // stretches the decoder skipped: what decodes is imported, and the person learns what is missing and where. A
-    // second's slack, as an encoder's count may differ a little.
-    const double missing = measured->statedDuration - duration;
-    if (measured->firstGapAt || missing > 1.0) {
-        if (runtimeEvent) {
-            runtimeEvent("history.import.incomplete",
-                         {{"source", source.string()},
-                          {"decodedSeconds", duration},
-                          {"statedSeconds", measured->statedDuration},
-                          {"firstGapSeconds", measured->firstGapAt.value_or(-1.0)},
-                          {"skippedSeconds", measured->skippedSeconds}},
-                         true, std::source_location::current());
-        }
-        if (incomplete != nullptr) *incomplete = incompleteNotice(*measured);
-    }
+    noteIfIncomplete(*measured, runtimeEvent, source, incomplete);
     if (const auto failed = copy.commit()) {
         if (runtimeEvent) {
             runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", failed->message}}, true,

@@ -198,27 +198,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     }
     if (environment_.progress) environment_.progress->begin(request.recordingID);
     try {
-        const auto result = co_await transcribeBesideLiveSessions(request, diagnostics.get(), pieces);
-        if (environment_.progress) environment_.progress->end(request.recordingID);
-        if (diagnostics) diagnostics->recordFinalSegments(result.segments);
-        const std::string sourceText = result.sourceText();
-        if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
-        const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
-        const std::string timelineKind = timeline ? timeline->timingKind : std::string();
-        const auto outcome =
-            environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID);
-        if (wasSaved(outcome, "history.refine.source.skipped", request, diagnostics.get())) {
-            event("history.refine.source.done",
-                  {{"recordingID", id},
-                   {"segments", result.segments.size()},
-                   {"elapsedMS", elapsedMS(began)},
-                   {"timelineKind", timelineKind}},
-                  false);
-            if (diagnostics) diagnostics->recordSourceSaved(static_cast<int>(result.segments.size()), timelineKind);
-            co_await translateAndSaveIfPossible(result, request, diagnostics.get());
-        } else {
-            status = Status::skipped;
-        }
+        status = co_await transcribeAndSave(request, diagnostics.get(), pieces, began);
     } catch (const SpeechAnalyzerFileTranscriberError&) {
         nothingRecognised = true;
         failure = std::current_exception();
@@ -231,37 +211,78 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     if (failure) {
         // The transcript saved when the recording stopped stays as it was.
         status = Status::failed;
-        const std::string error = SpeechAnalyzerErrorText::describe(failure);
-        event("history.refine.failed",
-              {{"recordingID", id},
-               {"optionID", request.recognitionOptionID},
-               {"locale", request.localeIdentifier},
-               {"elapsedMS", elapsedMS(began)},
-               {"error", error}},
-              true);
-        if (diagnostics) {
-            diagnostics->recordLifecycle("history.refine.failed", "failure", std::nullopt,
-                                         {{"error", error}, {"elapsedMS", elapsedMS(began)}});
-        }
+        reportFailure(request, failure, diagnostics.get(), began);
     }
-    if (status == Status::cancelled) {
-        event("history.refine.cancelled", {{"recordingID", id}, {"elapsedMS", elapsedMS(began)}}, false);
-        if (diagnostics) diagnostics->recordLifecycle("history.refine.cancelled", "instant", std::nullopt, {});
-    }
-    if (diagnostics) {
-        const std::string closing = status == Status::failed ? "failed" : status == Status::cancelled ? "cancelled" : "finished";
-        diagnostics->recordLifecycle("history.refine", status == Status::failed ? "failure" : "finish",
-                                     environment_.clock.monotonicNow() - began,
-                                     {{"status", closing}, {"elapsedMS", elapsedMS(began)}});
-        // Waits for the four logs on this background task; the refinement has nothing left to do.
-        diagnostics->close(closing);
-    }
+    recordEnd(request, status, diagnostics.get(), began);
     {
         // Cut short by the process leaving, it is owed still, and goes on from its pieces next time.
         std::lock_guard lock(runningMutex_);
         if (status != Status::cancelled || cancelledByPerson_.contains(request.recordingID)) pieces.remove();
     }
     recordOutcome(request, status, nothingRecognised);
+    notifyEnd(request, status, nothingRecognised);
+    co_return status;
+}
+
+Task<HistoryRefinementService::Status> HistoryRefinementService::transcribeAndSave(
+    const Request& request, HistoryRefinementDiagnosticsSession* diagnostics, FileTranscriptionPieceStore& pieces,
+    double began) {
+    const auto result = co_await transcribeBesideLiveSessions(request, diagnostics, pieces);
+    if (environment_.progress) environment_.progress->end(request.recordingID);
+    if (diagnostics) diagnostics->recordFinalSegments(result.segments);
+    const std::string sourceText = result.sourceText();
+    if (UnicodeText::trimmed(sourceText).empty()) throw SpeechAnalyzerFileTranscriberError();
+    const auto timeline = FileTranscriptionWordTimeline::build(result, request.recognitionOptionID);
+    const std::string timelineKind = timeline ? timeline->timingKind : std::string();
+    const auto outcome =
+        environment_.catalog.saveRefinedSourceTranscriptBlocking(sourceText, timeline, request.recordingID);
+    if (!wasSaved(outcome, "history.refine.source.skipped", request, diagnostics)) co_return Status::skipped;
+    event("history.refine.source.done",
+          {{"recordingID", request.recordingID.uuidString()},
+           {"segments", result.segments.size()},
+           {"elapsedMS", elapsedMS(began)},
+           {"timelineKind", timelineKind}},
+          false);
+    if (diagnostics) diagnostics->recordSourceSaved(static_cast<int>(result.segments.size()), timelineKind);
+    co_await translateAndSaveIfPossible(result, request, diagnostics);
+    co_return Status::finished;
+}
+
+void HistoryRefinementService::reportFailure(const Request& request, const std::exception_ptr& failure,
+                                             HistoryRefinementDiagnosticsSession* diagnostics, double began) {
+    const std::string error = SpeechAnalyzerErrorText::describe(failure);
+    event("history.refine.failed",
+          {{"recordingID", request.recordingID.uuidString()},
+           {"optionID", request.recognitionOptionID},
+           {"locale", request.localeIdentifier},
+           {"elapsedMS", elapsedMS(began)},
+           {"error", error}},
+          true);
+    if (diagnostics) {
+        diagnostics->recordLifecycle("history.refine.failed", "failure", std::nullopt,
+                                     {{"error", error}, {"elapsedMS", elapsedMS(began)}});
+    }
+}
+
+void HistoryRefinementService::recordEnd(const Request& request, Status status,
+                                         HistoryRefinementDiagnosticsSession* diagnostics, double began) {
+    if (status == Status::cancelled) {
+        event("history.refine.cancelled",
+              {{"recordingID", request.recordingID.uuidString()}, {"elapsedMS", elapsedMS(began)}}, false);
+        if (diagnostics) diagnostics->recordLifecycle("history.refine.cancelled", "instant", std::nullopt, {});
+    }
+    if (!diagnostics) return;
+    const std::string closing = status == Status::failed      ? "failed"
+                                : status == Status::cancelled ? "cancelled"
+                                                              : "finished";
+    diagnostics->recordLifecycle("history.refine", status == Status::failed ? "failure" : "finish",
+                                 environment_.clock.monotonicNow() - began,
+                                 {{"status", closing}, {"elapsedMS", elapsedMS(began)}});
+    // Waits for the four logs on this background task; the refinement has nothing left to do.
+    diagnostics->close(closing);
+}
+
+void HistoryRefinementService::notifyEnd(const Request& request, Status status, bool nothingRecognised) {
     // Silence is no failure: the recording simply has no text.
     if (status == Status::failed && !nothingRecognised) {
         environment_.notifications.post(std::string(recordingTranscriptionDidFail), request.recordingID);
@@ -270,9 +291,9 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
         if (environment_.progress) environment_.progress->markCancelled(request.recordingID);
         environment_.notifications.post(std::string(recordingTranscriptionWasCancelled), request.recordingID);
     }
-    if (status != Status::finished) environment_.notifications.post(std::string(recordingRefinementDidFail),
-                                                                    request.recordingID);
-    co_return status;
+    if (status != Status::finished) {
+        environment_.notifications.post(std::string(recordingRefinementDidFail), request.recordingID);
+    }
 }
 
 Task<SpeechAnalyzerFileTranscriptionResult> HistoryRefinementService::transcribeBesideLiveSessions(

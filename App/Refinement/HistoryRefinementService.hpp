@@ -1,4 +1,5 @@
 #pragma once
+#include <exception>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -98,6 +99,16 @@ private:
     static Task<void> runScheduled(HistoryRefinementService* self, Request request, std::function<void()> finished);
     Task<SpeechAnalyzerFileTranscriptionResult> transcribeBesideLiveSessions(
         const Request& request, HistoryRefinementDiagnosticsSession* diagnostics, FileTranscriptionPieceStore& pieces);
+    // Transcribes the recording and saves its transcript and translation: finished, or skipped when the recording
+    // changed meanwhile.
+    Task<Status> transcribeAndSave(const Request& request, HistoryRefinementDiagnosticsSession* diagnostics,
+                                   FileTranscriptionPieceStore& pieces, double began);
+    void reportFailure(const Request& request, const std::exception_ptr& failure,
+                       HistoryRefinementDiagnosticsSession* diagnostics, double began);
+    // Logs a cancelled run and closes the run's diagnostics.
+    void recordEnd(const Request& request, Status status, HistoryRefinementDiagnosticsSession* diagnostics,
+                   double began);
+    void notifyEnd(const Request& request, Status status, bool nothingRecognised);
     Task<void> translateAndSaveIfPossible(const SpeechAnalyzerFileTranscriptionResult& result, const Request& request,
                                           HistoryRefinementDiagnosticsSession* diagnostics);
     static Task<std::vector<std::pair<std::string, std::string>>> translateSegments(

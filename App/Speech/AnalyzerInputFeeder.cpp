@@ -1,6 +1,5 @@
 #include "App/Speech/AnalyzerInputFeeder.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <utility>
@@ -16,7 +15,8 @@ using State = AnalyzerSession::State;
 AnalyzerInputFeeder::AnalyzerInputFeeder(Environment environment)
     : environment_(std::move(environment)),
       batcher_(environment_.chunkSeconds),
-      skip_(environment_.maxLagSeconds / 3, longestSkipWaitSeconds) {}
+      lag_(environment_.maxLagSeconds, environment_.caughtUpAudioSeconds),
+      skip_(lag_.keptUpLagSeconds(), longestSkipWaitSeconds) {}
 
 void AnalyzerInputFeeder::append(const AudioPCMBuffer& buffer) {
     auto& session = environment_.session;
@@ -65,9 +65,8 @@ void AnalyzerInputFeeder::yieldTimed(const AnalyzerSession::InputSession& input,
 }
 
 void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, AnalyzerInput batch) {
-    const double maxLag = environment_.maxLagSeconds;
     const double fedSeconds = batch.duration();
-    if (!(maxLag > 0)) {
+    if (!lag_.bounded()) {
         yieldTimed(input, std::span(&batch, 1));
         return;
     }
@@ -79,65 +78,27 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, Ana
     const double waiting = waitingBefore + (input.continuation->hasWaiter() ? 0.0 : fedSeconds);
     // A skip under way takes every batch until the analyser goes on with the live audio.
     std::optional<AnalyzerInputSkip::Step> skipping;
+    RecogniserLagPolicy::Decision decision;
     {
         std::lock_guard lock(lagLock_);
-        if (skip_.underWay()) skipping = skip_.next(std::move(batch), waitingBefore);
+        if (skip_.underWay()) {
+            skipping = skip_.next(std::move(batch), waitingBefore);
+        } else {
+            decision = lag_.decide(fedSeconds, waiting, sentencePauseBegins(batch));
+        }
     }
     if (skipping) return skipStep(input, std::move(*skipping), false, waitingBefore, fedSeconds);
-    // Below this much waiting the analyser counts as keeping up.
-    const double keptUpLag = maxLag / 3;
-    // Past this much waiting the cheaper search is asked for; below the kept-up lag it counts towards the full one.
-    const double reduceAbove = maxLag / 2;
-    bool skip = false;
-    std::optional<double> caughtUpAfter;
-    std::optional<bool> heldAudioWaiting;
-    std::optional<SpeechSearchEffort> effort;
-    double allowance = 0;
-    {
-        std::lock_guard lock(lagLock_);
-        // Held audio may wait beyond the bound only as long as it is still unheard: the allowance shrinks by what
-        // the analyser has taken since, so live audio never waits more than the bound behind it.
-        if (catchUpAllowance_ > 0) {
-            catchUpFed_ += fedSeconds;
-            const double taken = std::max(catchUpFed_ - waiting, 0.0);
-            allowance = std::max(catchUpAllowance_ - taken, 0.0);
-            if (allowance <= 0) catchUpAllowance_ = 0;
-        }
-        // Held audio the analyser may take its time over is heard with the full search: only live audio behind it
-        // counts towards the cheaper one.
-        if (!searchReduced_ && waiting > reduceAbove + allowance) {
-            searchReduced_ = true;
-            keptUpOnReducedSearch_ = 0;
-            effort = SpeechSearchEffort::reduced;
-        } else if (searchReduced_) {
-            keptUpOnReducedSearch_ = waiting <= keptUpLag ? keptUpOnReducedSearch_ + fedSeconds : 0;
-            if (keptUpOnReducedSearch_ >= environment_.caughtUpAudioSeconds) {
-                searchReduced_ = false;
-                effort = SpeechSearchEffort::full;
-            }
-        }
-        const bool lateStart = sentencePauseBegins(batch) && waiting > keptUpLag + allowance;
-        if (waiting > maxLag + allowance || lateStart) {
-            skip = true;
-            // The skip is said instead.
-            if (heldAudioWaiting_) heldAudioWaiting = heldAudioWaiting_ = false;
-        } else if (behind_) {
-            keptUpAudio_ = waiting <= keptUpLag ? keptUpAudio_ + fedSeconds : 0;
-            if (keptUpAudio_ >= environment_.caughtUpAudioSeconds) {
-                behind_ = false;
-                caughtUpAfter = std::exchange(skippedInStretch_, 0.0);
-            }
-        }
-        // Held audio keeps the analyser busy for a while: said once it waits more than keeping up leaves waiting,
-        // and until the analyser has taken it.
-        if (!skip) {
-            const bool heldWaits = allowance > 0 && (heldAudioWaiting_ || waiting > keptUpLag);
-            if (heldWaits != heldAudioWaiting_) heldAudioWaiting = heldAudioWaiting_ = heldWaits;
-        }
+    if (!decision.skip) yieldTimed(input, std::span(&batch, 1));
+    report(input, decision, waiting);
+    if (decision.skip) beginSkip(input, std::move(batch), waitingBefore, fedSeconds);
+}
+
+void AnalyzerInputFeeder::report(const AnalyzerSession::InputSession& input,
+                                 const RecogniserLagPolicy::Decision& decision, double waiting) {
+    if (decision.heldAudioWaiting && environment_.heldAudioChanged) {
+        environment_.heldAudioChanged(*decision.heldAudioWaiting);
     }
-    if (!skip) yieldTimed(input, std::span(&batch, 1));
-    if (heldAudioWaiting && environment_.heldAudioChanged) environment_.heldAudioChanged(*heldAudioWaiting);
-    if (effort) {
+    if (const auto effort = decision.effort) {
         if (input.analyzer) input.analyzer->setSearchEffort(*effort);
         SpeechAnalyzerLog::event(
             environment_.runtimeEvent, "speechAnalyzer.input.searchEffort",
@@ -146,15 +107,15 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, Ana
              {"waitingSeconds", waiting}},
             true);
     }
-    if (caughtUpAfter) {
+    if (const auto skipped = decision.caughtUpAfterSkipping) {
         SpeechAnalyzerLog::event(environment_.runtimeEvent, "speechAnalyzer.input.caughtUp",
-                                 {{"locale", environment_.localeIdentifier}, {"skippedSeconds", *caughtUpAfter}},
-                                 true);
-        if (environment_.lagChanged) environment_.lagChanged(false, *caughtUpAfter, waiting);
-        return;
+                                 {{"locale", environment_.localeIdentifier}, {"skippedSeconds", *skipped}}, true);
+        if (environment_.lagChanged) environment_.lagChanged(false, *skipped, waiting);
     }
-    if (!skip) return;
+}
 
+void AnalyzerInputFeeder::beginSkip(const AnalyzerSession::InputSession& input, AnalyzerInput batch,
+                                    double waitingBefore, double fedSeconds) {
     auto waitingInput = input.continuation->takeBuffered();
     waitingInput.push_back(std::move(batch));
     AnalyzerInputSkip::Step step;
@@ -163,9 +124,7 @@ void AnalyzerInputFeeder::keepUp(const AnalyzerSession::InputSession& input, Ana
         step = skip_.begin(std::move(waitingInput));
         livePauses_ = AudioPauseMeter{};
         liveHeard_ = livePauseCountedAt_ = 0;
-        behind_ = true;
-        catchUpAllowance_ = 0;
-        keptUpAudio_ = 0;
+        lag_.skipBegun();
     }
     skipStep(input, std::move(step), true, waitingBefore, fedSeconds);
 }
@@ -178,9 +137,7 @@ void AnalyzerInputFeeder::skipStep(const AnalyzerSession::InputSession& input, A
     double stretch = 0;
     {
         std::lock_guard lock(lagLock_);
-        skippedInStretch_ += skipped;
-        stretch = skippedInStretch_;
-        if (step.over) keptUpAudio_ = 0;
+        stretch = lag_.skipped(skipped, step.over);
     }
     if (!begun && !(skipped > 0)) return;
     if (skipped > 0) {
@@ -207,8 +164,7 @@ bool AnalyzerInputFeeder::sentencePauseBegins(const AnalyzerInput& batch) {
 
 void AnalyzerInputFeeder::allowCatchUp(double seconds) {
     std::lock_guard lock(lagLock_);
-    catchUpAllowance_ = std::max(seconds, 0.0);
-    catchUpFed_ = 0;
+    lag_.allowCatchUp(seconds);
 }
 
 std::optional<AnalyzerInput> AnalyzerInputFeeder::convert(const AudioPCMBuffer& batch,
@@ -243,14 +199,7 @@ void AnalyzerInputFeeder::clearBatch() {
         batcher_.clear();
     }
     std::lock_guard lock(lagLock_);
-    catchUpAllowance_ = 0;
-    catchUpFed_ = 0;
-    heldAudioWaiting_ = false;
-    behind_ = false;
-    searchReduced_ = false;
-    keptUpOnReducedSearch_ = 0;
-    skippedInStretch_ = 0;
-    keptUpAudio_ = 0;
+    lag_.reset();
     skip_.clear();
     livePauses_ = AudioPauseMeter{};
     liveHeard_ = livePauseCountedAt_ = 0;

@@ -10,6 +10,7 @@
 #include "App/Speech/AnalyzerInputBatcher.hpp"
 #include "App/Speech/AnalyzerInputSkip.hpp"
 #include "App/Speech/AnalyzerSession.hpp"
+#include "App/Speech/RecogniserLagPolicy.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Executors/Clock.hpp"
@@ -37,7 +38,7 @@ namespace lumenvale {
 // `caughtUpAudioSeconds` of audio. Before it comes to skipping, an analyser with more than half the bound waiting is
 // asked for its cheaper search, and for the full one again once it has kept up for `caughtUpAudioSeconds` of audio
 // with little waiting: a little accuracy lost, rather than whole utterances. The lag lock guards that bookkeeping
-// alone.
+// alone. What the lag asks for is RecogniserLagPolicy's to say; the feeder acts on it.
 class AnalyzerInputFeeder {
 public:
     // Whether the analyser is behind, the seconds of audio skipped in this stretch and the audio waiting when it
@@ -82,6 +83,12 @@ private:
     std::optional<AnalyzerInput> convert(const AudioPCMBuffer& batch, const SpeechAnalyzerAudioFormat& format);
     // Feeds the batch, or, when it would leave more than the bound waiting, skips ahead across it and what waits.
     void keepUp(const AnalyzerSession::InputSession& input, AnalyzerInput batch);
+    // Tells what the lag policy found changed: held audio, the search effort, catching up.
+    void report(const AnalyzerSession::InputSession& input, const RecogniserLagPolicy::Decision& decision,
+                double waiting);
+    // Leaves the batch out and begins to skip ahead across it and what waits.
+    void beginSkip(const AnalyzerSession::InputSession& input, AnalyzerInput batch, double waitingBefore,
+                   double fedSeconds);
     void yieldTimed(const AnalyzerSession::InputSession& input, std::span<AnalyzerInput> values);
     // Hands on what a step of the skip gives and reports what it left out.
     void skipStep(const AnalyzerSession::InputSession& input, AnalyzerInputSkip::Step step, bool begun,
@@ -98,14 +105,7 @@ private:
     std::unique_ptr<AnalyzerAudioConverter> converter_;  // reused while the capture format stays the same
 
     std::mutex lagLock_;
-    double catchUpAllowance_ = 0;
-    double catchUpFed_ = 0;  // fed since the allowance was given
-    bool heldAudioWaiting_ = false;  // reported
-    bool behind_ = false;
-    bool searchReduced_ = false;
-    double keptUpOnReducedSearch_ = 0;  // audio fed since the reduced search last had little waiting
-    double skippedInStretch_ = 0;
-    double keptUpAudio_ = 0;  // fed since the last skip while little waited
+    RecogniserLagPolicy lag_;
     AnalyzerInputSkip skip_;
     AudioPauseMeter livePauses_;  // the audio fed since the last skip, to see where a sentence may start
     double liveHeard_ = 0;

@@ -183,25 +183,10 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
            {"sessionDiagnosticsEnabled", settings.sessionDiagnosticsEnabled},
            {"appleDiagnosticsMode", std::string(toString(settings.appleAnalyzerDiagnosticsMode))}});
 
-    // Whatever the previous session left goes first, so starts may follow one another without a stop.
-    if (auto previous = takeTranscriber()) previous->stop();
-    recorder_->stop();
-    ++captureGeneration_;
-    co_await awaitCaptureTeardowns();
-    co_await stopCaptures();
-    {
-        std::lock_guard lock(perfLock_);
-        reportedAudioSampleRate_ = 0;
-        didLatchSystemAudioPermission_ = false;
-        perfAudioBufferCount_ = 0;
-        perfAudioBufferInfoEvents_ = 0;
-        perfSystemAudioPermissionMarkEvents_ = 0;
-        perfAudioLevelEvents_ = 0;
-    }
+    co_await endPreviousSession();
 
     auto configured = makeConfiguredTranscriber(settings);
     auto transcriber = configured.transcriber;
-    std::exception_ptr failure;
 
     // The capture starts first, and the audio it hears is recorded and held for the recogniser while that gets
     // ready (loading a model takes seconds, many more on a busy machine): nothing said after the click is lost.
@@ -217,29 +202,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
         recorderStart = spawn(environment_.mainExecutor, recorder_->start(audioRequestedAt));
     }
     backlog_.hold();
-    const double captureStartedAt = environment_.clock.monotonicNow();
-    try {
-        co_await startCapture(source, configured.capabilities);
-        event("transcriber.capture.started",
-              {{"elapsedMS", elapsedMS(captureStartedAt, environment_.clock.monotonicNow())}});
-    } catch (...) {
-        failure = std::current_exception();
-    }
-
-    const double engineStartedAt = environment_.clock.monotonicNow();
-    if (!failure) {
-        try {
-            co_await transcriber->start(configured.localeIdentifier);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }
-    if (!failure) {
-        event("transcriber.engine.started",
-              {{"elapsedMS", elapsedMS(engineStartedAt, environment_.clock.monotonicNow())},
-               {"locale", configured.localeIdentifier},
-               {"heldAudioSeconds", backlog_.heldSeconds()}});
-    }
+    std::exception_ptr failure = co_await startCaptureAndEngine(source, configured);
     // The recording's outcome is awaited even after a failure, so its owner learns of it and can discard it.
     if (recorderStart) {
         auto error = co_await recorderStart->value();
@@ -253,6 +216,48 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
     }
     handOnHeldAudio(transcriber, recording ? std::optional(audioRequestedAt) : std::nullopt);
     event("transcriber.start.ready", {{"source", source.logName()}});
+}
+
+Task<void> LiveSystemAudioTranscriber::endPreviousSession() {
+    if (auto previous = takeTranscriber()) previous->stop();
+    recorder_->stop();
+    ++captureGeneration_;
+    co_await awaitCaptureTeardowns();
+    co_await stopCaptures();
+    std::lock_guard lock(perfLock_);
+    reportedAudioSampleRate_ = 0;
+    didLatchSystemAudioPermission_ = false;
+    perfAudioBufferCount_ = 0;
+    perfAudioBufferInfoEvents_ = 0;
+    perfSystemAudioPermissionMarkEvents_ = 0;
+    perfAudioLevelEvents_ = 0;
+}
+
+Task<std::exception_ptr> LiveSystemAudioTranscriber::startCaptureAndEngine(AudioSource source,
+                                                                          const Configured& configured) {
+    std::exception_ptr failure;
+    const double captureStartedAt = environment_.clock.monotonicNow();
+    try {
+        co_await startCapture(source, configured.capabilities);
+        event("transcriber.capture.started",
+              {{"elapsedMS", elapsedMS(captureStartedAt, environment_.clock.monotonicNow())}});
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return failure;
+
+    const double engineStartedAt = environment_.clock.monotonicNow();
+    try {
+        co_await configured.transcriber->start(configured.localeIdentifier);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) co_return failure;
+    event("transcriber.engine.started",
+          {{"elapsedMS", elapsedMS(engineStartedAt, environment_.clock.monotonicNow())},
+           {"locale", configured.localeIdentifier},
+           {"heldAudioSeconds", backlog_.heldSeconds()}});
+    co_return nullptr;
 }
 
 void LiveSystemAudioTranscriber::prepareNextCapture() {

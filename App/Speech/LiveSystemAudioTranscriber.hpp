@@ -173,6 +173,10 @@ private:
     Task<void> stopCaptures();
     Task<void> awaitCaptureTeardowns();
     Task<void> startCapture(AudioSource source, EngineCapabilities capabilities);
+    // Whatever the previous session left goes first, so starts may follow one another without a stop.
+    Task<void> endPreviousSession();
+    // Starts the capture, then the recogniser; what failed, or nothing.
+    Task<std::exception_ptr> startCaptureAndEngine(AudioSource source, const Configured& configured);
     // Prepares the system-audio capture for the next start, when that is wanted; the next start waits for it.
     void prepareNextCapture();
     // Puts the started recogniser in place and hands it the audio held for it; its audio clock starts at the

@@ -384,20 +384,7 @@ void CaptionCore::flushPartial() {
     lastPartialFlush_ = now_();
     const Config cfg = config_();
 
-    bool newUtterance = false;
-    {
-        const CaptionSegment& live = currentPartial.get();
-        const SegmentList& committed = committedSegments.get();
-        newUtterance = live.state == CaptionSegmentState::final ||
-                       (!committed.empty() && committed.back().id == live.id);
-    }
-    if (newUtterance) {
-        currentPartial.set(emptyPartial(pending.timestamp));
-        forgetBoundaryMemory();
-        resetSoftCaptions(SoftCaptionObservation::Phase::reset, "newUtterance", &cfg);
-        tracker_ = UtteranceTracker{};
-    }
-
+    const bool newUtterance = startNewUtteranceIfEnded(pending, cfg);
     const std::string text(UnicodeText::trimmed(pending.text));
     if (text.empty()) {
         if (!newUtterance) withdrawPartial(cfg);
@@ -405,55 +392,10 @@ void CaptionCore::flushPartial() {
     }
     const BoundaryDecision decision = boundaryEngine_.ingestPartial(text, boundaryContext(cfg, caps_()), now_());
     emitPartialBoundaryObservation(text, decision);
-
-    const std::vector<int> churn = tracker_.observe(text, decision.leading, decision.tail,
-                                                    static_cast<int>(decision.hardPieces.size()), now_());
-    const std::vector<SegmentMeta> meta = consumeMeta(decision.hardPieces, churn, nullptr);
-    const std::vector<CaptionSegment> committed =
-        commitSentences(decision.hardPieces, FreezeKind::ours, now_(), std::nullopt, meta);
-    lockCount.set(lockCount.get() + static_cast<int>(committed.size()));
-
-    if (!committed.empty()) {
-        for (const CaptionSegment& segment : committed) {
-            LumenvaleLog::capture().debug([&] { return "Lumenvale B2b FREEZE \U0001F512 -> '" + segment.sourceText + "'"; });
-            logEvent("\U0001F512", segment.sourceText);
-        }
-        if (onCommit) onCommit(committed);
-        resetSoftCaptions(SoftCaptionObservation::Phase::hardLock, "localAgreement", &cfg);
-    }
-
-    SoftCaptionTracker::Advance advance = softCaptionTracker_.advance(
-        decision.softPieces, cfg.softCaptionEnabled, cfg.softCaptionStableSeconds, now_(), revision_ + 1);
-    LiveTail live = liveTail(advance.segments, decision.tail);
+    commitAgreedSentences(text, decision, cfg);
 
     std::vector<CaptionSegment> softCaptions;
-    std::string tailText;
-    if (!live.matchedAllSoftPrefixes) {
-        const bool changed = softCaptionTracker_.holdsAnything() || advance.changed;
-        softCaptionTracker_.clear();
-        if (onSoftCaptionChange) {
-            onSoftCaptionChange(SoftCaptionObservation{SoftCaptionObservation::Phase::reset, now_(),
-                                                       cfg.softCaptionEnabled, cfg.softCaptionStableSeconds,
-                                                       static_cast<int>(decision.softPieces.size()), 0, changed,
-                                                       std::string("softPrefixMismatch"),
-                                                       SoftCaptionObservation::cutSample(joined(decision.softPieces))});
-        }
-        tailText = decision.tail;
-    } else {
-        if (onSoftCaptionChange && advance.changed) {
-            const std::string& sample = !advance.segments.empty()       ? advance.segments.back().sourceText
-                                        : !decision.softPieces.empty() ? decision.softPieces.back()
-                                                                       : std::string();
-            onSoftCaptionChange(SoftCaptionObservation{SoftCaptionObservation::Phase::partial, now_(),
-                                                       cfg.softCaptionEnabled, cfg.softCaptionStableSeconds,
-                                                       static_cast<int>(decision.softPieces.size()),
-                                                       static_cast<int>(advance.segments.size()), true, std::nullopt,
-                                                       SoftCaptionObservation::cutSample(sample)});
-        }
-        softCaptions = std::move(advance.segments);
-        tailText = std::move(live.tail);
-    }
-
+    const std::string tailText = settleSoftCaptions(decision, cfg, softCaptions);
     if (!newUtterance && currentPartial.get().sourceText == tailText &&
         sameSourceTexts(liveLeadingSentences.get(), decision.leading) &&
         sameSourceTexts(softCaptionSegments.get(), softCaptions)) {
@@ -470,6 +412,71 @@ void CaptionCore::flushPartial() {
     modify(currentPartial, [](CaptionSegment& s) { s.translatedText.reset(); });
     modify(currentPartial, [](CaptionSegment& s) { s.endedAt.reset(); });
     if (onActivity) onActivity(Activity::partialApplied);
+}
+
+bool CaptionCore::startNewUtteranceIfEnded(const PendingPartial& pending, const Config& cfg) {
+    bool newUtterance = false;
+    {
+        const CaptionSegment& live = currentPartial.get();
+        const SegmentList& committed = committedSegments.get();
+        newUtterance = live.state == CaptionSegmentState::final ||
+                       (!committed.empty() && committed.back().id == live.id);
+    }
+    if (newUtterance) {
+        currentPartial.set(emptyPartial(pending.timestamp));
+        forgetBoundaryMemory();
+        resetSoftCaptions(SoftCaptionObservation::Phase::reset, "newUtterance", &cfg);
+        tracker_ = UtteranceTracker{};
+    }
+    return newUtterance;
+}
+
+void CaptionCore::commitAgreedSentences(const std::string& text, const BoundaryDecision& decision,
+                                        const Config& cfg) {
+    const std::vector<int> churn = tracker_.observe(text, decision.leading, decision.tail,
+                                                    static_cast<int>(decision.hardPieces.size()), now_());
+    const std::vector<SegmentMeta> meta = consumeMeta(decision.hardPieces, churn, nullptr);
+    const std::vector<CaptionSegment> committed =
+        commitSentences(decision.hardPieces, FreezeKind::ours, now_(), std::nullopt, meta);
+    lockCount.set(lockCount.get() + static_cast<int>(committed.size()));
+    if (committed.empty()) return;
+    for (const CaptionSegment& segment : committed) {
+        LumenvaleLog::capture().debug([&] { return "Lumenvale B2b FREEZE \U0001F512 -> '" + segment.sourceText + "'"; });
+        logEvent("\U0001F512", segment.sourceText);
+    }
+    if (onCommit) onCommit(committed);
+    resetSoftCaptions(SoftCaptionObservation::Phase::hardLock, "localAgreement", &cfg);
+}
+
+std::string CaptionCore::settleSoftCaptions(const BoundaryDecision& decision, const Config& cfg,
+                                            std::vector<CaptionSegment>& softCaptions) {
+    SoftCaptionTracker::Advance advance = softCaptionTracker_.advance(
+        decision.softPieces, cfg.softCaptionEnabled, cfg.softCaptionStableSeconds, now_(), revision_ + 1);
+    LiveTail live = liveTail(advance.segments, decision.tail);
+    if (!live.matchedAllSoftPrefixes) {
+        const bool changed = softCaptionTracker_.holdsAnything() || advance.changed;
+        softCaptionTracker_.clear();
+        if (onSoftCaptionChange) {
+            onSoftCaptionChange(SoftCaptionObservation{SoftCaptionObservation::Phase::reset, now_(),
+                                                       cfg.softCaptionEnabled, cfg.softCaptionStableSeconds,
+                                                       static_cast<int>(decision.softPieces.size()), 0, changed,
+                                                       std::string("softPrefixMismatch"),
+                                                       SoftCaptionObservation::cutSample(joined(decision.softPieces))});
+        }
+        return decision.tail;
+    }
+    if (onSoftCaptionChange && advance.changed) {
+        const std::string& sample = !advance.segments.empty()       ? advance.segments.back().sourceText
+                                    : !decision.softPieces.empty() ? decision.softPieces.back()
+                                                                   : std::string();
+        onSoftCaptionChange(SoftCaptionObservation{SoftCaptionObservation::Phase::partial, now_(),
+                                                   cfg.softCaptionEnabled, cfg.softCaptionStableSeconds,
+                                                   static_cast<int>(decision.softPieces.size()),
+                                                   static_cast<int>(advance.segments.size()), true, std::nullopt,
+                                                   SoftCaptionObservation::cutSample(sample)});
+    }
+    softCaptions = std::move(advance.segments);
+    return std::move(live.tail);
 }
 
 bool CaptionCore::showsPartialText() const {

@@ -187,6 +187,13 @@ private:
     void ingestFinal(const ASREvent::Final& event);
     void schedulePartialFlush();
     void flushPartial();
+    // A partial after a committed or final utterance starts the next one afresh; true when it does.
+    bool startNewUtteranceIfEnded(const PendingPartial& pending, const Config& cfg);
+    // Commits the sentences the partials have agreed on.
+    void commitAgreedSentences(const std::string& text, const BoundaryDecision& decision, const Config& cfg);
+    // Advances the soft captions to `softCaptions`; returns the live tail shown after them.
+    std::string settleSoftCaptions(const BoundaryDecision& decision, const Config& cfg,
+                                   std::vector<CaptionSegment>& softCaptions);
     // Whether words of a partial are on screen: the live line, its leading sentences or its soft captions.
     bool showsPartialText() const;
     // Takes the partial's words off the screen, committing none of them.

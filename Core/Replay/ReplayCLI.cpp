@@ -76,6 +76,42 @@ std::optional<std::string> writeFile(const fs::path& path, const std::string& by
     return std::nullopt;
 }
 
+// Where a replay's timelines go and what names them.
+struct TimelineTarget {
+    fs::path directory;
+    std::string baseName;
+    double t0 = 0;
+    double lastT = 0;
+};
+
+// Writes the timeline of one freeze's replay; false, with the error told, when it cannot.
+bool exportTimeline(std::ostream& out, const TimelineTarget& timeline, const EngineCapabilities& caps,
+                    const CaptionCore::Config& config, double freeze, const CaptionReplay::Output& output) {
+    const fs::path target = timeline.directory / ("timeline-freeze" + numberText(freeze) + ".json");
+    ArenaTimelineExport::File document;
+    document.schemaVersion = 1;
+    document.run = {"replay-" + timeline.baseName + "-freeze" + numberText(freeze), timeline.t0, "session.wav",
+                    timeline.lastT - timeline.t0, "replay", 0};
+    const ArenaTimelineExport::Config timelineConfig{config.segment,    config.freeze, config.clauseLevel,
+                                                     config.softClauseLevel, freeze, kSmoothPaceMS, false};
+    document.engines.push_back(ArenaTimelineExport::buildEngine(timeline.baseName, timeline.baseName, caps,
+                                                                timelineConfig, output.segments, output.wordEvents,
+                                                                timeline.t0));
+    const auto encoded = ArenaTimelineExport::encode(document);
+    if (!encoded) {
+        out << "error: 时间线编码失败 " << target.string() << ": 含有非有限数值\n";
+        return false;
+    }
+    std::error_code ignored;
+    fs::create_directories(timeline.directory, ignored);
+    if (const auto failure = writeFile(target, *encoded)) {
+        out << "error: 写入失败 " << target.string() << ": " << *failure << '\n';
+        return false;
+    }
+    out << "→ " << target.string() << '\n';
+    return true;
+}
+
 }  // namespace
 
 std::optional<double> parseNumber(std::string_view text) {
@@ -162,30 +198,8 @@ int run(const std::vector<std::string>& argumentList, std::ostream& out) {
             for (const auto& line : output.segmentTimings) out << line << '\n';
         }
         if (!timelineArgument) continue;
-
-        const fs::path directory = fs::absolute(fs::path(*timelineArgument), ignored);
-        const fs::path target = directory / ("timeline-freeze" + numberText(freeze) + ".json");
-        ArenaTimelineExport::File document;
-        document.schemaVersion = 1;
-        document.run = {"replay-" + baseName + "-freeze" + numberText(freeze), t0, "session.wav", lastT - t0,
-                        "replay", 0};
-        const ArenaTimelineExport::Config timelineConfig{config.segment,    config.freeze, config.clauseLevel,
-                                                         config.softClauseLevel, freeze, kSmoothPaceMS, false};
-        document.engines.push_back(ArenaTimelineExport::buildEngine(baseName, baseName, caps, timelineConfig,
-                                                                    output.segments, output.wordEvents, t0));
-        const auto encoded = ArenaTimelineExport::encode(document);
-        if (!encoded) {
-            out << "error: 时间线编码失败 " << target.string() << ": 含有非有限数值\n";
-            status = exitFailure;
-            continue;
-        }
-        fs::create_directories(directory, ignored);
-        if (const auto failure = writeFile(target, *encoded)) {
-            out << "error: 写入失败 " << target.string() << ": " << *failure << '\n';
-            status = exitFailure;
-            continue;
-        }
-        out << "→ " << target.string() << '\n';
+        const TimelineTarget timeline{fs::absolute(fs::path(*timelineArgument), ignored), baseName, t0, lastT};
+        if (!exportTimeline(out, timeline, caps, config, freeze, output)) status = exitFailure;
     }
     return status;
 }

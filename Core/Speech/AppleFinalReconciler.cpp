@@ -337,6 +337,104 @@ std::string truncatedWithFullStops(std::string_view text, std::size_t limit) {
     return std::string(cut.kept) + "...<truncated " + std::to_string(cut.cutCount) + " chars>";
 }
 
+namespace {
+
+// What may be wrong with a final, judged against the last partial.
+struct FinalFlaws {
+    std::int64_t finalWords = 0;
+    std::int64_t partialWords = 0;
+    double similarity = 0;
+    bool noAlphanumerics = false;
+    bool garbled = false;
+    bool collapsed = false;
+    bool junkStart = false;
+    bool longRun = false;
+    bool repeatedOpening = false;
+    bool lowSimilar = false;
+    bool extremelyLow = false;
+    bool veryLow = false;
+    bool low = false;
+    bool usablePartial = false;
+};
+
+FinalFlaws judgeFinal(const AppleFinalReconcileCandidate& final, const AppleFinalReconcileCandidate& lastPartial) {
+    FinalFlaws flaws;
+    flaws.finalWords = final.wordCount;
+    flaws.partialWords = lastPartial.wordCount;
+    const std::size_t finalUseful = usefulScalarCount(final.text);
+    const std::size_t partialUseful = usefulScalarCount(lastPartial.text);
+    flaws.similarity = normalizedSimilarity(final.text, lastPartial.text);
+
+    flaws.noAlphanumerics = !final.text.empty() && finalUseful == 0;
+    const auto share = punctuationRatio(final.text);
+    flaws.garbled = flaws.finalWords < 3 && finalUseful < 5 && share && *share >= garbleShare;
+    // 0.35 of the partial's words, truncated, computed in whole numbers so 20 words give exactly 7.
+    const std::int64_t collapseBound = std::max<std::int64_t>(flaws.partialWords * 35 / 100, 2);
+    flaws.collapsed =
+        flaws.partialWords > 3 && flaws.finalWords <= collapseBound && flaws.similarity < collapseSimilarity;
+    flaws.junkStart = startsWithJunk(final.text);
+    flaws.longRun = hasLongPunctuationRun(final.text);
+    flaws.repeatedOpening = hasRepeatedOpeningToken(final.text);
+    flaws.lowSimilar = flaws.similarity < lowSimilarity;
+    const auto confidence = final.minConfidence ? final.minConfidence : final.avgConfidence;
+    flaws.extremelyLow = confidence && *confidence <= extremelyLowConfidence;
+    flaws.veryLow = confidence && *confidence <= veryLowConfidence;
+    flaws.low = confidence && *confidence <= lowConfidence;
+    flaws.usablePartial = partialUseful >= usablePartialScalars && flaws.partialWords >= usablePartialWords;
+    return flaws;
+}
+
+std::vector<std::string> flawReasons(const FinalFlaws& flaws, bool alternativesMode) {
+    std::vector<std::string> reasons;
+    const auto note = [&](bool condition, const char* reason) {
+        if (condition) reasons.emplace_back(reason);
+    };
+    note(flaws.noAlphanumerics, "finalPunctuationOnly");
+    note(flaws.garbled, "finalLooksGarbled");
+    note(flaws.collapsed, "finalCollapsedAgainstLastPartial");
+    note(flaws.junkStart, "finalStartsWithJunkPunctuation");
+    note(flaws.longRun, "finalLongPunctuationRun");
+    note(flaws.repeatedOpening, "finalRepeatedOpeningToken");
+    note(flaws.lowSimilar, "finalLowSimilarityToLastPartial");
+    note(flaws.extremelyLow, "finalExtremelyLowConfidence");
+    note(flaws.veryLow, "finalVeryLowConfidence");
+    note(alternativesMode, "alternativeTranscriptionsMode");
+    return reasons;
+}
+
+bool prefersPartial(const FinalFlaws& f, bool alternativesMode) {
+    return f.usablePartial &&
+           (f.noAlphanumerics || f.garbled || (f.extremelyLow && (f.junkStart || f.longRun || f.repeatedOpening)) ||
+            (f.collapsed && f.low) || (f.collapsed && alternativesMode && f.finalWords < 4) ||
+            (f.veryLow && f.finalWords <= 2 && f.partialWords >= 3) || (f.extremelyLow && f.lowSimilar));
+}
+
+// The last partial's words stand for the final, written as the final wrote the words they share.
+AppleFinalReconcileOutcome outcomeFromLastPartial(AppleFinalReconcileDecisionRecord record,
+                                                  std::vector<std::string> reasons,
+                                                  const AppleFinalReconcileCandidate& final,
+                                                  const AppleFinalReconcileCandidate& lastPartial) {
+    if (reasons.empty()) reasons.emplace_back("lastPartialPreferred");
+    std::optional<double> horizon;
+    if (final.audioEndSeconds && lastPartial.audioEndSeconds &&
+        *final.audioEndSeconds + fragmentGapSeconds < *lastPartial.audioEndSeconds) {
+        reasons.emplace_back("suppressFollowingFinalFragments");
+        horizon = lastPartial.audioEndSeconds;
+    }
+    record.decision = AppleFinalReconcileDecisionRecord::Decision::useLastPartial;
+    record.reasons = std::move(reasons);
+    record.shouldKeepFinalWordTimings = false;
+    record.suppressedFinalsUntilAudioTime = horizon;
+    auto written = writtenAsFinal(lastPartial.text, final.text);
+    describeOutput(record, written.text);
+    const auto start = lastPartial.audioStartSeconds ? lastPartial.audioStartSeconds : final.audioStartSeconds;
+    const auto end = lastPartial.audioEndSeconds ? lastPartial.audioEndSeconds : final.audioEndSeconds;
+    return AppleFinalReconcileOutcome{std::move(written.text), start, end, false, std::move(written.agreeingFinalWords),
+                                      std::move(record)};
+}
+
+}  // namespace
+
 AppleFinalReconcileOutcome reconcile(const AppleFinalReconcileCandidate& final,
                                      const std::optional<AppleFinalReconcileCandidate>& lastPartial,
                                      std::optional<double> suppressedFinalsUntilAudioTime) {
@@ -368,73 +466,18 @@ AppleFinalReconcileOutcome reconcile(const AppleFinalReconcileCandidate& final,
     };
     if (!lastPartial) return useFinal({"noLastPartial"});
 
-    const std::int64_t finalWords = final.wordCount;
-    const std::int64_t partialWords = lastPartial->wordCount;
-    const std::size_t finalUseful = usefulScalarCount(final.text);
-    const std::size_t partialUseful = usefulScalarCount(lastPartial->text);
-    const double similarity = normalizedSimilarity(final.text, lastPartial->text);
-    record.finalLastPartialSimilarity = similarity;
-    if (partialWords >= 1) {
-        record.finalToLastPartialWordRatio = static_cast<double>(finalWords) / static_cast<double>(partialWords);
+    const FinalFlaws flaws = judgeFinal(final, *lastPartial);
+    record.finalLastPartialSimilarity = flaws.similarity;
+    if (flaws.partialWords >= 1) {
+        record.finalToLastPartialWordRatio =
+            static_cast<double>(flaws.finalWords) / static_cast<double>(flaws.partialWords);
     }
-
-    const bool noAlphanumerics = !final.text.empty() && finalUseful == 0;
-    const auto share = punctuationRatio(final.text);
-    const bool garbled = finalWords < 3 && finalUseful < 5 && share && *share >= garbleShare;
-    // 0.35 of the partial's words, truncated, computed in whole numbers so 20 words give exactly 7.
-    const std::int64_t collapseBound = std::max<std::int64_t>(partialWords * 35 / 100, 2);
-    const bool collapsed = partialWords > 3 && finalWords <= collapseBound && similarity < collapseSimilarity;
-    const bool junkStart = startsWithJunk(final.text);
-    const bool longRun = hasLongPunctuationRun(final.text);
-    const bool repeatedOpening = hasRepeatedOpeningToken(final.text);
-    const bool lowSimilar = similarity < lowSimilarity;
-    const auto confidence = final.minConfidence ? final.minConfidence : final.avgConfidence;
-    const bool extremelyLow = confidence && *confidence <= extremelyLowConfidence;
-    const bool veryLow = confidence && *confidence <= veryLowConfidence;
-    const bool low = confidence && *confidence <= lowConfidence;
-    const bool usablePartial = partialUseful >= usablePartialScalars && partialWords >= usablePartialWords;
-
-    std::vector<std::string> reasons;
-    const auto note = [&](bool condition, const char* reason) {
-        if (condition) reasons.emplace_back(reason);
-    };
-    note(noAlphanumerics, "finalPunctuationOnly");
-    note(garbled, "finalLooksGarbled");
-    note(collapsed, "finalCollapsedAgainstLastPartial");
-    note(junkStart, "finalStartsWithJunkPunctuation");
-    note(longRun, "finalLongPunctuationRun");
-    note(repeatedOpening, "finalRepeatedOpeningToken");
-    note(lowSimilar, "finalLowSimilarityToLastPartial");
-    note(extremelyLow, "finalExtremelyLowConfidence");
-    note(veryLow, "finalVeryLowConfidence");
-    note(alternativesMode, "alternativeTranscriptionsMode");
-
-    const bool preferPartial =
-        usablePartial && (noAlphanumerics || garbled || (extremelyLow && (junkStart || longRun || repeatedOpening)) ||
-                          (collapsed && low) || (collapsed && alternativesMode && finalWords < 4) ||
-                          (veryLow && finalWords <= 2 && partialWords >= 3) || (extremelyLow && lowSimilar));
-    if (!preferPartial) {
-        if (reasons.empty()) reasons.emplace_back("finalAccepted");
-        return useFinal(std::move(reasons));
+    auto reasons = flawReasons(flaws, alternativesMode);
+    if (prefersPartial(flaws, alternativesMode)) {
+        return outcomeFromLastPartial(std::move(record), std::move(reasons), final, *lastPartial);
     }
-
-    if (reasons.empty()) reasons.emplace_back("lastPartialPreferred");
-    std::optional<double> horizon;
-    if (final.audioEndSeconds && lastPartial->audioEndSeconds &&
-        *final.audioEndSeconds + fragmentGapSeconds < *lastPartial->audioEndSeconds) {
-        reasons.emplace_back("suppressFollowingFinalFragments");
-        horizon = lastPartial->audioEndSeconds;
-    }
-    record.decision = AppleFinalReconcileDecisionRecord::Decision::useLastPartial;
-    record.reasons = std::move(reasons);
-    record.shouldKeepFinalWordTimings = false;
-    record.suppressedFinalsUntilAudioTime = horizon;
-    auto written = writtenAsFinal(lastPartial->text, final.text);
-    describeOutput(record, written.text);
-    const auto start = lastPartial->audioStartSeconds ? lastPartial->audioStartSeconds : final.audioStartSeconds;
-    const auto end = lastPartial->audioEndSeconds ? lastPartial->audioEndSeconds : final.audioEndSeconds;
-    return AppleFinalReconcileOutcome{std::move(written.text), start, end, false, std::move(written.agreeingFinalWords),
-                                      std::move(record)};
+    if (reasons.empty()) reasons.emplace_back("finalAccepted");
+    return useFinal(std::move(reasons));
 }
 
 }  // namespace lumenvale::AppleFinalReconciler

@@ -285,20 +285,27 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openContainer(std::unique_ptr<
                                                                 const char* file,
                                                                 std::optional<AudioFormat> outputFormat,
                                                                 OpenError* error) {
+    const AVCodec* codec = reader->openAudioTrack(file, error);
+    if (!codec || !reader->openDecoder(codec, outputFormat, error)) return nullptr;
+    reader->measureLength();
+    return reader;
+}
+
+const AVCodec* AudioFileReader::openAudioTrack(const char* file, OpenError* error) {
     using Kind = OpenError::Kind;
-    const FFmpegFunctions& ffmpeg = *reader->ffmpeg_;
-    int status = ffmpeg.avformat_open_input(&reader->container_, file, nullptr, nullptr);
+    const FFmpegFunctions& ffmpeg = *ffmpeg_;
+    int status = ffmpeg.avformat_open_input(&container_, file, nullptr, nullptr);
     if (status < 0) {
         report(error, Kind::cannotOpen, FFmpegSupport::errorText(status));
         return nullptr;
     }
-    status = ffmpeg.avformat_find_stream_info(reader->container_, nullptr);
+    status = ffmpeg.avformat_find_stream_info(container_, nullptr);
     if (status < 0) {
         report(error, Kind::cannotOpen, FFmpegSupport::errorText(status));
         return nullptr;
     }
     const AVCodec* codec = nullptr;
-    status = ffmpeg.av_find_best_stream(reader->container_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    status = ffmpeg.av_find_best_stream(container_, AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (status == AVERROR_STREAM_NOT_FOUND) {
         report(error, Kind::noAudioTrack, FFmpegSupport::errorText(status));
         return nullptr;
@@ -307,74 +314,81 @@ std::unique_ptr<AudioFileReader> AudioFileReader::openContainer(std::unique_ptr<
         report(error, Kind::cannotDecode, FFmpegSupport::errorText(status < 0 ? status : AVERROR_DECODER_NOT_FOUND));
         return nullptr;
     }
-    reader->streamIndex_ = status;
-    AVStream* stream = reader->container_->streams[status];
-    for (unsigned i = 0; i < reader->container_->nb_streams; ++i) {
-        if (static_cast<int>(i) != reader->streamIndex_) reader->container_->streams[i]->discard = AVDISCARD_ALL;
+    streamIndex_ = status;
+    for (unsigned i = 0; i < container_->nb_streams; ++i) {
+        if (static_cast<int>(i) != streamIndex_) container_->streams[i]->discard = AVDISCARD_ALL;
     }
+    return codec;
+}
 
-    reader->decoder_ = ffmpeg.avcodec_alloc_context3(codec);
-    if (!reader->decoder_) {
+bool AudioFileReader::openDecoder(const AVCodec* codec, std::optional<AudioFormat> outputFormat, OpenError* error) {
+    using Kind = OpenError::Kind;
+    const FFmpegFunctions& ffmpeg = *ffmpeg_;
+    decoder_ = ffmpeg.avcodec_alloc_context3(codec);
+    if (!decoder_) {
         report(error, Kind::cannotDecode, FFmpegSupport::errorText(AVERROR(ENOMEM)));
-        return nullptr;
+        return false;
     }
-    status = ffmpeg.avcodec_parameters_to_context(reader->decoder_, stream->codecpar);
-    if (status >= 0) status = ffmpeg.avcodec_open2(reader->decoder_, codec, nullptr);
+    int status = ffmpeg.avcodec_parameters_to_context(decoder_, container_->streams[streamIndex_]->codecpar);
+    if (status >= 0) status = ffmpeg.avcodec_open2(decoder_, codec, nullptr);
     if (status < 0) {
         report(error, Kind::cannotDecode, FFmpegSupport::errorText(status));
-        return nullptr;
+        return false;
     }
-    const int rate = reader->decoder_->sample_rate;
-    const int channels = reader->decoder_->ch_layout.nb_channels;
+    const int rate = decoder_->sample_rate;
+    const int channels = decoder_->ch_layout.nb_channels;
     if (rate <= 0 || channels <= 0) {
         report(error, Kind::cannotDecode, "the audio track states no rate or no channels");
-        return nullptr;
+        return false;
     }
-    reader->sourceFormat_ = {static_cast<double>(rate), channels};
-    reader->format_ = outputFormat.value_or(reader->sourceFormat_);
-    if (!reader->format_.isValid() || reader->format_.sampleRate > INT_MAX ||
-        reader->format_.sampleRate != static_cast<double>(static_cast<int>(reader->format_.sampleRate))) {
+    sourceFormat_ = {static_cast<double>(rate), channels};
+    format_ = outputFormat.value_or(sourceFormat_);
+    if (!format_.isValid() || format_.sampleRate > INT_MAX ||
+        format_.sampleRate != static_cast<double>(static_cast<int>(format_.sampleRate))) {
         report(error, Kind::cannotDecode, "the requested output format is not usable");
-        return nullptr;
+        return false;
     }
-    if (!reader->configureConverter()) {
-        report(error, Kind::cannotDecode, reader->errorMessage_);
-        return nullptr;
+    if (!configureConverter()) {
+        report(error, Kind::cannotDecode, errorMessage_);
+        return false;
     }
-    reader->packet_ = ffmpeg.av_packet_alloc();
-    reader->frame_ = av_frame_alloc();
-    if (!reader->packet_ || !reader->frame_) {
+    packet_ = ffmpeg.av_packet_alloc();
+    frame_ = av_frame_alloc();
+    if (!packet_ || !frame_) {
         report(error, Kind::cannotDecode, FFmpegSupport::errorText(AVERROR(ENOMEM)));
-        return nullptr;
+        return false;
     }
+    return true;
+}
 
-    const AVRational outputBase{1, static_cast<int>(reader->format_.sampleRate)};
+void AudioFileReader::measureLength() {
+    const FFmpegFunctions& ffmpeg = *ffmpeg_;
+    AVStream* stream = container_->streams[streamIndex_];
+    const int rate = decoder_->sample_rate;
+    const int channels = decoder_->ch_layout.nb_channels;
+    const AVRational outputBase{1, static_cast<int>(format_.sampleRate)};
     if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
-        reader->frameCount_ = av_rescale_q(stream->duration, stream->time_base, outputBase);
-    } else if (reader->container_->duration != AV_NOPTS_VALUE && reader->container_->duration > 0) {
-        reader->frameCount_ = av_rescale_q(reader->container_->duration, AV_TIME_BASE_Q, outputBase);
+        frameCount_ = av_rescale_q(stream->duration, stream->time_base, outputBase);
+    } else if (container_->duration != AV_NOPTS_VALUE && container_->duration > 0) {
+        frameCount_ = av_rescale_q(container_->duration, AV_TIME_BASE_Q, outputBase);
     }
-    const double statedSeconds = static_cast<double>(reader->frameCount_) / reader->format_.sampleRate;
-    reader->frameCountIsExact_ =
-        reader->frameCount_ > 0 && holdsStatedLength(ffmpeg, reader->container_, stream, statedSeconds);
+    const double statedSeconds = static_cast<double>(frameCount_) / format_.sampleRate;
+    frameCountIsExact_ = frameCount_ > 0 && holdsStatedLength(ffmpeg, container_, stream, statedSeconds);
     if (const int bits = ffmpeg.av_get_exact_bits_per_sample(stream->codecpar->codec_id);
-        bits > 0 && reader->container_->pb && reader->sourceFormat_ == reader->format_) {
-        const std::int64_t fileSize = ffmpeg.avio_size(reader->container_->pb);
+        bits > 0 && container_->pb && sourceFormat_ == format_) {
+        const std::int64_t fileSize = ffmpeg.avio_size(container_->pb);
         const std::int64_t frameBytes = static_cast<std::int64_t>(bits) / 8 * channels;
-        if (fileSize > 0 && frameBytes > 0) reader->heldFrameCount_ = fileSize / frameBytes;
+        if (fileSize > 0 && frameBytes > 0) heldFrameCount_ = fileSize / frameBytes;
     }
-    if (reader->container_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) {
-        reader->statedSeconds_ = statedSeconds;
-    }
-    const std::string_view demuxer = reader->container_->iformat ? reader->container_->iformat->name : "";
+    if (container_->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE) statedSeconds_ = statedSeconds;
+    const std::string_view demuxer = container_->iformat ? container_->iformat->name : "";
     const int exactBits = ffmpeg.av_get_exact_bits_per_sample(stream->codecpar->codec_id);
-    if (exactBits > 0 && reader->decoder_->block_align > 0) reader->wholeFrameBytes_ = reader->decoder_->block_align;
-    if (demuxer == "wav" && reader->statedSeconds_ == 0 && reader->wholeFrameBytes_ > 0 && reader->container_->pb) {
-        const std::int64_t bytes = wavStatedDataBytes(ffmpeg, reader->container_->pb);
-        reader->statedSeconds_ = static_cast<double>(bytes / reader->wholeFrameBytes_) / rate;
+    if (exactBits > 0 && decoder_->block_align > 0) wholeFrameBytes_ = decoder_->block_align;
+    if (demuxer == "wav" && statedSeconds_ == 0 && wholeFrameBytes_ > 0 && container_->pb) {
+        const std::int64_t bytes = wavStatedDataBytes(ffmpeg, container_->pb);
+        statedSeconds_ = static_cast<double>(bytes / wholeFrameBytes_) / rate;
     }
-    reader->packetsAdjoin_ = demuxer == "mp3" || demuxer == "aac" || demuxer == "ac3" || demuxer == "flac";
-    return reader;
+    packetsAdjoin_ = demuxer == "mp3" || demuxer == "aac" || demuxer == "ac3" || demuxer == "flac";
 }
 
 AudioFileReader::~AudioFileReader() {

@@ -13,6 +13,7 @@
 #include "Core/Audio/AudioFormat.hpp"
 
 struct AVFormatContext;
+struct AVCodec;
 struct AVCodecContext;
 struct AVPacket;
 struct AVFrame;
@@ -115,6 +116,12 @@ private:
     static std::unique_ptr<AudioFileReader> create(OpenError* error);
     static std::unique_ptr<AudioFileReader> openContainer(std::unique_ptr<AudioFileReader> reader, const char* file,
                                                           std::optional<AudioFormat> outputFormat, OpenError* error);
+    // Opens the container and picks its audio track (the others are skipped): the track's codec, or nothing.
+    const AVCodec* openAudioTrack(const char* file, OpenError* error);
+    // The decoder, the output format and its converter, the packet and frame to decode through.
+    bool openDecoder(const AVCodec* codec, std::optional<AudioFormat> outputFormat, OpenError* error);
+    // What the file states of its length, and how its packets lie.
+    void measureLength();
     bool configureConverter();
     bool decodeMore();
     bool receiveFrames();

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
+#include <variant>
 
 #include "Platform/Network/CurlLibrary.hpp"
 #include "Platform/Network/WebAddress.hpp"
@@ -83,6 +85,95 @@ struct Hop {
     std::optional<std::string> location;
 };
 
+// What every hop of one fetch shares.
+struct FetchSettings {
+    const CurlHttpsFetcher::Options& options;
+    const CurlList& headers;
+    const CurlList& connectTo;
+};
+
+void setTransferOptions(const CurlFunctions& curl, CURL* handle, const std::string& address,
+                        const FetchSettings& settings, std::chrono::milliseconds remaining, ReceivedBody& body) {
+    const auto& options = settings.options;
+    curl.easySetOption(handle, CURLOPT_URL, address.c_str());
+    curl.easySetOption(handle, CURLOPT_HTTPGET, 1L);
+    curl.easySetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl.easySetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easySetOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easySetOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!options.caFile.empty()) curl.easySetOption(handle, CURLOPT_CAINFO, options.caFile.c_str());
+    if (settings.connectTo.items) curl.easySetOption(handle, CURLOPT_CONNECT_TO, settings.connectTo.items);
+    if (settings.headers.items) curl.easySetOption(handle, CURLOPT_HTTPHEADER, settings.headers.items);
+    curl.easySetOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
+    curl.easySetOption(handle, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
+    curl.easySetOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maximumBytes));
+    curl.easySetOption(handle, CURLOPT_WRITEFUNCTION, &appendReceivedBody);
+    curl.easySetOption(handle, CURLOPT_WRITEDATA, &body);
+}
+
+// Drives the transfer until it ends; true when a stop cut it short.
+bool stoppedMidway(const CurlFunctions& curl, CURLM* multi, const std::stop_token& stop) {
+    // A stop wakes the poll below at once; the transfer is then abandoned mid-way.
+    const std::stop_callback wake(stop, [&curl, multi] { curl.multiWakeup(multi); });
+    int running = 1;
+    while (running > 0) {
+        if (stop.stop_requested()) return true;
+        if (curl.multiPerform(multi, &running) != CURLM_OK) break;
+        if (running > 0 && curl.multiPoll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) break;
+    }
+    return false;
+}
+
+CURLcode transferResult(const CurlFunctions& curl, CURLM* multi, CURL* handle) {
+    CURLcode result = CURLE_RECV_ERROR;
+    int queued = 0;
+    while (CURLMsg* message = curl.multiInfoRead(multi, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
+    }
+    return result;
+}
+
+Hop receivedHop(const CurlFunctions& curl, CURL* handle, ReceivedBody& body) {
+    Hop hop;
+    curl.easyGetInfo(handle, CURLINFO_RESPONSE_CODE, &hop.response.status);
+    const char* contentType = nullptr;
+    if (curl.easyGetInfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
+        hop.response.contentType = contentType;
+    }
+    const char* location = nullptr;
+    if (hop.response.status >= 300 && hop.response.status <= 399 &&
+        curl.easyGetInfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+        hop.location = location;
+    }
+    hop.response.body = std::move(body.bytes);
+    return hop;
+}
+
+std::variant<Hop, HttpsFetchError> transfer(const CurlFunctions& curl, const std::string& address,
+                                            const FetchSettings& settings, Clock::time_point deadline,
+                                            const std::stop_token& stop) {
+    if (stop.stop_requested()) return HttpsFetchError{Error::cancelled};
+    const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (remaining.count() <= 0) return HttpsFetchError{Error::timedOut};
+
+    const std::unique_ptr<CURLM, decltype(&::curl_multi_cleanup)> multi(curl.multiInit(), curl.multiCleanup);
+    const std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> easy(curl.easyInit(), curl.easyCleanup);
+    if (!multi || !easy) return HttpsFetchError{Error::network};
+    CURL* handle = easy.get();
+    ReceivedBody body;
+    body.limit = settings.options.maximumBytes;
+    setTransferOptions(curl, handle, address, settings, remaining, body);
+    if (curl.multiAddHandle(multi.get(), handle) != CURLM_OK) return HttpsFetchError{Error::network};
+
+    const bool cancelled = stoppedMidway(curl, multi.get(), stop);
+    const CURLcode result = transferResult(curl, multi.get(), handle);
+    curl.multiRemoveHandle(multi.get(), handle);
+    if (cancelled) return HttpsFetchError{Error::cancelled};
+    if (body.overflowed) return HttpsFetchError{Error::tooLarge};
+    if (result != CURLE_OK) return HttpsFetchError{errorFor(result)};
+    return receivedHop(curl, handle, body);
+}
+
 }  // namespace
 
 CurlHttpsFetcher::CurlHttpsFetcher(Options options) : options_(std::move(options)) {}
@@ -105,75 +196,10 @@ HttpsFetchResult CurlHttpsFetcher::fetch(const HttpsRequest& request, std::stop_
         if (!connectTo.append(entry)) return HttpsFetchError{Error::network};
     }
 
-    const auto transfer = [&](const std::string& address) -> std::variant<Hop, HttpsFetchError> {
-        if (stop.stop_requested()) return HttpsFetchError{Error::cancelled};
-        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        if (remaining.count() <= 0) return HttpsFetchError{Error::timedOut};
-
-        const std::unique_ptr<CURLM, decltype(&::curl_multi_cleanup)> multi(curl.multiInit(), curl.multiCleanup);
-        const std::unique_ptr<CURL, decltype(&::curl_easy_cleanup)> easy(curl.easyInit(), curl.easyCleanup);
-        if (!multi || !easy) return HttpsFetchError{Error::network};
-        CURL* handle = easy.get();
-        ReceivedBody body;
-        body.limit = options_.maximumBytes;
-        curl.easySetOption(handle, CURLOPT_URL, address.c_str());
-        curl.easySetOption(handle, CURLOPT_HTTPGET, 1L);
-        curl.easySetOption(handle, CURLOPT_PROTOCOLS_STR, "https");
-        curl.easySetOption(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl.easySetOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl.easySetOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        if (!options_.caFile.empty()) curl.easySetOption(handle, CURLOPT_CAINFO, options_.caFile.c_str());
-        if (connectTo.items) curl.easySetOption(handle, CURLOPT_CONNECT_TO, connectTo.items);
-        if (headers.items) curl.easySetOption(handle, CURLOPT_HTTPHEADER, headers.items);
-        curl.easySetOption(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(remaining.count()));
-        curl.easySetOption(handle, CURLOPT_NOSIGNAL, 1L);  // worker threads: no SIGALRM for name look-ups
-        curl.easySetOption(handle, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options_.maximumBytes));
-        curl.easySetOption(handle, CURLOPT_WRITEFUNCTION, &appendReceivedBody);
-        curl.easySetOption(handle, CURLOPT_WRITEDATA, &body);
-        if (curl.multiAddHandle(multi.get(), handle) != CURLM_OK) return HttpsFetchError{Error::network};
-
-        bool cancelled = false;
-        {
-            // A stop wakes the poll below at once; the transfer is then abandoned mid-way.
-            const std::stop_callback wake(stop, [&curl, m = multi.get()] { curl.multiWakeup(m); });
-            int running = 1;
-            while (running > 0) {
-                if (stop.stop_requested()) {
-                    cancelled = true;
-                    break;
-                }
-                if (curl.multiPerform(multi.get(), &running) != CURLM_OK) break;
-                if (running > 0 && curl.multiPoll(multi.get(), nullptr, 0, 1000, nullptr) != CURLM_OK) break;
-            }
-        }
-        CURLcode result = CURLE_RECV_ERROR;
-        int queued = 0;
-        while (CURLMsg* message = curl.multiInfoRead(multi.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == handle) result = message->data.result;
-        }
-        curl.multiRemoveHandle(multi.get(), handle);
-        if (cancelled) return HttpsFetchError{Error::cancelled};
-        if (body.overflowed) return HttpsFetchError{Error::tooLarge};
-        if (result != CURLE_OK) return HttpsFetchError{errorFor(result)};
-
-        Hop hop;
-        curl.easyGetInfo(handle, CURLINFO_RESPONSE_CODE, &hop.response.status);
-        const char* contentType = nullptr;
-        if (curl.easyGetInfo(handle, CURLINFO_CONTENT_TYPE, &contentType) == CURLE_OK && contentType) {
-            hop.response.contentType = contentType;
-        }
-        const char* location = nullptr;
-        if (hop.response.status >= 300 && hop.response.status <= 399 &&
-            curl.easyGetInfo(handle, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
-            hop.location = location;
-        }
-        hop.response.body = std::move(body.bytes);
-        return hop;
-    };
-
+    const FetchSettings settings{options_, headers, connectTo};
     std::string address = request.url;
     for (int redirects = 0;; ++redirects) {
-        auto outcome = transfer(address);
+        auto outcome = transfer(curl, address, settings, deadline, stop);
         if (auto* error = std::get_if<HttpsFetchError>(&outcome)) return *error;
         Hop& hop = std::get<Hop>(outcome);
         if (!hop.location) return std::move(hop.response);

@@ -55,6 +55,39 @@ void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONB
 
 std::string programName(const ProcessPipeline::Stage& stage) { return stage.empty() ? std::string() : stage[0]; }
 
+// Children start with no signal blocked and the default action for those a terminal or a dead reader sends.
+void initSpawnAttributes(posix_spawnattr_t& attributes) {
+    posix_spawnattr_init(&attributes);
+    sigset_t noSignals;
+    sigemptyset(&noSignals);
+    sigset_t defaultSignals;
+    sigemptyset(&defaultSignals);
+    sigaddset(&defaultSignals, SIGPIPE);
+    sigaddset(&defaultSignals, SIGINT);
+    sigaddset(&defaultSignals, SIGTERM);
+    posix_spawnattr_setsigmask(&attributes, &noSignals);
+    posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+}
+
+// Starts one stage reading `input` and writing `output` and `errors`; posix_spawnp's result.
+int spawnStage(const ProcessPipeline::Stage& stage, int input, int output, int errors,
+               const posix_spawnattr_t& attributes, char* const* envp, pid_t& pid) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+    posix_spawn_file_actions_adddup2(&actions, output, 1);
+    posix_spawn_file_actions_adddup2(&actions, errors, 2);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+
+    std::vector<char*> argv;
+    for (const auto& argument : stage) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp);
+    posix_spawn_file_actions_destroy(&actions);
+    return rc;
+}
+
 }  // namespace
 
 std::vector<std::string> ProcessPipeline::utf8Environment() {
@@ -94,17 +127,7 @@ std::variant<std::unique_ptr<ProcessPipeline>, ProcessPipeline::Failure> Process
     envp.push_back(nullptr);
 
     posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t noSignals;
-    sigemptyset(&noSignals);
-    sigset_t defaultSignals;
-    sigemptyset(&defaultSignals);
-    sigaddset(&defaultSignals, SIGPIPE);
-    sigaddset(&defaultSignals, SIGINT);
-    sigaddset(&defaultSignals, SIGTERM);
-    posix_spawnattr_setsigmask(&attributes, &noSignals);
-    posix_spawnattr_setsigdefault(&attributes, &defaultSignals);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    initSpawnAttributes(attributes);
 
     std::string failure;
     int stageInput = firstInput;
@@ -115,19 +138,8 @@ std::variant<std::unique_ptr<ProcessPipeline>, ProcessPipeline::Failure> Process
             failure = std::string("cannot create pipe: ") + std::strerror(errno);
             break;
         }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, stageInput, 0);
-        posix_spawn_file_actions_adddup2(&actions, stageOutput, 1);
-        posix_spawn_file_actions_adddup2(&actions, errorWrite, 2);
-        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-        std::vector<char*> argv;
-        for (const auto& argument : stages[i]) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
         pid_t pid = 0;
-        const int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
+        const int rc = spawnStage(stages[i], stageInput, stageOutput, errorWrite, attributes, envp.data(), pid);
         if (rc != 0) {
             failure = "cannot start " + stages[i][0] + ": " + std::strerror(rc);
         } else {

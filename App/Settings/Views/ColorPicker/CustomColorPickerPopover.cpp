@@ -91,7 +91,11 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
     const int rowHeight = labelHeight + labelGap + channelHeight;
     const int blockHeight = fieldSide + stripGap + stripHeight;
     setFixedSize(2 * margin + fieldSide, 2 * margin + blockHeight + blockGap + rowHeight);
+    buildPickingBlock(blockHeight);
+    buildChannelRow(margin + blockHeight + blockGap);
+}
 
+void CustomColorPickerPopover::buildPickingBlock(int blockHeight) {
     auto* block = new QWidget(this);
     block->setGeometry(margin, margin, fieldSide, blockHeight);
     grid_ = new SaturationBrightnessGrid({[this](ColorPickerGeometry::Point at, ColorPickerGeometry::Size size) {
@@ -117,43 +121,20 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
     auto* corners = new BlockCorners(block);
     corners->setGeometry(block->rect());
     corners->raise();
+}
 
+void CustomColorPickerPopover::buildChannelRow(int rowTop) {
     // The items need 268 px: three fields, the eyedropper and four gaps (the empty flexible space between the fields
     // and the eyedropper counts as an item). Centred on the 260 px row they reach 4 px beyond it at each end.
     const int itemsWidth = 3 * channelWidth + eyedropperWidth + 4 * itemGap;
     int x = margin + (fieldSide - itemsWidth) / 2;
-    const int rowTop = margin + blockHeight + blockGap;
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(Theme::textPixels(13));
     mono.setWeight(QFont::Medium);
     const std::array<std::pair<Channel, const char*>, 3> order = {
         {{Channel::red, "Red"}, {Channel::blue, "Blue"}, {Channel::green, "Green"}}};
     for (const auto& [channel, name] : order) {
-        auto* label = new QLabel(QString::fromLatin1(name), this);
-        label->setFont(Theme::font(10, Theme::Weight::semibold));
-        QPalette labelPalette = label->palette();
-        labelPalette.setColor(QPalette::WindowText, Theme::txSecondary());
-        label->setPalette(labelPalette);
-        label->setGeometry(x, rowTop, channelWidth, labelHeight);
-        auto* backdrop = new ChannelBackdrop(this);
-        backdrop->setGeometry(x, rowTop + labelHeight + labelGap, channelWidth, channelHeight);
-        auto* edit = new QLineEdit(backdrop);
-        edit->setAccessibleName(QString::fromLatin1(name));
-        edit->setGeometry(0, 3, channelWidth, channelHeight - 6);
-        edit->setFrame(false);
-        edit->setAlignment(Qt::AlignCenter);
-        edit->setFont(mono);
-        // A style sheet, not a palette: the popover that holds the picker is styled by one, which would paint the
-        // field's base white over the backdrop.
-        edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
-                                .arg(Theme::txPrimary().name(QColor::HexArgb)));
-        connect(edit, &QLineEdit::textEdited, this,
-                [this, channel = channel](const QString& text) { model_.setText(channel, text.toStdString()); });
-        connect(edit, &QLineEdit::returnPressed, this, [this] {
-            model_.returnPressed();
-            refresh();
-        });
-        fields_[static_cast<std::size_t>(channel)] = edit;
+        addChannelField(channel, name, QPoint(x, rowTop), mono);
         x += channelWidth + itemGap;
     }
     // The flexible space before the eyedropper has no width but keeps a gap on both of its sides.
@@ -166,6 +147,34 @@ CustomColorPickerPopover::CustomColorPickerPopover(ColorBinding selectedColor, S
         eyedropper_->setEnabled(false);
         eyedropper_->setToolTip(QStringLiteral("原生 Wayland 窗口无法读取屏幕颜色，取色器不可用。"));
     }
+}
+
+void CustomColorPickerPopover::addChannelField(Channel channel, const char* name, QPoint at, const QFont& mono) {
+    auto* label = new QLabel(QString::fromLatin1(name), this);
+    label->setFont(Theme::font(10, Theme::Weight::semibold));
+    QPalette labelPalette = label->palette();
+    labelPalette.setColor(QPalette::WindowText, Theme::txSecondary());
+    label->setPalette(labelPalette);
+    label->setGeometry(at.x(), at.y(), channelWidth, labelHeight);
+    auto* backdrop = new ChannelBackdrop(this);
+    backdrop->setGeometry(at.x(), at.y() + labelHeight + labelGap, channelWidth, channelHeight);
+    auto* edit = new QLineEdit(backdrop);
+    edit->setAccessibleName(QString::fromLatin1(name));
+    edit->setGeometry(0, 3, channelWidth, channelHeight - 6);
+    edit->setFrame(false);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFont(mono);
+    // A style sheet, not a palette: the popover that holds the picker is styled by one, which would paint the
+    // field's base white over the backdrop.
+    edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; color: %1; }")
+                            .arg(Theme::txPrimary().name(QColor::HexArgb)));
+    connect(edit, &QLineEdit::textEdited, this,
+            [this, channel](const QString& text) { model_.setText(channel, text.toStdString()); });
+    connect(edit, &QLineEdit::returnPressed, this, [this] {
+        model_.returnPressed();
+        refresh();
+    });
+    fields_[static_cast<std::size_t>(channel)] = edit;
 }
 
 QLineEdit* CustomColorPickerPopover::field(Channel channel) const { return fields_[static_cast<std::size_t>(channel)]; }

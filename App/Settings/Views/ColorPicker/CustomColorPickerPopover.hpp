@@ -47,6 +47,11 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // The saturation and brightness field over the hue strip, clipped to one rounded block.
+    void buildPickingBlock(int blockHeight);
+    // The red, blue and green fields and the eyedropper, `rowTop` from the top.
+    void buildChannelRow(int rowTop);
+    void addChannelField(CustomColorPickerModel::Channel channel, const char* name, QPoint at, const QFont& mono);
     void refresh();
     void startSampling();
 
