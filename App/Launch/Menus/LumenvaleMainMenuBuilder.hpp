@@ -1,7 +1,7 @@
 #pragma once
 #include <vector>
 
-#include "App/Launch/LumenvaleMenuItem.hpp"
+#include "App/Launch/Menus/LumenvaleMenuItem.hpp"
 
 namespace lumenvale {
 

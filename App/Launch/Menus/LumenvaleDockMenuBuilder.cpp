@@ -1,4 +1,4 @@
-#include "App/Launch/LumenvaleDockMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleDockMenuBuilder.hpp"
 
 #include "Core/Runtime/Localizer.hpp"
 

@@ -1,4 +1,4 @@
-#include "App/Launch/LumenvaleListeningLifecycleHandler.hpp"
+#include "App/Launch/Lifecycle/LumenvaleListeningLifecycleHandler.hpp"
 
 #include <source_location>
 

@@ -1,4 +1,4 @@
-#include "App/Launch/LumenvaleDockReopenHandler.hpp"
+#include "App/Launch/Lifecycle/LumenvaleDockReopenHandler.hpp"
 
 #include "App/Preferences/FloatingSubtitleWindowConfigurator.hpp"
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "App/Launch/LumenvaleDockMenuBuilder.hpp"
-#include "App/Launch/LumenvaleMainMenuBuilder.hpp"
-#include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleDockMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleMainMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleStatusMenuBuilder.hpp"
 
 namespace lumenvale {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Launch/LumenvaleDockReopenHandler.hpp"
+#include "App/Launch/Lifecycle/LumenvaleDockReopenHandler.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 

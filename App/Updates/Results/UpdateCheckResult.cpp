@@ -1,4 +1,4 @@
-#include "App/Updates/UpdateCheckResult.hpp"
+#include "App/Updates/Results/UpdateCheckResult.hpp"
 
 #include "Core/Runtime/Localizer.hpp"
 

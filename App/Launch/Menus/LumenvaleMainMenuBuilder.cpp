@@ -1,4 +1,4 @@
-#include "App/Launch/LumenvaleMainMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleMainMenuBuilder.hpp"
 
 #include "Core/Runtime/Localizer.hpp"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Launch/LumenvaleListeningLifecycleHandler.hpp"
+#include "App/Launch/Lifecycle/LumenvaleListeningLifecycleHandler.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

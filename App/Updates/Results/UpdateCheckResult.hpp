@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "App/Updates/AppcastItem.hpp"
-#include "App/Updates/UpdateError.hpp"
+#include "App/Updates/Results/AppcastItem.hpp"
+#include "App/Updates/Results/UpdateError.hpp"
 
 namespace lumenvale {
 

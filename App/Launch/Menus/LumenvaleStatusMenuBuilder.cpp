@@ -1,4 +1,4 @@
-#include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleStatusMenuBuilder.hpp"
 
 #include "Core/Runtime/Localizer.hpp"
 
