@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/History/HistoryDiagnostics.hpp"
-#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/Recordings/AudioExporter.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"

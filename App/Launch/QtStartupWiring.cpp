@@ -21,7 +21,7 @@
 #include "App/History/HistoryEventLog.hpp"
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
-#include "App/History/HistoryWordStatsMemoryCache.hpp"
+#include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"

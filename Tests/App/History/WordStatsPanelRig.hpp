@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
-#include "App/History/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

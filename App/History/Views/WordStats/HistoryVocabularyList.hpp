@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/History/HistoryWordStats.hpp"
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 
 class QPainter;

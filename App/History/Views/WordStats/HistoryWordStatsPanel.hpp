@@ -10,7 +10,7 @@
 class QSpacerItem;
 
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 #include "Core/Runtime/Executor.hpp"
 #include "Core/Runtime/SharedTicker.hpp"
 #include "Core/Runtime/Subscription.hpp"

@@ -18,7 +18,7 @@
 #include <QPushButton>
 
 #include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "App/History/HistoryTranscriptExportError.hpp"
+#include "App/History/Export/HistoryTranscriptExportError.hpp"
 
 namespace lumenvale {
 

@@ -4,8 +4,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "App/History/HistoryWordStats.hpp"
-#include "App/History/HistoryWordStatsCacheKey.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStatsCacheKey.hpp"
 
 namespace lumenvale {
 

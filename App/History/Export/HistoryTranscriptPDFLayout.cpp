@@ -1,4 +1,4 @@
-#include "App/History/HistoryTranscriptPDFLayout.hpp"
+#include "App/History/Export/HistoryTranscriptPDFLayout.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "App/History/HistoryTranscriptExportFile.hpp"
+#include "App/History/Export/HistoryTranscriptExportFile.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

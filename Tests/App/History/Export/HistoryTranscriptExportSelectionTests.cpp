@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 
 namespace lumenvale {

@@ -4,9 +4,9 @@
 #include <limits>
 
 #include "App/History/HistoryDetail.hpp"
-#include "App/History/HistoryWordStatsCacheKey.hpp"
-#include "App/History/HistoryWordStatsInspectorModel.hpp"
-#include "App/History/HistoryWordStatsMemoryCache.hpp"
+#include "App/History/WordStats/HistoryWordStatsCacheKey.hpp"
+#include "App/History/WordStats/HistoryWordStatsInspectorModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "Core/Runtime/ManualExecutor.hpp"
 #include "Core/Runtime/ManualTimerService.hpp"
 #include "Core/Runtime/VirtualClock.hpp"

@@ -1,4 +1,4 @@
-#include "App/History/HistoryWordStatsMemoryCache.hpp"
+#include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "App/History/HistoryTranscriptExportDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportDocument.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "App/History/HistoryWordStatsCacheKey.hpp"
+#include "App/History/WordStats/HistoryWordStatsCacheKey.hpp"
 
 #include <cmath>
 #include <functional>

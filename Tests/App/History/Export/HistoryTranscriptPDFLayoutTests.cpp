@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/History/HistoryTranscriptPDFLayout.hpp"
+#include "App/History/Export/HistoryTranscriptPDFLayout.hpp"
 
 namespace lumenvale {
 namespace {

@@ -5,8 +5,8 @@
 #include <variant>
 #include <vector>
 
-#include "App/History/HistoryTranscriptPDFDocument.hpp"
-#include "App/History/HistoryTranscriptPDFTextMeasurer.hpp"
+#include "App/History/Export/HistoryTranscriptPDFDocument.hpp"
+#include "App/History/Export/HistoryTranscriptPDFTextMeasurer.hpp"
 
 namespace lumenvale {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/History/HistoryTranscriptExportContent.hpp"
-#include "App/History/HistoryTranscriptPDFDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportContent.hpp"
+#include "App/History/Export/HistoryTranscriptPDFDocument.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 
 namespace lumenvale {

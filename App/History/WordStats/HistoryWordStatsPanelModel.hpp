@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "App/History/HistoryMasteredMarkCommitter.hpp"
-#include "App/History/HistoryWordStats.hpp"
-#include "App/History/HistoryWordStatsNavigationDirection.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStatsNavigationDirection.hpp"
 #include "App/Words/VocabularyProgressLibrary.hpp"
 #include "Core/Runtime/Clock.hpp"
 #include "Core/Runtime/Signal.hpp"

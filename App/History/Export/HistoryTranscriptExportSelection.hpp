@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "App/History/HistoryItem.hpp"
-#include "App/History/HistoryTranscriptExportDocument.hpp"
-#include "App/History/HistoryTranscriptExportError.hpp"
+#include "App/History/Export/HistoryTranscriptExportDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportError.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 

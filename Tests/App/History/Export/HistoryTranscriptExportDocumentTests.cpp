@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "App/History/HistoryTranscriptExportDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportDocument.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

@@ -1,4 +1,4 @@
-#include "App/History/HistoryTranscriptExportFile.hpp"
+#include "App/History/Export/HistoryTranscriptExportFile.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "App/History/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 
-#include "App/History/HistoryTranscriptExportFile.hpp"
+#include "App/History/Export/HistoryTranscriptExportFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/ReadWholeFile.hpp"
 #include "Core/Text/FileNameStem.hpp"

@@ -1,4 +1,4 @@
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 
 #include <gtest/gtest.h>
 

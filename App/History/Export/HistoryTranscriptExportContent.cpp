@@ -1,4 +1,4 @@
-#include "App/History/HistoryTranscriptExportContent.hpp"
+#include "App/History/Export/HistoryTranscriptExportContent.hpp"
 
 namespace lumenvale {
 

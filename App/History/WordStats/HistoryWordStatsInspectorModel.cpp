@@ -1,7 +1,7 @@
-#include "App/History/HistoryWordStatsInspectorModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsInspectorModel.hpp"
 
 #include "App/History/HistoryDiagnostics.hpp"
-#include "App/History/HistoryWordStatsCacheKey.hpp"
+#include "App/History/WordStats/HistoryWordStatsCacheKey.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 

@@ -1,4 +1,4 @@
-#include "App/History/HistoryTranscriptExportError.hpp"
+#include "App/History/Export/HistoryTranscriptExportError.hpp"
 
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
