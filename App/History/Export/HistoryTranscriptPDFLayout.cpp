@@ -199,29 +199,8 @@ double HistoryTranscriptPDFLayout::Layout::placeRow(const HistoryTranscriptPDFDo
             total += amount(elements[index++]);
         }
 
-        DrawRow chunk;
-        const double top = cursor + metrics.rowTopInset;
-        double y = top;
-        for (std::size_t i = chunkBegin; i < index; ++i) {
-            if (const auto* line = std::get_if<TextLine>(&elements[i])) {
-                chunk.lines.push_back({line->text, line->style, {metrics.textX, y, line->width, line->height}});
-                y += line->height;
-            } else {
-                y += std::get<double>(elements[i]);
-            }
-        }
-        const double contentExtent = std::max(y - top, 0.0);
-        if (firstChunk && row.time) {
-            auto timeText = normalized(*row.time);
-            const double timeHeight = measuredHeight(timeText, Style::time, metrics.timeColumnWidth, measurer);
-            chunk.time = DrawText{
-                std::move(timeText), Style::time, {metrics.originX, top + 3, metrics.timeColumnWidth, timeHeight}};
-        }
-        chunk.barRect = {metrics.barX, top, barWidth, std::max(contentExtent, 8.0)};
-        chunk.frame = {0, cursor, metrics.textX + metrics.textWidth, insets + contentExtent};
-        chunk.height = chunk.frame.height;
-        cursor = chunk.frame.maxY();
-        rows.push_back(std::move(chunk));
+        cursor = placeChunk(elements, chunkBegin, index, cursor, firstChunk && row.time ? &*row.time : nullptr,
+                            measurer);
 
         if (index >= elements.size()) break;
         firstChunk = false;
@@ -229,6 +208,36 @@ double HistoryTranscriptPDFLayout::Layout::placeRow(const HistoryTranscriptPDFDo
         start = index;
     }
     return cursor + rowGap;
+}
+
+double HistoryTranscriptPDFLayout::Layout::placeChunk(const std::vector<RowElement>& elements, std::size_t begin,
+                                                      std::size_t end, double cursor, const std::string* time,
+                                                      const HistoryTranscriptPDFTextMeasurer& measurer) {
+    DrawRow chunk;
+    const double top = cursor + metrics.rowTopInset;
+    double y = top;
+    for (std::size_t i = begin; i < end; ++i) {
+        if (const auto* line = std::get_if<TextLine>(&elements[i])) {
+            chunk.lines.push_back({line->text, line->style, {metrics.textX, y, line->width, line->height}});
+            y += line->height;
+        } else {
+            y += std::get<double>(elements[i]);
+        }
+    }
+    const double contentExtent = std::max(y - top, 0.0);
+    if (time != nullptr) {
+        auto timeText = normalized(*time);
+        const double timeHeight = measuredHeight(timeText, Style::time, metrics.timeColumnWidth, measurer);
+        chunk.time = DrawText{
+            std::move(timeText), Style::time, {metrics.originX, top + 3, metrics.timeColumnWidth, timeHeight}};
+    }
+    chunk.barRect = {metrics.barX, top, barWidth, std::max(contentExtent, 8.0)};
+    const double insets = metrics.rowTopInset + metrics.rowBottomInset;
+    chunk.frame = {0, cursor, metrics.textX + metrics.textWidth, insets + contentExtent};
+    chunk.height = chunk.frame.height;
+    const double below = chunk.frame.maxY();
+    rows.push_back(std::move(chunk));
+    return below;
 }
 
 int HistoryTranscriptPDFLayout::Layout::contentPageCount(double pageStride) const {

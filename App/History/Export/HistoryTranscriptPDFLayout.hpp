@@ -101,6 +101,10 @@ struct HistoryTranscriptPDFLayout {
         // One row, in as many chunks as the pages it crosses need, then the gap after it.
         double placeRow(const HistoryTranscriptPDFDocument::Row& row, double cursor, const Rect& contentRect,
                         double pageStride, const HistoryTranscriptPDFTextMeasurer& measurer);
+        // Elements [begin, end) of a row as one chunk from `cursor`, with `time` (none after a row's first chunk)
+        // beside it; answers the cursor below the chunk.
+        double placeChunk(const std::vector<RowElement>& elements, std::size_t begin, std::size_t end, double cursor,
+                          const std::string* time, const HistoryTranscriptPDFTextMeasurer& measurer);
     };
 
     // Paragraphs joined into one with single blanks; blank lines and surrounding white space dropped.
