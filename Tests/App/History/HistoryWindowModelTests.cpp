@@ -294,46 +294,46 @@ TEST_F(HistoryWindowModelTests, ShiftClicksDragsAndEscapeWorkOnTheMultiSelection
 
 TEST_F(HistoryWindowModelTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
     makeView();
-    EXPECT_EQ(view->nonEmptyWindowMinWidth(), 906);
+    EXPECT_EQ(view->widths().nonEmptyWindowMinWidth(), 906);
     EXPECT_EQ(view->windowMinWidth(), 758);  // no recordings
-    view->setWindowWidth(1216);
+    view->widths().setWindowWidth(1216);
     struct Case {
         double delta;
         double sidebar;
     };
     for (const auto& c : {Case{200, 420}, Case{-200, 240}, Case{50, 350}}) {
-        view->sidebarDragChanged(c.delta);
-        EXPECT_EQ(view->sidebarWidth(), c.sidebar) << c.delta;
+        view->widths().sidebarDragChanged(c.delta);
+        EXPECT_EQ(view->widths().sidebarWidth(), c.sidebar) << c.delta;
     }
-    EXPECT_TRUE(writesTo(defaults, HistoryWindowModel::sidebarWidthKey).empty());
-    view->sidebarDragEnded();
-    EXPECT_EQ(writesTo(defaults, HistoryWindowModel::sidebarWidthKey), (std::vector<DefaultsValue>{350.0}));
-    view->setSidebarWidth(300);
+    EXPECT_TRUE(writesTo(defaults, HistoryPaneWidths::sidebarWidthKey).empty());
+    view->widths().sidebarDragEnded();
+    EXPECT_EQ(writesTo(defaults, HistoryPaneWidths::sidebarWidthKey), (std::vector<DefaultsValue>{350.0}));
+    view->widths().setSidebarWidth(300);
 
-    view->wordStatsDragChanged(-100);
-    EXPECT_EQ(view->wordStatsWidth(), 366);
-    view->wordStatsDragChanged(100);
-    EXPECT_EQ(view->wordStatsWidth(), 266);
-    view->wordStatsDragEnded();
-    EXPECT_EQ(writesTo(defaults, HistoryWindowModel::wordStatsWidthKey), (std::vector<DefaultsValue>{266.0}));
+    view->widths().wordStatsDragChanged(-100);
+    EXPECT_EQ(view->widths().wordStatsWidth(), 366);
+    view->widths().wordStatsDragChanged(100);
+    EXPECT_EQ(view->widths().wordStatsWidth(), 266);
+    view->widths().wordStatsDragEnded();
+    EXPECT_EQ(writesTo(defaults, HistoryPaneWidths::wordStatsWidthKey), (std::vector<DefaultsValue>{266.0}));
 
-    view->setWindowWidth(900);
-    view->setSidebarWidth(400);
-    EXPECT_EQ(view->sidebarWidth(), 900 - 276 - 10 - 320);
+    view->widths().setWindowWidth(900);
+    view->widths().setSidebarWidth(400);
+    EXPECT_EQ(view->widths().sidebarWidth(), 900 - 276 - 10 - 320);
 
     // Collapsed sidebar and hidden inspector (without rows both flags follow at once): 596, hence 680.
     view->toggleSidebar();
     view->setWordStatsInspectorPresented(false);
     EXPECT_FALSE(view->isWordStatsInspectorRendered());
-    EXPECT_EQ(view->nonEmptyWindowMinWidth(), 680);
+    EXPECT_EQ(view->widths().nonEmptyWindowMinWidth(), 680);
 }
 
 TEST_F(HistoryWindowModelTests, StoredWidthsAreReadOnceAsNumbersAndUsedAsTheyAre) {
-    defaults.set(HistoryWindowModel::sidebarWidthKey, "wide");
-    defaults.set(HistoryWindowModel::wordStatsWidthKey, 500.0);
+    defaults.set(HistoryPaneWidths::sidebarWidthKey, "wide");
+    defaults.set(HistoryPaneWidths::wordStatsWidthKey, 500.0);
     makeView();
-    EXPECT_EQ(view->sidebarWidth(), 300);
-    EXPECT_EQ(view->wordStatsWidth(), 500);
+    EXPECT_EQ(view->widths().sidebarWidth(), 300);
+    EXPECT_EQ(view->widths().wordStatsWidth(), 500);
 }
 
 TEST_F(HistoryWindowModelTests, AnInspectorShownAgainWithinItsAnimationKeepsItsColumn) {

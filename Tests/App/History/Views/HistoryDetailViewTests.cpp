@@ -371,7 +371,7 @@ TEST_F(HistoryDetailViewTests, ThePaneFollowsTheWindowsRowAndShowsTheTranscribin
     with.timers.advance(0.3);
     settle();
     EXPECT_TRUE(detail.inspectorColumn().isVisible());
-    EXPECT_EQ(detail.inspectorColumn().width(), static_cast<int>(std::lround(model->wordStatsWidth())));
+    EXPECT_EQ(detail.inspectorColumn().width(), static_cast<int>(std::lround(model->widths().wordStatsWidth())));
     EXPECT_EQ(detail.titleBar().trailingPadding(), 14);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-pane"));
 

@@ -448,7 +448,7 @@ TEST_F(HistoryWordStatsPanelTests, AWordIsShortenedOnlyWhenTheListItselfIsTooNar
     std::vector<HistoryWordStats::VocabularyEntry> words{WordStatsPanelRig::entry("respectable", {{"respectable", 6}})};
     for (int i = 0; i < 40; ++i) words.push_back(WordStatsPanelRig::entry("word" + std::to_string(i)));
     HistoryWordStatsPanel panel(panelEnvironment(), {.stats = WordStatsPanelRig::stats(words), .hasSourceText = true});
-    panel.resize(static_cast<int>(HistoryWindowModel::defaultWordStatsWidth), 640);
+    panel.resize(static_cast<int>(HistoryPaneWidths::defaultWordStatsWidth), 640);
     panel.show();
     panel.model().selectFilter(1);
     HistoryVocabularyList& list = *panel.list();
