@@ -212,8 +212,8 @@ void HistoryDetail::loadTranscript(std::string_view reason) {
     // the pane's recording is shown.
     const auto& catalog = environment_.catalog;
     const Uuid id = *row_.recordingID;
-    auto read = [transcript = catalog.transcriptURL(id), bilingual = catalog.bilingualTranscriptURL(id),
-                 timeline = catalog.wordTimelineURL(id)] {
+    auto read = [transcript = catalog.paths().transcriptURL(id), bilingual = catalog.paths().bilingualTranscriptURL(id),
+                 timeline = catalog.paths().wordTimelineURL(id)] {
         return LoadedTranscript{readDetailTextSidecar(transcript), readDetailTextSidecar(bilingual),
                                 RecordingCatalog::readWordTimeline(timeline)};
     };

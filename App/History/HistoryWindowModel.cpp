@@ -595,7 +595,7 @@ void HistoryWindowModel::openDiagnosticsLog(const HistoryItem& item) {
     ++pendingTasks_;
     spawn(environment_.mainExecutor, [this, alive = liveness_.token(), item]() -> Task<> {
         RecordingCatalog& catalog = environment_.catalog;
-        const fs::path diagnostics = catalog.diagnosticsDirectory();
+        const fs::path diagnostics = catalog.paths().diagnosticsDirectory();
         co_await offload(environment_.worker, [&catalog] { (void)catalog.prepareDirectoriesBlocking(); });
         const auto run = co_await catalog.diagnosticsRunURL(*item.recordingID);
         auto chooseTarget = [run, diagnostics] {

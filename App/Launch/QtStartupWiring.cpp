@@ -488,8 +488,9 @@ std::unique_ptr<SessionDiagnosticsRecorder> QtStartupWiring::makeDiagnosticsReco
         .makeUuid = Uuid::random,
         .perfSampler = *s.perfSampler,
         .windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
-        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
-        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
+        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().paths().transcriptURL(id); },
+        .bilingualTranscriptPath =
+            [](const Uuid& id) { return RecordingCatalog::shared().paths().bilingualTranscriptURL(id); },
     });
 }
 

@@ -25,8 +25,8 @@ HistoryTranscriptExportContent HistoryTranscriptExportSelection::exportContent()
 HistoryTranscriptExportSelection::Transcripts HistoryTranscriptExportSelection::readTranscripts(
     const RecordingCatalog& catalog, const HistoryItem& row) {
     if (!row.recordingID) return {};
-    return {RecordingCatalog::readSidecar(catalog.transcriptURL(*row.recordingID)),
-            RecordingCatalog::readSidecar(catalog.bilingualTranscriptURL(*row.recordingID))};
+    return {RecordingCatalog::readSidecar(catalog.paths().transcriptURL(*row.recordingID)),
+            RecordingCatalog::readSidecar(catalog.paths().bilingualTranscriptURL(*row.recordingID))};
 }
 
 std::optional<std::string> HistoryTranscriptExportSelection::exportText() const {
@@ -68,13 +68,14 @@ std::vector<HistoryWordTimeline::Sentence> HistoryTranscriptExportSelection::exp
         if (auto sentences = wordTimeline_->effectiveSentences(); !sentences.empty()) return sentences;
     }
     if (!row_.recordingID) return {};
-    const auto timeline = RecordingCatalog::readWordTimeline(catalog_.wordTimelineURL(*row_.recordingID));
+    const auto timeline = RecordingCatalog::readWordTimeline(catalog_.paths().wordTimelineURL(*row_.recordingID));
     return timeline ? timeline->effectiveSentences() : std::vector<HistoryWordTimeline::Sentence>();
 }
 
 std::optional<HistoryTranscriptExportError> HistoryTranscriptExportSelection::writeHTML(
     const std::filesystem::path& destination, const std::string& text) const {
-    return HistoryTranscriptExportFile::write(destination, exportDocument(text).html(), catalog_.appSupportBase());
+    return HistoryTranscriptExportFile::write(destination, exportDocument(text).html(),
+                                              catalog_.paths().appSupportBase());
 }
 
 std::string HistoryTranscriptExportSelection::missingTextMessage() const {

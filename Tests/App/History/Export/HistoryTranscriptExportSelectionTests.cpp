@@ -27,8 +27,9 @@ protected:
         chosen.setTranscripts(HistoryTranscriptExportSelection::readTranscripts(catalog, chosen.row()));
     }
     void writeSidecars(std::string_view source, std::string_view bilingual) {
-        if (!source.empty()) HistoryTestEnvironment::write(env.catalog.transcriptURL(id), source);
-        if (!bilingual.empty()) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), bilingual);
+        if (!source.empty()) HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(id), source);
+        if (!bilingual.empty())
+            HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(id), bilingual);
     }
 
     HistoryTestEnvironment env;
@@ -117,7 +118,7 @@ TEST_F(HistoryTranscriptExportSelectionTest, DocumentTitleAndTimings) {
     stored.recognitionOptionID = "en-US";
     stored.timingKind = "asr";
     stored.sentences = {{"From file.", 4, 5, std::nullopt, "asr"}};
-    HistoryTestEnvironment::write(env.catalog.wordTimelineURL(id), stored.toJSON().dump());
+    HistoryTestEnvironment::write(env.catalog.paths().wordTimelineURL(id), stored.toJSON().dump());
 
     // The pane's timeline wins when it times anything; an empty one falls back to the file.
     HistoryWordTimeline pane = stored;
@@ -136,7 +137,7 @@ TEST_F(HistoryTranscriptExportSelectionTest, DocumentTitleAndTimings) {
     ASSERT_EQ(fromFile.sentenceTimings.size(), 1u);
     EXPECT_EQ(fromFile.sentenceTimings[0].start, 4);
 
-    HistoryTestEnvironment::write(env.catalog.wordTimelineURL(id), "{not json");
+    HistoryTestEnvironment::write(env.catalog.paths().wordTimelineURL(id), "{not json");
     EXPECT_TRUE(selection().exportSentenceTimings().empty());
 }
 

@@ -203,17 +203,17 @@ protected:
         entry.startedAt = 1741352645 + n;
         entry.endedAt = entry.startedAt + 30;
         entry.duration = 30;
-        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        entry.filePath = (env.catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
         if (!note.empty()) entry.note = note;
         testing::writeWav(entry.filePath, testing::sineAtLevel(-20, 30, 16000), 16000);
         ASSERT_TRUE(env.run(env.catalog.upsert(entry)));
         if (!withTexts) return;
-        HistoryTestEnvironment::write(env.catalog.transcriptURL(entry.id), source);
-        HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(entry.id), bilingual);
+        HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(entry.id), source);
+        HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(entry.id), bilingual);
         HistoryWordTimeline timeline;
         timeline.timingKind = "audioWord";
         for (int i = 0; i < 4; ++i) timeline.sentences.push_back({"", 1.0 + 6 * i, 5.0 + 6 * i, std::nullopt, ""});
-        HistoryTestEnvironment::write(env.catalog.wordTimelineURL(entry.id), timeline.toJSON().dump());
+        HistoryTestEnvironment::write(env.catalog.paths().wordTimelineURL(entry.id), timeline.toJSON().dump());
     }
 
     // The shown pane with its inspector open.
