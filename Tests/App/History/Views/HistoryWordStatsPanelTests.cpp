@@ -19,6 +19,7 @@
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
