@@ -22,7 +22,7 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"

@@ -7,7 +7,7 @@
 #include <any>
 #include <memory>
 
-#include "App/History/HistoryDiagnostics.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
 #include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/Recordings/AudioExporter.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"

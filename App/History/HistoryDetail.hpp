@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "App/Audio/AudioPlayer.hpp"
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/HistoryAudioExportProgress.hpp"
-#include "App/History/HistoryItem.hpp"
-#include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
 #include "App/History/WordStats/HistoryWordStatsInspectorModel.hpp"
 #include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"

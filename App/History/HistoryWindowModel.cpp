@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "App/History/HistoryDiagnostics.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
 #include "App/History/HistoryItemLoader.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Text/UnicodeText.hpp"

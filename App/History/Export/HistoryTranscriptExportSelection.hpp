@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 #include "App/History/Export/HistoryTranscriptExportDocument.hpp"
 #include "App/History/Export/HistoryTranscriptExportError.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"

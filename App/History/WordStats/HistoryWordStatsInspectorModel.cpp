@@ -1,6 +1,6 @@
 #include "App/History/WordStats/HistoryWordStatsInspectorModel.hpp"
 
-#include "App/History/HistoryDiagnostics.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
 #include "App/History/WordStats/HistoryWordStatsCacheKey.hpp"
 #include "Core/Runtime/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"

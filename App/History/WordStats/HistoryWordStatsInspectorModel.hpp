@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryItem.hpp"
-#include "App/History/HistorySentenceFocusRequest.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
+#include "App/History/Shared/HistorySentenceFocusRequest.hpp"
 #include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/History/WordStats/HistoryWordStatsNavigationDirection.hpp"

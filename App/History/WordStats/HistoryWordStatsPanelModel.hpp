@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "App/History/HistoryMasteredMarkCommitter.hpp"
+#include "App/History/Shared/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/History/WordStats/HistoryWordStatsNavigationDirection.hpp"
 #include "App/Words/VocabularyProgressLibrary.hpp"

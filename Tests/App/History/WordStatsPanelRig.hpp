@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/History/HistoryMasteredMarkCommitter.hpp"
+#include "App/History/Shared/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"

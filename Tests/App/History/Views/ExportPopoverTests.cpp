@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/Views/Controls/InWindowPopover.hpp"

@@ -17,7 +17,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"

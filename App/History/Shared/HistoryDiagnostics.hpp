@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

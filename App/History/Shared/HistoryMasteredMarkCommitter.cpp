@@ -1,4 +1,4 @@
-#include "App/History/HistoryMasteredMarkCommitter.hpp"
+#include "App/History/Shared/HistoryMasteredMarkCommitter.hpp"
 
 #include "App/Words/VocabularyStore.hpp"
 

@@ -1,4 +1,4 @@
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 
 #include <cmath>
 #include <string>

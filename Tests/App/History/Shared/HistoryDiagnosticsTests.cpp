@@ -1,4 +1,4 @@
-#include "App/History/HistoryDiagnostics.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
 
 #include <gtest/gtest.h>
 

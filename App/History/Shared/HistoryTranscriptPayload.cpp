@@ -1,4 +1,4 @@
-#include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
 
 #include "Core/Text/UnicodeText.hpp"
 

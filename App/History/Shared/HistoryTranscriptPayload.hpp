@@ -3,8 +3,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/History/BilingualTranscriptBlock.hpp"
-#include "App/History/HistoryTranscriptPresentation.hpp"
+#include "App/History/Shared/BilingualTranscriptBlock.hpp"
+#include "App/History/Shared/HistoryTranscriptPresentation.hpp"
 
 namespace lumenvale {
 
