@@ -91,7 +91,7 @@ HugeIndex& fixture() {
 void BM_ReadHugeIndex(benchmark::State& state) {
     auto& index = fixture();
     for (auto _ : state) {
-        const auto contents = RecordingIndexFile::read(index.paths().indexURL());
+        const auto contents = RecordingIndexFile::read(index.indexURL());
         if (contents.entries.size() != kRecordings) state.SkipWithError("wrong count");
     }
     state.counters["indexMB"] = static_cast<double>(index.indexBytes()) / 1e6;
@@ -102,7 +102,7 @@ BENCHMARK(BM_ReadHugeIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 void BM_WindowProbeOfHugeIndex(benchmark::State& state) {
     auto& index = fixture();
     for (auto _ : state) {
-        if (!RecordingIndexFile::holdsEntry(index.paths().indexURL())) state.SkipWithError("no recording found");
+        if (!RecordingIndexFile::holdsEntry(index.indexURL())) state.SkipWithError("no recording found");
     }
 }
 BENCHMARK(BM_WindowProbeOfHugeIndex)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
@@ -138,7 +138,7 @@ BENCHMARK(BM_HistoryFirstScreenfulOfHugeIndex)->Unit(benchmark::kMillisecond)->I
 // takes. Goal: well under the load itself.
 void BM_QuitWhileHugeIndexLoads(benchmark::State& state) {
     auto& index = fixture();
-    const auto base = index.paths().indexURL().parent_path();
+    const auto base = index.indexURL().parent_path();
     for (auto _ : state) {
         state.PauseTiming();
         RecordingCatalog fresh{{base, index.notifications, {}, {}}};
