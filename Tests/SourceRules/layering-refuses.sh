@@ -49,7 +49,7 @@ plant App/History/HistoryWindowModel.cpp '#include "App/Settings/About/AboutProd
   'App/History (floor 12) and App/Settings share a floor and never include each other'
 plant App/Desktop/WorkspaceOpener.hpp "#include \"$wiring\"" $wiring "$desktopToLaunch"
 plant App/Desktop/Pasteboard.hpp "#include <$wiring>" $wiring "$desktopToLaunch"
-plant App/Desktop/FilePanel.hpp '#include "../Launch/LumenvaleMenuItem.hpp"' $wiring "$desktopToLaunch"
+plant App/Desktop/FilePanel.hpp '#include "../Launch/Menus/LumenvaleMenuItem.hpp"' $wiring "$desktopToLaunch"
 plant "$(first Core/Runtime '*.cpp')" '#include <Platform/Audio/AudioOutput.hpp>' Platform/Audio/AudioOutput.hpp "$core"
 plant Core/Log/LumenvaleLog.cpp '#include "../Caption/CaptionSegment.hpp"' Core/Caption/CaptionSegment.hpp \
   'Core/Log (floor 4) includes only lower floors, not Core/Caption (floor 6)'
