@@ -34,7 +34,7 @@
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Views/Application/LumenvaleApplication.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -13,7 +13,7 @@
 #include <numbers>
 #include <thread>
 
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 

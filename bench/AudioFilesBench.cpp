@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "App/Recordings/AudioExporter.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/AudioPlaybackEngine.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"

@@ -11,8 +11,8 @@
 
 #include "Core/Caption/CaptionCore.hpp"
 #include "bench/GeneratedCaptionSession.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"

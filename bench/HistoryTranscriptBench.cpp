@@ -14,9 +14,9 @@
 #include <memory>
 
 #include "App/History/Views/HistoryTranscriptContent.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"
 

@@ -28,9 +28,9 @@
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 
 namespace lumenvale {

@@ -14,9 +14,9 @@
 #include "App/Launch/LumenvaleStartupServices.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "bench/CompressedRecording.hpp"
 
 namespace lumenvale {

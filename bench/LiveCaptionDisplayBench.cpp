@@ -19,8 +19,8 @@
 #include "App/Session/Display/LiveCaptionDisplayCache.hpp"
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 namespace lumenvale {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "App/Session/Display/LiveCaptionDisplayCache.hpp"
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 namespace lumenvale {
 namespace {

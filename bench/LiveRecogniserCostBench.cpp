@@ -29,10 +29,10 @@
 #include <vector>
 
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"

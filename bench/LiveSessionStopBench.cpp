@@ -28,7 +28,7 @@
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/Persistence/LiveRecordingTracker.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 #include "bench/GeneratedCaptionSession.hpp"

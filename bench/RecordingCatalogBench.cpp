@@ -23,10 +23,10 @@
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/WavHeader.hpp"
 #include "bench/CompressedRecording.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 namespace {

@@ -23,7 +23,7 @@
 #include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/App/Session/RealPartsLiveSession.hpp"

@@ -22,9 +22,9 @@
 
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
 
 namespace lumenvale {

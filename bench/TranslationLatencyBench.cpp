@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "App/Translation/AppleTranslator.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Platform/Translation/ApertiumRunner.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/Support/ApertiumEnglishSpanish.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale::bench {
 

@@ -13,10 +13,10 @@
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Settings/Usage/UsagePane.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "bench/UsageRecordingLibrary.hpp"
 
 namespace lumenvale {

@@ -21,7 +21,7 @@
 
 #include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/Words/VocabularyStore.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Platform/Language/WordNetLemmatizer.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "bench/TwoHourTranscript.hpp"

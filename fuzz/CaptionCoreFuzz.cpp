@@ -10,7 +10,7 @@
 
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/EngineCapabilities.hpp"
-#include "Core/Caption/ASREventRecord.hpp"
+#include "Core/Caption/Logs/ASREventRecord.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
 #include "Core/Replay/CaptionReplay.hpp"
 #include "fuzz/FuzzSupport.hpp"

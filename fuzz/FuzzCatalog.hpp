@@ -2,10 +2,10 @@
 #include <thread>
 
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 namespace lumenvale {

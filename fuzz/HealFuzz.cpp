@@ -10,7 +10,7 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/WavHeader.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "fuzz/FuzzCatalog.hpp"
 #include "fuzz/FuzzSupport.hpp"
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "App/Refinement/HistoryRefinementDiagnosticsSession.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

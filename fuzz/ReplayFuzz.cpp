@@ -8,7 +8,7 @@
 
 #include "Core/Replay/ArenaTimelineExport.hpp"
 #include "Core/Replay/ReplayCLI.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

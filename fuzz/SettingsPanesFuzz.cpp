@@ -15,7 +15,7 @@
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "App/Settings/Subtitle/SubtitleLayoutModeTexts.hpp"
 #include "App/Settings/Subtitle/SubtitlePaneValues.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"

@@ -9,7 +9,7 @@
 #include "App/History/Shared/HistoryTranscriptPayload.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "App/Words/VocabularyStore.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

@@ -16,8 +16,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Platform/Language/WordNetLemmatizer.hpp"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 
 namespace lumenvale {

@@ -6,7 +6,7 @@
 
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/MicrophoneCaptureError.hpp"
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 
 namespace lumenvale {

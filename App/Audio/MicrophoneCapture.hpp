@@ -7,8 +7,8 @@
 #include <string>
 
 #include "Core/Audio/AudioPCMBuffer.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 
 namespace lumenvale {

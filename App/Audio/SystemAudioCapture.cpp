@@ -7,8 +7,8 @@
 #include "App/Audio/SystemAudioCaptureError.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvaleLogger.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 
 namespace lumenvale {

@@ -9,13 +9,13 @@
 
 #include "App/Audio/SystemAudioCaptureDelegate.hpp"
 #include "Core/Audio/AudioFormat.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 
 namespace lumenvale {

@@ -4,9 +4,9 @@
 #include <mutex>
 #include <utility>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 
 namespace lumenvale {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Preferences/SystemAudioPermissionProbing.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 
 namespace lumenvale {

@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/Runtime/Published.hpp"
+#include "Core/Runtime/Events/Published.hpp"
 
 namespace lumenvale {
 

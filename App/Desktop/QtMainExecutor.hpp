@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 class QObject;
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

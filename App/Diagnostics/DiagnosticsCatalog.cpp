@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "Core/Runtime/DataFolder.hpp"
+#include "Core/Runtime/Files/DataFolder.hpp"
 
 namespace lumenvale {
 

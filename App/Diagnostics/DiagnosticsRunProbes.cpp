@@ -7,8 +7,8 @@
 #include <string>
 
 #include "App/Diagnostics/DiagnosticsJsonValue.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale {
 

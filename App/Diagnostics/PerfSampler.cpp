@@ -8,8 +8,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/WriteAll.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/WriteAll.hpp"
 
 namespace lumenvale {
 namespace {

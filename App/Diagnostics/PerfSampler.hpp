@@ -10,11 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Diagnostics/PerfSampling.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Platform/System/ProcessStatistics.hpp"
 
 namespace lumenvale {

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/SleepFor.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 namespace fs = std::filesystem;

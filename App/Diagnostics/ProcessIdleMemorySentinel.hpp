@@ -10,11 +10,11 @@
 #include "App/Diagnostics/IdleMemorySentinel.hpp"
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Platform/System/ProcessStatistics.hpp"
 
 namespace lumenvale {

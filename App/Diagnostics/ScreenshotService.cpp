@@ -10,9 +10,9 @@
 
 #include "App/Preferences/AppSettings.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/AtomicFile.hpp"
-#include "Core/Runtime/DataFolder.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
+#include "Core/Runtime/Files/DataFolder.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Text/WallClockText.hpp"
 
 namespace lumenvale {

@@ -15,10 +15,10 @@
 #include "Core/Diagnostics/RunLifecycleFields.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/DataFolder.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Files/DataFolder.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace fs = std::filesystem;

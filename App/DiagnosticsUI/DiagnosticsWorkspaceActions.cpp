@@ -11,7 +11,7 @@
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Diagnostics/DiagnosticsJsonValue.hpp"
 #include "App/Diagnostics/DiagnosticsRunProbes.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 
 namespace lumenvale {
 

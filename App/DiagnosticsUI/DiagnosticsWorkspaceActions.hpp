@@ -6,8 +6,8 @@
 
 #include "App/Diagnostics/DiagnosticsCatalog.hpp"
 #include "App/Diagnostics/DiagnosticsCommandBuilder.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

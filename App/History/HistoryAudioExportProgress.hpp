@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 
 namespace lumenvale {
 

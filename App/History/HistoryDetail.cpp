@@ -15,7 +15,7 @@
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

@@ -15,14 +15,14 @@
 #include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TimerService.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

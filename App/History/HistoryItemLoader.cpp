@@ -8,7 +8,7 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::HistoryItemLoader {

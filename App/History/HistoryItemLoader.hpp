@@ -7,8 +7,8 @@
 #include "App/History/Shared/HistoryItem.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

@@ -5,9 +5,9 @@
 
 #include "App/Words/VocabularyPronunciationAudioSource.hpp"
 #include "App/Words/VocabularyStore.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
-#include "Core/Runtime/StoppableOffload.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
+#include "Core/Runtime/Tasks/StoppableOffload.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Platform/Network/CachingHttpsFetcher.hpp"
 #include "Platform/Network/CurlHttpsFetcher.hpp"

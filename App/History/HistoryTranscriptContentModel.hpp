@@ -17,10 +17,10 @@
 #include "App/History/HistoryTranscriptWordRange.hpp"
 #include "App/Recordings/HistorySentenceTimings.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -10,8 +10,8 @@
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

@@ -5,7 +5,7 @@
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 

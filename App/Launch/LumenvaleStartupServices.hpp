@@ -5,8 +5,8 @@
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

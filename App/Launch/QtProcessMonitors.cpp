@@ -7,8 +7,8 @@
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/QtWindowSystem.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"
 
 namespace lumenvale::QtProcessMonitors {

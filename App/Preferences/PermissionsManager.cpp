@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 
 namespace lumenvale {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "App/Preferences/PermissionStatus.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

@@ -10,8 +10,8 @@
 
 #include "App/Desktop/FilePanel.hpp"
 #include "App/Recordings/AudioExportError.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

@@ -13,7 +13,7 @@
 #include "App/Recordings/DateText.hpp"
 #include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

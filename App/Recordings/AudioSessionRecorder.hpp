@@ -20,10 +20,10 @@
 #include "App/Recordings/WavHeader.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/FileError.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Files/FileError.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Platform/Audio/MonoResampler.hpp"
 
 namespace lumenvale {

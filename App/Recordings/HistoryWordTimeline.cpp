@@ -4,7 +4,7 @@
 #include <deque>
 
 #include "App/Recordings/HistorySentenceTimings.hpp"
-#include "Core/Runtime/JsonBoundedReader.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

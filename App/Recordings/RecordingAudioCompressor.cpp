@@ -7,8 +7,8 @@
 #include <system_error>
 
 #include "App/Recordings/AudioExporter.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 
 namespace lumenvale::RecordingAudioCompressor {
 namespace {

@@ -5,7 +5,7 @@
 #include "App/Recordings/RecordingCompressionError.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

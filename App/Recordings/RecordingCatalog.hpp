@@ -19,11 +19,11 @@
 #include "App/Recordings/RecordingPaths.hpp"
 #include "App/Recordings/RecordingTranscriptSaveOutcome.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

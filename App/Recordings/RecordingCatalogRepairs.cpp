@@ -13,11 +13,11 @@
 #include "App/Recordings/RecordingIndexRebuild.hpp"
 #include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/AtomicFile.hpp"
-#include "Core/Runtime/DataFolder.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
+#include "Core/Runtime/Files/DataFolder.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale {
 namespace {

@@ -8,10 +8,10 @@
 #include <unordered_map>
 
 #include "App/Recordings/DateText.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/JsonBoundedReader.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "App/Recordings/RecordingMetadata.hpp"
-#include "Core/Runtime/FileError.hpp"
+#include "Core/Runtime/Files/FileError.hpp"
 
 namespace lumenvale {
 

@@ -12,7 +12,7 @@
 #include "App/Recordings/DateText.hpp"
 #include "App/Recordings/RecordingAudioProbe.hpp"
 #include "App/Recordings/RecordingIndexSalvage.hpp"
-#include "Core/Runtime/DataFolder.hpp"
+#include "Core/Runtime/Files/DataFolder.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale::RecordingIndexRebuild {

@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Recordings/DateText.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale::RecordingIndexSalvage {
 namespace {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "App/Recordings/DateText.hpp"
-#include "Core/Runtime/JsonTextCodec.hpp"
+#include "Core/Runtime/Json/JsonTextCodec.hpp"
 
 namespace lumenvale {
 

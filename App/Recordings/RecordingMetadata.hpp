@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -7,10 +7,10 @@
 #include <sstream>
 #include <utility>
 
-#include "Core/Runtime/DataFolder.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
-#include "Core/Runtime/WriteAll.hpp"
+#include "Core/Runtime/Files/DataFolder.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/WriteAll.hpp"
 
 namespace lumenvale {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 namespace lumenvale {
 

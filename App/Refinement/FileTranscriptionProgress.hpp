@@ -5,7 +5,7 @@
 #include <utility>
 #include <string>
 
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

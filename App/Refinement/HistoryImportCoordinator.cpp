@@ -16,11 +16,11 @@
 #include "App/Recordings/StorageRefusal.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Runtime/AtomicFile.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/WriteAll.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Files/WriteAll.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {

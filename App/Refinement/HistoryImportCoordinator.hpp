@@ -16,14 +16,14 @@
 #include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

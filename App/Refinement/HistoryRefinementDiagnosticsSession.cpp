@@ -4,10 +4,10 @@
 #include <source_location>
 
 #include "App/Diagnostics/DiagnosticsManifestLock.hpp"
-#include "Core/Caption/DisplayUnitObservationLog.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Caption/Logs/DisplayUnitObservationLog.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"
 

@@ -14,7 +14,7 @@
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/DiagnosticsNDJSONWriter.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 
 namespace lumenvale {
 

@@ -12,8 +12,8 @@
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 

@@ -16,9 +16,9 @@
 #include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -8,7 +8,7 @@
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

@@ -6,8 +6,8 @@
 #include "App/Session/Recognition/LiveRecognitionFeed.hpp"
 #include "App/Session/Translation/LiveSessionTranslation.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 

@@ -5,9 +5,9 @@
 #include "App/Session/Recognition/LiveRecognitionFeed.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 

@@ -5,9 +5,9 @@
 #include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "App/Session/Recognition/LiveRecognitionFeed.hpp"
 #include "App/Session/Translation/LiveSessionTranslation.hpp"
-#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Caption/Logs/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 

@@ -6,7 +6,7 @@
 #include "App/Recordings/RecordingAudioCompressor.hpp"
 #include "App/Session/LiveTranscriptStoreInternals.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 

@@ -5,8 +5,8 @@
 
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "Core/Runtime/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Platform/Speech/SpeechAnalyzer.hpp"
 
 namespace lumenvale {

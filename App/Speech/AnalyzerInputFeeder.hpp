@@ -12,7 +12,7 @@
 #include "App/Speech/AnalyzerSession.hpp"
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 #include "Platform/Speech/AnalyzerInput.hpp"
 #include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/SpeechAnalyzerAudioFormat.hpp"

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
 
 namespace lumenvale {
 

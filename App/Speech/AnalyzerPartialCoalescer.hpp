@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

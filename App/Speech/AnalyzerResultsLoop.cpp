@@ -9,7 +9,7 @@
 #include "App/Speech/AnalyzerFinalTiming.hpp"
 #include "App/Speech/SpeechAnalyzerLog.hpp"
 #include "App/Speech/SpeechAnalyzerResultRecords.hpp"
-#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 #include "Core/Speech/AppleFinalReconciler.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"

@@ -11,7 +11,7 @@
 
 #include "App/Speech/AnalyzerEngineSnapshot.hpp"
 #include "App/Speech/AnalyzerPerfCounters.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Speech/AppleFinalReconcileCandidate.hpp"
 #include "Platform/Speech/SpeechAnalyzer.hpp"
 #include "Platform/Speech/SpeechAnalyzerAudioFormat.hpp"

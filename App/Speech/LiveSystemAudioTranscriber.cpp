@@ -8,7 +8,7 @@
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "Core/Caption/BoundaryUnit.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 

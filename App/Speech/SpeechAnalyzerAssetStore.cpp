@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
-#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 
 namespace lumenvale {
 

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "App/Speech/SpeechAnalyzerAssetStatus.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/WeakToken.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Events/WeakToken.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

@@ -12,9 +12,9 @@
 #include "App/Speech/SpeechAnalyzerFileTranscriberDiagnostics.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriptionResult.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 #include "Platform/Speech/SpeechTranscriptionResult.hpp"
 

@@ -8,12 +8,12 @@
 #include "App/Speech/AnalyzerCall.hpp"
 #include "App/Speech/SpeechAnalyzerErrorText.hpp"
 #include "App/Speech/SpeechAnalyzerLog.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/OneShotAsyncBool.hpp"
-#include "Core/Runtime/SleepFor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/OneShotAsyncBool.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 
 namespace lumenvale {
 

@@ -5,7 +5,7 @@
 
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Speech/SpeechAnalyzerAssetStore.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
 
 namespace lumenvale {
 

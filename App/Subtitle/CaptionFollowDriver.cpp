@@ -8,7 +8,7 @@
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

@@ -1,6 +1,6 @@
 #pragma once
 #include "App/Subtitle/CaptionFollowDriver.hpp"
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 
 namespace lumenvale {
 

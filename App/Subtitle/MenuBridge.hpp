@@ -9,8 +9,8 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
 
 namespace lumenvale {
 

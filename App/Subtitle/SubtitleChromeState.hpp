@@ -3,13 +3,13 @@
 #include <vector>
 
 #include "App/Subtitle/SubtitlePointer.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TimerService.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

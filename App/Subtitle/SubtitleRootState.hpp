@@ -6,10 +6,10 @@
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/SubtitleToastState.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

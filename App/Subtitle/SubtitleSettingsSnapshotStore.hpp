@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 #include "Platform/System/DefaultsValue.hpp"
 
 namespace lumenvale {

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "App/Subtitle/HudToastPayload.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

@@ -5,8 +5,8 @@
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/AudioSource.hpp"
 #include "App/Session/Shared/LiveSessionPhase.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

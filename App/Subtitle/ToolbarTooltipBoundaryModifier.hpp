@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Subtitle/ToolbarTooltipRequest.hpp"
-#include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
 
 namespace lumenvale {
 

@@ -1,8 +1,8 @@
 #include "App/Translation/AppleTranslator.hpp"
 
 #include "App/Translation/TranslatorError.hpp"
-#include "Core/Runtime/ScopedCancellationCallback.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/ScopedCancellationCallback.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Translation/TranslationError.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "App/Translation/Translator.hpp"
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 #include "Platform/Translation/LanguageAvailability.hpp"
 #include "Platform/Translation/TranslationPlatform.hpp"
 #include "Platform/Translation/TranslationSession.hpp"

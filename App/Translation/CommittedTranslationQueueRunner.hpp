@@ -2,7 +2,7 @@
 #include <functional>
 #include <optional>
 
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Translation/CommittedTranslationUnit.hpp"
 
 namespace lumenvale {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Translation/Translator.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "App/Translation/TranslationAvailabilityStatus.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

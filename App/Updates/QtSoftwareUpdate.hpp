@@ -1,8 +1,8 @@
 #pragma once
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/Updates/SoftwareUpdateController.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

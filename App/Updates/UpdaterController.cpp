@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "App/Updates/SoftwareVersion.hpp"
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 
 namespace lumenvale {
 

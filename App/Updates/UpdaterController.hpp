@@ -13,12 +13,12 @@
 #include "App/Updates/UpdateFeedDownloader.hpp"
 #include "App/Updates/UpdaterDelegate.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

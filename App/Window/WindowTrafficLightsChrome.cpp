@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "App/Window/WindowTrafficLightLayout.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 
 namespace lumenvale {
 

@@ -2,8 +2,8 @@
 #include <optional>
 
 #include "App/Window/WindowButtons.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

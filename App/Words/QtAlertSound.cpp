@@ -4,7 +4,7 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Words/ThemeAlertSound.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
 
 namespace lumenvale {

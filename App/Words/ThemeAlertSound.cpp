@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "Core/Runtime/PostIfAlive.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale {
 namespace {

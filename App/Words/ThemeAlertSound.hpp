@@ -6,9 +6,9 @@
 
 #include "App/Words/AlertSound.hpp"
 #include "App/Words/SoundClip.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 #include "Platform/Audio/AudioOutput.hpp"
 
 namespace lumenvale {

@@ -4,9 +4,9 @@
 #include "App/Words/VocabularyDictionaryProvider.hpp"
 #include "App/Words/VocabularyProgressLibrary.hpp"
 #include "App/Words/VocabularyPronunciationSource.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
 #include "Platform/System/DefaultsStore.hpp"
 
 namespace lumenvale {

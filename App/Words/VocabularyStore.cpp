@@ -8,10 +8,10 @@
 
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Text/WallClockText.hpp"
 

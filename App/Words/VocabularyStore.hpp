@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "App/Words/VocabularyStoreResourceSource.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 
 namespace lumenvale {
 

@@ -1,10 +1,10 @@
-#include "Core/Caption/ASREventLog.hpp"
+#include "Core/Caption/Logs/ASREventLog.hpp"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Core/Text/CoreLocalizationBundle.hpp"
 
 namespace lumenvale {

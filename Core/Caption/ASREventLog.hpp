@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Core/Diagnostics/NdjsonLogWriter.hpp"
-#include "Core/Caption/ASREventRecord.hpp"
+#include "Core/Caption/Logs/ASREventRecord.hpp"
 
 namespace lumenvale {
 

@@ -1,8 +1,8 @@
-#include "Core/Caption/ASREventRecord.hpp"
+#include "Core/Caption/Logs/ASREventRecord.hpp"
 
 #include <string_view>
 
-#include "Core/Runtime/JsonFiniteNumberCodec.hpp"
+#include "Core/Runtime/Json/JsonFiniteNumberCodec.hpp"
 
 namespace lumenvale {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "Core/Caption/ASREvent.hpp"
 #include "Core/Caption/ASRWordTiming.hpp"
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 
 namespace lumenvale {
 

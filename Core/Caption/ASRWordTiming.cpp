@@ -1,6 +1,6 @@
 #include "Core/Caption/ASRWordTiming.hpp"
 
-#include "Core/Runtime/JsonFiniteNumberCodec.hpp"
+#include "Core/Runtime/Json/JsonFiniteNumberCodec.hpp"
 
 namespace lumenvale {
 

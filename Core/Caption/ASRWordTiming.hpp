@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 
 namespace lumenvale {
 

@@ -6,7 +6,7 @@
 
 #include "Core/Audio/AudioPCMBuffer.hpp"
 #include "Core/Caption/ASREvent.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

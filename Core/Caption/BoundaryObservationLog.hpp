@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/Caption/BoundaryObservationRecord.hpp"
+#include "Core/Caption/Logs/BoundaryObservationRecord.hpp"
 #include "Core/Diagnostics/NdjsonLogWriter.hpp"
 
 namespace lumenvale {

@@ -1,4 +1,4 @@
-#include "Core/Caption/BoundaryObservationRecord.hpp"
+#include "Core/Caption/Logs/BoundaryObservationRecord.hpp"
 
 namespace lumenvale {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Core/Caption/BoundaryObservation.hpp"
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 
 namespace lumenvale {
 

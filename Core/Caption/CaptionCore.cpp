@@ -9,7 +9,7 @@
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Caption/CorrectionDiff.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 namespace lumenvale {
 

@@ -20,12 +20,12 @@
 #include "Core/Caption/UtteranceTracker.hpp"
 #include "Core/Caption/CorrectionObservation.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

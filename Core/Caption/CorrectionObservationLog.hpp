@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/Caption/CorrectionObservationRecord.hpp"
+#include "Core/Caption/Logs/CorrectionObservationRecord.hpp"
 #include "Core/Diagnostics/NdjsonLogWriter.hpp"
 
 namespace lumenvale {

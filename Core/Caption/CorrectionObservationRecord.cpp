@@ -1,4 +1,4 @@
-#include "Core/Caption/CorrectionObservationRecord.hpp"
+#include "Core/Caption/Logs/CorrectionObservationRecord.hpp"
 
 namespace lumenvale {
 

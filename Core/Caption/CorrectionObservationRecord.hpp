@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/Caption/CorrectionObservation.hpp"
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 
 namespace lumenvale {
 

@@ -1,9 +1,9 @@
-#include "Core/Caption/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/Logs/DisplayUnitObservationLog.hpp"
 
 #include <algorithm>
 #include <array>
 
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"
 

@@ -1,8 +1,8 @@
-#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/Logs/LiveCaptionStopSnapshotLog.hpp"
 
 #include <algorithm>
 
-#include "Core/Caption/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/Logs/DisplayUnitObservationLog.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"
 

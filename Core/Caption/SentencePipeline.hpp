@@ -5,7 +5,7 @@
 
 #include "Core/Caption/BoundaryUnit.hpp"
 #include "Core/Caption/SentenceStabilityKey.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 namespace lumenvale {
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
-#include "Core/Runtime/BackgroundPriority.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Executors/BackgroundPriority.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale {
 

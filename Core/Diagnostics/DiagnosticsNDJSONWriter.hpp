@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
-#include "Core/Runtime/JsonOptions.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Json/JsonOptions.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 
 namespace lumenvale {
 

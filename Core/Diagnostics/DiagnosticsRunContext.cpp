@@ -8,7 +8,7 @@
 
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale::DiagnosticsRunContext {
 namespace {

@@ -1,6 +1,6 @@
 #include "Core/Diagnostics/LiveCaptionStopSnapshot.hpp"
 
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale {
 namespace {

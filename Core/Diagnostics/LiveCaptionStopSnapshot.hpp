@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Runtime/JsonOptions.hpp"
+#include "Core/Runtime/Json/JsonOptions.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

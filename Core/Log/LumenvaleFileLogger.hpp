@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -1,6 +1,6 @@
 #include "Core/Replay/ArenaTimelineExport.hpp"
 
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale::ArenaTimelineExport {
 namespace {

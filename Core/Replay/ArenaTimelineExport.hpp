@@ -10,7 +10,7 @@
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Caption/EngineCapabilities.hpp"
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -5,7 +5,7 @@
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Caption/EngineCapabilities.hpp"
-#include "Core/Caption/ASREventRecord.hpp"
+#include "Core/Caption/Logs/ASREventRecord.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
 
 namespace lumenvale {

@@ -10,7 +10,7 @@
 
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Caption/EngineCapabilities.hpp"
-#include "Core/Caption/ASREventLog.hpp"
+#include "Core/Caption/Logs/ASREventLog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
 #include "Core/Replay/CaptionReplay.hpp"
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/AtomicFile.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
 
 #include <fcntl.h>
 #include <sys/random.h>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "Core/Runtime/WriteAll.hpp"
+#include "Core/Runtime/Files/WriteAll.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Core/Runtime/FileError.hpp"
+#include "Core/Runtime/Files/FileError.hpp"
 
 namespace lumenvale {
 

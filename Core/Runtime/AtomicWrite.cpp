@@ -1,6 +1,6 @@
-#include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
 
-#include "Core/Runtime/AtomicFile.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
 
 namespace lumenvale {
 

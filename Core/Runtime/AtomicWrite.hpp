@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "Core/Runtime/AtomicFile.hpp"
-#include "Core/Runtime/FileError.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
+#include "Core/Runtime/Files/FileError.hpp"
 
 namespace lumenvale {
 

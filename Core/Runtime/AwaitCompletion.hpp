@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskResumption.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskResumption.hpp"
 
 namespace lumenvale {
 

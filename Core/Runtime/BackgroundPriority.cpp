@@ -1,4 +1,4 @@
-#include "Core/Runtime/BackgroundPriority.hpp"
+#include "Core/Runtime/Executors/BackgroundPriority.hpp"
 
 #include <sys/resource.h>
 #include <unistd.h>

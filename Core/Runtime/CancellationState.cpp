@@ -1,4 +1,4 @@
-#include "Core/Runtime/CancellationState.hpp"
+#include "Core/Runtime/Tasks/CancellationState.hpp"
 
 #include <algorithm>
 

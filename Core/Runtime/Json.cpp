@@ -1,4 +1,4 @@
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/JsonBoundedReader.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
 
 namespace lumenvale::Json {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <type_traits>
 
-#include "Core/Runtime/JsonBoundedReader.hpp"
-#include "Core/Runtime/JsonDecodeError.hpp"
-#include "Core/Runtime/JsonOptions.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
+#include "Core/Runtime/Json/JsonDecodeError.hpp"
+#include "Core/Runtime/Json/JsonOptions.hpp"
 
 namespace lumenvale {
 

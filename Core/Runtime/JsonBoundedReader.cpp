@@ -1,4 +1,4 @@
-#include "Core/Runtime/JsonBoundedReader.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/JsonDecodeError.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Json/JsonDecodeError.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

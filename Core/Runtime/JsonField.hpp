@@ -6,7 +6,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "Core/Runtime/JsonDecodeError.hpp"
+#include "Core/Runtime/Json/JsonDecodeError.hpp"
 
 namespace lumenvale {
 

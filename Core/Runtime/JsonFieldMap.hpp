@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/JsonCodec.hpp"
-#include "Core/Runtime/JsonField.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Json/JsonCodec.hpp"
+#include "Core/Runtime/Json/JsonField.hpp"
 
 namespace lumenvale {
 

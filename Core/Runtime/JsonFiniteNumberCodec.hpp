@@ -2,8 +2,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/JsonDecodeError.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Json/JsonDecodeError.hpp"
 
 namespace lumenvale {
 

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/JsonDecodeError.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Json/JsonDecodeError.hpp"
 
 namespace lumenvale {
 

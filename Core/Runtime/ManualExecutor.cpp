@@ -1,4 +1,4 @@
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 
 #include <utility>
 

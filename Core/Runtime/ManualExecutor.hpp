@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
 
 #include <algorithm>
 #include <cassert>

@@ -7,8 +7,8 @@
 #include <optional>
 #include <set>
 
-#include "Core/Runtime/TimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 
 #include <utility>
 

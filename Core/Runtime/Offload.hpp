@@ -4,11 +4,11 @@
 #include <type_traits>
 #include <utility>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskResult.hpp"
-#include "Core/Runtime/TaskResumption.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskResult.hpp"
+#include "Core/Runtime/Tasks/TaskResumption.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 
 namespace lumenvale {
 

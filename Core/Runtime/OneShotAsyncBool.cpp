@@ -1,8 +1,8 @@
-#include "Core/Runtime/OneShotAsyncBool.hpp"
+#include "Core/Runtime/Tasks/OneShotAsyncBool.hpp"
 
 #include <utility>
 
-#include "Core/Runtime/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <mutex>
 #include <optional>
 
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

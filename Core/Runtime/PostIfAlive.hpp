@@ -2,8 +2,8 @@
 #include <functional>
 #include <utility>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/WeakToken.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/WeakToken.hpp"
 
 namespace lumenvale {
 

@@ -2,9 +2,9 @@
 #include <functional>
 #include <utility>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/ReadFileError.hpp"
+#include "Core/Runtime/Files/ReadFileError.hpp"
 
 #include <system_error>
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Core/Runtime/ReadFileError.hpp"
+#include "Core/Runtime/Files/ReadFileError.hpp"
 
 namespace lumenvale {
 

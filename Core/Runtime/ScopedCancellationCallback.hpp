@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 

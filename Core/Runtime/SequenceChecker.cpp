@@ -1,4 +1,4 @@
-#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
 
 #include <cstdio>
 #include <cstdlib>

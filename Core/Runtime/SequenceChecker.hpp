@@ -2,7 +2,7 @@
 #include <source_location>
 #include <thread>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 
 #include <cassert>
 #include <condition_variable>

@@ -3,8 +3,8 @@
 #include <string>
 #include <utility>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 
 namespace lumenvale {
 

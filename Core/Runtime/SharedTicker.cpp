@@ -1,4 +1,4 @@
-#include "Core/Runtime/SharedTicker.hpp"
+#include "Core/Runtime/Events/SharedTicker.hpp"
 
 #include <algorithm>
 #include <cmath>

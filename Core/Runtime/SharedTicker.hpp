@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -1,10 +1,10 @@
-#include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
 
 #include <cstdint>
 #include <memory>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/TaskResumption.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/TaskResumption.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

@@ -4,10 +4,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/ScopedCancellationCallback.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/ScopedCancellationCallback.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

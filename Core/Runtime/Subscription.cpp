@@ -1,4 +1,4 @@
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 #include <chrono>
 

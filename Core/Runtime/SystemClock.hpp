@@ -1,5 +1,5 @@
 #pragma once
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 
 namespace lumenvale {
 

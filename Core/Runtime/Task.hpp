@@ -2,9 +2,9 @@
 #include <coroutine>
 #include <utility>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/TaskContext.hpp"
-#include "Core/Runtime/TaskPromise.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskPromise.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
-#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 
 namespace lumenvale {
 

@@ -2,8 +2,8 @@
 #include <coroutine>
 #include <memory>
 
-#include "Core/Runtime/CancellationState.hpp"
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Tasks/CancellationState.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 namespace lumenvale {
 

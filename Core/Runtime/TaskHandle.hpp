@@ -6,10 +6,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskState.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskState.hpp"
 
 namespace lumenvale {
 

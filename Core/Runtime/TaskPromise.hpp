@@ -3,8 +3,8 @@
 #include <exception>
 #include <utility>
 
-#include "Core/Runtime/TaskContext.hpp"
-#include "Core/Runtime/TaskResult.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskResult.hpp"
 
 namespace lumenvale::detail {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/TaskResumption.hpp"
+#include "Core/Runtime/Tasks/TaskResumption.hpp"
 
 #include <utility>
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <mutex>
 
-#include "Core/Runtime/CancellationState.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/CancellationState.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale::detail {
 

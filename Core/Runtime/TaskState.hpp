@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskContext.hpp"
-#include "Core/Runtime/TaskResult.hpp"
-#include "Core/Runtime/TaskResumption.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskResult.hpp"
+#include "Core/Runtime/Tasks/TaskResumption.hpp"
 
 namespace lumenvale::detail {
 

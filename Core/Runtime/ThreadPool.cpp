@@ -1,4 +1,4 @@
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 
 #include <pthread.h>
 

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
 
 #include <pthread.h>
 

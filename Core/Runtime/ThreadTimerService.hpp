@@ -8,8 +8,8 @@
 #include <set>
 #include <thread>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

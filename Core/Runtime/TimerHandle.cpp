@@ -1,4 +1,4 @@
-#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <functional>
 
-#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
 
 namespace lumenvale {
 

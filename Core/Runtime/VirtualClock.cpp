@@ -1,4 +1,4 @@
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 

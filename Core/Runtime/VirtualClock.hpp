@@ -1,7 +1,7 @@
 #pragma once
 #include <atomic>
 
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/WeakToken.hpp"
+#include "Core/Runtime/Events/WeakToken.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "Core/Runtime/WeakToken.hpp"
+#include "Core/Runtime/Events/WeakToken.hpp"
 
 namespace lumenvale {
 

@@ -1,4 +1,4 @@
-#include "Core/Runtime/WriteAll.hpp"
+#include "Core/Runtime/Files/WriteAll.hpp"
 
 #include <unistd.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
 
-#include "Core/Runtime/JsonTextCodec.hpp"
+#include "Core/Runtime/Json/JsonTextCodec.hpp"
 
 namespace lumenvale {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Core/Runtime/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
 #include "Core/Speech/AppleFinalReconcileCandidate.hpp"
 
 namespace lumenvale {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Platform/Audio/AudioOutput.hpp"
 
 namespace lumenvale {

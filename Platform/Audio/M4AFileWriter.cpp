@@ -14,7 +14,7 @@ extern "C" {
 #include <cerrno>
 #include <cstring>
 
-#include "Core/Runtime/WriteAll.hpp"
+#include "Core/Runtime/Files/WriteAll.hpp"
 #include "Platform/Audio/FFmpegLibraries.hpp"
 #include "Platform/Audio/FFmpegSupport.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 #include "Platform/Audio/PulseAudioConnection.hpp"
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 
 namespace lumenvale {

@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale {
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "Core/Runtime/BackgroundPriority.hpp"
+#include "Core/Runtime/Executors/BackgroundPriority.hpp"
 
 namespace lumenvale {
 

@@ -5,12 +5,12 @@
 
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/JsonBoundedReader.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Core/Text/WallClockText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Platform/System/DefaultsStore.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Platform/System/ProcFileParsing.hpp"
 
 namespace lumenvale {

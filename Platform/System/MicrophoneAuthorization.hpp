@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Platform/System/AuthorizationStatus.hpp"
 
 namespace lumenvale {

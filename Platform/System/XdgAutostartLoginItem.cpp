@@ -2,8 +2,8 @@
 
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 
 namespace lumenvale {
 

@@ -1,6 +1,6 @@
 #include "Platform/Translation/ApertiumLanguageAvailability.hpp"
 
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 #include "Platform/Translation/ApertiumPairCatalog.hpp"
 
 namespace lumenvale {

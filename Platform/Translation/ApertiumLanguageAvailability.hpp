@@ -3,7 +3,7 @@
 #include <optional>
 #include <string_view>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 #include "Platform/Translation/LanguageAvailability.hpp"
 
 namespace lumenvale {

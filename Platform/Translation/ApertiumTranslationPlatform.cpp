@@ -1,6 +1,6 @@
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Platform/Translation/ApertiumLanguageAvailability.hpp"
 #include "Platform/Translation/ApertiumTranslationSession.hpp"
 

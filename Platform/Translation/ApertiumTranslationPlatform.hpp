@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 #include "Platform/Translation/TranslationPlatform.hpp"
 
 namespace lumenvale {

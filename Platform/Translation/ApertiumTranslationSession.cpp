@@ -1,8 +1,8 @@
 #include "Platform/Translation/ApertiumTranslationSession.hpp"
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
-#include "Core/Runtime/StoppableOffload.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
+#include "Core/Runtime/Tasks/StoppableOffload.hpp"
 #include "Platform/Translation/ApertiumCasing.hpp"
 #include "Platform/Translation/ApertiumModeFile.hpp"
 #include "Platform/Translation/ApertiumStreamFormat.hpp"

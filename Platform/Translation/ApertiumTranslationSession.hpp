@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 #include "Platform/Translation/ApertiumRunner.hpp"
 #include "Platform/Translation/TranslationSession.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Runtime/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
 
 namespace lumenvale {
 

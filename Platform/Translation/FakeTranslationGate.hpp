@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

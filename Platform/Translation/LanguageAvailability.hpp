@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

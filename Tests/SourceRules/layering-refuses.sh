@@ -56,11 +56,11 @@ plant Core/Log/LumenvaleLog.cpp '#include "../Caption/CaptionSegment.hpp"' Core/
 plant Core/Replay/CaptionReplay.cpp '#include <Core/Translation/TranslationSupport.hpp>' \
   Core/Translation/TranslationSupport.hpp \
   'Core/Replay (floor 7) and Core/Translation share a floor and never include each other'
-plant_file App/Unlisted/Thing.cpp '#include "Core/Runtime/Json.hpp"' \
+plant_file App/Unlisted/Thing.cpp '#include "Core/Runtime/Json/Json.hpp"' \
   "App/Unlisted is not in the table of App's floors (docs/CONTRIBUTING.md)"
-plant_file Core/Unlisted/Thing.hpp '#include <Core/Runtime/Json.hpp>' \
+plant_file Core/Unlisted/Thing.hpp '#include <Core/Runtime/Json/Json.hpp>' \
   "Core/Unlisted is not in the table of Core's floors (docs/CONTRIBUTING.md)"
-plant_file Platform/Unlisted/Thing.hpp '#include <Core/Runtime/Json.hpp>' \
+plant_file Platform/Unlisted/Thing.hpp '#include <Core/Runtime/Json/Json.hpp>' \
   "Platform/Unlisted is not in the table of Platform's floors (docs/CONTRIBUTING.md)"
 plant App/Speech/SpeechAnalyzerTranscriber.cpp "#include \"$fake\"" "$fake" 'product code includes no test double'
 plant App/Session/LiveTranscriptStore.cpp '#include "Tests/Support/TemporaryFolder.hpp"' Tests/Support/TemporaryFolder.hpp \
@@ -147,7 +147,7 @@ plant tools/PlantedLate.cpp "#include \"$store\"" $store \
   'a file of PlantedLateTool, which links Core and what it uses, includes nothing of the Qt-free App library'
 
 # A file at the root of Platform, as at the roots of Core and App.
-plant_file Platform/PlantedRoot.hpp '#include <Core/Runtime/Json.hpp>' \
+plant_file Platform/PlantedRoot.hpp '#include <Core/Runtime/Json/Json.hpp>' \
   "Platform/PlantedRoot.hpp is not in the table of Platform's floors (docs/CONTRIBUTING.md)"
 
 # An include switched on by a macro its includer defines: the header read alone reaches nothing wrong.

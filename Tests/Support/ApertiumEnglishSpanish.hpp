@@ -2,7 +2,7 @@
 #include <variant>
 #include <vector>
 
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Platform/Translation/ApertiumModeFile.hpp"
 #include "Platform/Translation/ProcessPipeline.hpp"
 

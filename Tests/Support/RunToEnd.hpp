@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale::testing {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "App/Recordings/StorageRefusal.hpp"
-#include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 
 #include "App/History/Export/HistoryTranscriptExportFile.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Core/Text/FileNameStem.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

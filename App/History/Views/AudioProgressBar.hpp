@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Views/Accessibility/Accessibility.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -20,7 +20,7 @@
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 
 namespace lumenvale {
 

@@ -8,8 +8,8 @@
 
 #include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 class QAbstractButton;
 class QLabel;

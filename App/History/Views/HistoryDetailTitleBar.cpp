@@ -30,7 +30,7 @@
 #include "App/Views/QtString.hpp"
 #include "App/Views/Window/MessageBoxWidth.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

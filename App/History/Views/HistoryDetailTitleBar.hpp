@@ -10,7 +10,7 @@
 
 #include "App/History/Shared/HistoryItem.hpp"
 #include "App/Views/Controls/InWindowPopover.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
 
 class QAbstractButton;
 class QLabel;

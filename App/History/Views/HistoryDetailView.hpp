@@ -11,8 +11,8 @@
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
 #include "App/Views/Controls/PushButton.hpp"
-#include "Core/Runtime/SharedTicker.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/SharedTicker.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QLabel;
 

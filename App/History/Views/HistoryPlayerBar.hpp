@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QLabel;
 

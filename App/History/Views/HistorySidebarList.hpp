@@ -7,8 +7,8 @@
 #include "App/History/Shared/HistoryItem.hpp"
 #include "App/History/TranscriptionProgressNarrator.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
-#include "Core/Runtime/SharedTicker.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/SharedTicker.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

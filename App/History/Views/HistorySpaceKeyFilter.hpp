@@ -6,7 +6,7 @@ class QKeyEvent;
 class QString;
 
 #include "App/History/HistoryDetail.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -8,8 +8,8 @@
 #include <cstddef>
 
 #include "App/Views/Look/Theme.hpp"
-#include "Core/Runtime/SharedTicker.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/SharedTicker.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

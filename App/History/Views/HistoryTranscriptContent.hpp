@@ -7,9 +7,9 @@
 
 #include "App/History/HistoryTranscriptContentModel.hpp"
 #include "App/History/Views/HistoryTranscriptRowView.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 class QLabel;
 class QVariantAnimation;

@@ -7,7 +7,7 @@
 
 #include "App/History/Shared/HistoryItem.hpp"
 #include "App/History/HistoryWindowModel.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QLabel;
 class QVariantAnimation;

@@ -2,7 +2,7 @@
 
 #include "App/History/Shared/HistoryDiagnostics.hpp"
 #include "App/History/WordStats/HistoryWordStatsCacheKey.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

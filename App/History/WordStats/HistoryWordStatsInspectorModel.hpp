@@ -15,10 +15,10 @@
 #include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/History/WordStats/HistoryWordStatsNavigationDirection.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

@@ -12,11 +12,11 @@
 #include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/History/WordStats/HistoryWordStatsNavigationDirection.hpp"
 #include "App/Words/VocabularyProgressLibrary.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 #include <functional>
 
 #include "App/Session/Control/LiveSessionControlTrigger.hpp"
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

@@ -3,10 +3,10 @@
 
 #include "App/Session/Control/LiveSessionControlTrigger.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

@@ -19,8 +19,8 @@
 #include "App/Window/LumenvaleWindowResizePolicy.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 
 namespace lumenvale {
 

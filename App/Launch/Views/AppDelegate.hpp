@@ -14,9 +14,9 @@
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "App/Window/LumenvaleWindowTrafficLightController.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

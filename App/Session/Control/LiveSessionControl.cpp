@@ -6,10 +6,10 @@
 
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/Shared/LiveCaptionUserMessages.hpp"
-#include "Core/Runtime/AwaitCompletion.hpp"
-#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 

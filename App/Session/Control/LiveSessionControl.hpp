@@ -15,11 +15,11 @@
 #include "App/Session/Control/LiveSessionTransition.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "Core/Runtime/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
 
 namespace lumenvale::RecognitionPermissionGate {
 

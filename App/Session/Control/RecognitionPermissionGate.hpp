@@ -5,7 +5,7 @@
 #include "App/Audio/AudioSource.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Session/Control/RecognitionPermissionError.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 

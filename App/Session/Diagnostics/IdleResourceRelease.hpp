@@ -1,11 +1,11 @@
 #pragma once
 #include <functional>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

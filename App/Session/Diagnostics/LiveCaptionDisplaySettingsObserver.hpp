@@ -7,7 +7,7 @@
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Platform/System/DefaultsValue.hpp"
 
 namespace lumenvale {

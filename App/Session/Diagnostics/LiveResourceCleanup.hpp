@@ -1,7 +1,7 @@
 #pragma once
 #include <filesystem>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 namespace lumenvale {
 

@@ -7,10 +7,10 @@
 #include "App/Session/Diagnostics/LiveSessionDiagnosticsCoordinator.hpp"
 #include "App/Session/Diagnostics/LiveCaptionDisplaySettingsObserver.hpp"
 #include "Core/Caption/CaptionCore.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 

@@ -13,11 +13,11 @@
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Runtime/Uuid.hpp"
-#include "Core/Runtime/WeakToken.hpp"
+#include "Core/Runtime/Events/WeakToken.hpp"
 
 namespace lumenvale {
 

@@ -14,7 +14,7 @@
 #include "Core/Caption/CaptionSegment.hpp"
 #include "Core/Caption/CaptionSegmentState.hpp"
 #include "Core/Runtime/ChunkedList.hpp"
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

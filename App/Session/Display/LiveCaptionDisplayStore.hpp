@@ -1,10 +1,10 @@
 #pragma once
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Session/Display/LiveCaptionDisplayUpdateResult.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
 
 namespace lumenvale {
 

@@ -2,7 +2,7 @@
 
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "App/Preferences/AppSettings.hpp"
-#include "Core/Caption/DisplayUnitObservationLog.hpp"
+#include "Core/Caption/Logs/DisplayUnitObservationLog.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 

@@ -18,7 +18,7 @@
 #include "App/Session/Diagnostics/LiveCaptionPerfCounters.hpp"
 #include "App/Session/Shared/SubtitleTranslationStatusViewState.hpp"
 #include "Core/Caption/CaptionCore.hpp"
-#include "Core/Runtime/Clock.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -3,7 +3,7 @@
 #include <any>
 
 #include "App/Recordings/RecordingNotificationNames.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 
 namespace lumenvale {
 

@@ -10,9 +10,9 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

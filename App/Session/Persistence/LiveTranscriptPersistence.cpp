@@ -6,8 +6,8 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
 
 namespace lumenvale {

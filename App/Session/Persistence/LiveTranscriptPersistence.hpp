@@ -12,11 +12,11 @@
 #include "App/Session/Persistence/LiveRecordingTracker.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -3,8 +3,8 @@
 
 #include "App/Preferences/AppSettings.hpp"
 #include "Core/Caption/CaptionCore.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

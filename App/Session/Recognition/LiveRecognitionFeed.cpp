@@ -13,7 +13,7 @@
 #include "App/Session/Recognition/SystemAudioSilentStartPolicy.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
 #include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/SessionTranscriptBuilder.hpp"
 

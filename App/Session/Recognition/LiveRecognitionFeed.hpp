@@ -12,12 +12,12 @@
 #include "App/Session/Diagnostics/LiveCaptionPerfCounters.hpp"
 #include "App/Session/Recognition/LiveHistoryTextBuilder.hpp"
 #include "Core/Caption/CaptionCore.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Core/Runtime/Uuid.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

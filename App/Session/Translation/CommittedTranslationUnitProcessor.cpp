@@ -7,9 +7,9 @@
 
 #include "App/Translation/TranslatorError.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/SleepFor.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 

@@ -8,7 +8,7 @@
 #include "App/Session/Translation/TranslationRunContext.hpp"
 #include "App/Translation/TranslationFailureCategory.hpp"
 #include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Translation/CommittedTranslationFailureAction.hpp"
 #include "Core/Translation/CommittedTranslationFailureSeverity.hpp"
 #include "Core/Translation/CommittedTranslationUnit.hpp"

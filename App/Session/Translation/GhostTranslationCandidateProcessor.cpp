@@ -3,8 +3,8 @@
 #include <exception>
 
 #include "App/Translation/TranslatorError.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 

@@ -6,7 +6,7 @@
 #include "App/Session/Translation/LiveTranslationSettingsSnapshot.hpp"
 #include "App/Session/Translation/TranslationRunContext.hpp"
 #include "Core/Diagnostics/TranslationObservation.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

@@ -4,7 +4,7 @@
 
 #include "App/Session/Translation/LiveTranslationRuntime.hpp"
 #include "App/Session/Translation/TranslationRunContext.hpp"
-#include "Core/Runtime/Task.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Uuid.hpp"
 
 namespace lumenvale {

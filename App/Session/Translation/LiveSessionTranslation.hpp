@@ -14,8 +14,8 @@
 #include "App/Session/Translation/TranslationRunContext.hpp"
 #include "Core/Diagnostics/TranslationAttemptDiagnostics.hpp"
 #include "Core/Diagnostics/TranslationObservationLog.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 #include "Core/Translation/CommittedTranslationFailureAction.hpp"
 #include "Core/Translation/CommittedTranslationUnit.hpp"
 

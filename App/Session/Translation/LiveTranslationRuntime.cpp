@@ -6,9 +6,9 @@
 
 #include "App/Translation/TranslatorError.hpp"
 #include "App/Translation/TranslatorRuntimeError.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/SleepFor.hpp"
-#include "Core/Runtime/TaskContext.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
+#include "Core/Runtime/Tasks/TaskContext.hpp"
 #include "Core/Translation/GhostTranslationPlanner.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "App/Translation/TranslationTargetDisplayName.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Translation/TranslationPresentationBuilder.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

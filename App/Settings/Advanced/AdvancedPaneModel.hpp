@@ -11,10 +11,10 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "Core/Caption/RecognitionOption.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

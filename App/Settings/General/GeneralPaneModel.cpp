@@ -3,8 +3,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 

@@ -7,10 +7,10 @@
 
 #include "App/Preferences/PermissionsManager.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/TimerService.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
 namespace lumenvale {

@@ -4,7 +4,7 @@
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "App/Translation/AppleTranslator.hpp"
 #include "App/Translation/TranslationFailureDetails.hpp"
-#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"

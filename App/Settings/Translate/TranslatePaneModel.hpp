@@ -6,11 +6,11 @@
 
 #include "App/Settings/Translate/TranslationTaskBridge.hpp"
 #include "App/Settings/Translate/TranslationTestState.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 #include "Platform/Translation/TranslationPlatform.hpp"
 
 namespace lumenvale {

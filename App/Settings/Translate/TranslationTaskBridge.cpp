@@ -5,7 +5,7 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "App/Translation/TranslationFailureDetails.hpp"
-#include "Core/Runtime/CancellationError.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

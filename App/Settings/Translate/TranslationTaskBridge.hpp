@@ -9,10 +9,10 @@
 
 #include "App/Settings/Translate/TranslationTestRequest.hpp"
 #include "App/Settings/Translate/TranslationTestState.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 #include "Platform/Translation/TranslationPlatform.hpp"
 #include "Platform/Translation/TranslationSession.hpp"
 

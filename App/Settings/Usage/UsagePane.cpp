@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "App/Recordings/RecordingNotificationNames.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 

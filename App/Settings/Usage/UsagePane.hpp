@@ -13,14 +13,14 @@
 #include "App/Settings/Usage/UsageRange.hpp"
 #include "App/Settings/Usage/UsageStatsCacheKey.hpp"
 #include "App/Settings/Usage/UsageStatsSnapshot.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Core/Runtime/Uuid.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

@@ -8,7 +8,7 @@
 
 #include "App/Settings/Usage/UsageDates.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
 namespace lumenvale {

@@ -3,9 +3,9 @@
 
 #include "App/Settings/SettingsSectionSelection.hpp"
 #include "App/Settings/Views/SettingsPaneTable.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QLabel;
 

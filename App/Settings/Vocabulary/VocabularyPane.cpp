@@ -10,7 +10,7 @@
 
 #include "App/Words/VocabularyPreferences.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 

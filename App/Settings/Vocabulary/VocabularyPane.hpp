@@ -6,10 +6,10 @@
 #include "App/Settings/Vocabulary/VocabularyWordEntry.hpp"
 #include "App/Settings/Vocabulary/VocabularyWordRow.hpp"
 #include "App/Words/VocabularyStore.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 

@@ -6,7 +6,7 @@
 
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 namespace lumenvale {
 

@@ -5,7 +5,7 @@
 
 #include "App/Subtitle/ReduceMotionPreference.hpp"
 #include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

@@ -4,8 +4,8 @@
 
 #include "App/Subtitle/CaptionFollowDriver.hpp"
 #include "App/Subtitle/CaptionScrollSurface.hpp"
-#include "Core/Runtime/TimerHandle.hpp"
-#include "Core/Runtime/TimerService.hpp"
+#include "Core/Runtime/Executors/TimerHandle.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 
 namespace lumenvale {
 

@@ -10,7 +10,7 @@
 #include "App/Subtitle/CaptionFollowState.hpp"
 #include "App/Subtitle/SubtitleCaptionRowPlanner.hpp"
 #include "App/Subtitle/Views/CaptionRow.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QVBoxLayout;
 

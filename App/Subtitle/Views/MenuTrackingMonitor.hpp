@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QSet>
 
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 
 namespace lumenvale {
 

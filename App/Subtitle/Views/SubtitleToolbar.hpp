@@ -9,9 +9,9 @@
 #include "App/Subtitle/SubtitleToolbarModel.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Subtitle/SubtitleToolbarState.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QHBoxLayout;
 class QMenu;

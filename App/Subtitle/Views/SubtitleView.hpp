@@ -13,8 +13,8 @@
 #include "App/Subtitle/SubtitleRootState.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
 #include "App/Window/WindowTrafficLightsChrome.hpp"
-#include "Core/Runtime/Clock.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "App/Subtitle/ToolbarMenuIcon.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QMenu;
 

@@ -7,7 +7,7 @@
 
 #include "App/Subtitle/ToolbarTooltipBoundaryModifier.hpp"
 #include "App/Subtitle/Views/InstantTooltip.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QVariantAnimation;
 class QGraphicsOpacityEffect;

@@ -21,7 +21,7 @@
 #include "App/Views/Window/BackgroundDragQuery.hpp"
 #include "App/Views/Window/PendingWindowMove.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 
 namespace lumenvale {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Preferences/SystemAudioPermissionProbing.hpp"
-#include "Core/Runtime/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
 #include "Tests/App/Session/ScriptedAnswers.hpp"
 
 namespace lumenvale {

@@ -9,8 +9,8 @@
 
 #include "App/Audio/SystemAudioCapture.hpp"
 #include "App/Audio/SystemAudioCaptureError.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Tests/App/Audio/CaptureTestSupport.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"

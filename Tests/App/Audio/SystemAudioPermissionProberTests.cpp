@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "App/Audio/SystemAudioPermissionProber.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Tests/App/Audio/CaptureTestSupport.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"

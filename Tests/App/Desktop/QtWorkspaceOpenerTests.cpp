@@ -9,7 +9,7 @@
 #include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Settings/Views/About/AboutPane.hpp"
 #include "App/Views/Controls/PushButton.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

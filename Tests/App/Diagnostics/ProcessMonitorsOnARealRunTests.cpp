@@ -2,8 +2,8 @@
 #include "App/Diagnostics/DiagnosticsCatalog.hpp"
 #include "App/Diagnostics/PerfSampler.hpp"
 #include "App/Diagnostics/ProcessIdleMemorySentinel.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Platform/System/LinuxProcessStatistics.hpp"
 #include "Tests/App/Diagnostics/RecorderTestSupport.hpp"
 

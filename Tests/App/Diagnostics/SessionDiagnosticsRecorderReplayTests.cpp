@@ -1,9 +1,9 @@
 // A recorded recogniser event log replayed through the caption engine into a trace run, as the live session feeds
 // the recorder, and every file of the run read back.
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
-#include "Core/Caption/ASREventLog.hpp"
+#include "Core/Caption/Logs/ASREventLog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Tests/App/Diagnostics/RecorderTestSupport.hpp"
 
 namespace lumenvale {

@@ -1,7 +1,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/Logs/LiveCaptionStopSnapshotLog.hpp"
 #include "Tests/App/Diagnostics/RecorderTestSupport.hpp"
 
 namespace lumenvale {

@@ -6,7 +6,7 @@
 
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Tests/App/Diagnostics/RecorderTestSupport.hpp"
 
 namespace lumenvale {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Desktop/FakePasteboard.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"

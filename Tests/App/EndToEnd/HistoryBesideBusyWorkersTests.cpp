@@ -14,7 +14,7 @@
 #include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Tests/App/EndToEnd/Support/EndToEndApp.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"

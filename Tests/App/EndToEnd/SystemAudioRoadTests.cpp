@@ -18,7 +18,7 @@
 #include "App/Subtitle/Views/SubtitleCaptionContent.hpp"
 #include "App/Subtitle/Views/SubtitleStoppingPill.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Tests/App/EndToEnd/Support/EndToEndApp.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -4,9 +4,9 @@
 #include <functional>
 
 #include "App/History/HistoryDetail.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

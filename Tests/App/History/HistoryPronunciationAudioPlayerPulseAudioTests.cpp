@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"

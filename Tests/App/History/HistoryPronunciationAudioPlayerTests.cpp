@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Network/FakeHttpsFetcher.hpp"
 #include "Tests/App/Words/CountingAlertSound.hpp"

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "App/History/HistoryWindowModel.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"

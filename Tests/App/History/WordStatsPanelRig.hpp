@@ -7,8 +7,8 @@
 #include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "App/Launch/LumenvaleStartupServices.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/Offload.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 

@@ -10,8 +10,8 @@
 #include <limits>
 #include <utility>
 
-#include "Core/Runtime/ReadWholeFile.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Platform/System/JsonDefaultsStore.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {

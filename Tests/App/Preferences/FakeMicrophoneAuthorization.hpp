@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
 #include "Platform/System/MicrophoneAuthorization.hpp"
 #include "Tests/App/Session/ScriptedAnswers.hpp"
 

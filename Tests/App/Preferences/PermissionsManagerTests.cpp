@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Tests/App/Preferences/PermissionsTestSupport.hpp"
 
 namespace lumenvale {

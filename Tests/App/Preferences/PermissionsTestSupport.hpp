@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "App/Preferences/PermissionsManager.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "App/Recordings/AudioExporter.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Desktop/FakeFilePanel.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

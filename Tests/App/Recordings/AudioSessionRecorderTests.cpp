@@ -9,9 +9,9 @@
 
 #include "App/Recordings/DateText.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 

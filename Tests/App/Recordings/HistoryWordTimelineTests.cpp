@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "Core/Runtime/JsonBoundedReader.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
 
 namespace lumenvale {
 namespace {

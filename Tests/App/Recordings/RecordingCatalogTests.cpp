@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Tests/App/Support/CatalogTest.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/TestAudioFiles.hpp"

@@ -7,7 +7,7 @@
 
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/RecordingIndexSalvage.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale {
 namespace {

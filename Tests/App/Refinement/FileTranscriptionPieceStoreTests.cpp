@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "App/Speech/SpeechAnalyzerFileTranscriber.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
 #include "Tests/App/Speech/SpeechAnalyzerTestHarness.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

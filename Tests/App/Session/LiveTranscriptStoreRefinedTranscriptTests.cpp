@@ -10,8 +10,8 @@
 
 #include "App/Refinement/HistoryRefinementService.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "App/Settings/SettingsLiveSession.hpp"
-#include "Core/Runtime/Signal.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
 
 namespace lumenvale::testing {
 

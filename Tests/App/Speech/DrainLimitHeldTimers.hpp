@@ -2,11 +2,11 @@
 #include <functional>
 
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
-#include "Core/Runtime/TimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale::testing {
 

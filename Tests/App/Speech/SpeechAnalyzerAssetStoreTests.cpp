@@ -2,8 +2,8 @@
 
 #include "App/Speech/SpeechAnalyzerAssetStore.hpp"
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
-#include "Core/Runtime/SleepFor.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Tests/App/Speech/SpeechAnalyzerTestHarness.hpp"
 

@@ -7,9 +7,9 @@
 
 #include "App/Speech/SpeechAnalyzerFileSegmentCollector.hpp"
 #include "App/Speech/SpeechAnalyzerFileTranscriberError.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 #include "Tests/App/Speech/SpeechAnalyzerTestHarness.hpp"

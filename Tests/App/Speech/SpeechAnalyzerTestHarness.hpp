@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
 #include "Tests/App/Support/RecordedEvent.hpp"
 

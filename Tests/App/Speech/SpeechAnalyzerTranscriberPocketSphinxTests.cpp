@@ -6,12 +6,12 @@
 #include <thread>
 
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
 #include "Tests/App/Speech/DrainLimitHeldTimers.hpp"
 #include "Tests/App/Speech/SpeechAnalyzerTestHarness.hpp"

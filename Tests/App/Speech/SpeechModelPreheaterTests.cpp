@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "App/Speech/SpeechModelPreheater.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Platform/Speech/SpeechAnalyzerError.hpp"
 
 namespace lumenvale {

@@ -6,9 +6,9 @@
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
 #include "App/Subtitle/CaptionFollowDriver.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

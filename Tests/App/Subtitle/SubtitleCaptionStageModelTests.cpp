@@ -2,7 +2,7 @@
 
 #include "App/Session/Shared/LiveCaptionUserMessages.hpp"
 #include "App/Subtitle/SubtitleCaptionStageModel.hpp"
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 
 namespace lumenvale {

@@ -1,8 +1,8 @@
 #pragma once
 #include "App/Subtitle/SubtitleChromeState.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Subtitle/FakeSubtitlePointer.hpp"
 
 namespace lumenvale::testing {

@@ -2,9 +2,9 @@
 
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 
 namespace lumenvale {

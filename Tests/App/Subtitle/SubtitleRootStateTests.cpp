@@ -3,9 +3,9 @@
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/SubtitleRootState.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
 

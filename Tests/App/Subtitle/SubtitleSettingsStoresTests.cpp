@@ -3,7 +3,7 @@
 #include "App/Subtitle/SubtitleCaptionSettingsStore.hpp"
 #include "App/Subtitle/SubtitleToolbarSettingsStore.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 

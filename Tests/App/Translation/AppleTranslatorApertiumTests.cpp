@@ -5,9 +5,9 @@
 
 #include "App/Translation/AppleTranslator.hpp"
 #include "App/Translation/TranslatorError.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/Platform/Translation/ChildProcesses.hpp"
 

@@ -7,9 +7,9 @@
 
 #include "App/Translation/AppleTranslator.hpp"
 #include "App/Translation/TranslatorError.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "App/Updates/SoftwareUpdateController.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 
 namespace lumenvale {

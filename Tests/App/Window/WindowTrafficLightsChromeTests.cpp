@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Window/WindowTrafficLightsChrome.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Window/RecordedWindowButtons.hpp"
 
 namespace lumenvale {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Caption/ASREventLog.hpp"
+#include "Core/Caption/Logs/ASREventLog.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 namespace {

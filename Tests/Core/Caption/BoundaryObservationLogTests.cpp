@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "Core/Caption/BoundaryObservationLog.hpp"
-#include "Core/Caption/BoundaryObservationRecord.hpp"
+#include "Core/Caption/Logs/BoundaryObservationLog.hpp"
+#include "Core/Caption/Logs/BoundaryObservationRecord.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

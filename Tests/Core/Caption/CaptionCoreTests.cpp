@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/Caption/CorrectionObservationLog.hpp"
-#include "Core/Caption/CorrectionObservationRecord.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Caption/Logs/CorrectionObservationLog.hpp"
+#include "Core/Caption/Logs/CorrectionObservationRecord.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "Core/Caption/DisplayUnitObservationLog.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Caption/Logs/DisplayUnitObservationLog.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

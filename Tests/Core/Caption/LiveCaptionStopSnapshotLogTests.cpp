@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Caption/LiveCaptionStopSnapshotLog.hpp"
+#include "Core/Caption/Logs/LiveCaptionStopSnapshotLog.hpp"
 
 namespace lumenvale {
 namespace {

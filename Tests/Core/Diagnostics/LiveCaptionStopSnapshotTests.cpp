@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Core/Diagnostics/LiveCaptionStopSnapshot.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale {
 namespace {

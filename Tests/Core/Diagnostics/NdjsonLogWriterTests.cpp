@@ -5,10 +5,10 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Caption/BoundaryObservationLog.hpp"
-#include "Core/Caption/CorrectionObservationLog.hpp"
-#include "Core/Caption/ASREventLog.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Caption/Logs/BoundaryObservationLog.hpp"
+#include "Core/Caption/Logs/CorrectionObservationLog.hpp"
+#include "Core/Caption/Logs/ASREventLog.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Core/Speech/AppleFinalReconcileLog.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerRawResultLog.hpp"
 #include "Core/Speech/AppleSpeechAnalyzerSummaryLog.hpp"

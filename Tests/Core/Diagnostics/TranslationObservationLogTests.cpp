@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Core/Diagnostics/TranslationObservationLog.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "Core/Log/LumenvaleFileLogger.hpp"
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Core/Replay/ArenaTimelineExport.hpp"
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale {
 namespace {

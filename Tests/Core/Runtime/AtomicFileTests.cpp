@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/AtomicFile.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "Core/Runtime/AtomicWrite.hpp"
+#include "Core/Runtime/Files/AtomicWrite.hpp"
 
 namespace lumenvale {
 namespace {

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/AwaitCompletion.hpp"
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 namespace {

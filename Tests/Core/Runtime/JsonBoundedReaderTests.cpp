@@ -1,11 +1,11 @@
-#include "Core/Runtime/JsonBoundedReader.hpp"
+#include "Core/Runtime/Json/JsonBoundedReader.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale {
 namespace {

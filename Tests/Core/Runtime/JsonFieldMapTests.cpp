@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/Json.hpp"
-#include "Core/Runtime/JsonFieldMap.hpp"
-#include "Core/Runtime/JsonTextCodec.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Json/JsonFieldMap.hpp"
+#include "Core/Runtime/Json/JsonTextCodec.hpp"
 
 namespace lumenvale {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 
 namespace lumenvale {
 namespace {

@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 
 namespace lumenvale {
 namespace {

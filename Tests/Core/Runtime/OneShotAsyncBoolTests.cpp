@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/OneShotAsyncBool.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/OneShotAsyncBool.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
 namespace {

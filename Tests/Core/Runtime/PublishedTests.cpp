@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/Published.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Events/Published.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 namespace {

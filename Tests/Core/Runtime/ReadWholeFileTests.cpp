@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "Core/Runtime/ReadWholeFile.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

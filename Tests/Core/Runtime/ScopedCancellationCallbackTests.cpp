@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/ScopedCancellationCallback.hpp"
-#include "Core/Runtime/SleepFor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Tasks/ScopedCancellationCallback.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

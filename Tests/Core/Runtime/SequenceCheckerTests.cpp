@@ -2,9 +2,9 @@
 
 #include <thread>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/SequenceChecker.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 
 namespace lumenvale {
 namespace {

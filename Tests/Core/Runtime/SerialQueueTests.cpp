@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Runtime/SerialQueue.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 
 namespace lumenvale {
 namespace {

@@ -8,18 +8,18 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/Offload.hpp"
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/SleepFor.hpp"
-#include "Core/Runtime/StoppableOffload.hpp"
-#include "Core/Runtime/Task.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Tasks/Offload.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
+#include "Core/Runtime/Tasks/StoppableOffload.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

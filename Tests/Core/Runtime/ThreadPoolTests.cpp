@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 
 namespace lumenvale {
 namespace {

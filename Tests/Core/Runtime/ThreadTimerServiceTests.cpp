@@ -5,8 +5,8 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Runtime/SerialQueue.hpp"
-#include "Core/Runtime/ThreadTimerService.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
+#include "Core/Runtime/Executors/ThreadTimerService.hpp"
 
 namespace lumenvale {
 namespace {

@@ -8,10 +8,10 @@
 #include <thread>
 #include <vector>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
-#include "Core/Runtime/WeakToken.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
+#include "Core/Runtime/Events/WeakToken.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 namespace lumenvale {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <thread>
 
-#include "Core/Runtime/WriteAll.hpp"
+#include "Core/Runtime/Files/WriteAll.hpp"
 
 namespace lumenvale {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
 
 namespace lumenvale {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "Core/Runtime/AtomicFile.hpp"
+#include "Core/Runtime/Files/AtomicFile.hpp"
 #include "Platform/Audio/AudioFileReader.hpp"
 #include "Platform/Audio/FFmpegLibraries.hpp"
 #include "Platform/Audio/M4AFileWriter.hpp"

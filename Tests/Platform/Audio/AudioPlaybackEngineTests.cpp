@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/AudioPlaybackEngine.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

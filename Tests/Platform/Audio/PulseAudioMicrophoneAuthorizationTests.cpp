@@ -6,8 +6,8 @@
 #include <chrono>
 #include <thread>
 
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
 

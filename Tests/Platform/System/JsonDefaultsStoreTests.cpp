@@ -6,7 +6,7 @@
 #include <limits>
 #include <vector>
 
-#include "Core/Runtime/Json.hpp"
+#include "Core/Runtime/Json/Json.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
 #include "Tests/Support/ScopedEnvironment.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"

@@ -5,10 +5,10 @@
 #include <functional>
 #include <thread>
 
-#include "Core/Runtime/CancellationError.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
-#include "Core/Runtime/ThreadPool.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Platform/Translation/TranslationError.hpp"
 #include "Tests/Platform/Translation/ChildProcesses.hpp"

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 class QLabel;
 class QLineEdit;

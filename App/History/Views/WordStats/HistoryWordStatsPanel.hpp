@@ -11,10 +11,10 @@ class QSpacerItem;
 
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
 #include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/SharedTicker.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/SharedTicker.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 class QStackedLayout;
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "Core/Runtime/Executor.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
 
 namespace lumenvale {
 

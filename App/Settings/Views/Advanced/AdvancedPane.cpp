@@ -32,7 +32,7 @@
 #include "App/Views/QtString.hpp"
 #include "App/Views/Window/MessageBoxWidth.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 
 namespace lumenvale {
 namespace advanced_pane {

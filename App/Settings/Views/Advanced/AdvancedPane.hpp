@@ -7,7 +7,7 @@
 
 #include "App/Settings/Advanced/AdvancedPaneModel.hpp"
 #include "App/Settings/Views/Advanced/DiagnosticsStorageSettingsSection.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QComboBox;
 class QVariantAnimation;

@@ -15,8 +15,8 @@
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 
 namespace lumenvale {
 

@@ -8,9 +8,9 @@
 #include "App/Diagnostics/DiagnosticsCommandBuilder.hpp"
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "App/Settings/Advanced/DiagnosticsStorageSnapshot.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 class QVBoxLayout;
 

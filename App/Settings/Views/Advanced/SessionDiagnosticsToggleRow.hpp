@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

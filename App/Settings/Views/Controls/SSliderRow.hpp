@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "App/Settings/DoubleBinding.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Signal.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Signal.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QLabel;
 

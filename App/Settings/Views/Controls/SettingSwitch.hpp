@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Settings/General/GeneralPaneModel.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

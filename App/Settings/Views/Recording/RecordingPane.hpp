@@ -2,8 +2,8 @@
 #include <QWidget>
 #include <string_view>
 
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

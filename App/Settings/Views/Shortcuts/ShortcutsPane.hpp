@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 namespace lumenvale {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "Core/Runtime/Executor.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QComboBox;
 

@@ -23,7 +23,7 @@
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"
 #include "Core/Runtime/Localizer.hpp"
-#include "Core/Runtime/PostIfAlive.hpp"
+#include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale {

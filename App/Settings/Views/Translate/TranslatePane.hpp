@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "App/Settings/Translate/TranslatePaneModel.hpp"
-#include "Core/Runtime/Subscription.hpp"
-#include "Core/Runtime/WeakTokenOwner.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Events/WeakTokenOwner.hpp"
 
 class QComboBox;
 

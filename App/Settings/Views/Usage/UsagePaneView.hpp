@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "App/Settings/Usage/UsagePane.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QScrollArea;
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "App/Settings/Vocabulary/VocabularyPane.hpp"
-#include "Core/Runtime/Subscription.hpp"
+#include "Core/Runtime/Events/Subscription.hpp"
 
 class QScrollArea;
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "App/Desktop/QtTimerService.hpp"
-#include "Core/Runtime/SharedTicker.hpp"
+#include "Core/Runtime/Events/SharedTicker.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {

@@ -7,9 +7,9 @@
 #include "App/History/WordStats/HistoryWordStatsCacheKey.hpp"
 #include "App/History/WordStats/HistoryWordStatsInspectorModel.hpp"
 #include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 

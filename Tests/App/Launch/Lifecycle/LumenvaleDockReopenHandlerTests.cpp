@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "App/Launch/Lifecycle/LumenvaleDockReopenHandler.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 
 namespace lumenvale {

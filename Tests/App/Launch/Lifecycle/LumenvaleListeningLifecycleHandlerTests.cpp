@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "App/Launch/Lifecycle/LumenvaleListeningLifecycleHandler.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

@@ -14,9 +14,9 @@
 #include "Core/Log/LumenvaleFileLogger.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/SystemClock.hpp"
-#include "Core/Runtime/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 int main(int argc, char** argv) {
     using namespace lumenvale;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "App/Preferences/AppSettings.hpp"
-#include "Core/Runtime/AwaitCompletion.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {

@@ -6,8 +6,8 @@
 #include <limits>
 #include <vector>
 
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {

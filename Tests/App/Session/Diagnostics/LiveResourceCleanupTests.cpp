@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "App/Session/Diagnostics/LiveResourceCleanup.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {

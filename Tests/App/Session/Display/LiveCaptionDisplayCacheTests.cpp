@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/SystemClock.hpp"
+#include "Core/Runtime/Executors/SystemClock.hpp"
 
 namespace lumenvale {
 namespace {

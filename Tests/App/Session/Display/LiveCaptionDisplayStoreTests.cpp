@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 
 namespace lumenvale {
 namespace {

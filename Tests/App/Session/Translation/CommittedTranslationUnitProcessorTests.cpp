@@ -8,7 +8,7 @@
 
 #include "App/Session/Translation/CommittedTranslationRunPreparer.hpp"
 #include "App/Session/Translation/CommittedTranslationTaskCoordinator.hpp"
-#include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/Translation/LiveTranslationTestSupport.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Core/Caption/BoundaryObservation.hpp"
-#include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/Translation/LiveTranslationTestSupport.hpp"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "App/Translation/TranslatorError.hpp"
-#include "Core/Runtime/SleepFor.hpp"
+#include "Core/Runtime/Tasks/SleepFor.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Tests/App/Session/Translation/LiveTranslationTestSupport.hpp"
 

@@ -8,9 +8,9 @@
 
 #include "App/Session/Translation/LiveTranslationRuntime.hpp"
 #include "App/Translation/AppleTranslator.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
 #include "Tests/App/Support/RecordedEvent.hpp"
 

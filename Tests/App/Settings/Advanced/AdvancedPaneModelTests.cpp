@@ -7,7 +7,7 @@
 
 #include "App/Settings/Advanced/AdvancedPaneModel.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "App/Settings/General/GeneralPaneModel.hpp"
-#include "Core/Runtime/ManualTimerService.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/App/Preferences/PermissionsTestSupport.hpp"
 

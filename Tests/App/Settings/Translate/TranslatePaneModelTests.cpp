@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "App/Settings/Translate/TranslatePaneModel.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeSettingsLiveSession.hpp"

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "App/Settings/Usage/UsagePane.hpp"
-#include "Core/Runtime/VirtualClock.hpp"
+#include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 
 namespace lumenvale {

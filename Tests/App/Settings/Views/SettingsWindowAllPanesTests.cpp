@@ -52,7 +52,7 @@
 #include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"

@@ -16,7 +16,7 @@
 #include "App/Settings/Views/Sidebar/SidebarRow.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"

@@ -4,7 +4,7 @@
 
 #include "App/Settings/Vocabulary/VocabularyPane.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Tests/App/Settings/Vocabulary/VocabularyTestStore.hpp"
 

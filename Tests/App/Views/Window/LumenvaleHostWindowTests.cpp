@@ -22,7 +22,7 @@
 #include "App/Views/Window/BackgroundDragQuery.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Window/WindowNotificationNames.hpp"
-#include "Core/Runtime/NotificationCenter.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 

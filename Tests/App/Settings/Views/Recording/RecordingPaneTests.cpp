@@ -15,7 +15,7 @@
 #include "App/Settings/Views/Controls/WrappingText.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

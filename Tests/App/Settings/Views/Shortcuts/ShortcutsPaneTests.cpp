@@ -23,7 +23,7 @@
 #include "App/Settings/Views/Shortcuts/ShortcutsPane.hpp"
 #include "App/Views/Application/LumenvaleEventHook.hpp"
 #include "App/Views/Controls/PushButton.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

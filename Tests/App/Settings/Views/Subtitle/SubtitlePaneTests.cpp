@@ -27,7 +27,7 @@
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "Core/Runtime/ManualExecutor.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
