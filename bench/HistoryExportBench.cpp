@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "App/History/HistoryTranscriptExportDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportDocument.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"

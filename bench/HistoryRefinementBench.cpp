@@ -86,7 +86,7 @@ void refineTenMinutes(benchmark::State& state) {
     state.counters["cpuSeconds"] = cpu / runs;
     state.counters["wallPerAudio"] = wall / runs / recordingSeconds;
     state.counters["cpuPerAudio"] = cpu / runs / recordingSeconds;
-    state.counters["sourceBytes"] = static_cast<double>(std::filesystem::file_size(catalog.transcriptURL(id)));
+    state.counters["sourceBytes"] = static_cast<double>(std::filesystem::file_size(catalog.paths().transcriptURL(id)));
     rusage self{};
     getrusage(RUSAGE_SELF, &self);
     state.counters["peakRSSMiB"] = static_cast<double>(self.ru_maxrss) / 1024.0;

@@ -22,7 +22,7 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
@@ -61,8 +61,8 @@ struct Library {
         base = mkdtemp(pattern.data());
         catalog = std::make_unique<RecordingCatalog>(
             RecordingCatalog::Environment{base, NotificationCenter::shared(), {}, {}});
-        fs::create_directories(catalog->recordingsDirectory());
-        fs::create_directories(catalog->transcriptsDirectory());
+        fs::create_directories(catalog->paths().recordingsDirectory());
+        fs::create_directories(catalog->paths().transcriptsDirectory());
         std::vector<RecordingMetadata> entries;
         const double newest = 1741352645;
         for (int i = 0; i < kRecordings; ++i) {
@@ -71,15 +71,15 @@ struct Library {
             entry.startedAt = newest - i * 3 * 3600.0;  // eight a day: about 1,250 day groups
             entry.endedAt = entry.startedAt + 95;
             entry.duration = 95;
-            entry.filePath = (catalog->recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+            entry.filePath = (catalog->paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
             std::ofstream(entry.filePath, std::ios::binary) << std::string(64, '\0');
             entry.byteCount = 64;
             if (i % 3 == 0) entry.note = "周会 " + std::to_string(i);
-            std::ofstream(catalog->transcriptURL(entry.id)) << "Hello.\n";
-            if (i % 2 == 0) std::ofstream(catalog->bilingualTranscriptURL(entry.id)) << "Hello.\n你好。\n";
+            std::ofstream(catalog->paths().transcriptURL(entry.id)) << "Hello.\n";
+            if (i % 2 == 0) std::ofstream(catalog->paths().bilingualTranscriptURL(entry.id)) << "Hello.\n你好。\n";
             entries.push_back(std::move(entry));
         }
-        std::ofstream(catalog->indexURL()) << *RecordingIndexFile::encode(entries);
+        std::ofstream(catalog->paths().indexURL()) << *RecordingIndexFile::encode(entries);
     }
     ~Library() {
         catalog.reset();
@@ -198,7 +198,7 @@ void ScrollWholeList(benchmark::State& state) {
         return;
     }
     const int watch = inotify_init1(IN_NONBLOCK);
-    inotify_add_watch(watch, library().catalog->transcriptsDirectory().c_str(), IN_OPEN | IN_ACCESS);
+    inotify_add_watch(watch, library().catalog->paths().transcriptsDirectory().c_str(), IN_OPEN | IN_ACCESS);
     long long pages = 0;
     long long paintedRows = 0;
     for (auto _ : state) {

@@ -186,7 +186,7 @@ BENCHMARK(BM_RecordingStart)->Unit(benchmark::kMillisecond)->Iterations(20)->Mea
 void BM_RebuildCutIndex(benchmark::State& state) {
     constexpr int kSessions = 5'000;
     IndexFixture fixture(0);
-    const fs::path base = fixture.catalog.appSupportBase();
+    const fs::path base = fixture.catalog.paths().appSupportBase();
     fs::create_directories(base / "Transcripts");
     const auto header = WavHeader{3200, 16000, 1, 16}.bytes();
     std::string wav(header.begin(), header.end());

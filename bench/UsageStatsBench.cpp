@@ -82,7 +82,7 @@ void Snapshot(benchmark::State& state) {
     state.SetLabel(std::string(rawValue(range)));
     RecordingCatalog& catalog = *lib.catalog;
     UsageContext context{UsageCalendar(), kNewest, "zh-Hans",
-                         [&catalog](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }};
+                         [&catalog](const Uuid& id) { return catalog.paths().bilingualTranscriptURL(id); }};
     std::size_t records = 0;
     for (auto _ : state) {
         auto snapshot = UsageStatsSnapshot::make(range, kNewest, lib.items, context);

@@ -19,7 +19,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/History/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Platform/Language/WordNetLemmatizer.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/History/HistoryTranscriptExportDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportDocument.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "fuzz/FuzzSupport.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Runtime/Json/Json.hpp"

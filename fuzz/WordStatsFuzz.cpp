@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/History/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
 #include "fuzz/FuzzSupport.hpp"
 
 using namespace lumenvale;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 
 namespace lumenvale {
 

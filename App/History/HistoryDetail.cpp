@@ -7,12 +7,13 @@
 #include <any>
 #include <memory>
 
-#include "App/History/HistoryDiagnostics.hpp"
-#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
+#include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/Recordings/AudioExporter.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Caption/DurationTextFormatter.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Runtime/Events/PostIfAlive.hpp"
 #include "Core/Text/UnicodeText.hpp"
@@ -211,8 +212,8 @@ void HistoryDetail::loadTranscript(std::string_view reason) {
     // the pane's recording is shown.
     const auto& catalog = environment_.catalog;
     const Uuid id = *row_.recordingID;
-    auto read = [transcript = catalog.transcriptURL(id), bilingual = catalog.bilingualTranscriptURL(id),
-                 timeline = catalog.wordTimelineURL(id)] {
+    auto read = [transcript = catalog.paths().transcriptURL(id), bilingual = catalog.paths().bilingualTranscriptURL(id),
+                 timeline = catalog.paths().wordTimelineURL(id)] {
         return LoadedTranscript{readDetailTextSidecar(transcript), readDetailTextSidecar(bilingual),
                                 RecordingCatalog::readWordTimeline(timeline)};
     };

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "App/Audio/AudioPlayer.hpp"
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/HistoryAudioExportProgress.hpp"
-#include "App/History/HistoryItem.hpp"
-#include "App/History/HistoryTranscriptPayload.hpp"
-#include "App/History/HistoryWordStatsInspectorModel.hpp"
-#include "App/History/HistoryWordStatsMemoryCache.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
+#include "App/History/WordStats/HistoryWordStatsInspectorModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "Core/Runtime/Executors/Clock.hpp"

@@ -66,8 +66,9 @@ std::vector<HistoryItem> rows(std::vector<RecordingMetadata> entries, const Reco
         item.id = recording->id;
         item.recordingID = recording->id;
         item.live = !recording->endedAt.has_value();
-        item.hasBilingualTranscript = hasSavedTranscript(catalog.bilingualTranscriptURL(recording->id));
-        item.hasTranscript = item.hasBilingualTranscript || hasSavedTranscript(catalog.transcriptURL(recording->id));
+        item.hasBilingualTranscript = hasSavedTranscript(catalog.paths().bilingualTranscriptURL(recording->id));
+        item.hasTranscript =
+            item.hasBilingualTranscript || hasSavedTranscript(catalog.paths().transcriptURL(recording->id));
         item.date = dateFormatter.text(recording->startedAt);
         item.time = timeFormatter.text(recording->startedAt);
         item.dur = DurationTextFormatter::compact(recording->duration);

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/History/HistoryDiagnostics.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
 #include "App/History/HistoryTranscriptContentText.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/TranslationSupport.hpp"

@@ -7,13 +7,13 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Audio/AudioPlayer.hpp"
-#include "App/History/BilingualTranscriptBlock.hpp"
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/BilingualTranscriptBlock.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/HistoryPlaybackTelemetryState.hpp"
-#include "App/History/HistorySentenceFocusRequest.hpp"
+#include "App/History/Shared/HistorySentenceFocusRequest.hpp"
 #include "App/History/HistoryTranscriptParagraphInfo.hpp"
-#include "App/History/HistoryTranscriptPayload.hpp"
-#include "App/History/HistoryTranscriptPresentation.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
+#include "App/History/Shared/HistoryTranscriptPresentation.hpp"
 #include "App/History/HistoryTranscriptWordRange.hpp"
 #include "App/Recordings/HistorySentenceTimings.hpp"
 #include "App/Recordings/HistoryWordTimeline.hpp"

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "App/History/HistoryDiagnostics.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
 #include "App/History/HistoryItemLoader.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
@@ -20,12 +20,6 @@ namespace fs = std::filesystem;
 using HistoryDiagnostics::idText;
 
 namespace {
-
-double storedWidth(const DefaultsStore& defaults, std::string_view key, double fallback) {
-    const auto value = defaults.value(key);
-    if (!value) return fallback;
-    return value->asDouble().value_or(fallback);
-}
 
 std::string formatCount(std::string_view format, std::size_t count) {
     std::string text = localized(format);
@@ -58,8 +52,9 @@ HistoryWindowModel::HistoryWindowModel(Environment environment)
     : environment_(std::move(environment)),
       sequence_(environment_.mainExecutor),
       audioExport_(environment_.clock),
-      sidebarWidth_(storedWidth(environment_.defaults, sidebarWidthKey, defaultSidebarWidth)),
-      wordStatsWidth_(storedWidth(environment_.defaults, wordStatsWidthKey, defaultWordStatsWidth)) {
+      widths_(environment_.defaults, {.sidebarCollapsed = [this] { return sidebarCollapsed_; },
+                                      .inspectorRendered = [this] { return isWordStatsInspectorRendered_; },
+                                      .changed = [this] { changed.send(); }}) {
     auto& center = environment_.notifications;
     auto& main = environment_.mainExecutor;
     subscriptions_.push_back(center.addObserver(std::string(recordingCatalogDidChange), main,
@@ -118,12 +113,6 @@ std::optional<std::size_t> HistoryWindowModel::indexOf(const Uuid& id) const {
     const auto found = std::find_if(items_.begin(), items_.end(), [&](const HistoryItem& item) { return item.id == id; });
     if (found == items_.end()) return std::nullopt;
     return static_cast<std::size_t>(found - items_.begin());
-}
-
-double HistoryWindowModel::nonEmptyWindowMinWidth() const {
-    const double sidebar = sidebarCollapsed_ ? 0 : sidebarWidth_ + handleWidth;
-    const double inspector = isWordStatsInspectorRendered_ ? wordStatsWidth_ + handleWidth : 0;
-    return std::max(nonEmptyBaseMinWidth, transcriptFloorWidth + sidebar + inspector);
 }
 
 int HistoryWindowModel::effectiveDeleteCount() const {
@@ -332,8 +321,6 @@ void HistoryWindowModel::windowDidResignKey() {
     selection_.endDrag();
 }
 
-void HistoryWindowModel::setWindowWidth(std::optional<double> width) { windowWidth_ = width; }
-
 void HistoryWindowModel::toggleSidebar() {
     const bool collapsed = !sidebarCollapsed_;
     event("sidebar.toggle", {{"collapsed", collapsed},
@@ -390,46 +377,6 @@ void HistoryWindowModel::endExport(std::uint64_t generation) {
 
 void HistoryWindowModel::cancelExport() {
     audioExport_.cancel();
-    changed.send();
-}
-
-// --- Widths ---
-
-void HistoryWindowModel::sidebarDragChanged(double delta) {
-    if (!sidebarDragStartWidth_) sidebarDragStartWidth_ = sidebarWidth_;
-    setSidebarWidth(*sidebarDragStartWidth_ + delta);
-}
-
-void HistoryWindowModel::sidebarDragEnded() {
-    sidebarDragStartWidth_.reset();
-    environment_.defaults.set(sidebarWidthKey, sidebarWidth_);
-}
-
-void HistoryWindowModel::wordStatsDragChanged(double delta) {
-    if (!wordStatsDragStartWidth_) wordStatsDragStartWidth_ = wordStatsWidth_;
-    setWordStatsWidth(*wordStatsDragStartWidth_ - delta);
-}
-
-void HistoryWindowModel::wordStatsDragEnded() {
-    wordStatsDragStartWidth_.reset();
-    environment_.defaults.set(wordStatsWidthKey, wordStatsWidth_);
-}
-
-void HistoryWindowModel::setSidebarWidth(double width) {
-    const double inspector = isWordStatsInspectorRendered_ ? wordStatsWidth_ + handleWidth : 0;
-    const double window = windowWidthOr(sidebarWidth_ + 640);
-    const double upper =
-        std::max(std::min(window - inspector - handleWidth - transcriptFloorWidth, sidebarMaxWidth), sidebarMinWidth);
-    sidebarWidth_ = std::min(upper, std::max(width, sidebarMinWidth));
-    changed.send();
-}
-
-void HistoryWindowModel::setWordStatsWidth(double width) {
-    const double sidebar = sidebarCollapsed_ ? 0 : sidebarWidth_ + handleWidth;
-    const double window = windowWidthOr(sidebar + 640 + defaultWordStatsWidth);
-    const double upper = std::max(std::min(window - sidebar - transcriptFloorWidth - handleWidth, wordStatsMaxWidth),
-                                  defaultWordStatsWidth);
-    wordStatsWidth_ = std::min(upper, std::max(width, defaultWordStatsWidth));
     changed.send();
 }
 
@@ -648,7 +595,7 @@ void HistoryWindowModel::openDiagnosticsLog(const HistoryItem& item) {
     ++pendingTasks_;
     spawn(environment_.mainExecutor, [this, alive = liveness_.token(), item]() -> Task<> {
         RecordingCatalog& catalog = environment_.catalog;
-        const fs::path diagnostics = catalog.diagnosticsDirectory();
+        const fs::path diagnostics = catalog.paths().diagnosticsDirectory();
         co_await offload(environment_.worker, [&catalog] { (void)catalog.prepareDirectoriesBlocking(); });
         const auto run = co_await catalog.diagnosticsRunURL(*item.recordingID);
         auto chooseTarget = [run, diagnostics] {

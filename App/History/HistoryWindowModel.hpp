@@ -14,8 +14,9 @@
 #include "App/Desktop/WorkspaceOpener.hpp"
 #include "App/History/HistoryAudioExportProgress.hpp"
 #include "App/History/HistoryDateGroup.hpp"
-#include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
+#include "App/History/HistoryPaneWidths.hpp"
 #include "App/History/HistorySelectionState.hpp"
 #include "App/History/HistorySidebarLayout.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
@@ -64,18 +65,7 @@ public:
     static constexpr double detailDebounce = 0.16;
     static constexpr int detailDebounceMS = 160;
     static constexpr double wordStatsInspectorAnimationDuration = 0.25;
-    static constexpr double defaultSidebarWidth = 300;
-    static constexpr double sidebarMinWidth = 240;
-    static constexpr double sidebarMaxWidth = 420;
-    static constexpr double defaultWordStatsWidth = 266;
-    static constexpr double wordStatsMaxWidth = 420;
-    static constexpr double nonEmptyBaseMinWidth = 680;
-    static constexpr double emptyWindowMinWidth = 758;
     static constexpr double windowMinHeight = 648;
-    static constexpr double transcriptFloorWidth = 320;
-    static constexpr double handleWidth = 10;
-    static constexpr const char* sidebarWidthKey = "historySidebarWidth";
-    static constexpr const char* wordStatsWidthKey = "historyWordStatsWidth";
 
     explicit HistoryWindowModel(Environment environment);
     ~HistoryWindowModel();
@@ -118,11 +108,8 @@ public:
     const HistoryAudioExportProgress& audioExport() const { return audioExport_; }
     bool windowVisible() const { return windowVisible_; }
     bool isWindowFullscreen() const { return isWindowFullscreen_; }
-    double sidebarWidth() const { return sidebarWidth_; }
-    double wordStatsWidth() const { return wordStatsWidth_; }
-    double nonEmptyWindowMinWidth() const;
     // The window's minimum width: the columns' with recordings, 758 without.
-    double windowMinWidth() const { return hasContent() ? nonEmptyWindowMinWidth() : emptyWindowMinWidth; }
+    double windowMinWidth() const { return widths_.windowMinWidth(hasContent()); }
     int effectiveDeleteCount() const;
     Alert alert() const { return alert_; }
     const std::optional<HistoryItem>& pendingDelete() const { return pendingDelete_; }
@@ -144,8 +131,6 @@ public:
     void syncWindowVisibility(bool visible, bool fullscreen);
     void windowWillClose();
     void windowDidResignKey();
-    // The window's width; none while the view has no window.
-    void setWindowWidth(std::optional<double> width);
     void toggleSidebar();
     void setWordStatsInspectorPresented(bool presented);
     void setDetailEditingNote(bool editing);
@@ -156,12 +141,8 @@ public:
     void cancelExport();
 
     // --- Widths ---
-    void sidebarDragChanged(double delta);
-    void sidebarDragEnded();
-    void wordStatsDragChanged(double delta);
-    void wordStatsDragEnded();
-    void setSidebarWidth(double width);
-    void setWordStatsWidth(double width);
+    HistoryPaneWidths& widths() { return widths_; }
+    const HistoryPaneWidths& widths() const { return widths_; }
 
     // --- Selection ---
     void rowClicked(const Uuid& id);
@@ -234,7 +215,6 @@ private:
     void followWindowVisibility();
     void event(std::string_view name, nlohmann::json fields,
                std::source_location site = std::source_location::current()) const;
-    double windowWidthOr(double fallback) const { return windowWidth_.value_or(fallback); }
 
     Environment environment_;
     SequenceChecker sequence_;
@@ -256,12 +236,8 @@ private:
     HistoryAudioExportProgress audioExport_;
     bool windowVisible_ = false;
     bool isWindowFullscreen_ = false;
-    std::optional<double> windowWidth_;
     std::optional<Uuid> rowToReveal_;
-    double sidebarWidth_;
-    std::optional<double> sidebarDragStartWidth_;
-    double wordStatsWidth_;
-    std::optional<double> wordStatsDragStartWidth_;
+    HistoryPaneWidths widths_;
     bool hasRecordings_ = false;
     bool listed_ = false;
     std::set<Uuid> leaving_;

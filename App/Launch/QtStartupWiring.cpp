@@ -18,10 +18,10 @@
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
-#include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryMasteredMarkCommitter.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryMasteredMarkCommitter.hpp"
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
-#include "App/History/HistoryWordStatsMemoryCache.hpp"
+#include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
@@ -488,8 +488,9 @@ std::unique_ptr<SessionDiagnosticsRecorder> QtStartupWiring::makeDiagnosticsReco
         .makeUuid = Uuid::random,
         .perfSampler = *s.perfSampler,
         .windowVisible = DiagnosticsRunContext::windowVisibilityLookup(s.windowSystem),
-        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().transcriptURL(id); },
-        .bilingualTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().bilingualTranscriptURL(id); },
+        .sourceTranscriptPath = [](const Uuid& id) { return RecordingCatalog::shared().paths().transcriptURL(id); },
+        .bilingualTranscriptPath =
+            [](const Uuid& id) { return RecordingCatalog::shared().paths().bilingualTranscriptURL(id); },
     });
 }
 

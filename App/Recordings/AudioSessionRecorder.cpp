@@ -149,11 +149,12 @@ Task<std::optional<FileError>> AudioSessionRecorder::awaitBegun(
 std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uuid& id, double now) {
     if (auto error = catalog_.prepareDirectoriesBlocking()) {
         return FileError{error, localized("无法开始录音。") +
-                                    StorageRefusal::explain(catalog_.appSupportBase(), catalog_.recordingsDirectory(), error)};
+                                    StorageRefusal::explain(catalog_.paths().appSupportBase(),
+                                                            catalog_.paths().recordingsDirectory(), error)};
     }
     const std::string idText = id.uuidString();
     const fs::path path =
-        catalog_.recordingsDirectory() / (DateText::localFileStamp(now) + "-" + idText.substr(0, 8) + ".wav");
+        catalog_.paths().recordingsDirectory() / (DateText::localFileStamp(now) + "-" + idText.substr(0, 8) + ".wav");
     event("audioRecorder.start.request", {{"recordingID", idText},
                                           {"path", path.string()},
                                           {"targetSampleRate", initialSampleRate},
@@ -162,20 +163,22 @@ std::variant<RecordingMetadata, FileError> AudioSessionRecorder::begin(const Uui
     std::error_code error;
     fs::remove(path, error);
     if (error && error != std::errc::no_such_file_or_directory) {
-        return FileError{error, localized("无法开始录音。") + StorageRefusal::explain(catalog_.appSupportBase(), path, error)};
+        return FileError{error, localized("无法开始录音。") +
+                                    StorageRefusal::explain(catalog_.paths().appSupportBase(), path, error)};
     }
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         const std::error_code code(errno, std::generic_category());
-        return FileError{code, localized("无法开始录音。") + StorageRefusal::explain(catalog_.appSupportBase(), path, code)};
+        return FileError{
+            code, localized("无法开始录音。") + StorageRefusal::explain(catalog_.paths().appSupportBase(), path, code)};
     }
     const auto header = WavHeader{0, initialSampleRate, 1, 16}.bytes();
     if (auto failure = files_->writeAt(fd, header, 0)) {
         // A file without its header is no recording, and nothing would ever list or remove it.
         (void)files_->close(fd);
         fs::remove(path, error);
-        return FileError{*failure,
-                         localized("无法开始录音。") + StorageRefusal::explain(catalog_.appSupportBase(), path, *failure)};
+        return FileError{*failure, localized("无法开始录音。") +
+                                       StorageRefusal::explain(catalog_.paths().appSupportBase(), path, *failure)};
     }
 
     RecordingMetadata record;

@@ -24,7 +24,7 @@ std::string lowercased(std::string text) {
 void removeSource(const Environment& environment, const RecordingMetadata& recording, const fs::path& source,
                   const fs::path& destination) {
     std::error_code error;
-    if (!environment.catalog.isInRecordingsDirectory(source)) {
+    if (!environment.catalog.paths().isInRecordingsDirectory(source)) {
         error = std::make_error_code(std::errc::operation_not_permitted);
     } else {
         fs::remove(source, error);
@@ -46,7 +46,7 @@ Result compressWAVToM4ANow(const Environment& environment, const RecordingMetada
     if (!fs::exists(source, error)) return CompressionError{Kind::missingSource, recording.filePath, {}, {}};
     if (lowercased(source.extension().string()) != ".wav") return recording;
     // Only a session's own WAV is replaced: for an entry naming a file elsewhere nothing is written or removed.
-    if (!environment.catalog.isInRecordingsDirectory(source)) return recording;
+    if (!environment.catalog.paths().isInRecordingsDirectory(source)) return recording;
     fs::path destination = source;
     destination.replace_extension("m4a");
 

@@ -120,7 +120,8 @@ RecordingCatalog::RuntimeLogDeletion RecordingCatalog::RuntimeLogDeletion::of(Lu
             [&log] { log.deleteAllLogs(); }};
 }
 
-RecordingCatalog::RecordingCatalog(Environment environment) : environment_(std::move(environment)) {}
+RecordingCatalog::RecordingCatalog(Environment environment)
+    : environment_(std::move(environment)), paths_(environment_.appSupportBase) {}
 
 RecordingCatalog::~RecordingCatalog() { queue_.close(); }
 
@@ -161,25 +162,6 @@ void RecordingCatalog::postTranscriptDidUpdate(const Uuid& id) const {
     environment_.notifications.post(std::string(recordingTranscriptDidUpdate), id);
 }
 
-// --- Paths ---
-
-fs::path RecordingCatalog::indexURL() const { return appSupportBase() / "recordings.json"; }
-fs::path RecordingCatalog::recordingsDirectory() const { return appSupportBase() / "Recordings"; }
-fs::path RecordingCatalog::transcriptsDirectory() const { return appSupportBase() / "Transcripts"; }
-fs::path RecordingCatalog::diagnosticsDirectory() const { return appSupportBase() / "Diagnostics"; }
-fs::path RecordingCatalog::transcriptURL(const Uuid& id) const {
-    return transcriptsDirectory() / (id.uuidString() + ".txt");
-}
-fs::path RecordingCatalog::bilingualTranscriptURL(const Uuid& id) const {
-    return transcriptsDirectory() / (id.uuidString() + ".bilingual.txt");
-}
-fs::path RecordingCatalog::wordTimelineURL(const Uuid& id) const {
-    return transcriptsDirectory() / (id.uuidString() + ".words.json");
-}
-fs::path RecordingCatalog::transcriptionPiecesURL(const Uuid& id) const {
-    return transcriptsDirectory() / (id.uuidString() + ".pieces.ndjson");
-}
-
 std::optional<std::string> RecordingCatalog::readSidecar(const fs::path& file, std::uint64_t maxBytes) {
     // Through a link, the Transcripts folder's or the file's own, an outside file would be shown and exported.
     if (!DataFolder::isReal(file.parent_path())) return std::nullopt;
@@ -194,16 +176,18 @@ std::optional<HistoryWordTimeline> RecordingCatalog::readWordTimeline(const fs::
 // --- The cycle ---
 
 std::error_code RecordingCatalog::prepareDirectoriesOnQueue() {
-    if (auto error = DataFolder::prepareInside(appSupportBase(), recordingsDirectory().filename())) return error;
+    if (auto error = DataFolder::prepareInside(paths_.appSupportBase(), paths_.recordingsDirectory().filename()))
+        return error;
     // A Diagnostics folder that is not a real folder stops only the diagnostics run, whose writer refuses it on its
     // own: the recording goes on.
-    (void)DataFolder::prepareInside(appSupportBase(), diagnosticsDirectory().filename());
+    (void)DataFolder::prepareInside(paths_.appSupportBase(), paths_.diagnosticsDirectory().filename());
     return {};
 }
 
 RecordingIndexFile::Contents RecordingCatalog::readIndex(bool abandonable) {
-    auto contents = abandonable ? RecordingIndexFile::read(indexURL(), &readCache_, [this] { return readsAbandoned(); })
-                                : RecordingIndexFile::read(indexURL(), &readCache_);
+    auto contents = abandonable
+                        ? RecordingIndexFile::read(paths_.indexURL(), &readCache_, [this] { return readsAbandoned(); })
+                        : RecordingIndexFile::read(paths_.indexURL(), &readCache_);
     for (const auto& problem : contents.problems) {
         LumenvaleLog::storage().error([&] { return "Lumenvale recording index: skipped " + problem; });
     }
@@ -213,12 +197,13 @@ RecordingIndexFile::Contents RecordingCatalog::readIndex(bool abandonable) {
 std::optional<FileError> RecordingCatalog::save(const std::vector<RecordingMetadata>& entries,
                                                const RecordingIndexFile::Contents& previous) {
     const Clock& clock = environment_.clock != nullptr ? *environment_.clock : systemClock_;
-    return RecordingIndexFile::save(indexURL(), entries, previous, clock.wallNow());
+    return RecordingIndexFile::save(paths_.indexURL(), entries, previous, clock.wallNow());
 }
 
 std::vector<RecordingMetadata> RecordingCatalog::rebuiltEntries(const RecordingIndexFile::Contents& contents,
                                                                 std::size_t* recovered, bool announce) const {
-    RecordingIndexRebuild::Sources sources{recordingsDirectory(), transcriptsDirectory(), contents.entries, {}, {}};
+    RecordingIndexRebuild::Sources sources{
+        paths_.recordingsDirectory(), paths_.transcriptsDirectory(), contents.entries, {}, {}};
     if (announce) {
         // A few times a second at most: each post wakes the history window.
         sources.progress = [this, last = std::chrono::steady_clock::time_point()](std::size_t done,
@@ -230,7 +215,7 @@ std::vector<RecordingMetadata> RecordingCatalog::rebuiltEntries(const RecordingI
         };
     }
     if (!contents.originalBytes.empty()) sources.remembered = RecordingIndexRebuild::remembered(contents.originalBytes);
-    for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) {
+    for (const auto& copy : RecordingIndexFile::keptAsideFiles(paths_.indexURL())) {
         if (auto bytes = readWholeFile(copy, RecordingIndexFile::maxBytes)) {
             auto more = RecordingIndexRebuild::remembered(*bytes);
             sources.remembered.insert(sources.remembered.end(), more.begin(), more.end());
@@ -250,16 +235,16 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
                                    const std::vector<RecordingMetadata>* rebuilt) {
     // The index lives in the base itself: a linked Recordings or Diagnostics folder must not stop a deletion.
     std::error_code error;
-    fs::create_directories(appSupportBase(), error);
+    fs::create_directories(paths_.appSupportBase(), error);
     if (error) {
         logFailure(error.message());
-        setIndexRefusal(StorageRefusal::explain(appSupportBase().parent_path(), appSupportBase(), error));
+        setIndexRefusal(StorageRefusal::explain(paths_.appSupportBase().parent_path(), paths_.appSupportBase(), error));
         return false;
     }
     auto contents = readIndex();
     if (contents.condition == RecordingIndexFile::Condition::unreadable) {
         logFailure("the index exists but cannot be read, so it is left unchanged");
-        setIndexRefusal(StorageRefusal::unreadableIndex(indexURL(), contents.readError));
+        setIndexRefusal(StorageRefusal::unreadableIndex(paths_.indexURL(), contents.readError));
         return false;
     }
     // A copy: the save looks up the dates as they were read for any it cannot write. A damaged index is made again
@@ -286,7 +271,7 @@ bool RecordingCatalog::mutateIndex(const std::function<void(std::vector<Recordin
     sortNewestFirst(entries);
     if (auto failure = save(entries, contents)) {
         logFailure(failure->message);
-        setIndexRefusal(StorageRefusal::explain(appSupportBase(), indexURL(), failure->code));
+        setIndexRefusal(StorageRefusal::explain(paths_.appSupportBase(), paths_.indexURL(), failure->code));
         return false;
     }
     setIndexRefusal(std::nullopt);
@@ -310,8 +295,9 @@ Task<std::vector<RecordingMetadata>> RecordingCatalog::load() {
     co_return co_await offload(queue_, [this] {
         if (readsAbandoned()) return std::vector<RecordingMetadata>{};
         // The queue is the index's only writer and none of its writes is under way: any copy left is a killed one's.
-        AtomicFile::removeStaleTemporaries(indexURL());
-        const auto contents = RecordingIndexFile::read(indexURL(), &readCache_, [this] { return readsAbandoned(); });
+        AtomicFile::removeStaleTemporaries(paths_.indexURL());
+        const auto contents =
+            RecordingIndexFile::read(paths_.indexURL(), &readCache_, [this] { return readsAbandoned(); });
         if (contents.abandoned) return std::vector<RecordingMetadata>{};
         auto entries = usableEntries(contents);
         // One whose audio went (a discarded empty recording) goes from the list with it.
@@ -460,7 +446,7 @@ void RecordingCatalog::recordSidecarSaveFailure(std::string_view kind, std::stri
     });
     event(eventName,
           {{"recordingID", id.uuidString()}, {"kind", kind}, {"path", url.string()}, {"error", error.message}}, true);
-    setSidecarRefusal(StorageRefusal::explain(appSupportBase(), url, error.code));
+    setSidecarRefusal(StorageRefusal::explain(paths_.appSupportBase(), url, error.code));
 }
 
 void RecordingCatalog::setSidecarRefusal(std::optional<std::string> refusal) {
@@ -475,18 +461,18 @@ std::optional<std::string> RecordingCatalog::sidecarRefusal() const {
 
 void RecordingCatalog::removeAllSidecars(const Uuid& id) const {
     // Through a Transcripts link the names would reach files elsewhere.
-    if (!DataFolder::isReal(transcriptsDirectory())) return;
+    if (!DataFolder::isReal(paths_.transcriptsDirectory())) return;
     std::error_code ignored;
-    fs::remove(transcriptURL(id), ignored);
-    fs::remove(bilingualTranscriptURL(id), ignored);
-    fs::remove(wordTimelineURL(id), ignored);
-    fs::remove(transcriptionPiecesURL(id), ignored);
+    fs::remove(paths_.transcriptURL(id), ignored);
+    fs::remove(paths_.bilingualTranscriptURL(id), ignored);
+    fs::remove(paths_.wordTimelineURL(id), ignored);
+    fs::remove(paths_.transcriptionPiecesURL(id), ignored);
 }
 
 Task<bool> RecordingCatalog::saveTranscript(std::string text, Uuid id) {
     co_return co_await offload(queue_, [this, &text, &id] {
-        const auto url = transcriptURL(id);
-        if (auto failure = saveTranscriptFile(appSupportBase(), text, url)) {
+        const auto url = paths_.transcriptURL(id);
+        if (auto failure = saveTranscriptFile(paths_.appSupportBase(), text, url)) {
             recordSidecarSaveFailure("source", "recording.transcript.source.saveFailed", id, url, *failure);
             return false;
         }
@@ -497,8 +483,8 @@ Task<bool> RecordingCatalog::saveTranscript(std::string text, Uuid id) {
 
 Task<bool> RecordingCatalog::saveBilingualTranscript(std::string text, Uuid id) {
     co_return co_await offload(queue_, [this, &text, &id] {
-        const auto url = bilingualTranscriptURL(id);
-        if (auto failure = saveBilingualTranscriptFile(appSupportBase(), UnicodeText::trimmed(text), url)) {
+        const auto url = paths_.bilingualTranscriptURL(id);
+        if (auto failure = saveBilingualTranscriptFile(paths_.appSupportBase(), UnicodeText::trimmed(text), url)) {
             recordSidecarSaveFailure("bilingual", "recording.transcript.bilingual.saveFailed", id, url, *failure);
             return false;
         }
@@ -509,8 +495,8 @@ Task<bool> RecordingCatalog::saveBilingualTranscript(std::string text, Uuid id) 
 
 Task<bool> RecordingCatalog::saveWordTimeline(std::optional<HistoryWordTimeline> timeline, Uuid id) {
     co_return co_await offload(queue_, [this, &timeline, &id] {
-        const auto url = wordTimelineURL(id);
-        if (auto failure = saveWordTimelineFile(appSupportBase(), timeline, url)) {
+        const auto url = paths_.wordTimelineURL(id);
+        if (auto failure = saveWordTimelineFile(paths_.appSupportBase(), timeline, url)) {
             recordSidecarSaveFailure("wordTimeline", "recording.transcript.timeline.saveFailed", id, url, *failure);
             return false;
         }
@@ -539,7 +525,7 @@ RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedOnQueue(const Uuid& 
         failure = FileError{std::make_error_code(std::errc::io_error), "the recording index cannot be read"};
     }
     if (failure) {
-        recordSidecarSaveFailure(kind, eventName, id, transcriptsDirectory(), *failure);
+        recordSidecarSaveFailure(kind, eventName, id, paths_.transcriptsDirectory(), *failure);
         return RecordingTranscriptSaveOutcome::failed;
     }
     setSidecarRefusal(std::nullopt);
@@ -551,8 +537,9 @@ RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedSourceOnQueue(
     return saveRefinedOnQueue(
         id, "refinedSource", "recording.transcript.refinedSource.saveFailed",
         "Lumenvale source refinement skipped: recording ", [&]() -> SaveError {
-            if (auto failure = saveTranscriptFile(appSupportBase(), sourceText, transcriptURL(id))) return failure;
-            return saveWordTimelineFile(appSupportBase(), timeline, wordTimelineURL(id));
+            if (auto failure = saveTranscriptFile(paths_.appSupportBase(), sourceText, paths_.transcriptURL(id)))
+                return failure;
+            return saveWordTimelineFile(paths_.appSupportBase(), timeline, paths_.wordTimelineURL(id));
         });
 }
 
@@ -562,12 +549,13 @@ RecordingTranscriptSaveOutcome RecordingCatalog::saveRefinedBothOnQueue(
     return saveRefinedOnQueue(
         id, "refined", "recording.transcript.refined.saveFailed", "Lumenvale refinement skipped: recording ",
         [&]() -> SaveError {
-            if (auto failure = saveTranscriptFile(appSupportBase(), sourceText, transcriptURL(id))) return failure;
-            if (auto failure = saveBilingualTranscriptFile(appSupportBase(), UnicodeText::trimmed(bilingualText),
-                                                           bilingualTranscriptURL(id))) {
+            if (auto failure = saveTranscriptFile(paths_.appSupportBase(), sourceText, paths_.transcriptURL(id)))
+                return failure;
+            if (auto failure = saveBilingualTranscriptFile(paths_.appSupportBase(), UnicodeText::trimmed(bilingualText),
+                                                           paths_.bilingualTranscriptURL(id))) {
                 return failure;
             }
-            return saveWordTimelineFile(appSupportBase(), timeline, wordTimelineURL(id));
+            return saveWordTimelineFile(paths_.appSupportBase(), timeline, paths_.wordTimelineURL(id));
         });
 }
 

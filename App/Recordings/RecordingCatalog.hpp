@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <source_location>
@@ -12,11 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "App/Recordings/HistoryWordTimeline.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
+#include "App/Recordings/RecordingPaths.hpp"
 #include "App/Recordings/RecordingTranscriptSaveOutcome.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Executors/Clock.hpp"
@@ -71,17 +71,8 @@ public:
     static RecordingCatalog& shared();
 
     // --- Paths (no I/O; any thread) ---
+    const RecordingPaths& paths() const { return paths_; }
 
-    const std::filesystem::path& appSupportBase() const { return environment_.appSupportBase; }
-    std::filesystem::path indexURL() const;
-    std::filesystem::path recordingsDirectory() const;
-    std::filesystem::path transcriptsDirectory() const;
-    std::filesystem::path diagnosticsDirectory() const;
-    std::filesystem::path transcriptURL(const Uuid& id) const;
-    std::filesystem::path bilingualTranscriptURL(const Uuid& id) const;
-    std::filesystem::path wordTimelineURL(const Uuid& id) const;
-    // The pieces of its transcription heard so far (FileTranscriptionPieceStore), while one is owed.
-    std::filesystem::path transcriptionPiecesURL(const Uuid& id) const;
     // A sidecar's bytes; none when missing, unreadable, larger than any transcript (64 MiB), or not a regular file
     // in a real folder (links are never read through).
     static std::optional<std::string> readSidecar(const std::filesystem::path& file,
@@ -89,11 +80,6 @@ public:
     // The word timeline sidecar (at most HistoryWordTimeline::maxFileBytes), read the same way; none when it
     // cannot be read or is no timeline. Reads the disk: never on the main executor.
     static std::optional<HistoryWordTimeline> readWordTimeline(const std::filesystem::path& file);
-
-    // True when `file` names an entry of the Recordings folder itself: an absolute path without NUL whose folder,
-    // with every link resolved, is the real Recordings folder. Audio the index names is changed or removed only
-    // there. Looks at the file system.
-    bool isInRecordingsDirectory(const std::filesystem::path& file) const;
 
     // --- The index ---
 
@@ -282,6 +268,7 @@ private:
                std::source_location site = std::source_location::current()) const;
 
     Environment environment_;
+    RecordingPaths paths_;
     SystemClock systemClock_;
     mutable std::mutex repairLock_;
     std::optional<IndexRepair> indexRepair_;

@@ -90,25 +90,13 @@ std::set<Uuid> idsInKeptAsideIndexes(const fs::path& index) {
 
 // --- Paths of artefacts ---
 
-bool RecordingCatalog::isInRecordingsDirectory(const fs::path& file) const {
-    if (file.native().find('\0') != std::string::npos || !file.is_absolute()) return false;
-    const auto name = file.filename();
-    if (name.empty() || name == "." || name == "..") return false;
-    // The folder as the system resolves it, links and ".." alike.
-    std::error_code error;
-    const auto folder = fs::canonical(file.parent_path(), error);
-    if (error) return false;
-    const auto recordings = fs::canonical(recordingsDirectory(), error);
-    return !error && folder == recordings;
-}
-
 std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadata& entry) const {
     std::vector<fs::path> artifacts;
     // Refused before the text is normalised: "a.wav\0/../x.wav" would otherwise become x.wav.
     if (entry.filePath.empty() || catalogPathHoldsNul(entry.filePath)) return artifacts;
     const fs::path file = fs::path(entry.filePath).lexically_normal();
     artifacts.push_back(file);
-    if (isInRecordingsDirectory(file)) {
+    if (paths_.isInRecordingsDirectory(file)) {
         for (const char* extension : {".wav", ".m4a", ".pcm"}) {
             auto sibling = file;
             sibling.replace_extension(extension);
@@ -122,7 +110,7 @@ std::vector<fs::path> RecordingCatalog::audioArtifactURLs(const RecordingMetadat
 
 void RecordingCatalog::deleteRecordingArtifacts(const RecordingMetadata& entry) const {
     for (const auto& url : audioArtifactURLs(entry)) {
-        if (!isInRecordingsDirectory(url)) {
+        if (!paths_.isInRecordingsDirectory(url)) {
             LumenvaleLog::storage().notice(
                 [&] { return "Lumenvale kept audio outside the recordings folder: " + url.string(); });
             continue;
@@ -147,9 +135,9 @@ std::vector<fs::path> RecordingCatalog::diagnosticsRunURLs(const std::set<Uuid>&
         std::optional<fs::file_time_type> modified;
     };
     std::vector<Run> runs;
-    if (!DataFolder::isReal(diagnosticsDirectory())) return {};
+    if (!DataFolder::isReal(paths_.diagnosticsDirectory())) return {};
     std::error_code error;
-    fs::directory_iterator it(diagnosticsDirectory(), error);
+    fs::directory_iterator it(paths_.diagnosticsDirectory(), error);
     if (error) return {};
     for (fs::directory_iterator end; it != end; it.increment(error)) {
         if (error) break;
@@ -186,7 +174,7 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
     // a killed process's. Through a link in a folder's place another folder's files would go.
     sweepStaleTemporaries();
     // Before the index is read: an unreadable or rebuilt index no longer says which recordings a crash cut short.
-    RecordingIndexRebuild::completeSessionWavHeaders(recordingsDirectory());
+    RecordingIndexRebuild::completeSessionWavHeaders(paths_.recordingsDirectory());
     auto contents = readIndex(true);
     if (contents.condition == RecordingIndexFile::Condition::missing ||
         contents.condition == RecordingIndexFile::Condition::unreadable) {
@@ -197,7 +185,7 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
     std::vector<RecordingMetadata> silent;
     for (auto& entry : entries) {
         if (entry.endedAt) continue;
-        const bool ownFile = isInRecordingsDirectory(entry.filePath);
+        const bool ownFile = paths_.isInRecordingsDirectory(entry.filePath);
         if (auto wav = RecordingAudioProbe::sessionWav(entry.filePath, ownFile)) {
             // A session killed before its first audio left only a header: as at a stop, it is no recording.
             if (wav->duration <= 0 && ownFile) {
@@ -230,24 +218,24 @@ void RecordingCatalog::healStaleRecordingsOnQueue() {
 }
 
 void RecordingCatalog::sweepStaleTemporaries() const {
-    for (const auto& folder : {transcriptsDirectory(), recordingsDirectory()}) {
+    for (const auto& folder : {paths_.transcriptsDirectory(), paths_.recordingsDirectory()}) {
         if (DataFolder::isReal(folder)) AtomicFile::removeStaleTemporariesIn(folder);
     }
     // A diagnostics run writes its files in its own folder and the folders below it.
-    if (!DataFolder::isReal(diagnosticsDirectory())) return;
+    if (!DataFolder::isReal(paths_.diagnosticsDirectory())) return;
     std::error_code error;
-    fs::recursive_directory_iterator it(diagnosticsDirectory(), fs::directory_options::none, error);
+    fs::recursive_directory_iterator it(paths_.diagnosticsDirectory(), fs::directory_options::none, error);
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
         if (it.depth() >= 3) it.disable_recursion_pending();
         std::error_code kind;
         if (it->symlink_status(kind).type() == fs::file_type::directory) AtomicFile::removeStaleTemporariesIn(it->path());
     }
-    AtomicFile::removeStaleTemporariesIn(diagnosticsDirectory());
+    AtomicFile::removeStaleTemporariesIn(paths_.diagnosticsDirectory());
 }
 
 // A file whose name the index cannot hold would be counted, then named by a path that reaches no file.
 void RecordingCatalog::renameUnnameableFiles() {
-    if (const auto renamed = RecordingIndexRebuild::giveFilesNamesTheIndexCanHold(recordingsDirectory())) {
+    if (const auto renamed = RecordingIndexRebuild::giveFilesNamesTheIndexCanHold(paths_.recordingsDirectory())) {
         LumenvaleLog::storage().notice([&] {
             return "Lumenvale renamed " + std::to_string(renamed) + " recording file(s) whose names were not UTF-8";
         });
@@ -281,7 +269,7 @@ void RecordingCatalog::recoverIndexOnQueue() {
             // Never replaced: the list comes from the files for this run, and what was recorded stays on disk.
             foundDamagedIndex_ = true;
             repair.unreadable = true;
-            setIndexRefusal(StorageRefusal::unreadableIndex(indexURL(), contents.readError));
+            setIndexRefusal(StorageRefusal::unreadableIndex(paths_.indexURL(), contents.readError));
             (void)rebuiltEntries(contents, &repair.recovered, true);
             repair.problem = contents.problems.empty() ? std::string("unreadable") : contents.problems.front();
             break;
@@ -368,21 +356,21 @@ void RecordingCatalog::cleanupOrphanTranscriptsOnQueue() {
     const auto contents = readIndex(true);
     // Only an index whose every entry is known can say what is an orphan.
     if (contents.condition != RecordingIndexFile::Condition::intact) return;
-    std::set<Uuid> known = idsInKeptAsideIndexes(indexURL());
+    std::set<Uuid> known = idsInKeptAsideIndexes(paths_.indexURL());
     for (const auto& entry : contents.entries) known.insert(entry.id);
     // A recording's texts are never orphans while its audio is on disk, listed or not.
     std::vector<std::string> audioNames;
-    if (DataFolder::isReal(recordingsDirectory())) {
+    if (DataFolder::isReal(paths_.recordingsDirectory())) {
         std::error_code listError;
-        for (fs::directory_iterator it(recordingsDirectory(), listError), end; !listError && it != end;
+        for (fs::directory_iterator it(paths_.recordingsDirectory(), listError), end; !listError && it != end;
              it.increment(listError)) {
             audioNames.push_back(it->path().filename().string());
         }
     }
 
-    if (!DataFolder::isReal(transcriptsDirectory())) return;
+    if (!DataFolder::isReal(paths_.transcriptsDirectory())) return;
     std::error_code error;
-    fs::directory_iterator it(transcriptsDirectory(), error);
+    fs::directory_iterator it(paths_.transcriptsDirectory(), error);
     if (error) return;
     std::vector<fs::path> orphans;
     for (fs::directory_iterator end; it != end; it.increment(error)) {
@@ -444,15 +432,16 @@ Task<void> RecordingCatalog::deleteRecording(Uuid id) {
 bool RecordingCatalog::deleteAllOnQueue() {
     unlisted_.clear();
     std::error_code ignored;
-    fs::remove_all(recordingsDirectory(), ignored);
-    fs::remove_all(transcriptsDirectory(), ignored);
-    fs::remove_all(diagnosticsDirectory(), ignored);
+    fs::remove_all(paths_.recordingsDirectory(), ignored);
+    fs::remove_all(paths_.transcriptsDirectory(), ignored);
+    fs::remove_all(paths_.diagnosticsDirectory(), ignored);
     // Copies of unreadable indexes are history too.
-    for (const auto& copy : RecordingIndexFile::keptAsideFiles(indexURL())) fs::remove(copy, ignored);
+    for (const auto& copy : RecordingIndexFile::keptAsideFiles(paths_.indexURL())) fs::remove(copy, ignored);
     if (environment_.runtimeLog.deleteAllLogs) environment_.runtimeLog.deleteAllLogs();
     std::optional<std::string> failure;
     // Every folder removed above comes back empty, as on a first start.
-    const std::error_code transcripts = DataFolder::prepareInside(appSupportBase(), transcriptsDirectory().filename());
+    const std::error_code transcripts =
+        DataFolder::prepareInside(paths_.appSupportBase(), paths_.transcriptsDirectory().filename());
     if (auto error = prepareDirectoriesOnQueue()) {
         failure = error.message();
     } else if (transcripts) {

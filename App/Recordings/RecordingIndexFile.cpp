@@ -60,6 +60,21 @@ RecordingIndexFile::Contents abandonedRead() {
     return contents;
 }
 
+// An index that is there but could not be read, with why.
+RecordingIndexFile::Contents unreadableRead(const ReadFileError& error) {
+    RecordingIndexFile::Contents contents;
+    contents.condition = RecordingIndexFile::Condition::unreadable;
+    contents.problems.push_back(error.description());
+    if (error.kind == ReadFileError::Kind::folder) {
+        contents.readError = std::make_error_code(std::errc::is_a_directory);
+    } else if (error.kind == ReadFileError::Kind::tooLarge) {
+        contents.readError = std::make_error_code(std::errc::file_too_large);
+    } else if (error.kind == ReadFileError::Kind::io) {
+        contents.readError = {error.code, std::generic_category()};
+    }
+    return contents;
+}
+
 }  // namespace
 
 RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::path& file, ReadCache* cache,
@@ -71,17 +86,7 @@ RecordingIndexFile::Contents RecordingIndexFile::read(const std::filesystem::pat
     std::unordered_map<Uuid, std::size_t> positions;
     std::string bytes;
     if (auto error = readWholeFile(file, RecordingIndexFile::maxBytes, bytes)) {
-        if (error->kind == ReadFileError::Kind::missing) return contents;
-        contents.condition = Condition::unreadable;
-        contents.problems.push_back(error->description());
-        if (error->kind == ReadFileError::Kind::folder) {
-            contents.readError = std::make_error_code(std::errc::is_a_directory);
-        } else if (error->kind == ReadFileError::Kind::tooLarge) {
-            contents.readError = std::make_error_code(std::errc::file_too_large);
-        } else if (error->kind == ReadFileError::Kind::io) {
-            contents.readError = {error->code, std::generic_category()};
-        }
-        return contents;
+        return error->kind == ReadFileError::Kind::missing ? contents : unreadableRead(*error);
     }
 
     contents.condition = Condition::intact;

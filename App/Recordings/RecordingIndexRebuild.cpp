@@ -208,6 +208,61 @@ std::size_t validCharacterLength(std::string_view text, std::size_t at) {
     return length;
 }
 
+// The entries an old index remembers, by the stem of their file and by their identifier, in the order remembered.
+class RememberedEntries {
+public:
+    explicit RememberedEntries(const std::vector<RecordingMetadata>& entries) : entries_(entries) {
+        for (std::size_t at = 0; at < entries.size(); ++at) {
+            byStem_[stemOf(entries[at].filePath)].push_back(at);
+            byID_[entries[at].id].push_back(at);
+        }
+    }
+
+    // The first remembered entry, in the order remembered, that names this file or its identifier and whose
+    // identifier is not used yet.
+    const RecordingMetadata* firstUnused(const std::string& stem, const std::set<Uuid>& usedIDs) const {
+        const auto firstOf = [&](const std::vector<std::size_t>* positions) -> std::optional<std::size_t> {
+            if (positions == nullptr) return std::nullopt;
+            for (const auto at : *positions) {
+                if (!usedIDs.contains(entries_[at].id)) return at;
+            }
+            return std::nullopt;
+        };
+        const auto byName = byStem_.find(stem);
+        const auto named = Uuid::parse(stem);
+        const auto byID = named ? byID_.find(*named) : byID_.end();
+        const auto atName = firstOf(byName == byStem_.end() ? nullptr : &byName->second);
+        const auto atID = firstOf(byID == byID_.end() ? nullptr : &byID->second);
+        if (!atName && !atID) return nullptr;
+        return &entries_[std::min(atName.value_or(SIZE_MAX), atID.value_or(SIZE_MAX))];
+    }
+
+private:
+    const std::vector<RecordingMetadata>& entries_;
+    std::map<std::string, std::vector<std::size_t>> byStem_;
+    std::map<Uuid, std::vector<std::size_t>> byID_;
+};
+
+// A found recording's times, file and audio facts, from its file and what an old index remembers of it.
+void describeFoundAudio(RecordingMetadata& entry, const fs::path& file, const RecordingAudioProbe::Measure& measured,
+                        const RecordingMetadata* memory, const std::optional<SessionName>& session) {
+    if (memory != nullptr && memory->startedAt > 0) {
+        entry.startedAt = memory->startedAt;
+    } else if (session) {
+        entry.startedAt = sessionStart(*session, modificationTime(file), measured.duration);
+    } else {
+        entry.startedAt = std::floor(modificationTime(file));
+    }
+    entry.duration = measured.duration;
+    entry.endedAt = DateText::nearestWritable(entry.startedAt + measured.duration);
+    entry.filePath = file.string();
+    entry.byteCount = measured.byteCount;
+    entry.audioFormat = audioFormatOf(file);
+    if (measured.sampleRate > 0) entry.sampleRate = measured.sampleRate;
+    if (measured.channelCount > 0) entry.channelCount = measured.channelCount;
+    if (memory != nullptr && memory->note && !memory->note->empty()) entry.note = memory->note;
+}
+
 }  // namespace
 
 std::size_t giveFilesNamesTheIndexCanHold(const fs::path& recordingsDirectory) {
@@ -276,12 +331,7 @@ Result rebuild(const Sources& sources) {
     }
 
     std::optional<SidecarIdentifiers> sidecars;
-    std::map<std::string, std::vector<std::size_t>> rememberedByStem;
-    std::map<Uuid, std::vector<std::size_t>> rememberedByID;
-    for (std::size_t at = 0; at < sources.remembered.size(); ++at) {
-        rememberedByStem[stemOf(sources.remembered[at].filePath)].push_back(at);
-        rememberedByID[sources.remembered[at].id].push_back(at);
-    }
+    const RememberedEntries rememberedEntries(sources.remembered);
     const auto groups = audioFileGroups(sources.recordingsDirectory);
     std::size_t done = 0;
     for (const auto& [stem, group] : groups) {
@@ -293,21 +343,7 @@ Result rebuild(const Sources& sources) {
         const auto& [file, measured] = *listed;
         const auto session = sessionName(stem);
 
-        // The first remembered entry, in the order remembered, that names this file or its identifier.
-        const RecordingMetadata* memory = nullptr;
-        const auto firstUnused = [&](const std::vector<std::size_t>* positions) -> std::optional<std::size_t> {
-            if (positions == nullptr) return std::nullopt;
-            for (const auto at : *positions) {
-                if (!usedIDs.contains(sources.remembered[at].id)) return at;
-            }
-            return std::nullopt;
-        };
-        const auto byName = rememberedByStem.find(stem);
-        const auto named = Uuid::parse(stem);
-        const auto byID = named ? rememberedByID.find(*named) : rememberedByID.end();
-        const auto atName = firstUnused(byName == rememberedByStem.end() ? nullptr : &byName->second);
-        const auto atID = firstUnused(byID == rememberedByID.end() ? nullptr : &byID->second);
-        if (atName || atID) memory = &sources.remembered[std::min(atName.value_or(SIZE_MAX), atID.value_or(SIZE_MAX))];
+        const RecordingMetadata* memory = rememberedEntries.firstUnused(stem, usedIDs);
 
         RecordingMetadata entry;
         if (memory != nullptr) {
@@ -326,21 +362,7 @@ Result rebuild(const Sources& sources) {
         }
         if (!usedIDs.insert(entry.id).second) continue;
 
-        if (memory != nullptr && memory->startedAt > 0) {
-            entry.startedAt = memory->startedAt;
-        } else if (session) {
-            entry.startedAt = sessionStart(*session, modificationTime(file), measured.duration);
-        } else {
-            entry.startedAt = std::floor(modificationTime(file));
-        }
-        entry.duration = measured.duration;
-        entry.endedAt = DateText::nearestWritable(entry.startedAt + measured.duration);
-        entry.filePath = file.string();
-        entry.byteCount = measured.byteCount;
-        entry.audioFormat = audioFormatOf(file);
-        if (measured.sampleRate > 0) entry.sampleRate = measured.sampleRate;
-        if (measured.channelCount > 0) entry.channelCount = measured.channelCount;
-        if (memory != nullptr && memory->note && !memory->note->empty()) entry.note = memory->note;
+        describeFoundAudio(entry, file, measured, memory, session);
         result.entries.push_back(std::move(entry));
         ++result.recovered;
     }

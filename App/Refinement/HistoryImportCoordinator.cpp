@@ -106,7 +106,7 @@ std::optional<std::string> copyRefusal(AtomicFile& copy, RecordingCatalog& catal
     // A disk that refuses the copy is told as a session's recording tells it: the folder and what to do. The
     // file itself, or a copy too large for that disk, keeps the short cause.
     if (writing && error != std::errc::file_too_large) {
-        return StorageRefusal::explain(catalog.appSupportBase(), catalog.recordingsDirectory(), error);
+        return StorageRefusal::explain(catalog.paths().appSupportBase(), catalog.paths().recordingsDirectory(), error);
     }
     return withDetail("复制文件失败（%@）。", reason);
 }
@@ -211,7 +211,7 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
     if (catalog.prepareDirectoriesBlocking()) return localized("无法创建录音文件夹。");
     std::string extension = source.extension().string();
     extension = extension.empty() ? "m4a" : extension.substr(1);
-    const fs::path destination = catalog.recordingsDirectory() / (id.uuidString() + "." + extension);
+    const fs::path destination = catalog.paths().recordingsDirectory() / (id.uuidString() + "." + extension);
 
     // Copied under a temporary name the start's sweep removes, and given the recording's name only once whole:
     // a kill during a long copy or its decoding leaves nothing behind.
@@ -235,7 +235,8 @@ HistoryImportCoordinator::ImportOutcome HistoryImportCoordinator::makeRecording(
             runtimeEvent("history.import.copyFailed", {{"source", source.string()}, {"error", failed->message}}, true,
                          std::source_location::current());
         }
-        return StorageRefusal::explain(catalog.appSupportBase(), catalog.recordingsDirectory(), failed->code);
+        return StorageRefusal::explain(catalog.paths().appSupportBase(), catalog.paths().recordingsDirectory(),
+                                       failed->code);
     }
 
     RecordingMetadata recording;

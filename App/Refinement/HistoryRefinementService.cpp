@@ -190,7 +190,7 @@ Task<HistoryRefinementService::Status> HistoryRefinementService::run(Request req
     // What an earlier run cut short (a quit, a crash) heard is not heard again.
     std::error_code sizeError;
     const auto audioBytes = std::filesystem::file_size(request.audioPath, sizeError);
-    FileTranscriptionPieceStore pieces(environment_.catalog.transcriptionPiecesURL(request.recordingID),
+    FileTranscriptionPieceStore pieces(environment_.catalog.paths().transcriptionPiecesURL(request.recordingID),
                                        {request.audioPath, sizeError ? 0 : audioBytes, request.localeIdentifier});
     pieces.open();
     if (pieces.earlierPieces() > 0) {

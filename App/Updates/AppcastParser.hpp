@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Updates/AppcastItem.hpp"
+#include "App/Updates/Results/AppcastItem.hpp"
 
 namespace lumenvale {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "App/Updates/UpdateError.hpp"
+#include "App/Updates/Results/UpdateError.hpp"
 #include "App/Updates/UpdateFeedDownloader.hpp"
 #include "Platform/Network/CurlHttpsFetcher.hpp"
 

@@ -2,7 +2,7 @@
 #include <string>
 #include <variant>
 
-#include "App/Updates/UpdateError.hpp"
+#include "App/Updates/Results/UpdateError.hpp"
 
 namespace lumenvale {
 

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Updates/AppcastItem.hpp"
+#include "App/Updates/Results/AppcastItem.hpp"
 #include "App/Updates/AppcastParser.hpp"
-#include "App/Updates/UpdateCheckResult.hpp"
-#include "App/Updates/UpdateError.hpp"
+#include "App/Updates/Results/UpdateCheckResult.hpp"
+#include "App/Updates/Results/UpdateError.hpp"
 #include "App/Updates/UpdateFeedDownloader.hpp"
 #include "App/Updates/UpdaterDelegate.hpp"
 #include "Core/Diagnostics/BuildInfo.hpp"

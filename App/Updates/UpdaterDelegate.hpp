@@ -2,8 +2,8 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Updates/AppcastItem.hpp"
-#include "App/Updates/UpdateError.hpp"
+#include "App/Updates/Results/AppcastItem.hpp"
+#include "App/Updates/Results/UpdateError.hpp"
 
 namespace lumenvale {
 

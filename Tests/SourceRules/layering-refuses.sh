@@ -33,7 +33,7 @@ plant_file() {
 first() { (cd "$tree" && find "$1" -name "$2" | LC_ALL=C sort | head -n 1); }
 core='Core includes nothing of Platform, App or Tests'
 desktopToLaunch='App/Desktop (floor 1) includes only lower floors, not App/Launch (floor 13)'
-wiring=App/Launch/LumenvaleMenuItem.hpp
+wiring=App/Launch/Menus/LumenvaleMenuItem.hpp
 store=App/Session/LiveTranscriptStore.hpp
 
 # Includes as the rules always knew them.
@@ -47,7 +47,7 @@ plant App/History/HistoryWindowModel.cpp '#include "App/Settings/About/AboutProd
   'App/History (floor 12) and App/Settings share a floor and never include each other'
 plant App/Desktop/WorkspaceOpener.hpp "#include \"$wiring\"" $wiring "$desktopToLaunch"
 plant App/Desktop/Pasteboard.hpp "#include <$wiring>" $wiring "$desktopToLaunch"
-plant App/Desktop/FilePanel.hpp '#include "../Launch/LumenvaleMenuItem.hpp"' $wiring "$desktopToLaunch"
+plant App/Desktop/FilePanel.hpp '#include "../Launch/Menus/LumenvaleMenuItem.hpp"' $wiring "$desktopToLaunch"
 plant "$(first Core/Runtime '*.cpp')" '#include <Platform/Audio/AudioOutput.hpp>' Platform/Audio/AudioOutput.hpp "$core"
 plant Core/Log/LumenvaleLog.cpp '#include "../Caption/CaptionSegment.hpp"' Core/Caption/CaptionSegment.hpp \
   'Core/Log (floor 4) includes only lower floors, not Core/Caption (floor 6)'
@@ -70,6 +70,10 @@ plant App/Session/CaptionDisplayRefresh.cpp '#include "App/Desktop/QtMainExecuto
 plant App/Session/Shared/LiveCaptionUserMessages.hpp '#include "App/Session/Control/SessionDurationClock.hpp"' \
   App/Session/Control/SessionDurationClock.hpp "App/Session/Control includes App/Session/Shared \
 (App/Session/Control/LiveSessionControl.cpp), so App/Session/Shared includes nothing of App/Session/Control"
+# Any folder with sub-folders, not only a listed one.
+plant App/Views/Window/PendingWindowMove.hpp '#include "App/Views/Controls/OverlayScrollBar.hpp"' \
+  App/Views/Controls/OverlayScrollBar.hpp "App/Views/Controls includes App/Views/Window \
+(App/Views/Controls/OverlayScrollBar.cpp), so App/Views/Window includes nothing of App/Views/Controls"
 plant App/Session/LiveTranscriptStore.hpp '#include <QWidget>' 'Qt (QtWidgets/QWidget)' \
   "Qt belongs in the Qt library's files (named Qt*, or in a Views folder)"
 

@@ -14,8 +14,8 @@
 #    docs/CONTRIBUTING.md); a file of a test program, bench, fuzz harness or tool only what its program links (from
 #    what CMake resolved, lumenvale-targets.tsv), and Qt only where its program links Qt; a test of Core or Platform
 #    only that layer, whatever its program links. Every file of App, Core and Platform lies in a
-#    folder of its table. Inside a one-way folder (docs/CONTRIBUTING.md) the sub-folders and the folder's top reach
-#    one another in one direction only.
+#    folder of its table. Inside every folder with sub-folders the sub-folders and the folder's top reach one
+#    another in one direction only.
 # 3. Each file reached that the place forbids is blamed on the deepest file on the way that may not reach it, so one
 #    wrong include is reported once, at the file that makes it, with the line that names it.
 # 4. The libraries link only the layers below them and compile only files of their own layer, and a layer's tests
@@ -54,17 +54,12 @@ my $scratch = tempdir('layering.XXXXXX', TMPDIR => 1, CLEANUP => 1);
 my @hits;
 
 # ---- The floors of App's, Core's and Platform's folders, read from the tables a newcomer reads too.
-my (%floor, %oneWay);
+my %floor;
 {
     my $table = "$root/docs/CONTRIBUTING.md";
     open(my $fh, '<', $table) or die "$table: $!\n";
     my $layer;
     while (my $line = <$fh>) {
-        # The folders whose sub-folders include one another in one direction only.
-        if ($line =~ /^One-way folders:\s*(.*?)\.?\s*$/) {
-            $oneWay{$_} = 1 for grep { $_ ne '' } split /\s*,\s*/, $1;
-            next;
-        }
         if ($line =~ /^## /) {
             $layer = $line =~ /^## (App|Core|Platform)'s floors/ ? $1 : undef;
             next;
@@ -1084,31 +1079,42 @@ my %unitReaches;
     }
 }
 
-# ---- Inside a one-way folder, rooms (its sub-folders, and its own top) include one another in one direction only.
+# ---- Inside every folder of App, Core and Platform with sub-folders, rooms (its sub-folders, and its own top) include
+# one another in one direction only; the layers' own folders stand in floors above.
 # What a room's file reaches through a file of its own room that reaches it too is that file's doing: each file is
 # blamed for what it reaches itself. Of two rooms that reach each other, the side fewer files take is blamed.
 {
-    my $roomOf = sub {
+    # Each folder holding the path, below a layer's root, with the path's room in it.
+    my $roomsOf = sub {
         my ($path) = @_;
-        for my $folder (keys %oneWay) {
-            next unless $path =~ m{^\Q$folder\E/(.+)$};
-            my $rest = $1;
-            return ($folder, $rest =~ m{^([^/]+)/} ? "$folder/$1" : "$folder\'s top");
+        return () unless $path =~ m{^(?:App|Core|Platform)/};
+        my @parts = split m{/}, $path;
+        my @rooms;
+        for my $depth (2 .. $#parts) {
+            my $folder = join('/', @parts[0 .. $depth - 1]);
+            push @rooms, [$folder, $depth == $#parts ? "$folder\'s top" : "$folder/$parts[$depth]"];
         }
-        return;
+        return @rooms;
+    };
+    my $roomIn = sub {
+        my ($path, $folder) = @_;
+        my ($room) = map { $_->[1] } grep { $_->[0] eq $folder } $roomsOf->($path);
+        return $room;
     };
     my %takers;  # "room\0other room" => {file => the first place of the other room it reaches itself}
     for my $file (sort keys %reaches) {
-        my ($folder, $room) = $roomOf->($file) or next;
-        for my $place (@{ $reaches{$file} }) {
-            next if $place =~ /^qt:/;
-            my ($toFolder, $toRoom) = $roomOf->($place) or next;
-            next if $toFolder ne $folder || $toRoom eq $room;
-            next if grep {
-                $_ ne $file && $_ !~ /^qt:/ && (($roomOf->($_))[1] // '') eq $room && $reachSet{$_} && $reachSet{$_}{$place}
-                    && !$reachSet{$_}{$file}
-            } @{ $reaches{$file} };
-            $takers{"$room\0$toRoom"}{$file} //= $place;
+        for my $held ($roomsOf->($file)) {
+            my ($folder, $room) = @$held;
+            for my $place (@{ $reaches{$file} }) {
+                next if $place =~ /^qt:/;
+                my $toRoom = $roomIn->($place, $folder) // next;
+                next if $toRoom eq $room;
+                next if grep {
+                    $_ ne $file && $_ !~ /^qt:/ && ($roomIn->($_, $folder) // '') eq $room && $reachSet{$_}
+                        && $reachSet{$_}{$place} && !$reachSet{$_}{$file}
+                } @{ $reaches{$file} };
+                $takers{"$room\0$toRoom"}{$file} //= $place;
+            }
         }
     }
     for my $pair (sort keys %takers) {

@@ -88,8 +88,8 @@ struct LiveSessionBenchRig {
         auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink, Uuid::random, sampler,
             DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
-            [this](const Uuid& id) { return catalog.transcriptURL(id); },
-            [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
+            [this](const Uuid& id) { return catalog.paths().transcriptURL(id); },
+            [this](const Uuid& id) { return catalog.paths().bilingualTranscriptURL(id); }});
         store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
             main, timers, clock, *settings, *permissions, pipeline, display, catalog,
             [](std::optional<HistoryRefinementRequest>) {}, notifications, sink,

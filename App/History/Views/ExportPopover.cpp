@@ -193,7 +193,7 @@ void ExportPopover::runDocumentExport() {
     showExportProgress(std::nullopt);
     Accessibility::announce(this, progressLine_->text());
     auto work = [html, destination = *destination, text = *text, selection = selection_,
-                 base = environment_.catalog.appSupportBase(), &main = environment_.mainExecutor,
+                 base = environment_.catalog.paths().appSupportBase(), &main = environment_.mainExecutor,
                  alive = std::weak_ptr<bool>(alive_), this]() -> std::optional<HistoryTranscriptExportError> {
         if (html) return selection.writeHTML(destination, text);
         int shown = -1;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"
 #include "Core/Runtime/Tasks/TaskHandle.hpp"

@@ -17,8 +17,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "App/History/HistoryDiagnostics.hpp"
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryDiagnostics.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/Views/HistoryNoteTitleButton.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"

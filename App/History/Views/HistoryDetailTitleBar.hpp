@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 #include "App/Views/Controls/InWindowPopover.hpp"
 #include "Core/Runtime/Executors/TimerHandle.hpp"
 

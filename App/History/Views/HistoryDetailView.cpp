@@ -96,9 +96,10 @@ HistoryDetailView::HistoryDetailView(Environment environment, const HistoryItem&
     column->addWidget(playerBar_);
     pane->addWidget(mainColumn_, 1);
 
+    HistoryPaneWidths& widths = environment_.view.widths();
     divider_ = new PaneResizeDivider(
-        PaneResizeDivider::LineEdge::trailing, [this](double delta) { environment_.view.wordStatsDragChanged(delta); },
-        [this] { environment_.view.wordStatsDragEnded(); }, this);
+        PaneResizeDivider::LineEdge::trailing, [&widths](double delta) { widths.wordStatsDragChanged(delta); },
+        [&widths] { widths.wordStatsDragEnded(); }, this);
     pane->addWidget(divider_);
     inspector_ = makeInspector();
     pane->addWidget(inspector_);
@@ -339,7 +340,7 @@ void HistoryDetailView::layoutInspector() {
     // screen, a scale factor of 2) narrows the inspector down to its own floor first, then splits what there is
     // between them in that proportion, rather than letting one lie over the other.
     const double floor = std::max(mainColumnMinimumWidth, titleBar_->neededWidth());
-    const double wanted = rendered ? view.wordStatsWidth() * inspectorShown_ : 0;
+    const double wanted = rendered ? view.widths().wordStatsWidth() * inspectorShown_ : 0;
     const double room = std::max(0, width() - divider);
     double inspectorWidth = wanted;
     if (room < floor + wanted) {

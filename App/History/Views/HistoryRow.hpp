@@ -6,7 +6,7 @@
 #include <QString>
 #include <optional>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 
 class QPainter;
 

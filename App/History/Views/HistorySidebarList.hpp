@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 #include "App/History/TranscriptionProgressNarrator.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 #include "Core/Runtime/Events/SharedTicker.hpp"

@@ -7,8 +7,8 @@
 #include <QPdfWriter>
 #include <cmath>
 
-#include "App/History/HistoryTranscriptExportFile.hpp"
-#include "App/History/HistoryTranscriptPDFLayout.hpp"
+#include "App/History/Export/HistoryTranscriptExportFile.hpp"
+#include "App/History/Export/HistoryTranscriptPDFLayout.hpp"
 #include "App/History/Views/QtHistoryTranscriptPDFTextMeasurer.hpp"
 
 namespace lumenvale {

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "App/History/HistoryTranscriptExportError.hpp"
-#include "App/History/HistoryTranscriptPDFDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportError.hpp"
+#include "App/History/Export/HistoryTranscriptPDFDocument.hpp"
 
 namespace lumenvale {
 

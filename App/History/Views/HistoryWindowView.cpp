@@ -87,8 +87,8 @@ void HistoryWindowView::build() {
     ToolbarIconButton* settings = buildSidebar();
 
     divider_ = new PaneResizeDivider(
-        PaneResizeDivider::LineEdge::center, [&view](double delta) { view.sidebarDragChanged(delta); },
-        [&view] { view.sidebarDragEnded(); }, content_);
+        PaneResizeDivider::LineEdge::center, [&view](double delta) { view.widths().sidebarDragChanged(delta); },
+        [&view] { view.widths().sidebarDragEnded(); }, content_);
 
     detailColumn_ = new QWidget(content_);
     detailColumn_->setAttribute(Qt::WA_TranslucentBackground);
@@ -353,18 +353,18 @@ void HistoryWindowView::layoutColumns() {
     // factor of 2): the list narrows down to its minimum first, and where even that leaves the inspector less than its
     // floor the list is put away, as the person would. The list brought back there puts the inspector away instead:
     // of the two, the one opened last stays, and neither is squeezed past its floor.
-    int fullWidth = static_cast<int>(std::lround(view.sidebarWidth()));
+    const HistoryPaneWidths& widths = view.widths();
+    int fullWidth = static_cast<int>(std::lround(widths.sidebarWidth()));
     const bool inspector = detail_ != nullptr && view.isWordStatsInspectorPresented();
+    const int handleNeeds = static_cast<int>(HistoryPaneWidths::handleWidth);
     if (inspector) {
         const int detailNeeds = HistoryDetailView::mainColumnMinimumWidth +
-                                static_cast<int>(std::lround(view.wordStatsWidth())) + PaneResizeDivider::stripWidth;
-        const int handleNeeds = static_cast<int>(HistoryWindowModel::handleWidth);
-        fullWidth = std::clamp(width - handleNeeds - detailNeeds, static_cast<int>(HistoryWindowModel::sidebarMinWidth),
-                               std::max(fullWidth, static_cast<int>(HistoryWindowModel::sidebarMinWidth)));
+                                static_cast<int>(std::lround(widths.wordStatsWidth())) + PaneResizeDivider::stripWidth;
+        fullWidth = std::clamp(width - handleNeeds - detailNeeds, static_cast<int>(HistoryPaneWidths::sidebarMinWidth),
+                               std::max(fullWidth, static_cast<int>(HistoryPaneWidths::sidebarMinWidth)));
     }
-    const bool crowded =
-        inspector && width - static_cast<int>(HistoryWindowModel::handleWidth) - fullWidth - PaneResizeDivider::stripWidth <
-                         HistoryDetailView::roomForInspector(view.wordStatsWidth());
+    const bool crowded = inspector && width - handleNeeds - fullWidth - PaneResizeDivider::stripWidth <
+                                          HistoryDetailView::roomForInspector(widths.wordStatsWidth());
     const bool listBroughtBack = listWasCollapsed_ && !view.sidebarCollapsed();
     listWasCollapsed_ = view.sidebarCollapsed();
     if (crowded && !view.sidebarCollapsed()) {
@@ -382,7 +382,7 @@ void HistoryWindowView::layoutColumns() {
     crowded_ = crowded;
     // While the sidebar collapses or opens it keeps its width and slides out of or into the window.
     const int sidebarWidth = static_cast<int>(std::lround(fullWidth * sidebarShown_));
-    const int handle = static_cast<int>(std::lround(HistoryWindowModel::handleWidth * sidebarShown_));
+    const int handle = static_cast<int>(std::lround(HistoryPaneWidths::handleWidth * sidebarShown_));
     sidebar_->setGeometry(sidebarWidth - fullWidth, 0, fullWidth, height);
     divider_->setGeometry(sidebarWidth, 0, handle, height);
     detailColumn_->setGeometry(sidebarWidth + handle, 0, std::max(0, width - sidebarWidth - handle), height);
@@ -449,7 +449,7 @@ bool HistoryWindowView::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::WindowStateChange:
         case QEvent::Expose: syncWindowState(); break;
         case QEvent::Resize:
-            environment_.view.setWindowWidth(watchedWindow_->width());
+            environment_.view.widths().setWindowWidth(watchedWindow_->width());
             break;
         default: break;
     }
@@ -484,7 +484,7 @@ void HistoryWindowView::windowShown() {
     if (shown_) return;
     shown_ = true;
     HistoryWindowModel& view = environment_.view;
-    view.setWindowWidth(watchedWindow_ ? std::optional<double>(watchedWindow_->width()) : std::nullopt);
+    view.widths().setWindowWidth(watchedWindow_ ? std::optional<double>(watchedWindow_->width()) : std::nullopt);
     view.appear();
     updateDetail();
     syncWindowState();

@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "App/History/HistoryItem.hpp"
+#include "App/History/Shared/HistoryItem.hpp"
 #include "App/History/HistoryWindowModel.hpp"
 #include "Core/Runtime/Events/Subscription.hpp"
 

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <QTextLayout>
 
-#include "App/History/HistoryTranscriptPDFTextMeasurer.hpp"
+#include "App/History/Export/HistoryTranscriptPDFTextMeasurer.hpp"
 
 class QPaintDevice;
 class QPainter;

@@ -6,7 +6,7 @@
 #include <QMenuBar>
 #include <algorithm>
 
-#include "App/Launch/LumenvaleMainMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleMainMenuBuilder.hpp"
 #include "App/Views/QtString.hpp"
 
 namespace lumenvale {

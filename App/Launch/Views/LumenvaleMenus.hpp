@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Launch/LumenvaleMenuItem.hpp"
+#include "App/Launch/Menus/LumenvaleMenuItem.hpp"
 
 class QAction;
 class QMenu;

@@ -10,7 +10,7 @@
 #include <QWindow>
 
 #include "App/Input/QtShortcutKeyEvent.hpp"
-#include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleStatusMenuBuilder.hpp"
 #include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"

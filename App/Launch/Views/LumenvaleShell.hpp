@@ -7,9 +7,9 @@ class QWidget;
 
 #include "App/Input/KeyboardLayout.hpp"
 #include "App/Input/ShortcutMatcher.hpp"
-#include "App/Launch/LumenvaleDockReopenHandler.hpp"
-#include "App/Launch/LumenvaleListeningLifecycleHandler.hpp"
-#include "App/Launch/LumenvaleMenuItem.hpp"
+#include "App/Launch/Lifecycle/LumenvaleDockReopenHandler.hpp"
+#include "App/Launch/Lifecycle/LumenvaleListeningLifecycleHandler.hpp"
+#include "App/Launch/Menus/LumenvaleMenuItem.hpp"
 #include "App/Launch/Views/LumenvaleMenus.hpp"
 #include "App/Launch/Views/LumenvaleStatusItem.hpp"
 

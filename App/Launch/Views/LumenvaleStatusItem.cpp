@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QSystemTrayIcon>
 
-#include "App/Launch/LumenvaleStatusMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleStatusMenuBuilder.hpp"
 #include "App/Launch/Views/LumenvaleMenus.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
 #include "App/Views/Look/Theme.hpp"

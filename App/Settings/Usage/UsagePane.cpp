@@ -46,7 +46,7 @@ UsagePane::~UsagePane() { liveness_.invalidate(); }
 UsageContext UsagePane::context() const {
     RecordingCatalog& catalog = environment_.catalog;
     return UsageContext{environment_.calendar, environment_.clock.wallNow(), environment_.locale(),
-                        [&catalog](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }};
+                        [&catalog](const Uuid& id) { return catalog.paths().bilingualTranscriptURL(id); }};
 }
 
 void UsagePane::appear() { loadUsage(false); }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QDialog>
 
-#include "App/Updates/UpdateCheckResult.hpp"
+#include "App/Updates/Results/UpdateCheckResult.hpp"
 
 class QLabel;
 class QPushButton;

@@ -15,6 +15,7 @@
 
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
+#include "App/Views/Window/WindowDragOverlay.hpp"
 
 namespace lumenvale {
 
@@ -25,6 +26,7 @@ OverlayScrollBar::OverlayScrollBar(QAbstractScrollArea& area)
     setAttribute(Qt::WA_NoSystemBackground);
     setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::ArrowCursor);
+    WindowDragOverlay::markAsControl(*this);
     // Full for the hold, then down to nothing.
     const int total = holdMilliseconds + fadeMilliseconds;
     fade_.setDuration(total);

@@ -1,5 +1,4 @@
 #include "App/Views/Window/WindowDragOverlay.hpp"
-#include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Window/PendingWindowMove.hpp"
 
 #include <QAbstractButton>
@@ -9,9 +8,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QVariant>
 #include <QWindow>
 
 namespace lumenvale {
+
+namespace {
+constexpr char dragOverlayControlProperty[] = "lumenvaleDragOverlayControl";
+}  // namespace
 
 WindowDragOverlay::WindowDragOverlay(double excludedTrailingWidth, QWidget* parent)
     : QWidget(parent), excludedTrailingWidth_(excludedTrailingWidth) {
@@ -26,13 +30,15 @@ bool WindowDragOverlay::takesPress(double x, double width, double excludedTraili
     return !onEnabledControl && x < width - excludedTrailingWidth;
 }
 
+void WindowDragOverlay::markAsControl(QWidget& widget) { widget.setProperty(dragOverlayControlProperty, true); }
+
 bool WindowDragOverlay::isEnabledControl(const QWidget* widget) {
     for (const QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
         const bool control = qobject_cast<const QAbstractButton*>(w) != nullptr ||
                              qobject_cast<const QAbstractSlider*>(w) != nullptr ||
                              qobject_cast<const QAbstractSpinBox*>(w) != nullptr ||
                              qobject_cast<const QComboBox*>(w) != nullptr || qobject_cast<const QLineEdit*>(w) != nullptr ||
-                             qobject_cast<const OverlayScrollBar*>(w) != nullptr;
+                             w->property(dragOverlayControlProperty).toBool();
         if (control) return w->isEnabled();
         if (w->isWindow()) break;
     }

@@ -17,8 +17,11 @@ public:
 
     // Whether a left press or drag at `x` (the overlay's own coordinates) belongs to the overlay.
     static bool takesPress(double x, double width, double excludedTrailingWidth, bool onEnabledControl);
-    // Buttons, sliders, fields and pickers that are enabled; labels and backgrounds are not controls.
+    // Buttons, sliders, fields and pickers that are enabled, and widgets marked as controls; labels and backgrounds
+    // are not controls.
     static bool isEnabledControl(const QWidget* widget);
+    // A control the kit paints on a plain widget (an overlay scroll bar) marks itself, since no Qt class tells.
+    static void markAsControl(QWidget& widget);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

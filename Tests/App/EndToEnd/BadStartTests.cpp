@@ -130,13 +130,13 @@ void expectFailedStart(EndToEndApp& app, ListeningPill& pill, const std::string&
     // The recording a start made is deleted on the catalog's queue.
     const auto recordingsLeft = [&] {
         std::error_code error;
-        const bool files = fs::exists(catalog.recordingsDirectory(), error) &&
-                           !fs::is_empty(catalog.recordingsDirectory(), error);
-        return files || !RecordingIndexFile::read(catalog.indexURL()).entries.empty();
+        const bool files = fs::exists(catalog.paths().recordingsDirectory(), error) &&
+                           !fs::is_empty(catalog.paths().recordingsDirectory(), error);
+        return files || !RecordingIndexFile::read(catalog.paths().indexURL()).entries.empty();
     };
     EXPECT_TRUE(EndToEndApp::waitUntil([&] { return !recordingsLeft(); }, 30));
     std::error_code error;
-    for (const auto& entry : fs::directory_iterator(catalog.diagnosticsDirectory(), error)) {
+    for (const auto& entry : fs::directory_iterator(catalog.paths().diagnosticsDirectory(), error)) {
         EXPECT_NE(entry.path().filename().string().rfind("Live-", 0), 0u) << entry.path();
     }
     // A stream kept paused for the next start hears nothing; one still flowing is a capture left behind.

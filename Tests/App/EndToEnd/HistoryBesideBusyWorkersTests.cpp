@@ -70,7 +70,7 @@ TEST_F(HistoryBesideBusyWorkers, TheListAndARecordingsTextArriveWhileTheSharedPo
     recording.id = *Uuid::parse("3C0B5D8E-2A71-4F0E-8D25-7A9C1E4B6F20");
     recording.startedAt = 1772877600;
     recording.endedAt = 1772877602;
-    recording.filePath = (catalog.recordingsDirectory() / (recording.id.uuidString() + ".wav")).string();
+    recording.filePath = (catalog.paths().recordingsDirectory() / (recording.id.uuidString() + ".wav")).string();
     recording.duration = 2;
     writeWav(recording.filePath, sineAtLevel(-20, 2.0, 16000), 16000);
     app->delegate().showHistoryWindow();
@@ -88,7 +88,7 @@ TEST_F(HistoryBesideBusyWorkers, TheListAndARecordingsTextArriveWhileTheSharedPo
     // Chosen, the recording's text is read as soon.
     std::string text;
     if (listed) {
-        TemporaryFolder::writeAll(catalog.transcriptURL(recording.id), "Good morning, everyone.\n");
+        TemporaryFolder::writeAll(catalog.paths().transcriptURL(recording.id), "Good morning, everyone.\n");
         list.pressAccessibleItem(0);
         EndToEndApp::waitUntil(
             [&] {

@@ -66,12 +66,12 @@ TEST_F(SoundServerLoss, TheSessionEndsAtOnceKeepsItsRecordingAndSaysWhyBelowTheC
 
     // The recording made before the loss is closed and its transcript holds what was heard, not the reason.
     const RecordingCatalog& catalog = RecordingCatalog::shared();
-    const auto index = RecordingIndexFile::read(catalog.indexURL());
+    const auto index = RecordingIndexFile::read(catalog.paths().indexURL());
     ASSERT_EQ(index.entries.size(), 1u);
     const RecordingMetadata& recording = index.entries.front();
     EXPECT_TRUE(recording.endedAt.has_value());
     EXPECT_GT(std::filesystem::file_size(recording.filePath), 44u * 100);
-    const std::string transcript = TemporaryFolder::readAll(catalog.transcriptURL(recording.id));
+    const std::string transcript = TemporaryFolder::readAll(catalog.paths().transcriptURL(recording.id));
     EXPECT_FALSE(transcript.empty());
     EXPECT_EQ(transcript.find(interruptedPrefix), std::string::npos) << transcript;
 

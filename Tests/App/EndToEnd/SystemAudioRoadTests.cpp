@@ -164,20 +164,20 @@ TEST_F(SystemAudioRoad, CaptionsAClipWithItsSpanishTranslationThenSavesTheRecord
     ASSERT_TRUE(EndToEndApp::waitUntil([&] { return transcriptUpdates.load() > 0; }, 60));
 
     const RecordingCatalog& catalog = RecordingCatalog::shared();
-    const auto index = RecordingIndexFile::read(catalog.indexURL());
+    const auto index = RecordingIndexFile::read(catalog.paths().indexURL());
     ASSERT_EQ(index.entries.size(), 1u);
     const RecordingMetadata& recording = index.entries.front();
     ASSERT_TRUE(recording.endedAt.has_value());
     EXPECT_GT(*recording.endedAt, recording.startedAt);
     EXPECT_EQ(std::filesystem::path(recording.filePath).extension(), ".wav");
-    EXPECT_TRUE(catalog.isInRecordingsDirectory(recording.filePath));
+    EXPECT_TRUE(catalog.paths().isInRecordingsDirectory(recording.filePath));
     EXPECT_GT(std::filesystem::file_size(recording.filePath), 44u * 1000);
-    const std::string transcript = TemporaryFolder::readAll(catalog.transcriptURL(recording.id));
+    const std::string transcript = TemporaryFolder::readAll(catalog.paths().transcriptURL(recording.id));
     EXPECT_GE(transcriptionWordsShown({transcript}).size(), 3u) << transcript;
-    const std::string bilingual = TemporaryFolder::readAll(catalog.bilingualTranscriptURL(recording.id));
+    const std::string bilingual = TemporaryFolder::readAll(catalog.paths().bilingualTranscriptURL(recording.id));
     EXPECT_NE(bilingual.find(translation), std::string::npos) << bilingual;
-    const auto timeline = nlohmann::json::parse(TemporaryFolder::readAll(catalog.wordTimelineURL(recording.id)),
-                                                nullptr, false);
+    const auto timeline =
+        nlohmann::json::parse(TemporaryFolder::readAll(catalog.paths().wordTimelineURL(recording.id)), nullptr, false);
     EXPECT_FALSE(timeline.is_discarded());
     EXPECT_FALSE(timeline.empty());
 }

@@ -39,7 +39,7 @@ protected:
     void writeIndex(const std::vector<RecordingMetadata>& entries) {
         nlohmann::ordered_json array = nlohmann::ordered_json::array();
         for (const auto& entry : entries) array.push_back(entry.toJSON());
-        TemporaryFolder::writeAll(catalog.indexURL(), array.dump());
+        TemporaryFolder::writeAll(catalog.paths().indexURL(), array.dump());
     }
 
     // The rows' dates are in the computer's zone as the formatter finds it.
@@ -96,7 +96,7 @@ TEST_F(HistoryItemLoaderTests, HidesSmallCompressedFilesOnlyWithoutAnyDuration) 
     EXPECT_EQ(names, (std::vector<std::string>{"big.M4A", "raw.PCM", "short.m4a"}));
 
     // A zero-byte bilingual transcript is no bilingual transcript.
-    TemporaryFolder::writeAll(catalog.bilingualTranscriptURL(items[0].id), "");
+    TemporaryFolder::writeAll(catalog.paths().bilingualTranscriptURL(items[0].id), "");
     EXPECT_FALSE(load()[0].hasBilingualTranscript);
 }
 
@@ -106,8 +106,8 @@ TEST_F(HistoryItemLoaderTests, NeitherANulInTheAudioPathNorALinkedBilingualSidec
     disguised.filePath += std::string("\0/../b.wav", 11);
     auto linked = entry(2, "c.wav", 100);
     TemporaryFolder::writeAll(folder_ / "outside.txt", "Hello.\n你好。");
-    fs::create_directories(catalog.transcriptsDirectory());
-    fs::create_symlink(folder_ / "outside.txt", catalog.bilingualTranscriptURL(linked.id));
+    fs::create_directories(catalog.paths().transcriptsDirectory());
+    fs::create_symlink(folder_ / "outside.txt", catalog.paths().bilingualTranscriptURL(linked.id));
     writeIndex({disguised, linked});
     const auto items = load();
     ASSERT_EQ(items.size(), 1u);
@@ -117,9 +117,9 @@ TEST_F(HistoryItemLoaderTests, NeitherANulInTheAudioPathNorALinkedBilingualSidec
 
 TEST_F(HistoryItemLoaderTests, AMissingOrBrokenIndexGivesNoRows) {
     EXPECT_TRUE(load().empty());
-    TemporaryFolder::writeAll(catalog.indexURL(), "not json");
+    TemporaryFolder::writeAll(catalog.paths().indexURL(), "not json");
     EXPECT_TRUE(load().empty());
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.indexURL()), "not json");  // only read, never written
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().indexURL()), "not json");  // only read, never written
 }
 
 }  // namespace

@@ -48,11 +48,11 @@ protected:
     RecordingMetadata record(int n, double startedAt, bool live = false) {
         EXPECT_FALSE(env.catalog.prepareDirectoriesBlocking());
         const Uuid id = HistoryTestEnvironment::uuid(n);
-        const auto file = env.catalog.recordingsDirectory() / (id.uuidString() + ".wav");
+        const auto file = env.catalog.paths().recordingsDirectory() / (id.uuidString() + ".wav");
         HistoryTestEnvironment::write(file, std::string(2000, 'x'));
-        HistoryTestEnvironment::write(env.catalog.transcriptURL(id), "Hello.\n");
-        HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), "Hello.\n你好。\n");
-        HistoryTestEnvironment::write(env.catalog.wordTimelineURL(id), "{}");
+        HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(id), "Hello.\n");
+        HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(id), "Hello.\n你好。\n");
+        HistoryTestEnvironment::write(env.catalog.paths().wordTimelineURL(id), "{}");
         RecordingMetadata entry;
         entry.id = id;
         entry.startedAt = startedAt;
@@ -294,46 +294,46 @@ TEST_F(HistoryWindowModelTests, ShiftClicksDragsAndEscapeWorkOnTheMultiSelection
 
 TEST_F(HistoryWindowModelTests, WidthsAreClampedToTheWindowAndWrittenWhenADragEnds) {
     makeView();
-    EXPECT_EQ(view->nonEmptyWindowMinWidth(), 906);
+    EXPECT_EQ(view->widths().nonEmptyWindowMinWidth(), 906);
     EXPECT_EQ(view->windowMinWidth(), 758);  // no recordings
-    view->setWindowWidth(1216);
+    view->widths().setWindowWidth(1216);
     struct Case {
         double delta;
         double sidebar;
     };
     for (const auto& c : {Case{200, 420}, Case{-200, 240}, Case{50, 350}}) {
-        view->sidebarDragChanged(c.delta);
-        EXPECT_EQ(view->sidebarWidth(), c.sidebar) << c.delta;
+        view->widths().sidebarDragChanged(c.delta);
+        EXPECT_EQ(view->widths().sidebarWidth(), c.sidebar) << c.delta;
     }
-    EXPECT_TRUE(writesTo(defaults, HistoryWindowModel::sidebarWidthKey).empty());
-    view->sidebarDragEnded();
-    EXPECT_EQ(writesTo(defaults, HistoryWindowModel::sidebarWidthKey), (std::vector<DefaultsValue>{350.0}));
-    view->setSidebarWidth(300);
+    EXPECT_TRUE(writesTo(defaults, HistoryPaneWidths::sidebarWidthKey).empty());
+    view->widths().sidebarDragEnded();
+    EXPECT_EQ(writesTo(defaults, HistoryPaneWidths::sidebarWidthKey), (std::vector<DefaultsValue>{350.0}));
+    view->widths().setSidebarWidth(300);
 
-    view->wordStatsDragChanged(-100);
-    EXPECT_EQ(view->wordStatsWidth(), 366);
-    view->wordStatsDragChanged(100);
-    EXPECT_EQ(view->wordStatsWidth(), 266);
-    view->wordStatsDragEnded();
-    EXPECT_EQ(writesTo(defaults, HistoryWindowModel::wordStatsWidthKey), (std::vector<DefaultsValue>{266.0}));
+    view->widths().wordStatsDragChanged(-100);
+    EXPECT_EQ(view->widths().wordStatsWidth(), 366);
+    view->widths().wordStatsDragChanged(100);
+    EXPECT_EQ(view->widths().wordStatsWidth(), 266);
+    view->widths().wordStatsDragEnded();
+    EXPECT_EQ(writesTo(defaults, HistoryPaneWidths::wordStatsWidthKey), (std::vector<DefaultsValue>{266.0}));
 
-    view->setWindowWidth(900);
-    view->setSidebarWidth(400);
-    EXPECT_EQ(view->sidebarWidth(), 900 - 276 - 10 - 320);
+    view->widths().setWindowWidth(900);
+    view->widths().setSidebarWidth(400);
+    EXPECT_EQ(view->widths().sidebarWidth(), 900 - 276 - 10 - 320);
 
     // Collapsed sidebar and hidden inspector (without rows both flags follow at once): 596, hence 680.
     view->toggleSidebar();
     view->setWordStatsInspectorPresented(false);
     EXPECT_FALSE(view->isWordStatsInspectorRendered());
-    EXPECT_EQ(view->nonEmptyWindowMinWidth(), 680);
+    EXPECT_EQ(view->widths().nonEmptyWindowMinWidth(), 680);
 }
 
 TEST_F(HistoryWindowModelTests, StoredWidthsAreReadOnceAsNumbersAndUsedAsTheyAre) {
-    defaults.set(HistoryWindowModel::sidebarWidthKey, "wide");
-    defaults.set(HistoryWindowModel::wordStatsWidthKey, 500.0);
+    defaults.set(HistoryPaneWidths::sidebarWidthKey, "wide");
+    defaults.set(HistoryPaneWidths::wordStatsWidthKey, 500.0);
     makeView();
-    EXPECT_EQ(view->sidebarWidth(), 300);
-    EXPECT_EQ(view->wordStatsWidth(), 500);
+    EXPECT_EQ(view->widths().sidebarWidth(), 300);
+    EXPECT_EQ(view->widths().wordStatsWidth(), 500);
 }
 
 TEST_F(HistoryWindowModelTests, AnInspectorShownAgainWithinItsAnimationKeepsItsColumn) {
@@ -390,9 +390,9 @@ TEST_F(HistoryWindowModelTests, ABatchDeletionRemovesAudioSidecarsAndEntries) {
 
     for (const auto& gone : {first, second}) {
         EXPECT_FALSE(fs::exists(gone.filePath));
-        EXPECT_FALSE(fs::exists(env.catalog.transcriptURL(gone.id)));
-        EXPECT_FALSE(fs::exists(env.catalog.bilingualTranscriptURL(gone.id)));
-        EXPECT_FALSE(fs::exists(env.catalog.wordTimelineURL(gone.id)));
+        EXPECT_FALSE(fs::exists(env.catalog.paths().transcriptURL(gone.id)));
+        EXPECT_FALSE(fs::exists(env.catalog.paths().bilingualTranscriptURL(gone.id)));
+        EXPECT_FALSE(fs::exists(env.catalog.paths().wordTimelineURL(gone.id)));
     }
     ASSERT_EQ(env.entries().size(), 1u);
     EXPECT_EQ(env.entries()[0].id, kept.id);
@@ -544,7 +544,7 @@ TEST_F(HistoryWindowModelTests, ARecordingCompressedWhileTheWindowIsOpenKeepsIts
     session.id = HistoryTestEnvironment::uuid(7);
     session.startedAt = 1741352645;
     session.endedAt = session.startedAt + 3;
-    session.filePath = (env.catalog.recordingsDirectory() / "session.wav").string();
+    session.filePath = (env.catalog.paths().recordingsDirectory() / "session.wav").string();
     testing::writeWav(session.filePath, testing::sineAtLevel(-20, 3.0, 16000), 16000);
     session.duration = 3;
     session.byteCount = static_cast<std::int64_t>(fs::file_size(session.filePath));
@@ -577,7 +577,7 @@ TEST_F(HistoryWindowModelTests, ANotificationFromAnotherThreadReloadsOnTheMainEx
     added.id = HistoryTestEnvironment::uuid(2);
     added.startedAt = 1741352745;
     added.endedAt = added.startedAt + 5;
-    added.filePath = (env.catalog.recordingsDirectory() / "added.wav").string();
+    added.filePath = (env.catalog.paths().recordingsDirectory() / "added.wav").string();
     HistoryTestEnvironment::write(added.filePath, "RIFF");
     std::thread writer([&] { EXPECT_TRUE(env.catalog.upsertBlocking(added)); });
     writer.join();
@@ -612,19 +612,19 @@ TEST_F(HistoryWindowModelTests, AnImportedRecordingIsSelectedAfterItsReload) {
 TEST_F(HistoryWindowModelTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiagnostics) {
     const auto withRun = record(1, 1741352645);
     const auto withLinkedRun = record(2, 1741352745);
-    const auto run = env.catalog.diagnosticsDirectory() / "run-1";
+    const auto run = env.catalog.paths().diagnosticsDirectory() / "run-1";
     HistoryTestEnvironment::write(run / "recording.json", R"({"recordingID":")" + withRun.id.uuidString() + "\"}");
     const auto outside = env.base() / "elsewhere";
     HistoryTestEnvironment::write(outside / "recording.json",
                                   R"({"recordingID":")" + withLinkedRun.id.uuidString() + "\"}");
-    fs::create_directory_symlink(outside, env.catalog.diagnosticsDirectory() / "run-2");
+    fs::create_directory_symlink(outside, env.catalog.paths().diagnosticsDirectory() / "run-2");
     makeView();
     view->appear();
     settle();
     for (const auto& item : view->items()) view->openDiagnosticsLog(item);
     settle();
     ASSERT_EQ(workspace.openedFolders.size(), 2u);
-    EXPECT_EQ(workspace.openedFolders[0], env.catalog.diagnosticsDirectory());  // newest first: the linked run
+    EXPECT_EQ(workspace.openedFolders[0], env.catalog.paths().diagnosticsDirectory());  // newest first: the linked run
     EXPECT_EQ(workspace.openedFolders[1], run);
     EXPECT_EQ(logged("diagnostics.open").size(), 2u);
 
@@ -633,9 +633,10 @@ TEST_F(HistoryWindowModelTests, OpenLogOpensTheRecordingsRealRunFolderOrElseDiag
 }
 
 TEST_F(HistoryWindowModelTests, AListMadeAgainFromTheFilesIsNoticedOnceWithWhatCameBack) {
-    fs::create_directories(env.catalog.recordingsDirectory());
+    fs::create_directories(env.catalog.paths().recordingsDirectory());
     for (const char* name : {"20260307-100000-12345678.wav", "20260308-100000-ABCDEF01.wav"}) {
-        testing::writeWav(env.catalog.recordingsDirectory() / name, testing::sineAtLevel(-20, 1.0, 16000), 16000);
+        testing::writeWav(env.catalog.paths().recordingsDirectory() / name, testing::sineAtLevel(-20, 1.0, 16000),
+                          16000);
     }
     HistoryTestEnvironment::write(env.base() / "recordings.json", "[{\"id\": ");
     env.run(env.catalog.recoverIndex());

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "App/History/HistoryMasteredMarkCommitter.hpp"
-#include "App/History/HistoryWordStats.hpp"
+#include "App/History/Shared/HistoryMasteredMarkCommitter.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
 #include "App/Words/VocabularyPreferences.hpp"
 #include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Executors/ManualTimerService.hpp"

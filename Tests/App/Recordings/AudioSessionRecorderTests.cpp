@@ -126,7 +126,7 @@ TEST_F(AudioSessionRecorderTests, AStartOnAFullDiskSaysWhyInChinese) {
     EXPECT_TRUE(failure->message.ends_with("”：磁盘已满。请清理磁盘空间后再试。")) << failure->message;
     EXPECT_TRUE(started.empty());
     // Nothing is left behind: a header-less file would never be listed nor removed.
-    EXPECT_TRUE(std::filesystem::is_empty(env.catalog.recordingsDirectory()));
+    EXPECT_TRUE(std::filesystem::is_empty(env.catalog.paths().recordingsDirectory()));
 }
 
 TEST_F(AudioSessionRecorderTests, StartMakesTheFileOffTheAwaitingExecutorAndAnnouncesOnIt) {

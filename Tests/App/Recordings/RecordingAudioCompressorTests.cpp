@@ -20,7 +20,7 @@ protected:
     // A stopped session: its WAV in Recordings and its entry in the index.
     RecordingMetadata session(const std::string& fileName, bool entered = true) {
         EXPECT_FALSE(environment.catalog.prepareDirectoriesBlocking());
-        const auto file = environment.catalog.recordingsDirectory() / fileName;
+        const auto file = environment.catalog.paths().recordingsDirectory() / fileName;
         testing::writeWav(file, testing::sineAtLevel(-20, 2.0, 48000), 48000);
         RecordingMetadata recording;
         recording.id = HistoryTestEnvironment::uuid(7);
@@ -49,7 +49,7 @@ TEST_F(RecordingAudioCompressorTests, ReplacesTheWavByAnM4AAndPointsTheEntryAtIt
     const auto result = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingMetadata>(result));
     const auto& updated = std::get<RecordingMetadata>(result);
-    const auto m4a = environment.catalog.recordingsDirectory() / "20250304-090507-00000000.m4a";
+    const auto m4a = environment.catalog.paths().recordingsDirectory() / "20250304-090507-00000000.m4a";
     EXPECT_EQ(updated.filePath, m4a.string());
     EXPECT_EQ(updated.byteCount, static_cast<std::int64_t>(fs::file_size(m4a)));
     EXPECT_EQ(updated.audioFormat, "m4a/aac");
@@ -87,13 +87,13 @@ TEST_F(RecordingAudioCompressorTests, ARecordingDeletedMeanwhileStaysDeleted) {
     EXPECT_EQ(error.localizedDescription(), "录音索引中已没有这条录音：" + recording.filePath);
     EXPECT_TRUE(environment.entries().empty());
     // No orphan M4A; the WAV is left to whoever deletes recordings.
-    EXPECT_FALSE(fs::exists(environment.catalog.recordingsDirectory() / "gone-from-index.m4a"));
+    EXPECT_FALSE(fs::exists(environment.catalog.paths().recordingsDirectory() / "gone-from-index.m4a"));
     EXPECT_TRUE(fs::exists(recording.filePath));
 }
 
 TEST_F(RecordingAudioCompressorTests, LeavesOtherFormatsAndMissingFilesAlone) {
     auto recording = session("already.wav");
-    const auto m4a = environment.catalog.recordingsDirectory() / "already.m4a";
+    const auto m4a = environment.catalog.paths().recordingsDirectory() / "already.m4a";
     ASSERT_EQ(AudioExporter::transcodeToM4ANow(recording.filePath, m4a), std::nullopt);
     recording.filePath = m4a.string();
     const auto before = environment.entries();
@@ -102,7 +102,7 @@ TEST_F(RecordingAudioCompressorTests, LeavesOtherFormatsAndMissingFilesAlone) {
     EXPECT_EQ(std::get<RecordingMetadata>(unchanged), recording);
     EXPECT_EQ(environment.entries(), before);
 
-    recording.filePath = (environment.catalog.recordingsDirectory() / "vanished.wav").string();
+    recording.filePath = (environment.catalog.paths().recordingsDirectory() / "vanished.wav").string();
     const auto missing = RecordingAudioCompressor::compressWAVToM4ANow(compression(), recording, true);
     ASSERT_TRUE(std::holds_alternative<RecordingCompressionError>(missing));
     EXPECT_EQ(std::get<RecordingCompressionError>(missing).localizedDescription(),
@@ -121,7 +121,7 @@ TEST_F(RecordingAudioCompressorTests, AFailedTranscodeKeepsTheWavAndTheEntry) {
               AudioExportError::Kind::cannotCreateReader);
     EXPECT_EQ(environment.entries(), before);
     EXPECT_TRUE(fs::exists(recording.filePath));
-    EXPECT_FALSE(fs::exists(environment.catalog.recordingsDirectory() / "damaged.m4a"));
+    EXPECT_FALSE(fs::exists(environment.catalog.paths().recordingsDirectory() / "damaged.m4a"));
 }
 
 TEST_F(RecordingAudioCompressorTests, AWavOutsideRecordingsIsLeftAsItIs) {

@@ -161,7 +161,7 @@ TEST_F(RecordingCatalogRepairsTests, HealingLeavesACrashedSessionOwedItsTranscri
 TEST_F(RecordingCatalogRepairsTests, HealingSweepsTheTemporariesAKillLeftInEveryDataFolder) {
     const Uuid id = repairUuid(1);
     ASSERT_TRUE(run(catalog.saveTranscript("Kept.", id)));
-    const auto run1 = catalog.diagnosticsDirectory() / "run-1";
+    const auto run1 = catalog.paths().diagnosticsDirectory() / "run-1";
     const std::vector<fs::path> killed{transcripts() / ("." + id.uuidString() + ".txt.tmp-0a1b2c3d4e"),
                                        transcripts() / ("." + id.uuidString() + ".words.json.tmp-zz09az09az"),
                                        transcripts() / ("." + id.uuidString() + ".bilingual.txt.tmp-0000000000"),
@@ -170,9 +170,12 @@ TEST_F(RecordingCatalogRepairsTests, HealingSweepsTheTemporariesAKillLeftInEvery
                                        run1 / ".manifest.json.tmp-0a1b2c3d4e",
                                        run1 / "events" / ".summary.json.tmp-0a1b2c3d4e"};
     const std::vector<fs::path> others{transcripts() / ("." + id.uuidString() + ".txt.tmp-short"),
-                                       transcripts() / ".tmp-0a1b2c3d4e", transcripts() / "notes.tmp-0a1b2c3d4e",
-                                       catalog.transcriptURL(id), recordings() / "c.m4a",
-                                       recordings() / "b.m4a.tmp-0a1b2c3d4e", run1 / "manifest.json"};
+                                       transcripts() / ".tmp-0a1b2c3d4e",
+                                       transcripts() / "notes.tmp-0a1b2c3d4e",
+                                       catalog.paths().transcriptURL(id),
+                                       recordings() / "c.m4a",
+                                       recordings() / "b.m4a.tmp-0a1b2c3d4e",
+                                       run1 / "manifest.json"};
     for (const auto& file : killed) env.write(file, "half");
     for (const auto& file : others) {
         if (!fs::exists(file)) env.write(file, "other");
@@ -182,7 +185,7 @@ TEST_F(RecordingCatalogRepairsTests, HealingSweepsTheTemporariesAKillLeftInEvery
     run(catalog.healStaleRecordings());
     for (const auto& file : killed) EXPECT_FALSE(fs::exists(file)) << file;
     for (const auto& file : others) EXPECT_TRUE(fs::exists(file)) << file;
-    EXPECT_EQ(env.read(catalog.transcriptURL(id)), "Kept.");
+    EXPECT_EQ(env.read(catalog.paths().transcriptURL(id)), "Kept.");
 }
 
 TEST_F(RecordingCatalogRepairsTests, HealingPatchesOnlyAWavThatReallyLiesInRecordings) {
@@ -387,7 +390,7 @@ TEST_F(RecordingCatalogRepairsTests, APathWithANulNeverReachesAnotherRecordingsF
     }
     disguised += (recordings() / "x.wav").string();
     ASSERT_EQ(fs::path(disguised).lexically_normal(), recordings() / "x.wav");
-    ASSERT_FALSE(catalog.isInRecordingsDirectory(disguised));
+    ASSERT_FALSE(catalog.paths().isInRecordingsDirectory(disguised));
 
     writeIndex(env.base(), {repairEntry(1, disguised), repairEntry(2, recordings() / "x.wav")});
     run(catalog.reconcileIndex());
@@ -495,8 +498,9 @@ protected:
         imported = repairEntry(3, recordings() / (repairUuid(3).uuidString() + ".wav"), 1772900000);
         for (auto* entry : {&sessionA, &sessionB, &imported}) {
             writeWav(entry->filePath, 32000, 32000);  // 1 s
-            for (const auto& sidecar : {catalog.transcriptURL(entry->id), catalog.bilingualTranscriptURL(entry->id),
-                                        catalog.wordTimelineURL(entry->id)}) {
+            for (const auto& sidecar :
+                 {catalog.paths().transcriptURL(entry->id), catalog.paths().bilingualTranscriptURL(entry->id),
+                  catalog.paths().wordTimelineURL(entry->id)}) {
                 env.write(sidecar, "text of " + entry->id.uuidString());
             }
         }
@@ -520,8 +524,9 @@ protected:
         return ids;
     }
     bool sidecarsKept(const RecordingMetadata& entry) {
-        return fs::exists(catalog.transcriptURL(entry.id)) && fs::exists(catalog.bilingualTranscriptURL(entry.id)) &&
-               fs::exists(catalog.wordTimelineURL(entry.id));
+        return fs::exists(catalog.paths().transcriptURL(entry.id)) &&
+               fs::exists(catalog.paths().bilingualTranscriptURL(entry.id)) &&
+               fs::exists(catalog.paths().wordTimelineURL(entry.id));
     }
 
     RecordingMetadata sessionA, sessionB, imported;
@@ -689,10 +694,10 @@ TEST_F(RecordingCatalogRecoveryTests, OrphanCleanupSparesTheTextsOfAnyRecordingF
     recordThree();
     writeIndex(env.base(), {});  // a sound index that lists none of them
     const auto stranger = repairEntry(9, "/nowhere.wav");
-    env.write(catalog.transcriptURL(stranger.id), "x");
+    env.write(catalog.paths().transcriptURL(stranger.id), "x");
     run(catalog.cleanupOrphanTranscripts());
     for (const auto* entry : {&sessionA, &sessionB, &imported}) EXPECT_TRUE(sidecarsKept(*entry));
-    EXPECT_FALSE(fs::exists(catalog.transcriptURL(stranger.id)));
+    EXPECT_FALSE(fs::exists(catalog.paths().transcriptURL(stranger.id)));
 }
 
 

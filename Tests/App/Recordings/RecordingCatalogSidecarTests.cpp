@@ -40,7 +40,7 @@ protected:
 };
 
 TEST_F(RecordingCatalogSidecarTests, PlainSavesWriteTrimRemoveAndCreateTheFolder) {
-    EXPECT_EQ(catalog.bilingualTranscriptURL(recordingID), bilingual());
+    EXPECT_EQ(catalog.paths().bilingualTranscriptURL(recordingID), bilingual());
     EXPECT_TRUE(run(catalog.saveTranscript("", recordingID)));
     EXPECT_EQ(env.read(source()), "");
     EXPECT_TRUE(run(catalog.saveTranscript(" Hello world.\n", recordingID)));

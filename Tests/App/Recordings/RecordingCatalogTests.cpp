@@ -340,9 +340,9 @@ TEST_F(RecordingCatalogTests, ReadsWhatItCanOfACutOrOddlyShapedIndex) {
 // ends that row, and once the index can be written again the next change saves it too.
 TEST_F(RecordingCatalogTests, AnIndexThatCannotBeReadIsLeftAloneAndTheRefusedRecordStaysListed) {
     fs::create_directories(index());  // exists, but reading it fails
-    fs::create_directories(env.catalog.recordingsDirectory());
+    fs::create_directories(env.catalog.paths().recordingsDirectory());
     auto live = entry(1, 100);
-    live.filePath = (env.catalog.recordingsDirectory() / "20260307-100000-12345678.wav").string();
+    live.filePath = (env.catalog.paths().recordingsDirectory() / "20260307-100000-12345678.wav").string();
     // Listed from the files too, under an identifier of the list's own: one row all the same.
     testing::writeWav(live.filePath, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     EXPECT_FALSE(run(catalog.upsert(live)));
@@ -430,12 +430,12 @@ TEST_F(RecordingCatalogTests, BlockingChangesCalledFromTheIndexQueueRunInline) {
 
 TEST_F(RecordingCatalogTests, DeletingEverythingLeavesEachFolderEmptyAsOnAFirstStart) {
     run(catalog.upsert(entry(1, 100)));
-    env.write(catalog.recordingsDirectory() / (uuid(1).uuidString() + ".m4a"), "audio");
+    env.write(catalog.paths().recordingsDirectory() / (uuid(1).uuidString() + ".m4a"), "audio");
     ASSERT_TRUE(run(catalog.saveTranscript("Hello.", uuid(1))));
-    env.write(catalog.diagnosticsDirectory() / "run-1" / "recording.json", "{}");
+    env.write(catalog.paths().diagnosticsDirectory() / "run-1" / "recording.json", "{}");
     run(catalog.deleteAll());
-    for (const auto& folder : {catalog.recordingsDirectory(), catalog.transcriptsDirectory(),
-                               catalog.diagnosticsDirectory()}) {
+    for (const auto& folder : {catalog.paths().recordingsDirectory(), catalog.paths().transcriptsDirectory(),
+                               catalog.paths().diagnosticsDirectory()}) {
         SCOPED_TRACE(folder.filename().string());
         EXPECT_TRUE(fs::is_directory(folder));
         EXPECT_TRUE(fs::is_empty(folder));

@@ -59,7 +59,7 @@ protected:
     std::vector<fs::path> recordings() const {
         std::vector<fs::path> files;
         std::error_code error;
-        for (const auto& entry : fs::directory_iterator(environment.catalog.recordingsDirectory(), error))
+        for (const auto& entry : fs::directory_iterator(environment.catalog.paths().recordingsDirectory(), error))
             files.push_back(entry.path());
         return files;
     }
@@ -112,7 +112,8 @@ TEST_F(HistoryImportCoordinatorTests, CopiesRegistersSelectsAndSchedulesTheTrans
     const auto entries = environment.entries();
     ASSERT_EQ(entries.size(), 1u);
     const auto& entry = entries[0];
-    EXPECT_EQ(fs::path(entry.filePath), environment.catalog.recordingsDirectory() / (entry.id.uuidString() + ".MP3"));
+    EXPECT_EQ(fs::path(entry.filePath),
+              environment.catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".MP3"));
     EXPECT_EQ(TemporaryFolder::readAll(entry.filePath), TemporaryFolder::readAll(mp3));
     EXPECT_EQ(entry.audioFormat, "mp3");
     EXPECT_EQ(entry.note, "Lecture");
@@ -282,7 +283,7 @@ TEST_F(HistoryImportCoordinatorTests, AnImportIsOwedItsTranscriptionFromItsFirst
 TEST_F(HistoryImportCoordinatorTests, TheNextStartCarriesOutWhatWasOwedAndShowsCancelsAndFailures) {
     ASSERT_FALSE(environment.catalog.prepareDirectoriesBlocking());
     const auto audio = [&](int n) {
-        const auto file = environment.catalog.recordingsDirectory() / ("take-" + std::to_string(n) + ".wav");
+        const auto file = environment.catalog.paths().recordingsDirectory() / ("take-" + std::to_string(n) + ".wav");
         testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
         EXPECT_TRUE(fs::exists(file));
         return file.string();
@@ -362,7 +363,8 @@ TEST_F(HistoryImportCoordinatorTests, WhatTheStartSettlesIsSavedInOneWriteOfTheI
         record.id = HistoryTestEnvironment::uuid(n);
         record.startedAt = 1000 + n;
         record.endedAt = 1001 + n;
-        record.filePath = (environment.catalog.recordingsDirectory() / ("take-" + std::to_string(n) + ".wav")).string();
+        record.filePath =
+            (environment.catalog.paths().recordingsDirectory() / ("take-" + std::to_string(n) + ".wav")).string();
         record.duration = 1;
         // Three sessions a crash ended, which a start that refines no stopped session leaves; one whose audio went.
         record.transcription = RecordingTranscription{};
@@ -370,13 +372,14 @@ TEST_F(HistoryImportCoordinatorTests, WhatTheStartSettlesIsSavedInOneWriteOfTheI
         if (n != 4) testing::writeWav(record.filePath, testing::sineAtLevel(-20, 1.0, 16000), 16000);
         entries.push_back(record);
     }
-    HistoryTestEnvironment::write(environment.catalog.indexURL(), *RecordingIndexFile::encode(entries));
+    HistoryTestEnvironment::write(environment.catalog.paths().indexURL(), *RecordingIndexFile::encode(entries));
 
     // Every save puts a whole new file in the index's place. Its temporary's creation is watched too: the system
     // merges a change with the unread one before it when they are the same.
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, environment.catalog.appSupportBase().c_str(), IN_MOVED_TO | IN_CREATE), 0);
+    ASSERT_GE(::inotify_add_watch(watch, environment.catalog.paths().appSupportBase().c_str(), IN_MOVED_TO | IN_CREATE),
+              0);
     HistoryImportCoordinator start{{panel, main, worker, clock, notifications,
                                     [this] {
                                         return HistoryImportCoordinator::Settings{optionID, "苹果", "zh-Hans", false};
@@ -410,7 +413,7 @@ TEST_F(HistoryImportCoordinatorTests, ARecordingListedTwiceInTheIndexIsTranscrib
     record.id = HistoryTestEnvironment::uuid(1);
     record.startedAt = 1000;
     record.endedAt = 1001;
-    record.filePath = (environment.catalog.recordingsDirectory() / "take.wav").string();
+    record.filePath = (environment.catalog.paths().recordingsDirectory() / "take.wav").string();
     record.duration = 1;
     testing::writeWav(record.filePath, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     RecordingMetadata copy = record;
@@ -418,7 +421,7 @@ TEST_F(HistoryImportCoordinatorTests, ARecordingListedTwiceInTheIndexIsTranscrib
     record.transcription = RecordingTranscription{RecordingTranscription::State::pending, optionID, "苹果", "ja"};
     const auto bytes = RecordingIndexFile::encode({record, copy});
     ASSERT_TRUE(bytes);
-    HistoryTestEnvironment::write(environment.catalog.indexURL(), *bytes);
+    HistoryTestEnvironment::write(environment.catalog.paths().indexURL(), *bytes);
 
     testing::runToEnd(main, coordinator.resumeOwedTranscriptions());
     ASSERT_EQ(scheduled.size(), 1u);
@@ -448,7 +451,7 @@ TEST_F(HistoryImportCoordinatorTests, TheCopyHasNoRecordingsNameUntilItIsWhole) 
             std::error_code error;
             std::uintmax_t held = 0;
             std::vector<std::string> names;
-            for (const auto& entry : fs::directory_iterator(environment.catalog.recordingsDirectory(), error)) {
+            for (const auto& entry : fs::directory_iterator(environment.catalog.paths().recordingsDirectory(), error)) {
                 names.push_back(entry.path().filename().string());
                 held += entry.file_size(error);
             }
@@ -597,7 +600,7 @@ TEST_F(HistoryImportCoordinatorTests, ARecordingsFolderThatRefusesTheCopyIsNamed
     const auto file = outside.path() / "talk.wav";
     testing::writeWav(file, testing::sineAtLevel(-20, 1.0, 16000), 16000);
     ASSERT_FALSE(environment.catalog.prepareDirectoriesBlocking());
-    const auto folder = environment.catalog.recordingsDirectory();
+    const auto folder = environment.catalog.paths().recordingsDirectory();
     // Root writes anywhere: as root this thread looks at files as another user (the folders handed to it), who may
     // read the file but not write into the folder.
     const uid_t user = ::geteuid() == 0 ? 65534 : ::geteuid();

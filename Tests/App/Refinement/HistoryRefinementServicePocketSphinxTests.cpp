@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "App/History/HistoryTranscriptPayload.hpp"
+#include "App/History/Shared/HistoryTranscriptPayload.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
@@ -109,12 +109,12 @@ protected:
 TEST_F(HistoryRefinementServicePocketSphinx, RefinesAndTranslatesIntoSpanish) {
     ASSERT_TRUE(refine("es"));
     ASSERT_NE(events.find("history.refine.translation.done"), nullptr) << events.names().size();
-    const auto source = TemporaryFolder::readAll(catalog.transcriptURL(recordingID));
+    const auto source = TemporaryFolder::readAll(catalog.paths().transcriptURL(recordingID));
     // One sentence per clip; the words are the decoder's best reading.
     EXPECT_NE(source.find("leisure to consider"), std::string::npos) << source;
     EXPECT_NE(source.find("young man"), std::string::npos) << source;
     const auto blocks = HistoryTranscriptPayload::bilingualBlocks(
-        TemporaryFolder::readAll(catalog.bilingualTranscriptURL(recordingID)));
+        TemporaryFolder::readAll(catalog.paths().bilingualTranscriptURL(recordingID)));
     ASSERT_FALSE(blocks.empty());
     std::string sources;
     for (const auto& block : blocks) {
@@ -123,7 +123,7 @@ TEST_F(HistoryRefinementServicePocketSphinx, RefinesAndTranslatesIntoSpanish) {
     }
     EXPECT_EQ(sources, source);
     const auto timeline = HistoryWordTimeline::fromJSON(
-        nlohmann::json::parse(TemporaryFolder::readAll(catalog.wordTimelineURL(recordingID))));
+        nlohmann::json::parse(TemporaryFolder::readAll(catalog.paths().wordTimelineURL(recordingID))));
     ASSERT_TRUE(timeline);
     EXPECT_EQ(timeline->timingKind, "audioWord");
     EXPECT_FALSE(timeline->words.empty());
@@ -198,8 +198,8 @@ TEST_F(HistoryRefinementServicePocketSphinx, AnUnsupportedTargetLeavesTheRefined
     EXPECT_TRUE(failed->important);
     EXPECT_EQ(failed->fields["target"], "zh-Hans");
     EXPECT_EQ(failed->fields["error"], "不支持的翻译方向: en → zh-Hans");
-    EXPECT_FALSE(TemporaryFolder::readAll(catalog.transcriptURL(recordingID)).empty());
-    EXPECT_FALSE(fs::exists(catalog.bilingualTranscriptURL(recordingID)));
+    EXPECT_FALSE(TemporaryFolder::readAll(catalog.paths().transcriptURL(recordingID)).empty());
+    EXPECT_FALSE(fs::exists(catalog.paths().bilingualTranscriptURL(recordingID)));
     EXPECT_EQ(updates(), std::vector<Uuid>{recordingID});
 }
 
@@ -239,7 +239,7 @@ TEST_F(HistoryRefinementServicePocketSphinx, MakesWayForLiveSessionsAndStillFini
     next.reset();
     ASSERT_TRUE(runUntil([&finished] { return finished; }));
     EXPECT_NE(events.find("history.refine.source.done"), nullptr);
-    const auto source = TemporaryFolder::readAll(catalog.transcriptURL(recordingID));
+    const auto source = TemporaryFolder::readAll(catalog.paths().transcriptURL(recordingID));
     EXPECT_NE(source.find("leisure to consider"), std::string::npos) << source;
     EXPECT_NE(source.find("young man"), std::string::npos) << source;
     EXPECT_EQ(pool.idleCount(), 1u);

@@ -92,9 +92,9 @@ protected:
         return names;
     }
     std::string read(const fs::path& file) const { return TemporaryFolder::readAll(file); }
-    fs::path source() const { return catalog.transcriptURL(recordingID); }
-    fs::path bilingual() const { return catalog.bilingualTranscriptURL(recordingID); }
-    fs::path words() const { return catalog.wordTimelineURL(recordingID); }
+    fs::path source() const { return catalog.paths().transcriptURL(recordingID); }
+    fs::path bilingual() const { return catalog.paths().bilingualTranscriptURL(recordingID); }
+    fs::path words() const { return catalog.paths().wordTimelineURL(recordingID); }
     std::vector<std::pair<std::string, Uuid>> expectedNotifications(std::vector<std::string_view> names) const {
         std::vector<std::pair<std::string, Uuid>> list;
         for (auto name : names) list.emplace_back(std::string(name), recordingID);
@@ -187,7 +187,7 @@ TEST_F(HistoryRefinementServiceTests, AFailedSentenceKeepsTheEarlierBilingualTra
 TEST_F(HistoryRefinementServiceTests, ADeletedRecordingIsSkippedAndTheHistoryIsTold) {
     // Deleted while it was being transcribed: the index no longer lists it.
     ASSERT_TRUE(settle(catalog.saveTranscript("Live text.", recordingID)));
-    TemporaryFolder::writeAll(catalog.indexURL(), "[]");
+    TemporaryFolder::writeAll(catalog.paths().indexURL(), "[]");
     EXPECT_EQ(run(request()), RefinementStatus::skipped);
     EXPECT_FALSE(fs::exists(source()));
     EXPECT_FALSE(fs::exists(words()));
@@ -201,7 +201,7 @@ TEST_F(HistoryRefinementServiceTests, ADeletedRecordingIsSkippedAndTheHistoryIsT
 TEST_F(HistoryRefinementServiceTests, AnUnreadableIndexFailsTheRefinementAndKeepsTheSidecars) {
     ASSERT_TRUE(settle(catalog.saveTranscript("Live text.", recordingID)));
     ASSERT_TRUE(settle(catalog.saveBilingualTranscript("Live text.\nTexto.", recordingID)));
-    TemporaryFolder::writeAll(catalog.indexURL(), "{ not json");
+    TemporaryFolder::writeAll(catalog.paths().indexURL(), "{ not json");
     EXPECT_EQ(run(request()), RefinementStatus::failed);
     EXPECT_EQ(read(source()), "Live text.");
     EXPECT_EQ(read(bilingual()), "Live text.\nTexto.");
@@ -276,7 +276,7 @@ TEST_F(HistoryRefinementServiceTests, TheEntryOwesTheRefinementUntilItEndsAndThe
                                            {}, &progress}};
     // Read from the disk, as the next start reads it, without running the refinement's tasks.
     const auto stored = [&] {
-        const auto entries = RecordingIndexFile::read(catalog.indexURL()).entries;
+        const auto entries = RecordingIndexFile::read(catalog.paths().indexURL()).entries;
         return entries.empty() ? std::nullopt : entries.front().transcription;
     };
     const RecordingTranscription owed{RecordingTranscription::State::pending, "apple-analyzer-en", "苹果", "es"};
@@ -355,7 +355,7 @@ TEST_F(HistoryRefinementServiceTests, TwoRefinementsRunSideBySideAndEachPostsIts
         if (name == recordingTranscriptDidUpdate) ++updates[id];
     }
     EXPECT_EQ(updates, (std::map<Uuid, int>{{recordingID, 2}, {otherID, 2}}));
-    EXPECT_EQ(read(catalog.transcriptURL(otherID)), read(source()));
+    EXPECT_EQ(read(catalog.paths().transcriptURL(otherID)), read(source()));
     EXPECT_EQ(backend.analyzers().size(), 2u);  // each has its own analyser
 }
 

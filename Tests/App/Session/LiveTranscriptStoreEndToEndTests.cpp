@@ -202,8 +202,8 @@ TEST_F(LiveTranscriptStoreEndToEnd, SpeechPlayedIntoTheSinkIsCaptionedTranslated
     const auto probe = testing::probeAudio(entry.filePath);
     EXPECT_EQ(probe.count("sample_rate") ? probe.at("sample_rate") : "", "16000");
     EXPECT_EQ(probe.count("channels") ? probe.at("channels") : "", "1");
-    const std::string source = TemporaryFolder::readAll(catalog->transcriptURL(entry.id));
-    const std::string bilingual = TemporaryFolder::readAll(catalog->bilingualTranscriptURL(entry.id));
+    const std::string source = TemporaryFolder::readAll(catalog->paths().transcriptURL(entry.id));
+    const std::string bilingual = TemporaryFolder::readAll(catalog->paths().bilingualTranscriptURL(entry.id));
     EXPECT_GE(endToEndShared(endToEndWords(source), firstSaid), 3u) << source;
     EXPECT_GT(bilingual.size(), source.size()) << bilingual;
     bool spanishSaved = false;
@@ -214,7 +214,7 @@ TEST_F(LiveTranscriptStoreEndToEnd, SpeechPlayedIntoTheSinkIsCaptionedTranslated
         }
     }
     EXPECT_TRUE(spanishSaved) << bilingual;
-    EXPECT_GT(fs::file_size(catalog->wordTimelineURL(entry.id)), 2u);
+    EXPECT_GT(fs::file_size(catalog->paths().wordTimelineURL(entry.id)), 2u);
 
     // The run's stop snapshot holds the rows the window showed when the session stopped.
     fs::path snapshotFile;
@@ -396,7 +396,7 @@ TEST_F(LiveTranscriptStoreEndToEnd, LiveWordsStayOnTheRecordingsClockAcrossDigit
     // The recording holds the zeros between the clips as they were played.
     EXPECT_NEAR(onsets[2] - onsets[1], clipSeconds[0] + 3.0, 0.02);
 
-    const auto timeline = RecordingCatalog::readWordTimeline(catalog->wordTimelineURL(entries[0].id));
+    const auto timeline = RecordingCatalog::readWordTimeline(catalog->paths().wordTimelineURL(entries[0].id));
     ASSERT_TRUE(timeline);
     EXPECT_EQ(timeline->timingKind, "audioWord");
     std::vector<EndToEndPlacedWord> live;

@@ -111,7 +111,7 @@ TEST_F(LiveTranscriptStoreFailureTests, TheServerGoingAwayEndsTheSessionSavesWha
         ASSERT_TRUE(recording);
         EXPECT_TRUE(recording->endedAt);
         EXPECT_GT(recording->duration, 0.0);
-        const std::string transcript = TemporaryFolder::readAll(catalog.transcriptURL(recordingID));
+        const std::string transcript = TemporaryFolder::readAll(catalog.paths().transcriptURL(recordingID));
         EXPECT_NE(transcript.find("Hello there."), std::string::npos);
         EXPECT_NE(transcript.find("and then"), std::string::npos);
         EXPECT_EQ(transcript.find("中断"), std::string::npos);
@@ -182,7 +182,7 @@ TEST_F(LiveTranscriptStoreFailureTests, AFullDiskEndsTheSessionAndShowsWhyWhatev
     make();
     talkingSession(AudioSource::systemAudio());
     // The transcripts cannot be written either.
-    fs::create_directories(catalog.bilingualTranscriptURL(recordingID) / "occupied");
+    fs::create_directories(catalog.paths().bilingualTranscriptURL(recordingID) / "occupied");
     // The disk fills once the session's sound is written.
     ASSERT_TRUE(runUntil([&] { return disk->pcmWrites.load() == 4; }));
     disk->full = true;
@@ -218,8 +218,8 @@ TEST_F(LiveTranscriptStoreFailureTests, ARecordingTheListCannotTakeStaysOnDiskAn
     const auto recording = entry();
     ASSERT_TRUE(recording);
     // A sync tool puts a folder where the list is.
-    fs::remove(catalog.indexURL());
-    fs::create_directories(catalog.indexURL());
+    fs::remove(catalog.paths().indexURL());
+    fs::create_directories(catalog.paths().indexURL());
     store->stopListening(LiveSessionControlTrigger::toolbarPill());
     ASSERT_TRUE(sessionEnded());
 
@@ -230,7 +230,7 @@ TEST_F(LiveTranscriptStoreFailureTests, ARecordingTheListCannotTakeStaysOnDiskAn
     EXPECT_EQ(status.find("保存在磁盘上"), status.rfind("保存在磁盘上")) << status;
     EXPECT_EQ(display.frame.get().statusMessage, status);
     ASSERT_TRUE(findEvent("listen.stop.recordingNotListed"));
-    EXPECT_TRUE(fs::is_directory(catalog.indexURL()));
+    EXPECT_TRUE(fs::is_directory(catalog.paths().indexURL()));
     EXPECT_GT(fs::file_size(recording->filePath), 44u);
 }
 

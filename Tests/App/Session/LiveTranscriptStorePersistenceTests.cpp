@@ -49,13 +49,13 @@ TEST_F(LiveTranscriptStorePersistenceTests, SavesTheSidecarsAndSchedulesTheRefin
     const auto recording = stoppingSession();
     ASSERT_TRUE(recording);
     // A neighbour the index cannot decode hides nothing else.
-    auto index = Json::parse(TemporaryFolder::readAll(catalog.indexURL()));
+    auto index = Json::parse(TemporaryFolder::readAll(catalog.paths().indexURL()));
     ASSERT_TRUE(index && index->is_array());
     index->insert(index->begin(), nlohmann::json{{"id", "not a uuid"}, {"filePath", 7}});
-    std::ofstream(catalog.indexURL()) << index->dump();
+    std::ofstream(catalog.paths().indexURL()) << index->dump();
 
     EXPECT_TRUE(persist());
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recording->id)), "Hello there.");
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(recording->id)), "Hello there.");
     EXPECT_EQ(updatedRecordings, (std::vector<Uuid>{recording->id}));
     ASSERT_EQ(refinements.size(), 1u);
     ASSERT_TRUE(refinements[0].has_value());
@@ -81,8 +81,9 @@ TEST_F(LiveTranscriptStorePersistenceTests, TheWordsShownAreSavedWhileListening)
     const auto id = *store->recordingTracker().currentID();
     const auto transcript = [&] {
         std::error_code error;
-        return std::filesystem::exists(catalog.transcriptURL(id), error) ? TemporaryFolder::readAll(catalog.transcriptURL(id))
-                                                                         : std::string();
+        return std::filesystem::exists(catalog.paths().transcriptURL(id), error)
+                   ? TemporaryFolder::readAll(catalog.paths().transcriptURL(id))
+                   : std::string();
     };
     Access::core(*store).ingest(ASREvent::final("Hello there.", 0, 1.2, EndpointReason::silence));
     timers.advance(1);
@@ -121,7 +122,7 @@ TEST_F(LiveTranscriptStorePersistenceTests, NoRefinementWithoutRecordingSettingO
         // The schedule is asked with no request, which does nothing.
         EXPECT_EQ(refinements, (std::vector<std::optional<HistoryRefinementRequest>>{std::nullopt}));
         if (recording) {
-            EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recording->id)), "Hello there.");
+            EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(recording->id)), "Hello there.");
             EXPECT_EQ(updatedRecordings.size(), 1u);
         } else {
             EXPECT_TRUE(updatedRecordings.empty());
@@ -133,7 +134,7 @@ TEST_F(LiveTranscriptStorePersistenceTests, AFailedSidecarSaveIsReportedAndSkips
     const auto recording = stoppingSession();
     ASSERT_TRUE(recording);
     // A folder where the bilingual sidecar goes can be neither replaced nor removed.
-    std::filesystem::create_directories(catalog.bilingualTranscriptURL(recording->id) / "occupied");
+    std::filesystem::create_directories(catalog.paths().bilingualTranscriptURL(recording->id) / "occupied");
     clearEvents();
 
     EXPECT_FALSE(persist());
@@ -162,8 +163,8 @@ TEST_F(LiveTranscriptStorePersistenceTests, ASaveRefusedByALinkedTranscriptsFold
     const auto recording = stoppingSession();
     ASSERT_TRUE(recording);
     TemporaryFolder elsewhere;
-    std::filesystem::remove_all(catalog.transcriptsDirectory());
-    std::filesystem::create_directory_symlink(elsewhere.path(), catalog.transcriptsDirectory());
+    std::filesystem::remove_all(catalog.paths().transcriptsDirectory());
+    std::filesystem::create_directory_symlink(elsewhere.path(), catalog.paths().transcriptsDirectory());
 
     EXPECT_FALSE(persist());
     const auto cause = catalog.sidecarRefusal();
@@ -174,7 +175,7 @@ TEST_F(LiveTranscriptStorePersistenceTests, ASaveRefusedByALinkedTranscriptsFold
     EXPECT_NE(status.find("是一个链接"), std::string::npos) << status;
     EXPECT_NE(status.find("Transcripts"), std::string::npos) << status;
     EXPECT_EQ(status.find("磁盘空间"), std::string::npos) << status;
-    std::filesystem::remove(catalog.transcriptsDirectory());
+    std::filesystem::remove(catalog.paths().transcriptsDirectory());
 }
 
 TEST_F(LiveTranscriptStorePersistenceTests, LaterUpdatesActOnlyOnceTheStopReachedIdle) {
@@ -196,13 +197,13 @@ TEST_F(LiveTranscriptStorePersistenceTests, LaterUpdatesActOnlyOnceTheStopReache
     // Still stopping: nothing is rewritten.
     EXPECT_FALSE(Access::updatePersistedTranscriptIfStopped(*store).isValid());
     main.runUntilIdle();
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recording->id)), "Hello there.");
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(recording->id)), "Hello there.");
 
     Access::enterIdleAfterStop(*store);
     const auto update = Access::updatePersistedTranscriptIfStopped(*store);
     ASSERT_TRUE(update.isValid());
     testing::runToEnd(main, update);
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recording->id)), "Hello there.\nAnd more.");
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(recording->id)), "Hello there.\nAnd more.");
     EXPECT_EQ(updatedRecordings, (std::vector<Uuid>{recording->id}));
     EXPECT_EQ(TemporaryFolder::readAll(*run / "transcript.txt"), "Hello there.\nAnd more.");
     EXPECT_EQ(runUpdates, (std::vector<std::filesystem::path>{*run}));

@@ -85,8 +85,8 @@ TEST_F(LiveTranscriptStoreRefinedTranscriptTests, AnIdleTargetChangeLeavesTheRef
     ASSERT_EQ(refinements[0]->recordingID, id);
 
     ASSERT_TRUE(refine(*refinements[0]));
-    const std::string refinedSource = TemporaryFolder::readAll(catalog.transcriptURL(id));
-    const std::string refinedBilingual = TemporaryFolder::readAll(catalog.bilingualTranscriptURL(id));
+    const std::string refinedSource = TemporaryFolder::readAll(catalog.paths().transcriptURL(id));
+    const std::string refinedBilingual = TemporaryFolder::readAll(catalog.paths().bilingualTranscriptURL(id));
     ASSERT_NE(refinedSource.find("leisure to consider"), std::string::npos) << refinedSource;
     ASSERT_FALSE(refinedBilingual.empty());
 
@@ -97,8 +97,8 @@ TEST_F(LiveTranscriptStoreRefinedTranscriptTests, AnIdleTargetChangeLeavesTheRef
         return !segments.empty() && segments.back().translatedText == "[fr-FR] Hello there." &&
                eventNames("recording.transcript.update.skipped").size() >= 2;
     }));
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(id)), refinedSource);
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.bilingualTranscriptURL(id)), refinedBilingual);
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(id)), refinedSource);
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().bilingualTranscriptURL(id)), refinedBilingual);
 }
 
 }  // namespace

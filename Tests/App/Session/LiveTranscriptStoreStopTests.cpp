@@ -143,7 +143,7 @@ TEST_F(LiveTranscriptStoreStopTests, TheFinalisationRunsEveryStepInOrderAndRecor
     EXPECT_EQ(done->fields["transcriptPersisted"], true);
     EXPECT_EQ(done->fields["pendingStartAfterStop"], false);
     EXPECT_EQ(findEvent("listen.stop.translationDrain.done")->fields["completed"], true);
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(recordingID)), "Hello there.");
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(recordingID)), "Hello there.");
     EXPECT_EQ(refinements.size(), 1u);
     // The run was finished with the recording and the watch was handed this run.
     EXPECT_EQ(Access::recorder(*store).lastFinishedRunDir(), run);
@@ -156,7 +156,7 @@ TEST_F(LiveTranscriptStoreStopTests, AFailedSaveEndsDegradedWithTheSaveMessageAn
     make();
     listeningSession();
     const auto recordingID = *store->recordingTracker().currentID();
-    fs::create_directories(catalog.bilingualTranscriptURL(recordingID) / "occupied");
+    fs::create_directories(catalog.paths().bilingualTranscriptURL(recordingID) / "occupied");
     stopAndFinish();
     const auto done = findEvent("listen.stop.finalize.done");
     EXPECT_EQ(done->fields["outcome"], "degraded");
@@ -170,7 +170,7 @@ TEST_F(LiveTranscriptStoreStopTests, EventsCarryTheLocationOfTheCodeThatReported
     make();
     listeningSession();
     const auto recordingID = *store->recordingTracker().currentID();
-    fs::create_directories(catalog.bilingualTranscriptURL(recordingID) / "occupied");
+    fs::create_directories(catalog.paths().bilingualTranscriptURL(recordingID) / "occupied");
     stopAndFinish();
     struct Case {
         const char* event;
@@ -271,7 +271,7 @@ TEST_F(LiveTranscriptStoreStopTests, CompressionIsSkippedDoneOrFailsKeepingTheWA
         const auto frames = display.frame.subscribe([&](const LiveCaptionDisplayFrame& frame) {
             statuses.push_back(frame.statusMessage);
             if (frame.statusMessage != "正在压缩录音为 M4A…") return;
-            savedBeforeCompressing = fs::exists(catalog.transcriptURL(*recordingID));
+            savedBeforeCompressing = fs::exists(catalog.paths().transcriptURL(*recordingID));
             // A kill during the transcode must still leave a recording the next start refines.
             ManualExecutor aside;
             for (const auto& candidate : testing::runToEnd(aside, catalog.load())) {
@@ -333,7 +333,7 @@ TEST_F(LiveTranscriptStoreStopTests, CompressionIsSkippedDoneOrFailsKeepingTheWA
             EXPECT_EQ(fs::path(after.filePath).extension(), ".wav");
         }
         // Saved before the compression, whatever it did.
-        EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(*recordingID)), "Hello there.");
+        EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(*recordingID)), "Hello there.");
     }
 }
 
@@ -415,7 +415,8 @@ TEST_F(LiveTranscriptStoreStopTests, AStopWhileThePipelineComesUpWaitsForItAndKe
     EXPECT_EQ(findEvent("listen.stop.finalize.done")->fields["transcriptPersisted"], true);
     EXPECT_FALSE(store->recordingTracker().hasCurrentRecording());
     EXPECT_TRUE(catalogEntries().empty());
-    EXPECT_TRUE(!fs::exists(catalog.recordingsDirectory()) || fs::is_empty(catalog.recordingsDirectory()));
+    EXPECT_TRUE(!fs::exists(catalog.paths().recordingsDirectory()) ||
+                fs::is_empty(catalog.paths().recordingsDirectory()));
 }
 
 // The recording had started, but the stop came before any sound reached it: neither it nor transcripts for it stay,
@@ -434,7 +435,8 @@ TEST_F(LiveTranscriptStoreStopTests, AStopBeforeAnySoundKeepsNoRecordingAndNoTra
     EXPECT_EQ(store->sessionPhase.get(), LiveSessionPhase::idle);
     EXPECT_TRUE(catalogEntries().empty());
     EXPECT_FALSE(fs::exists(file));
-    for (const auto& sidecar : {catalog.transcriptURL(id), catalog.bilingualTranscriptURL(id), catalog.wordTimelineURL(id)})
+    for (const auto& sidecar : {catalog.paths().transcriptURL(id), catalog.paths().bilingualTranscriptURL(id),
+                                catalog.paths().wordTimelineURL(id)})
         EXPECT_FALSE(fs::exists(sidecar)) << sidecar;
     EXPECT_FALSE(store->recordingTracker().lastSavedID());
     EXPECT_EQ(refinements, (std::vector<std::optional<HistoryRefinementRequest>>{std::nullopt}));

@@ -137,12 +137,13 @@ TEST_F(LiveTranscriptStoreSwitchingTests, ASwapEmptiesTheScreenButTheRecordingKe
 
     store->stopListening(LiveSessionControlTrigger::toolbarPill());
     ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
-    EXPECT_EQ(TemporaryFolder::readAll(catalog.transcriptURL(id)), "Hello there.\nGood morning.");
-    const std::string bilingual = TemporaryFolder::readAll(catalog.bilingualTranscriptURL(id));
+    EXPECT_EQ(TemporaryFolder::readAll(catalog.paths().transcriptURL(id)), "Hello there.\nGood morning.");
+    const std::string bilingual = TemporaryFolder::readAll(catalog.paths().bilingualTranscriptURL(id));
     const auto first = bilingual.find("[es-ES] Hello there.");
     ASSERT_NE(first, std::string::npos) << bilingual;
     EXPECT_NE(bilingual.find("[es-ES] Good morning.", first), std::string::npos) << bilingual;
-    const auto timeline = HistoryWordTimeline::fromJSONText(TemporaryFolder::readAll(catalog.wordTimelineURL(id)));
+    const auto timeline =
+        HistoryWordTimeline::fromJSONText(TemporaryFolder::readAll(catalog.paths().wordTimelineURL(id)));
     ASSERT_TRUE(timeline);
     std::vector<std::string> words;
     for (const auto& word : timeline->words) words.push_back(word.w);

@@ -244,8 +244,8 @@ protected:
         return std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             clock, *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random, sampler,
             DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
-            [this](const Uuid& id) { return catalog.transcriptURL(id); },
-            [this](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
+            [this](const Uuid& id) { return catalog.paths().transcriptURL(id); },
+            [this](const Uuid& id) { return catalog.paths().bilingualTranscriptURL(id); }});
     }
 
     LiveTranscriptStore& make() {

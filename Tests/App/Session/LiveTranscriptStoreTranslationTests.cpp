@@ -227,7 +227,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, ATranslationLandingAfterTheStopSaved
         if (!main.runOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     }
-    EXPECT_EQ(fileText(catalog.bilingualTranscriptURL(id)).find("[es-ES]"), std::string::npos);
+    EXPECT_EQ(fileText(catalog.paths().bilingualTranscriptURL(id)).find("[es-ES]"), std::string::npos);
 
     // A retry while the recording is compressed: the translation shows before the stop ends.
     gate.open();
@@ -237,9 +237,9 @@ TEST_F(LiveTranscriptStoreTranslationTests, ATranslationLandingAfterTheStopSaved
     ASSERT_EQ(store->sessionPhase.get(), LiveSessionPhase::stopping);
     ASSERT_TRUE(runUntil([&] { return !store->hasStopTask(); }));
     EXPECT_TRUE(runUntil([&] {
-        return fileText(catalog.bilingualTranscriptURL(id)).find("[es-ES] Hello there.") != std::string::npos;
+        return fileText(catalog.paths().bilingualTranscriptURL(id)).find("[es-ES] Hello there.") != std::string::npos;
     }));
-    EXPECT_EQ(fileText(catalog.transcriptURL(id)), "Hello there.");
+    EXPECT_EQ(fileText(catalog.paths().transcriptURL(id)), "Hello there.");
 }
 
 TEST_F(LiveTranscriptStoreTranslationTests, AnErrorLineIsShownButNeverCommittedSavedOrTranslated) {
@@ -256,8 +256,8 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnErrorLineIsShownButNeverCommittedS
         EXPECT_EQ(store->statusMessage.get(), "识别引擎出错");
         if (clearFirst) store->clearLive();
         stopAndFinish();
-        EXPECT_EQ(fileText(catalog.transcriptURL(id)), "Hello there.");
-        EXPECT_EQ(fileText(catalog.bilingualTranscriptURL(id)).find("识别引擎出错"), std::string::npos);
+        EXPECT_EQ(fileText(catalog.paths().transcriptURL(id)), "Hello there.");
+        EXPECT_EQ(fileText(catalog.paths().bilingualTranscriptURL(id)).find("识别引擎出错"), std::string::npos);
         EXPECT_EQ(store->core().committedSegments.get().size(), 1u);
         EXPECT_EQ(translationPlatform->receivedTexts("en-US", "es-ES").back(), "Hello there.");
         EXPECT_EQ(store->liveHistoryText.get(), "Hello there.");
@@ -320,7 +320,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnIdleTargetChangeKeepsTheBilingualS
     const Uuid id = *store->recordingTracker().currentID();
     commit("Hello there.");
     stopAndFinish();
-    const fs::path bilingual = catalog.bilingualTranscriptURL(id);
+    const fs::path bilingual = catalog.paths().bilingualTranscriptURL(id);
     ASSERT_NE(fileText(bilingual).find("[es-ES] Hello there."), std::string::npos);
 
     int updates = 0;

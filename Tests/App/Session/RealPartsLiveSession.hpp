@@ -170,8 +170,8 @@ public:
         auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
             SystemClock::shared(), *settings, LumenvalePaths::appSupportBase(), notifications, sink(), Uuid::random,
             sampler, DiagnosticsRunContext::windowVisibilityLookup(windowSystem),
-            [this](const Uuid& id) { return catalog->transcriptURL(id); },
-            [this](const Uuid& id) { return catalog->bilingualTranscriptURL(id); }});
+            [this](const Uuid& id) { return catalog->paths().transcriptURL(id); },
+            [this](const Uuid& id) { return catalog->paths().bilingualTranscriptURL(id); }});
         store = std::make_unique<LiveTranscriptStore>(LiveTranscriptStore::Environment{
             .mainExecutor = main,
             .timers = timers,

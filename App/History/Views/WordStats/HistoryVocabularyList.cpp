@@ -513,6 +513,13 @@ void HistoryVocabularyList::paintEmpty(QPainter& painter) {
     }
 }
 
+namespace {
+// A row's icon, centred in its button's frame.
+QRectF vocabularyRowIconSquare(const QRectF& frame) {
+    return QRectF(frame.center().x() - 6.5, frame.center().y() - 6.5, 13, 13);
+}
+}  // namespace
+
 void HistoryVocabularyList::paintRow(QPainter& painter, int index, const QRectF& row) {
     const auto& entry = *model_.filtered()[static_cast<std::size_t>(index)];
     const std::string key = HistoryWordStatsPanelModel::navigationKey(entry);
@@ -532,23 +539,7 @@ void HistoryVocabularyList::paintRow(QPainter& painter, int index, const QRectF&
         painter.fillRect(QRectF(row.left() + 10, row.bottom() - 0.5, row.width() - 24, 0.5), Theme::lineSoft());
     }
 
-    // The word, and the number of its forms while selected.
-    const QString token = qt(model_.displayToken(entry));
-    const QFont word = wspv::wordFont();
-    QRectF wordRect = layout.word;
-    QString badge;
-    double badgeWidth = 0;
-    if (selected && entry.forms.size() >= 2) {
-        badge = qt(HistoryWordStatsPanelModel::formsBadgeText(entry));
-        badgeWidth = wspv::textWidth(wspv::badgeFont(), badge);
-        wordRect.setWidth(std::max(0.0, wordRect.width() - badgeWidth - 3));
-    }
-    wspv::drawText(painter, wordRect, token, word, selected ? Theme::accentHi() : Theme::txPrimary());
-    if (!badge.isEmpty()) {
-        const double x = wordRect.left() + std::min(wordRect.width(), wspv::textWidth(word, token)) + 3;
-        wspv::drawText(painter, QRectF(x, wordRect.top(), badgeWidth, wordRect.height()), badge, wspv::badgeFont(),
-                       Theme::txSecondary());
-    }
+    paintRowWord(painter, entry, layout.word, selected);
 
     // The count, or the steps through the occurrences.
     if (layout.navigation) {
@@ -565,21 +556,42 @@ void HistoryVocabularyList::paintRow(QPainter& painter, int index, const QRectF&
                        tint, Qt::AlignRight | Qt::AlignVCenter);
     }
 
-    const auto iconSquare = [](const QRectF& frame) {
-        return QRectF(frame.center().x() - 6.5, frame.center().y() - 6.5, 13, 13);
-    };
-    LucideIcon::draw(painter, LucideIconKind::externalLink, iconSquare(layout.dictionary), tint);
+    LucideIcon::draw(painter, LucideIconKind::externalLink, vocabularyRowIconSquare(layout.dictionary), tint);
 
     painter.setPen(Qt::NoPen);
     if (favorite) {
         painter.setBrush(Theme::accentSoft());
         painter.drawRoundedRect(layout.favorite, 6, 6);
     }
-    LucideIcon::draw(painter, favorite ? LucideIconKind::starFill : LucideIconKind::star, iconSquare(layout.favorite),
-                     favorite ? Theme::accentHi() : tint);
+    LucideIcon::draw(painter, favorite ? LucideIconKind::starFill : LucideIconKind::star,
+                     vocabularyRowIconSquare(layout.favorite), favorite ? Theme::accentHi() : tint);
 
+    paintRowMastered(painter, entry, layout.mastered, pending, mastered);
+}
+
+void HistoryVocabularyList::paintRowWord(QPainter& painter, const HistoryWordStats::VocabularyEntry& entry,
+                                         QRectF wordRect, bool selected) {
+    const QString token = qt(model_.displayToken(entry));
+    const QFont word = wspv::wordFont();
+    QString badge;
+    double badgeWidth = 0;
+    if (selected && entry.forms.size() >= 2) {
+        badge = qt(HistoryWordStatsPanelModel::formsBadgeText(entry));
+        badgeWidth = wspv::textWidth(wspv::badgeFont(), badge);
+        wordRect.setWidth(std::max(0.0, wordRect.width() - badgeWidth - 3));
+    }
+    wspv::drawText(painter, wordRect, token, word, selected ? Theme::accentHi() : Theme::txPrimary());
+    if (!badge.isEmpty()) {
+        const double x = wordRect.left() + std::min(wordRect.width(), wspv::textWidth(word, token)) + 3;
+        wspv::drawText(painter, QRectF(x, wordRect.top(), badgeWidth, wordRect.height()), badge, wspv::badgeFont(),
+                       Theme::txSecondary());
+    }
+}
+
+void HistoryVocabularyList::paintRowMastered(QPainter& painter, const HistoryWordStats::VocabularyEntry& entry,
+                                             const QRectF& frame, bool pending, bool mastered) {
     if (pending) {
-        const QRectF label(layout.mastered.center().x() - 25, layout.mastered.top(), 50, 22);
+        const QRectF label(frame.center().x() - 25, frame.top(), 50, 22);
         painter.setPen(Qt::NoPen);
         painter.setBrush(wspv::withOpacity(Theme::accentSoft(), 0.9));
         painter.drawRoundedRect(label, 6, 6);
@@ -587,14 +599,14 @@ void HistoryVocabularyList::paintRow(QPainter& painter, int index, const QRectF&
             localizedFormat(localized("撤销 %lld"), {model_.pendingMasteredRemaining(entry.lemma)});
         wspv::drawText(painter, label, qt(text), wspv::undoFont(), Theme::accentHi(), Qt::AlignCenter);
     } else {
-        const QRectF label(layout.mastered.center().x() - 11, layout.mastered.top(), 22, 22);
+        const QRectF label(frame.center().x() - 11, frame.top(), 22, 22);
         if (mastered) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(Theme::accentSoft());
             painter.drawRoundedRect(label, 6, 6);
         }
-        SymbolImages::draw(painter, mastered ? "checkmark.circle.fill" : "checkmark.circle", iconSquare(label),
-                           mastered ? Theme::accentHi() : tint);
+        SymbolImages::draw(painter, mastered ? "checkmark.circle.fill" : "checkmark.circle", vocabularyRowIconSquare(label),
+                           mastered ? Theme::accentHi() : wspv::inactiveTint());
     }
 }
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/History/HistoryWordStats.hpp"
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 
 class QPainter;
@@ -77,6 +77,12 @@ private:
     void updateScrollRange();
     void hoverAt(QPointF point);
     void paintRow(QPainter& painter, int index, const QRectF& rect);
+    // The word in `wordRect`, and the number of its forms while selected.
+    void paintRowWord(QPainter& painter, const HistoryWordStats::VocabularyEntry& entry, QRectF wordRect,
+                      bool selected);
+    // The mastered mark in `frame`, or the undo while a mastered mark waits to be committed.
+    void paintRowMastered(QPainter& painter, const HistoryWordStats::VocabularyEntry& entry, const QRectF& frame,
+                          bool pending, bool mastered);
     void paintEmpty(QPainter& painter);
     // Moves the keys to a row and one of its buttons (-1: the row), scrolls it into view and tells a screen reader.
     void moveKeys(int row, int button);

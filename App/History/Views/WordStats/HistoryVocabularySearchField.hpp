@@ -2,7 +2,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"
 
 class QLabel;

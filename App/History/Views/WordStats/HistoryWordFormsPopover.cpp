@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsPaint.hpp"
 #include "App/Views/Look/Theme.hpp"
 #include "App/Views/QtString.hpp"

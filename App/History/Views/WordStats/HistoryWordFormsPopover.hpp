@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/History/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
 
 namespace lumenvale {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "App/History/HistoryWordStats.hpp"
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStats.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 
 namespace lumenvale {
 

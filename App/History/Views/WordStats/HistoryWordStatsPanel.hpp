@@ -10,7 +10,7 @@
 class QSpacerItem;
 
 #include "App/History/HistoryPronunciationAudioPlayer.hpp"
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"
 #include "Core/Runtime/Events/SharedTicker.hpp"
 #include "Core/Runtime/Events/Subscription.hpp"

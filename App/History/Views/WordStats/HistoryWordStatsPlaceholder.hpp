@@ -1,7 +1,7 @@
 #pragma once
 #include <QWidget>
 
-#include "App/History/HistoryWordStatsPanelModel.hpp"
+#include "App/History/WordStats/HistoryWordStatsPanelModel.hpp"
 
 class QLabel;
 

@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "App/History/HistoryEventLog.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/Views/HistoryDetailTitleBar.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "App/Views/Controls/InWindowPopover.hpp"
@@ -74,8 +74,9 @@ protected:
     }
     bool transcriptionRunning = false;
     void writeSidecars(std::string_view source, std::string_view bilingual) const {
-        if (!source.empty()) HistoryTestEnvironment::write(env.catalog.transcriptURL(id), source);
-        if (!bilingual.empty()) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(id), bilingual);
+        if (!source.empty()) HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(id), source);
+        if (!bilingual.empty())
+            HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(id), bilingual);
     }
 
     // Runs the export's work and what it posts back until nothing is left.
@@ -239,11 +240,11 @@ TEST_F(ExportPopoverTests, CancelAFailedWriteAndMissingTextKeepThePopoverOpen) {
     EXPECT_EQ(steps, std::vector<std::string>{"failed: PDF 导出失败：不能覆盖录音库中的文件。"});
     EXPECT_EQ(HistoryTestEnvironment::read(env.base() / "recordings.json"), index);
     steps.clear();
-    panel.choice = env.catalog.transcriptURL(id);
+    panel.choice = env.catalog.paths().transcriptURL(id);
     popover.setFormat("html");
     exportAndSettle(popover);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: HTML 导出失败：不能覆盖录音库中的文件。"});
-    EXPECT_EQ(HistoryTestEnvironment::read(env.catalog.transcriptURL(id)), "Hello there.");
+    EXPECT_EQ(HistoryTestEnvironment::read(env.catalog.paths().transcriptURL(id)), "Hello there.");
 
     // Nothing to export: the message, and no panel.
     steps.clear();
@@ -251,7 +252,7 @@ TEST_F(ExportPopoverTests, CancelAFailedWriteAndMissingTextKeepThePopoverOpen) {
     popover.setContent(1);
     exportAndSettle(popover);
     EXPECT_EQ(steps, std::vector<std::string>{"failed: 这条录音没有已保存译文，无法导出双语 HTML。"});
-    std::filesystem::remove(env.catalog.transcriptURL(id));
+    std::filesystem::remove(env.catalog.paths().transcriptURL(id));
     ExportPopover& reopened = show(row(false), "周会");
     reopened.setFormat("pdf");
     steps.clear();

@@ -17,8 +17,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "App/History/HistoryEventLog.hpp"
-#include "App/History/HistoryTranscriptExportSelection.hpp"
+#include "App/History/Shared/HistoryEventLog.hpp"
+#include "App/History/Export/HistoryTranscriptExportSelection.hpp"
 #include "App/History/Views/HistoryRow.hpp"
 #include "App/History/Views/HistoryTitlebarIconButton.hpp"
 #include "Core/Runtime/Executors/ManualTimerService.hpp"

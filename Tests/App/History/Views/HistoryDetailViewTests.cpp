@@ -197,7 +197,7 @@ protected:
         entry.id = HistoryTestEnvironment::uuid(n);
         entry.startedAt = 1741352645 + n;
         if (!live) entry.endedAt = entry.startedAt + seconds;
-        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        entry.filePath = (env.catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
         testing::writeWav(entry.filePath, testing::sineAtLevel(-20, seconds, 16000), 16000);
         entry.duration = seconds;
         entry.note = std::move(note);
@@ -344,8 +344,9 @@ TEST_F(HistoryDetailViewTests, AClickedButtonKeepsNoKeyboardSoCtrlSpaceChangesNo
 }
 
 TEST_F(HistoryDetailViewTests, ThePaneFollowsTheWindowsRowAndShowsTheTranscribingOverlay) {
-    HistoryTestEnvironment::write(env.catalog.transcriptURL(HistoryTestEnvironment::uuid(1)), "第一句。\n第二句。\n");
-    HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(HistoryTestEnvironment::uuid(1)),
+    HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(HistoryTestEnvironment::uuid(1)),
+                                  "第一句。\n第二句。\n");
+    HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(HistoryTestEnvironment::uuid(1)),
                                   "第一句。\nFirst.\n第二句。\nSecond.\n");
     record(1, 95, false, "周会");
     makeWindow();
@@ -371,7 +372,7 @@ TEST_F(HistoryDetailViewTests, ThePaneFollowsTheWindowsRowAndShowsTheTranscribin
     with.timers.advance(0.3);
     settle();
     EXPECT_TRUE(detail.inspectorColumn().isVisible());
-    EXPECT_EQ(detail.inspectorColumn().width(), static_cast<int>(std::lround(model->wordStatsWidth())));
+    EXPECT_EQ(detail.inspectorColumn().width(), static_cast<int>(std::lround(model->widths().wordStatsWidth())));
     EXPECT_EQ(detail.titleBar().trailingPadding(), 14);
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-pane"));
 
@@ -413,7 +414,7 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     }
     ASSERT_EQ(imported.size(), 2u);
     // The first one's transcript is already there although it still counts as transcribing.
-    HistoryTestEnvironment::write(env.catalog.transcriptURL(imported[0]), "Hello there.\n");
+    HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(imported[0]), "Hello there.\n");
     makeWindow();
     const auto show = [&](const Uuid& id) -> HistoryDetailView& {
         if (model->sel() != id) model->rowClicked(id);
@@ -508,7 +509,7 @@ TEST_F(HistoryDetailViewTests, AnImportedRecordingShowsTheOverlayUntilItsTranscr
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcription-progress"));
     EXPECT_TRUE(second.detail().audio().isLoaded().get()) << second.detail().row().filePath.value_or("none");
     EXPECT_TRUE(testing::saveScreenshots(*window, "history-detail-transcribing"));
-    HistoryTestEnvironment::write(env.catalog.transcriptURL(imported[1]), "Thanks for coming.\n");
+    HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(imported[1]), "Thanks for coming.\n");
     NotificationCenter::shared().post(std::string(recordingTranscriptDidUpdate), imported[1]);
     settle();
     EXPECT_FALSE(second.transcribingOverlay().isVisible());

@@ -14,7 +14,7 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/History/HistoryTranscriptExportDocument.hpp"
+#include "App/History/Export/HistoryTranscriptExportDocument.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Views/Accessibility/KeyboardFocusRing.hpp"

@@ -6,7 +6,7 @@
 #include <regex>
 #include <string>
 
-#include "App/History/HistoryTranscriptPDFLayout.hpp"
+#include "App/History/Export/HistoryTranscriptPDFLayout.hpp"
 #include "App/History/Views/HistoryTranscriptPDFWriter.hpp"
 #include "App/History/Views/QtHistoryTranscriptPDFTextMeasurer.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"

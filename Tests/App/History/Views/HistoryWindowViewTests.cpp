@@ -110,11 +110,12 @@ protected:
         entry.id = HistoryTestEnvironment::uuid(n);
         entry.startedAt = startedAt;
         if (!live) entry.endedAt = startedAt + 95;
-        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        entry.filePath = (env.catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
         HistoryTestEnvironment::write(entry.filePath, "RIFF");
         entry.duration = 95;
         if (!note.empty()) entry.note = std::move(note);
-        if (bilingual) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(entry.id), "Hi.\n你好。\n");
+        if (bilingual)
+            HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(entry.id), "Hi.\n你好。\n");
         ASSERT_TRUE(env.run(env.catalog.upsert(entry)));
     }
 
@@ -528,9 +529,9 @@ TEST_F(HistoryWindowViewTests, TheRecordingListBoxesHaveAShortTitleAndTheirMessa
         window.reset();
         model.reset();
         std::filesystem::remove_all(env.base() / "recordings.json");
-        std::filesystem::remove_all(env.catalog.recordingsDirectory());
-        std::filesystem::create_directories(env.catalog.recordingsDirectory());
-        testing::writeWav(env.catalog.recordingsDirectory() / "20260307-100000-12345678.wav",
+        std::filesystem::remove_all(env.catalog.paths().recordingsDirectory());
+        std::filesystem::create_directories(env.catalog.paths().recordingsDirectory());
+        testing::writeWav(env.catalog.paths().recordingsDirectory() / "20260307-100000-12345678.wav",
                           testing::sineAtLevel(-20, 1.0, 16000), 16000);
         c.spoil(env.base() / "recordings.json");
         env.run(env.catalog.recoverIndex());

@@ -19,6 +19,7 @@
 #include "App/History/Views/AudioProgressBar.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistoryPlayerBar.hpp"
+#include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistoryTranscriptContent.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/TimestampPlaybackChip.hpp"
@@ -203,17 +204,17 @@ protected:
         entry.startedAt = 1741352645 + n;
         entry.endedAt = entry.startedAt + 30;
         entry.duration = 30;
-        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        entry.filePath = (env.catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
         if (!note.empty()) entry.note = note;
         testing::writeWav(entry.filePath, testing::sineAtLevel(-20, 30, 16000), 16000);
         ASSERT_TRUE(env.run(env.catalog.upsert(entry)));
         if (!withTexts) return;
-        HistoryTestEnvironment::write(env.catalog.transcriptURL(entry.id), source);
-        HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(entry.id), bilingual);
+        HistoryTestEnvironment::write(env.catalog.paths().transcriptURL(entry.id), source);
+        HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(entry.id), bilingual);
         HistoryWordTimeline timeline;
         timeline.timingKind = "audioWord";
         for (int i = 0; i < 4; ++i) timeline.sentences.push_back({"", 1.0 + 6 * i, 5.0 + 6 * i, std::nullopt, ""});
-        HistoryTestEnvironment::write(env.catalog.wordTimelineURL(entry.id), timeline.toJSON().dump());
+        HistoryTestEnvironment::write(env.catalog.paths().wordTimelineURL(entry.id), timeline.toJSON().dump());
     }
 
     // The shown pane with its inspector open.
@@ -448,7 +449,7 @@ TEST_F(HistoryWordStatsPanelTests, AWordIsShortenedOnlyWhenTheListItselfIsTooNar
     std::vector<HistoryWordStats::VocabularyEntry> words{WordStatsPanelRig::entry("respectable", {{"respectable", 6}})};
     for (int i = 0; i < 40; ++i) words.push_back(WordStatsPanelRig::entry("word" + std::to_string(i)));
     HistoryWordStatsPanel panel(panelEnvironment(), {.stats = WordStatsPanelRig::stats(words), .hasSourceText = true});
-    panel.resize(static_cast<int>(HistoryWindowModel::defaultWordStatsWidth), 640);
+    panel.resize(static_cast<int>(HistoryPaneWidths::defaultWordStatsWidth), 640);
     panel.show();
     panel.model().selectFilter(1);
     HistoryVocabularyList& list = *panel.list();

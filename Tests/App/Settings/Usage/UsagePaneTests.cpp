@@ -56,13 +56,13 @@ protected:
         entry.startedAt = startedAt;
         entry.endedAt = startedAt + duration;
         entry.duration = duration;
-        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        entry.filePath = (env.catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
         entry.byteCount = 2000;
         HistoryTestEnvironment::write(entry.filePath, "RIFF");
         entries.push_back(entry);
         nlohmann::ordered_json index = nlohmann::ordered_json::array();
         for (const auto& e : entries) index.push_back(e.toJSON());
-        HistoryTestEnvironment::write(env.catalog.indexURL(), index.dump());
+        HistoryTestEnvironment::write(env.catalog.paths().indexURL(), index.dump());
     }
 
     void makePane() {
@@ -185,7 +185,7 @@ TEST_F(UsagePaneTests, ChangesReloadOnTheMainExecutorAndAnEmptyCatalogueClearsTh
     added.startedAt = at(2025, 3, 8, 10);
     added.endedAt = added.startedAt + 300;
     added.duration = 300;
-    added.filePath = (env.catalog.recordingsDirectory() / "added.wav").string();
+    added.filePath = (env.catalog.paths().recordingsDirectory() / "added.wav").string();
     added.byteCount = 2000;
     HistoryTestEnvironment::write(added.filePath, "RIFF");
     std::thread writer([&] { EXPECT_TRUE(env.catalog.upsertBlocking(added)); });
@@ -196,7 +196,7 @@ TEST_F(UsagePaneTests, ChangesReloadOnTheMainExecutorAndAnEmptyCatalogueClearsTh
     EXPECT_EQ(pane->anchorDate(), anchor);  // the anchor stays where the user left it
     EXPECT_EQ(pane->visibleSnapshot().totalMinutes, 15);
 
-    HistoryTestEnvironment::write(env.catalog.indexURL(), "[]");
+    HistoryTestEnvironment::write(env.catalog.paths().indexURL(), "[]");
     NotificationCenter::shared().post(std::string(recordingCatalogDidChange));
     settle();
     EXPECT_TRUE(pane->cachedSnapshots().empty());

@@ -70,7 +70,7 @@ namespace fs = std::filesystem;
 void seedRecordingsOfToday() {
     static const bool seeded = [] {
         RecordingCatalog& catalog = RecordingCatalog::shared();
-        fs::create_directories(catalog.recordingsDirectory());
+        fs::create_directories(catalog.paths().recordingsDirectory());
         const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
         std::vector<RecordingMetadata> entries;
         for (const double minutes : {5.0, 3.0, 2.0}) {
@@ -79,12 +79,12 @@ void seedRecordingsOfToday() {
             entry.startedAt = now - 60 * (static_cast<double>(entries.size()) + 1) * 10;
             entry.duration = minutes * 60;
             entry.endedAt = entry.startedAt + entry.duration;
-            entry.filePath = (catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+            entry.filePath = (catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
             std::ofstream(entry.filePath, std::ios::binary) << std::string(64, '\0');
             entry.byteCount = 64;
             entries.push_back(std::move(entry));
         }
-        std::ofstream(catalog.indexURL()) << *RecordingIndexFile::encode(entries);
+        std::ofstream(catalog.paths().indexURL()) << *RecordingIndexFile::encode(entries);
         return true;
     }();
     (void)seeded;

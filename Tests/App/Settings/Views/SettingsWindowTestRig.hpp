@@ -111,8 +111,8 @@ inline void makeSettingsWindowSharedLiveSession(InMemoryDefaultsStore& defaults,
     auto recorder = std::make_unique<SessionDiagnosticsRecorder>(SessionDiagnosticsRecorder::Environment{
         clock, settings, LumenvalePaths::appSupportBase(), notifications, noEvents, Uuid::random, *sampler,
         DiagnosticsRunContext::windowVisibilityLookup(windows),
-        [&catalog](const Uuid& id) { return catalog.transcriptURL(id); },
-        [&catalog](const Uuid& id) { return catalog.bilingualTranscriptURL(id); }});
+        [&catalog](const Uuid& id) { return catalog.paths().transcriptURL(id); },
+        [&catalog](const Uuid& id) { return catalog.paths().bilingualTranscriptURL(id); }});
     auto* display = &settingsWindowKept<LiveCaptionDisplayStore>(clock, notifications);
     auto* sentinel = &settingsWindowKept<SettingsWindowRigSentinel>();
     LiveTranscriptStore::createShared(LiveTranscriptStore::Environment{

@@ -55,18 +55,18 @@ protected:
         entry.startedAt = startedAt;
         entry.endedAt = startedAt + seconds;
         entry.duration = seconds;
-        entry.filePath = (env.catalog.recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
+        entry.filePath = (env.catalog.paths().recordingsDirectory() / (entry.id.uuidString() + ".wav")).string();
         entry.byteCount = 2000;
         if (!note.empty()) entry.note = note;
         HistoryTestEnvironment::write(entry.filePath, "RIFF");
-        if (sidecar) HistoryTestEnvironment::write(env.catalog.bilingualTranscriptURL(entry.id), *sidecar);
+        if (sidecar) HistoryTestEnvironment::write(env.catalog.paths().bilingualTranscriptURL(entry.id), *sidecar);
         entries.push_back(entry);
     }
 
     void writeIndex() {
         nlohmann::ordered_json index = nlohmann::ordered_json::array();
         for (const auto& entry : entries) index.push_back(entry.toJSON());
-        HistoryTestEnvironment::write(env.catalog.indexURL(), index.dump());
+        HistoryTestEnvironment::write(env.catalog.paths().indexURL(), index.dump());
     }
 
     UsagePaneView* makeView() {
