@@ -18,7 +18,7 @@ copy_tree
 
 core='Core includes nothing of Platform, App or Tests'
 store=App/Session/LiveTranscriptStore.hpp
-wiring=App/Launch/LumenvaleMenuItem.hpp
+wiring=App/Launch/Menus/LumenvaleMenuItem.hpp
 expected=()
 plants=()
 add() { printf '%s\n' "$@" >>"$tree/CMakeLists.txt"; }
