@@ -27,7 +27,7 @@ AnalyzerInputSkip::AnalyzerInputSkip(double reachSeconds, double longestWaitSeco
 void AnalyzerInputSkip::clear() {
     phase_ = Phase::none;
     pauses_ = AudioPauseMeter{};
-    heard_ = phaseSince_ = fedTo_ = heldFrom_ = gapFrom_ = 0;
+    heard_ = phaseSince_ = fedTo_ = heldFrom_ = gapFrom_ = carried_ = 0;
     held_.clear();
 }
 
@@ -54,17 +54,31 @@ AnalyzerInputSkip::Step AnalyzerInputSkip::begin(std::deque<AnalyzerInput> waiti
                                       [&](const AnalyzerInput& value) { return value.format == format_; });
     if (!readable) {
         // No pause can be found: what waits goes whole, and the recogniser goes on with the next batch.
-        for (const auto& value : waiting) step.skippedSeconds += value.duration();
+        double earlierGaps = 0;
+        for (const auto& value : waiting) {
+            step.skippedSeconds += value.duration();
+            earlierGaps += std::max(value.skippedBefore, 0.0);
+        }
         AnalyzerInput gap = input({});
-        gap.skippedBefore = step.skippedSeconds;
+        gap.skippedBefore = step.skippedSeconds + earlierGaps;
         step.feed.push_back(std::move(gap));
         step.over = true;
         return step;
     }
+    // What waits may still hold an earlier skip's ends and gaps that the recogniser has not reached: the first ends
+    // the utterance under way where it lies, and the gaps behind it are told with this skip's own.
     std::vector<std::int16_t> samples;
-    for (const auto& value : waiting) samples.insert(samples.end(), value.samples.begin(), value.samples.end());
+    std::optional<double> earlierEnd;
+    for (const auto& value : waiting) {
+        if (value.endsUtteranceBefore || value.skippedBefore > 0) {
+            if (!earlierEnd) earlierEnd = secondsOf(samples.size());
+            carried_ += std::max(value.skippedBefore, 0.0);
+        }
+        samples.insert(samples.end(), value.samples.begin(), value.samples.end());
+    }
     meter(samples);
-    const auto end = pauses_.firstSentencePauseMiddleIn(0, heard_);
+    auto end = pauses_.firstSentencePauseMiddleIn(0, heard_);
+    if (earlierEnd && (!end || *earlierEnd < *end)) end = earlierEnd;
     if (!end) {
         // The utterance under way goes on past what waits: it is heard to its end first.
         phase_ = Phase::finishing;
@@ -107,9 +121,9 @@ void AnalyzerInputSkip::resume(double from, Step& step) {
     feedInPieces(held_, start, step);
     if (step.feed.size() == first) step.feed.push_back(input({}));
     auto& value = step.feed[first];
-    value.skippedBefore = resumeAt - gapFrom_;
+    value.skippedBefore = resumeAt - gapFrom_ + carried_;
     value.endsUtteranceBefore = true;
-    step.skippedSeconds += value.skippedBefore;
+    step.skippedSeconds += resumeAt - gapFrom_;
     step.over = true;
     clear();
 }

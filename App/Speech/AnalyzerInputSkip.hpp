@@ -62,6 +62,7 @@ private:
     std::vector<std::int16_t> held_;   // dropping: the newest audio, from heldFrom_ on
     double heldFrom_ = 0;
     double gapFrom_ = 0;  // dropping: where the audio left out begins
+    double carried_ = 0;  // gaps of an earlier skip that waited unheard, told again at the resume
     std::size_t pieceSamples_ = 1600;  // the batches' size
 };
 

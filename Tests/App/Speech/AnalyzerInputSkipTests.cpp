@@ -106,6 +106,37 @@ TEST(AnalyzerInputSkip, AnUtteranceGoingOnPastWhatWaitsIsHeardToItsEnd) {
     EXPECT_NEAR(heard.resumedAt[0], 9.2, 0.15);
 }
 
+TEST(AnalyzerInputSkip, AnEarlierSkipsEndAndGapStillWaitingAreKept) {
+    // A slow recogniser has not yet reached the end of the last skip when the next one begins: what waits is the
+    // utterance under way (0-1 s), then the earlier skip's resume, 4 s left out, from 5 s on with a sentence pause
+    // at 6 s. Taken as one stretch, the words after the resume would join the utterance before it, and the 4 s would
+    // be lost from the recogniser's clock.
+    const auto samples = utterances(12, {6.0, 9.0});
+    auto waiting = batches(samples, 0, 1.0);
+    auto resumed = batches(samples, 5.0, 7.0);
+    resumed.front().skippedBefore = 4.0;
+    resumed.front().endsUtteranceBefore = true;
+    waiting.insert(waiting.end(), resumed.begin(), resumed.end());
+
+    AnalyzerInputSkip skip(1.0, 10);
+    Heard heard;
+    heard.take(skip.begin(waiting));
+    // The utterance under way ends where the earlier skip ended it, with nothing of the resumed audio.
+    ASSERT_EQ(heard.utteranceEnds.size(), 1u);
+    EXPECT_NEAR(heard.utteranceEnds[0], 1.0, 1e-9);
+    for (const auto& batch : batches(samples, 7.0, 10.0)) {
+        if (skip.underWay()) heard.take(skip.next(batch, 0));
+    }
+    EXPECT_FALSE(skip.underWay());
+    // It goes on inside the pause at 6-6.6 s, on the session's clock: the earlier 4 s are told with this gap.
+    ASSERT_EQ(heard.resumedAt.size(), 1u);
+    EXPECT_GE(heard.resumedAt[0], 6.0);
+    EXPECT_LE(heard.resumedAt[0], 6.6);
+    EXPECT_NEAR(heard.clock, 7.5, 1e-9);
+    // The earlier 4 s were counted by the earlier skip; this one counts its own.
+    EXPECT_NEAR(heard.skipped, heard.resumedAt[0] - 5.0, 1e-9);
+}
+
 TEST(AnalyzerInputSkip, WithoutAPauseTheSkipEndsWhereItStands) {
     struct Case {
         const char* name;
