@@ -2,21 +2,20 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
-#include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
-#include <set>
-#include <source_location>
 #include <string>
+#include <string_view>
 #include <system_error>
-#include <utility>
+#include <type_traits>
 #include <vector>
 
 #include "App/Recordings/HistoryWordTimeline.hpp"
-#include "App/Recordings/RecordingIndexFile.hpp"
+#include "App/Recordings/RecordingCatalogRepairs.hpp"
+#include "App/Recordings/RecordingDeletion.hpp"
+#include "App/Recordings/RecordingIndexStore.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
 #include "App/Recordings/RecordingPaths.hpp"
+#include "App/Recordings/RecordingSidecarStore.hpp"
 #include "App/Recordings/RecordingTranscriptSaveOutcome.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Executors/Clock.hpp"
@@ -28,8 +27,6 @@
 
 namespace lumenvale {
 
-class LumenvaleFileLogger;
-
 // The only writer of the recording index (<appSupportBase>/recordings.json) and of the transcript sidecars
 // (<appSupportBase>/Transcripts). Every operation runs on the catalog's serial queue,
 // "Lumenvale.RecordingCatalog.index", and its task resumes on the awaiting task's executor: no index or sidecar
@@ -39,17 +36,14 @@ class LumenvaleFileLogger;
 // The blocking forms are for code already on a worker thread or a queue of its own (the refinement's worker, the
 // recorder's writer queue, the compression queue): they run on the index queue and wait, or run inline when called
 // from it, and post on the calling thread. The catalog must outlive every task that uses it.
+//
+// It owns the queue and the announcements; the index cycle, the sidecars, deletion and the start's repairs are
+// classes of their own that run on that queue.
 class RecordingCatalog {
 public:
     // The runtime event log's own deletions. deleteRecording and deleteAll call them while holding the index queue,
     // so the order is always the index queue first, then the log's queue.
-    struct RuntimeLogDeletion {
-        std::function<void(const std::set<Uuid>& recordingIDs, const std::set<std::string>& texts)> deleteEntries;
-        std::function<void()> deleteAllLogs;
-
-        // The process's runtime event log.
-        static RuntimeLogDeletion of(LumenvaleFileLogger& log);
-    };
+    using RuntimeLogDeletion = RecordingDeletion::RuntimeLog;
 
     struct Environment {
         std::filesystem::path appSupportBase;
@@ -105,7 +99,7 @@ public:
     Task<bool> setTranscription(Uuid id, std::optional<RecordingTranscription> transcription);
     bool setTranscriptionBlocking(const Uuid& id, const std::optional<RecordingTranscription>& transcription);
     // Several recordings' at once, in one save of the index.
-    using TranscriptionChanges = std::vector<std::pair<Uuid, std::optional<RecordingTranscription>>>;
+    using TranscriptionChanges = RecordingIndexStore::TranscriptionChanges;
     Task<bool> setTranscriptions(TranscriptionChanges changes);
     // The same queued behind what is queued already, not waited for: for the main thread.
     void setTranscriptionLater(Uuid id, std::optional<RecordingTranscription> transcription);
@@ -134,20 +128,8 @@ public:
 
     // --- Start-up repairs (once per launch, before any other writer exists) ---
 
-    // What the start found of an index that could not be trusted whole, and what came back.
-    struct IndexRepair {
-        std::size_t recovered = 0;  // entries made again from the files on disk
-        bool saved = false;         // the index was written again (a damaged one is kept aside first)
-        bool unreadable = false;    // the index cannot be read at all: the list comes from the files for this run
-        bool missing = false;       // there was no index, only recordings
-        std::string problem;        // why, for the log
-    };
-
-    // How far the start's rebuild of the index has come: files of the Recordings folder looked at, of how many.
-    struct RebuildProgress {
-        std::size_t done = 0;
-        std::size_t total = 0;
-    };
+    using IndexRepair = RecordingCatalogRepairs::IndexRepair;
+    using RebuildProgress = RecordingCatalogRepairs::RebuildProgress;
 
     // Makes a damaged index again from the files of the Recordings folder, keeping what still decodes and what the
     // damaged bytes and earlier kept-aside copies tell (identifier, start, note); an unreadable index is left as it
@@ -202,87 +184,28 @@ public:
                                                                  const Uuid& id);
 
 private:
-    // What a change on the queue leaves for the caller to announce.
-    struct Change {
-        bool saved = false;
-        bool found = false;
-        // Not saved, but kept in `unlisted_`.
-        bool keptUnlisted = false;
-    };
-
     // Runs `work` on the queue and waits; already on the queue, runs it inline.
     template <class F>
     auto runBlocking(F work) -> std::invoke_result_t<F&>;
 
-    // The bodies that run on the queue.
-    std::error_code prepareDirectoriesOnQueue();
-    // `abandonable`: given up while the process waits to end (see waitUntilQueuedWritten); only for a read that
-    // writes nothing when it is.
-    RecordingIndexFile::Contents readIndex(bool abandonable = false);
-    // The entries to work with: those read when the index is whole, otherwise the list made from the files.
-    std::vector<RecordingMetadata> usableEntries(const RecordingIndexFile::Contents& contents) const;
-    std::vector<RecordingMetadata> rebuiltEntries(const RecordingIndexFile::Contents& contents,
-                                                  std::size_t* recovered = nullptr, bool announce = false) const;
-    void recoverIndexOnQueue();
-    void renameUnnameableFiles();
-    // The cycle: prepare the folders, read, apply `change`, sort newest first (stable), save. True when saved.
-    // An index that exists but cannot be read is not replaced; a damaged one is kept aside before it is.
-    // `rebuilt` is the list made again from the files for this very index, when the caller has it already.
-    bool mutateIndex(const std::function<void(std::vector<RecordingMetadata>&)>& change,
-                     const std::vector<RecordingMetadata>* rebuilt = nullptr);
-    std::optional<FileError> save(const std::vector<RecordingMetadata>& entries,
-                                  const RecordingIndexFile::Contents& previous);
-    void setIndexRefusal(std::optional<std::string> refusal);
-    void setSidecarRefusal(std::optional<std::string> refusal);
-    Change upsertOnQueue(const RecordingMetadata& record, bool mayAdd);
-    bool setNoteOnQueue(const std::string& note, const Uuid& id);
-    bool setTranscriptionOnQueue(const Uuid& id, const std::optional<RecordingTranscription>& transcription);
-    bool setTranscriptionsOnQueue(const TranscriptionChanges& changes);
-    RecordingTranscriptSaveOutcome saveRefinedOnQueue(const Uuid& id, std::string_view kind, std::string_view event,
-                                                      std::string_view skipNotice,
-                                                      const std::function<std::optional<FileError>()>& saves);
-    RecordingTranscriptSaveOutcome saveRefinedSourceOnQueue(std::string_view sourceText,
-                                                            const std::optional<HistoryWordTimeline>& timeline,
-                                                            const Uuid& id);
-    RecordingTranscriptSaveOutcome saveRefinedBothOnQueue(std::string_view sourceText, std::string_view bilingualText,
-                                                          const std::optional<HistoryWordTimeline>& timeline,
-                                                          const Uuid& id);
-    void healStaleRecordingsOnQueue();
-    // Removes what killed atomic writes left in the Transcripts, Recordings and Diagnostics folders.
-    void sweepStaleTemporaries() const;
-    bool reconcileIndexOnQueue();
-    void cleanupOrphanTranscriptsOnQueue();
-    bool deleteRecordingOnQueue(const Uuid& id);
-    bool deleteAllOnQueue();
-    std::vector<std::filesystem::path> diagnosticsRunURLs(const std::set<Uuid>& ids) const;
-    std::vector<std::filesystem::path> audioArtifactURLs(const RecordingMetadata& entry) const;
-    void deleteRecordingArtifacts(const RecordingMetadata& entry) const;
-    void removeAllSidecars(const Uuid& id) const;
-    // Logs the failure and keeps its cause for the person.
-    void recordSidecarSaveFailure(std::string_view kind, std::string_view event, const Uuid& id,
-                                  const std::filesystem::path& url, const FileError& error);
-
+    // Posts "recordingCatalogDidChange" when the change saved the index or kept its record unlisted.
+    void announce(const RecordingIndexStore::Change& change) const;
     void postCatalogDidChange() const;
     void postTranscriptDidUpdate(const Uuid& id) const;
-    void event(std::string_view name, const nlohmann::json& fields, bool important,
-               std::source_location site = std::source_location::current()) const;
+    // Posts "recordingTranscriptDidUpdate" after a saved refinement; hands the outcome on.
+    RecordingTranscriptSaveOutcome announce(RecordingTranscriptSaveOutcome outcome, const Uuid& id) const;
 
     Environment environment_;
     RecordingPaths paths_;
     SystemClock systemClock_;
-    mutable std::mutex repairLock_;
-    std::optional<IndexRepair> indexRepair_;
-    std::optional<std::string> indexRefusal_;
-    std::optional<std::string> sidecarRefusal_;
-    // Set by recoverIndex(); read on the queue only.
-    bool foundDamagedIndex_ = false;
-    // Records the index could not take, listed by load() until a change saves them with it. On the queue only.
-    std::vector<RecordingMetadata> unlisted_;
-    // The index as last read whole, so the start's repairs and every list that follows decode it once. On the
-    // queue only.
-    RecordingIndexFile::ReadCache readCache_;
     // Callers waiting in waitUntilQueuedWritten.
     std::atomic<int> quitsWaiting_ = 0;
+    // Each used on the queue only (but for their refusals and the repair found, asked on any thread).
+    RecordingIndexStore index_;
+    RecordingSidecarStore sidecars_;
+    RecordingDeletion deletion_;
+    RecordingCatalogRepairs repairs_;
+    // Last: closed and gone first, while everything its work uses is still there.
     SerialQueue queue_{"Lumenvale.RecordingCatalog.index"};
 };
 
