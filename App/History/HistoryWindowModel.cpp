@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "App/History/Shared/HistoryDiagnostics.hpp"
-#include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryImportCoordinator.hpp"
 #include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Tasks/Offload.hpp"
