@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "Core/Runtime/Localizer.hpp"
@@ -17,7 +18,8 @@ constexpr double paceAfterFraction = 0.01;
 
 }  // namespace
 
-HistoryAudioExportProgress::HistoryAudioExportProgress(const Clock& clock) : clock_(clock) {}
+HistoryAudioExportProgress::HistoryAudioExportProgress(const Clock& clock, std::function<void()> changed)
+    : clock_(clock), changed_(std::move(changed)) {}
 
 HistoryAudioExportProgress::Started HistoryAudioExportProgress::begin() {
     ++generation_;
@@ -26,22 +28,28 @@ HistoryAudioExportProgress::Started HistoryAudioExportProgress::begin() {
     fraction_ = 0;
     percent_ = 0;
     cancelled_ = std::make_shared<std::atomic<bool>>(false);
+    tell();
     return {generation_, cancelled_};
 }
 
 void HistoryAudioExportProgress::advance(std::uint64_t generation, double fraction) {
     if (generation != generation_ || !running_ || !std::isfinite(fraction)) return;
     fraction_ = std::clamp(fraction, fraction_, 1.0);
+    const int before = percent_;
     percent_ = std::max(percent_, static_cast<int>(std::floor(100 * fraction_)));
+    if (percent_ != before) tell();
 }
 
 void HistoryAudioExportProgress::end(std::uint64_t generation) {
-    if (generation != generation_) return;
+    if (generation != generation_ || !running_) return;
     running_ = false;
+    tell();
 }
 
 void HistoryAudioExportProgress::cancel() {
     if (running_ && cancelled_ != nullptr) cancelled_->store(true);
+    // Shown at once: the notice says it is cancelling before the transcode stops.
+    tell();
 }
 
 std::optional<double> HistoryAudioExportProgress::secondsLeft() const {

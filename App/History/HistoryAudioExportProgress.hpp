@@ -1,6 +1,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,7 +21,8 @@ public:
         std::shared_ptr<std::atomic<bool>> cancelled;
     };
 
-    explicit HistoryAudioExportProgress(const Clock& clock);
+    // `changed`, when given, is sent after each change of what the window shows of the export.
+    explicit HistoryAudioExportProgress(const Clock& clock, std::function<void()> changed = {});
 
     Started begin();
     // `fraction` of the recording transcoded, 0…1; never shown going back.
@@ -37,7 +39,12 @@ public:
     std::string line() const;
 
 private:
+    void tell() const {
+        if (changed_) changed_();
+    }
+
     const Clock& clock_;
+    std::function<void()> changed_;
     std::uint64_t generation_ = 0;
     bool running_ = false;
     double startedAt_ = 0;

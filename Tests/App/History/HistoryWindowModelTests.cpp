@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "App/History/HistoryItemLoader.hpp"
@@ -350,6 +351,38 @@ TEST_F(HistoryWindowModelTests, AnInspectorShownAgainWithinItsAnimationKeepsItsC
     view->setWordStatsInspectorPresented(false);
     timers.advance(0.25);
     EXPECT_FALSE(view->isWordStatsInspectorRendered());
+}
+
+// The export notice is drawn again on each change: a step that shows nothing new, or a report of an export
+// replaced since, must not redraw it.
+TEST_F(HistoryWindowModelTests, AnExportIsToldOnlyWhenWhatItsNoticeShowsChanges) {
+    makeView();
+    int told = 0;
+    const auto counting = view->changed.connect([&] { ++told; });
+    const auto older = view->beginExport();
+    const auto newer = view->beginExport();
+    struct Step {
+        const char* what;
+        std::function<void()> run;
+        int tells;
+    };
+    const Step steps[] = {
+        {"a step into a new percent", [&] { view->advanceExport(newer.generation, 0.10); }, 1},
+        {"a step within the same percent", [&] { view->advanceExport(newer.generation, 0.104); }, 0},
+        {"a step back", [&] { view->advanceExport(newer.generation, 0.05); }, 0},
+        {"the replaced export's step", [&] { view->advanceExport(older.generation, 0.9); }, 0},
+        {"the replaced export's end", [&] { view->endExport(older.generation); }, 0},
+        {"the cancel", [&] { view->cancelExport(); }, 1},
+        {"the end", [&] { view->endExport(newer.generation); }, 1},
+        {"the end again", [&] { view->endExport(newer.generation); }, 0},
+    };
+    for (const auto& step : steps) {
+        told = 0;
+        step.run();
+        EXPECT_EQ(told, step.tells) << step.what;
+    }
+    EXPECT_FALSE(view->isExporting());
+    EXPECT_EQ(view->audioExport().percent(), 10);
 }
 
 TEST_F(HistoryWindowModelTests, ANoteWrittenTwiceIsSavedOnce) {
