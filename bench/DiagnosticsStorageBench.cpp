@@ -16,10 +16,10 @@
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "App/Settings/Advanced/DiagnosticsStorageSnapshot.hpp"
 #include "App/Settings/Views/Advanced/DiagnosticsStorageSettingsSection.hpp"
-#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
-#include "Tests/App/Desktop/FakePasteboard.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Tests/App/Desktop/FakeClipboard.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
@@ -82,9 +82,9 @@ void ApplyOnTheGuiThread(benchmark::State& state) {
     const fs::path base = storageBenchBase().path();
     ManualExecutor worker;
     NotificationCenter notifications;
-    testing::FakeWorkspaceOpener opener;
-    testing::FakePasteboard pasteboard;
-    DiagnosticsStorageSettingsSection section({QtMainExecutor::shared(), worker, notifications, opener, pasteboard,
+    testing::FakeDesktopOpener opener;
+    testing::FakeClipboard clipboard;
+    DiagnosticsStorageSettingsSection section({QtMainExecutor::shared(), worker, notifications, opener, clipboard,
                                                base, {}, {}, {"zh-Hans-CN", "UTC"}});
     section.resize(600, 400);
     section.show();

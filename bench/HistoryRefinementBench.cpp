@@ -13,7 +13,7 @@
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/SystemClock.hpp"
@@ -66,7 +66,7 @@ void refineTenMinutes(benchmark::State& state) {
          NotificationCenter::shared(),
          catalog,
          {},
-         [&tasks] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
+         [&tasks] { return ApertiumTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
     double wall = 0, cpu = 0;
     for (auto _ : state) {
         bool finished = false;

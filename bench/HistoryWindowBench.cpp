@@ -45,7 +45,7 @@ const int kRecordings = [] {
     return count > 0 ? count : 10'000;
 }();
 
-class NoWorkspace final : public WorkspaceOpener {
+class NoWorkspace final : public DesktopOpener {
 public:
     bool openFolder(const fs::path&) override { return false; }
     bool openURL(const std::string&) override { return false; }

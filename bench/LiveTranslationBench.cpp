@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "App/Session/Display/LiveCaptionDisplayFrame.hpp"
-#include "App/Translation/AppleTranslator.hpp"
-#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
+#include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "bench/Support/Lcg.hpp"
 #include "bench/Support/LiveSessionBenchRig.hpp"
 
@@ -70,12 +70,12 @@ void BM_LiveTranslationHour(benchmark::State& state) {
         LiveSessionBenchRig rig(
             &SystemClock::shared(),
             [](AppSettings& settings) {
-                settings.translationBackend = std::string(TranslationSupport::appleBackendName);
+                settings.translationBackend = std::string(TranslationSupport::apertiumBackendName);
                 settings.translationTargetLanguage = std::string("es");
                 settings.recordWhileCaptioning = false;
             },
             [](std::string_view, const nlohmann::json&, bool, std::source_location) {},
-            [] { return AppleTranslator::make(ThreadPool::shared(), ApertiumTranslationPlatform::shared()); });
+            [] { return ApertiumTranslator::make(ThreadPool::shared(), ApertiumTranslationPlatform::shared()); });
         rig.startListening();
 
         // Commit time of each sentence, and when its translation first showed in a published frame.

@@ -241,11 +241,11 @@ LiveTexts liveSessionTexts(const std::vector<float>& source, double finalizeEver
         }
     };
     if (diagnostics) {
-        transcriber->onSummaryResult = [](const AppleSpeechAnalyzerSummaryRecord&) {};
-        transcriber->onReconcileDecision = [&](const AppleFinalReconcileDecisionRecord& record) {
+        transcriber->onSummaryResult = [](const RecogniserSummaryRecord&) {};
+        transcriber->onReconcileDecision = [&](const RecogniserFinalReconcileDecisionRecord& record) {
             std::lock_guard lock(mutex);
             texts.analyserFinals += record.final.text + " ";
-            if (record.decision == AppleFinalReconcileDecisionRecord::Decision::useLastPartial) {
+            if (record.decision == RecogniserFinalReconcileDecisionRecord::Decision::useLastPartial) {
                 ++texts.partialsPreferred;
             }
         };

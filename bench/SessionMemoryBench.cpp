@@ -66,11 +66,13 @@ void sessionMemory(benchmark::State& state) {
 
     // The history's import and transcription, as the program wires them.
     SerialQueue refinementTasks{"Bench.Refine"};
-    HistoryRefinementService refinement(
-        {PocketSphinxSpeechBackend::shared(), refinementTasks, ThreadPool::shared(), SystemClock::shared(),
-         session.notifications, *session.catalog, session.sink(),
-         [&refinementTasks] { return AppleTranslator::make(refinementTasks, ApertiumTranslationPlatform::shared()); },
-         [&cleanup] { cleanup.returnFreeMemory(); }});
+    HistoryRefinementService refinement({PocketSphinxSpeechBackend::shared(), refinementTasks, ThreadPool::shared(),
+                                         SystemClock::shared(), session.notifications, *session.catalog, session.sink(),
+                                         [&refinementTasks] {
+                                             return ApertiumTranslator::make(refinementTasks,
+                                                                             ApertiumTranslationPlatform::shared());
+                                         },
+                                         [&cleanup] { cleanup.returnFreeMemory(); }});
     std::atomic<int> transcribed = 0;
     session.scheduleRefinement = [&](std::optional<HistoryRefinementService::Request> request) {
         refinement.schedule(std::move(request), [&transcribed] { ++transcribed; });
@@ -83,7 +85,7 @@ void sessionMemory(benchmark::State& state) {
             panel, session.main, ThreadPool::shared(), SystemClock::shared(), session.notifications,
             [] {
                 return HistoryImportCoordinator::Settings{std::string(ModelCatalog::defaultRecognitionOptionID),
-                                                          std::string(TranslationSupport::appleBackendName), "es"};
+                                                          std::string(TranslationSupport::apertiumBackendName), "es"};
             },
             [&](const HistoryRefinementService::Request& request) {
                 refinement.schedule(request, [&transcribed] { ++transcribed; });

@@ -32,7 +32,7 @@
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Executors/ThreadPool.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
@@ -170,7 +170,7 @@ void AdvancedPaneTierOpenToFirstPaint(benchmark::State& state) {
     testing::settingsWindowSharedState();
     TemporaryFolder base;
     testing::AdvancedPaneTestRig rig;
-    testing::FakeWorkspaceOpener opener;
+    testing::FakeDesktopOpener opener;
     NotificationCenter notifications;
     Executor& main = QtMainExecutor::shared();
     double total = 0;
@@ -180,7 +180,7 @@ void AdvancedPaneTierOpenToFirstPaint(benchmark::State& state) {
         auto pane = std::make_unique<AdvancedPane>(
             rig.environment(AppSettings::shared(), main),
             DiagnosticsStorageSettingsSection::Environment{
-                main, ThreadPool::shared(), notifications, opener, rig.pasteboard, base.path(), [] {},
+                main, ThreadPool::shared(), notifications, opener, rig.clipboard, base.path(), [] {},
                 [](std::string_view) { return std::optional<std::string>(); }, {"zh-Hans-CN", "UTC"}});
         pane->model().toggleDeveloperTier();
         pane->resize(640, 900);

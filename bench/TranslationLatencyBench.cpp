@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Platform/Translation/ApertiumRunner.hpp"
@@ -41,7 +41,7 @@ BENCHMARK(BM_WarmPipeline)->Unit(benchmark::kMillisecond)->Repetitions(5)->Repor
 // The translator as the live runtime calls it: hop to a worker, back to the main executor, normalise.
 void BM_TranslatorAfterWarmUp(benchmark::State& state) {
     ManualExecutor main;
-    auto translator = AppleTranslator::make(main, ApertiumTranslationPlatform::shared());
+    auto translator = ApertiumTranslator::make(main, ApertiumTranslationPlatform::shared());
     auto await = [&](auto task) {
         auto handle = spawn(main, std::move(task));
         while (!handle.isDone()) {

@@ -9,7 +9,7 @@
 #include <QApplication>
 #include <memory>
 
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/History/Views/WordStats/HistoryVocabularyList.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsPanel.hpp"
 #include "App/Words/AlertSound.hpp"
@@ -17,8 +17,8 @@
 #include "App/Words/VocabularyStore.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/ManualTimerService.hpp"
-#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
+#include "Core/Runtime/Files/ReadWholeFile.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Network/FakeHttpsFetcher.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
@@ -42,7 +42,7 @@ public:
     void play() override {}
 };
 
-class NoBrowser final : public WorkspaceOpener {
+class NoBrowser final : public DesktopOpener {
 public:
     bool openFolder(const std::filesystem::path&) override { return false; }
     bool openURL(const std::string&) override { return false; }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Desktop/Pasteboard.hpp"
+#include "App/Desktop/Clipboard.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Settings/Advanced/AdvancedPaneModel.hpp"
@@ -41,7 +41,7 @@ public:
     std::vector<Subscription> observe(Executor&, std::function<void()>) override { return {}; }
 };
 
-class NoPasteboard final : public Pasteboard {
+class NoClipboard final : public Clipboard {
 public:
     void writeString(const std::string&) override {}
 };
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static FakeLoginItemService loginItem;
     static NoPreheater preheater;
     static IdleSession session;
-    static NoPasteboard pasteboard;
+    static NoClipboard clipboard;
     static const std::vector<RecognitionOption> options;
     FuzzSupport::clearScratchFolder();
     const auto file = FuzzSupport::writeScratchFile("defaults.json", data, size);
@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     AdvancedPaneModel advanced(
-        {settings, session, pasteboard, main, {}, []() -> const std::vector<RecognitionOption>& { return options; }});
+        {settings, session, clipboard, main, {}, []() -> const std::vector<RecognitionOption>& { return options; }});
     for (const auto& text :
          {advanced.trueFreezeSub(), advanced.freezeStableSub(), advanced.translationQueueSubtitle(),
-          advanced.appleTranslationSubtitle(), advanced.clearRecordingsSubtitle(), advanced.queuePill().text}) {
+          advanced.apertiumTranslationSubtitle(), advanced.clearRecordingsSubtitle(), advanced.queuePill().text}) {
         requireShowable(text, "an advanced pane text");
     }
     main.runUntilIdle();

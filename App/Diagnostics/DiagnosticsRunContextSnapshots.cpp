@@ -23,7 +23,7 @@ nlohmann::json translationSnapshot(const AppSettings& settings) {
         {"defaultSourceLanguage", std::string(TranslationSupport::defaultSourceLanguage)},
         {"sameLanguagePassthrough",
          TranslationSupport::isSameLanguageTarget(target, TranslationSupport::defaultSourceLanguage)},
-        {"appleOfflineSupported", TranslationSupport::appleOfflineSupported},
+        {"appleOfflineSupported", TranslationSupport::apertiumOfflineSupported},
         {"backendRunnable", TranslationSupport::canRunBackend(backend, target)},
         {"drainTimeoutSeconds", settings.translationDrainTimeoutSeconds.get()},
     };

@@ -5,10 +5,14 @@
 
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
+#include "Core/Diagnostics/RecognitionEngineNames.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 
 namespace lumenvale::RunSettingsSnapshot {
 namespace {
+
+constexpr char streamDiagnosticsPrinciple[] =
+    "summary is the default long-run signal; full raw is opt-in because it expands large Apple result payloads.";
 
 constexpr const char* longSampling =
     "all critical reasons; high-frequency asr.partial/core.activity frame <= 3 or every 12th published frame";
@@ -37,16 +41,15 @@ void addDiagnosticsFileBlocks(nlohmann::json& document, const std::string& modeT
         {"mode", modeText},
         {"summaryFile", "events/apple_summary.ndjson"},
         {"rawFile", "events/apple_raw.ndjson"},
-        {"principle",
-         "summary is the default long-run signal; full raw is opt-in because it expands large Apple result "
-         "payloads."},
+        {"principle", streamDiagnosticsPrinciple},
     };
 }
 
 }  // namespace
 
 nlohmann::json runtimeBlock() {
-    return {{"recognition", {{"engine", "Apple SpeechAnalyzer"}, {"provider", "Apple Speech"}}}};
+    return {
+        {"recognition", {{"engine", RecognitionEngineNames::engine}, {"provider", RecognitionEngineNames::provider}}}};
 }
 
 nlohmann::json document(const AppSettings& settings, const Run& run,
@@ -55,9 +58,9 @@ nlohmann::json document(const AppSettings& settings, const Run& run,
     const auto translation = DiagnosticsRunContext::translationSnapshot(settings);
     const auto capture = DiagnosticsRunContext::captureSnapshot(settings, run.audioInactivityAutoStop,
                                                                 run.audioSource, run.audioSourceName);
-    const auto mode = settings.appleAnalyzerDiagnosticsMode.get();
+    const auto mode = settings.recogniserDiagnosticsMode.get();
     const std::string modeText(toString(mode));
-    const std::string sampling = mode == AppleAnalyzerDiagnosticsMode::fullRaw ? "all" : longSampling;
+    const std::string sampling = mode == RecogniserDiagnosticsMode::fullRaw ? "all" : longSampling;
     const auto layout = settings.subtitleLayoutMode.get();
     const bool clauseLevel = settings.clauseLevelSegmentation.get();
 
@@ -92,8 +95,8 @@ nlohmann::json document(const AppSettings& settings, const Run& run,
     document["swapCaptionOrder"] = settings.swapCaptionOrder.get();
     document["liveSubtitleWindowMaxSegments"] = liveSubtitleWindowMaxSegments;
     document["display"] = appearanceFields(settings);
-    document["appleAnalyzerEarlyFinalize"] = settings.appleAnalyzerEarlyFinalize.get();
-    document["appleAnalyzerHistoryRefinement"] = settings.appleAnalyzerHistoryRefinement.get();
+    document["appleAnalyzerEarlyFinalize"] = settings.recogniserEarlyFinalize.get();
+    document["appleAnalyzerHistoryRefinement"] = settings.recogniserHistoryRefinement.get();
     document["appleAnalyzerDiagnosticsMode"] = modeText;
     document["diagnosticsLevel"] = std::string(storageName(settings.diagnosticsLevel.get()));
     document["capturesFullDiagnostics"] = run.capturesFullDiagnostics;

@@ -12,6 +12,7 @@
 #include "App/Diagnostics/RunSettingsSnapshot.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
+#include "Core/Diagnostics/RecognitionEngineNames.hpp"
 #include "Core/Diagnostics/RunLifecycleFields.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Replay/ArenaTimelineExport.hpp"
@@ -32,6 +33,20 @@ constexpr std::uint64_t maxSessionManifestBytes = 64ull * 1024 * 1024;
 constexpr const char* analysisCommandsDisabledReason =
     "internal tools disabled; release builds must not scan for the developer repository while stopping a live "
     "session";
+
+// The manifest's descriptions of the recogniser's files, as earlier runs wrote them.
+constexpr char summaryResultsDescription[] = "Low-cost Apple SpeechTranscriber result summary for long live runs.";
+constexpr char rawResultsDescription[] =
+    "Opt-in full Apple SpeechTranscriber.Result expansion before Lumenvale coalescing/boundary/freeze processing.";
+constexpr char finalReconcileDescription[] =
+    "Lumenvale live-final arbitration: Apple final vs last partial, including dirty low-confidence final rescue and "
+    "suppressed final fragments.";
+constexpr char liveCaptionEventsDescription[] =
+    "Live caption display observations: frame build/update, display settings, and layout-mode evidence. In "
+    "non-fullRaw Apple diagnostics modes, high-frequency partial/core activity frames are sampled.";
+constexpr char displayUnitEventsDescription[] =
+    "Published display-frame text unit tail samples with hashes/previews and translation unit linkage. In "
+    "non-fullRaw Apple diagnostics modes, high-frequency partial/core activity frames are sampled.";
 
 struct FileRow {
     const char* name;
@@ -68,27 +83,23 @@ const std::vector<FileRow>& fullFileTable() {
          "Detailed snapshots emitted whenever post-stop process memory crosses a new 1 GB threshold."},
         {"asrEvents", "", "Raw ASR events for replay/sweep."},
         {"appleSummaryResults", "events/apple_summary.ndjson",
-         "Low-cost Apple SpeechTranscriber result summary for long live runs."},
+         summaryResultsDescription},
         {"appleRawResults", "events/apple_raw.ndjson",
-         "Opt-in full Apple SpeechTranscriber.Result expansion before Lumenvale coalescing/boundary/freeze "
-         "processing."},
+         rawResultsDescription},
         {"appleFinalReconcile", "events/apple_reconcile.ndjson",
-         "Lumenvale live-final arbitration: Apple final vs last partial, including dirty low-confidence final rescue "
-         "and suppressed final fragments."},
+         finalReconcileDescription},
         {"boundaryEvents", "events/boundary.ndjson", "Boundary decisions emitted by BoundaryEngine."},
         {"translationEvents", "events/translation.ndjson",
          "Translation start/success/failure observations with translation unit IDs, member segment IDs, and visible "
          "result segment IDs."},
         {"liveCaptionEvents", "events/live_caption.ndjson",
-         "Live caption display observations: frame build/update, display settings, and layout-mode evidence. In "
-         "non-fullRaw Apple diagnostics modes, high-frequency partial/core activity frames are sampled."},
+         liveCaptionEventsDescription},
         {"displayUnitEvents", "events/display_units.ndjson",
-         "Published display-frame text unit tail samples with hashes/previews and translation unit linkage. In "
-         "non-fullRaw Apple diagnostics modes, high-frequency partial/core activity frames are sampled."},
+         displayUnitEventsDescription},
         {"refineLifecycleEvents", "events/refine_lifecycle.ndjson",
          "Background history refinement spans linked to this recording."},
         {"refineAppleSummary", "events/refine_apple_summary.ndjson",
-         "Apple SpeechAnalyzer file-mode result summaries from stop-time history refinement."},
+         RecognitionEngineNames::refinementSummaryDescription},
         {"refineSegments", "events/refine_segments.ndjson",
          "File-mode split/coalesced segments that overwrite the saved history transcript."},
         {"refineTranslation", "events/refine_translation.ndjson",
@@ -272,7 +283,7 @@ void SessionDiagnosticsRecorder::start(std::string optionID, std::string optionT
     if (capturesFullDiagnostics_) openFullRunWriters(run);
 
     const std::string mode =
-        capturesFullDiagnostics_ ? std::string(toString(environment_.settings.appleAnalyzerDiagnosticsMode.get()))
+        capturesFullDiagnostics_ ? std::string(toString(environment_.settings.recogniserDiagnosticsMode.get()))
                                  : std::string("off");
     const std::string level(storageName(environment_.settings.diagnosticsLevel.get()));
     const DiagnosticsFieldMap startFields{
@@ -312,13 +323,13 @@ void SessionDiagnosticsRecorder::openFullRunWriters(const fs::path& run) {
     correctionWriter_ = CorrectionObservationLog::Writer::open(events / "correction.ndjson");
     liveCaptionWriter_ = LiveCaptionObservationLog::Writer::open(events / "live_caption.ndjson");
     displayUnitWriter_ = DisplayUnitObservationLog::Writer::open(events / "display_units.ndjson");
-    appleReconcileWriter_ = AppleFinalReconcileLog::Writer::open(events / "apple_reconcile.ndjson");
-    const auto mode = settings.appleAnalyzerDiagnosticsMode.get();
-    if (mode == AppleAnalyzerDiagnosticsMode::summary || mode == AppleAnalyzerDiagnosticsMode::fullRaw) {
-        appleSummaryWriter_ = AppleSpeechAnalyzerSummaryLog::Writer::open(events / "apple_summary.ndjson");
+    recogniserReconcileWriter_ = RecogniserFinalReconcileLog::Writer::open(events / "apple_reconcile.ndjson");
+    const auto mode = settings.recogniserDiagnosticsMode.get();
+    if (mode == RecogniserDiagnosticsMode::summary || mode == RecogniserDiagnosticsMode::fullRaw) {
+        recogniserSummaryWriter_ = RecogniserSummaryLog::Writer::open(events / "apple_summary.ndjson");
     }
-    if (mode == AppleAnalyzerDiagnosticsMode::fullRaw) {
-        appleRawWriter_ = AppleSpeechAnalyzerRawResultLog::Writer::open(events / "apple_raw.ndjson");
+    if (mode == RecogniserDiagnosticsMode::fullRaw) {
+        recogniserRawWriter_ = RecogniserRawResultLog::Writer::open(events / "apple_raw.ndjson");
     }
     watchWrites(eventWriter_.get());
     watchWrites(boundaryWriter_.get());
@@ -326,9 +337,9 @@ void SessionDiagnosticsRecorder::openFullRunWriters(const fs::path& run) {
     watchWrites(correctionWriter_.get());
     watchWrites(liveCaptionWriter_.get());
     watchWrites(displayUnitWriter_.get());
-    watchWrites(appleReconcileWriter_.get());
-    watchWrites(appleSummaryWriter_.get());
-    watchWrites(appleRawWriter_.get());
+    watchWrites(recogniserReconcileWriter_.get());
+    watchWrites(recogniserSummaryWriter_.get());
+    watchWrites(recogniserRawWriter_.get());
 }
 
 void SessionDiagnosticsRecorder::writeSettingsSnapshot(const fs::path& run) {
@@ -368,13 +379,14 @@ void closeTogether(std::unique_ptr<Writers>&... writers) {
 }  // namespace
 
 void SessionDiagnosticsRecorder::closeDataWriters() {
-    closeTogether(eventWriter_, boundaryWriter_, translationWriter_, correctionWriter_, appleRawWriter_,
-                  appleSummaryWriter_, appleReconcileWriter_, displayUnitWriter_);
+    closeTogether(eventWriter_, boundaryWriter_, translationWriter_, correctionWriter_, recogniserRawWriter_,
+                  recogniserSummaryWriter_, recogniserReconcileWriter_, displayUnitWriter_);
 }
 
 void SessionDiagnosticsRecorder::closeAllWriters() {
-    closeTogether(eventWriter_, boundaryWriter_, translationWriter_, correctionWriter_, appleRawWriter_,
-                  appleSummaryWriter_, appleReconcileWriter_, displayUnitWriter_, lifecycleWriter_, liveCaptionWriter_);
+    closeTogether(eventWriter_, boundaryWriter_, translationWriter_, correctionWriter_, recogniserRawWriter_,
+                  recogniserSummaryWriter_, recogniserReconcileWriter_, displayUnitWriter_, lifecycleWriter_,
+                  liveCaptionWriter_);
 }
 
 void SessionDiagnosticsRecorder::abandon(bool removeFolder) {
@@ -755,9 +767,9 @@ nlohmann::json boundaryBlock(const AppSettings& settings) {
         {"trueFreeze", settings.trueFreeze.get()},
         {"freezeStableSeconds", settings.freezeStableSeconds.get()},
         {"duplicateCommitWindowSeconds", settings.duplicateCommitWindowSeconds.get()},
-        {"appleAnalyzerEarlyFinalize", settings.appleAnalyzerEarlyFinalize.get()},
-        {"appleAnalyzerHistoryRefinement", settings.appleAnalyzerHistoryRefinement.get()},
-        {"appleAnalyzerDiagnosticsMode", std::string(toString(settings.appleAnalyzerDiagnosticsMode.get()))},
+        {"appleAnalyzerEarlyFinalize", settings.recogniserEarlyFinalize.get()},
+        {"appleAnalyzerHistoryRefinement", settings.recogniserHistoryRefinement.get()},
+        {"appleAnalyzerDiagnosticsMode", std::string(toString(settings.recogniserDiagnosticsMode.get()))},
         {"softCaptionEnabled", settings.softCaptionEnabled.get()},
         {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
     };

@@ -17,24 +17,24 @@
 #include "App/Diagnostics/PerfSampling.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/LiveAudioInactivityAutoStopConfiguration.hpp"
-#include "Core/Caption/Logs/BoundaryObservationLog.hpp"
 #include "Core/Caption/CaptionCore.hpp"
+#include "Core/Caption/Logs/ASREventLog.hpp"
+#include "Core/Caption/Logs/BoundaryObservationLog.hpp"
 #include "Core/Caption/Logs/CorrectionObservationLog.hpp"
-#include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Caption/Logs/DisplayUnitObservationLog.hpp"
+#include "Core/Diagnostics/DiagnosticsFieldValue.hpp"
 #include "Core/Diagnostics/LiveCaptionObservationLog.hpp"
 #include "Core/Diagnostics/LiveCaptionStopSnapshot.hpp"
 #include "Core/Diagnostics/RunLifecycleObservation.hpp"
 #include "Core/Diagnostics/RunLifecycleObservationLog.hpp"
 #include "Core/Diagnostics/TranslationObservationLog.hpp"
-#include "Core/Caption/Logs/ASREventLog.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
-#include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Uuid.hpp"
-#include "Core/Speech/AppleFinalReconcileLog.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerRawResultLog.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerSummaryLog.hpp"
+#include "Core/Speech/RecogniserFinalReconcileLog.hpp"
+#include "Core/Speech/RecogniserRawResultLog.hpp"
+#include "Core/Speech/RecogniserSummaryLog.hpp"
 
 namespace lumenvale {
 
@@ -95,9 +95,9 @@ public:
     TranslationObservationLog::Writer* translationWriter() const { return translationWriter_.get(); }
     LiveCaptionObservationLog::Writer* liveCaptionWriter() const { return liveCaptionWriter_.get(); }
     DisplayUnitObservationLog::Writer* displayUnitWriter() const { return displayUnitWriter_.get(); }
-    AppleSpeechAnalyzerRawResultLog::Writer* appleRawWriter() const { return appleRawWriter_.get(); }
-    AppleSpeechAnalyzerSummaryLog::Writer* appleSummaryWriter() const { return appleSummaryWriter_.get(); }
-    AppleFinalReconcileLog::Writer* appleReconcileWriter() const { return appleReconcileWriter_.get(); }
+    RecogniserRawResultLog::Writer* recogniserRawWriter() const { return recogniserRawWriter_.get(); }
+    RecogniserSummaryLog::Writer* recogniserSummaryWriter() const { return recogniserSummaryWriter_.get(); }
+    RecogniserFinalReconcileLog::Writer* recogniserReconcileWriter() const { return recogniserReconcileWriter_.get(); }
 
     // A full run only: writes the stop snapshot, its source text and its bilingual text into the run, each file on
     // its own and atomically, then notes it in the live-caption, lifecycle and runtime logs. Blocks for the writes.
@@ -213,9 +213,9 @@ private:
     std::unique_ptr<RunLifecycleObservationLog::Writer> lifecycleWriter_;
     std::unique_ptr<LiveCaptionObservationLog::Writer> liveCaptionWriter_;
     std::unique_ptr<DisplayUnitObservationLog::Writer> displayUnitWriter_;
-    std::unique_ptr<AppleSpeechAnalyzerRawResultLog::Writer> appleRawWriter_;
-    std::unique_ptr<AppleSpeechAnalyzerSummaryLog::Writer> appleSummaryWriter_;
-    std::unique_ptr<AppleFinalReconcileLog::Writer> appleReconcileWriter_;
+    std::unique_ptr<RecogniserRawResultLog::Writer> recogniserRawWriter_;
+    std::unique_ptr<RecogniserSummaryLog::Writer> recogniserSummaryWriter_;
+    std::unique_ptr<RecogniserFinalReconcileLog::Writer> recogniserReconcileWriter_;
     bool samplerRunning_ = false;
 
     std::optional<std::filesystem::path> runDir_;

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "App/Desktop/Pasteboard.hpp"
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/Clipboard.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/Diagnostics/DiagnosticsJsonValue.hpp"
 #include "App/Diagnostics/DiagnosticsRunProbes.hpp"
 #include "Core/Runtime/Events/PostIfAlive.hpp"
@@ -287,7 +287,7 @@ void DiagnosticsWorkspaceActions::openLatestReportOrRoot(std::function<void()> d
 void DiagnosticsWorkspaceActions::copyLatestRunHandoff(std::function<void()> done) {
     runOnWorker(
         [this] {
-            return [this, text = latestRunHandoffBlocking()] { environment_.pasteboard.writeString(text); };
+            return [this, text = latestRunHandoffBlocking()] { environment_.clipboard.writeString(text); };
         },
         std::move(done));
 }

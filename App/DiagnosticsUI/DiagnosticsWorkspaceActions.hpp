@@ -11,8 +11,8 @@
 
 namespace lumenvale {
 
-class Pasteboard;
-class WorkspaceOpener;
+class Clipboard;
+class DesktopOpener;
 
 // The three actions behind the diagnostics storage buttons: open the newest run, open its report, copy a plain-text
 // hand-off about it. The file work (creating the folders, listing, reading the run) runs on the worker; the desktop
@@ -22,8 +22,8 @@ public:
     struct Environment {
         Executor& mainExecutor;
         Executor& worker;
-        WorkspaceOpener& opener;
-        Pasteboard& pasteboard;
+        DesktopOpener& opener;
+        Clipboard& clipboard;
         std::filesystem::path appSupportBase;
         // Creates the Recordings and Diagnostics folders; blocking, run on the worker; its failure is ignored.
         std::function<void()> prepareDirectories;

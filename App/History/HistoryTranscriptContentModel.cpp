@@ -34,7 +34,7 @@ bool HistoryTranscriptContentModel::liveBilingualOn() const {
     if (!inputs_.isLive) return false;
     const std::string backend =
         environment_.translationBackend ? environment_.translationBackend() : TranslationSupport::defaultBackendName();
-    return TranslationSupport::isAppleBackend(backend);
+    return TranslationSupport::isApertiumBackend(backend);
 }
 
 void HistoryTranscriptContentModel::recompute() {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/History/HistoryAudioExportProgress.hpp"
 #include "App/History/HistoryDateGroup.hpp"
 #include "App/History/HistoryDeletion.hpp"
@@ -52,7 +52,7 @@ public:
         NotificationCenter& notifications;
         DefaultsStore& defaults;
         const HistoryEventLog& events;
-        WorkspaceOpener& workspace;
+        DesktopOpener& workspace;
         // LiveTranscriptStore::isListening; empty while no session store is connected (never listening).
         std::function<bool()> isListening;
         std::function<void()> openSettings;

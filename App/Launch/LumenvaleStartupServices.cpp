@@ -4,10 +4,15 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Recordings/RecordingCatalog.hpp"
+#include "Core/Diagnostics/RecognitionEngineNames.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Runtime/Tasks/TaskHandle.hpp"
 
 namespace lumenvale {
+
+namespace {
+constexpr char runtimeInitializedNotice[] = "Lumenvale Apple SpeechAnalyzer runtime initialized";
+}  // namespace
 
 LumenvaleStartupServices::LumenvaleStartupServices(Environment environment) : environment_(std::move(environment)) {}
 
@@ -16,8 +21,8 @@ Task<void> LumenvaleStartupServices::prepare() {
     environment_.setLogLevel(environment_.diagnosticsLevel());
     environment_.bootstrapRuntimeLog();
     if (environment_.loadVocabularyStore) environment_.loadVocabularyStore();
-    LumenvaleLog::app().notice("Lumenvale Apple SpeechAnalyzer runtime initialized");
-    environment_.runtimeEvent("runtime.recognition", {{"engine", "Apple SpeechAnalyzer"}}, false,
+    LumenvaleLog::app().notice(runtimeInitializedNotice);
+    environment_.runtimeEvent("runtime.recognition", {{"engine", RecognitionEngineNames::engine}}, false,
                               std::source_location::current());
     startRecordingCatalogRepairs();
     pruneDiagnosticsOnLaunch();

@@ -8,21 +8,20 @@
 
 #include "App/Audio/AudioInputDevices.hpp"
 #include "App/Audio/SystemAudioPermissionProber.hpp"
+#include "App/Desktop/QtClipboard.hpp"
+#include "App/Desktop/QtDesktopOpener.hpp"
 #include "App/Desktop/QtFilePanel.hpp"
 #include "App/Desktop/QtGlyphProbe.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtPasteboard.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/Desktop/QtWorkspaceOpener.hpp"
 #include "App/Desktop/QtX11Compositor.hpp"
 #include "App/Diagnostics/DiagnosticsRunContextSnapshots.hpp"
 #include "App/Diagnostics/ScreenshotService.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
+#include "App/History/HistoryPronunciationAudioPlayer.hpp"
+#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Shared/HistoryEventLog.hpp"
 #include "App/History/Shared/HistoryMasteredMarkCommitter.hpp"
-#include "App/History/HistoryPronunciationAudioPlayer.hpp"
-#include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
-#include "App/History/HistoryWindowModel.hpp"
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySpaceKeyFilter.hpp"
 #include "App/History/Views/HistoryTranscribingSpinner.hpp"
@@ -30,6 +29,7 @@
 #include "App/History/Views/HistoryWindowView.hpp"
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsPanel.hpp"
+#include "App/History/WordStats/HistoryWordStatsMemoryCache.hpp"
 #include "App/Launch/LumenvaleStartupServices.hpp"
 #include "App/Launch/QtProcessMonitors.hpp"
 #include "App/Launch/QtScreenshotCapture.hpp"
@@ -64,14 +64,14 @@
 #include "App/Subtitle/Views/QtSubtitlePointer.hpp"
 #include "App/Subtitle/Views/SubtitleToolbar.hpp"
 #include "App/Subtitle/Views/SubtitleView.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "App/Translation/InstalledTranslationTargets.hpp"
 #include "App/Updates/QtSoftwareUpdate.hpp"
 #include "App/Updates/SoftwareUpdateController.hpp"
 #include "App/Views/Application/LumenvaleApplication.hpp"
 #include "App/Views/Application/LumenvaleEventHook.hpp"
-#include "App/Views/Window/WindowNotice.hpp"
 #include "App/Views/Window/QtWindowSystem.hpp"
+#include "App/Views/Window/WindowNotice.hpp"
 #include "App/Window/QtGnomeTitleBarDoubleClickPreference.hpp"
 #include "App/Words/QtAlertSound.hpp"
 #include "App/Words/QtVocabularyStoreResourceSource.hpp"
@@ -82,14 +82,14 @@
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Log/RuntimeEventLogSink.hpp"
-#include "Core/Runtime/Executors/BackgroundPriority.hpp"
-#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
-#include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Core/Runtime/Events/SharedTicker.hpp"
+#include "Core/Runtime/Executors/BackgroundPriority.hpp"
+#include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Core/Runtime/Executors/ThreadTimerService.hpp"
+#include "Core/Runtime/Localizer.hpp"
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Audio/PulseAudioMicrophoneAuthorization.hpp"
 #include "Platform/Audio/PulseAudioOutput.hpp"
@@ -152,7 +152,7 @@ struct QtStartupWiring::Services {
                                                     : PulseAudioCaptureBackend::factory()),
           makeTranslator(overrides.makeTranslator ? std::move(overrides.makeTranslator)
                                                   : [](Executor& executor) -> std::shared_ptr<Translator> {
-              return AppleTranslator::make(executor, ApertiumTranslationPlatform::shared());
+              return ApertiumTranslator::make(executor, ApertiumTranslationPlatform::shared());
           }) {}
 
     SpeechAnalyzerBackend& speech;
@@ -209,8 +209,8 @@ struct QtStartupWiring::Services {
     // The subtitle window screenshots: grabbed on the GUI thread, encoded and written on their own queue.
     QtScreenshotCapture screenshotCapture;
     SerialQueue screenshotWriter{"Lumenvale.Screenshots"};
-    AppDelegate::Collaborators collaborators;
-    std::unique_ptr<AppDelegate> delegate;
+    ApplicationController::Collaborators collaborators;
+    std::unique_ptr<ApplicationController> delegate;
     // Made with the subtitle view; the shell's commands reach them through these.
     LiveTranscriptStore* store = nullptr;
     MenuBridge* bridge = nullptr;
@@ -357,7 +357,7 @@ void QtStartupWiring::makeImportCoordinator() {
                 return HistoryImportCoordinator::Settings{current.selectedRecognitionOptionID.get(),
                                                           current.translationBackend.get(),
                                                           current.translationTargetLanguage.get(),
-                                                          current.appleAnalyzerHistoryRefinement.get()};
+                                                          current.recogniserHistoryRefinement.get()};
             },
         .scheduleRefinement =
             [&refinement = *s.refinement](const HistoryRefinementService::Request& request) {
@@ -365,7 +365,7 @@ void QtStartupWiring::makeImportCoordinator() {
             },
         .report =
             [this](const HistoryImportCoordinator::Notice& notice) {
-                AppDelegate* app = delegate();
+                ApplicationController* app = delegate();
                 showImportNotice(app != nullptr ? app->historyWindow() : nullptr, notice);
             },
         .catalog = RecordingCatalog::shared(),
@@ -458,7 +458,7 @@ std::shared_ptr<LiveSystemAudioTranscriber> QtStartupWiring::makeLivePipeline() 
                                                                 appSettings.recordWhileCaptioning.get(),
                                                                 appSettings.recordLosslessAudio.get(),
                                                                 appSettings.sessionDiagnosticsEnabled.get(),
-                                                                appSettings.appleAnalyzerDiagnosticsMode.get()};
+                                                                appSettings.recogniserDiagnosticsMode.get()};
                 },
             .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
                 {s.recogniserTasks, s.recogniserTimers, SystemClock::shared(), s.speech,
@@ -540,7 +540,7 @@ void QtStartupWiring::makeMenuBridge(LiveTranscriptStore& store) {
     Services& s = *services_;
     s.bridge = &MenuBridge::createShared({
         .settings = settings(),
-        .pasteboard = QtPasteboard::shared(),
+        .clipboard = QtClipboard::shared(),
         .notifications = NotificationCenter::shared(),
         .presenter = s.delegate->presenter(),
         .visibleSegments = [&store] { return store.visibleSourceSegments(); },
@@ -664,7 +664,7 @@ void QtStartupWiring::makeHistoryModel() {
         .notifications = NotificationCenter::shared(),
         .defaults = s.defaults,
         .events = *s.historyEvents,
-        .workspace = QtWorkspaceOpener::shared(),
+        .workspace = QtDesktopOpener::shared(),
         .isListening = [] { return LiveTranscriptStore::shared().isListening.get(); },
         .openSettings = [this] { if (delegate() != nullptr) delegate()->showSettingsWindow(); },
         .importAudio = [&imports = *s.imports] { imports.importAudio(); },
@@ -745,7 +745,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
                                           .fetcher = HistoryPronunciationAudioPlayer::sharedFetcher(),
                                           .makeOutput = PulseAudioOutput::factory(),
                                           .alert = QtAlertSound::shared()},
-                        .opener = QtWorkspaceOpener::shared(),
+                        .opener = QtDesktopOpener::shared(),
                     },
                     s.historyTicker, area);
             },
@@ -755,7 +755,7 @@ QWidget* QtStartupWiring::makeHistoryDetailView(const HistoryItem& row, HistoryW
 
 void QtStartupWiring::applyHistoryFirstShowFrame(WindowSystem::Window& window) {
     Services& s = *services_;
-    AppDelegate* app = delegate();
+    ApplicationController* app = delegate();
     if (app == nullptr || app->historyWindow() == nullptr || &app->historyWindow()->handle() != &window) return;
     QtHistoryWindowLayout::applyFirstShowFrame(*app->historyWindow(), s.history != nullptr && s.history->hasRecordings());
 }
@@ -780,8 +780,8 @@ QWidget* QtStartupWiring::makeSettingsRootView() {
         .vocabulary = VocabularyStore::shared(),
         .vocabularyPreferences = VocabularyPreferences::shared(),
         .translationPlatform = ApertiumTranslationPlatform::shared(),
-        .opener = QtWorkspaceOpener::shared(),
-        .pasteboard = QtPasteboard::shared(),
+        .opener = QtDesktopOpener::shared(),
+        .clipboard = QtClipboard::shared(),
         .compositor = s.compositor,
         .colorSampler = QtScreenColorSampler::shared(),
         .eventHook = application != nullptr ? application->eventHook() : s.detachedEventHook,
@@ -799,11 +799,11 @@ QWidget* QtStartupWiring::makeSettingsRootView() {
 // --- The launch: the steps above in the order the delegate runs them ---
 
 void QtStartupWiring::plugStartupSteps() {
-    AppDelegate::Collaborators& steps = services_->collaborators;
+    ApplicationController::Collaborators& steps = services_->collaborators;
     plug(steps.startScreenshotObserver, [this] { startScreenshotObserver(); });
     LumenvaleShell& shell = makeShell();
     plug(steps.buildMainMenu, [&shell] { shell.buildMainMenu(); });
-    plug(steps.buildStatusItem, [&shell] { shell.buildStatusItem(); });
+    plug(steps.buildTrayItem, [&shell] { shell.buildTrayItem(); });
     plug(steps.makeSubtitleRootView, [this] { return makeSubtitleRootView(); });
     plug(steps.makeHistoryRootView, [this] { return makeHistoryRootView(); });
     plug(steps.applyHistoryFirstShowFrame, [this](WindowSystem::Window& window) { applyHistoryFirstShowFrame(window); });
@@ -818,11 +818,11 @@ void QtStartupWiring::plugStartupSteps() {
     plug(steps.applicationWillTerminate, [&shell] { shell.lifecycle().handleApplicationWillTerminate(); });
 }
 
-AppDelegate& QtStartupWiring::launch() {
+ApplicationController& QtStartupWiring::launch() {
     Services& s = *services_;
     plugStartupSteps();
-    s.delegate = std::make_unique<AppDelegate>(
-        AppDelegate::Environment{
+    s.delegate = std::make_unique<ApplicationController>(
+        ApplicationController::Environment{
             .windowSystem = s.windowSystem,
             .mainExecutor = s.main,
             .worker = ThreadPool::shared(),
@@ -834,14 +834,14 @@ AppDelegate& QtStartupWiring::launch() {
         },
         s.collaborators);
     // Made with the delegate, so the scheduled update checks run from launch on.
-    QtSoftwareUpdate::createSharedController(s.main, ThreadPool::shared(), s.guiTimers, QtWorkspaceOpener::shared());
+    QtSoftwareUpdate::createSharedController(s.main, ThreadPool::shared(), s.guiTimers, QtDesktopOpener::shared());
     spawn(s.main, s.delegate->launch());
     return *s.delegate;
 }
 
-AppDelegate::Collaborators& QtStartupWiring::collaborators() { return services_->collaborators; }
+ApplicationController::Collaborators& QtStartupWiring::collaborators() { return services_->collaborators; }
 
-AppDelegate* QtStartupWiring::delegate() const { return services_->delegate.get(); }
+ApplicationController* QtStartupWiring::delegate() const { return services_->delegate.get(); }
 
 LumenvaleShell& QtStartupWiring::shell() { return *services_->shell; }
 

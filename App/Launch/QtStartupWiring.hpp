@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Translation/Translator.hpp"
 #include "Core/Caption/CaptionCore.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
@@ -41,10 +41,10 @@ public:
     QtStartupWiring(const QtStartupWiring&) = delete;
     QtStartupWiring& operator=(const QtStartupWiring&) = delete;
 
-    AppDelegate::Collaborators& collaborators();
+    ApplicationController::Collaborators& collaborators();
     // Builds the delegate with the collaborators as they are now and starts the launch on the GUI thread.
-    AppDelegate& launch();
-    AppDelegate* delegate() const;
+    ApplicationController& launch();
+    ApplicationController* delegate() const;
     // Puts what is still queued on disk (the defaults, the runtime log); the process ends after it without
     // tearing the services down.
     void flushBeforeExit();

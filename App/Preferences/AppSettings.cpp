@@ -69,7 +69,7 @@ DefaultsValue storedForm(std::uint32_t value) { return DefaultsValue(static_cast
 DefaultsValue storedForm(std::uint16_t value) { return DefaultsValue(static_cast<std::int64_t>(value)); }
 DefaultsValue storedForm(SubtitleLayoutMode value) { return DefaultsValue(std::string(toString(value))); }
 DefaultsValue storedForm(CaptionReadAloud value) { return DefaultsValue(std::string(toString(value))); }
-DefaultsValue storedForm(AppleAnalyzerDiagnosticsMode value) { return DefaultsValue(std::string(toString(value))); }
+DefaultsValue storedForm(RecogniserDiagnosticsMode value) { return DefaultsValue(std::string(toString(value))); }
 DefaultsValue storedForm(DiagnosticsLevel value) { return DefaultsValue(std::string(storageName(value))); }
 
 std::optional<bool> storedAs(const DefaultsValue& stored, std::type_identity<bool>) { return stored.asBool(); }
@@ -106,10 +106,10 @@ std::optional<CaptionReadAloud> storedAs(const DefaultsValue& stored, std::type_
     const auto text = stored.asText();
     return text ? captionReadAloudFromString(*text) : std::nullopt;
 }
-std::optional<AppleAnalyzerDiagnosticsMode> storedAs(const DefaultsValue& stored,
-                                                     std::type_identity<AppleAnalyzerDiagnosticsMode>) {
+std::optional<RecogniserDiagnosticsMode> storedAs(const DefaultsValue& stored,
+                                                  std::type_identity<RecogniserDiagnosticsMode>) {
     const auto text = stored.asText();
-    return text ? appleAnalyzerDiagnosticsModeFromString(*text) : std::nullopt;
+    return text ? recogniserDiagnosticsModeFromString(*text) : std::nullopt;
 }
 std::optional<DiagnosticsLevel> storedAs(const DefaultsValue& stored, std::type_identity<DiagnosticsLevel>) {
     const auto text = stored.asText();
@@ -125,7 +125,7 @@ std::string snapshotText(std::uint32_t value, int) { return std::to_string(value
 std::string snapshotText(std::uint16_t value, int) { return std::to_string(value); }
 std::string snapshotText(SubtitleLayoutMode value, int) { return std::string(toString(value)); }
 std::string snapshotText(CaptionReadAloud value, int) { return std::string(toString(value)); }
-std::string snapshotText(AppleAnalyzerDiagnosticsMode value, int) { return std::string(toString(value)); }
+std::string snapshotText(RecogniserDiagnosticsMode value, int) { return std::string(toString(value)); }
 std::string snapshotText(DiagnosticsLevel value, int) { return std::string(storageName(value)); }
 
 AppSettings& AppSettings::shared() {
@@ -186,8 +186,8 @@ void AppSettings::migrateTranslationChoice() {
 }
 
 void AppSettings::migrateAnalyzerDiagnosticsMode() {
-    if (storedValue<AppleAnalyzerDiagnosticsMode>(environment_.defaults, appleAnalyzerDiagnosticsMode.key())) return;
-    writeBack(appleAnalyzerDiagnosticsMode.key(), storedForm(appleAnalyzerDiagnosticsMode.get()));
+    if (storedValue<RecogniserDiagnosticsMode>(environment_.defaults, recogniserDiagnosticsMode.key())) return;
+    writeBack(recogniserDiagnosticsMode.key(), storedForm(recogniserDiagnosticsMode.get()));
 }
 
 // Without a layout mode, the older lyrics switch chooses one, which is then stored.
@@ -261,14 +261,14 @@ void AppSettings::loadDiagnosticsLevel() {
     } else {
         DiagnosticsLevel derived = DiagnosticsLevel::core;
         if (sessionDiagnosticsEnabled.get()) {
-            switch (appleAnalyzerDiagnosticsMode.get()) {
-                case AppleAnalyzerDiagnosticsMode::fullRaw:
+            switch (recogniserDiagnosticsMode.get()) {
+                case RecogniserDiagnosticsMode::fullRaw:
                     derived = DiagnosticsLevel::trace;
                     break;
-                case AppleAnalyzerDiagnosticsMode::summary:
+                case RecogniserDiagnosticsMode::summary:
                     derived = DiagnosticsLevel::standard;
                     break;
-                case AppleAnalyzerDiagnosticsMode::off:
+                case RecogniserDiagnosticsMode::off:
                     derived = DiagnosticsLevel::core;
                     break;
             }
@@ -349,11 +349,11 @@ std::int64_t AppSettings::audioInactivityAutoStopMinutesForSliderValue(double sl
 void AppSettings::syncLegacyDiagnosticsFields() {
     const DiagnosticsLevel level = diagnosticsLevel.get();
     const bool sessionDiagnostics = writesSessionDiagnostics(level);
-    const AppleAnalyzerDiagnosticsMode mode = expandsAppleRaw(level) ? AppleAnalyzerDiagnosticsMode::fullRaw
-                                              : sessionDiagnostics   ? AppleAnalyzerDiagnosticsMode::summary
-                                                                     : AppleAnalyzerDiagnosticsMode::off;
+    const RecogniserDiagnosticsMode mode = expandsRecogniserRaw(level) ? RecogniserDiagnosticsMode::fullRaw
+                                              : sessionDiagnostics   ? RecogniserDiagnosticsMode::summary
+                                                                     : RecogniserDiagnosticsMode::off;
     if (sessionDiagnosticsEnabled.get() != sessionDiagnostics) sessionDiagnosticsEnabled = sessionDiagnostics;
-    if (appleAnalyzerDiagnosticsMode.get() != mode) appleAnalyzerDiagnosticsMode = mode;
+    if (recogniserDiagnosticsMode.get() != mode) recogniserDiagnosticsMode = mode;
 }
 
 void AppSettings::validateRecognitionSelection() {
@@ -361,9 +361,9 @@ void AppSettings::validateRecognitionSelection() {
     if (normalized != selectedRecognitionOptionID.get()) selectedRecognitionOptionID = std::move(normalized);
 }
 
-void AppSettings::applyDockIcon() {
+void AppSettings::applyTaskbarIcon() {
     sequence_.check();
-    const bool show = showDockIcon.get();
+    const bool show = showTaskbarIcon.get();
     environment_.windowSystem.setActivationPolicy(show ? WindowSystem::ActivationPolicy::regular
                                                     : WindowSystem::ActivationPolicy::accessory);
     if (show) environment_.windowSystem.activateIgnoringOtherApps();
@@ -477,8 +477,8 @@ void AppSettings::applyTuningProfile(const TuningProfile& profile) {
     translationDrainTimeoutSeconds = profile.translationDrainTimeoutSeconds;
     duplicateCommitWindowSeconds = profile.duplicateCommitWindowSeconds;
     perfSampleIntervalSeconds = profile.perfSampleIntervalSeconds;
-    appleAnalyzerEarlyFinalize = true;
-    appleAnalyzerHistoryRefinement = true;
+    recogniserEarlyFinalize = true;
+    recogniserHistoryRefinement = true;
     diagnosticsLevel = DiagnosticsLevel::standard;
     clauseLevelSegmentation = true;
     softCaptionEnabled = true;

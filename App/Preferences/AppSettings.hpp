@@ -10,17 +10,17 @@
 #include <utility>
 #include <vector>
 
-#include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
 #include "App/Preferences/CaptionReadAloud.hpp"
+#include "App/Preferences/RecogniserDiagnosticsMode.hpp"
 #include "App/Preferences/SpeechAnalyzerPreheater.hpp"
 #include "App/Preferences/SubtitleLayoutMode.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Log/DiagnosticsLevel.hpp"
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Events/Published.hpp"
-#include "Core/Runtime/Executors/SequenceChecker.hpp"
 #include "Core/Runtime/Events/Signal.hpp"
 #include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/SequenceChecker.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/System/DefaultsStore.hpp"
 #include "Platform/System/DefaultsValue.hpp"
@@ -205,7 +205,8 @@ public:
     // The options listed in the tuning snapshot stand in the snapshot's order.
     Option<bool> launchAtLogin{this,
                                {.key = "launchAtLogin", .initial = true, .effect = &AppSettings::applyLaunchAtLogin}};
-    Option<bool> showDockIcon{this, {.key = "showDockIcon", .initial = true, .effect = &AppSettings::applyDockIcon}};
+    Option<bool> showTaskbarIcon{this,
+                                 {.key = "showDockIcon", .initial = true, .effect = &AppSettings::applyTaskbarIcon}};
     Option<bool> screenCaptureProtected{
         this, {.key = "screenCaptureProtected", .initial = false, .effect = &AppSettings::applyCaptureProtection}};
     Option<bool> keepOnTop{this,
@@ -213,7 +214,7 @@ public:
                             .initial = true,
                             .effect = &AppSettings::applyKeepOnTop,
                             .readBy = OptionReader::subtitleToolbar | OptionReader::subtitleWindow}};
-    Option<bool> dockClickTogglesRecord{this, {.key = "dockClickTogglesRecord", .initial = false}};
+    Option<bool> launcherClickTogglesRecord{this, {.key = "dockClickTogglesRecord", .initial = false}};
     // 0 means never; only the values of the inactivity slider are kept at load.
     Option<std::int64_t> audioInactivityAutoStopMinutes{this, {.key = "audioInactivityAutoStopMinutes", .initial = 1}};
 
@@ -292,9 +293,9 @@ public:
                                                           .reset = OptionReset::subtitle,
                                                           .snapshotName = "subtitleReviewAutoReturnSeconds",
                                                           .readBy = OptionReader::subtitleCaption}};
-    Option<bool> appleAnalyzerEarlyFinalize{
+    Option<bool> recogniserEarlyFinalize{
         this, {.key = "appleAnalyzerEarlyFinalize", .initial = true, .snapshotName = "appleAnalyzerEarlyFinalize"}};
-    Option<bool> appleAnalyzerHistoryRefinement{
+    Option<bool> recogniserHistoryRefinement{
         this,
         {.key = "appleAnalyzerHistoryRefinement", .initial = true, .snapshotName = "appleAnalyzerHistoryRefinement"}};
     Option<DiagnosticsLevel> diagnosticsLevel{this,
@@ -302,10 +303,10 @@ public:
                                                .initial = DiagnosticsLevel::core,
                                                .snapshotName = "diagnosticsLevel",
                                                .effect = &AppSettings::didSetDiagnosticsLevel}};
-    Option<AppleAnalyzerDiagnosticsMode> appleAnalyzerDiagnosticsMode{this,
-                                                                      {.key = "appleAnalyzerDiagnosticsMode",
-                                                                       .initial = AppleAnalyzerDiagnosticsMode::summary,
-                                                                       .snapshotName = "appleAnalyzerDiagnosticsMode"}};
+    Option<RecogniserDiagnosticsMode> recogniserDiagnosticsMode{this,
+                                                                {.key = "appleAnalyzerDiagnosticsMode",
+                                                                 .initial = RecogniserDiagnosticsMode::summary,
+                                                                 .snapshotName = "appleAnalyzerDiagnosticsMode"}};
     Option<double> translationDrainTimeoutSeconds{this,
                                                   {.key = "translationDrainTimeoutSeconds",
                                                    .initial = 4.0,
@@ -502,7 +503,7 @@ public:
     void syncLegacyDiagnosticsFields();
     // Brings an unknown recognition option back to a catalogue one.
     void validateRecognitionSelection();
-    void applyDockIcon();
+    void applyTaskbarIcon();
     void applyCaptureProtection();
     void applyLaunchAtLogin();
     void applyKeepOnTop();
@@ -574,7 +575,7 @@ DefaultsValue storedForm(std::uint32_t value);
 DefaultsValue storedForm(std::uint16_t value);
 DefaultsValue storedForm(SubtitleLayoutMode value);
 DefaultsValue storedForm(CaptionReadAloud value);
-DefaultsValue storedForm(AppleAnalyzerDiagnosticsMode value);
+DefaultsValue storedForm(RecogniserDiagnosticsMode value);
 DefaultsValue storedForm(DiagnosticsLevel value);
 
 // How a stored value reads as each option type: nothing when it does not convert exactly or does not fit.
@@ -587,8 +588,8 @@ std::optional<std::uint32_t> storedAs(const DefaultsValue& stored, std::type_ide
 std::optional<std::uint16_t> storedAs(const DefaultsValue& stored, std::type_identity<std::uint16_t>);
 std::optional<SubtitleLayoutMode> storedAs(const DefaultsValue& stored, std::type_identity<SubtitleLayoutMode>);
 std::optional<CaptionReadAloud> storedAs(const DefaultsValue& stored, std::type_identity<CaptionReadAloud>);
-std::optional<AppleAnalyzerDiagnosticsMode> storedAs(const DefaultsValue& stored,
-                                                     std::type_identity<AppleAnalyzerDiagnosticsMode>);
+std::optional<RecogniserDiagnosticsMode> storedAs(const DefaultsValue& stored,
+                                                  std::type_identity<RecogniserDiagnosticsMode>);
 std::optional<DiagnosticsLevel> storedAs(const DefaultsValue& stored, std::type_identity<DiagnosticsLevel>);
 
 // A value as the tuning snapshot writes it: numbers with a point in every locale, doubles with `decimals`.
@@ -601,7 +602,7 @@ std::string snapshotText(std::uint32_t value, int decimals);
 std::string snapshotText(std::uint16_t value, int decimals);
 std::string snapshotText(SubtitleLayoutMode value, int decimals);
 std::string snapshotText(CaptionReadAloud value, int decimals);
-std::string snapshotText(AppleAnalyzerDiagnosticsMode value, int decimals);
+std::string snapshotText(RecogniserDiagnosticsMode value, int decimals);
 std::string snapshotText(DiagnosticsLevel value, int decimals);
 
 template <class T, bool Writable>

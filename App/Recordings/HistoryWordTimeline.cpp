@@ -64,7 +64,7 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::build(
     static const std::vector<CaptionCore::WordEvent> noEvents;
     if (!recordingStartedAt) return std::nullopt;
     const double base = *recordingStartedAt;
-    const bool isApple = recognitionOptionID.starts_with("apple-");
+    const bool isRecogniserOption = recognitionOptionID.starts_with("apple-");
 
     HistoryWordTimeline timeline;
     timeline.recognitionOptionID = std::string(recognitionOptionID);
@@ -79,7 +79,7 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::build(
         bool hasAudioWord = false;
         for (const auto& event : events) hasAudioWord = hasAudioWord || event.audioStart || event.audioEnd;
         anyAudioWord = anyAudioWord || hasAudioWord;
-        const char* kind = hasAudioWord ? "audioWord" : (isApple ? "audioSegment" : "asrSegment");
+        const char* kind = hasAudioWord ? "audioWord" : (isRecogniserOption ? "audioSegment" : "asrSegment");
 
         const double start = segmentStart(segment, events, base);
         const double end = segmentEnd(segment, events, base, start);
@@ -91,7 +91,7 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::build(
             double t;
             if (i < events.size() && positive(events[i].audioStart)) {
                 t = clampTime(*events[i].audioStart - base);
-            } else if (i < events.size() && !isApple && positive(events[i].firstSeenAt)) {
+            } else if (i < events.size() && !isRecogniserOption && positive(events[i].firstSeenAt)) {
                 t = clampTime(*events[i].firstSeenAt - base);
             } else if (n == 1) {
                 t = start;
@@ -102,7 +102,7 @@ std::optional<HistoryWordTimeline> HistoryWordTimeline::build(
         }
     }
     if (timeline.words.empty() && timeline.sentences.empty()) return std::nullopt;
-    timeline.timingKind = anyAudioWord ? "audioWord" : (isApple ? "segmentInterpolated" : "asrFirstSeen");
+    timeline.timingKind = anyAudioWord ? "audioWord" : (isRecogniserOption ? "segmentInterpolated" : "asrFirstSeen");
     return timeline;
 }
 

@@ -5,6 +5,7 @@
 
 #include "App/Diagnostics/DiagnosticsManifestLock.hpp"
 #include "Core/Caption/Logs/DisplayUnitObservationLog.hpp"
+#include "Core/Diagnostics/RecognitionEngineNames.hpp"
 #include "Core/Runtime/Files/AtomicWrite.hpp"
 #include "Core/Runtime/Json/Json.hpp"
 #include "Core/Runtime/Files/ReadWholeFile.hpp"
@@ -27,13 +28,14 @@ struct LogFile {
     const char* queueLabel;
 };
 
+constexpr char refinementSummaryQueueLabel[] = "Lumenvale.HistoryRefinementDiagnostics.Apple";
+
 constexpr LogFile logFiles[] = {
     {"refineLifecycleEvents", "events/refine_lifecycle.ndjson",
      "Background history refinement spans linked to this recording.",
      "Lumenvale.HistoryRefinementDiagnostics.Lifecycle"},
     {"refineAppleSummary", "events/refine_apple_summary.ndjson",
-     "Apple SpeechAnalyzer file-mode result summaries from stop-time history refinement.",
-     "Lumenvale.HistoryRefinementDiagnostics.Apple"},
+     RecognitionEngineNames::refinementSummaryDescription, refinementSummaryQueueLabel},
     {"refineSegments", "events/refine_segments.ndjson",
      "File-mode split/coalesced segments that overwrite the saved history transcript.",
      "Lumenvale.HistoryRefinementDiagnostics.Segments"},
@@ -86,7 +88,7 @@ std::shared_ptr<HistoryRefinementDiagnosticsSession> HistoryRefinementDiagnostic
         new HistoryRefinementDiagnosticsSession(std::move(request), *runDirectory, std::move(environment), full));
     session->self_ = session;
 
-    std::unique_ptr<DiagnosticsNDJSONWriter>* writers[] = {&session->lifecycleWriter_, &session->appleWriter_,
+    std::unique_ptr<DiagnosticsNDJSONWriter>* writers[] = {&session->lifecycleWriter_, &session->recogniserWriter_,
                                                            &session->segmentWriter_, &session->translationWriter_};
     for (std::size_t index = 0; index < std::size(logFiles); ++index) {
         auto writer = DiagnosticsNDJSONWriter::openFieldLog(*runDirectory / logFiles[index].path,
@@ -129,7 +131,7 @@ void HistoryRefinementDiagnosticsSession::event(std::string_view name, nlohmann:
 SpeechAnalyzerFileTranscriberDiagnostics HistoryRefinementDiagnosticsSession::fileTranscriberDiagnostics() {
     SpeechAnalyzerFileTranscriberDiagnostics diagnostics;
     diagnostics.onResult = [weak = self_](const SpeechAnalyzerFileResultSummary& summary) {
-        if (auto session = weak.lock()) session->recordAppleResult(summary);
+        if (auto session = weak.lock()) session->recordRecogniserResult(summary);
     };
     diagnostics.onSplit = [weak = self_](const SpeechAnalyzerFileSplitObservation& observation) {
         if (auto session = weak.lock()) session->recordSplitObservation(observation);
@@ -166,10 +168,10 @@ HistoryRefinementDiagnosticsSession::Counters HistoryRefinementDiagnosticsSessio
     return counters_;
 }
 
-void HistoryRefinementDiagnosticsSession::recordAppleResult(const SpeechAnalyzerFileResultSummary& summary) {
+void HistoryRefinementDiagnosticsSession::recordRecogniserResult(const SpeechAnalyzerFileResultSummary& summary) {
     increment([&](Counters& c) {
-        ++c.appleResultCount;
-        ++(summary.isFinal ? c.appleFinalCount : c.applePartialCount);
+        ++c.recogniserResultCount;
+        ++(summary.isFinal ? c.recogniserFinalCount : c.recogniserPartialCount);
     });
     DiagnosticsFieldValue::List options;
     for (const auto& option : summary.requestedSpeechOptions) options.emplace_back(option);
@@ -191,7 +193,7 @@ void HistoryRefinementDiagnosticsSession::recordAppleResult(const SpeechAnalyzer
     if (summary.audioStartSeconds) fields["audioStartSeconds"] = *summary.audioStartSeconds;
     if (summary.audioEndSeconds) fields["audioEndSeconds"] = *summary.audioEndSeconds;
     if (summary.audioDurationSeconds) fields["audioDurationSeconds"] = *summary.audioDurationSeconds;
-    append(*appleWriter_, "apple.result", fields);
+    append(*recogniserWriter_, "apple.result", fields);
 }
 
 void HistoryRefinementDiagnosticsSession::recordSplitObservation(
@@ -312,7 +314,7 @@ void HistoryRefinementDiagnosticsSession::close(const std::string& status) {
     if (closed_) return;
     closed_ = true;
     lifecycleWriter_->close();
-    appleWriter_->close();
+    recogniserWriter_->close();
     segmentWriter_->close();
     translationWriter_->close();
     updateManifest(status);
@@ -343,9 +345,9 @@ void HistoryRefinementDiagnosticsSession::updateManifest(const std::string& stat
         {"localeIdentifier", request_.localeIdentifier},
         {"files", std::move(files)},
         {"counters",
-         {{"appleResultCount", c.appleResultCount},
-          {"appleFinalCount", c.appleFinalCount},
-          {"applePartialCount", c.applePartialCount},
+         {{"appleResultCount", c.recogniserResultCount},
+          {"appleFinalCount", c.recogniserFinalCount},
+          {"applePartialCount", c.recogniserPartialCount},
           {"splitObservationCount", c.splitObservationCount},
           {"finalSegmentCount", c.finalSegmentCount},
           {"translationStartCount", c.translationStartCount},

@@ -46,7 +46,7 @@ public:
     // Callbacks for the file transcriber; they hold the session weakly and do nothing once it is gone.
     SpeechAnalyzerFileTranscriberDiagnostics fileTranscriberDiagnostics();
 
-    void recordAppleResult(const SpeechAnalyzerFileResultSummary& summary);
+    void recordRecogniserResult(const SpeechAnalyzerFileResultSummary& summary);
     void recordSplitObservation(const SpeechAnalyzerFileSplitObservation& observation);
     void recordFinalSegments(const std::vector<SpeechAnalyzerFileTranscriptionResult::Segment>& segments);
     void recordSourceSaved(int segmentCount, const std::string& timelineKind);
@@ -71,9 +71,9 @@ public:
 
 private:
     struct Counters {
-        std::int64_t appleResultCount = 0;
-        std::int64_t appleFinalCount = 0;
-        std::int64_t applePartialCount = 0;
+        std::int64_t recogniserResultCount = 0;
+        std::int64_t recogniserFinalCount = 0;
+        std::int64_t recogniserPartialCount = 0;
         std::int64_t splitObservationCount = 0;
         std::int64_t finalSegmentCount = 0;
         std::int64_t translationStartCount = 0;
@@ -102,7 +102,7 @@ private:
     Environment environment_;
     const bool writesPreviews_;
     std::unique_ptr<DiagnosticsNDJSONWriter> lifecycleWriter_;
-    std::unique_ptr<DiagnosticsNDJSONWriter> appleWriter_;
+    std::unique_ptr<DiagnosticsNDJSONWriter> recogniserWriter_;
     std::unique_ptr<DiagnosticsNDJSONWriter> segmentWriter_;
     std::unique_ptr<DiagnosticsNDJSONWriter> translationWriter_;
     mutable std::mutex lock_;

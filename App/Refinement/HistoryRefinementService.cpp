@@ -328,7 +328,7 @@ Task<void> HistoryRefinementService::translateAndSaveIfPossible(const SpeechAnal
                                                                 const Request& request,
                                                                 HistoryRefinementDiagnosticsSession* diagnostics) {
     const std::string id = request.recordingID.uuidString();
-    if (!TranslationSupport::isAppleBackend(request.translationBackend)) {
+    if (!TranslationSupport::isApertiumBackend(request.translationBackend)) {
         if (diagnostics) {
             diagnostics->recordLifecycle("history.refine.translation.skipped", "instant", std::nullopt,
                                          {{"reason", "backendUnavailable"}, {"backend", request.translationBackend}});

@@ -28,7 +28,7 @@ AudioSource LiveTranscriptStore::Internals::prepareListeningSession(const LiveSe
         {"translationTarget", settings.translationTargetLanguage.get()},
         {"diagnosticsLevel", std::string(storageName(settings.diagnosticsLevel.get()))},
         {"diagnosticsEnabled", settings.sessionDiagnosticsEnabled.get()},
-        {"appleDiagnosticsMode", std::string(toString(settings.appleAnalyzerDiagnosticsMode.get()))},
+        {"appleDiagnosticsMode", std::string(toString(settings.recogniserDiagnosticsMode.get()))},
         {"softCaptionEnabled", settings.softCaptionEnabled.get()},
         {"softCaptionStableSeconds", settings.softCaptionStableSeconds.get()},
         {"recordWhileCaptioning", settings.recordWhileCaptioning.get()},

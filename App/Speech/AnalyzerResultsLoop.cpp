@@ -10,7 +10,7 @@
 #include "App/Speech/SpeechAnalyzerLog.hpp"
 #include "App/Speech/SpeechAnalyzerResultRecords.hpp"
 #include "Core/Runtime/Tasks/CancellationError.hpp"
-#include "Core/Speech/AppleFinalReconciler.hpp"
+#include "Core/Speech/RecogniserFinalReconciler.hpp"
 #include "Core/Speech/RecogniserText.hpp"
 #include "Core/Text/UnicodeText.hpp"
 
@@ -80,7 +80,7 @@ void AnalyzerResultsLoop::handle(const SpeechTranscriptionResult& result) {
     }
     const auto sequence =
         session.locked([](State& state) { return static_cast<std::int64_t>(++state.rawResultSequence); });
-    const auto runs = AppleResultMapping::aggregate(SpeechAnalyzerResultRecords::runTimings(result));
+    const auto runs = RecogniserResultMapping::aggregate(SpeechAnalyzerResultRecords::runTimings(result));
     const auto candidate = SpeechAnalyzerResultRecords::reconcileCandidate(text, result.isFinal, receivedAt, sequence,
                                                                            runs, session.snapshot());
 
@@ -94,8 +94,8 @@ void AnalyzerResultsLoop::handle(const SpeechTranscriptionResult& result) {
                 snapshot, pending));
         });
         session.locked([busy](State& state) {
-            state.perf.appleSummaryBusySeconds += busy;
-            state.perf.appleSummaryResults += 1;
+            state.perf.recogniserSummaryBusySeconds += busy;
+            state.perf.recogniserSummaryResults += 1;
         });
     }
     if (callbacks.onRawResult) {
@@ -106,8 +106,8 @@ void AnalyzerResultsLoop::handle(const SpeechTranscriptionResult& result) {
                 result, text, result.isFinal, receivedAt, sequence, environment_.localeIdentifier, snapshot, pending));
         });
         session.locked([busy](State& state) {
-            state.perf.appleFullRawBusySeconds += busy;
-            state.perf.appleFullRawResults += 1;
+            state.perf.recogniserFullRawBusySeconds += busy;
+            state.perf.recogniserFullRawResults += 1;
         });
     }
 
@@ -118,17 +118,17 @@ void AnalyzerResultsLoop::handle(const SpeechTranscriptionResult& result) {
     }
 }
 
-void AnalyzerResultsLoop::handlePartial(const std::string& text, AppleFinalReconcileCandidate candidate,
-                                        const AppleResultMapping::RunAggregate& runs, double receivedAt) {
+void AnalyzerResultsLoop::handlePartial(const std::string& text, RecogniserFinalReconcileCandidate candidate,
+                                        const RecogniserResultMapping::RunAggregate& runs, double receivedAt) {
     auto& session = environment_.session;
-    auto lastPartial = std::make_shared<const AppleFinalReconcileCandidate>(std::move(candidate));
+    auto lastPartial = std::make_shared<const RecogniserFinalReconcileCandidate>(std::move(candidate));
     session.locked([&](State& state) {
         // Speech well past the window means the substituted partial's fragments are over.
         if (isFinite(runs.audioStart) && state.suppressedFinalsUntilAudioTime &&
             *state.suppressedFinalsUntilAudioTime + partialClearsWindowMargin < *runs.audioStart) {
             state.suppressedFinalsUntilAudioTime.reset();
         }
-        state.lastApplePartialCandidate = std::move(lastPartial);
+        state.lastRecogniserPartialCandidate = std::move(lastPartial);
     });
     session.locked([](State& state) { state.perf.rawPartialResults += 1; });
     if (partials_.queue(text, receivedAt)) {
@@ -137,54 +137,54 @@ void AnalyzerResultsLoop::handlePartial(const std::string& text, AppleFinalRecon
 }
 
 void AnalyzerResultsLoop::withdrawPartial(double receivedAt) {
-    environment_.session.locked([](State& state) { state.lastApplePartialCandidate.reset(); });
+    environment_.session.locked([](State& state) { state.lastRecogniserPartialCandidate.reset(); });
     partials_.queue({}, receivedAt);
 }
 
 void AnalyzerResultsLoop::handleFinal(const SpeechTranscriptionResult& result,
-                                      const AppleFinalReconcileCandidate& candidate,
-                                      const AppleResultMapping::RunAggregate& runs, double receivedAt) {
+                                      const RecogniserFinalReconcileCandidate& candidate,
+                                      const RecogniserResultMapping::RunAggregate& runs, double receivedAt) {
     auto& session = environment_.session;
     const auto [lastPartial, window] = session.locked([](const State& state) {
-        return std::pair(state.lastApplePartialCandidate, state.suppressedFinalsUntilAudioTime);
+        return std::pair(state.lastRecogniserPartialCandidate, state.suppressedFinalsUntilAudioTime);
     });
-    const auto outcome =
-        AppleFinalReconciler::reconcile(candidate, lastPartial ? std::optional(*lastPartial) : std::nullopt, window);
+    const auto outcome = RecogniserFinalReconciler::reconcile(
+        candidate, lastPartial ? std::optional(*lastPartial) : std::nullopt, window);
     if (environment_.callbacks.onReconcileDecision) environment_.callbacks.onReconcileDecision(outcome.record);
 
-    using Decision = AppleFinalReconcileDecisionRecord::Decision;
+    using Decision = RecogniserFinalReconcileDecisionRecord::Decision;
     const auto decision = outcome.record.decision;
     session.locked([&](State& state) {
         auto& suppressed = state.suppressedFinalsUntilAudioTime;
         switch (decision) {
             case Decision::useFinal:
-                state.perf.appleReconcileUseFinal += 1;
+                state.perf.recogniserReconcileUseFinal += 1;
                 if (isFinite(runs.audioEnd) && suppressed && *suppressed + finalClearsWindowMargin < *runs.audioEnd) {
                     suppressed.reset();
                 }
                 break;
             case Decision::useLastPartial:
-                state.perf.appleReconcileUseLastPartial += 1;
+                state.perf.recogniserReconcileUseLastPartial += 1;
                 suppressed = outcome.record.suppressedFinalsUntilAudioTime;
                 break;
             case Decision::dropSuppressedFinal:
-                state.perf.appleReconcileDropSuppressed += 1;
+                state.perf.recogniserReconcileDropSuppressed += 1;
                 if (isFinite(runs.audioEnd) && suppressed && *suppressed - finalClearsWindowMargin <= *runs.audioEnd) {
                     suppressed.reset();
                 }
-                state.lastApplePartialCandidate.reset();
+                state.lastRecogniserPartialCandidate.reset();
                 break;
         }
     });
     if (decision != Decision::dropSuppressedFinal) emitFinal(result, outcome, receivedAt);
 }
 
-void AnalyzerResultsLoop::emitFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileOutcome& outcome,
-                                    double receivedAt) {
+void AnalyzerResultsLoop::emitFinal(const SpeechTranscriptionResult& result,
+                                    const RecogniserFinalReconcileOutcome& outcome, double receivedAt) {
     auto& session = environment_.session;
     const std::string text(UnicodeText::trimmed(outcome.text));
     if (text.empty()) {
-        session.locked([](State& state) { state.lastApplePartialCandidate.reset(); });
+        session.locked([](State& state) { state.lastRecogniserPartialCandidate.reset(); });
         return;
     }
     // A partial still waiting for its window is covered by this final and must not follow it.
@@ -251,7 +251,7 @@ void AnalyzerResultsLoop::emitFinal(const SpeechTranscriptionResult& result, con
     session.locked([segmentStart](State& state) {
         state.segmentStart = segmentStart;
         state.revision = 0;
-        state.lastApplePartialCandidate.reset();
+        state.lastRecogniserPartialCandidate.reset();
     });
 }
 

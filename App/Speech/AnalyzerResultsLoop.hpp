@@ -10,14 +10,14 @@
 #include "Core/Caption/ASREvent.hpp"
 #include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"
-#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Executors/TimerService.hpp"
-#include "Core/Speech/AppleFinalReconcileCandidate.hpp"
-#include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
-#include "Core/Speech/AppleFinalReconcileOutcome.hpp"
-#include "Core/Speech/AppleResultMapping.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Speech/RecogniserFinalReconcileCandidate.hpp"
+#include "Core/Speech/RecogniserFinalReconcileDecisionRecord.hpp"
+#include "Core/Speech/RecogniserFinalReconcileOutcome.hpp"
+#include "Core/Speech/RecogniserRawResultRecord.hpp"
+#include "Core/Speech/RecogniserResultMapping.hpp"
+#include "Core/Speech/RecogniserSummaryRecord.hpp"
 #include "Platform/Speech/SpeechAnalyzer.hpp"
 #include "Platform/Speech/SpeechTranscriptionResult.hpp"
 
@@ -33,9 +33,9 @@ public:
     struct Callbacks {
         const std::function<void(ASREvent)>& onEvent;
         const std::function<void(std::exception_ptr)>& onError;
-        const std::function<void(const AppleSpeechAnalyzerRawResultRecord&)>& onRawResult;
-        const std::function<void(const AppleSpeechAnalyzerSummaryRecord&)>& onSummaryResult;
-        const std::function<void(const AppleFinalReconcileDecisionRecord&)>& onReconcileDecision;
+        const std::function<void(const RecogniserRawResultRecord&)>& onRawResult;
+        const std::function<void(const RecogniserSummaryRecord&)>& onSummaryResult;
+        const std::function<void(const RecogniserFinalReconcileDecisionRecord&)>& onReconcileDecision;
     };
 
     struct Environment {
@@ -66,12 +66,12 @@ private:
     static Task<void> loop(std::weak_ptr<const void> lifetime, AnalyzerResultsLoop* self,
                            std::shared_ptr<SpeechResultStream> results, std::uint64_t generation);
     void handle(const SpeechTranscriptionResult& result);
-    void handlePartial(const std::string& text, AppleFinalReconcileCandidate candidate,
-                       const AppleResultMapping::RunAggregate& runs, double receivedAt);
+    void handlePartial(const std::string& text, RecogniserFinalReconcileCandidate candidate,
+                       const RecogniserResultMapping::RunAggregate& runs, double receivedAt);
     void withdrawPartial(double receivedAt);
-    void handleFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileCandidate& candidate,
-                     const AppleResultMapping::RunAggregate& runs, double receivedAt);
-    void emitFinal(const SpeechTranscriptionResult& result, const AppleFinalReconcileOutcome& outcome,
+    void handleFinal(const SpeechTranscriptionResult& result, const RecogniserFinalReconcileCandidate& candidate,
+                     const RecogniserResultMapping::RunAggregate& runs, double receivedAt);
+    void emitFinal(const SpeechTranscriptionResult& result, const RecogniserFinalReconcileOutcome& outcome,
                    double receivedAt);
     void emitPartial(std::string text, double timestamp);
     // Seconds of the monotonic clock that `work` took.

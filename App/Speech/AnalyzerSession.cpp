@@ -79,7 +79,7 @@ void AnalyzerSession::State::endDrain() {
 }
 
 void AnalyzerSession::State::forgetReconcileState() {
-    lastApplePartialCandidate.reset();
+    lastRecogniserPartialCandidate.reset();
     suppressedFinalsUntilAudioTime.reset();
 }
 

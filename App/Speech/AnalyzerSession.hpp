@@ -12,7 +12,7 @@
 #include "App/Speech/AnalyzerEngineSnapshot.hpp"
 #include "App/Speech/AnalyzerPerfCounters.hpp"
 #include "Core/Runtime/Tasks/TaskHandle.hpp"
-#include "Core/Speech/AppleFinalReconcileCandidate.hpp"
+#include "Core/Speech/RecogniserFinalReconcileCandidate.hpp"
 #include "Platform/Speech/SpeechAnalyzer.hpp"
 #include "Platform/Speech/SpeechAnalyzerAudioFormat.hpp"
 #include "Platform/Speech/SpeechTranscriberConfiguration.hpp"
@@ -57,7 +57,7 @@ public:
         double lastFinalizeRequestAudioTime = std::numeric_limits<double>::lowest();
         double lastFinalizeRequestWallTime = 0;
         double lastCancelRequestAudioTime = 0;
-        std::shared_ptr<const AppleFinalReconcileCandidate> lastApplePartialCandidate;
+        std::shared_ptr<const RecogniserFinalReconcileCandidate> lastRecogniserPartialCandidate;
         std::optional<double> suppressedFinalsUntilAudioTime;  // analyser seconds
         AnalyzerPerfCounters perf;
 

@@ -18,7 +18,7 @@ std::shared_ptr<LiveSystemAudioTranscriber> LiveSystemAudioTranscriber::make(
     pipeline->capture_->setDelegate(pipeline->weak_from_this());
     if (transcriber) {
         pipeline->transcriber_ = transcriber;
-        pipeline->attachCallbacks(*transcriber, AppleAnalyzerDiagnosticsMode::off);
+        pipeline->attachCallbacks(*transcriber, RecogniserDiagnosticsMode::off);
     }
     pipeline->attachRecorderCallbacks();
     pipeline->prepareNextCapture();
@@ -86,7 +86,7 @@ void LiveSystemAudioTranscriber::attachRecorderCallbacks() {
     };
 }
 
-void LiveSystemAudioTranscriber::attachCallbacks(AudioTranscriber& transcriber, AppleAnalyzerDiagnosticsMode mode) {
+void LiveSystemAudioTranscriber::attachCallbacks(AudioTranscriber& transcriber, RecogniserDiagnosticsMode mode) {
     std::weak_ptr<LiveSystemAudioTranscriber> weak = weak_from_this();
     transcriber.onEvent = [weak](ASREvent event) {
         if (auto self = weak.lock(); self && self->onASREvent) self->onASREvent(event);
@@ -102,25 +102,25 @@ void LiveSystemAudioTranscriber::attachCallbacks(AudioTranscriber& transcriber, 
     analyzer->onHeldAudio = [weak](bool waiting) {
         if (auto self = weak.lock(); self && self->onHeldAudioRecognising) self->onHeldAudioRecognising(waiting);
     };
-    analyzer->onReconcileDecision = [weak](const AppleFinalReconcileDecisionRecord& record) {
-        if (auto self = weak.lock(); self && self->onAppleFinalReconcile) self->onAppleFinalReconcile(record);
+    analyzer->onReconcileDecision = [weak](const RecogniserFinalReconcileDecisionRecord& record) {
+        if (auto self = weak.lock(); self && self->onRecogniserFinalReconcile) self->onRecogniserFinalReconcile(record);
     };
-    auto summary = [weak](const AppleSpeechAnalyzerSummaryRecord& record) {
-        if (auto self = weak.lock(); self && self->onAppleSummaryResult) self->onAppleSummaryResult(record);
+    auto summary = [weak](const RecogniserSummaryRecord& record) {
+        if (auto self = weak.lock(); self && self->onRecogniserSummaryResult) self->onRecogniserSummaryResult(record);
     };
-    auto raw = [weak](const AppleSpeechAnalyzerRawResultRecord& record) {
-        if (auto self = weak.lock(); self && self->onAppleRawResult) self->onAppleRawResult(record);
+    auto raw = [weak](const RecogniserRawResultRecord& record) {
+        if (auto self = weak.lock(); self && self->onRecogniserRawResult) self->onRecogniserRawResult(record);
     };
     switch (mode) {
-        case AppleAnalyzerDiagnosticsMode::summary:
+        case RecogniserDiagnosticsMode::summary:
             analyzer->onRawResult = nullptr;
             analyzer->onSummaryResult = summary;
             break;
-        case AppleAnalyzerDiagnosticsMode::fullRaw:
+        case RecogniserDiagnosticsMode::fullRaw:
             analyzer->onSummaryResult = summary;
             analyzer->onRawResult = raw;
             break;
-        case AppleAnalyzerDiagnosticsMode::off:
+        case RecogniserDiagnosticsMode::off:
             analyzer->onSummaryResult = nullptr;
             analyzer->onRawResult = nullptr;
             break;
@@ -131,8 +131,8 @@ LiveSystemAudioTranscriber::Configured LiveSystemAudioTranscriber::makeConfigure
     auto option = ModelCatalog::recognitionOption(settings.selectedRecognitionOptionID);
     if (!option) option = ModelCatalog::recognitionOptions().front();
     auto transcriber = environment_.makeTranscriber(*option);
-    const auto mode = settings.sessionDiagnosticsEnabled ? settings.appleAnalyzerDiagnosticsMode
-                                                         : AppleAnalyzerDiagnosticsMode::off;
+    const auto mode = settings.sessionDiagnosticsEnabled ? settings.recogniserDiagnosticsMode
+                                                         : RecogniserDiagnosticsMode::off;
     attachCallbacks(*transcriber, mode);
     const auto capabilities = option->capabilities();
     nlohmann::json rate = "native";
@@ -181,7 +181,7 @@ Task<void> LiveSystemAudioTranscriber::start(AudioSource source) {
            {"recordWhileCaptioning", settings.recordWhileCaptioning},
            {"recordLosslessAudio", settings.recordLosslessAudio},
            {"sessionDiagnosticsEnabled", settings.sessionDiagnosticsEnabled},
-           {"appleDiagnosticsMode", std::string(toString(settings.appleAnalyzerDiagnosticsMode))}});
+           {"appleDiagnosticsMode", std::string(toString(settings.recogniserDiagnosticsMode))}});
 
     co_await endPreviousSession();
 

@@ -15,7 +15,7 @@
 #include "App/Audio/MicrophoneCapture.hpp"
 #include "App/Audio/SystemAudioCapture.hpp"
 #include "App/Audio/SystemAudioCaptureDelegate.hpp"
-#include "App/Preferences/AppleAnalyzerDiagnosticsMode.hpp"
+#include "App/Preferences/RecogniserDiagnosticsMode.hpp"
 #include "App/Recordings/AudioSessionRecorder.hpp"
 #include "App/Recordings/RecordingMetadata.hpp"
 #include "App/Speech/RecogniserAudioBacklog.hpp"
@@ -29,12 +29,12 @@
 #include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"
 #include "Core/Runtime/Executors/SequenceChecker.hpp"
+#include "Core/Runtime/Executors/TimerService.hpp"
 #include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Tasks/TaskHandle.hpp"
-#include "Core/Runtime/Executors/TimerService.hpp"
-#include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
+#include "Core/Speech/RecogniserFinalReconcileDecisionRecord.hpp"
+#include "Core/Speech/RecogniserRawResultRecord.hpp"
+#include "Core/Speech/RecogniserSummaryRecord.hpp"
 #include "Platform/Audio/AudioCaptureBackend.hpp"
 
 namespace lumenvale {
@@ -65,7 +65,7 @@ public:
         bool recordWhileCaptioning = false;
         bool recordLosslessAudio = false;  // only reported here; the recorder's own options decide
         bool sessionDiagnosticsEnabled = false;
-        AppleAnalyzerDiagnosticsMode appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::off;
+        RecogniserDiagnosticsMode recogniserDiagnosticsMode = RecogniserDiagnosticsMode::off;
     };
 
     // Collaborators; each must outlive the pipeline and every task it started.
@@ -105,9 +105,9 @@ public:
     std::function<void(const RecordingMetadata&)> onRecordingDiscarded;
     std::function<void(const std::string&)> onError;
     std::function<void(double)> onAudioBufferInfo;
-    std::function<void(const AppleSpeechAnalyzerRawResultRecord&)> onAppleRawResult;
-    std::function<void(const AppleSpeechAnalyzerSummaryRecord&)> onAppleSummaryResult;
-    std::function<void(const AppleFinalReconcileDecisionRecord&)> onAppleFinalReconcile;
+    std::function<void(const RecogniserRawResultRecord&)> onRecogniserRawResult;
+    std::function<void(const RecogniserSummaryRecord&)> onRecogniserSummaryResult;
+    std::function<void(const RecogniserFinalReconcileDecisionRecord&)> onRecogniserFinalReconcile;
     std::function<void()> onSystemAudioSilent;
     // The recogniser fell behind and skipped ahead to the present (true, seconds skipped so far), or keeps up again
     // (false); from the capture thread. The recording keeps the audio skipped.
@@ -161,7 +161,7 @@ private:
     explicit LiveSystemAudioTranscriber(Environment environment);
 
     Configured makeConfiguredTranscriber(const Settings& settings);
-    void attachCallbacks(AudioTranscriber& transcriber, AppleAnalyzerDiagnosticsMode mode);
+    void attachCallbacks(AudioTranscriber& transcriber, RecogniserDiagnosticsMode mode);
     void attachRecorderCallbacks();
     void handle(const AudioPCMBuffer& buffer);
     void reportFailure(std::string_view origin, const std::string& message);

@@ -12,7 +12,7 @@ namespace lumenvale::SpeechAnalyzerResultRecords {
 
 namespace {
 
-using RawRecord = AppleSpeechAnalyzerRawResultRecord;
+using RawRecord = RecogniserRawResultRecord;
 
 constexpr std::string_view resultTypeName = "lumenvale::SpeechTranscriptionResult";
 constexpr std::string_view textTypeName = "std::vector<lumenvale::SpeechTranscriptionRun>";
@@ -142,11 +142,11 @@ std::string truncated(std::string_view text, std::size_t limit) {
     return std::string(cut.kept) + "\u2026<truncated " + std::to_string(cut.cutCount) + " chars>";
 }
 
-std::vector<AppleResultMapping::RunTiming> runTimings(const SpeechTranscriptionResult& result) {
-    std::vector<AppleResultMapping::RunTiming> timings;
+std::vector<RecogniserResultMapping::RunTiming> runTimings(const SpeechTranscriptionResult& result) {
+    std::vector<RecogniserResultMapping::RunTiming> timings;
     timings.reserve(result.runs.size());
     for (const auto& run : result.runs) {
-        AppleResultMapping::RunTiming timing;
+        RecogniserResultMapping::RunTiming timing;
         if (run.audioTimeRange && std::isfinite(run.audioTimeRange->start) && std::isfinite(run.audioTimeRange->end)) {
             timing.audioStart = run.audioTimeRange->start;
             timing.audioEnd = run.audioTimeRange->end;
@@ -157,10 +157,11 @@ std::vector<AppleResultMapping::RunTiming> runTimings(const SpeechTranscriptionR
     return timings;
 }
 
-AppleFinalReconcileCandidate reconcileCandidate(const std::string& text, bool isFinal, double receivedAt,
-                                                std::int64_t sequence, const AppleResultMapping::RunAggregate& runs,
-                                                const AnalyzerEngineSnapshot& snapshot) {
-    AppleFinalReconcileCandidate candidate;
+RecogniserFinalReconcileCandidate reconcileCandidate(const std::string& text, bool isFinal, double receivedAt,
+                                                     std::int64_t sequence,
+                                                     const RecogniserResultMapping::RunAggregate& runs,
+                                                     const AnalyzerEngineSnapshot& snapshot) {
+    RecogniserFinalReconcileCandidate candidate;
     candidate.sequence = sequence;
     candidate.receivedAt = receivedAt;
     candidate.isFinal = isFinal;
@@ -181,10 +182,10 @@ AppleFinalReconcileCandidate reconcileCandidate(const std::string& text, bool is
     return candidate;
 }
 
-AppleSpeechAnalyzerSummaryRecord summaryRecord(const AppleFinalReconcileCandidate& candidate,
-                                               std::int64_t alternativeCount, const std::string& localeIdentifier,
-                                               const AnalyzerEngineSnapshot& snapshot, bool pendingPartial) {
-    AppleSpeechAnalyzerSummaryRecord record;
+RecogniserSummaryRecord summaryRecord(const RecogniserFinalReconcileCandidate& candidate,
+                                      std::int64_t alternativeCount, const std::string& localeIdentifier,
+                                      const AnalyzerEngineSnapshot& snapshot, bool pendingPartial) {
+    RecogniserSummaryRecord record;
     record.sequence = candidate.sequence;
     record.receivedAt = candidate.receivedAt;
     record.localeIdentifier = localeIdentifier;

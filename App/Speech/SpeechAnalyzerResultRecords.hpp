@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "App/Speech/AnalyzerEngineSnapshot.hpp"
-#include "Core/Speech/AppleFinalReconcileCandidate.hpp"
-#include "Core/Speech/AppleResultMapping.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
+#include "Core/Speech/RecogniserFinalReconcileCandidate.hpp"
+#include "Core/Speech/RecogniserRawResultRecord.hpp"
+#include "Core/Speech/RecogniserResultMapping.hpp"
+#include "Core/Speech/RecogniserSummaryRecord.hpp"
 #include "Platform/Speech/SpeechTranscriptionResult.hpp"
 
 namespace lumenvale {
@@ -32,27 +32,28 @@ inline constexpr std::size_t maxAlternatives = 8;
 std::string truncated(std::string_view text, std::size_t limit);
 
 // One timing per run of the result's text, in order; a range whose start or end is not finite counts as none.
-std::vector<AppleResultMapping::RunTiming> runTimings(const SpeechTranscriptionResult& result);
+std::vector<RecogniserResultMapping::RunTiming> runTimings(const SpeechTranscriptionResult& result);
 
 // `text` is the result's plain text, trimmed and not empty.
-AppleFinalReconcileCandidate reconcileCandidate(const std::string& text, bool isFinal, double receivedAt,
-                                                std::int64_t sequence, const AppleResultMapping::RunAggregate& runs,
-                                                const AnalyzerEngineSnapshot& snapshot);
+RecogniserFinalReconcileCandidate reconcileCandidate(const std::string& text, bool isFinal, double receivedAt,
+                                                     std::int64_t sequence,
+                                                     const RecogniserResultMapping::RunAggregate& runs,
+                                                     const AnalyzerEngineSnapshot& snapshot);
 
-AppleSpeechAnalyzerSummaryRecord summaryRecord(const AppleFinalReconcileCandidate& candidate,
-                                               std::int64_t alternativeCount, const std::string& localeIdentifier,
-                                               const AnalyzerEngineSnapshot& snapshot, bool pendingPartial);
+RecogniserSummaryRecord summaryRecord(const RecogniserFinalReconcileCandidate& candidate,
+                                      std::int64_t alternativeCount, const std::string& localeIdentifier,
+                                      const AnalyzerEngineSnapshot& snapshot, bool pendingPartial);
 
 // The runs of a text with their audio times (mapped onto the wall clock when the epoch is above 0).
-std::vector<AppleSpeechAnalyzerRawResultRecord::Run> rawRuns(const std::vector<SpeechTranscriptionRun>& runs,
-                                                             bool includeDebug, double audioEpoch);
+std::vector<RecogniserRawResultRecord::Run> rawRuns(const std::vector<SpeechTranscriptionRun>& runs,
+                                                    bool includeDebug, double audioEpoch);
 // The result's stored fields, as its reflection shows them; at most 40.
-std::vector<AppleSpeechAnalyzerRawResultRecord::MirrorChild> mirrorChildren(const SpeechTranscriptionResult& result);
+std::vector<RecogniserRawResultRecord::MirrorChild> mirrorChildren(const SpeechTranscriptionResult& result);
 
-AppleSpeechAnalyzerRawResultRecord rawRecord(const SpeechTranscriptionResult& result, const std::string& plainText,
-                                             bool isFinal, double receivedAt, std::int64_t sequence,
-                                             const std::string& localeIdentifier,
-                                             const AnalyzerEngineSnapshot& snapshot, bool pendingPartial);
+RecogniserRawResultRecord rawRecord(const SpeechTranscriptionResult& result, const std::string& plainText,
+                                    bool isFinal, double receivedAt, std::int64_t sequence,
+                                    const std::string& localeIdentifier,
+                                    const AnalyzerEngineSnapshot& snapshot, bool pendingPartial);
 
 }  // namespace SpeechAnalyzerResultRecords
 

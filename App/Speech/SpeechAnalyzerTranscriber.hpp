@@ -16,11 +16,11 @@
 #include "Core/Log/RuntimeEventSink.hpp"
 #include "Core/Runtime/Executors/Clock.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"
-#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Executors/TimerService.hpp"
-#include "Core/Speech/AppleFinalReconcileDecisionRecord.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerRawResultRecord.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerSummaryRecord.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
+#include "Core/Speech/RecogniserFinalReconcileDecisionRecord.hpp"
+#include "Core/Speech/RecogniserRawResultRecord.hpp"
+#include "Core/Speech/RecogniserSummaryRecord.hpp"
 #include "Platform/Speech/SpeechAnalyzerBackend.hpp"
 #include "Platform/Speech/SpeechTranscriberConfiguration.hpp"
 #include "Platform/Speech/SpeechTranscriptionResult.hpp"
@@ -72,9 +72,9 @@ public:
     const std::string& localeID() const { return localeID_; }
 
     // Diagnostics callbacks, set by the owner before start and left alone while a session runs.
-    std::function<void(const AppleSpeechAnalyzerRawResultRecord&)> onRawResult;
-    std::function<void(const AppleSpeechAnalyzerSummaryRecord&)> onSummaryResult;
-    std::function<void(const AppleFinalReconcileDecisionRecord&)> onReconcileDecision;
+    std::function<void(const RecogniserRawResultRecord&)> onRawResult;
+    std::function<void(const RecogniserSummaryRecord&)> onSummaryResult;
+    std::function<void(const RecogniserFinalReconcileDecisionRecord&)> onReconcileDecision;
     // The analyser fell so far behind the audio that it skipped ahead to the present (`behind`, with the seconds
     // skipped in this stretch so far), or keeps up again. Called on the capture thread; the audio skipped is not
     // recognised.

@@ -44,7 +44,7 @@ void MenuBridge::toggleCompactToolbar() {
 void MenuBridge::cycleSubtitleLayoutMode() {
     sequence_.check();
     AppSettings& settings = environment_.settings;
-    settings.cycleSubtitleLayoutMode(TranslationSupport::isAppleBackend(settings.translationBackend.get()));
+    settings.cycleSubtitleLayoutMode(TranslationSupport::isApertiumBackend(settings.translationBackend.get()));
 }
 
 void MenuBridge::toggleSubtitleLyricsLayout() { cycleSubtitleLayoutMode(); }
@@ -88,7 +88,7 @@ void MenuBridge::toggleHistory() { environment_.presenter.toggleHistoryWindow();
 
 void MenuBridge::copy(const std::string& text, std::string_view icon) {
     sequence_.check();
-    environment_.pasteboard.writeString(text);
+    environment_.clipboard.writeString(text);
     toast(icon);
 }
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Desktop/Pasteboard.hpp"
+#include "App/Desktop/Clipboard.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Caption/CaptionSegment.hpp"
@@ -22,7 +22,7 @@ class MenuBridge {
 public:
     struct Environment {
         AppSettings& settings;
-        Pasteboard& pasteboard;
+        Clipboard& clipboard;
         NotificationCenter& notifications;
         LumenvaleWindowPresenter& presenter;
         // The captions on screen now, oldest first (the session store's visible segments).

@@ -46,7 +46,7 @@ public:
     bool isWindowFullscreen() const { return isWindowFullscreen_; }
     WindowSystem::Window* windowRef() const { return windowRef_; }
     // The window buttons show in full screen and while the chrome does.
-    bool trafficLightsVisible() const { return isWindowFullscreen_ || environment_.chrome.isPresented.get(); }
+    bool windowButtonsVisible() const { return isWindowFullscreen_ || environment_.chrome.isPresented.get(); }
 
     // --- Events of the view ---
     void viewAppeared();

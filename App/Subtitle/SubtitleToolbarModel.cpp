@@ -37,7 +37,7 @@ RecognitionOption subtitleToolbarModelCurrentOption(const std::string& selectedI
 SubtitleToolbarModel::SubtitleToolbarModel(Environment environment) : environment_(std::move(environment)) {}
 
 bool SubtitleToolbarModel::translationOn(const SubtitleToolbarSettingsViewState& settings) {
-    return TranslationSupport::isAppleBackend(settings.translationBackend);
+    return TranslationSupport::isApertiumBackend(settings.translationBackend);
 }
 
 SubtitleLayoutMode SubtitleToolbarModel::currentLayoutMode(const SubtitleToolbarSettingsViewState& settings) {
@@ -68,7 +68,7 @@ std::string SubtitleToolbarModel::deviceMenuTitle(const AudioInputDevices::Devic
 
 bool SubtitleToolbarModel::translationToggleDisabled(const SubtitleToolbarSettingsViewState& settings) {
     if (translationOn(settings)) return false;
-    return !TranslationSupport::canRunAppleTranslationTest(settings.translationTargetLanguage);
+    return !TranslationSupport::canRunApertiumTranslationTest(settings.translationTargetLanguage);
 }
 
 std::string SubtitleToolbarModel::translationToggleHelpText(const SubtitleToolbarSettingsViewState& settings) {
@@ -217,15 +217,16 @@ SubtitleToolbarModel::Menu SubtitleToolbarModel::recognitionMenu(const Inputs& i
 SubtitleToolbarModel::Button SubtitleToolbarModel::translationToggle(const Inputs& inputs) const {
     const bool on = translationOn(inputs.settings);
     auto set = environment_.setTranslationBackend;
-    return {ButtonRole::translationToggle,
-            LucideIconKind::languages,
-            translationToggleHelpText(inputs.settings),
-            translationToggleDisabled(inputs.settings),
-            on,
-            0,
-            [set, on] {
-                set(std::string(on ? TranslationSupport::disabledBackendName : TranslationSupport::appleBackendName));
-            }};
+    return {
+        ButtonRole::translationToggle,
+        LucideIconKind::languages,
+        translationToggleHelpText(inputs.settings),
+        translationToggleDisabled(inputs.settings),
+        on,
+        0,
+        [set, on] {
+            set(std::string(on ? TranslationSupport::disabledBackendName : TranslationSupport::apertiumBackendName));
+        }};
 }
 
 SubtitleToolbarModel::Menu SubtitleToolbarModel::targetMenu(const Inputs& inputs) const {

@@ -24,8 +24,8 @@ struct ToolbarMenuIcon {
         friend bool operator==(const ResourceImage&, const ResourceImage&) = default;
     };
     // The drawn chip with the apple mark.
-    struct AppleChip {
-        friend bool operator==(const AppleChip&, const AppleChip&) = default;
+    struct RecogniserChip {
+        friend bool operator==(const RecogniserChip&, const RecogniserChip&) = default;
     };
 
     static ToolbarMenuIcon system(std::string name) { return {System{std::move(name)}}; }
@@ -33,9 +33,9 @@ struct ToolbarMenuIcon {
     static ToolbarMenuIcon resourceImage(std::string name, std::string extension) {
         return {ResourceImage{std::move(name), std::move(extension)}};
     }
-    static ToolbarMenuIcon appleChip() { return {AppleChip{}}; }
+    static ToolbarMenuIcon recogniserChip() { return {RecogniserChip{}}; }
 
-    std::variant<System, MulticolorSystem, ResourceImage, AppleChip> value;
+    std::variant<System, MulticolorSystem, ResourceImage, RecogniserChip> value;
 
     friend bool operator==(const ToolbarMenuIcon&, const ToolbarMenuIcon&) = default;
 };

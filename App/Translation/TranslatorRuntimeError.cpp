@@ -5,6 +5,6 @@
 namespace lumenvale {
 
 TranslatorRuntimeError::TranslatorRuntimeError(Kind kind)
-    : kind_(kind), description_(TranslationSupport::appleOfflineUnsupportedMessage()) {}
+    : kind_(kind), description_(TranslationSupport::apertiumOfflineUnsupportedMessage()) {}
 
 }  // namespace lumenvale

@@ -8,7 +8,7 @@
 namespace lumenvale::QtSoftwareUpdate {
 
 SoftwareUpdateController& createSharedController(Executor& mainExecutor, Executor& worker, TimerService& timers,
-                                                 WorkspaceOpener& opener) {
+                                                 DesktopOpener& opener) {
     // Never destroyed: a check may still be running on the worker when the process ends.
     static auto* downloader = new CurlUpdateFeedDownloader({});
     static const auto* parser = new QtAppcastParser();

@@ -1,5 +1,5 @@
 #pragma once
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/Updates/SoftwareUpdateController.hpp"
 #include "Core/Runtime/Executors/Executor.hpp"
 #include "Core/Runtime/Executors/TimerService.hpp"
@@ -12,7 +12,7 @@ namespace QtSoftwareUpdate {
 // libcurl with the system's certificates on `worker`, the Qt feed parser and the update dialog, whose release notes
 // open through `opener`. Start-up calls it once, on the GUI thread; every service must live as long as the process.
 SoftwareUpdateController& createSharedController(Executor& mainExecutor, Executor& worker, TimerService& timers,
-                                                 WorkspaceOpener& opener);
+                                                 DesktopOpener& opener);
 
 }  // namespace QtSoftwareUpdate
 

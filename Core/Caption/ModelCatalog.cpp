@@ -5,7 +5,7 @@ namespace lumenvale::ModelCatalog {
 namespace {
 
 RecognitionOption makeOption(const char* id, const char* title, const char* flag, const char* locale) {
-    return RecognitionOption{id, title, flag, locale, RecognitionEngine::appleAnalyzer(locale),
+    return RecognitionOption{id, title, flag, locale, RecognitionEngine::pocketSphinx(locale),
                              std::string(groupEnglish)};
 }
 

@@ -4,7 +4,7 @@ namespace lumenvale {
 
 EngineCapabilities RecognitionEngine::capabilities() const {
     switch (kind) {
-        case Kind::appleAnalyzer:
+        case Kind::pocketSphinx:
             break;
     }
     EngineCapabilities caps;

@@ -8,13 +8,13 @@ namespace lumenvale {
 
 // The recogniser that serves a recognition option: the on-device speech analyser for one locale.
 struct RecognitionEngine {
-    enum class Kind { appleAnalyzer };
+    enum class Kind { pocketSphinx };
 
-    Kind kind = Kind::appleAnalyzer;
+    Kind kind = Kind::pocketSphinx;
     std::string localeIdentifier;
 
-    static RecognitionEngine appleAnalyzer(std::string localeIdentifier) {
-        return RecognitionEngine{Kind::appleAnalyzer, std::move(localeIdentifier)};
+    static RecognitionEngine pocketSphinx(std::string localeIdentifier) {
+        return RecognitionEngine{Kind::pocketSphinx, std::move(localeIdentifier)};
     }
 
     // The analyser's own capabilities, whatever the locale.

@@ -1,6 +1,6 @@
 #include "Core/Log/DiagnosticsLevel.hpp"
 
-#include "Core/Text/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreTranslationCatalog.hpp"
 
 namespace lumenvale {
 

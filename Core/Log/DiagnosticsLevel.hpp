@@ -35,6 +35,6 @@ constexpr bool writesSessionDiagnostics(DiagnosticsLevel level) { return level >
 // Whether runtime events not marked important are written.
 constexpr bool writesRoutineBreadcrumbs(DiagnosticsLevel level) { return level >= DiagnosticsLevel::verbose; }
 // Whether the recogniser's complete raw result stream is recorded.
-constexpr bool expandsAppleRaw(DiagnosticsLevel level) { return level == DiagnosticsLevel::trace; }
+constexpr bool expandsRecogniserRaw(DiagnosticsLevel level) { return level == DiagnosticsLevel::trace; }
 
 }  // namespace lumenvale

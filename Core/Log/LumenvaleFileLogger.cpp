@@ -18,6 +18,7 @@
 
 #include "Core/Diagnostics/BuildInfo.hpp"
 #include "Core/Diagnostics/DiagnosticsRunContext.hpp"
+#include "Core/Diagnostics/RecognitionEngineNames.hpp"
 #include "Core/Log/LumenvaleLog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Files/AtomicWrite.hpp"
@@ -169,7 +170,9 @@ void LumenvaleFileLogger::bootstrap() {
               {"baseDirectory", baseDirectory_().string()},
               {"app", DiagnosticsRunContext::appSnapshot()},
               {"host", std::move(host)},
-              {"runtime", {{"recognition", {{"engine", "Apple SpeechAnalyzer"}, {"provider", "Apple Speech"}}}}},
+              {"runtime",
+               {{"recognition",
+                 {{"engine", RecognitionEngineNames::engine}, {"provider", RecognitionEngineNames::provider}}}}},
           },
           true);
 }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Core/Text/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreTranslationCatalog.hpp"
 #include "Core/Text/UnicodeText.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -68,7 +68,7 @@ std::size_t translatedCount(const ChunkedList<CaptionSegment>& segments) {
 }
 
 bool backendCanRun(std::string_view backend, std::string_view /*target*/) {
-    return TranslationSupport::isAppleBackend(backend);
+    return TranslationSupport::isApertiumBackend(backend);
 }
 
 bool canRetryFailures(const ChunkedList<CaptionSegment>& segments, bool backendCanRun) {
@@ -85,8 +85,8 @@ std::optional<RetryBlockedStatus> retryBlockedStatus(bool hasIncomplete, std::st
         return RetryBlockedStatus{coreLocalized("请先开启离线翻译后再补齐译文"),
                                   coreLocalized("请先开启离线翻译后再补齐译文。")};
     }
-    if (TranslationSupport::isAppleBackend(backend)) {
-        const std::string& message = TranslationSupport::appleOfflineUnsupportedMessage();
+    if (TranslationSupport::isApertiumBackend(backend)) {
+        const std::string& message = TranslationSupport::apertiumOfflineUnsupportedMessage();
         return RetryBlockedStatus{message, message + "。"};
     }
     const std::string name = TranslationSupport::backendDisplayName(backend);

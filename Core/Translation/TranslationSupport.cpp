@@ -10,14 +10,14 @@
 #include <utility>
 
 #include "Core/Caption/EmojiFlagSupport.hpp"
-#include "Core/Text/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreTranslationCatalog.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 
 namespace lumenvale {
 namespace TranslationSupport {
 namespace {
 
-constexpr std::string_view appleBackendAlias = "Apple";
+constexpr std::string_view apertiumBackendAlias = "Apple";
 constexpr std::string_view disabledBackendAlias = "Off";
 
 std::string localized(std::string_view key) { return coreLocalized(key); }
@@ -144,14 +144,14 @@ std::optional<std::string> traditionalToSimplified(std::string_view text) {
 
 }  // namespace
 
-std::string defaultBackendName() { return std::string(appleBackendName); }
+std::string defaultBackendName() { return std::string(apertiumBackendName); }
 
-const std::string& appleOfflineRequirementText() {
+const std::string& apertiumOfflineRequirementText() {
     static const std::string text = localized("已安装 Apertium 翻译语言对");
     return text;
 }
 
-const std::string& appleOfflineUnsupportedMessage() {
+const std::string& apertiumOfflineUnsupportedMessage() {
     static const std::string text = localized("当前系统没有可用的离线翻译");
     return text;
 }
@@ -161,22 +161,24 @@ std::string normalizedBackend(std::string_view backend) {
     return defaultBackendName();
 }
 
-bool isAppleBackend(std::string_view backend) { return backend == appleBackendName || backend == appleBackendAlias; }
+bool isApertiumBackend(std::string_view backend) {
+    return backend == apertiumBackendName || backend == apertiumBackendAlias;
+}
 
-bool canUseSoftTranslation(std::string_view backend) { return isAppleBackend(backend); }
+bool canUseSoftTranslation(std::string_view backend) { return isApertiumBackend(backend); }
 
 bool isDisabledBackend(std::string_view backend) {
     return backend == disabledBackendName || backend == disabledBackendAlias;
 }
 
 bool canRunBackend(std::string_view backend, std::string_view /*target*/) {
-    return isAppleBackend(backend) && appleOfflineSupported;
+    return isApertiumBackend(backend) && apertiumOfflineSupported;
 }
 
-bool canRunAppleTranslationTest(std::string_view /*target*/) { return appleOfflineSupported; }
+bool canRunApertiumTranslationTest(std::string_view /*target*/) { return apertiumOfflineSupported; }
 
 std::string backendDisplayName(std::string_view backend) {
-    if (isAppleBackend(backend)) return localized(appleBackendName);
+    if (isApertiumBackend(backend)) return localized(apertiumBackendName);
     if (isDisabledBackend(backend)) return localized(disabledBackendName);
     return std::string(backend);
 }
@@ -185,7 +187,7 @@ BackendStatus backendStatus(std::string_view backend, std::string_view target) {
     if (isDisabledBackend(backend)) {
         return {localized("已关闭"), localized("实时字幕只显示原文，不提交译文。"), false};
     }
-    if (!isAppleBackend(backend)) {
+    if (!isApertiumBackend(backend)) {
         return {localized("未接入"),
                 localizedFormat(localized("%@翻译尚未接入，请切换到离线翻译。"), {backendDisplayName(backend)}),
                 false};
@@ -200,7 +202,7 @@ bool isSameLanguageTarget(std::string_view target, std::string_view source) {
     return primaryLanguageSubtag(target) == primaryLanguageSubtag(source);
 }
 
-std::string appleLanguageIdentifier(std::string_view code) {
+std::string apertiumLanguageIdentifier(std::string_view code) {
     for (const auto& row : identifierTable) {
         if (row.code == code) return std::string(row.identifier);
     }
@@ -208,7 +210,7 @@ std::string appleLanguageIdentifier(std::string_view code) {
 }
 
 std::string languagePairKey(std::string_view source, std::string_view target) {
-    return appleLanguageIdentifier(source) + "->" + appleLanguageIdentifier(target);
+    return apertiumLanguageIdentifier(source) + "->" + apertiumLanguageIdentifier(target);
 }
 
 std::string normalizedTranslatedText(std::string_view text, std::string_view target) {

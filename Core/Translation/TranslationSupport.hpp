@@ -11,11 +11,11 @@ namespace lumenvale {
 // Everything the system knows about translation as data. Pure functions, callable from any thread.
 namespace TranslationSupport {
 
-inline constexpr std::string_view appleBackendName = "苹果";
+inline constexpr std::string_view apertiumBackendName = "苹果";
 inline constexpr std::string_view disabledBackendName = "关闭";
 inline constexpr std::string_view defaultSourceLanguage = "en";
 // The on-device translator is present wherever the program runs.
-inline constexpr bool appleOfflineSupported = true;
+inline constexpr bool apertiumOfflineSupported = true;
 
 struct BackendStatus {
     std::string title;
@@ -28,27 +28,27 @@ struct BackendStatus {
 // "苹果": default of the back-end setting and of the tuning presets.
 std::string defaultBackendName();
 // Localised once per process.
-const std::string& appleOfflineRequirementText();
-const std::string& appleOfflineUnsupportedMessage();
+const std::string& apertiumOfflineRequirementText();
+const std::string& apertiumOfflineUnsupportedMessage();
 
-// "苹果"/"Apple" → "苹果"; "关闭"/"Off" → "关闭"; anything else → the default back end.
+// "苹果" and its stored alias → "苹果"; "关闭"/"Off" → "关闭"; anything else → the default back end.
 std::string normalizedBackend(std::string_view backend);
-// Exact matches only: "苹果" or "Apple".
-bool isAppleBackend(std::string_view backend);
+// Exact matches only: "苹果" or its stored alias.
+bool isApertiumBackend(std::string_view backend);
 // Preview translation needs the on-device translator.
 bool canUseSoftTranslation(std::string_view backend);
 // Exact matches only: "关闭" or "Off".
 bool isDisabledBackend(std::string_view backend);
 // True exactly for the on-device back end, whatever the target (same-language targets pass through).
 bool canRunBackend(std::string_view backend, std::string_view target);
-bool canRunAppleTranslationTest(std::string_view target);
+bool canRunApertiumTranslationTest(std::string_view target);
 std::string backendDisplayName(std::string_view backend);
 BackendStatus backendStatus(std::string_view backend, std::string_view target);
 
 // Compares primary language subtags, case-insensitively ("en_US" and "EN" are both "en").
 bool isSameLanguageTarget(std::string_view target, std::string_view source = defaultSourceLanguage);
 // The platform identifier of a language code ("en" → "en-US"); unknown codes come back unchanged.
-std::string appleLanguageIdentifier(std::string_view code);
+std::string apertiumLanguageIdentifier(std::string_view code);
 // identifier(source) + "->" + identifier(target).
 std::string languagePairKey(std::string_view source, std::string_view target);
 // Simplified-Chinese output loses any traditional characters; every other target is untouched.

@@ -6,7 +6,7 @@
 #include <QWindow>
 #include <cstdio>
 
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/QtWindowSystem.hpp"
 #include "App/Window/LumenvaleWindowPresenter.hpp"
@@ -18,7 +18,7 @@ namespace {
 using lumenvale::testing::processEventsUntil;
 using lumenvale::testing::run;
 
-using lumenvale::AppDelegate;
+using lumenvale::ApplicationController;
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::LumenvaleWindowPresenter;
 using lumenvale::QtWindowSystem;
@@ -44,9 +44,9 @@ int fail(const char* what) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QtWindowSystem windowSystem;
-    LumenvaleHostWindow subtitle(AppDelegate::subtitleRecipe());
-    LumenvaleHostWindow history(AppDelegate::historyRecipe(true));
-    LumenvaleHostWindow settings(AppDelegate::settingsRecipe());
+    LumenvaleHostWindow subtitle(ApplicationController::subtitleRecipe());
+    LumenvaleHostWindow history(ApplicationController::historyRecipe(true));
+    LumenvaleHostWindow settings(ApplicationController::settingsRecipe());
     windowSystem.addWindow(subtitle);
     windowSystem.addWindow(history);
     windowSystem.addWindow(settings);

@@ -7,12 +7,12 @@
 #include <QMenu>
 #include <cstdio>
 
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    lumenvale::AppDelegate::applyLook();
+    lumenvale::ApplicationController::applyLook();
     QMenu menu;
     menu.addAction(QStringLiteral("Español"));
     QAction* dimmed = menu.addAction(QStringLiteral("日本語\t未安装"));

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "App/Desktop/QtFilePanel.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Views/Window/DialogStacking.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/WindowNotice.hpp"
@@ -24,7 +24,7 @@ using lumenvale::testing::processEventsUntil;
 using lumenvale::testing::run;
 using lumenvale::testing::stackedAbove;
 
-using lumenvale::AppDelegate;
+using lumenvale::ApplicationController;
 using lumenvale::DialogStacking;
 using lumenvale::FilePanel;
 using lumenvale::LumenvaleHostWindow;
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     DialogStacking dialogStacking;
     application.installEventFilter(&dialogStacking);
-    LumenvaleHostWindow subtitle(AppDelegate::subtitleRecipe());
+    LumenvaleHostWindow subtitle(ApplicationController::subtitleRecipe());
     subtitle.handle().setLevel(WindowSystem::Level::floating);
     subtitle.move(0, 0);
     subtitle.show();
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         std::printf("FAIL: the subtitle window was never exposed\n");
         return 1;
     }
-    LumenvaleHostWindow history(AppDelegate::historyRecipe(true));
+    LumenvaleHostWindow history(ApplicationController::historyRecipe(true));
     auto* root = new QWidget();
     history.setRootView(root);
     history.move(40, 40);

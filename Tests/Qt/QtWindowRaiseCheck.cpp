@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "App/History/Views/QtHistoryWindowLayout.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Qt/QtCheckSupport.hpp"
@@ -21,7 +21,7 @@ namespace {
 using lumenvale::testing::processEventsUntil;
 using lumenvale::testing::run;
 
-using lumenvale::AppDelegate;
+using lumenvale::ApplicationController;
 using lumenvale::LumenvaleHostWindow;
 using lumenvale::WindowSystem;
 
@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
 
     // The history window, asked for and in use, overlaps the kept-on-top window and stays under it.
     settings.orderOut();
-    LumenvaleHostWindow history(AppDelegate::historyRecipe(true));
+    LumenvaleHostWindow history(ApplicationController::historyRecipe(true));
     lumenvale::QtHistoryWindowLayout::applyFirstShowFrame(history, true);
     history.handle().makeKeyAndOrderFront();
     if (!processEventsUntil([&] { return history.windowHandle()->isExposed() && history.isActiveWindow(); }))

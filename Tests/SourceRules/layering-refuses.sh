@@ -45,8 +45,8 @@ plant App/Recordings/RecordingCatalog.cpp "#include \"$store\"" $store \
   'App/Recordings (floor 3) includes only lower floors, not App/Session (floor 8)'
 plant App/History/HistoryWindowModel.cpp '#include "App/Settings/About/AboutProductInfo.hpp"' App/Settings/About/AboutProductInfo.hpp \
   'App/History (floor 12) and App/Settings share a floor and never include each other'
-plant App/Desktop/WorkspaceOpener.hpp "#include \"$wiring\"" $wiring "$desktopToLaunch"
-plant App/Desktop/Pasteboard.hpp "#include <$wiring>" $wiring "$desktopToLaunch"
+plant App/Desktop/DesktopOpener.hpp "#include \"$wiring\"" $wiring "$desktopToLaunch"
+plant App/Desktop/Clipboard.hpp "#include <$wiring>" $wiring "$desktopToLaunch"
 plant App/Desktop/FilePanel.hpp '#include "../Launch/Menus/LumenvaleMenuItem.hpp"' $wiring "$desktopToLaunch"
 plant "$(first Core/Runtime '*.cpp')" '#include <Platform/Audio/AudioOutput.hpp>' Platform/Audio/AudioOutput.hpp "$core"
 plant Core/Log/LumenvaleLog.cpp '#include "../Caption/CaptionSegment.hpp"' Core/Caption/CaptionSegment.hpp \

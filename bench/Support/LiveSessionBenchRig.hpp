@@ -78,7 +78,7 @@ struct LiveSessionBenchRig {
                              return LiveSystemAudioTranscriber::Settings{
                                  settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
                                  settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
-                                 settings->appleAnalyzerDiagnosticsMode.get()};
+                                 settings->recogniserDiagnosticsMode.get()};
                          },
                          [this](const RecognitionOption&) -> std::shared_ptr<AudioTranscriber> {
                              transcriber = std::make_shared<testing::FakeAudioTranscriber>("engine", journal);

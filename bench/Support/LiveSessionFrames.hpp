@@ -30,7 +30,7 @@ inline std::optional<std::string> startListeningInSpanish(testing::RealPartsLive
     session.onMain([&] {
         session.build([lowLatency](AppSettings& settings) {
             if (lowLatency) settings.applyLowLatencyProfile();
-            settings.translationBackend = std::string(TranslationSupport::appleBackendName);
+            settings.translationBackend = std::string(TranslationSupport::apertiumBackendName);
             settings.translationTargetLanguage = std::string("es");
         });
         session.subscriptions.push_back(session.display->frame.subscribe([&](const LiveCaptionDisplayFrame& frame) {

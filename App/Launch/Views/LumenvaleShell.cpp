@@ -11,7 +11,7 @@
 
 #include "App/Input/QtShortcutKeyEvent.hpp"
 #include "App/Launch/Menus/LumenvaleStatusMenuBuilder.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/Persistence/LiveRecordingTracker.hpp"
@@ -60,7 +60,7 @@ void LumenvaleShell::buildMainMenu() {
 }
 
 void LumenvaleShell::attachWindowShortcuts() {
-    AppDelegate* delegate = environment_.delegate();
+    ApplicationController* delegate = environment_.delegate();
     if (delegate == nullptr) return;
     for (QWidget* window : {static_cast<QWidget*>(delegate->subtitleWindow()),
                             static_cast<QWidget*>(delegate->historyWindow()),
@@ -78,8 +78,8 @@ void LumenvaleShell::offerStatusMenuWithoutIcon(QWidget& window) {
                      [&window, menu](const QPoint& at) { menu->popup(window.mapToGlobal(at)); });
 }
 
-void LumenvaleShell::buildStatusItem() {
-    statusItem_ = std::make_unique<LumenvaleStatusItem>(menus_, [this] { handleReopen(); });
+void LumenvaleShell::buildTrayItem() {
+    trayItem_ = std::make_unique<LumenvaleTrayItem>(menus_, [this] { handleReopen(); });
 }
 
 void LumenvaleShell::installInto(LumenvaleEventHook& hook, std::function<void()> requestQuit) {
@@ -92,11 +92,11 @@ bool LumenvaleShell::shouldTerminateNow() {
     return lifecycle_.applicationShouldTerminate() == LumenvaleListeningLifecycleHandler::TerminateReply::now;
 }
 
-LumenvaleDockReopenHandler::Environment LumenvaleShell::reopenEnvironment() {
+LumenvaleLauncherReopenHandler::Environment LumenvaleShell::reopenEnvironment() {
     return {
         .windowSystem = environment_.windowSystem,
         .mainExecutor = environment_.mainExecutor,
-        .dockClickTogglesRecord = [this] { return environment_.settings().dockClickTogglesRecord.get(); },
+        .launcherClickTogglesRecord = [this] { return environment_.settings().launcherClickTogglesRecord.get(); },
         .keepOnTop = [this] { return environment_.settings().keepOnTop.get(); },
         .startListening =
             [this](const LiveSessionControlTrigger& trigger) {
@@ -111,17 +111,17 @@ LumenvaleDockReopenHandler::Environment LumenvaleShell::reopenEnvironment() {
 }
 
 bool LumenvaleShell::handleReopen() {
-    AppDelegate* delegate = environment_.delegate();
+    ApplicationController* delegate = environment_.delegate();
     WindowSystem::Window* subtitle =
         delegate != nullptr && delegate->subtitleWindow() != nullptr ? &delegate->subtitleWindow()->handle() : nullptr;
-    const bool useDefault = LumenvaleDockReopenHandler::handleReopen(subtitle, reopenEnvironment());
+    const bool useDefault = LumenvaleLauncherReopenHandler::handleReopen(subtitle, reopenEnvironment());
     // Without a subtitle window the default reopen is to bring the application forward.
     if (useDefault) environment_.windowSystem.activateIgnoringOtherApps();
     return useDefault;
 }
 
 void LumenvaleShell::perform(LumenvaleMenuAction action, std::optional<int> tag) {
-    AppDelegate* delegate = environment_.delegate();
+    ApplicationController* delegate = environment_.delegate();
     MenuBridge* bridge = environment_.bridge();
     using enum LumenvaleMenuAction;
     switch (action) {

@@ -7,17 +7,17 @@ class QWidget;
 
 #include "App/Input/KeyboardLayout.hpp"
 #include "App/Input/ShortcutMatcher.hpp"
-#include "App/Launch/Lifecycle/LumenvaleDockReopenHandler.hpp"
+#include "App/Launch/Lifecycle/LumenvaleLauncherReopenHandler.hpp"
 #include "App/Launch/Lifecycle/LumenvaleListeningLifecycleHandler.hpp"
 #include "App/Launch/Menus/LumenvaleMenuItem.hpp"
 #include "App/Launch/Views/LumenvaleMenus.hpp"
-#include "App/Launch/Views/LumenvaleStatusItem.hpp"
+#include "App/Launch/Views/LumenvaleTrayItem.hpp"
 
 class QKeyEvent;
 
 namespace lumenvale {
 
-class AppDelegate;
+class ApplicationController;
 class AppSettings;
 class LiveTranscriptStore;
 class LumenvaleEventHook;
@@ -35,7 +35,7 @@ public:
         TimerService& timers;
         const Clock& clock;
         RuntimeEventSink runtimeEvent;
-        std::function<AppDelegate*()> delegate;
+        std::function<ApplicationController*()> delegate;
         std::function<AppSettings&()> settings;
         // Null until the subtitle view made them.
         std::function<LiveTranscriptStore*()> store;
@@ -52,7 +52,7 @@ public:
 
     // Launch: the main menu, then the status item.
     void buildMainMenu();
-    void buildStatusItem();
+    void buildTrayItem();
     // The key handler and the quit request of the application's event hook come from here.
     void installInto(LumenvaleEventHook& hook, std::function<void()> requestQuit);
 
@@ -67,20 +67,20 @@ public:
 
     LumenvaleListeningLifecycleHandler& lifecycle() { return lifecycle_; }
     LumenvaleMenus& menus() { return menus_; }
-    LumenvaleStatusItem* statusItem() { return statusItem_.get(); }
-    bool hasStatusIcon() const { return statusItem_ != nullptr && statusItem_->isShown(); }
+    LumenvaleTrayItem* trayItem() { return trayItem_.get(); }
+    bool hasStatusIcon() const { return trayItem_ != nullptr && trayItem_->isShown(); }
     // Without a status icon its menu's commands (the windows, the update check, quitting) would be out of reach:
     // the window's context menu offers them then, where nothing inside it has a menu of its own.
     void offerStatusMenuWithoutIcon(QWidget& window);
 
 private:
-    LumenvaleDockReopenHandler::Environment reopenEnvironment();
+    LumenvaleLauncherReopenHandler::Environment reopenEnvironment();
     void attachWindowShortcuts();
 
     Environment environment_;
     LumenvaleListeningLifecycleHandler lifecycle_;
     LumenvaleMenus menus_;
-    std::unique_ptr<LumenvaleStatusItem> statusItem_;
+    std::unique_ptr<LumenvaleTrayItem> trayItem_;
     std::function<void()> requestQuit_;
 };
 

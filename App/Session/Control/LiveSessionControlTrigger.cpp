@@ -30,7 +30,7 @@ const LiveSessionControlTrigger& LiveSessionControlTrigger::toolbarPill() {
     return trigger;
 }
 
-const LiveSessionControlTrigger& LiveSessionControlTrigger::dockReopen() {
+const LiveSessionControlTrigger& LiveSessionControlTrigger::launcherReopen() {
     static const LiveSessionControlTrigger trigger{"dock.reopen.toggleRecord", "dock", true, {}};
     return trigger;
 }

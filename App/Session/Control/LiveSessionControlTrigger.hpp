@@ -16,7 +16,7 @@ struct LiveSessionControlTrigger {
     static const LiveSessionControlTrigger& programmatic();
     static const LiveSessionControlTrigger& keyboardShortcut();
     static const LiveSessionControlTrigger& toolbarPill();
-    static const LiveSessionControlTrigger& dockReopen();
+    static const LiveSessionControlTrigger& launcherReopen();
     static const LiveSessionControlTrigger& subtitleViewDisappear();
     static const LiveSessionControlTrigger& subtitleWindowClose();
     static const LiveSessionControlTrigger& applicationWillTerminate();

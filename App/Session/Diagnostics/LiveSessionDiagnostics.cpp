@@ -176,7 +176,7 @@ DiagnosticsFieldMap LiveSessionDiagnostics::idleMemorySentinelSnapshot() const {
     const auto& settings = wiring_.settings;
     snapshot["settings"] = DiagnosticsFieldMap{
         {"subtitleLayoutMode", std::string(toString(settings.subtitleLayoutMode.get()))},
-        {"appleAnalyzerDiagnosticsMode", std::string(toString(settings.appleAnalyzerDiagnosticsMode.get()))},
+        {"appleAnalyzerDiagnosticsMode", std::string(toString(settings.recogniserDiagnosticsMode.get()))},
         {"sessionDiagnosticsEnabled", settings.sessionDiagnosticsEnabled.get()},
         {"recordLosslessAudio", settings.recordLosslessAudio.get()},
         {"translationBackend", settings.translationBackend.get()},

@@ -94,7 +94,7 @@ void LiveCaptionFramePublisher::publish(std::string_view reason,
 
 bool LiveCaptionFramePublisher::shouldRecordDisplayDiagnostics(std::string_view reason, double publishedFrameIndex,
                                                                bool isPublished) const {
-    if (environment_.settings.appleAnalyzerDiagnosticsMode.get() == AppleAnalyzerDiagnosticsMode::fullRaw) return true;
+    if (environment_.settings.recogniserDiagnosticsMode.get() == RecogniserDiagnosticsMode::fullRaw) return true;
     if (reason == "asr.partial" || reason == "core.activity") {
         if (!isPublished) return false;
         const auto n = static_cast<long long>(publishedFrameIndex);

@@ -106,7 +106,7 @@ Task<std::optional<HistoryRefinementRequest>> LiveTranscriptPersistence::refinem
     const auto recordingID = recordings_.currentID();
     const auto audioPath = co_await recordings_.currentAudioPath();
     if (isCancelled()) co_return std::nullopt;
-    if (!settings.appleAnalyzerHistoryRefinement.get() || !recordingID || !audioPath || audioPath->empty()) {
+    if (!settings.recogniserHistoryRefinement.get() || !recordingID || !audioPath || audioPath->empty()) {
         co_return std::nullopt;
     }
     const auto option = ModelCatalog::recognitionOption(optionID);

@@ -103,19 +103,19 @@ void LiveRecognitionFeed::configureTranscriberCallbacks() {
     pipeline.onASREvent = [this, postToMain](const ASREvent& event) {
         postToMain([this, event] { handleASREvent(event); });
     };
-    pipeline.onAppleRawResult = [this, postToMain](const AppleSpeechAnalyzerRawResultRecord& record) {
+    pipeline.onRecogniserRawResult = [this, postToMain](const RecogniserRawResultRecord& record) {
         postToMain([this, record] {
-            if (auto* writer = recorder().appleRawWriter()) writer->append(record);
+            if (auto* writer = recorder().recogniserRawWriter()) writer->append(record);
         });
     };
-    pipeline.onAppleSummaryResult = [this, postToMain](const AppleSpeechAnalyzerSummaryRecord& record) {
+    pipeline.onRecogniserSummaryResult = [this, postToMain](const RecogniserSummaryRecord& record) {
         postToMain([this, record] {
-            if (auto* writer = recorder().appleSummaryWriter()) writer->append(record);
+            if (auto* writer = recorder().recogniserSummaryWriter()) writer->append(record);
         });
     };
-    pipeline.onAppleFinalReconcile = [this, postToMain](const AppleFinalReconcileDecisionRecord& record) {
+    pipeline.onRecogniserFinalReconcile = [this, postToMain](const RecogniserFinalReconcileDecisionRecord& record) {
         postToMain([this, record] {
-            if (auto* writer = recorder().appleReconcileWriter()) writer->append(record);
+            if (auto* writer = recorder().recogniserReconcileWriter()) writer->append(record);
         });
     };
     pipeline.onAudioBufferInfo = [this, postToMain](double sampleRate) {
@@ -272,7 +272,7 @@ void LiveRecognitionFeed::handleBoundaryDecision(const BoundaryObservation& obse
     if (auto* writer = recorder().boundaryWriter()) writer->append(observation);
     wiring_.boundaryDecided(observation);
     const auto reason = LiveBoundaryDecisionHandler::engineFinalizationReason(
-        observation, environment_.settings.appleAnalyzerEarlyFinalize.get());
+        observation, environment_.settings.recogniserEarlyFinalize.get());
     if (!reason) return;
     // Read under the pipeline's lock, called outside it: the capture threads take that lock for every buffer.
     if (auto transcriber = environment_.pipeline->currentTranscriber()) transcriber->requestFinalization(*reason);

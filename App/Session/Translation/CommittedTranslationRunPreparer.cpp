@@ -1,6 +1,6 @@
 #include "App/Session/Translation/CommittedTranslationRunPreparer.hpp"
 
-#include "Core/Text/CoreLocalizationBundle.hpp"
+#include "Core/Text/CoreTranslationCatalog.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 
@@ -8,7 +8,7 @@ namespace lumenvale::CommittedTranslationRunPreparer {
 
 Result prepare(LiveTranslationRuntime& runtime, const LiveTranslationSettingsSnapshot& settings) {
     if (TranslationSupport::isDisabledBackend(settings.backend)) return {};
-    if (TranslationSupport::isAppleBackend(settings.backend)) {
+    if (TranslationSupport::isApertiumBackend(settings.backend)) {
         // A running task picks up new units by itself.
         if (runtime.hasCommittedTask()) return {};
         const std::string source(TranslationSupport::defaultSourceLanguage);

@@ -86,7 +86,7 @@ private:
     bool runIsCurrent() const {
         if (isCancelled()) return false;
         const LiveTranslationSettingsSnapshot now = options_.settings();
-        return TranslationSupport::isAppleBackend(now.backend) && now.target == target();
+        return TranslationSupport::isApertiumBackend(now.backend) && now.target == target();
     }
 
     void succeed(const std::string& translated) {

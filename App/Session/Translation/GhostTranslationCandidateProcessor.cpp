@@ -28,7 +28,7 @@ Task<void> process(std::string candidate, TranslationRunContext context, Uuid re
         if (isCancelled()) return false;
         if (!runtime.isCurrentGhostRequest(requestID, candidate, context.target)) return false;
         const LiveTranslationSettingsSnapshot now = callbacks.settings();
-        return TranslationSupport::isAppleBackend(now.backend) && now.softTranslationEnabled;
+        return TranslationSupport::isApertiumBackend(now.backend) && now.softTranslationEnabled;
     };
     const auto finish = [&](TranslationObservation::Phase phase) {
         observation.phase = phase;

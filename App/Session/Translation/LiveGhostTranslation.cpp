@@ -15,7 +15,7 @@ void LiveGhostTranslation::pump(const BoundaryObservation& observation) {
         return;
     }
     // Committed work always wins; a preview already shown stays until it is replaced or withdrawn.
-    if (!TranslationSupport::isAppleBackend(settings.backend) || runtime_.hasCommittedTask()) return;
+    if (!TranslationSupport::isApertiumBackend(settings.backend) || runtime_.hasCommittedTask()) return;
     auto candidate = GhostTranslationPlanner::latestCandidate(observation, 2);
     if (!candidate) return;
     const std::string source(TranslationSupport::defaultSourceLanguage);

@@ -25,6 +25,10 @@ namespace lumenvale {
 
 namespace {
 
+// Keys of the string tables: the start of the messages a missing language pair left on a sentence.
+constexpr char resourcesNotReadyPrefix[] = "Apple 翻译语言资源暂未准备好:";
+constexpr char resourcesNotInstalledPrefix[] = "Apple 翻译语言资源未安装:";
+
 TranslationObservation committedTranslationObservation(TranslationObservation::Phase phase,
                                                        const CommittedTranslationUnit& unit, const std::string& target,
                                                        double t, const TranslationAttemptDiagnostics& diagnostics) {
@@ -204,10 +208,10 @@ void LiveSessionTranslation::applySuccess(const CommittedTranslationUnit& unit, 
     writeOutcome(unit, target, startedAt, diagnostics, translatedText, std::nullopt);
 
     // Sentences that failed only because the pair's resources were missing are worth another try now.
-    if (TranslationSupport::isAppleBackend(diagnostics.backend) && runtime_.hasCommittedLanguageResourceFailures) {
+    if (TranslationSupport::isApertiumBackend(diagnostics.backend) && runtime_.hasCommittedLanguageResourceFailures) {
         auto retried = wiring_.core.committedSegments.get();
-        const std::string notReady = localized("Apple 翻译语言资源暂未准备好:");
-        const std::string notInstalled = localized("Apple 翻译语言资源未安装:");
+        const std::string notReady = localized(resourcesNotReadyPrefix);
+        const std::string notInstalled = localized(resourcesNotInstalledPrefix);
         std::set<Uuid> clearedUnits;
         TranslationSegmentMutator::clearErrors(
             retried,
@@ -330,7 +334,8 @@ void LiveSessionTranslation::withdrawPreview() { preview_.withdraw(); }
 
 Task<bool> LiveSessionTranslation::drainBeforeSave(double timeoutSeconds) {
     const std::string backend = wiring_.settings.translationBackend.get();
-    if (TranslationSupport::isDisabledBackend(backend) || !TranslationSupport::isAppleBackend(backend)) co_return true;
+    if (TranslationSupport::isDisabledBackend(backend) || !TranslationSupport::isApertiumBackend(backend))
+        co_return true;
     const Clock& clock = runtime_.clock();
     const double deadline = clock.monotonicNow() + timeoutSeconds;
     constexpr double pollSeconds = 0.05;

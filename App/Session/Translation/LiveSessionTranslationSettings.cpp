@@ -110,7 +110,7 @@ std::string LiveSessionTranslation::queueSummary() const {
 
 void LiveSessionTranslation::prepareLanguages(const std::string& reason) {
     const auto& settings = wiring_.settings;
-    if (!TranslationSupport::isAppleBackend(settings.translationBackend.get())) return;
+    if (!TranslationSupport::isApertiumBackend(settings.translationBackend.get())) return;
     const std::string target = settings.translationTargetLanguage.get();
     const std::string source(TranslationSupport::defaultSourceLanguage);
     if (TranslationSupport::isSameLanguageTarget(target, source)) return;
@@ -142,7 +142,7 @@ void LiveSessionTranslation::handlePreparationFinished(const std::string& source
                                                        const TranslationLanguagePreparationResult& result) {
     const auto& settings = wiring_.settings;
     // A preparation for a pair no longer selected says nothing about the current one.
-    if (!TranslationSupport::isAppleBackend(settings.translationBackend.get()) ||
+    if (!TranslationSupport::isApertiumBackend(settings.translationBackend.get()) ||
         source != TranslationSupport::defaultSourceLanguage || target != settings.translationTargetLanguage.get()) {
         return;
     }

@@ -71,13 +71,13 @@ std::string AdvancedPaneModel::resetSub() const {
 }
 
 void AdvancedPaneModel::copyCurrentTuning() {
-    environment_.pasteboard.writeString(environment_.settings.currentTuningSummaryText());
+    environment_.clipboard.writeString(environment_.settings.currentTuningSummaryText());
     setStatusText(localized("已复制当前参数快照。"));
 }
 
-void AdvancedPaneModel::setAppleTranslation(bool on) {
+void AdvancedPaneModel::setApertiumTranslation(bool on) {
     environment_.live.setTranslationBackend(
-        std::string(on ? TranslationSupport::appleBackendName : TranslationSupport::disabledBackendName));
+        std::string(on ? TranslationSupport::apertiumBackendName : TranslationSupport::disabledBackendName));
 }
 
 void AdvancedPaneModel::toggleDeveloperTier() {
@@ -158,22 +158,22 @@ AdvancedPaneModel::QueuePill AdvancedPaneModel::queuePill() const {
     return queuePill(environment_.live.committedTranslationQueueSummary(), environment_.live.committedSegments());
 }
 
-std::string AdvancedPaneModel::appleTranslationSubtitle() const {
-    if (environment_.appleOfflineSupported) return localized("使用本机安装的离线翻译语言对处理已稳定的句子。");
+std::string AdvancedPaneModel::apertiumTranslationSubtitle() const {
+    if (environment_.apertiumOfflineSupported) return localized("使用本机安装的离线翻译语言对处理已稳定的句子。");
     std::string text = localized("本机没有可用的离线翻译；需要%@。");
     if (const auto at = text.find("%@"); at != std::string::npos) {
-        text.replace(at, 2, environment_.appleOfflineRequirementText);
+        text.replace(at, 2, environment_.apertiumOfflineRequirementText);
     }
     return text;
 }
 
-bool AdvancedPaneModel::appleSwitchIsOn() const {
-    return TranslationSupport::isAppleBackend(environment_.settings.translationBackend.get());
+bool AdvancedPaneModel::apertiumSwitchIsOn() const {
+    return TranslationSupport::isApertiumBackend(environment_.settings.translationBackend.get());
 }
 
-bool AdvancedPaneModel::appleSwitchEnabled() const {
+bool AdvancedPaneModel::apertiumSwitchEnabled() const {
     // Without on-device translation a switch that is on may still be turned off.
-    return environment_.appleOfflineSupported || appleSwitchIsOn();
+    return environment_.apertiumOfflineSupported || apertiumSwitchIsOn();
 }
 
 DiagnosticsCaptureStatus AdvancedPaneModel::captureStatus() const {

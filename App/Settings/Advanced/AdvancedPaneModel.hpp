@@ -6,15 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "App/Desktop/Pasteboard.hpp"
+#include "App/Desktop/Clipboard.hpp"
 #include "App/DiagnosticsUI/DiagnosticsCaptureStatus.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
 #include "Core/Caption/RecognitionOption.hpp"
-#include "Core/Runtime/Executors/Executor.hpp"
 #include "Core/Runtime/Events/Signal.hpp"
-#include "Core/Runtime/Tasks/Task.hpp"
 #include "Core/Runtime/Events/WeakTokenOwner.hpp"
+#include "Core/Runtime/Executors/Executor.hpp"
+#include "Core/Runtime/Tasks/Task.hpp"
 
 namespace lumenvale {
 
@@ -45,13 +45,13 @@ public:
     struct Environment {
         AppSettings& settings;
         SettingsLiveSession& live;
-        Pasteboard& pasteboard;
+        Clipboard& clipboard;
         Executor& mainExecutor;
         // Empties the recording history off the GUI thread (the catalog's own queue).
         std::function<Task<void>()> deleteAllRecordings;
         std::function<const std::vector<RecognitionOption>&()> recognitionOptions;
-        bool appleOfflineSupported = true;
-        std::string appleOfflineRequirementText;
+        bool apertiumOfflineSupported = true;
+        std::string apertiumOfflineRequirementText;
     };
 
     explicit AdvancedPaneModel(Environment environment);
@@ -82,7 +82,7 @@ public:
     std::string resetSub() const;
     void copyCurrentTuning();
     // Only through the live session, which stores the back end.
-    void setAppleTranslation(bool on);
+    void setApertiumTranslation(bool on);
     void toggleDeveloperTier();
     void toggleCaptureContents();
     void requestClearRecordings();
@@ -96,9 +96,9 @@ public:
     std::string freezeStableSub() const;
     std::string translationQueueSubtitle() const;
     QueuePill queuePill() const;
-    std::string appleTranslationSubtitle() const;
-    bool appleSwitchIsOn() const;
-    bool appleSwitchEnabled() const;
+    std::string apertiumTranslationSubtitle() const;
+    bool apertiumSwitchIsOn() const;
+    bool apertiumSwitchEnabled() const;
     DiagnosticsCaptureStatus captureStatus() const;
     std::string clearRecordingsSubtitle() const;
 

@@ -2,10 +2,10 @@
 
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Settings/SettingsLiveSession.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "App/Translation/TranslationFailureDetails.hpp"
-#include "Core/Runtime/Tasks/CancellationError.hpp"
 #include "Core/Runtime/Localizer.hpp"
+#include "Core/Runtime/Tasks/CancellationError.hpp"
 #include "Core/Runtime/Uuid.hpp"
 #include "Core/Translation/LocalizedFormat.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -61,7 +61,7 @@ Task<void> TranslatePaneModel::checkAvailability(std::string target) {
     }
 
     // A fresh translator each time: no verdict is kept from an earlier test.
-    const auto translator = AppleTranslator::make(environment_.mainExecutor, environment_.platform);
+    const auto translator = ApertiumTranslator::make(environment_.mainExecutor, environment_.platform);
     TranslationAvailabilityStatus status = TranslationAvailabilityStatus::unsupported;
     std::exception_ptr failure;
     try {
@@ -124,7 +124,7 @@ const std::string& TranslatePaneModel::targetLanguage() const {
 }
 
 bool TranslatePaneModel::canRunTranslationTest() const {
-    return !state_.isTestingTranslation && TranslationSupport::canRunAppleTranslationTest(targetLanguage());
+    return !state_.isTestingTranslation && TranslationSupport::canRunApertiumTranslationTest(targetLanguage());
 }
 
 std::string TranslatePaneModel::translationResultText() const {

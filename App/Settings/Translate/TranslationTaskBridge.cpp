@@ -28,8 +28,8 @@ void TranslationTaskBridge::configure(const std::optional<TranslationTestRequest
         return;
     }
     Configuration configuration = configuration_.value_or(Configuration{});
-    configuration.source = TranslationSupport::appleLanguageIdentifier(request->source);
-    configuration.target = TranslationSupport::appleLanguageIdentifier(request->target);
+    configuration.source = TranslationSupport::apertiumLanguageIdentifier(request->source);
+    configuration.target = TranslationSupport::apertiumLanguageIdentifier(request->target);
     configuration.invalidate();
     configuration_ = std::move(configuration);
     startTranslationTask();
@@ -87,12 +87,12 @@ std::string TranslationTaskBridge::errorMessage(const std::exception_ptr& error,
     std::string description = TranslationFailureDetails::from(error, TranslationFailureCategory::unknown).message;
     if (description != "Unable to Translate") return description;
     return localizedFormat(localized("apertium 翻译语言资源暂未准备好。请确认 %@ → %@ 的 apertium 语言包已安装，然后重试。"),
-                           {TranslationSupport::appleLanguageIdentifier(request.source),
-                            TranslationSupport::appleLanguageIdentifier(request.target)});
+                           {TranslationSupport::apertiumLanguageIdentifier(request.source),
+                            TranslationSupport::apertiumLanguageIdentifier(request.target)});
 }
 
 void TranslationTaskBridge::retryLiveTranslationsIfCurrent(const TranslationTestRequest& request) {
-    if (!TranslationSupport::isAppleBackend(environment_.settings.translationBackend.get())) return;
+    if (!TranslationSupport::isApertiumBackend(environment_.settings.translationBackend.get())) return;
     if (environment_.settings.translationTargetLanguage.get() != request.target) return;
     environment_.live.retryIncompleteTranslations();
 }

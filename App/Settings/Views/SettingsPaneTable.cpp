@@ -44,14 +44,14 @@ QWidget* makeAdvancedPane(const SettingsPaneServices& services) {
     return new AdvancedPane({
                                 .settings = services.settings,
                                 .live = services.live,
-                                .pasteboard = services.pasteboard,
+                                .clipboard = services.clipboard,
                                 .mainExecutor = services.mainExecutor,
                                 .deleteAllRecordings = [&catalog] { return catalog.deleteAll(); },
                                 .recognitionOptions = []() -> const std::vector<RecognitionOption>& {
                                     return ModelCatalog::recognitionOptions();
                                 },
-                                .appleOfflineSupported = TranslationSupport::appleOfflineSupported,
-                                .appleOfflineRequirementText = TranslationSupport::appleOfflineRequirementText(),
+                                .apertiumOfflineSupported = TranslationSupport::apertiumOfflineSupported,
+                                .apertiumOfflineRequirementText = TranslationSupport::apertiumOfflineRequirementText(),
                             },
                             diagnosticsStorageEnvironment(services));
 }
@@ -105,7 +105,7 @@ DiagnosticsStorageSettingsSection::Environment diagnosticsStorageEnvironment(con
         .worker = services.worker,
         .notifications = services.notifications,
         .opener = services.opener,
-        .pasteboard = services.pasteboard,
+        .clipboard = services.clipboard,
         .appSupportBase = LumenvalePaths::appSupportBase(),
         .prepareDirectories = [&catalog] { (void)catalog.prepareDirectoriesBlocking(); },
         .lookup = DiagnosticsCommandBuilder::processEnvironment(),

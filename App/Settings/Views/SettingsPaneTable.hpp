@@ -16,7 +16,7 @@ class DesktopCompositor;
 class Executor;
 class LumenvaleEventHook;
 class NotificationCenter;
-class Pasteboard;
+class Clipboard;
 class PermissionsManager;
 class RecordingCatalog;
 class ScreenColorSampler;
@@ -25,7 +25,7 @@ class TimerService;
 class TranslationPlatform;
 class VocabularyPreferences;
 class VocabularyStore;
-class WorkspaceOpener;
+class DesktopOpener;
 
 // Section id → the factory of that section's pane. A factory builds a fresh pane from its initial state each time
 // its section is chosen; a section without a row shows an empty content area.
@@ -49,8 +49,8 @@ struct SettingsPaneServices {
     VocabularyStore& vocabulary;
     VocabularyPreferences& vocabularyPreferences;
     std::shared_ptr<TranslationPlatform> translationPlatform;
-    WorkspaceOpener& opener;
-    Pasteboard& pasteboard;
+    DesktopOpener& opener;
+    Clipboard& clipboard;
     const DesktopCompositor& compositor;
     ScreenColorSampler& colorSampler;
     // Where a shortcut row being recorded installs its key-down monitor.

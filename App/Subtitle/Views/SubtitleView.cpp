@@ -36,7 +36,7 @@ QColor subtitleViewSolidColor(std::uint32_t hex) {
 }  // namespace
 
 SubtitleView::SubtitleView(Environment environment, QWidget* parent)
-    : QWidget(parent), environment_(std::move(environment)), trafficLights_(environment_.root.mainExecutor) {
+    : QWidget(parent), environment_(std::move(environment)), windowButtons_(environment_.root.mainExecutor) {
     setMinimumSize(0, topbarHeight);
     setAttribute(Qt::WA_TranslucentBackground);
     SubtitleRootState::Environment root = environment_.root;
@@ -47,8 +47,8 @@ SubtitleView::SubtitleView(Environment environment, QWidget* parent)
         };
     }
     rootState_ = std::make_unique<SubtitleRootState>(std::move(root));
-    trafficLights_.bandHeight = topbarHeight;
-    trafficLights_.fadeDuration = 0;
+    windowButtons_.bandHeight = topbarHeight;
+    windowButtons_.fadeDuration = 0;
 
     // Behind everything, taking no clicks: the pointer tracking and the window reference.
     SubtitleChromeState& chrome = environment_.root.chrome;
@@ -139,7 +139,7 @@ void SubtitleView::layoutLayers() {
     band_->setGeometry(0, 0, width(), topbarHeight);
     applyBandObstruction();
     toast_->move((width() - toast_->width()) / 2, (height() - toast_->height()) / 2);
-    trafficLights_.layout();
+    windowButtons_.layout();
 }
 
 void SubtitleView::applyWindowSettings() {
@@ -160,7 +160,7 @@ void SubtitleView::applyChrome() {
     applyBandObstruction();
     band_->raise();
     toast_->raise();
-    trafficLights_.configure(rootState_->trafficLightsVisible(), false);
+    windowButtons_.configure(rootState_->windowButtonsVisible(), false);
 }
 
 void SubtitleView::applyBandObstruction() {
@@ -214,7 +214,7 @@ void SubtitleView::windowChanged(QWidget* window) {
         if (keyWindow_ != nullptr) keyWindow_->installEventFilter(this);
     }
     auto* host = qobject_cast<LumenvaleHostWindow*>(window);
-    trafficLights_.attach(host != nullptr ? &host->buttons() : nullptr);
+    windowButtons_.attach(host != nullptr ? &host->buttons() : nullptr);
     rootState_->windowReferenceChanged(host != nullptr ? &host->handle() : nullptr);
     applyChrome();
 }

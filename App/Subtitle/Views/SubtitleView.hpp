@@ -12,9 +12,9 @@
 #include "App/Subtitle/SubtitleChromeState.hpp"
 #include "App/Subtitle/SubtitleRootState.hpp"
 #include "App/Subtitle/SubtitleWindowSettingsStore.hpp"
-#include "App/Window/WindowTrafficLightsChrome.hpp"
-#include "Core/Runtime/Executors/Clock.hpp"
+#include "App/Window/WindowButtonsChrome.hpp"
 #include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/Clock.hpp"
 
 namespace lumenvale {
 
@@ -62,7 +62,7 @@ public:
     SubtitleToolbarBand* toolbarBand() const { return band_; }
     SubtitleToastView* toastView() const { return toast_; }
     RoundedWindow* body() const { return body_; }
-    const WindowTrafficLightsChrome& trafficLights() const { return trafficLights_; }
+    const WindowButtonsChrome& windowButtons() const { return windowButtons_; }
     // As narrow as the toolbar can fold: on a screen narrower than the window's own minimum the window gives way
     // down to this before its content scrolls.
     QSize minimumSizeHint() const override;
@@ -87,7 +87,7 @@ private:
 
     Environment environment_;
     std::unique_ptr<SubtitleRootState> rootState_;
-    WindowTrafficLightsChrome trafficLights_;
+    WindowButtonsChrome windowButtons_;
     MouseActivityTracker* tracker_;
     WindowReferenceReader* windowReader_;
     RoundedWindow* body_;

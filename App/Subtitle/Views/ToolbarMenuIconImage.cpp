@@ -81,12 +81,12 @@ bool ToolbarMenuIconImageCache::isCached(const std::string& name, const std::str
     return toolbarMenuIconImages().contains(name + "." + extension);
 }
 
-QColor AppleChipToolbarIcon::chipColor(bool disabled, bool highlighted) {
+QColor RecogniserChipToolbarIcon::chipColor(bool disabled, bool highlighted) {
     if (highlighted && !disabled) return Qt::white;
     return Theme::white(disabled ? 0.34 : 0.82);
 }
 
-void AppleChipToolbarIcon::draw(QPainter& painter, const QRectF& frame, bool disabled, bool highlighted) {
+void RecogniserChipToolbarIcon::draw(QPainter& painter, const QRectF& frame, bool disabled, bool highlighted) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor chip = chipColor(disabled, highlighted);
@@ -140,7 +140,7 @@ void ToolbarMenuIconImage::draw(QPainter& painter, const ToolbarMenuIcon& icon, 
             SymbolImages::draw(painter, "square", toolbarMenuIconCentred(frame, 12), symbolColor);
         }
     } else {
-        AppleChipToolbarIcon::draw(painter, frame, disabled, highlighted);
+        RecogniserChipToolbarIcon::draw(painter, frame, disabled, highlighted);
     }
 }
 

@@ -25,9 +25,9 @@ void draw(QPainter& painter, const ToolbarMenuIcon& icon, const QRectF& frame, b
 }  // namespace ToolbarMenuIconImage
 
 // A microchip with an apple mark, drawn in the chip colour inside the 16 × 16 icon frame.
-namespace AppleChipToolbarIcon {
+namespace RecogniserChipToolbarIcon {
 QColor chipColor(bool disabled, bool highlighted);
 void draw(QPainter& painter, const QRectF& frame, bool disabled, bool highlighted);
-}  // namespace AppleChipToolbarIcon
+}  // namespace RecogniserChipToolbarIcon
 
 }  // namespace lumenvale

@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
@@ -17,7 +17,7 @@ QString text(std::string_view key) {
 }
 }  // namespace
 
-UpdateCheckDialog::UpdateCheckDialog(UpdateCheckResult result, WorkspaceOpener& opener, QWidget* parent)
+UpdateCheckDialog::UpdateCheckDialog(UpdateCheckResult result, DesktopOpener& opener, QWidget* parent)
     : QDialog(parent), result_(std::move(result)), opener_(opener) {
     setWindowTitle(text("软件更新"));
     setMinimumWidth(360);
@@ -51,7 +51,7 @@ void UpdateCheckDialog::openReleaseNotes() {
     accept();
 }
 
-UpdateCheckDialog* UpdateCheckDialog::present(const UpdateCheckResult& result, WorkspaceOpener& opener) {
+UpdateCheckDialog* UpdateCheckDialog::present(const UpdateCheckResult& result, DesktopOpener& opener) {
     static QPointer<UpdateCheckDialog> current;
     if (current) current->close();
     auto* dialog = new UpdateCheckDialog(result, opener);

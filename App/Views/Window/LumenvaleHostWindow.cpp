@@ -92,7 +92,7 @@ private:
 class LumenvaleHostWindow::Buttons final : public WindowButtons {
 public:
     explicit Buttons(LumenvaleHostWindow& host) : host_(host) {
-        for (auto* button : host_.trafficLights_) {
+        for (auto* button : host_.windowButtons_) {
             if (button != nullptr) list_.push_back(button);
         }
     }
@@ -130,7 +130,7 @@ public:
 
 private:
     LumenvaleHostWindow& host_;
-    std::vector<WindowTrafficLightButton*> list_;
+    std::vector<WindowControlButton*> list_;
     QPointer<QVariantAnimation> animation_;
 };
 
@@ -180,13 +180,13 @@ LumenvaleHostWindow::LumenvaleHostWindow(const Recipe& recipe, QWidget* parent)
     requestedMinimum_ = minimumSize();
     if (!recipe.maximumSize.isEmpty()) setMaximumSize(recipe.maximumSize);
 
-    using Kind = WindowTrafficLightButton::Kind;
-    trafficLights_ = {new WindowTrafficLightButton(Kind::close, this), new WindowTrafficLightButton(Kind::minimise, this),
-                      new WindowTrafficLightButton(Kind::zoom, this)};
-    trafficLights_[2]->setEnabled(recipe.zoomEnabled);
-    connect(trafficLights_[0], &QAbstractButton::clicked, this, [this] { close(); });
-    connect(trafficLights_[1], &QAbstractButton::clicked, this, [this] { showMinimized(); });
-    connect(trafficLights_[2], &QAbstractButton::clicked, this, [this] { toggleZoom(); });
+    using Kind = WindowControlButton::Kind;
+    windowButtons_ = {new WindowControlButton(Kind::close, this), new WindowControlButton(Kind::minimise, this),
+                      new WindowControlButton(Kind::zoom, this)};
+    windowButtons_[2]->setEnabled(recipe.zoomEnabled);
+    connect(windowButtons_[0], &QAbstractButton::clicked, this, [this] { close(); });
+    connect(windowButtons_[1], &QAbstractButton::clicked, this, [this] { showMinimized(); });
+    connect(windowButtons_[2], &QAbstractButton::clicked, this, [this] { toggleZoom(); });
 
     const Qt::Edges edges[] = {Qt::LeftEdge,
                                Qt::RightEdge,
@@ -244,8 +244,8 @@ WindowSystem::Window& LumenvaleHostWindow::handle() { return *handle_; }
 const WindowSystem::Window& LumenvaleHostWindow::handle() const { return *handle_; }
 WindowButtons& LumenvaleHostWindow::buttons() { return *buttons_; }
 
-WindowTrafficLightButton* LumenvaleHostWindow::button(WindowTrafficLightButton::Kind kind) const {
-    return trafficLights_[static_cast<std::size_t>(kind)];
+WindowControlButton* LumenvaleHostWindow::button(WindowControlButton::Kind kind) const {
+    return windowButtons_[static_cast<std::size_t>(kind)];
 }
 
 void LumenvaleHostWindow::setRootView(QWidget* root) {
@@ -305,7 +305,7 @@ void LumenvaleHostWindow::layoutOverlays() {
         grips_[i]->setGeometry(places[i]);
         grips_[i]->raise();
     }
-    for (auto* button : trafficLights_) button->raise();
+    for (auto* button : windowButtons_) button->raise();
 }
 
 void LumenvaleHostWindow::setKeepAbove(bool above) {

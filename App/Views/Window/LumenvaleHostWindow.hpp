@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "App/Views/Accessibility/Accessibility.hpp"
-#include "App/Window/Views/WindowTrafficLightButton.hpp"
+#include "App/Window/Views/WindowControlButton.hpp"
 #include "App/Window/WindowButtons.hpp"
 #include "Platform/System/WindowSystem.hpp"
 
@@ -57,7 +57,7 @@ public:
     WindowSystem::Window& handle();
     const WindowSystem::Window& handle() const;
     WindowButtons& buttons();
-    WindowTrafficLightButton* button(WindowTrafficLightButton::Kind kind) const;
+    WindowControlButton* button(WindowControlButton::Kind kind) const;
 
     // Takes the root view and lays it over the whole window, under the buttons and the edge grips.
     void setRootView(QWidget* root);
@@ -137,7 +137,7 @@ private:
     std::unique_ptr<Handle> handle_;
     std::unique_ptr<Buttons> buttons_;
     QPointer<QWidget> root_;
-    std::array<WindowTrafficLightButton*, 3> trafficLights_{};
+    std::array<WindowControlButton*, 3> windowButtons_{};
     std::array<EdgeGrip*, 8> grips_{};
     QTimer liveResizeTimer_;
     QSize requestedMinimum_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "Core/Runtime/Json/Json.hpp"
 #include "Core/Runtime/Files/ReadWholeFile.hpp"
-#include "Core/Text/CoreLocalizationBundle.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Text/CoreTranslationCatalog.hpp"
 
 namespace lumenvale {
 namespace ASREventLog {

@@ -6,8 +6,8 @@
 
 #include "App/DiagnosticsUI/DiagnosticsWorkspaceActions.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
-#include "Tests/App/Desktop/FakePasteboard.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeClipboard.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
@@ -53,7 +53,7 @@ const std::string workspaceActionsNoRootCommands =
 class DiagnosticsWorkspaceActionsTests : public ::testing::Test {
 protected:
     DiagnosticsWorkspaceActions makeActions(std::optional<std::string> root = std::nullopt) {
-        return DiagnosticsWorkspaceActions({main, worker, opener, pasteboard, base.path(),
+        return DiagnosticsWorkspaceActions({main, worker, opener, clipboard, base.path(),
                                             [this] {
                                                 ++prepared;
                                                 fs::create_directories(base.path() / "Recordings");
@@ -72,8 +72,8 @@ protected:
     TemporaryFolder base;
     ManualExecutor main;
     ManualExecutor worker;
-    testing::FakeWorkspaceOpener opener;
-    testing::FakePasteboard pasteboard;
+    testing::FakeDesktopOpener opener;
+    testing::FakeClipboard clipboard;
     int prepared = 0;
 };
 
@@ -95,7 +95,7 @@ TEST_F(DiagnosticsWorkspaceActionsTests, WithoutARunTheClipboardGetsTheNoRunHand
     auto actions = makeActions();
     actions.copyLatestRunHandoff();
     runAll();
-    EXPECT_EQ(pasteboard.writes,
+    EXPECT_EQ(clipboard.writes,
               std::vector<std::string>{"Lumenvale diagnostics handoff\nrun: missing\ndirectory: no Live-* run found "
                                        "under " +
                                        (base.path() / "Diagnostics").string() + "\n" + workspaceActionsNoRootOperator +
@@ -137,7 +137,7 @@ TEST_F(DiagnosticsWorkspaceActionsTests, ACoreRunHandoffNamesItsMissingFiles) {
     actions.openLatestRunOrRoot();
     actions.openLatestReportOrRoot();  // no report: the Diagnostics folder
     runAll();
-    EXPECT_EQ(pasteboard.writes, std::vector<std::string>{expected});
+    EXPECT_EQ(clipboard.writes, std::vector<std::string>{expected});
     EXPECT_EQ(opener.openedFolders, (std::vector<fs::path>{folder.directory(), base.path() / "Diagnostics"}));
 }
 
@@ -244,7 +244,7 @@ TEST_F(DiagnosticsWorkspaceActionsTests, NothingReachesTheDesktopAfterTheActions
         worker.runUntilIdle();
     }
     main.runUntilIdle();
-    EXPECT_TRUE(pasteboard.writes.empty());
+    EXPECT_TRUE(clipboard.writes.empty());
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "App/History/Views/HistoryDetailView.hpp"
 #include "App/History/Views/HistorySidebarList.hpp"
 #include "App/History/Views/HistoryWindowView.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "Core/Runtime/Executors/ThreadPool.hpp"

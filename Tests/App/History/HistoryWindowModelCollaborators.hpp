@@ -9,7 +9,7 @@
 #include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Support/HistoryTestEnvironment.hpp"
 
 namespace lumenvale {
@@ -21,7 +21,7 @@ struct HistoryWindowModelCollaborators {
     VirtualClock clock;
     ManualTimerService timers{clock};
     InMemoryDefaultsStore defaults;
-    testing::FakeWorkspaceOpener workspace;
+    testing::FakeDesktopOpener workspace;
     std::vector<std::pair<std::string, nlohmann::json>> runtimeRecords;
     HistoryEventLog events{{HistoryTestEnvironment::runtimeEvent(),
                             [this](std::string_view name, const nlohmann::json& fields) {

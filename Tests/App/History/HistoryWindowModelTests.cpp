@@ -73,7 +73,7 @@ protected:
     HistoryWindowModelCollaborators with;
     ManualTimerService& timers = with.timers;
     InMemoryDefaultsStore& defaults = with.defaults;
-    testing::FakeWorkspaceOpener& workspace = with.workspace;
+    testing::FakeDesktopOpener& workspace = with.workspace;
     std::vector<std::pair<std::string, nlohmann::json>>& runtimeRecords = with.runtimeRecords;
     bool listening = false;
     int settingsOpened = 0;

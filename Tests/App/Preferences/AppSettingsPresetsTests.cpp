@@ -102,7 +102,7 @@ TEST_F(AppSettingsPresetsTests, PresetFromTraceEndsAtStandardAndTwiceStillAnnoun
     s.diagnosticsLevel = DiagnosticsLevel::trace;
     s.applyStressTestProfile();
     EXPECT_EQ(s.diagnosticsLevel.get(), DiagnosticsLevel::standard);
-    EXPECT_EQ(s.appleAnalyzerDiagnosticsMode.get(), AppleAnalyzerDiagnosticsMode::summary);
+    EXPECT_EQ(s.recogniserDiagnosticsMode.get(), RecogniserDiagnosticsMode::summary);
     EXPECT_TRUE(s.sessionDiagnosticsEnabled.get());
 
     int announced = 0;

@@ -76,8 +76,8 @@ TEST(SubtitleLayoutModeTests, RawValuesAndTitles) {
     EXPECT_FALSE(subtitleLayoutModeFromString("Lyrics"));
     EXPECT_EQ(title(Mode::lyrics), "分区布局");
     EXPECT_EQ(title(Mode::bilingualCompare), "双语对照");
-    EXPECT_EQ(appleAnalyzerDiagnosticsModeFromString("fullRaw"), AppleAnalyzerDiagnosticsMode::fullRaw);
-    EXPECT_FALSE(appleAnalyzerDiagnosticsModeFromString("fullraw"));
+    EXPECT_EQ(recogniserDiagnosticsModeFromString("fullRaw"), RecogniserDiagnosticsMode::fullRaw);
+    EXPECT_FALSE(recogniserDiagnosticsModeFromString("fullraw"));
 }
 
 }  // namespace

@@ -60,12 +60,12 @@ TEST_F(AppSettingsSystemTests, CaptureProtectionHidesOnlyTheSubtitleWindow) {
     EXPECT_EQ(subtitle.sharingType, Sharing::readOnly);
 }
 
-TEST_F(AppSettingsSystemTests, DockIconSwitchesPolicyAndActivatesOnlyWhenShown) {
+TEST_F(AppSettingsSystemTests, TaskbarIconSwitchesPolicyAndActivatesOnlyWhenShown) {
     auto& s = *settings;
-    s.showDockIcon = false;
+    s.showTaskbarIcon = false;
     EXPECT_EQ(windowSystem.activationPolicies, std::vector<Policy>{Policy::accessory});
     EXPECT_EQ(windowSystem.activationCount, 0);
-    s.showDockIcon = true;
+    s.showTaskbarIcon = true;
     EXPECT_EQ(windowSystem.activationPolicies, (std::vector<Policy>{Policy::accessory, Policy::regular}));
     EXPECT_EQ(windowSystem.activationCount, 1);
 }
@@ -164,19 +164,20 @@ TEST_F(AppSettingsFileTests, ASaveTheStoreRefusesPutsTheSwitchBackToItsStoredSta
     ASSERT_FALSE(store->value("dockClickTogglesRecord"));
 
     std::vector<bool> shown;
-    const auto subscription = s.dockClickTogglesRecord.publisher().subscribe([&](bool value) { shown.push_back(value); });
+    const auto subscription =
+        s.launcherClickTogglesRecord.publisher().subscribe([&](bool value) { shown.push_back(value); });
     shown.clear();
-    s.dockClickTogglesRecord = true;
+    s.launcherClickTogglesRecord = true;
     ASSERT_EQ(refusals.size(), 1u);
-    EXPECT_FALSE(s.dockClickTogglesRecord.get());
+    EXPECT_FALSE(s.launcherClickTogglesRecord.get());
     ASSERT_FALSE(shown.empty());
     EXPECT_FALSE(shown.back()) << "the switch is told the value it shows again";
     EXPECT_FALSE(store->value("dockClickTogglesRecord"));
 
     // A save that fits goes through as before.
     store->set("filler", std::string("x"));
-    s.dockClickTogglesRecord = true;
-    EXPECT_TRUE(s.dockClickTogglesRecord.get());
+    s.launcherClickTogglesRecord = true;
+    EXPECT_TRUE(s.launcherClickTogglesRecord.get());
     EXPECT_EQ(store->value("dockClickTogglesRecord"), DefaultsValue(true));
 }
 

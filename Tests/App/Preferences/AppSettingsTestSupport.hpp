@@ -62,7 +62,7 @@ inline bool assignOptionFrom(AppSettings::OptionSlot& to, const AppSettings::Opt
            assignOptionOfType<double>(to, from) || assignOptionOfType<std::string>(to, from) ||
            assignOptionOfType<std::uint64_t>(to, from) || assignOptionOfType<std::uint32_t>(to, from) ||
            assignOptionOfType<std::uint16_t>(to, from) || assignOptionOfType<SubtitleLayoutMode>(to, from) ||
-           assignOptionOfType<AppleAnalyzerDiagnosticsMode>(to, from) || assignOptionOfType<DiagnosticsLevel>(to, from);
+           assignOptionOfType<RecogniserDiagnosticsMode>(to, from) || assignOptionOfType<DiagnosticsLevel>(to, from);
 }
 
 // A fresh store over an in-memory defaults domain, fake window system, login item and preheater.

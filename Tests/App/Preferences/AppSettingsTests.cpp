@@ -42,7 +42,7 @@ TEST_F(AppSettingsTests, FirstLoadOnEmptyDefaultsWritesExactlyTheRepairedKeys) {
     EXPECT_EQ(LumenvaleLog::currentLevel(), DiagnosticsLevel::core);
 
     EXPECT_TRUE(s.launchAtLogin.get());
-    EXPECT_TRUE(s.showDockIcon.get());
+    EXPECT_TRUE(s.showTaskbarIcon.get());
     EXPECT_FALSE(s.screenCaptureProtected.get());
     EXPECT_TRUE(s.keepOnTop.get());
     EXPECT_EQ(s.smoothPaceMS.get(), 150);
@@ -52,7 +52,7 @@ TEST_F(AppSettingsTests, FirstLoadOnEmptyDefaultsWritesExactlyTheRepairedKeys) {
     EXPECT_DOUBLE_EQ(s.softCaptionStableSeconds.get(), 0.3);
     EXPECT_EQ(s.diagnosticsLevel.get(), DiagnosticsLevel::core);
     EXPECT_FALSE(s.sessionDiagnosticsEnabled.get());
-    EXPECT_EQ(s.appleAnalyzerDiagnosticsMode.get(), AppleAnalyzerDiagnosticsMode::off);
+    EXPECT_EQ(s.recogniserDiagnosticsMode.get(), RecogniserDiagnosticsMode::off);
     EXPECT_EQ(s.subtitleLayoutMode.get(), SubtitleLayoutMode::bilingualCompare);
     EXPECT_EQ(s.highlightColorHex.get(), 0x21BB54u);
     EXPECT_EQ(s.sourceFontSize.get(), 24);
@@ -202,7 +202,7 @@ TEST_F(AppSettingsTests, LoadRulesPerStoredValue) {
          [](auto& s) { EXPECT_DOUBLE_EQ(s.freezeStableSeconds.get(), 1.0); }},
         {"unknown analyser mode", {{"appleAnalyzerDiagnosticsMode", "FullRaw"}, {"diagnosticsLevel", "core"}},
          "appleAnalyzerDiagnosticsMode", {"summary", "off"},
-         [](auto& s) { EXPECT_EQ(s.appleAnalyzerDiagnosticsMode.get(), AppleAnalyzerDiagnosticsMode::off); }},
+         [](auto& s) { EXPECT_EQ(s.recogniserDiagnosticsMode.get(), RecogniserDiagnosticsMode::off); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -217,22 +217,22 @@ TEST_F(AppSettingsTests, DiagnosticsLevelIsStoredOrDerivedFromTheLegacyFields) {
         SeededDefaults stored;
         DiagnosticsLevel level;
         bool sessionDiagnostics;
-        AppleAnalyzerDiagnosticsMode mode;
+        RecogniserDiagnosticsMode mode;
     };
     const Case cases[] = {
         {{{"sessionDiagnosticsEnabled", true}, {"appleAnalyzerDiagnosticsMode", "fullRaw"}},
-         DiagnosticsLevel::trace, true, AppleAnalyzerDiagnosticsMode::fullRaw},
+         DiagnosticsLevel::trace, true, RecogniserDiagnosticsMode::fullRaw},
         {{{"sessionDiagnosticsEnabled", true}, {"appleAnalyzerDiagnosticsMode", "summary"}},
-         DiagnosticsLevel::standard, true, AppleAnalyzerDiagnosticsMode::summary},
+         DiagnosticsLevel::standard, true, RecogniserDiagnosticsMode::summary},
         {{{"sessionDiagnosticsEnabled", true}, {"appleAnalyzerDiagnosticsMode", "off"}}, DiagnosticsLevel::core, false,
-         AppleAnalyzerDiagnosticsMode::off},
+         RecogniserDiagnosticsMode::off},
         {{{"sessionDiagnosticsEnabled", true}, {"appleAnalyzerDiagnosticsMode", "summary"}, {"diagnosticsLevel", "Trace"}},
-         DiagnosticsLevel::standard, true, AppleAnalyzerDiagnosticsMode::summary},
-        {{{"diagnosticsLevel", 4}}, DiagnosticsLevel::core, false, AppleAnalyzerDiagnosticsMode::off},
+         DiagnosticsLevel::standard, true, RecogniserDiagnosticsMode::summary},
+        {{{"diagnosticsLevel", 4}}, DiagnosticsLevel::core, false, RecogniserDiagnosticsMode::off},
         {{{"diagnosticsLevel", "verbose"}, {"sessionDiagnosticsEnabled", false}}, DiagnosticsLevel::verbose, true,
-         AppleAnalyzerDiagnosticsMode::summary},
+         RecogniserDiagnosticsMode::summary},
         {{{"diagnosticsLevel", "off"}, {"sessionDiagnosticsEnabled", true}}, DiagnosticsLevel::off, false,
-         AppleAnalyzerDiagnosticsMode::off},
+         RecogniserDiagnosticsMode::off},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.stored));
@@ -240,7 +240,7 @@ TEST_F(AppSettingsTests, DiagnosticsLevelIsStoredOrDerivedFromTheLegacyFields) {
         EXPECT_EQ(s.diagnosticsLevel.get(), c.level);
         EXPECT_EQ(LumenvaleLog::currentLevel(), c.level);
         EXPECT_EQ(s.sessionDiagnosticsEnabled.get(), c.sessionDiagnostics);
-        EXPECT_EQ(s.appleAnalyzerDiagnosticsMode.get(), c.mode);
+        EXPECT_EQ(s.recogniserDiagnosticsMode.get(), c.mode);
         const auto levelWrites = writesTo("diagnosticsLevel");
         ASSERT_FALSE(levelWrites.empty());
         EXPECT_EQ(levelWrites.back(), DefaultsValue(std::string(storageName(c.level))));

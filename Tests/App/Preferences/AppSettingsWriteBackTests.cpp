@@ -43,8 +43,8 @@ TEST_F(AppSettingsWriteBackTests, StoresEveryKindInItsOwnFormWithoutValidating) 
     s.highlightColorHex = 0xFF0000;
     s.shortcutCopyModifiers = 0x120000;
     s.shortcutCopyKeyCode = 65535;
-    s.appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::fullRaw;
-    s.dockClickTogglesRecord = true;
+    s.recogniserDiagnosticsMode = RecogniserDiagnosticsMode::fullRaw;
+    s.launcherClickTogglesRecord = true;
     const std::vector<Write> expected = {
         {"freezeStableSeconds", 2.0},
         {"subtitleBottomPadding", 500},

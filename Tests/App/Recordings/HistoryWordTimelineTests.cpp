@@ -71,10 +71,10 @@ TEST(HistoryWordTimelineTests, UsesWordRecordsByPositionAndTheOptionDecidesAbout
     const WordEvents firstSeenOnly = {{s.id, {times(base + 10.2, std::nullopt, std::nullopt)}}};
     auto apple = HistoryWordTimeline::build(base, "apple-analyzer-en", {s}, firstSeenOnly);
     EXPECT_EQ(apple->words[0].t, 10.0);  // interpolated, not the first-seen time
-    auto notApple = HistoryWordTimeline::build(base, "Apple-analyzer-en", {s}, firstSeenOnly);
-    EXPECT_NEAR(notApple->words[0].t, 10.2, 1e-9);
-    EXPECT_EQ(notApple->sentences[0].timingKind, "asrSegment");
-    EXPECT_EQ(notApple->timingKind, "asrFirstSeen");
+    auto notRecogniserOption = HistoryWordTimeline::build(base, "Apple-analyzer-en", {s}, firstSeenOnly);
+    EXPECT_NEAR(notRecogniserOption->words[0].t, 10.2, 1e-9);
+    EXPECT_EQ(notRecogniserOption->sentences[0].timingKind, "asrSegment");
+    EXPECT_EQ(notRecogniserOption->timingKind, "asrFirstSeen");
 }
 
 TEST(HistoryWordTimelineTests, SegmentEndFallsBackInOrderAndNeverPrecedesTheStart) {

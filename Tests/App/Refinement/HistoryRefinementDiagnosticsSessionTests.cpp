@@ -165,7 +165,7 @@ TEST_F(HistoryRefinementDiagnosticsSessionTests, ACoreRunKeepsHashesAndCountsWit
     SpeechAnalyzerFileResultSummary summary;
     summary.textPreview = "secret words";
     summary.textHash = "0123456789abcdef";
-    session->recordAppleResult(summary);
+    session->recordRecogniserResult(summary);
     session->recordFinalSegments({{"secret words", 0, 1, {}}});
     session->recordTranslationSuccess(0, "secret words", "palabras", "en", "es", 0.1);
     session->close("finished");

@@ -9,10 +9,10 @@
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
 #include "App/Refinement/HistoryRefinementService.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Events/Subscription.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
@@ -81,7 +81,7 @@ protected:
         HistoryRefinementService service(
             {PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), clock, NotificationCenter::shared(),
              catalog, events.sink(),
-             [this] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
+             [this] { return ApertiumTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
         bool finished = false;
         service.schedule(HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en",
                                                            "en-US", "苹果", target},
@@ -215,7 +215,7 @@ TEST_F(HistoryRefinementServicePocketSphinx, MakesWayForLiveSessionsAndStillFini
     ps_decoder_s* const decoder = live->decoder();
     HistoryRefinementService service(
         {backend, tasks, ThreadPool::shared(), clock, NotificationCenter::shared(), catalog, events.sink(),
-         [this] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
+         [this] { return ApertiumTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
     bool finished = false;
     service.schedule(
         HistoryRefinementService::Request{recordingID, audio_.string(), "apple-analyzer-en", "en-US", "苹果", "en"},

@@ -10,14 +10,14 @@
 
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
-#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Recordings/RecordingNotificationNames.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Events/Subscription.hpp"
-#include "Core/Runtime/Tasks/TaskHandle.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Platform/Speech/FakeSpeechAnalyzerBackend.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
 #include "Platform/Translation/TranslationError.hpp"
@@ -114,7 +114,7 @@ protected:
     // Each time the service hands freed memory back: whether the bilingual transcript was saved by then.
     std::vector<bool> memoryReturned;
     HistoryRefinementService service{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
-                                      events.sink(), [this] { return AppleTranslator::make(tasks, translation); },
+                                      events.sink(), [this] { return ApertiumTranslator::make(tasks, translation); },
                                       [this] { memoryReturned.push_back(fs::exists(bilingual())); }}};
     std::vector<std::pair<std::string, Uuid>> notifications;
     std::vector<Subscription> observers_;
@@ -240,9 +240,16 @@ TEST_F(HistoryRefinementServiceTests, NothingRecognisedFailsAndLeavesTheLiveTran
 // was heard was dropped; a recording not in flight has nothing to cancel.
 TEST_F(HistoryRefinementServiceTests, ACancelledTranscriptionSavesNothingAndSaysSo) {
     FileTranscriptionProgress progress(clock);
-    HistoryRefinementService withProgress{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
-                                           events.sink(), [this] { return AppleTranslator::make(tasks, translation); },
-                                           {}, &progress}};
+    HistoryRefinementService withProgress{{backend,
+                                           tasks,
+                                           tasks,
+                                           clock,
+                                           NotificationCenter::shared(),
+                                           catalog,
+                                           events.sink(),
+                                           [this] { return ApertiumTranslator::make(tasks, translation); },
+                                           {},
+                                           &progress}};
     backend.setConfigure([](FakeSpeechAnalyzer& analyzer) { analyzer.setHangsWhenFinishing(true); });
     EXPECT_FALSE(withProgress.cancel(recordingID));
     bool finished = false;
@@ -271,9 +278,16 @@ TEST_F(HistoryRefinementServiceTests, ACancelledTranscriptionSavesNothingAndSays
 // silence, "cancelled" after the person's cancel.
 TEST_F(HistoryRefinementServiceTests, TheEntryOwesTheRefinementUntilItEndsAndThenSaysHowItEnded) {
     FileTranscriptionProgress progress(clock);
-    HistoryRefinementService withProgress{{backend, tasks, tasks, clock, NotificationCenter::shared(), catalog,
-                                           events.sink(), [this] { return AppleTranslator::make(tasks, translation); },
-                                           {}, &progress}};
+    HistoryRefinementService withProgress{{backend,
+                                           tasks,
+                                           tasks,
+                                           clock,
+                                           NotificationCenter::shared(),
+                                           catalog,
+                                           events.sink(),
+                                           [this] { return ApertiumTranslator::make(tasks, translation); },
+                                           {},
+                                           &progress}};
     // Read from the disk, as the next start reads it, without running the refinement's tasks.
     const auto stored = [&] {
         const auto entries = RecordingIndexFile::read(catalog.paths().indexURL()).entries;

@@ -237,7 +237,7 @@ TEST_F(LiveTranscriptStoreCaptionTests, TheSettingsObserverPassesOnEachChangeOnc
 
 TEST_F(LiveTranscriptStoreCaptionTests, SettingRecordsShowThePreviousValueAndTheEffectiveLayout) {
     settings->diagnosticsLevel = DiagnosticsLevel::standard;
-    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
     make();
     startListening();
     const auto run = Access::recorder(*store).runDir();

@@ -51,7 +51,7 @@ TEST_F(LiveTranscriptStoreDisplayTests, FullRunsSampleFastFramesAndRecordEveryPu
     ASSERT_EQ(display.publishedFrames(), 26);
     Access::refreshCaptionDisplay(*store, "asr.partial");  // unchanged: not published, not recorded
     store->showError("出错了");                    // a live line: the source tail is not empty
-    settings->appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::fullRaw;
+    settings->recogniserDiagnosticsMode = RecogniserDiagnosticsMode::fullRaw;
     Access::refreshCaptionDisplay(*store, "core.activity");  // unchanged, yet recorded in full raw mode
 
     testing::runToEnd(main, Access::finishDiagnosticsSnapshot(*store));

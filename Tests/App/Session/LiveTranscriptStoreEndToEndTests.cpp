@@ -256,7 +256,7 @@ TEST_F(LiveTranscriptStoreEndToEnd, EachSentenceIsTranslatedWhenItsPauseComes) {
 TEST_F(LiveTranscriptStoreEndToEnd, TheLowLatencyPresetPreviewsASentenceBeforeItIsCommitted) {
     onMain([this] {
         settings->applyLowLatencyProfile();
-        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
         settings->translationTargetLanguage = std::string("es");
     });
     onMain([this] { store->startListening(LiveSessionControlTrigger::toolbarPill()); });

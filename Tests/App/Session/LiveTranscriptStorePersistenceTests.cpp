@@ -113,7 +113,7 @@ TEST_F(LiveTranscriptStorePersistenceTests, NoRefinementWithoutRecordingSettingO
         refinements.clear();
         updatedRecordings.clear();
         settings->recordWhileCaptioning = c.record;
-        settings->appleAnalyzerHistoryRefinement = c.refine;
+        settings->recogniserHistoryRefinement = c.refine;
         const auto recording = stoppingSession();
         ASSERT_EQ(recording.has_value(), c.record);
         if (c.removeAudio) std::filesystem::remove(recording->filePath);

@@ -31,7 +31,7 @@ constexpr auto refinedTranscriptHangGuard = std::chrono::seconds(400);
 class LiveTranscriptStoreRefinedTranscriptTests : public LiveTranscriptStoreFixture {
 protected:
     LiveTranscriptStoreRefinedTranscriptTests() {
-        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
         settings->translationTargetLanguage = std::string("es");
         translationPlatform->setPair("en-US", "es-ES", {.status = Status::installed, .ready = true});
         translationPlatform->setPair("en-US", "fr-FR", {.status = Status::installed, .ready = true});
@@ -53,7 +53,7 @@ protected:
         HistoryRefinementService service(
             {PocketSphinxSpeechBackend::shared(), tasks, ThreadPool::shared(), SystemClock::shared(), notifications,
              catalog, sink(),
-             [&tasks] { return AppleTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
+             [&tasks] { return ApertiumTranslator::make(tasks, ApertiumTranslationPlatform::shared()); }});
         bool finished = false;
         service.schedule(request, [&finished] { finished = true; });
         const auto giveUp = std::chrono::steady_clock::now() + refinedTranscriptHangGuard;

@@ -112,7 +112,7 @@ TEST_F(LiveTranscriptStoreSwitchingTests, AnOptionChosenWhileListeningSwapsTheRe
 }
 
 TEST_F(LiveTranscriptStoreSwitchingTests, ASwapEmptiesTheScreenButTheRecordingKeepsWhatCameBefore) {
-    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
     settings->translationTargetLanguage = std::string("es");
     translationPlatform->setPair("en-US", "es-ES", {.status = LanguageAvailability::Status::installed, .ready = true});
     make();

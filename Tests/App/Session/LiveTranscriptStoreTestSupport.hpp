@@ -18,33 +18,33 @@
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Preferences/PermissionsManager.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
-#include "App/Session/Translation/LiveSessionTranslation.hpp"
-#include "App/Session/Recognition/LiveRecognitionFeed.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Session/LiveTranscriptStoreInternals.hpp"
+#include "App/Session/Recognition/LiveRecognitionFeed.hpp"
+#include "App/Session/Translation/LiveSessionTranslation.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
-#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
-#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/ManualTimerService.hpp"
-#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
+#include "Core/Runtime/Json/Json.hpp"
+#include "Core/Runtime/Tasks/AwaitCompletion.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
 #include "Platform/Audio/FakeAudioServer.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/FakeWindowSystem.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Platform/Translation/FakeTranslationPlatform.hpp"
+#include "Tests/App/Audio/CaptureTestSupport.hpp"
 #include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
 #include "Tests/App/Diagnostics/FakePerfSampler.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSpeechRecognitionAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSystemSettingsOpener.hpp"
-#include "Tests/App/Audio/CaptureTestSupport.hpp"
 #include "Tests/App/Session/ScriptedAnswers.hpp"
 #include "Tests/App/Speech/FakeAudioTranscriber.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
@@ -258,7 +258,7 @@ protected:
             notifications, sink(),
             [this]() -> std::shared_ptr<Translator> {
                 ++translatorsMade;
-                return AppleTranslator::make(main, translationPlatform);
+                return ApertiumTranslator::make(main, translationPlatform);
             },
             makeRecorder(), sentinel,
             [this] { ++idleResourceReleases; }, DiagnosticsRunContext::windowVisibilityLookup(windowSystem)});
@@ -277,7 +277,7 @@ protected:
     LiveSystemAudioTranscriber::Settings pipelineSettings() const {
         return {settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
                 settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
-                settings->appleAnalyzerDiagnosticsMode.get()};
+                settings->recogniserDiagnosticsMode.get()};
     }
 
     RuntimeEventSink sink() {

@@ -142,7 +142,7 @@ TEST_F(LiveTranscriptStoreTests, ACaptureFailureAfterTheRecorderStartedLeavesNoR
 
 TEST_F(LiveTranscriptStoreTests, ASecondStartWhileTheFirstRunsIsRefusedSilently) {
     make();
-    store->startListening(LiveSessionControlTrigger::dockReopen());
+    store->startListening(LiveSessionControlTrigger::launcherReopen());
     store->startListening(LiveSessionControlTrigger::keyboardShortcut());
     ASSERT_TRUE(runUntil([&] { return store->sessionPhase.get() == Phase::listening; }));
     store->startListening(LiveSessionControlTrigger::keyboardShortcut());

@@ -27,7 +27,7 @@ const std::string preparingText = "正在准备离线翻译语言资源…";
 class LiveTranscriptStoreTranslationTests : public LiveTranscriptStoreFixture {
 protected:
     LiveTranscriptStoreTranslationTests() {
-        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
         settings->translationTargetLanguage = std::string("es");
         translationPlatform->setPair("en-US", "es-ES", {.status = Status::installed, .ready = true});
         translationPlatform->setPair("en-US", "fr-FR", {.status = Status::installed, .ready = true});
@@ -296,7 +296,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, SwitchingOffKeepsTheTranslationsAndA
     EXPECT_EQ(store->subtitleTranslationStatusViewState(), SubtitleTranslationStatusViewState{});
 
     const auto before = translationPlatform->receivedTexts("en-US", "es-ES").size();
-    store->setTranslationBackend(std::string(TranslationSupport::appleBackendName));
+    store->setTranslationBackend(std::string(TranslationSupport::apertiumBackendName));
     main.runUntilIdle();
     const auto received = translationPlatform->receivedTexts("en-US", "es-ES");
     EXPECT_EQ(std::vector<std::string>(received.begin() + static_cast<std::ptrdiff_t>(before), received.end()),
@@ -342,7 +342,7 @@ TEST_F(LiveTranscriptStoreTranslationTests, AnIdleTargetChangeKeepsTheBilingualS
 TEST_F(LiveTranscriptStoreTranslationTests, ChoosingTheTargetInEffectStoresItAgainstALaterInstalledPair) {
     // Only Spanish is installed: it is the default in effect, nothing stored.
     makeSettings();
-    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
     make();
     settings->installedTranslationTargetsFound({"es"});
     ASSERT_EQ(settings->translationTargetLanguage.get(), "es");

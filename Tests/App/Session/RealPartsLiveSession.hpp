@@ -29,7 +29,7 @@
 #include "App/Session/Display/LiveCaptionDisplayStore.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Speech/LiveSystemAudioTranscriber.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Log/LumenvalePaths.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Executors/SerialQueue.hpp"
@@ -137,7 +137,7 @@ public:
         settings = std::make_unique<AppSettings>(
             AppSettings::Environment{defaults, windowSystem, loginItem, preheater,
                                      [](std::string_view, const nlohmann::json&, bool, std::source_location) {}});
-        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
         settings->translationTargetLanguage = std::string("es");
         settings->recordWhileCaptioning = true;
         settings->recordLosslessAudio = false;
@@ -156,7 +156,7 @@ public:
                                  return LiveSystemAudioTranscriber::Settings{
                                      settings->selectedRecognitionOptionID.get(), settings->recordWhileCaptioning.get(),
                                      settings->recordLosslessAudio.get(), settings->sessionDiagnosticsEnabled.get(),
-                                     settings->appleAnalyzerDiagnosticsMode.get()};
+                                     settings->recogniserDiagnosticsMode.get()};
                              },
                          .makeTranscriber = LiveSystemAudioTranscriber::speechAnalyzerFactory(
                              {recogniserTasks, recogniserTimers, SystemClock::shared(),
@@ -186,7 +186,7 @@ public:
             .notifications = notifications,
             .runtimeEvent = sink(),
             .makeTranslator =
-                [] { return AppleTranslator::make(ThreadPool::shared(), ApertiumTranslationPlatform::shared()); },
+                [] { return ApertiumTranslator::make(ThreadPool::shared(), ApertiumTranslationPlatform::shared()); },
             .diagnosticsRecorder = std::move(recorder),
             .idleMemorySentinel = sentinel,
             .releaseIdleResources = releaseIdleResources,

@@ -112,7 +112,7 @@ protected:
         .recordWhileCaptioning = true,
         .recordLosslessAudio = true,
         .sessionDiagnosticsEnabled = false,
-        .appleAnalyzerDiagnosticsMode = AppleAnalyzerDiagnosticsMode::summary};
+        .recogniserDiagnosticsMode = RecogniserDiagnosticsMode::summary};
     std::shared_ptr<FakeAudioServer> server = FakeAudioServer::make();
     ScopedAppSupportBase base;
     ManualExecutor main;
@@ -488,18 +488,18 @@ TEST_F(LiveSystemAudioTranscriberTests, DiagnosticsModeDecidesWhichResultRecords
     FakeSpeechAnalyzerBackend backend;
     struct Case {
         bool diagnostics;
-        AppleAnalyzerDiagnosticsMode stored;
+        RecogniserDiagnosticsMode stored;
         bool raw;
         bool summary;
         const char* logged;
     };
-    for (const auto& c : {Case{true, AppleAnalyzerDiagnosticsMode::summary, false, true, "summary"},
-                          Case{true, AppleAnalyzerDiagnosticsMode::fullRaw, true, true, "fullRaw"},
-                          Case{true, AppleAnalyzerDiagnosticsMode::off, false, false, "off"},
-                          Case{false, AppleAnalyzerDiagnosticsMode::fullRaw, false, false, "off"}}) {
+    for (const auto& c : {Case{true, RecogniserDiagnosticsMode::summary, false, true, "summary"},
+                          Case{true, RecogniserDiagnosticsMode::fullRaw, true, true, "fullRaw"},
+                          Case{true, RecogniserDiagnosticsMode::off, false, false, "off"},
+                          Case{false, RecogniserDiagnosticsMode::fullRaw, false, false, "off"}}) {
         SCOPED_TRACE(c.logged);
         settings.sessionDiagnosticsEnabled = c.diagnostics;
-        settings.appleAnalyzerDiagnosticsMode = c.stored;
+        settings.recogniserDiagnosticsMode = c.stored;
         std::shared_ptr<SpeechAnalyzerTranscriber> made;
         auto factory = LiveSystemAudioTranscriber::speechAnalyzerFactory(
             SpeechAnalyzerTranscriber::Environment{tasks, timers, clock, backend, nullptr, &tasks});

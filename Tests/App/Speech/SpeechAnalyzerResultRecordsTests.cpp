@@ -11,7 +11,7 @@ namespace lumenvale {
 namespace {
 
 namespace Records = SpeechAnalyzerResultRecords;
-using RawRecord = AppleSpeechAnalyzerRawResultRecord;
+using RawRecord = RecogniserRawResultRecord;
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 const std::vector<std::string> timeKeys = {
@@ -144,7 +144,7 @@ TEST(SpeechAnalyzerResultRecords, DescriptionsAreCutAtTheirLimits) {
 }
 
 TEST(SpeechAnalyzerResultRecords, SummaryCopiesTheCandidateAndMapsItsTimes) {
-    const auto runs = AppleResultMapping::aggregate({{2.0, 1.5, std::nullopt}});
+    const auto runs = RecogniserResultMapping::aggregate({{2.0, 1.5, std::nullopt}});
     const auto candidate = Records::reconcileCandidate("Héllo there", false, 1'700'000'020.0, 5, runs, snapshot(0));
     EXPECT_EQ(candidate.textHash, "075d10ce66017b2a");
     EXPECT_EQ(candidate.characterCount, 11);
@@ -170,7 +170,8 @@ TEST(SpeechAnalyzerResultRecords, SummaryCopiesTheCandidateAndMapsItsTimes) {
     EXPECT_EQ(summary.mappedEndEpochSeconds, 1'700'000'001.5);
 
     // Untimed: none of the five audio-time keys.
-    const auto untimed = Records::reconcileCandidate("x", true, 0, 6, AppleResultMapping::aggregate({{}}), snapshot(1));
+    const auto untimed =
+        Records::reconcileCandidate("x", true, 0, 6, RecogniserResultMapping::aggregate({{}}), snapshot(1));
     json = Records::summaryRecord(untimed, 0, "en-GB", snapshot(1), false).toJSON();
     for (const char* key : {"audioStartSeconds", "audioEndSeconds", "audioDurationSeconds", "mappedStartEpochSeconds",
                             "mappedEndEpochSeconds"}) {

@@ -78,8 +78,8 @@ TEST(SpeechAnalyzerTranscriber, StartRequestsOnlyTheOptionsItsCallbacksNeed) {
     };
     for (const auto& c : cases) {
         TranscriberHarness h;
-        if (c.summary) h.transcriber->onSummaryResult = [](const AppleSpeechAnalyzerSummaryRecord&) {};
-        if (c.raw) h.transcriber->onRawResult = [](const AppleSpeechAnalyzerRawResultRecord&) {};
+        if (c.summary) h.transcriber->onSummaryResult = [](const RecogniserSummaryRecord&) {};
+        if (c.raw) h.transcriber->onRawResult = [](const RecogniserRawResultRecord&) {};
         const auto notices = testing::captureAsrMessages([&] { h.start(); });
         std::string joined;
         for (const auto& option : c.options) joined += (joined.empty() ? "" : "+") + option;
@@ -860,19 +860,19 @@ TEST(SpeechAnalyzerTranscriberResults, FinalWithoutUsableTimesFallsBackToSegment
 
 TEST(SpeechAnalyzerTranscriberResults, DiagnosticsSeeEachResultBeforeItIsActedOn) {
     std::vector<std::string> order;
-    std::vector<AppleSpeechAnalyzerSummaryRecord> summaries;
-    std::vector<AppleSpeechAnalyzerRawResultRecord> raws;
-    std::vector<AppleFinalReconcileDecisionRecord> decisions;
+    std::vector<RecogniserSummaryRecord> summaries;
+    std::vector<RecogniserRawResultRecord> raws;
+    std::vector<RecogniserFinalReconcileDecisionRecord> decisions;
     ResultLoop loop(4.0, [&](SpeechAnalyzerTranscriber& transcriber) {
-        transcriber.onSummaryResult = [&](const AppleSpeechAnalyzerSummaryRecord& record) {
+        transcriber.onSummaryResult = [&](const RecogniserSummaryRecord& record) {
             order.push_back("summary:" + std::to_string(record.sequence));
             summaries.push_back(record);
         };
-        transcriber.onRawResult = [&](const AppleSpeechAnalyzerRawResultRecord& record) {
+        transcriber.onRawResult = [&](const RecogniserRawResultRecord& record) {
             order.push_back("raw:" + std::to_string(record.sequence));
             raws.push_back(record);
         };
-        transcriber.onReconcileDecision = [&](const AppleFinalReconcileDecisionRecord& record) {
+        transcriber.onReconcileDecision = [&](const RecogniserFinalReconcileDecisionRecord& record) {
             order.push_back("decision:" + std::to_string(record.sequence));
             decisions.push_back(record);
         };
@@ -889,7 +889,7 @@ TEST(SpeechAnalyzerTranscriberResults, DiagnosticsSeeEachResultBeforeItIsActedOn
     EXPECT_EQ(raws[1].receivedAt, summaries[1].receivedAt);
     EXPECT_TRUE(raws[1].engineState.pendingPartialBeforeLumenvaleProcessing);
     ASSERT_EQ(decisions.size(), 1u);
-    EXPECT_EQ(decisions[0].decision, AppleFinalReconcileDecisionRecord::Decision::useLastPartial);
+    EXPECT_EQ(decisions[0].decision, RecogniserFinalReconcileDecisionRecord::Decision::useLastPartial);
     EXPECT_EQ(decisions[0].lastPartial->sequence, 1);
     EXPECT_EQ(decisions[0].suppressedFinalsUntilAudioTime, 3.0);
     EXPECT_DOUBLE_EQ(loop.h.stat("appleSummaryResults"), 2);

@@ -2,7 +2,7 @@
 
 #include "App/Session/AppNotificationNames.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
-#include "Tests/App/Desktop/FakePasteboard.hpp"
+#include "Tests/App/Desktop/FakeClipboard.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 
 namespace lumenvale {
@@ -29,7 +29,7 @@ protected:
     MenuBridge make() {
         return MenuBridge({
             .settings = *settings,
-            .pasteboard = pasteboard,
+            .clipboard = clipboard,
             .notifications = notifications,
             .presenter = presenter,
             .visibleSegments = [this] { return segments; },
@@ -39,7 +39,7 @@ protected:
     }
 
     NotificationCenter notifications;
-    testing::FakePasteboard pasteboard;
+    testing::FakeClipboard clipboard;
     LumenvaleWindowPresenter presenter{{windowSystem, [] { return true; }, {}}};
     FakeWindowSystem::FakeWindow* subtitleWindow = nullptr;
     FakeWindowSystem::FakeWindow* historyWindow = nullptr;
@@ -57,7 +57,7 @@ TEST_F(MenuBridgeTest, CopiesTheVisibleCaptionsInThreeFormsWithTheirToasts) {
     bridge.copyAllSubtitles();
     bridge.copyTranslation();
     bridge.copyFormattedBilingualSubtitles();
-    EXPECT_EQ(pasteboard.writes, (std::vector<std::string>{"A\nX\n\nB", "A\nB", "X", "A\nX\n\nB"}));
+    EXPECT_EQ(clipboard.writes, (std::vector<std::string>{"A\nX\n\nB", "A\nB", "X", "A\nX\n\nB"}));
     EXPECT_EQ(toasts,
               (std::vector<std::string>{"doc.on.doc.fill", "doc.text.fill", "doc.on.doc.fill", "doc.on.doc.fill"}));
 }
@@ -67,7 +67,7 @@ TEST_F(MenuBridgeTest, WithoutCaptionsTheMenuCopiesTheEmptyMarkAndTheToolbarAnEm
     bridge.copyFormattedBilingualSubtitles();
     bridge.copyBilingualSubtitles();
     bridge.copyAllSubtitles();
-    EXPECT_EQ(pasteboard.writes, (std::vector<std::string>{"空", "", ""}));
+    EXPECT_EQ(clipboard.writes, (std::vector<std::string>{"空", "", ""}));
 }
 
 TEST_F(MenuBridgeTest, TheMenuCopyDoesNothingWhileAnotherWindowOrNoWindowIsKey) {
@@ -78,7 +78,7 @@ TEST_F(MenuBridgeTest, TheMenuCopyDoesNothingWhileAnotherWindowOrNoWindowIsKey) 
         keyWindow = key;
         bridge.copyFormattedBilingualSubtitles();
     }
-    EXPECT_TRUE(pasteboard.writes.empty());
+    EXPECT_TRUE(clipboard.writes.empty());
     EXPECT_TRUE(toasts.empty());
 }
 

@@ -122,7 +122,7 @@ TEST_F(SubtitleRootStateTest, OnlyTheOwnWindowsFullScreenCounts) {
     fullScreen.insert(subtitle);
     post(WindowNotificationNames::didEnterFullScreen, subtitle);
     EXPECT_TRUE(state->isWindowFullscreen());
-    EXPECT_TRUE(state->trafficLightsVisible());
+    EXPECT_TRUE(state->windowButtonsVisible());
     fullScreen.erase(subtitle);
     post(WindowNotificationNames::didExitFullScreen, history);
     EXPECT_TRUE(state->isWindowFullscreen());

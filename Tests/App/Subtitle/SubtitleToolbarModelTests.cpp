@@ -38,7 +38,7 @@ protected:
     SubtitleToolbarModelTest() {
         load();
         model = std::make_unique<SubtitleToolbarModel>(testing::recordingToolbarEnvironment(calls, *settings));
-        inputs.settings.translationBackend = std::string(TranslationSupport::appleBackendName);
+        inputs.settings.translationBackend = std::string(TranslationSupport::apertiumBackendName);
         inputs.settings.translationTargetLanguage = "zh-Hans";
         inputs.selectedRecognitionOptionID = std::string(ModelCatalog::defaultRecognitionOptionID);
         inputs.hasVisibleSourceText = true;

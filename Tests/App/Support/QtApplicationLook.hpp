@@ -5,7 +5,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 
 namespace lumenvale::testing {
 
@@ -15,7 +15,7 @@ class ApplicationLook {
 public:
     ApplicationLook()
         : palette_(QApplication::palette()), font_(QApplication::font()), style_(QApplication::style()->name()) {
-        AppDelegate::applyLook();
+        ApplicationController::applyLook();
     }
     ~ApplicationLook() {
         QApplication::setStyle(QStyleFactory::create(style_));

@@ -15,7 +15,7 @@
 #include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Core/Runtime/Executors/ThreadPool.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/App/Updates/LoopbackHttpsServer.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
@@ -121,7 +121,7 @@ TEST(QtSoftwareUpdateTests, TheSharedControllerOfADefaultBuildNeverChecksAndSays
     static ManualExecutor worker;
     static VirtualClock clock;
     static ManualTimerService timers(clock);
-    static testing::FakeWorkspaceOpener opener;
+    static testing::FakeDesktopOpener opener;
 
     auto& controller = QtSoftwareUpdate::createSharedController(main, worker, timers, opener);
     EXPECT_EQ(&SoftwareUpdateController::shared(), &controller);

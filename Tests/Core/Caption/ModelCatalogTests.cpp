@@ -29,7 +29,7 @@ TEST(ModelCatalogTests, LooksUpOptionsByIdNotByLocale) {
     ASSERT_TRUE(british.has_value());
     EXPECT_EQ(british->title, "English (British)");
     EXPECT_EQ(british->localeIdentifier, "en-GB");
-    EXPECT_EQ(british->engine, RecognitionEngine::appleAnalyzer("en-GB"));
+    EXPECT_EQ(british->engine, RecognitionEngine::pocketSphinx("en-GB"));
     EXPECT_EQ(british->menuTitle(), "English(\U0001F1EC\U0001F1E7)");
     EXPECT_FALSE(ModelCatalog::recognitionOption("en-GB").has_value());
 }

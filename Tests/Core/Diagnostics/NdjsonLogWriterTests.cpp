@@ -5,20 +5,20 @@
 #include <thread>
 #include <vector>
 
+#include "Core/Caption/Logs/ASREventLog.hpp"
 #include "Core/Caption/Logs/BoundaryObservationLog.hpp"
 #include "Core/Caption/Logs/CorrectionObservationLog.hpp"
-#include "Core/Caption/Logs/ASREventLog.hpp"
 #include "Core/Runtime/Json/Json.hpp"
-#include "Core/Speech/AppleFinalReconcileLog.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerRawResultLog.hpp"
-#include "Core/Speech/AppleSpeechAnalyzerSummaryLog.hpp"
+#include "Core/Speech/RecogniserFinalReconcileLog.hpp"
+#include "Core/Speech/RecogniserRawResultLog.hpp"
+#include "Core/Speech/RecogniserSummaryLog.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 
 namespace lumenvale {
 namespace {
 
-AppleSpeechAnalyzerSummaryRecord summary(std::int64_t sequence) {
-    AppleSpeechAnalyzerSummaryRecord record;
+RecogniserSummaryRecord summary(std::int64_t sequence) {
+    RecogniserSummaryRecord record;
     record.sequence = sequence;
     record.receivedAt = 1700000000.5;
     record.localeIdentifier = "en-US";
@@ -31,9 +31,9 @@ TEST(NdjsonLogWriterTests, EachLogHasItsQueueAndEmptiesItsFileAtOpen) {
     for (const char* name : {"apple_raw.ndjson", "apple_summary.ndjson", "apple_reconcile.ndjson"}) {
         TemporaryFolder::writeAll(folder / name, "stale line\n");
     }
-    auto raw = AppleSpeechAnalyzerRawResultLog::Writer::open(folder / "apple_raw.ndjson");
-    auto summaries = AppleSpeechAnalyzerSummaryLog::Writer::open(folder / "apple_summary.ndjson");
-    auto decisions = AppleFinalReconcileLog::Writer::open(folder / "apple_reconcile.ndjson");
+    auto raw = RecogniserRawResultLog::Writer::open(folder / "apple_raw.ndjson");
+    auto summaries = RecogniserSummaryLog::Writer::open(folder / "apple_summary.ndjson");
+    auto decisions = RecogniserFinalReconcileLog::Writer::open(folder / "apple_reconcile.ndjson");
     ASSERT_TRUE(raw && summaries && decisions);
     EXPECT_EQ(raw->queueLabel(), "Lumenvale.AppleSpeechAnalyzerRawResultLog.Writer");
     EXPECT_EQ(summaries->queueLabel(), "Lumenvale.AppleSpeechAnalyzerSummaryLog.Writer");
@@ -58,17 +58,17 @@ TEST(NdjsonLogWriterTests, EachLogHasItsQueueAndEmptiesItsFileAtOpen) {
         << lines[0];
     EXPECT_EQ(lines[0].find("minConfidence"), std::string::npos);
     EXPECT_EQ(lines[0].find("mappedStartEpochSeconds"), std::string::npos);
-    EXPECT_EQ(AppleSpeechAnalyzerSummaryRecord::fromJSON(*Json::parse(lines[0])), summary(1));
+    EXPECT_EQ(RecogniserSummaryRecord::fromJSON(*Json::parse(lines[0])), summary(1));
 }
 
 TEST(NdjsonLogWriterTests, UnopenableFileGivesNoWriter) {
     TemporaryFolder folder;
-    EXPECT_EQ(AppleFinalReconcileLog::Writer::open(folder / "missing-folder" / "apple_reconcile.ndjson"), nullptr);
+    EXPECT_EQ(RecogniserFinalReconcileLog::Writer::open(folder / "missing-folder" / "apple_reconcile.ndjson"), nullptr);
 }
 
 TEST(NdjsonLogWriterTests, NonFiniteRecordIsDroppedAndLinesKeepCallOrder) {
     TemporaryFolder folder;
-    auto writer = AppleSpeechAnalyzerSummaryLog::Writer::open(folder / "apple_summary.ndjson");
+    auto writer = RecogniserSummaryLog::Writer::open(folder / "apple_summary.ndjson");
     ASSERT_NE(writer, nullptr);
     auto broken = summary(0);
     broken.avgConfidence = std::numeric_limits<double>::quiet_NaN();
@@ -85,7 +85,7 @@ TEST(NdjsonLogWriterTests, NonFiniteRecordIsDroppedAndLinesKeepCallOrder) {
     ASSERT_EQ(lines.size(), 200u);
     std::vector<int> nextOfThread(4, 0);
     for (const auto& line : lines) {
-        const auto record = AppleSpeechAnalyzerSummaryRecord::fromJSON(*Json::parse(line));
+        const auto record = RecogniserSummaryRecord::fromJSON(*Json::parse(line));
         ASSERT_TRUE(record) << line;
         const int thread = static_cast<int>(record->sequence / 1000);
         EXPECT_EQ(record->sequence % 1000, nextOfThread[thread]++);

@@ -46,7 +46,7 @@ TEST(DiagnosticsLevelTests, CasesAreOrderedWithTheirPersistedNamesAndTitles) {
 TEST(DiagnosticsLevelTests, CapabilitiesFollowTheLevel) {
     struct Row {
         DiagnosticsLevel level;
-        bool coreRun, sessionDiagnostics, breadcrumbs, appleRaw;
+        bool coreRun, sessionDiagnostics, breadcrumbs, recogniserRaw;
     };
     const Row rows[] = {
         {DiagnosticsLevel::off, false, false, false, false},    {DiagnosticsLevel::core, true, false, false, false},
@@ -58,7 +58,7 @@ TEST(DiagnosticsLevelTests, CapabilitiesFollowTheLevel) {
         EXPECT_EQ(writesCoreSessionRun(row.level), row.coreRun);
         EXPECT_EQ(writesSessionDiagnostics(row.level), row.sessionDiagnostics);
         EXPECT_EQ(writesRoutineBreadcrumbs(row.level), row.breadcrumbs);
-        EXPECT_EQ(expandsAppleRaw(row.level), row.appleRaw);
+        EXPECT_EQ(expandsRecogniserRaw(row.level), row.recogniserRaw);
     }
 }
 

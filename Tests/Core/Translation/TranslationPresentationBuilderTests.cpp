@@ -95,7 +95,7 @@ TEST(TranslationPresentationBuilderTests, SegmentTestsAndRetry) {
 
 TEST(TranslationPresentationBuilderTests, RetryBlockedStatusNamesWhatIsMissing) {
     using Status = TPB::RetryBlockedStatus;
-    const std::string unsupported = TranslationSupport::appleOfflineUnsupportedMessage();
+    const std::string unsupported = TranslationSupport::apertiumOfflineUnsupportedMessage();
     struct Case {
         const char* backend;
         std::optional<Status> expected;

@@ -27,7 +27,7 @@ TEST(TranslationSupportTests, NormalizesBackendWhileThePredicatesStayExact) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TS::normalizedBackend(c.input), c.normalized) << c.input;
-        EXPECT_EQ(TS::isAppleBackend(c.input), c.apple) << c.input;
+        EXPECT_EQ(TS::isApertiumBackend(c.input), c.apple) << c.input;
         EXPECT_EQ(TS::canUseSoftTranslation(c.input), c.apple) << c.input;
         EXPECT_EQ(TS::isDisabledBackend(c.input), c.disabled) << c.input;
     }
@@ -60,7 +60,7 @@ TEST(TranslationSupportTests, RunnabilityDependsOnlyOnTheBackend) {
     EXPECT_FALSE(TS::canRunBackend("Off", "ja"));
     EXPECT_FALSE(TS::canRunBackend("关闭", "en"));
     EXPECT_FALSE(TS::canRunBackend("apple", "ja"));
-    EXPECT_TRUE(TS::canRunAppleTranslationTest("en"));
+    EXPECT_TRUE(TS::canRunApertiumTranslationTest("en"));
     EXPECT_EQ(TS::backendDisplayName("Apple"), "苹果");
     EXPECT_EQ(TS::backendDisplayName("Off"), "关闭");
     EXPECT_EQ(TS::backendDisplayName("Bing"), "Bing");
@@ -84,15 +84,15 @@ TEST(TranslationSupportTests, SameLanguageComparesPrimarySubtags) {
 }
 
 TEST(TranslationSupportTests, LanguageIdentifiersAndPairKeys) {
-    EXPECT_EQ(TS::appleLanguageIdentifier("pt-BR"), "pt-BR");
-    EXPECT_EQ(TS::appleLanguageIdentifier("pt"), "pt");
-    EXPECT_EQ(TS::appleLanguageIdentifier("zh-Hans"), "zh-Hans");
-    EXPECT_EQ(TS::appleLanguageIdentifier("uk"), "uk-UA");
-    EXPECT_EQ(TS::appleLanguageIdentifier("EN"), "EN");
+    EXPECT_EQ(TS::apertiumLanguageIdentifier("pt-BR"), "pt-BR");
+    EXPECT_EQ(TS::apertiumLanguageIdentifier("pt"), "pt");
+    EXPECT_EQ(TS::apertiumLanguageIdentifier("zh-Hans"), "zh-Hans");
+    EXPECT_EQ(TS::apertiumLanguageIdentifier("uk"), "uk-UA");
+    EXPECT_EQ(TS::apertiumLanguageIdentifier("EN"), "EN");
     EXPECT_EQ(TS::languagePairKey("en", "zh-Hans"), "en-US->zh-Hans");
     EXPECT_EQ(TS::languagePairKey("en", "es"), TS::languagePairKey("en-US", "es-ES"));
     for (const auto& language : TS::targetLanguages()) {
-        EXPECT_NE(TS::appleLanguageIdentifier(language.id), "") << language.id;
+        EXPECT_NE(TS::apertiumLanguageIdentifier(language.id), "") << language.id;
     }
 }
 
@@ -163,9 +163,9 @@ TEST(TranslationSupportTests, ConversionIsSafeFromManyThreads) {
 }
 
 TEST(TranslationSupportTests, OnceComputedTexts) {
-    EXPECT_EQ(TS::appleOfflineRequirementText(), "已安装 Apertium 翻译语言对");
-    EXPECT_EQ(TS::appleOfflineUnsupportedMessage(), "当前系统没有可用的离线翻译");
-    EXPECT_TRUE(TS::appleOfflineSupported);
+    EXPECT_EQ(TS::apertiumOfflineRequirementText(), "已安装 Apertium 翻译语言对");
+    EXPECT_EQ(TS::apertiumOfflineUnsupportedMessage(), "当前系统没有可用的离线翻译");
+    EXPECT_TRUE(TS::apertiumOfflineSupported);
 }
 
 }  // namespace

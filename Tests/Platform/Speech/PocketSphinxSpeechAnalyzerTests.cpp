@@ -13,7 +13,7 @@
 #include <mutex>
 #include <utility>
 
-#include "Core/Speech/AppleFinalReconciler.hpp"
+#include "Core/Speech/RecogniserFinalReconciler.hpp"
 #include "Platform/Speech/AudioPauseMeter.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
@@ -561,15 +561,15 @@ TEST(PocketSphinxSpeechAnalyzer, ConfidencesAreOnARecognisersScaleSoTheReconcile
                   "are right",
                   47},
          }) {
-        AppleFinalReconcileCandidate final, partial;
+        RecogniserFinalReconcileCandidate final, partial;
         final.isFinal = true;
         final.text = each.final;
         final.wordCount = each.finalWords;
         final.minConfidence = Analyzer::calibratedConfidence(each.lowestPosterior);
         partial.text = each.partial;
         partial.wordCount = each.partialWords;
-        const auto outcome = AppleFinalReconciler::reconcile(final, partial, std::nullopt);
-        EXPECT_EQ(outcome.record.decision, AppleFinalReconcileDecisionRecord::Decision::useFinal)
+        const auto outcome = RecogniserFinalReconciler::reconcile(final, partial, std::nullopt);
+        EXPECT_EQ(outcome.record.decision, RecogniserFinalReconcileDecisionRecord::Decision::useFinal)
             << each.lowestPosterior << ": " << outcome.record.reasons.front();
     }
 }

@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <utility>
 
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/History/HistoryDetail.hpp"
 #include "App/History/Views/WordStats/HistoryVocabularyList.hpp"
 #include "App/History/Views/WordStats/HistoryVocabularySearchField.hpp"

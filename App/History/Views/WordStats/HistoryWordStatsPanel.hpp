@@ -22,7 +22,7 @@ namespace lumenvale {
 
 class HistoryDetail;
 class SegmentedControl;
-class WorkspaceOpener;
+class DesktopOpener;
 class HistoryWordStatsOverview;
 class HistoryVocabularySearchField;
 class HistoryVocabularyList;
@@ -46,7 +46,7 @@ public:
         VocabularyPreferences& preferences;
         HistoryMasteredMarkCommitter& committer;
         HistoryPronunciationAudioPlayer::Environment pronunciation;
-        WorkspaceOpener& opener;
+        DesktopOpener& opener;
     };
 
     HistoryWordStatsPanel(Environment environment, Arguments arguments, QWidget* parent = nullptr);

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/Settings/Views/About/AboutActionButton.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Look/Theme.hpp"
@@ -119,7 +119,7 @@ AboutPane::AboutPane(std::string websiteURL, std::string feedbackURL, Environmen
     actions->setSpacing(actionSpacing);
     actions->setContentsMargins(0, 2, 0, 0);
     actions->addStretch(1);
-    WorkspaceOpener& opener = environment.opener;
+    DesktopOpener& opener = environment.opener;
     if (!websiteURL.empty()) {
         website_ = AboutActionButton::make(qt(localized("官网")), "globe", qt(localized("打开 Lumenvale 官网")),
                                            [&opener, websiteURL] { (void)opener.openURL(websiteURL); });

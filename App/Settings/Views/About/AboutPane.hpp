@@ -9,14 +9,14 @@
 namespace lumenvale {
 
 class PushButton;
-class WorkspaceOpener;
+class DesktopOpener;
 
 // The settings window's "about" section: the application's icon, name and version in the vertical middle, the web
 // site, feedback mail and update check buttons, and two footer lines. A button whose address is empty is left out.
 class AboutPane final : public QWidget {
 public:
     struct Environment {
-        WorkspaceOpener& opener;
+        DesktopOpener& opener;
         // The GUI executor: the update check is posted there, so the click returns at once.
         Executor& mainExecutor;
         std::function<void()> checkForUpdates;

@@ -206,8 +206,8 @@ QWidget* AdvancedPane::buildTranslationGroup() {
                               settings.translationDrainTimeoutSeconds, 0, 10, 0.5, 1, settings,
                               model_.environment().mainExecutor);
     queueSlot_ = new SettingsRowSlot;
-    appleSlot_ = new SettingsRowSlot;
-    return new SGroup(text("翻译"), {drainRow_, new RowDivider, queueSlot_, new RowDivider, appleSlot_});
+    apertiumSlot_ = new SettingsRowSlot;
+    return new SGroup(text("翻译"), {drainRow_, new RowDivider, queueSlot_, new RowDivider, apertiumSlot_});
 }
 
 QWidget* AdvancedPane::buildTier(DiagnosticsStorageSettingsSection::Environment storage) {
@@ -258,10 +258,10 @@ QWidget* AdvancedPane::buildTier(DiagnosticsStorageSettingsSection::Environment 
         {
             new SRow(text("pocketsphinx 提前 final"),
                      text("完整候选句或超长活动区出现时请求系统提前 final；正式上屏仍以 pocketsphinx final 为准。"),
-                     false, settingSwitch(settings.appleAnalyzerEarlyFinalize, subscriptions_)),
+                     false, settingSwitch(settings.recogniserEarlyFinalize, subscriptions_)),
             new RowDivider,
             new SRow(text("pocketsphinx 历史精修"), text("停止后后台用文件模式重转录音，升级历史原文和音频时间轴。"),
-                     false, settingSwitch(settings.appleAnalyzerHistoryRefinement, subscriptions_)),
+                     false, settingSwitch(settings.recogniserHistoryRefinement, subscriptions_)),
         }));
 
     sampleIntervalRow_ = secondsSlider("性能采样间隔", "perf.csv 写入频率；压力测试可调低，长会可调高。",
@@ -320,18 +320,18 @@ void AdvancedPane::refresh() {
                                 new DiagnosticsStatusPill(qt(pill.text), pill.enabled, pillTone(pill.tone)));
                         });
 
-    const bool appleOn = model_.appleSwitchIsOn();
-    const bool appleEnabled = model_.appleSwitchEnabled();
-    const std::string appleSubtitle = model_.appleTranslationSubtitle();
-    appleSlot_->showRow(std::to_string(appleOn) + std::to_string(appleEnabled) + appleSubtitle, [&] {
-        auto* toggle = new SwitchToggle(appleOn);
-        toggle->setEnabled(appleEnabled);
+    const bool apertiumOn = model_.apertiumSwitchIsOn();
+    const bool apertiumEnabled = model_.apertiumSwitchEnabled();
+    const std::string apertiumSubtitle = model_.apertiumTranslationSubtitle();
+    apertiumSlot_->showRow(std::to_string(apertiumOn) + std::to_string(apertiumEnabled) + apertiumSubtitle, [&] {
+        auto* toggle = new SwitchToggle(apertiumOn);
+        toggle->setEnabled(apertiumEnabled);
         connect(toggle, &SwitchToggle::clicked, toggle, [this, toggle](bool on) {
-            model_.setAppleTranslation(on);
+            model_.setApertiumTranslation(on);
             // The switch shows what the session stored, whatever the click asked for.
-            toggle->setChecked(model_.appleSwitchIsOn());
+            toggle->setChecked(model_.apertiumSwitchIsOn());
         });
-        return new SRow(text("离线翻译"), qt(appleSubtitle), false, toggle);
+        return new SRow(text("离线翻译"), qt(apertiumSubtitle), false, toggle);
     });
 
     refreshTier();
@@ -433,8 +433,8 @@ QWidget* AdvancedPane::trueFreezeRow() const { return trueFreezeSlot_->row(); }
 QWidget* AdvancedPane::freezeStableRow() const { return freezeStableSlot_->row(); }
 QWidget* AdvancedPane::queueRow() const { return queueSlot_->row(); }
 
-SwitchToggle* AdvancedPane::appleTranslationSwitch() const {
-    return static_cast<SwitchToggle*>(static_cast<SRow*>(appleSlot_->row())->trailing());
+SwitchToggle* AdvancedPane::apertiumTranslationSwitch() const {
+    return static_cast<SwitchToggle*>(static_cast<SRow*>(apertiumSlot_->row())->trailing());
 }
 
 QWidget* AdvancedPane::captureStatusRow() const { return captureStatusSlot_->row(); }

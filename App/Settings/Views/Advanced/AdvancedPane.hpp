@@ -51,7 +51,7 @@ public:
     SSliderRow* duplicateWindowRow() const { return duplicateWindowRow_; }
     SSliderRow* drainRow() const { return drainRow_; }
     QWidget* queueRow() const;
-    SwitchToggle* appleTranslationSwitch() const;
+    SwitchToggle* apertiumTranslationSwitch() const;
     DeveloperTierHeader* tierHeader() const { return tierHeader_; }
     QWidget* tier() const { return tier_; }
     // 1 once the tier has opened all the way, 0 once it has folded.
@@ -95,7 +95,7 @@ private:
     SSliderRow* duplicateWindowRow_ = nullptr;
     SSliderRow* drainRow_ = nullptr;
     SettingsRowSlot* queueSlot_ = nullptr;
-    SettingsRowSlot* appleSlot_ = nullptr;
+    SettingsRowSlot* apertiumSlot_ = nullptr;
     DeveloperTierHeader* tierHeader_ = nullptr;
     QWidget* tier_ = nullptr;
     // How much of the tier shows, 0 … 1; it moves over 0.18 s, easing in and out.

@@ -3,7 +3,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/Diagnostics/SessionDiagnosticsRecorder.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsRunStatusBadgesView.hpp"
 #include "App/DiagnosticsUI/Views/DiagnosticsStatusPill.hpp"
@@ -14,9 +14,9 @@
 #include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/QtString.hpp"
-#include "Core/Runtime/Localizer.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Events/PostIfAlive.hpp"
+#include "Core/Runtime/Localizer.hpp"
 
 namespace lumenvale {
 
@@ -37,7 +37,7 @@ DiagnosticsStatusPill::Tone storageSectionPillTone(DiagnosticsStorageSnapshot::T
 DiagnosticsStorageSettingsSection::DiagnosticsStorageSettingsSection(Environment environment, QWidget* parent)
     : QWidget(parent),
       environment_(std::move(environment)),
-      actions_({environment_.mainExecutor, environment_.worker, environment_.opener, environment_.pasteboard,
+      actions_({environment_.mainExecutor, environment_.worker, environment_.opener, environment_.clipboard,
                 environment_.appSupportBase, environment_.prepareDirectories, environment_.lookup}),
       snapshot_(DiagnosticsStorageSnapshot::make(std::nullopt, environment_.options)),
       layout_(new QVBoxLayout(this)) {

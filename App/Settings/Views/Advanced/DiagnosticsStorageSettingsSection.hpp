@@ -20,9 +20,9 @@ class DiagnosticsButtonGroup;
 class DiagnosticsRunStatusBadgesView;
 class DiagnosticsStatusPill;
 class NotificationCenter;
-class Pasteboard;
+class Clipboard;
 class PushButton;
-class WorkspaceOpener;
+class DesktopOpener;
 
 // The rows about the newest diagnostics run: the Diagnostics folder, the run with its badges and actions, its
 // report's freshness and its beta audit. It reads the run folder on the worker (one snapshot at a time; a snapshot
@@ -34,8 +34,8 @@ public:
         Executor& mainExecutor;
         Executor& worker;
         NotificationCenter& notifications;
-        WorkspaceOpener& opener;
-        Pasteboard& pasteboard;
+        DesktopOpener& opener;
+        Clipboard& clipboard;
         std::filesystem::path appSupportBase;
         // Creates the Recordings and Diagnostics folders; blocking, run on the worker; its failure is ignored.
         std::function<void()> prepareDirectories;

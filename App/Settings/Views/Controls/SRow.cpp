@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "App/Desktop/WorkspaceOpener.hpp"
+#include "App/Desktop/DesktopOpener.hpp"
 #include "App/Settings/Views/Controls/SettingsRowText.hpp"
 #include "App/Views/Accessibility/Accessibility.hpp"
 #include "App/Views/Icons/SymbolImages.hpp"
@@ -40,7 +40,7 @@ private:
 // Borderless: no bezel and no hover fill, only the question mark.
 class HelpButton final : public QAbstractButton {
 public:
-    explicit HelpButton(WorkspaceOpener& opener) {
+    explicit HelpButton(DesktopOpener& opener) {
         constexpr double size = 14.5;
         setFixedSize(static_cast<int>(std::ceil(size)), static_cast<int>(std::ceil(size)));
         setCursor(Qt::PointingHandCursor);
@@ -61,13 +61,13 @@ protected:
 }  // namespace
 
 SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, bool hasHelp, QWidget* trailing,
-           WorkspaceOpener& opener, QWidget* parent)
+           DesktopOpener& opener, QWidget* parent)
     : SRow(label, sub, hasCheck, hasHelp ? &opener : nullptr, trailing, parent) {}
 
 SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, QWidget* trailing, QWidget* parent)
     : SRow(label, sub, hasCheck, nullptr, trailing, parent) {}
 
-SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, WorkspaceOpener* helpOpener,
+SRow::SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, DesktopOpener* helpOpener,
            QWidget* trailing, QWidget* parent)
     : QWidget(parent), trailing_(trailing) {
     if (hasCheck) checkMark_ = new SymbolGlyph("checkmark.circle.fill", SettingsRowText::titleSize, Theme::success());

@@ -10,7 +10,7 @@ class QLabel;
 namespace lumenvale {
 
 class SettingsRowText;
-class WorkspaceOpener;
+class DesktopOpener;
 
 // A settings row: the title (with an optional green check mark) and its explanation on the left, the control at the
 // right edge, optionally after a help button that opens the online help in the browser. At least 50 px high; a long
@@ -20,7 +20,7 @@ public:
     // The row takes `trailing` (it may be null for a row without a control). The help button opens its page through
     // `opener`.
     SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, bool hasHelp, QWidget* trailing,
-         WorkspaceOpener& opener, QWidget* parent = nullptr);
+         DesktopOpener& opener, QWidget* parent = nullptr);
     // A row without a help button.
     SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, QWidget* trailing,
          QWidget* parent = nullptr);
@@ -42,7 +42,7 @@ public:
 
 private:
     // A help button when `helpOpener` is given.
-    SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, WorkspaceOpener* helpOpener,
+    SRow(const QString& label, const std::optional<QString>& sub, bool hasCheck, DesktopOpener* helpOpener,
          QWidget* trailing, QWidget* parent);
 
     SettingsRowText* text_ = nullptr;

@@ -28,12 +28,12 @@ GeneralPane::GeneralPane(AppSettings& settings, GeneralPaneModel::Environment mo
     };
     const SwitchRow switchRows[] = {
         {"登录时启动", nullptr, settings.launchAtLogin},
-        {"在任务栏中显示窗口", nullptr, settings.showDockIcon},
+        {"在任务栏中显示窗口", nullptr, settings.showTaskbarIcon},
         // Linux desktops give a program no way to keep a window out of captures: the row says so, the value is kept.
         {"共享屏幕保护", "Linux 桌面不允许程序把窗口排除在截图和屏幕共享之外：此开关只会被保存，字幕窗口仍会出现在截图和共享的屏幕里。",
          settings.screenCaptureProtected},
         {"点击状态栏图标自动开关录音", "显示字幕窗口时自动开始录音，隐藏时自动结束录音。",
-         settings.dockClickTogglesRecord},
+         settings.launcherClickTogglesRecord},
     };
     std::vector<QWidget*> rows;
     for (const SwitchRow& row : switchRows) {

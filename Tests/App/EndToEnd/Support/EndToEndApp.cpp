@@ -19,7 +19,7 @@
 #include <fstream>
 
 #include "App/Launch/QtApplicationBuilder.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Launch/Views/LumenvaleShell.hpp"
 #include "App/Session/LiveTranscriptStore.hpp"
 #include "App/Subtitle/SubtitleChromeState.hpp"
@@ -185,7 +185,7 @@ void EndToEndApp::endProcess(int status) {
 
 LumenvaleApplication& EndToEndApp::application() const { return *state().application; }
 QtStartupWiring& EndToEndApp::wiring() const { return *state().wiring; }
-AppDelegate& EndToEndApp::delegate() const { return *state().wiring->delegate(); }
+ApplicationController& EndToEndApp::delegate() const { return *state().wiring->delegate(); }
 LumenvaleShell& EndToEndApp::shell() const { return state().wiring->shell(); }
 LiveTranscriptStore& EndToEndApp::store() const { return LiveTranscriptStore::shared(); }
 QWidget& EndToEndApp::subtitleWindow() const { return *delegate().subtitleWindow(); }

@@ -15,7 +15,7 @@
 #include "App/Launch/QtStartupWiring.hpp"
 
 namespace lumenvale {
-class AppDelegate;
+class ApplicationController;
 class LiveTranscriptStore;
 class LumenvaleApplication;
 class LumenvaleShell;
@@ -61,7 +61,7 @@ public:
 
     LumenvaleApplication& application() const;
     QtStartupWiring& wiring() const;
-    AppDelegate& delegate() const;
+    ApplicationController& delegate() const;
     LumenvaleShell& shell() const;
     LiveTranscriptStore& store() const;
     QWidget& subtitleWindow() const;

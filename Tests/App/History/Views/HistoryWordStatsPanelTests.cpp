@@ -27,20 +27,20 @@
 #include "App/History/Views/WordStats/HistoryVocabularySearchField.hpp"
 #include "App/History/Views/WordStats/HistoryWordFormsPopover.hpp"
 #include "App/History/Views/WordStats/HistoryWordStatsOverview.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
+#include "App/Refinement/FileTranscriptionProgress.hpp"
 #include "App/Views/Controls/ElidedLabel.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Controls/SegmentedControl.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/PendingWindowMove.hpp"
-#include "App/Refinement/FileTranscriptionProgress.hpp"
-#include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Core/Runtime/Events/SharedTicker.hpp"
+#include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Platform/Audio/FakeAudioOutput.hpp"
 #include "Platform/Network/FakeHttpsFetcher.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/History/HistoryWindowModelCollaborators.hpp"
 #include "Tests/App/History/WordStatsPanelRig.hpp"
 #include "Tests/App/Support/QtAccessibilityEvents.hpp"
@@ -278,7 +278,7 @@ protected:
     std::shared_ptr<FakeAudioOutput::Record> output = std::make_shared<FakeAudioOutput::Record>();
     FakeHttpsFetcher fetcher;
     CountingAlertSound alert;
-    testing::FakeWorkspaceOpener opener;
+    testing::FakeDesktopOpener opener;
     HistoryWordStatsMemoryCache cache;
     std::unique_ptr<HistoryWindowModel> model;
     std::unique_ptr<HistoryWindowView> window;
@@ -791,7 +791,7 @@ TEST_F(HistoryWordStatsPanelTests, OnSmallScreensAtScaleTwoTheWindowFitsAndTheIn
         SCOPED_TRACE(screenName);
         QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
         ASSERT_NE(screen, nullptr);
-        LumenvaleHostWindow host(AppDelegate::historyRecipe(true));
+        LumenvaleHostWindow host(ApplicationController::historyRecipe(true));
         const auto lent = testing::showOnScreen(host, *screen, *window);
         settle();
         settleSlides();
@@ -832,7 +832,7 @@ TEST_F(HistoryWordStatsPanelTests, OnSmallScreensWithTheListBroughtBackNothingIs
         SCOPED_TRACE(screenName);
         QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
         ASSERT_NE(screen, nullptr);
-        LumenvaleHostWindow host(AppDelegate::historyRecipe(true));
+        LumenvaleHostWindow host(ApplicationController::historyRecipe(true));
         const auto lent = testing::showOnScreen(host, *screen, *window);
         settle();
         if (model->sidebarCollapsed()) model->toggleSidebar();

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "App/Launch/Menus/LumenvaleDockMenuBuilder.hpp"
+#include "App/Launch/Menus/LumenvaleLauncherMenuBuilder.hpp"
 #include "App/Launch/Menus/LumenvaleMainMenuBuilder.hpp"
 #include "App/Launch/Menus/LumenvaleStatusMenuBuilder.hpp"
 
@@ -54,7 +54,7 @@ TEST(LumenvaleMenuBuildersTests, MainMenuHasItsThreeMenusInOrder) {
     EXPECT_EQ(menu[2].submenu[3].action, checkForUpdates);
 }
 
-TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
+TEST(LumenvaleMenuBuildersTests, TrayAndLauncherMenus) {
     using enum LumenvaleMenuAction;
     const auto status = LumenvaleStatusMenuBuilder::makeMenu();
     EXPECT_EQ(menuRows(status), (std::vector<std::string>{"实时字幕||", "显示历史||", "设置||", "检查更新...||", "-",
@@ -66,7 +66,7 @@ TEST(LumenvaleMenuBuildersTests, StatusAndDockMenus) {
     }
     EXPECT_EQ(status[5].action, terminate);
 
-    const auto dock = LumenvaleDockMenuBuilder::makeMenu();
+    const auto dock = LumenvaleLauncherMenuBuilder::makeMenu();
     EXPECT_EQ(menuRows(dock), (std::vector<std::string>{"实时字幕||", "历史记录||", "设置||"}));
     EXPECT_EQ(dock[1].action, showHistoryWindow);
 }

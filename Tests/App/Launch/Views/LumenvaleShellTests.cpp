@@ -18,7 +18,7 @@
 
 #include "App/Desktop/QtMainExecutor.hpp"
 #include "App/Desktop/QtTimerService.hpp"
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Launch/Views/LumenvaleShell.hpp"
 #include "App/Preferences/AppSettings.hpp"
 #include "App/Subtitle/MenuBridge.hpp"
@@ -27,11 +27,11 @@
 #include "App/Views/Window/QtWindowSystem.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Executors/SystemClock.hpp"
-#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Runtime/Executors/ThreadPool.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Platform/System/FakeLoginItemService.hpp"
 #include "Platform/System/InMemoryDefaultsStore.hpp"
-#include "Tests/App/Desktop/FakePasteboard.hpp"
+#include "Tests/App/Desktop/FakeClipboard.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 #include "Tests/Core/Log/RecordingLogBackend.hpp"
@@ -90,9 +90,9 @@ protected:
             .checkForUpdates = [this] { ++updateChecks; },
             .terminate = [this] { ++terminations; },
         });
-        AppDelegate::Collaborators collaborators;
+        ApplicationController::Collaborators collaborators;
         collaborators.buildMainMenu = [this] { shell->buildMainMenu(); };
-        collaborators.buildStatusItem = [this] { shell->buildStatusItem(); };
+        collaborators.buildTrayItem = [this] { shell->buildTrayItem(); };
         collaborators.makeSubtitleRootView = [this] { return shellTestRoot(&subtitleEdit); };
         collaborators.makeHistoryRootView = [] { return shellTestRoot(nullptr); };
         collaborators.makeSettingsRootView = [this] { return shellTestRoot(&settingsEdit); };
@@ -100,8 +100,8 @@ protected:
         collaborators.hasStatusIcon = [this] { return shell->hasStatusIcon(); };
         collaborators.offerStatusMenu = [this](QWidget& window) { shell->offerStatusMenuWithoutIcon(window); };
         collaborators.quit = [this] { ++lastWindowQuits; };
-        delegate = std::make_unique<AppDelegate>(
-            AppDelegate::Environment{
+        delegate = std::make_unique<ApplicationController>(
+            ApplicationController::Environment{
                 .windowSystem = windowSystem,
                 .mainExecutor = QtMainExecutor::shared(),
                 .worker = ThreadPool::shared(),
@@ -116,7 +116,7 @@ protected:
         ASSERT_TRUE(testing::processEventsUntil([&] { return handle.isDone(); }));
         bridge = std::make_unique<MenuBridge>(MenuBridge::Environment{
             .settings = settings,
-            .pasteboard = pasteboard,
+            .clipboard = clipboard,
             .notifications = notifications,
             .presenter = delegate->presenter(),
             .visibleSegments = [this] { return segments; },
@@ -164,7 +164,7 @@ protected:
     ShellTestPreheater preheater;
     AppSettings settings{{defaults, windowSystem, loginItem, preheater, {}}};
     NotificationCenter notifications;
-    testing::FakePasteboard pasteboard;
+    testing::FakeClipboard clipboard;
     std::vector<CaptionSegment> segments;
     int clears = 0;
     int updateChecks = 0;
@@ -175,7 +175,7 @@ protected:
     QLineEdit* subtitleEdit = nullptr;
     QLineEdit* settingsEdit = nullptr;
     std::unique_ptr<LumenvaleShell> shell;
-    std::unique_ptr<AppDelegate> delegate;
+    std::unique_ptr<ApplicationController> delegate;
     std::unique_ptr<MenuBridge> bridge;
     LumenvaleEventHook hook;
 };
@@ -203,12 +203,12 @@ TEST_F(LumenvaleShellTests, MenusRenderWithOneOwnerPerKey) {
     EXPECT_EQ(owners, (std::vector<QString>{"设置... Ctrl+,", "退出 Lumenvale Ctrl+Q", "剪切 Ctrl+X", "拷贝 Ctrl+C",
                                             "粘贴 Ctrl+V", "全选 Ctrl+A", "实时字幕 Ctrl+1"}));
 
-    ASSERT_NE(shell->statusItem(), nullptr);
-    QMenu& status = shell->statusItem()->menu();
+    ASSERT_NE(shell->trayItem(), nullptr);
+    QMenu& status = shell->trayItem()->menu();
     EXPECT_EQ(shellTestTexts(status.actions()),
               (std::vector<QString>{"实时字幕", "显示历史", "设置", "检查更新...", "-", "退出 Lumenvale\tCtrl+Q"}));
     EXPECT_TRUE(status.actions()[5]->shortcut().isEmpty());
-    EXPECT_EQ(shell->statusItem()->icon().toolTip(), "Lumenvale");
+    EXPECT_EQ(shell->trayItem()->icon().toolTip(), "Lumenvale");
     const auto& entries = log.backend().entries();
     EXPECT_TRUE(std::any_of(entries.begin(), entries.end(), [](const auto& entry) {
         return entry.type == LogMessageType::notice &&
@@ -259,10 +259,10 @@ TEST_F(LumenvaleShellTests, WithoutATrayTheSubtitleWindowHoldsTheStatusMenuAndCl
     menu->hide();
 
     // Another window still shown: closing the subtitle window only hides it.
-    subtitle->button(WindowTrafficLightButton::Kind::close)->click();
+    subtitle->button(WindowControlButton::Kind::close)->click();
     QApplication::processEvents();
     EXPECT_EQ(lastWindowQuits, 0);
-    delegate->historyWindow()->button(WindowTrafficLightButton::Kind::close)->click();
+    delegate->historyWindow()->button(WindowControlButton::Kind::close)->click();
     ASSERT_TRUE(testing::processEventsUntil([this] { return lastWindowQuits == 1; }));
 }
 
@@ -299,18 +299,18 @@ TEST_F(LumenvaleShellTests, CtrlCCopiesTheCaptionsUnlessTextIsSelected) {
     ASSERT_TRUE(activate(delegate->subtitleWindow()));
     subtitleEdit->setFocus();
     QTest::keyClick(subtitleEdit, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(pasteboard.writes, std::vector<std::string>{"A\nX\n\nB"});
+    EXPECT_EQ(clipboard.writes, std::vector<std::string>{"A\nX\n\nB"});
 
     subtitleEdit->setText("hello world");
     subtitleEdit->setSelection(0, 5);
     QTest::keyClick(subtitleEdit, Qt::Key_C, Qt::ControlModifier);
-    EXPECT_EQ(pasteboard.writes.size(), 1u);
+    EXPECT_EQ(clipboard.writes.size(), 1u);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "hello");
 
     // The original-text copy is Ctrl+Alt+C.
     subtitleEdit->deselect();
     QTest::keyClick(subtitleEdit, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
-    EXPECT_EQ(pasteboard.writes.back(), "A\nB");
+    EXPECT_EQ(clipboard.writes.back(), "A\nB");
 }
 
 TEST_F(LumenvaleShellTests, SpaceInTheSubtitleWindowNeverReachesTheFocusedControl) {
@@ -349,12 +349,12 @@ TEST_F(LumenvaleShellTests, PuttingTheSubtitleWindowAwayHidesItWithoutClosingIt)
              ASSERT_TRUE(activate(delegate->settingsWindow()));
              QTest::keyClick(settingsEdit, Qt::Key_W, Qt::ControlModifier);
          }},
-        {"status icon", [this] { Q_EMIT shell->statusItem()->icon().activated(QSystemTrayIcon::Trigger); }},
+        {"status icon", [this] { Q_EMIT shell->trayItem()->icon().activated(QSystemTrayIcon::Trigger); }},
         {"second start", [this] { shell->handleReopen(); }},
     };
     LumenvaleHostWindow* subtitle = delegate->subtitleWindow();
     for (const bool toggles : {false, true}) {
-        settings.dockClickTogglesRecord = toggles;
+        settings.launcherClickTogglesRecord = toggles;
         for (const Road& road : roads) {
             SCOPED_TRACE(std::string(road.name) + (toggles ? " toggling" : ""));
             ASSERT_TRUE(subtitle->isVisible());
@@ -370,7 +370,7 @@ TEST_F(LumenvaleShellTests, PuttingTheSubtitleWindowAwayHidesItWithoutClosingIt)
     QApplication::processEvents();
     // Hiding is not closing: the close path, which ends the session, was never taken.
     EXPECT_TRUE(closeStops.empty());
-    subtitle->button(WindowTrafficLightButton::Kind::close)->click();
+    subtitle->button(WindowControlButton::Kind::close)->click();
     EXPECT_EQ(closeStops, std::vector<std::string>{"window.subtitle.close"});
     EXPECT_FALSE(subtitle->isVisible());
 }

@@ -9,7 +9,7 @@
 #include "App/Session/Translation/CommittedTranslationRunPreparer.hpp"
 #include "App/Session/Translation/CommittedTranslationTaskCoordinator.hpp"
 #include "App/Session/Translation/CommittedTranslationUnitProcessor.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Translation/CommittedTranslationUnitPlanner.hpp"
 #include "Core/Translation/TranslationSegmentMutator.hpp"
 #include "Core/Translation/TranslationSupport.hpp"
@@ -66,7 +66,7 @@ protected:
         ASSERT_FALSE(runtime->hasCommittedTask());
     }
 
-    LiveTranslationSettingsSnapshot settings{std::string(TranslationSupport::appleBackendName), "es", false};
+    LiveTranslationSettingsSnapshot settings{std::string(TranslationSupport::apertiumBackendName), "es", false};
     ChunkedList<CaptionSegment> segments;
     std::vector<CommittedTranslationUnit> units;
     std::vector<CommittedTranslationFailureAction> actions;

@@ -81,7 +81,7 @@ protected:
         });
     }
 
-    LiveTranslationSettingsSnapshot settings{std::string(TranslationSupport::appleBackendName), "es", false};
+    LiveTranslationSettingsSnapshot settings{std::string(TranslationSupport::apertiumBackendName), "es", false};
     std::vector<TranslationAttemptDiagnostics> starts;
     std::vector<Outcome> outcomes;
     std::vector<std::string> preparations;
@@ -98,7 +98,7 @@ TEST_F(CommittedTranslationUnitProcessorTests, TranslatesAnInstalledPair) {
     EXPECT_EQ(d.attemptCount, 1);
     EXPECT_TRUE(d.availabilitySeconds && d.translateCallSeconds);
     ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0].backend, TranslationSupport::appleBackendName);
+    EXPECT_EQ(starts[0].backend, TranslationSupport::apertiumBackendName);
     EXPECT_FALSE(starts[0].preflightStatus);
 }
 
@@ -257,15 +257,15 @@ TEST_F(CommittedTranslationUnitProcessorTests, ThePreparerSkipsBlocksOrMakesTheT
     EXPECT_EQ(blocked.kind, K::blocked);
     EXPECT_EQ(blocked.translationStatusMessage, "DeepL翻译尚未接入");
     EXPECT_EQ(blocked.statusMessage, "DeepL翻译尚未接入，请切换到离线翻译。");
-    EXPECT_EQ(prepare(std::string(TranslationSupport::appleBackendName), "en").context,
+    EXPECT_EQ(prepare(std::string(TranslationSupport::apertiumBackendName), "en").context,
               (TranslationRunContext{"en", "en", true}));
     EXPECT_EQ(translatorsMade, 0);
-    const auto ready = prepare(std::string(TranslationSupport::appleBackendName), "es");
+    const auto ready = prepare(std::string(TranslationSupport::apertiumBackendName), "es");
     EXPECT_EQ(ready.context, (TranslationRunContext{"es", "en", false}));
     EXPECT_EQ(translatorsMade, 1);
 
     runtime->startCommittedTask([this]() -> Task<void> { co_await sleepFor(timers, 1.0); });
-    EXPECT_EQ(prepare(std::string(TranslationSupport::appleBackendName), "es").kind, K::skipped);
+    EXPECT_EQ(prepare(std::string(TranslationSupport::apertiumBackendName), "es").kind, K::skipped);
 }
 
 TEST_F(CommittedTranslationUnitProcessorTests, TheQueueRunsUnitsInOrderUntilProcessingStops) {

@@ -32,7 +32,7 @@ protected:
                                 },
                                 [this](const TranslationObservation&) { ++observations; }}};
 
-    LiveTranslationSettingsSnapshot settings{std::string(TranslationSupport::appleBackendName), "es", true};
+    LiveTranslationSettingsSnapshot settings{std::string(TranslationSupport::apertiumBackendName), "es", true};
     std::string shownText;
     std::vector<Shown> shown;
     int observations = 0;

@@ -28,7 +28,7 @@ const std::string preparingLine = "正在准备离线翻译语言资源…";
 class LiveSessionTranslationTests : public ::testing::Test, protected testing::LiveTranslationTestBed {
 protected:
     LiveSessionTranslationTests() {
-        settings.translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings.translationBackend = std::string(TranslationSupport::apertiumBackendName);
         settings.translationTargetLanguage = std::string("es");
         platform->setPair("en-US", "es-ES", {.status = Status::installed, .ready = true});
     }

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "App/Session/Translation/LiveTranslationRuntime.hpp"
-#include "App/Translation/AppleTranslator.hpp"
+#include "App/Translation/ApertiumTranslator.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
@@ -38,7 +38,7 @@ public:
                 },
                 [this, translationPlatform] {
                     ++translatorsMade;
-                    return AppleTranslator::make(main, translationPlatform ? translationPlatform : platform);
+                    return ApertiumTranslator::make(main, translationPlatform ? translationPlatform : platform);
                 }};
     }
 

@@ -26,17 +26,17 @@ CaptionSegment committedSegment(std::optional<std::string> translation, std::opt
 
 class AdvancedPaneModelTests : public AppSettingsFixture {
 protected:
-    AdvancedPaneModel& open(bool appleOfflineSupported = true) {
+    AdvancedPaneModel& open(bool apertiumOfflineSupported = true) {
         load();
         live.storeBackend = [this](const std::string& backend) { settings->translationBackend = backend; };
-        model = std::make_unique<AdvancedPaneModel>(rig.environment(*settings, executor, appleOfflineSupported));
+        model = std::make_unique<AdvancedPaneModel>(rig.environment(*settings, executor, apertiumOfflineSupported));
         return *model;
     }
 
     ManualExecutor executor;
     testing::AdvancedPaneTestRig rig;
     testing::FakeSettingsLiveSession& live = rig.live;
-    testing::FakePasteboard& pasteboard = rig.pasteboard;
+    testing::FakeClipboard& clipboard = rig.clipboard;
     std::vector<RecognitionOption>& options = rig.options;
     int& deletions = rig.deletions;
     std::unique_ptr<AdvancedPaneModel> model;
@@ -120,7 +120,7 @@ TEST_F(AdvancedPaneModelTests, AProfileDuringASessionIsRefusedAndWritesNothing) 
 
     // The snapshot copy works during a session too.
     pane.copyCurrentTuning();
-    EXPECT_EQ(pasteboard.writes, std::vector<std::string>{settings->currentTuningSummaryText()});
+    EXPECT_EQ(clipboard.writes, std::vector<std::string>{settings->currentTuningSummaryText()});
     EXPECT_EQ(pane.statusText(), "已复制当前参数快照。");
 }
 
@@ -179,27 +179,27 @@ TEST_F(AdvancedPaneModelTests, TheQueueSubtitleFollowsTheSessionsStatusText) {
     EXPECT_EQ(pane.translationQueueSubtitle(), "翻译中 · 待 2");
 }
 
-TEST_F(AdvancedPaneModelTests, TheAppleSwitchGoesThroughTheLiveSessionOnly) {
+TEST_F(AdvancedPaneModelTests, TheApertiumSwitchGoesThroughTheLiveSessionOnly) {
     AdvancedPaneModel& pane = open();
     live.storeBackend = nullptr;
     settings->translationBackend = "关闭";
     const std::size_t writes = writesTo("translationBackend").size();
-    pane.setAppleTranslation(true);
-    pane.setAppleTranslation(false);
+    pane.setApertiumTranslation(true);
+    pane.setApertiumTranslation(false);
     EXPECT_EQ(live.calls, (std::vector<std::string>{"backend=苹果", "backend=关闭"}));
     EXPECT_EQ(writesTo("translationBackend").size(), writes);
-    EXPECT_FALSE(pane.appleSwitchIsOn());
+    EXPECT_FALSE(pane.apertiumSwitchIsOn());
     settings->translationBackend = "苹果";
-    EXPECT_TRUE(pane.appleSwitchIsOn());
+    EXPECT_TRUE(pane.apertiumSwitchIsOn());
 }
 
 TEST_F(AdvancedPaneModelTests, WithoutOnDeviceTranslationAnOnSwitchCanOnlyBeTurnedOff) {
     open(false);
-    EXPECT_EQ(model->appleTranslationSubtitle(), "本机没有可用的离线翻译；需要已安装的语言对。");
+    EXPECT_EQ(model->apertiumTranslationSubtitle(), "本机没有可用的离线翻译；需要已安装的语言对。");
     settings->translationBackend = "苹果";
-    EXPECT_TRUE(model->appleSwitchEnabled());
+    EXPECT_TRUE(model->apertiumSwitchEnabled());
     settings->translationBackend = "关闭";
-    EXPECT_FALSE(model->appleSwitchEnabled());
+    EXPECT_FALSE(model->apertiumSwitchEnabled());
 }
 
 TEST_F(AdvancedPaneModelTests, DeleteAllRunsOnlyOnConfirmationOutsideASession) {

@@ -16,7 +16,7 @@
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Settings/ColorPicker/EightBitColorSetting.hpp"
 #include "Tests/App/Settings/FakeScreenColorSampler.hpp"
 #include "Tests/App/Settings/Views/ColorPickerTestSupport.hpp"
@@ -41,7 +41,7 @@ class SettingsKitScreenshotsTests : public ::testing::Test {
 protected:
     void SetUp() override { testing::qtTestApplication(); }
 
-    testing::FakeWorkspaceOpener opener;
+    testing::FakeDesktopOpener opener;
     testing::FakeScreenColorSampler sampler;
     testing::EightBitColorSetting highlight{0xFFD60A};
     testing::EightBitColorSetting background{0x1C1C1E};

@@ -29,12 +29,12 @@
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
 #include "Core/Caption/ModelCatalog.hpp"
+#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/ManualTimerService.hpp"
-#include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
-#include "Tests/App/Desktop/FakePasteboard.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeClipboard.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Preferences/PermissionsTestSupport.hpp"
 #include "Tests/App/Settings/AdvancedPaneTestRig.hpp"
@@ -47,9 +47,9 @@
 namespace lumenvale {
 namespace {
 
-using testing::FakePasteboard;
+using testing::FakeClipboard;
 using testing::FakeSettingsLiveSession;
-using testing::FakeWorkspaceOpener;
+using testing::FakeDesktopOpener;
 
 using testing::descendant;
 
@@ -80,7 +80,7 @@ protected:
         auto pane = std::make_unique<AdvancedPane>(
             rig.environment(*settings, main),
             DiagnosticsStorageSettingsSection::Environment{
-                main, worker, notifications, opener, pasteboard, base.path(), [] {},
+                main, worker, notifications, opener, clipboard, base.path(), [] {},
                 [](std::string_view) { return std::optional<std::string>(); }, {"zh-Hans-CN", "UTC"}});
         pane->resize(640, 900);
         pane->show();
@@ -107,11 +107,11 @@ protected:
     ManualExecutor main;
     ManualExecutor worker;
     NotificationCenter notifications;
-    FakeWorkspaceOpener opener;
+    FakeDesktopOpener opener;
     TemporaryFolder base;
     testing::AdvancedPaneTestRig rig;
     FakeSettingsLiveSession& live = rig.live;
-    FakePasteboard& pasteboard = rig.pasteboard;
+    FakeClipboard& clipboard = rig.clipboard;
     std::vector<RecognitionOption>& options = rig.options;
     int& deletions = rig.deletions;
 };
@@ -276,7 +276,7 @@ TEST_F(AdvancedPaneTests, ASessionDisablesTheProfilesAndResetButNotTheCopy) {
     EXPECT_NE(pane->presetButtons()[0]->grab().toImage(), enabledLook);
     pane->copyButton()->click();
     settle();
-    EXPECT_EQ(pasteboard.writes.size(), 1u);
+    EXPECT_EQ(clipboard.writes.size(), 1u);
     ASSERT_NE(pane->recentActionRow(), nullptr);
     EXPECT_EQ(subOf(pane->recentActionRow()), std::string("已复制当前参数快照。"));
 
@@ -316,7 +316,7 @@ TEST_F(AdvancedPaneTests, SelfSegmentingDimsTheFreezeRowsUntilAnotherOptionIsCho
     EXPECT_EQ(subOf(pane->freezeStableRow()), std::string("越小越跟手，越大越稳；内测推荐 0.60s。"));
 }
 
-TEST_F(AdvancedPaneTests, TheQueuePillAndTheAppleSwitchFollowTheSession) {
+TEST_F(AdvancedPaneTests, TheQueuePillAndTheApertiumSwitchFollowTheSession) {
     auto pane = makePane();
     EXPECT_EQ(subOf(pane->queueRow()), std::string("稳定句子提交后会进入 committed 翻译队列，停止录音前会尽量补齐并落盘。"));
     live.statusText = "翻译中";
@@ -327,20 +327,20 @@ TEST_F(AdvancedPaneTests, TheQueuePillAndTheAppleSwitchFollowTheSession) {
     live.storeBackend = [this](const std::string& backend) { settings->translationBackend = backend; };
     settings->translationBackend = "关闭";
     settle();
-    SwitchToggle* apple = pane->appleTranslationSwitch();
+    SwitchToggle* apple = pane->apertiumTranslationSwitch();
     EXPECT_FALSE(apple->isChecked());
     apple->click();
     settle();
     EXPECT_EQ(live.calls.back(), "backend=苹果");
-    EXPECT_TRUE(pane->appleTranslationSwitch()->isChecked());
+    EXPECT_TRUE(pane->apertiumTranslationSwitch()->isChecked());
 
     // A session that does not take the change leaves the switch off.
     live.storeBackend = nullptr;
     settings->translationBackend = "关闭";
     settle();
-    pane->appleTranslationSwitch()->click();
+    pane->apertiumTranslationSwitch()->click();
     settle();
-    EXPECT_FALSE(pane->appleTranslationSwitch()->isChecked());
+    EXPECT_FALSE(pane->apertiumTranslationSwitch()->isChecked());
 }
 
 class GeneralPaneTests : public PermissionsFixture {
@@ -454,7 +454,7 @@ protected:
     }
 
     ManualExecutor main;
-    FakeWorkspaceOpener opener;
+    FakeDesktopOpener opener;
     int checks = 0;
 };
 

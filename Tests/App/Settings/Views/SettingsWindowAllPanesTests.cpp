@@ -23,7 +23,7 @@
 #include <utility>
 #include <vector>
 
-#include "App/Launch/Views/AppDelegate.hpp"
+#include "App/Launch/Views/ApplicationController.hpp"
 #include "App/Recordings/RecordingCatalog.hpp"
 #include "App/Recordings/RecordingIndexFile.hpp"
 #include "App/Session/AppNotificationNames.hpp"
@@ -33,11 +33,6 @@
 #include "App/Settings/Views/SettingsContentSwitch.hpp"
 #include "App/Settings/Views/SettingsView.hpp"
 #include "App/Settings/Views/Shortcuts/ShortcutRow.hpp"
-#include "App/Settings/Views/Usage/UsageRangeControl.hpp"
-#include "App/Settings/Views/Usage/UsageStepperButton.hpp"
-#include "App/Settings/Views/Vocabulary/VocabularyHeroPanel.hpp"
-#include "App/Settings/Views/Vocabulary/VocabularyPreferencesPanel.hpp"
-#include "App/Settings/Views/Vocabulary/VocabularyTabStrip.hpp"
 #include "App/Settings/Views/Sidebar/SettingsSidebar.hpp"
 #include "App/Settings/Views/Sidebar/SidebarHistoryShortcut.hpp"
 #include "App/Settings/Views/Sidebar/SidebarRow.hpp"
@@ -46,7 +41,12 @@
 #include "App/Settings/Views/Usage/UsageHero.hpp"
 #include "App/Settings/Views/Usage/UsageLoadingOverlay.hpp"
 #include "App/Settings/Views/Usage/UsagePaneView.hpp"
+#include "App/Settings/Views/Usage/UsageRangeControl.hpp"
+#include "App/Settings/Views/Usage/UsageStepperButton.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyHeroPanel.hpp"
 #include "App/Settings/Views/Vocabulary/VocabularyPaneView.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyPreferencesPanel.hpp"
+#include "App/Settings/Views/Vocabulary/VocabularyTabStrip.hpp"
 #include "App/Views/Accessibility/KeyboardFocusRing.hpp"
 #include "App/Views/Controls/OverlayScrollBar.hpp"
 #include "App/Views/Controls/SwitchToggle.hpp"
@@ -54,10 +54,10 @@
 #include "App/Window/LumenvaleWindowPresenter.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
 #include "Tests/App/Settings/Views/SettingsWindowTestRig.hpp"
-#include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtAccessibilityTree.hpp"
 #include "Tests/App/Support/QtApplicationLook.hpp"
 #include "Tests/App/Support/QtCutWidgets.hpp"
+#include "Tests/App/Support/QtDescendants.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -526,7 +526,7 @@ TEST_F(SettingsWindowAllPanesTests, EveryPaneFitsTheWidthOfASmallScreenAtScaleTw
         SCOPED_TRACE(screenName);
         QScreen* screen = testing::testScreen(QString::fromLatin1(screenName));
         ASSERT_NE(screen, nullptr);
-        LumenvaleHostWindow window(AppDelegate::settingsRecipe());
+        LumenvaleHostWindow window(ApplicationController::settingsRecipe());
         const auto lent = testing::showOnScreen(window, *screen, *view);
         for (const SettingsSection& section : kSections()) {
             SCOPED_TRACE(section.id);

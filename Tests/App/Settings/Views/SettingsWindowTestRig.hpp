@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "App/Desktop/QtClipboard.hpp"
 #include "App/Desktop/QtMainExecutor.hpp"
-#include "App/Desktop/QtPasteboard.hpp"
 #include "App/Desktop/QtTimerService.hpp"
 #include "App/Desktop/QtX11Compositor.hpp"
 #include "App/Diagnostics/IdleMemorySentinel.hpp"
@@ -39,7 +39,7 @@
 #include "Platform/System/InMemoryDefaultsStore.hpp"
 #include "Platform/Translation/ApertiumTranslationPlatform.hpp"
 #include "Tests/App/Audio/FakeSystemAudioPermissionProber.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Diagnostics/FakePerfSampler.hpp"
 #include "Tests/App/Preferences/FakeMicrophoneAuthorization.hpp"
 #include "Tests/App/Preferences/FakeSpeechRecognitionAuthorization.hpp"
@@ -101,7 +101,7 @@ inline void makeSettingsWindowSharedLiveSession(InMemoryDefaultsStore& defaults,
                          return LiveSystemAudioTranscriber::Settings{
                              settings.selectedRecognitionOptionID.get(), settings.recordWhileCaptioning.get(),
                              settings.recordLosslessAudio.get(), settings.sessionDiagnosticsEnabled.get(),
-                             settings.appleAnalyzerDiagnosticsMode.get()};
+                             settings.recogniserDiagnosticsMode.get()};
                      },
                      [journal](const RecognitionOption&) -> std::shared_ptr<AudioTranscriber> {
                          return std::make_shared<testing::FakeAudioTranscriber>("engine", journal);
@@ -163,7 +163,7 @@ struct SettingsWindowRig {
     AdvancedPaneTestRig advanced;
     FakeWindowSystem windows;
     LumenvaleEventHook hook;
-    FakeWorkspaceOpener workspace;
+    FakeDesktopOpener workspace;
     FakeScreenColorSampler colorSampler;
 
     SettingsWindowRig() {
@@ -191,7 +191,7 @@ struct SettingsWindowRig {
             .vocabularyPreferences = VocabularyPreferences::shared(),
             .translationPlatform = ApertiumTranslationPlatform::shared(),
             .opener = workspace,
-            .pasteboard = QtPasteboard::shared(),
+            .clipboard = QtClipboard::shared(),
             .compositor = QtX11Compositor::shared(),
             .colorSampler = colorSampler,
             .eventHook = hook,

@@ -181,7 +181,7 @@ TEST(ToolbarMenuIconImageCacheTest, AMissingResourceIsLookedUpAgainAndAPresentOn
     for (const ToolbarMenuIcon& icon :
          {ToolbarMenuIcon::system("mic"), ToolbarMenuIcon::multicolorSystem("globe"),
           ToolbarMenuIcon::resourceImage("lucide-mic", "svg"), ToolbarMenuIcon::resourceImage("no-such-icon", "png"),
-          ToolbarMenuIcon::appleChip()}) {
+          ToolbarMenuIcon::recogniserChip()}) {
         QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -252,7 +252,7 @@ class SubtitleToolbarViewTest : public LiveTranscriptStoreFixture {
 protected:
     SubtitleToolbarViewTest() {
         testing::qtTestApplication();
-        settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+        settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
         settings->translationTargetLanguage = "zh-Hans";
         settings->showPinWindowInSubtitleToolbar = true;
         settings->showSettingsInSubtitleToolbar = true;
@@ -708,7 +708,7 @@ TEST_F(SubtitleToolbarViewTest, Screenshots) {
     settle();
     EXPECT_TRUE(testing::saveScreenshots(*host, "toolbar-compact-translation-off"));
     settings->compactToolbar = false;
-    settings->translationBackend = std::string(TranslationSupport::appleBackendName);
+    settings->translationBackend = std::string(TranslationSupport::apertiumBackendName);
     settle();
 
     subtitleToolbarHover(toolbar->utilities().back()->helpText() == "极简顶栏" ? toolbar->utilities().back()

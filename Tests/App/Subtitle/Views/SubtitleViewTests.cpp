@@ -28,15 +28,15 @@
 #include "App/Subtitle/Views/SubtitleView.hpp"
 #include "App/Views/Window/LumenvaleHostWindow.hpp"
 #include "App/Views/Window/RoundedWindow.hpp"
-#include "App/Window/Views/WindowTrafficLightButton.hpp"
+#include "App/Window/Views/WindowControlButton.hpp"
 #include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Executors/ManualTimerService.hpp"
 #include "Core/Runtime/Executors/SystemClock.hpp"
 #include "Core/Runtime/Executors/VirtualClock.hpp"
 #include "Tests/App/Preferences/AppSettingsTestSupport.hpp"
 #include "Tests/App/Subtitle/SubtitleCaptionFixtures.hpp"
-#include "Tests/App/Subtitle/Views/CaptionTextPixels.hpp"
 #include "Tests/App/Subtitle/SubtitleChromeHarness.hpp"
+#include "Tests/App/Subtitle/Views/CaptionTextPixels.hpp"
 #include "Tests/App/Support/QtCutWidgets.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
@@ -236,7 +236,7 @@ TEST_F(SubtitleViewTest, TheChromeHidesOnceThePointerIsOutsideHoweverItGotThere)
     SubtitleView* view = showHosted(window);
     const QRect band(0, 0, view->width(), SubtitleView::topbarHeight);
     const auto bandLook = [&] { return window.grab(band).toImage(); };
-    WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
+    WindowControlButton* close = window.button(WindowControlButton::Kind::close);
     // Hidden after a leave, as before.
     chrome.setBodyHovering(false);
     timers.advance(SubtitleChromeState::hideDelay + 0.01);
@@ -279,7 +279,7 @@ TEST_F(SubtitleViewTest, TheChromeComesBackWhenAWindowManagerDragEndsWithThePoin
     LumenvaleHostWindow window({QStringLiteral("实时字幕"), QSize(900, 540), QSize(650, 46), QSize(), true, true});
     SubtitleView* view = showHosted(window);
     const QRect band(0, 0, view->width(), SubtitleView::topbarHeight);
-    WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
+    WindowControlButton* close = window.button(WindowControlButton::Kind::close);
     pointer.inside = false;
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(window.windowHandle(), &leave);

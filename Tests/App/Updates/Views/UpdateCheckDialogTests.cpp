@@ -8,9 +8,9 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "App/Desktop/QtWorkspaceOpener.hpp"
+#include "App/Desktop/QtDesktopOpener.hpp"
 #include "App/Updates/Views/UpdateCheckDialog.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
 namespace lumenvale {
@@ -41,7 +41,7 @@ QString messageText(const UpdateCheckDialog& dialog) {
 TEST(UpdateCheckDialogTests, ShowsEachResultInOneSentenceWithItsButtons) {
     testing::qtTestApplication();
     const AppcastItem item{"0.2.0", "0.2 预览版", std::nullopt, "https://lumenvale.example/notes/0.2"};
-    testing::FakeWorkspaceOpener opener;
+    testing::FakeDesktopOpener opener;
 
     const UpdateCheckDialog found(UpdateCheckResult::updateAvailable(item), opener);
     EXPECT_EQ(found.windowTitle(), "软件更新");
@@ -65,7 +65,7 @@ TEST(UpdateCheckDialogTests, OpensOnlyAnHttpsLinkAndOnlyOnTheClick) {
     for (const char* scheme : {"https", "http", "file"}) QDesktopServices::setUrlHandler(scheme, &opened, "open");
 
     // The desktop's own opener: it lets only an https link leave the program.
-    QtWorkspaceOpener& opener = QtWorkspaceOpener::shared();
+    QtDesktopOpener& opener = QtDesktopOpener::shared();
     UpdateCheckDialog dialog(
         UpdateCheckResult::updateAvailable({"0.2.0", "0.2", std::nullopt, "https://lumenvale.example/notes?v=0.2"}),
         opener);
@@ -90,7 +90,7 @@ TEST(UpdateCheckDialogTests, OpensOnlyAnHttpsLinkAndOnlyOnTheClick) {
 
 TEST(UpdateCheckDialogTests, PresentingAResultReplacesTheOpenDialog) {
     testing::qtTestApplication();
-    testing::FakeWorkspaceOpener opener;
+    testing::FakeDesktopOpener opener;
     QPointer<UpdateCheckDialog> first = UpdateCheckDialog::present(UpdateCheckResult::upToDate(), opener);
     EXPECT_TRUE(first->isVisible());
     EXPECT_FALSE(first->isModal());

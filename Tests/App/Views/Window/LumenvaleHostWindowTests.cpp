@@ -182,7 +182,7 @@ TEST(LumenvaleHostWindowTests, TheCloseButtonShowsItsCrossOnlyUnderThePointer) {
     testing::qtTestApplication();
     LumenvaleHostWindow window(recipe());
     window.show();
-    WindowTrafficLightButton* close = window.button(WindowTrafficLightButton::Kind::close);
+    WindowControlButton* close = window.button(WindowControlButton::Kind::close);
     ASSERT_NE(close, nullptr);
     const QImage calm = close->grab().toImage();
     QEnterEvent enter(QPointF(4, 4), QPointF(4, 4), close->mapToGlobal(QPointF(4, 4)));
@@ -288,7 +288,7 @@ TEST(LumenvaleHostWindowTests, ZoomEntersAndLeavesFullScreenOnlyWhereTheWindowJo
     LumenvaleHostWindow window(recipe());
     window.show();
     WindowEvents events(window);
-    auto* zoom = window.button(WindowTrafficLightButton::Kind::zoom);
+    auto* zoom = window.button(WindowControlButton::Kind::zoom);
     zoom->click();
     zoom->click();
     EXPECT_EQ(events.count(Names::didEnterFullScreen), 1);
@@ -299,7 +299,7 @@ TEST(LumenvaleHostWindowTests, ZoomEntersAndLeavesFullScreenOnlyWhereTheWindowJo
     settingsRecipe.joinsFullScreen = false;
     LumenvaleHostWindow settings(settingsRecipe);
     settings.show();
-    settings.button(WindowTrafficLightButton::Kind::zoom)->click();
+    settings.button(WindowControlButton::Kind::zoom)->click();
     EXPECT_FALSE(settings.isFullScreen());
 }
 

@@ -15,10 +15,10 @@
 #include "App/Settings/Views/Controls/SGroup.hpp"
 #include "App/Views/Controls/PushButton.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "Core/Runtime/Executors/ManualExecutor.hpp"
 #include "Core/Runtime/Events/NotificationCenter.hpp"
-#include "Tests/App/Desktop/FakePasteboard.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Core/Runtime/Executors/ManualExecutor.hpp"
+#include "Tests/App/Desktop/FakeClipboard.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Diagnostics/DiagnosticsRunFolder.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtScreenshots.hpp"
@@ -37,7 +37,7 @@ protected:
 
     std::unique_ptr<DiagnosticsStorageSettingsSection> makeSection() {
         auto section = std::make_unique<DiagnosticsStorageSettingsSection>(DiagnosticsStorageSettingsSection::Environment{
-            QtMainExecutor::shared(), worker, notifications, opener, pasteboard, base.path(),
+            QtMainExecutor::shared(), worker, notifications, opener, clipboard, base.path(),
             [this] { fs::create_directories(base.path() / "Diagnostics"); },
             [](std::string_view) { return std::optional<std::string>(); }, {"zh-Hans-CN", "UTC"}});
         settle(*section);
@@ -57,8 +57,8 @@ protected:
     TemporaryFolder base;
     ManualExecutor worker;
     NotificationCenter notifications;
-    testing::FakeWorkspaceOpener opener;
-    testing::FakePasteboard pasteboard;
+    testing::FakeDesktopOpener opener;
+    testing::FakeClipboard clipboard;
 };
 
 TEST_F(DiagnosticsStorageSettingsSectionTests, TheFolderButtonCreatesAndOpensTheDiagnosticsFolder) {
@@ -121,8 +121,8 @@ TEST_F(DiagnosticsStorageSettingsSectionTests, CopyingPutsTheHandoffOnTheClipboa
     ASSERT_EQ(section->latestRunActions()->buttons().size(), 3u);
     static_cast<PushButton*>(section->latestRunActions()->buttons()[1])->click();
     settle(*section);
-    ASSERT_EQ(pasteboard.writes.size(), 1u);
-    EXPECT_EQ(pasteboard.writes[0].rfind("Lumenvale diagnostics handoff\nrun: Live-2026-03-01-10-15-00\n", 0), 0u);
+    ASSERT_EQ(clipboard.writes.size(), 1u);
+    EXPECT_EQ(clipboard.writes[0].rfind("Lumenvale diagnostics handoff\nrun: Live-2026-03-01-10-15-00\n", 0), 0u);
     EXPECT_GT(section->appliedSnapshots(), before);
 }
 

@@ -9,7 +9,7 @@
 #include "App/Settings/Views/Controls/SGroup.hpp"
 #include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Views/Look/Theme.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -34,7 +34,7 @@ protected:
         return image;
     }
 
-    testing::FakeWorkspaceOpener opener;
+    testing::FakeDesktopOpener opener;
 };
 
 TEST_F(SGroupTests, AnEmptyTitlePutsTheCardAtTheTopAndATitleStandsNinePixelsAboveIt) {

@@ -6,7 +6,7 @@
 #include "App/Settings/Views/Controls/SRow.hpp"
 #include "App/Settings/Views/Controls/SettingsRowText.hpp"
 #include "App/Settings/Views/Controls/WrappingText.hpp"
-#include "Tests/App/Desktop/FakeWorkspaceOpener.hpp"
+#include "Tests/App/Desktop/FakeDesktopOpener.hpp"
 #include "Tests/App/Settings/Views/SettingsFormTestSupport.hpp"
 #include "Tests/App/Support/QtTestApplication.hpp"
 
@@ -19,7 +19,7 @@ using testing::frameIn;
 class SRowTests : public ::testing::Test {
 protected:
     void SetUp() override { testing::qtTestApplication(); }
-    testing::FakeWorkspaceOpener opener;
+    testing::FakeDesktopOpener opener;
 };
 
 TEST_F(SRowTests, AOneLineRowIsFiftyPixelsAndALongExplanationWrapsAndGrowsIt) {
