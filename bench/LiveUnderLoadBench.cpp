@@ -35,7 +35,9 @@
 // what would have waited had the batch gone in first); held_at_skip_max_s is the held audio still allowed beyond the
 // bound at a skip, backlog_after_loading_max_s the backlog at the skips with none allowed (after loading) and
 // backlog_beyond_held_max_s the most that waited behind the held audio at a skip. search_switches counts the asks for
-// the cheaper search and back.
+// the cheaper search and back. recogniser_cpu_s is the recogniser thread's CPU until the stop, cpu_per_given_s the
+// same per second of audio it was given (skipped audio not counted), thread_cpu_s:NAME each thread's CPU by name and
+// pump_cpu_s the bench's own main thread's while the talk played.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
 // listens alone for its first half, then a refinement of REFINE_MINUTES (default 20) of the clips starts beside it as
 // the program runs one (decoders that yield to the live session, at their lower priority). Each final's lag is timed
@@ -89,6 +91,7 @@
 #include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/Support/ProcessFigures.hpp"
 #include "bench/Support/RepeatedClips.hpp"
 
 namespace {
@@ -314,11 +317,12 @@ struct Rig {
         pipeline.reset();
         tasks.close();
     }
-    // Lets the main executor run for a while, as the program's event loop would.
+    // Lets the main executor run for a while, as the program's event loop would: asleep until work comes, so the
+    // bench's own thread takes no share of a squeezed session's CPU by waking to look.
     void pump(std::chrono::milliseconds span) {
         const auto until = Clock::now() + span;
         while (Clock::now() < until) {
-            if (main.runUntilIdle() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (main.runUntilIdle() == 0) main.waitForWork(until);
         }
     }
 
@@ -589,6 +593,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             startedAt = Clock::now();
             Player player(pulse, std::chrono::milliseconds(envNumber("SENTENCE_PAUSE_MS", 0)));
             if (quotaPercent > 0) quota.emplace(quotaPercent, player.threadID());
+            const double pumpBegan = bench::callingThreadCPUSeconds();
             const auto until = Clock::now() + std::chrono::seconds(seconds);
             while (Clock::now() < until) {
                 // How long work posted to the recogniser's task thread (its results, its timers) waits to run.
@@ -600,6 +605,7 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
                 rig.pump(std::chrono::seconds(1));
                 peakRSS = std::max(peakRSS, processStatusMiB("VmRSS:"));
             }
+            state.counters["pump_cpu_s"] = bench::callingThreadCPUSeconds() - pumpBegan;
             player.stopAndWait();
             played = player.played();
             sentences = player.sentences();
@@ -613,8 +619,22 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         if (const auto fed = stats.find("fedAudioSeconds"); fed != stats.end()) {
             state.counters["feeder_behind_s"] = state.counters["session_s"] - fed->second;
         }
+        // What recognising cost: the recogniser thread's CPU until the stop, per second of audio it was given (what
+        // it skipped not counted), and where the rest of the share went, by thread name.
+        const double recogniserCPU = bench::namedThreadsCPUSeconds("Lumenvale.Recog");
+        for (const auto& [name, cpu] : bench::cpuSecondsByThreadName()) {
+            if (cpu >= 0.05) state.counters["thread_cpu_s:" + name] = cpu;
+        }
         runOnMain(rig.main, rig.pipeline->finishDrainingAndStop());
         quota.reset();
+        {
+            const auto skippedSeconds = stats.find("analyzerInputSkippedSeconds");
+            const auto fed = stats.find("fedAudioSeconds");
+            const double given = (fed == stats.end() ? 0.0 : fed->second) -
+                                 (skippedSeconds == stats.end() ? 0.0 : skippedSeconds->second);
+            state.counters["recogniser_cpu_s"] = recogniserCPU;
+            state.counters["cpu_per_given_s"] = given > 0 ? recogniserCPU / given : -1.0;
+        }
         rig.pump(std::chrono::milliseconds(500));
         spinners.reset();
         niceEveryThread(0);

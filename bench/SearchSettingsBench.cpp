@@ -50,7 +50,9 @@ const std::vector<Variant>& variants() {
         {"pl_window5", 0, 0, 0, 0, 0, 5},
         {"wbeam1e-15_maxwpf10", 0, 1e-15, 0, 0, 10},
         {"wbeam1e-10_maxwpf5", 0, 1e-10, 0, 0, 5},
+        {"wbeam1e-10_maxwpf5_maxhmmpf2500", 0, 1e-10, 0, 2500, 5},
         {"wbeam1e-10_maxwpf5_maxhmmpf2000", 0, 1e-10, 0, 2000, 5},
+        {"wbeam1e-10_maxwpf5_maxhmmpf1500", 0, 1e-10, 0, 1500, 5},
     };
     return list;
 }

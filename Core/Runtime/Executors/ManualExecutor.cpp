@@ -24,8 +24,11 @@ ManualExecutor::~ManualExecutor() {
 }
 
 void ManualExecutor::post(std::function<void()> work) {
-    std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(work));
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    queued_.notify_all();
 }
 
 bool ManualExecutor::isCurrent() const { return runningExecutor == this || std::this_thread::get_id() == ownerThread_; }
@@ -56,6 +59,11 @@ std::size_t ManualExecutor::runUntilIdle() {
 std::size_t ManualExecutor::pendingCount() const {
     std::lock_guard lock(mutex_);
     return queue_.size();
+}
+
+bool ManualExecutor::waitForWork(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex_);
+    return queued_.wait_until(lock, deadline, [this] { return !queue_.empty(); });
 }
 
 }  // namespace lumenvale

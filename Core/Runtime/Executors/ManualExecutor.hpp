@@ -1,4 +1,6 @@
 #pragma once
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -27,9 +29,12 @@ public:
     // Runs queued work, including work queued meanwhile, until the queue is empty; returns how many ran.
     std::size_t runUntilIdle();
     std::size_t pendingCount() const;
+    // Blocks until work is queued or `deadline` passes, as an event loop sleeps between events; true when work waits.
+    bool waitForWork(std::chrono::steady_clock::time_point deadline);
 
 private:
     mutable std::mutex mutex_;
+    std::condition_variable queued_;
     std::deque<std::function<void()>> queue_;
     std::thread::id ownerThread_;
 };

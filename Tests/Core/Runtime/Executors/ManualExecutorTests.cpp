@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -41,6 +42,23 @@ TEST(ManualExecutorTests, DestroyingDropsQueuedWorkWithoutRunningIt) {
     }
     EXPECT_FALSE(ran);
     EXPECT_EQ(token.use_count(), 1);
+}
+
+TEST(ManualExecutorTests, WaitForWorkWakesWhenAnotherThreadPostsAndOtherwiseReturnsAtTheDeadline) {
+    ManualExecutor executor;
+    const auto now = std::chrono::steady_clock::now;
+    EXPECT_FALSE(executor.waitForWork(now() + std::chrono::milliseconds(20)));
+    // Work already queued needs no wait at all, whatever the deadline.
+    executor.post([] {});
+    EXPECT_TRUE(executor.waitForWork(now() - std::chrono::seconds(1)));
+    executor.runUntilIdle();
+    bool ran = false;
+    std::thread poster([&] { executor.post([&] { ran = true; }); });
+    // A deadline far off: only the post can end the wait.
+    EXPECT_TRUE(executor.waitForWork(now() + std::chrono::hours(1)));
+    poster.join();
+    EXPECT_EQ(executor.runUntilIdle(), 1u);
+    EXPECT_TRUE(ran);
 }
 
 }  // namespace
