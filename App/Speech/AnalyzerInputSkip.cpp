@@ -28,6 +28,7 @@ void AnalyzerInputSkip::clear() {
     phase_ = Phase::none;
     pauses_ = AudioPauseMeter{};
     heard_ = phaseSince_ = fedTo_ = heldFrom_ = gapFrom_ = carried_ = 0;
+    readySince_.reset();
     held_.clear();
 }
 
@@ -177,6 +178,9 @@ AnalyzerInputSkip::Step AnalyzerInputSkip::next(AnalyzerInput batch, double wait
         heldFrom_ += secondsOf(drop);
     }
     if (waitingSeconds > reach_) return step;
+    // The longest wait for a pause counts from here: a recogniser that took longer than that to catch up would
+    // otherwise go on at once, inside a sentence, though its pause may be a moment away.
+    if (!readySince_) readySince_ = batchFrom;
     // The latest pause since the gap began that reaches into the audio held: from its middle on, or from the start
     // of what is held when that lies inside the pause already (a long quiet still going on).
     const auto pause = pauses_.latestSentencePauseCentredIn(phaseSince_, heard_);
@@ -187,7 +191,7 @@ AnalyzerInputSkip::Step AnalyzerInputSkip::next(AnalyzerInput batch, double wait
         if (waitingSeconds + heard_ - from <= reach_) resume(from, step);
     } else if (steadySoundAlone()) {
         resume(heldFrom_, step);
-    } else if (heard_ - phaseSince_ >= longestWait_) {
+    } else if (heard_ - std::max(phaseSince_, *readySince_) >= longestWait_) {
         resume(batchFrom, step);
     }
     return step;

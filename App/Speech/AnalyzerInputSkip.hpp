@@ -1,5 +1,6 @@
 #pragma once
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "Platform/Speech/AnalyzerInput.hpp"
@@ -14,7 +15,8 @@ namespace lumenvale {
 // that its clock stays the session's, once the sentence after it starts no more than the reach behind (what still
 // waits and what is held after the pause). An utterance is never cut at a gap between words, and none is made of
 // pieces of two. Steady sound with no voice in it (music, a hum) counts as such a pause: nobody's words are cut there.
-// Without either for `longestWaitSeconds` (talk that never stops) the skip ends where it stands.
+// Without either for `longestWaitSeconds` (talk that never stops) once the recogniser has caught up, the skip ends
+// where it stands.
 // Audio in a format the pause meter cannot read (16 kHz mono) is left out whole. Not thread-safe: its owner guards it.
 class AnalyzerInputSkip {
 public:
@@ -63,6 +65,7 @@ private:
     double heldFrom_ = 0;
     double gapFrom_ = 0;  // dropping: where the audio left out begins
     double carried_ = 0;  // gaps of an earlier skip that waited unheard, told again at the resume
+    std::optional<double> readySince_;  // dropping: where the recogniser had first taken what it was given
     std::size_t pieceSamples_ = 1600;  // the batches' size
 };
 

@@ -137,6 +137,29 @@ TEST(AnalyzerInputSkip, AnEarlierSkipsEndAndGapStillWaitingAreKept) {
     EXPECT_NEAR(heard.skipped, heard.resumedAt[0] - 5.0, 1e-9);
 }
 
+TEST(AnalyzerInputSkip, ARecogniserSlowerThanTheLongestWaitStillGoesOnAtAPause) {
+    // A sentence's pause at 3 s begins the gap; the recogniser then needs until 16 s of the talk to take what it was
+    // given, longer than the longest wait, and the next pause comes at 20 s.
+    const auto samples = utterances(40, {3.0, 20.0});
+    AnalyzerInputSkip skip(1.0, 10);
+    Heard heard;
+    auto all = batches(samples, 0, 40);
+    std::deque<AnalyzerInput> waiting(all.begin(), all.begin() + 8);
+    all.erase(all.begin(), all.begin() + 8);
+    heard.take(skip.begin(waiting));
+    double fed = 4.0;
+    while (skip.underWay() && !all.empty()) {
+        const double waitingSeconds = fed < 16 ? 5.0 : 0.0;
+        fed += all.front().duration();
+        heard.take(skip.next(all.front(), waitingSeconds));
+        all.pop_front();
+    }
+    ASSERT_EQ(heard.resumedAt.size(), 1u);
+    // From the pause's middle, not from wherever the talk stood when the recogniser caught up.
+    EXPECT_NEAR(heard.resumedAt.front(), 20.3, 0.15);
+    EXPECT_NEAR(heard.clock, fed, 1e-9);
+}
+
 TEST(AnalyzerInputSkip, WithoutAPauseTheSkipEndsWhereItStands) {
     struct Case {
         const char* name;
