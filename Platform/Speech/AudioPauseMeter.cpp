@@ -97,7 +97,8 @@ bool AudioPauseMeter::holdsOnlySteadySound(double from, double to) const {
 
 std::int64_t AudioPauseMeter::soundBeganAt(std::int64_t frame, double silentBelow) const {
     const auto reach = static_cast<std::int64_t>(floorReachSeconds / 2 * framesPerSecond);
-    const std::int64_t earliest = std::max(firstFrame_, frame - reach);
+    // A silence that ends inside the reach counts however far before it began.
+    const std::int64_t earliest = std::max(firstFrame_, frame - reach - silenceBeforeSoundFrames);
     int run = 0;
     for (std::int64_t at = std::min(frame, firstFrame_ + static_cast<std::int64_t>(levels_.size())) - 1; at >= earliest;
          --at) {

@@ -36,8 +36,9 @@ public:
     // chords, hum, a fan) spreads about 5 dB, and a decoder that takes it for speech gives words nobody said.
     static constexpr double voiceAboveFloorDecibels = 8;
     // A sound begins after a run of this many frames this far under its loud level (digital zeros, a quiet room):
-    // its floor is taken from its start on.
-    static constexpr int silenceBeforeSoundFrames = 50;
+    // its floor is taken from its start on. As long as a sentence's pause: music often comes in half a second after
+    // the last line, which holds fewer than 50 whole frames, and 50 let the silence pull the music's floor down.
+    static constexpr int silenceBeforeSoundFrames = minSentencePauseFrames;
     static constexpr double silenceBelowLoudDecibels = 40;
     // A frame under this level holds samples of less than one step on average: digital silence (a sink's monitor
     // while nothing plays).

@@ -848,5 +848,40 @@ TEST(PocketSphinxSpeechAnalyzer, MusicAloneGivesNoTextWhateverCameBeforeIt) {
     }
 }
 
+TEST(PocketSphinxSpeechAnalyzer, MusicRightAfterASentenceGivesNoWords) {
+    // A read sentence, half a second of a quiet output, then music at the sentence's own loudness, as a video's
+    // music comes in after its last line; then a quiet output. The sentence is heard; no word comes from the music.
+    const auto clip =
+        testing::readWavSamples(std::string(testing::librivoxDir()) + "sense_and_sensibility_01_austen_64kb-0930.wav");
+    ASSERT_GT(clip.size(), 16000u);
+    double speechPower = 0;
+    for (auto sample : clip) speechPower += static_cast<double>(sample) * sample;
+    const double speechRMS = std::sqrt(speechPower / static_cast<double>(clip.size())) / 32768.0;
+    const auto music = testing::musicBed(20);
+    double musicPower = 0;
+    for (float sample : music) musicPower += static_cast<double>(sample) * sample;
+    const double gain = speechRMS / std::sqrt(musicPower / static_cast<double>(music.size()));
+    std::vector<std::int16_t> samples = clip;
+    samples.insert(samples.end(), 8000, 0);
+    const double musicFrom = static_cast<double>(samples.size()) / 16000;
+    for (float sample : music) {
+        samples.push_back(static_cast<std::int16_t>(std::clamp(std::lround(sample * gain * 32767), -32767L, 32767L)));
+    }
+    const auto after = faintNoise(4);
+    samples.insert(samples.end(), after.begin(), after.end());
+    PocketSphinxDecoderPool pool(1);
+    std::string heard;
+    for (const auto& result : finalsOf(sessionResults(pool, samples, 1360))) {
+        for (const auto& run : result.runs) {
+            ASSERT_TRUE(run.audioTimeRange) << run.text;
+            EXPECT_LT(run.audioTimeRange->start, musicFrom)
+                << "word \"" << run.text << "\" at " << run.audioTimeRange->start << " s, the music from " << musicFrom
+                << " s";
+        }
+        heard += result.plainText() + " ";
+    }
+    EXPECT_NE(heard.find("amiable"), std::string::npos) << heard;
+}
+
 }  // namespace
 }  // namespace lumenvale
