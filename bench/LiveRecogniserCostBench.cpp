@@ -31,8 +31,8 @@
 #include "App/Speech/SpeechAnalyzerTranscriber.hpp"
 #include "Core/Runtime/Executors/SerialQueue.hpp"
 #include "Core/Runtime/Executors/SystemClock.hpp"
-#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Core/Runtime/Executors/ThreadTimerService.hpp"
+#include "Core/Runtime/Tasks/TaskHandle.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechAnalyzer.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
@@ -40,6 +40,7 @@
 #include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/Support/DecoderPoolFigures.hpp"
 #include "bench/Support/ProcessFigures.hpp"
 #include "bench/Support/RepeatedClips.hpp"
 
@@ -49,6 +50,7 @@ namespace {
 using bench::callingThreadCPUSeconds;
 using bench::namedThreadsCPUSeconds;
 using bench::processCPUSeconds;
+using bench::searchedSeconds;
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -74,15 +76,6 @@ std::vector<double> finalDelays(const std::vector<double>& speechEnds, const std
         if (last) delays.push_back(*last - speechEnds[i]);
     }
     return delays;
-}
-
-// Seconds of audio the shared pool's decoders have searched over their lives (what they skipped as silence not
-// counted): the program's recogniser takes its decoder from that pool too.
-double searchedSeconds() {
-    auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
-    double speech = 0, cpu = 0, wall = 0;
-    ps_get_all_time(lease->decoder(), &speech, &cpu, &wall);
-    return speech;
 }
 
 struct EngineCost {
@@ -145,10 +138,9 @@ ProgramCost programRecogniser(const ClipStream& stream) {
             // As the session asks when a running hypothesis holds a whole sentence of three words or more.
             if (const auto* partial = event.asPartial()) {
                 const auto mark = partial->text.find_first_of(".?!");
-                const auto words = std::count(partial->text.begin(),
-                                              partial->text.begin() + static_cast<std::ptrdiff_t>(std::min(
-                                                                          mark, partial->text.size())),
-                                              ' ');
+                const auto words = std::count(
+                    partial->text.begin(),
+                    partial->text.begin() + static_cast<std::ptrdiff_t>(std::min(mark, partial->text.size())), ' ');
                 if (mark != std::string::npos && mark + 1 < partial->text.size() && words >= 2) {
                     if (auto self = weak.lock()) self->requestFinalization("boundary.terminalPunctuation");
                 }
@@ -206,8 +198,7 @@ void recogniserAgainstEngine(benchmark::State& state) {
     PocketSphinxDecoderPool::shared().warm(*SpeechModelTable::modelFor("en-US"));
     std::vector<double> onePassCPU, engineCPU, threadCPU, roadCPU, threadRatios, roadRatios, threadPerOnePass,
         roadPerOnePass, delays;
-    double onePassSearched = 0, engineSearched = 0, programSearched = 0, onePassWER = 0, engineWER = 0,
-           programWER = 0;
+    double onePassSearched = 0, engineSearched = 0, programSearched = 0, onePassWER = 0, engineWER = 0, programWER = 0;
     for (auto _ : state) {
         double searched = searchedSeconds();
         const auto onePass = onePassEngine(stream);

@@ -36,8 +36,13 @@
 // bound at a skip, backlog_after_loading_max_s the backlog at the skips with none allowed (after loading) and
 // backlog_beyond_held_max_s the most that waited behind the held audio at a skip. search_switches counts the asks for
 // the cheaper search and back. recogniser_cpu_s is the recogniser thread's CPU until the stop, cpu_per_given_s the
-// same per second of audio it was given (skipped audio not counted), thread_cpu_s:NAME each thread's CPU by name and
-// pump_cpu_s the bench's own main thread's while the talk played.
+// same per second of audio it was given (given_s; skipped audio not counted), thread_cpu_s:NAME each thread's CPU by
+// name and pump_cpu_s the bench's own main thread's while the talk played. With a quota, one_pass_cpu_per_s is what the
+// engine's own one pass over the clips with the cheaper search costs per second of audio on a free core,
+// one_pass_in_quota_cpu_per_s the same held alone to the quota, and given_per_one_pass_in_quota cpu_per_given_s
+// against the latter: the part of the recogniser's cost that is not the squeeze's own. searched_s is the audio the
+// session's decoder searched (silence it passed over not counted), cpu_per_searched_s the recogniser's CPU per second
+// of it.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
 // listens alone for its first half, then a refinement of REFINE_MINUTES (default 20) of the clips starts beside it as
 // the program runs one (decoders that yield to the live session, at their lower priority). Each final's lag is timed
@@ -85,12 +90,15 @@
 #include "Platform/Audio/PulseAudioCaptureBackend.hpp"
 #include "Platform/Speech/PocketSphinxDecoderPool.hpp"
 #include "Platform/Speech/PocketSphinxSpeechBackend.hpp"
+#include "Platform/Speech/SpeechModelTable.hpp"
 #include "Tests/App/Support/ScopedAppSupportBase.hpp"
 #include "Tests/Platform/Audio/PulseAudioTestServer.hpp"
+#include "Tests/Platform/Speech/BareEngineDecode.hpp"
 #include "Tests/Platform/Speech/SpeechTestAudio.hpp"
 #include "Tests/Support/RunToEnd.hpp"
 #include "Tests/Support/TemporaryFolder.hpp"
 #include "Tests/Support/WordErrorRate.hpp"
+#include "bench/Support/DecoderPoolFigures.hpp"
 #include "bench/Support/ProcessFigures.hpp"
 #include "bench/Support/RepeatedClips.hpp"
 
@@ -154,17 +162,17 @@ private:
     std::vector<pid_t> children_;
 };
 
-// This process's threads (but `outside`) in a cgroup v1 cpu folder held to `percent` of one core; threads made later
-// inherit it from their makers. Gone with the object.
+// This process's threads (but `outside`), or the calling thread alone, in a cgroup v1 cpu folder held to `percent`
+// of one core; threads made later inherit it from their makers. Gone with the object.
 class CpuQuota {
 public:
+    struct CallerOnly {};
+    CpuQuota(int percent, CallerOnly) {
+        make(percent);
+        std::ofstream(folder_ / "tasks") << gettid() << std::flush;
+    }
     CpuQuota(int percent, pid_t outside) {
-        const std::filesystem::path root = "/sys/fs/cgroup/cpu";
-        folder_ = root / ("lumenvale-bench-" + std::to_string(getpid()));
-        std::error_code error;
-        std::filesystem::create_directory(folder_, error);
-        std::ofstream(folder_ / "cpu.cfs_period_us") << 100000;
-        std::ofstream(folder_ / "cpu.cfs_quota_us") << percent * 1000;
+        make(percent);
         for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
             const std::string id = task.path().filename().string();
             if (std::stoi(id) != outside) std::ofstream(folder_ / "tasks") << id << std::flush;
@@ -180,6 +188,15 @@ public:
     CpuQuota& operator=(const CpuQuota&) = delete;
 
 private:
+    void make(int percent) {
+        const std::filesystem::path root = "/sys/fs/cgroup/cpu";
+        folder_ = root / ("lumenvale-bench-" + std::to_string(getpid()));
+        std::error_code error;
+        std::filesystem::create_directory(folder_, error);
+        std::ofstream(folder_ / "cpu.cfs_period_us") << 100000;
+        std::ofstream(folder_ / "cpu.cfs_quota_us") << percent * 1000;
+    }
+
     std::filesystem::path folder_;
 };
 
@@ -475,6 +492,22 @@ WordLists engineHearing(SpeechAnalyzerBackend& backend) {
     return heard;
 }
 
+// The engine's own one pass over the clips with the cheaper search, on the calling thread: CPU seconds per second of
+// audio, what the recogniser's work costs with no pipeline around it.
+double onePassCheaperSearchCPU() {
+    auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
+    if (!lease) return -1;
+    ps_decoder_t* decoder = lease->decoder();
+    const auto stream = clipsAsOneStream(testing::librivoxClips(), 1);
+    PocketSphinxDecoderPool::selectSearch(decoder, SpeechSearchEffort::reduced);
+    lease->loadedState().restore(decoder);
+    const double began = bench::callingThreadCPUSeconds();
+    testing::bareEngineDecode(decoder, stream.samples);
+    const double cpu = bench::callingThreadCPUSeconds() - began;
+    PocketSphinxDecoderPool::selectSearch(decoder, SpeechSearchEffort::full);
+    return cpu / (static_cast<double>(stream.samples.size()) / 16000.0);
+}
+
 bool isStitched(const std::string& final) {
     const auto& references = clipSentences();
     const auto words = testing::lowerCasedWords(final);
@@ -587,6 +620,8 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             std::mutex mutex;
             std::vector<double> values;
         } taskDelays;
+        // The session's recogniser takes the pool's decoder (made here, if none was).
+        const double searchedBefore = bench::searchedSeconds();
         {
             // The session listens before the speech begins, so the recording holds every clip whole.
             runOnMain(rig.main, rig.pipeline->start(AudioSource::systemAudio()));
@@ -633,11 +668,33 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             const double given = (fed == stats.end() ? 0.0 : fed->second) -
                                  (skippedSeconds == stats.end() ? 0.0 : skippedSeconds->second);
             state.counters["recogniser_cpu_s"] = recogniserCPU;
+            state.counters["given_s"] = given;
             state.counters["cpu_per_given_s"] = given > 0 ? recogniserCPU / given : -1.0;
         }
         rig.pump(std::chrono::milliseconds(500));
         spinners.reset();
         niceEveryThread(0);
+        {
+            // Audio searched more than once (a cut's tail heard again) shows as more searched than given.
+            const double searched = bench::searchedSeconds() - searchedBefore;
+            state.counters["searched_s"] = searched;
+            state.counters["cpu_per_searched_s"] = searched > 0 ? state.counters["recogniser_cpu_s"] / searched : -1.0;
+        }
+        // The same work's cost under the same share, the engine alone on one thread, and on a free core: how much of
+        // the recogniser's cost per second given is the squeeze's own.
+        if (quotaPercent > 0) {
+            const double free = onePassCheaperSearchCPU();
+            double squeezed = -1;
+            {
+                CpuQuota alone(quotaPercent, CpuQuota::CallerOnly{});
+                squeezed = onePassCheaperSearchCPU();
+            }
+            state.counters["one_pass_cpu_per_s"] = free;
+            state.counters["one_pass_in_quota_cpu_per_s"] = squeezed;
+            if (squeezed > 0 && state.counters["cpu_per_given_s"] > 0) {
+                state.counters["given_per_one_pass_in_quota"] = state.counters["cpu_per_given_s"] / squeezed;
+            }
+        }
 
         lags.report(state, 99);
         lags.report(state, 90);

@@ -5,8 +5,17 @@
 
 namespace lumenvale {
 
+namespace {
+
+// A full search that gave way before this many times the caught-up audio came back too soon; the wait before it
+// comes back grows to at most the longest.
+constexpr double fullSearchHeldTimes = 6;
+constexpr double longestFullSearchWaitTimes = 24;
+
+}  // namespace
+
 RecogniserLagPolicy::RecogniserLagPolicy(double maxLagSeconds, double caughtUpAudioSeconds)
-    : maxLag_(maxLagSeconds), caughtUpAudio_(caughtUpAudioSeconds) {}
+    : maxLag_(maxLagSeconds), caughtUpAudio_(caughtUpAudioSeconds), fullSearchWait_(caughtUpAudioSeconds) {}
 
 RecogniserLagPolicy::Decision RecogniserLagPolicy::decide(double fedSeconds, double waitingSeconds,
                                                           bool sentencePauseBegins) {
@@ -43,12 +52,21 @@ std::optional<SpeechSearchEffort> RecogniserLagPolicy::judgeSearch(double fedSec
     if (!searchReduced_ && waitingSeconds > reduceAbove + allowance) {
         searchReduced_ = true;
         keptUpOnReducedSearch_ = 0;
+        const bool cameBackTooSoon =
+            fedSinceFullCameBack_ && *fedSinceFullCameBack_ < caughtUpAudio_ * fullSearchHeldTimes;
+        fullSearchWait_ = cameBackTooSoon ? std::min(fullSearchWait_ * 2, caughtUpAudio_ * longestFullSearchWaitTimes)
+                                          : caughtUpAudio_;
+        fedSinceFullCameBack_.reset();
         return SpeechSearchEffort::reduced;
     }
-    if (!searchReduced_) return std::nullopt;
+    if (!searchReduced_) {
+        if (fedSinceFullCameBack_) *fedSinceFullCameBack_ += fedSeconds;
+        return std::nullopt;
+    }
     keptUpOnReducedSearch_ = waitingSeconds <= keptUpLagSeconds() ? keptUpOnReducedSearch_ + fedSeconds : 0;
-    if (keptUpOnReducedSearch_ < caughtUpAudio_) return std::nullopt;
+    if (keptUpOnReducedSearch_ < fullSearchWait_) return std::nullopt;
     searchReduced_ = false;
+    fedSinceFullCameBack_ = 0.0;
     return SpeechSearchEffort::full;
 }
 

@@ -9,7 +9,9 @@ namespace lumenvale {
 // input, whether a sentence's pause has just begun, and the held audio it may take its time over.
 // - Below a third of the bound waiting the recogniser keeps up.
 // - Past half the bound the cheaper search is asked for; the full one again once it has kept up for
-//   `caughtUpAudioSeconds` of audio.
+//   `caughtUpAudioSeconds` of audio. A full search that had to give way again soon after (a machine that only
+//   keeps up on the cheaper one) waits twice as long each time before it comes back, so the sentences are not heard
+//   on a search the machine cannot afford one after another.
 // - Past the bound, or more than keeping up leaves waiting when a sentence's pause begins (the next sentence would
 //   start late), a skip of whole utterances begins; caught up is said once it has kept up for `caughtUpAudioSeconds`
 //   of audio after the skip.
@@ -54,11 +56,13 @@ private:
     double maxLag_;
     double caughtUpAudio_;
     double catchUpAllowance_ = 0;
-    double catchUpFed_ = 0;  // fed since the allowance was given
+    double catchUpFed_ = 0;          // fed since the allowance was given
     bool heldAudioWaiting_ = false;  // reported
     bool behind_ = false;
     bool searchReduced_ = false;
     double keptUpOnReducedSearch_ = 0;  // audio fed since the reduced search last had little waiting
+    double fullSearchWait_;             // what the reduced search must keep up for before the full one comes back
+    std::optional<double> fedSinceFullCameBack_;
     double skippedInStretch_ = 0;
     double keptUpAudio_ = 0;  // fed since the last skip while little waited
 };

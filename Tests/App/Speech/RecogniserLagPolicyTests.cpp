@@ -1,10 +1,10 @@
-#include "App/Speech/RecogniserLagPolicy.hpp"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "App/Speech/RecogniserLagPolicy.hpp"
 
 namespace lumenvale {
 namespace {
@@ -78,6 +78,40 @@ TEST(RecogniserLagPolicy, TheFullSearchComesBackAfterKeepingUpAWhileAndNotAtOnce
                             {0.5, 0.5, false, ""},
                             {0.5, 1.6, false, "reduced"},
                         });
+}
+
+// Keeping up for `seconds` in batches of half a second, the last one's expected decision `last`.
+std::vector<Batch> keptUpFor(double seconds, const char* last) {
+    std::vector<Batch> batches(static_cast<std::size_t>(seconds / 0.5), Batch{0.5, 0.5, false, ""});
+    batches.back().expected = last;
+    return batches;
+}
+
+TEST(RecogniserLagPolicy, AFullSearchThatGaveWaySoonComesBackOnlyAfterKeepingUpTwiceAsLong) {
+    RecogniserLagPolicy policy(maxLag, caughtUp);
+    expectSteps(policy, {{0.5, 1.6, false, "reduced"}});
+    expectSteps(policy, keptUpFor(2, "full"));
+    // The full search falls behind again within 12 s of audio (six times the caught-up audio).
+    expectSteps(policy, {{0.5, 0.5, false, ""}, {0.5, 1.6, false, "reduced"}});
+    expectSteps(policy, keptUpFor(3.5, ""));
+    expectSteps(policy, {{0.5, 0.5, false, "full"}});  // after 4 s
+    expectSteps(policy, {{0.5, 1.6, false, "reduced"}});
+    expectSteps(policy, keptUpFor(7.5, ""));
+    expectSteps(policy, {{0.5, 0.5, false, "full"}});  // after 8 s
+    // A full search that held for 12 s of audio gave way to a new load: the wait is the caught-up audio again.
+    expectSteps(policy, keptUpFor(12, ""));
+    expectSteps(policy, {{0.5, 1.6, false, "reduced"}});
+    expectSteps(policy, keptUpFor(2, "full"));
+}
+
+TEST(RecogniserLagPolicy, TheWaitForTheFullSearchGrowsToAtMostTwentyFourTimesTheCaughtUpAudio) {
+    RecogniserLagPolicy policy(maxLag, caughtUp);
+    // Waits of 2, 4, 8, 16, 32 s, then 48 s however often it gives way.
+    for (const double wait : {2.0, 4.0, 8.0, 16.0, 32.0, 48.0, 48.0}) {
+        SCOPED_TRACE(wait);
+        expectSteps(policy, {{0.5, 1.6, false, "reduced"}});
+        expectSteps(policy, keptUpFor(wait, "full"));
+    }
 }
 
 TEST(RecogniserLagPolicy, CaughtUpIsSaidAfterKeepingUpPastTheSkipWithTheSecondsLeftOutInTheStretch) {
