@@ -37,12 +37,12 @@
 // backlog_beyond_held_max_s the most that waited behind the held audio at a skip. search_switches counts the asks for
 // the cheaper search and back. recogniser_cpu_s is the recogniser thread's CPU until the stop, cpu_per_given_s the
 // same per second of audio it was given (given_s; skipped audio not counted), thread_cpu_s:NAME each thread's CPU by
-// name and pump_cpu_s the bench's own main thread's while the talk played. With a quota, one_pass_cpu_per_s is what the
-// engine's own one pass over the clips with the cheaper search costs per second of audio on a free core,
-// one_pass_in_quota_cpu_per_s the same held alone to the quota, and given_per_one_pass_in_quota cpu_per_given_s
-// against the latter: the part of the recogniser's cost that is not the squeeze's own. searched_s is the audio the
-// session's decoder searched (silence it passed over not counted), cpu_per_searched_s the recogniser's CPU per second
-// of it.
+// name and pump_cpu_s the bench's own main thread's while the talk played. searched_s is the audio the session's
+// decoder searched (the quiet its detector passed over not counted; -1 when the pool lent another decoder to measure
+// it), cpu_per_searched_s the recogniser's CPU per second of it. With a quota, one_pass_cpu_per_s is what the engine's
+// own one pass over the clips with the cheaper search costs per second searched on a free core,
+// one_pass_in_quota_cpu_per_s the same held alone to the quota, and searched_per_one_pass_in_quota
+// cpu_per_searched_s against the latter: the part of the recogniser's cost that is not the squeeze's own.
 // BM_CaptionLagBesideRefinement: the clips with 1.5 s pauses for LAG_SECONDS (default 240), no spinners; the session
 // listens alone for its first half, then a refinement of REFINE_MINUTES (default 20) of the clips starts beside it as
 // the program runs one (decoders that yield to the live session, at their lower priority). Each final's lag is timed
@@ -493,7 +493,8 @@ WordLists engineHearing(SpeechAnalyzerBackend& backend) {
 }
 
 // The engine's own one pass over the clips with the cheaper search, on the calling thread: CPU seconds per second of
-// audio, what the recogniser's work costs with no pipeline around it.
+// audio it searched (the quiet its detector passed over not counted), what the recogniser's work costs with no
+// pipeline around it.
 double onePassCheaperSearchCPU() {
     auto lease = PocketSphinxDecoderPool::shared().acquire(*SpeechModelTable::modelFor("en-US"));
     if (!lease) return -1;
@@ -502,10 +503,11 @@ double onePassCheaperSearchCPU() {
     PocketSphinxDecoderPool::selectSearch(decoder, SpeechSearchEffort::reduced);
     lease->loadedState().restore(decoder);
     const double began = bench::callingThreadCPUSeconds();
-    testing::bareEngineDecode(decoder, stream.samples);
+    double searched = 0;
+    for (const auto& utterance : testing::bareEngineDecode(decoder, stream.samples)) searched += utterance.searched;
     const double cpu = bench::callingThreadCPUSeconds() - began;
     PocketSphinxDecoderPool::selectSearch(decoder, SpeechSearchEffort::full);
-    return cpu / (static_cast<double>(stream.samples.size()) / 16000.0);
+    return searched > 0 ? cpu / searched : -1.0;
 }
 
 bool isStitched(const std::string& final) {
@@ -676,8 +678,9 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
         niceEveryThread(0);
         {
             // Audio searched more than once (a cut's tail heard again) shows as more searched than given.
+            // None when the pool lent another of its decoders here.
             const double searched = bench::searchedSeconds() - searchedBefore;
-            state.counters["searched_s"] = searched;
+            state.counters["searched_s"] = searched > 0 ? searched : -1.0;
             state.counters["cpu_per_searched_s"] = searched > 0 ? state.counters["recogniser_cpu_s"] / searched : -1.0;
         }
         // The same work's cost under the same share, the engine alone on one thread, and on a free core: how much of
@@ -691,8 +694,8 @@ void BM_CaptionLagUnderSqueeze(benchmark::State& state) {
             }
             state.counters["one_pass_cpu_per_s"] = free;
             state.counters["one_pass_in_quota_cpu_per_s"] = squeezed;
-            if (squeezed > 0 && state.counters["cpu_per_given_s"] > 0) {
-                state.counters["given_per_one_pass_in_quota"] = state.counters["cpu_per_given_s"] / squeezed;
+            if (squeezed > 0 && state.counters["cpu_per_searched_s"] > 0) {
+                state.counters["searched_per_one_pass_in_quota"] = state.counters["cpu_per_searched_s"] / squeezed;
             }
         }
 
