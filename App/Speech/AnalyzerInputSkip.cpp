@@ -30,6 +30,7 @@ void AnalyzerInputSkip::clear() {
     heard_ = phaseSince_ = fedTo_ = heldFrom_ = gapFrom_ = carried_ = 0;
     readySince_.reset();
     held_.clear();
+    leadIn_.clear();
 }
 
 AnalyzerInput AnalyzerInputSkip::input(std::vector<std::int16_t> samples) const {
@@ -122,6 +123,13 @@ void AnalyzerInputSkip::resume(double from, Step& step) {
     feedInPieces(held_, start, step);
     if (step.feed.size() == first) step.feed.push_back(input({}));
     auto& value = step.feed[first];
+    // The analyser judges the sound it goes on in by the seconds before it, as it would have heard them.
+    value.skippedLeadIn = std::move(leadIn_);
+    value.skippedLeadIn.insert(value.skippedLeadIn.end(), held_.begin(),
+                               held_.begin() + static_cast<std::ptrdiff_t>(start));
+    const auto leadInSamples = samplesIn(AudioPauseMeter::floorReachSeconds, value.skippedLeadIn.size());
+    value.skippedLeadIn.erase(value.skippedLeadIn.begin(),
+                              value.skippedLeadIn.end() - static_cast<std::ptrdiff_t>(leadInSamples));
     value.skippedBefore = resumeAt - gapFrom_ + carried_;
     value.endsUtteranceBefore = true;
     step.skippedSeconds += resumeAt - gapFrom_;
@@ -174,6 +182,9 @@ AnalyzerInputSkip::Step AnalyzerInputSkip::next(AnalyzerInput batch, double wait
     const double keepFrom = heard_ - reach_;
     if (keepFrom > heldFrom_) {
         const auto drop = samplesIn(keepFrom - heldFrom_, held_.size());
+        leadIn_.insert(leadIn_.end(), held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(drop));
+        const auto kept = samplesIn(AudioPauseMeter::floorReachSeconds, leadIn_.size());
+        leadIn_.erase(leadIn_.begin(), leadIn_.end() - static_cast<std::ptrdiff_t>(kept));
         held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(drop));
         heldFrom_ += secondsOf(drop);
     }

@@ -60,13 +60,14 @@ private:
     AudioPauseMeter pauses_;  // the skip's audio, its time counted from the skip's start
     double heard_ = 0;        // seconds of the skip's audio metered
     double phaseSince_ = 0;
-    double fedTo_ = 0;                 // finishing: the audio given so far
-    std::vector<std::int16_t> held_;   // dropping: the newest audio, from heldFrom_ on
+    double fedTo_ = 0;                  // finishing: the audio given so far
+    std::vector<std::int16_t> held_;    // dropping: the newest audio, from heldFrom_ on
+    std::vector<std::int16_t> leadIn_;  // dropping: the audio left out right before heldFrom_, its last seconds
     double heldFrom_ = 0;
-    double gapFrom_ = 0;  // dropping: where the audio left out begins
-    double carried_ = 0;  // gaps of an earlier skip that waited unheard, told again at the resume
+    double gapFrom_ = 0;                // dropping: where the audio left out begins
+    double carried_ = 0;                // gaps of an earlier skip that waited unheard, told again at the resume
     std::optional<double> readySince_;  // dropping: where the recogniser had first taken what it was given
-    std::size_t pieceSamples_ = 1600;  // the batches' size
+    std::size_t pieceSamples_ = 1600;   // the batches' size
 };
 
 }  // namespace lumenvale

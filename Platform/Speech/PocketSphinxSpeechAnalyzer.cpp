@@ -320,7 +320,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     void process(const AnalyzerInput& batch) {
         if (!running || ended) return;
         if (!mailbox->dropInput && (batch.skippedBefore > 0 || batch.endsUtteranceBefore)) {
-            skipAhead(std::max(batch.skippedBefore, 0.0));
+            skipAhead(std::max(batch.skippedBefore, 0.0), batch.skippedLeadIn);
         }
         if (!mailbox->dropInput && batch.format == audioFormat() && !batch.samples.empty()) {
             // Long batches (a file's one-second pieces) are heard step by step too, so a pause inside one ends its
@@ -339,8 +339,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
 
     // The session's audio went on for `gapSeconds` that were never given (or none, when only the utterance ends): the
     // utterance under way ends with what was heard of it, and a new one starts after the gap, on the session's clock.
-    // Input short of a step goes with the gap.
-    void skipAhead(double gapSeconds) {
+    // Input short of a step goes with the gap. The pause meter hears the gap's `leadIn` (its last samples), so the
+    // sound it goes on in is judged as if heard through: music is no voice because the gap cut its start off.
+    void skipAhead(double gapSeconds, const std::vector<std::int16_t>& leadIn = {}) {
         auto gap = std::llround(gapSeconds * sampleRate) + static_cast<std::int64_t>(unheard.size());
         const auto step = static_cast<std::int64_t>(stepSamples);
         gap = (gap + step / 2) / step * step;
@@ -349,7 +350,9 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
         sentenceOpen = false;
         if (gap > 0) {
             processedSamples += gap;
-            pauses.skip(gap / step);
+            const auto metered = std::min<std::int64_t>(static_cast<std::int64_t>(leadIn.size()) / step * step, gap);
+            pauses.skip((gap - metered) / step);
+            pauses.add(std::span(leadIn).last(static_cast<std::size_t>(metered)));
             streamGoesOnAt.reset();
         }
         wasInSpeech = speechHeard = false;

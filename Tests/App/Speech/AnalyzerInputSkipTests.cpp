@@ -1,11 +1,11 @@
-#include "App/Speech/AnalyzerInputSkip.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <deque>
 #include <vector>
+
+#include "App/Speech/AnalyzerInputSkip.hpp"
 
 namespace lumenvale {
 namespace {
@@ -52,6 +52,7 @@ struct Heard {
             if (value.endsUtteranceBefore || value.skippedBefore > 0) utteranceEnds.push_back(clock);
             clock += value.skippedBefore;
             if (value.skippedBefore > 0) resumedAt.push_back(clock);
+            if (value.skippedBefore > 0) leadIns.push_back(value.skippedLeadIn);
             clock += value.duration();
         }
         skipped += step.skippedSeconds;
@@ -60,6 +61,7 @@ struct Heard {
     double skipped = 0;
     std::vector<double> utteranceEnds;
     std::vector<double> resumedAt;
+    std::vector<std::vector<std::int16_t>> leadIns;  // the left-out audio handed on with each resume
 };
 
 TEST(AnalyzerInputSkip, TheUtteranceUnderWayEndsAtItsPauseAndTheRecogniserGoesOnFromALaterOne) {
@@ -86,6 +88,9 @@ TEST(AnalyzerInputSkip, TheUtteranceUnderWayEndsAtItsPauseAndTheRecogniserGoesOn
     EXPECT_NEAR(heard.resumedAt[0], 8.2, 0.1);
     EXPECT_NEAR(heard.skipped, heard.resumedAt[0] - heard.utteranceEnds[0], 1e-9);
     EXPECT_NEAR(heard.clock, 8.5, 1e-9);  // the recogniser's clock is the session's
+    // The last 5 s left out go with the resume, for the analyser to judge the sound it goes on in.
+    const auto resumeAt = samples.begin() + std::llround(heard.resumedAt[0] * skipTestRate);
+    EXPECT_EQ(heard.leadIns[0], std::vector<std::int16_t>(resumeAt - 5 * 16000, resumeAt));
 }
 
 TEST(AnalyzerInputSkip, AnUtteranceGoingOnPastWhatWaitsIsHeardToItsEnd) {

@@ -703,7 +703,8 @@ TEST(PocketSphinxSpeechAnalyzer, SpeechLongerThanAnUtteranceMayHoldIsCutAtAPause
     // comes once it is too long, to find the cut.
     auto noDeadline = fullConfiguration();
     noDeadline.withoutDeadline = true;
-    for (const auto& [configuration, batch] : {std::pair{fullConfiguration(), std::size_t{1360}}, std::pair{noDeadline, std::size_t{16000}}}) {
+    for (const auto& [configuration, batch] :
+         {std::pair{fullConfiguration(), std::size_t{1360}}, std::pair{noDeadline, std::size_t{16000}}}) {
         SCOPED_TRACE(configuration.withoutDeadline ? "no deadline" : "live");
         const auto finals = finalsOf(sessionResults(pool, samples, batch, {}, configuration));
         ASSERT_GE(finals.size(), 2u);
@@ -828,8 +829,9 @@ TEST(PocketSphinxSpeechAnalyzer, MusicAloneGivesNoTextWhateverCameBeforeIt) {
         double quietAfterSeconds = 0;
     };
     PocketSphinxDecoderPool pool(1);
-    for (const Case& c : {Case{"at speech level", 0, 0}, Case{"-10 dB after 6 s of quiet", 6, -10},
-                          Case{"-10 dB ending in quiet", 0, -10, 0, 4}, Case{"at speech level fading into quiet", 0, 0, 3, 4}}) {
+    for (const Case& c :
+         {Case{"at speech level", 0, 0}, Case{"-10 dB after 6 s of quiet", 6, -10},
+          Case{"-10 dB ending in quiet", 0, -10, 0, 4}, Case{"at speech level fading into quiet", 0, 0, 3, 4}}) {
         SCOPED_TRACE(c.name);
         std::vector<std::int16_t> samples(static_cast<std::size_t>(c.quietSeconds * 16000), 0);
         const double gain = std::pow(10.0, c.gainDecibels / 20);
@@ -842,6 +844,48 @@ TEST(PocketSphinxSpeechAnalyzer, MusicAloneGivesNoTextWhateverCameBeforeIt) {
         const auto after = faintNoise(c.quietAfterSeconds);
         samples.insert(samples.end(), after.begin(), after.end());
         for (const auto& result : sessionResults(pool, samples, 1360)) {
+            EXPECT_TRUE(result.runs.empty()) << (result.isFinal ? "final" : "running") << " \"" << result.plainText()
+                                             << "\" at " << result.runs.front().audioTimeRange->start << " s";
+        }
+    }
+}
+
+TEST(PocketSphinxSpeechAnalyzer, MusicHeardAgainAfterASkipGivesNoWordsAsItFades) {
+    // A recogniser that fell behind on music skipped most of it and goes on with the live audio inside the music,
+    // moments before it fades into a quiet output (no pause came to go on at). What it hears of the music after the
+    // skip is too short to show it steady, but the music went on through the skip.
+    const auto music = testing::musicBed(30);
+    constexpr double fadeSeconds = 3;
+    std::vector<std::int16_t> samples;
+    for (std::size_t i = 0; i < music.size(); ++i) {
+        const double left = static_cast<double>(music.size() - i) / 16000;
+        samples.push_back(static_cast<std::int16_t>(std::lround(music[i] * std::min(1.0, left / fadeSeconds) * 32767)));
+    }
+    const auto after = faintNoise(4);
+    samples.insert(samples.end(), after.begin(), after.end());
+    PocketSphinxDecoderPool pool(1);
+    for (const double lead : {0.3, 0.7, 1.0, 1.5}) {
+        SCOPED_TRACE(lead);
+        const std::size_t heardFirst = 10 * 16000;
+        const auto skipped = static_cast<std::size_t>((17 - lead) * 16000);
+        ResultCollector collector;
+        PocketSphinxSpeechAnalyzer analyzer(fullConfiguration(), *SpeechModelTable::modelFor("en-US"), pool);
+        collector.collect(analyzer.results());
+        auto input = std::make_shared<AnalyzerInputStream>();
+        EXPECT_EQ(await([&](auto done) { analyzer.prepareToAnalyze(std::nullopt, done); }), nullptr);
+        EXPECT_EQ(await([&](auto done) { analyzer.start(input, done); }), nullptr);
+        feed(*input, std::vector<std::int16_t>(samples.begin(), samples.begin() + heardFirst), 1360);
+        AnalyzerInput gap;
+        gap.format = PocketSphinxSpeechAnalyzer::audioFormat();
+        gap.skippedBefore = static_cast<double>(skipped) / 16000;
+        // The skip hands on the last seconds it left out, for the analyser to judge the sound by.
+        const auto resumeAt = samples.begin() + static_cast<std::ptrdiff_t>(heardFirst + skipped);
+        gap.skippedLeadIn.assign(resumeAt - 5 * 16000, resumeAt);
+        input->yield(std::move(gap));
+        feed(*input, std::vector<std::int16_t>(samples.begin() + heardFirst + skipped, samples.end()), 1360);
+        input->finish();
+        EXPECT_EQ(await([&](auto done) { analyzer.finalizeAndFinishThroughEndOfInput(done); }), nullptr);
+        for (const auto& result : collector.waitForEnd()) {
             EXPECT_TRUE(result.runs.empty()) << (result.isFinal ? "final" : "running") << " \"" << result.plainText()
                                              << "\" at " << result.runs.front().audioTimeRange->start << " s";
         }
