@@ -340,7 +340,7 @@ struct PocketSphinxSpeechAnalyzer::Decoding {
     // The session's audio went on for `gapSeconds` that were never given (or none, when only the utterance ends): the
     // utterance under way ends with what was heard of it, and a new one starts after the gap, on the session's clock.
     // Input short of a step goes with the gap. The pause meter hears the gap's `leadIn` (its last samples), so the
-    // sound it goes on in is judged as if heard through: music is no voice because the gap cut its start off.
+    // sound it goes on in is judged as if heard through, and music is not taken for a voice that starts after it.
     void skipAhead(double gapSeconds, const std::vector<std::int16_t>& leadIn = {}) {
         auto gap = std::llround(gapSeconds * sampleRate) + static_cast<std::int64_t>(unheard.size());
         const auto step = static_cast<std::int64_t>(stepSamples);
